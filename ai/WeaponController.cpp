@@ -118,7 +118,7 @@ bool WeaponController::WeaponQuery(WEAPON_QUERY query) {
       const CVector3 here = node->GetPosition();
       const CVector3 aim = target->GetVisualAimLocation(m_pAgent);
       const float dz = here.z - aim.z;
-      return dz >= 0.0f && 1.1235e-05f * std::sqrt(here.DistanceSquaredXY(aim)) < dz;
+      return dz >= 0.0f && std::tan(kTargetBelowAngle) * std::sqrt(here.DistanceSquaredXY(aim)) < dz;
     }
     case kTargetInFront: {
       const TargetableObject* target = CurrentTarget(m_pAgent);

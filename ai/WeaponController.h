@@ -72,6 +72,9 @@ class WeaponController {
   // The clear-shot ray tests at most the first 5 m of the line.
   static constexpr float kClearShotLengthSquared = 25.0f;
   static constexpr float kClearShotLength = 5.0f;
+  // The target counts as below when it lies more than this angle (radians) under the
+  // agent's horizontal.
+  static constexpr float kTargetBelowAngle = 1.1235e-05f;
   // Fire orientation: within 30 degrees of the body's facing.
   static constexpr float kValidFireOrientationCosine = 0.866f;
   // Voice calls of the sequences (40 none) and their odds.

@@ -2,7 +2,8 @@
 // fire direction swinging toward the aim at the archetype's rate for the target's
 // range, bursts counted shot by shot and ended by their length (the recoil climb
 // reset) or by an empty clip (the climb kept), the good-shot tolerance doubled on a
-// mounted gun, and a grenade toss that finds no arc abandoned after two tries.
+// mounted gun, a grenade toss that finds no arc abandoned after two tries, one that
+// finds one launched at a sixth of its speed, and bursts fired on the move.
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,30 @@ TEST_F(FireControllers, ATossWithAClearArcLaunchesTheGrenadeAtASixthOfTheArcsSpe
   const CWeapon& grenade = *soldier.GetWeaponSlot(CSoldierObject::kGrenade);
   EXPECT_NEAR(grenade.GetSpeedMultiplier(), 9.714f / 6.0f, 0.001f);
   EXPECT_NEAR(std::asin(grenade.GetFiringDirection().z), WeaponController::afAngleInRadians[0], 1e-5f);
+}
+
+TEST_F(FireControllers, FiringOnTheMoveNeedsTheTargetAheadAndWaitsItsDelayOnce) {
+  Rifle().SetAmmo(30, 60);
+  CLocomotionFireAction onTheMove;
+  EXPECT_TRUE(onTheMove.Run(1.0f, &Agent()));
+  EXPECT_TRUE(Fire().IsFiring()) << "the target stands ahead";
+  EXPECT_EQ(onTheMove.GetDelay(), CLocomotionFireAction::LOCOMOTION_FIRE_DELAY_TIME);
+  target.MoveTo(CVector3(0, -20, 0));  // behind him
+  EXPECT_TRUE(onTheMove.Run(1.0f, &Agent()));
+  EXPECT_FALSE(Fire().IsFiring());
+  EXPECT_EQ(onTheMove.GetDelay(), 0.0f);
+  EXPECT_TRUE(onTheMove.Run(1.0f, &Agent()));
+  EXPECT_FALSE(Fire().IsFiring()) << "nothing starts at a target behind";
+  // The delay counts down dt x 59.94 a run: half a second is gone after one frame.
+  target.MoveTo(CVector3(0, 20, 0));
+  onTheMove.Run(1.0f, &Agent());
+  ASSERT_TRUE(Fire().IsFiring());
+  Fire().StopFiring();
+  onTheMove.Run(1.0f, &Agent());
+  EXPECT_FALSE(Fire().IsFiring());
+  EXPECT_LT(onTheMove.GetDelay(), 0.0f);
+  onTheMove.Run(1.0f, &Agent());
+  EXPECT_TRUE(Fire().IsFiring());
 }
 
 }  // namespace
