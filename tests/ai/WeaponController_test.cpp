@@ -1,10 +1,13 @@
 // The agent's weapon controller: bursts cut to the bullets in the clip, single shots
 // for weapon classes that fire no bursts, grenade throws only at 2 m beyond the
 // grenade's blast and within the archetype's throw range, crouch fire only at 10 m or
-// more along a clear line, the animation protocols of each use context (context 7 the
-// default reload), and the queued sequences of a reload and a burst.
+// more along a clear line, the target below or ahead, the animation protocols of each
+// use context (context 7 the default reload), and the queued sequences of a reload and
+// a burst.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "ai/CStationaryAction.h"
 #include "ai/FireActions.h"
@@ -73,6 +76,29 @@ TEST_F(WeaponControllers, CrouchFireNeedsTenMetresAndAClearLine) {
     Wait(0.0f);  // a new frame: the decision is made again
     EXPECT_EQ(Weapons().WeaponQuery(WeaponController::kCanCrouchFire), c.crouch) << c.distance;
   }
+}
+
+TEST_F(WeaponControllers, TheTargetIsBelowAheadOrWithinTheFireArcByWhereItStands) {
+  struct Case {
+    CVector3 at;
+    bool below;
+    bool ahead;
+  };
+  for (const Case& c : {Case{{0, 10, -1}, true, true}, Case{{0, 10, 0}, false, true}, Case{{0, 10, 2}, false, true},
+                        Case{{0, -10, -1}, true, false}, Case{{0, 0, 5}, false, false}, Case{{10, 0.01f, 0}, false, true}}) {
+    target.MoveTo(c.at);
+    EXPECT_EQ(Weapons().WeaponQuery(WeaponController::kTargetBelow), c.below) << c.at.x << "," << c.at.y << "," << c.at.z;
+    EXPECT_EQ(Weapons().WeaponQuery(WeaponController::kTargetInFront), c.ahead) << c.at.x << "," << c.at.y << "," << c.at.z;
+  }
+  // A valid fire orientation: within 30 degrees of the body's facing.
+  for (const float degrees : {0.0f, 29.0f, -29.0f, 31.0f, -31.0f, 180.0f}) {
+    const float angle = degrees * 3.14159265f / 180.0f;
+    target.MoveTo(CVector3(-std::sin(angle) * 10.0f, std::cos(angle) * 10.0f, 1.0f));
+    EXPECT_EQ(Weapons().IsValidFireOrientation(&target), std::fabs(degrees) < 30.0f) << degrees;
+  }
+  Agent().Targeting().SetLastComputedTarget(nullptr);
+  EXPECT_FALSE(Weapons().WeaponQuery(WeaponController::kTargetBelow));
+  EXPECT_FALSE(Weapons().WeaponQuery(WeaponController::kTargetInFront));
 }
 
 TEST_F(WeaponControllers, EachUseContextHasItsProtocolsAndOthersReloadByDefault) {
