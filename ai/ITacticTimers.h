@@ -12,7 +12,7 @@ class ITacticTimers {
   // The id the tactic that last tracked the timers gave.
   virtual int32_t GetTacticId() const = 0;
   // Copies the timers, their count and the id into the saved copy.
-  virtual void SaveTimers() = 0;
+  virtual void SaveSnapshot() = 0;
   // Puts the saved timers, count and id back.
-  virtual void RestoreTimers() = 0;
+  virtual void RestoreSnapshot() = 0;
 };

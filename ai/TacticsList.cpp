@@ -19,14 +19,14 @@ ITactic* TacticsList::EvaluateTactic(ITactic* tactic, SoldierAI* agent, ITacticT
   if (tactic == nullptr) return nullptr;
   const bool accepts = agent != nullptr && agent->GetAILOD() == 0 ? tactic->Eval(agent) : tactic->EvalLowResolution(agent);
   if (accepts) return tactic;
-  if (timers != nullptr && timers->GetTacticId() != id) timers->RestoreTimers();
+  if (timers != nullptr && timers->GetTacticId() != id) timers->RestoreSnapshot();
   return nullptr;
 }
 
 ITactic* TacticsList::EvaluateTactics(ITactic* current, SoldierAI* agent, ITacticTimers* timers) const {
   int32_t id = 0;
   if (timers != nullptr) {
-    timers->SaveTimers();
+    timers->SaveSnapshot();
     id = timers->GetTacticId();
   }
   if (current != nullptr && !current->IsInterruptible(agent)) return EvaluateTactic(current, agent, timers, id);

@@ -23,12 +23,12 @@ namespace {
 class Timers : public ITacticTimers {
  public:
   int32_t GetTacticId() const override { return id; }
-  void SaveTimers() override {
+  void SaveSnapshot() override {
     savedTimers = timers;
     savedCount = count;
     savedId = id;
   }
-  void RestoreTimers() override {
+  void RestoreSnapshot() override {
     timers = savedTimers;
     count = savedCount;
     id = savedId;
