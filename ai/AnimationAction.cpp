@@ -1,5 +1,7 @@
 #include "ai/AnimationAction.h"
 
+#include "ai/WeaponController.h"
+
 void AnimationAction::UpdateAimTargetApproach(float, SoldierAI* agent) {
   const TargetableObject* target = GetTarget();
   if (target == nullptr) {
@@ -7,8 +9,8 @@ void AnimationAction::UpdateAimTargetApproach(float, SoldierAI* agent) {
     m_aimPointB = CVector3(0.0f, 0.0f, 0.0f);
     return;
   }
-  // Where this agent aims at the target; the weapon's aim offsets are not applied.
-  const CVector3 aim = target->GetVisualAimLocation(agent);
+  // Where this agent aims its weapon at the target.
+  const CVector3 aim = WeaponController::WeaponAimLocation(*target, agent);
   m_aimPointA = aim;
   m_aimPointB = aim;
 }

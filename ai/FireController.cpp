@@ -48,7 +48,7 @@ CVector3 FireController::MuzzlePosition() const {
 }
 
 CVector3 FireController::AimPointOf(const TargetableObject& target) const {
-  return target.GetVisualAimLocation(m_pAgent);
+  return WeaponController::WeaponAimLocation(target, m_pAgent);
 }
 
 void FireController::Update(float dt) {
@@ -172,7 +172,7 @@ bool FireController::HasGoodShot() const {
 bool FireController::AttemptGrenadeToss() {
   const TargetableObject* target = m_pAgent != nullptr ? m_pAgent->Targeting().GetLastComputedTarget() : nullptr;
   if (target == nullptr) return false;
-  const CVector3 to = target->GetVisualAimLocation(m_pAgent);
+  const CVector3 to = WeaponController::WeaponAimLocation(*target, m_pAgent);
   const AI::RuntimeRig::IRigInstance* rig = m_pAgent->GetRigController().GetRig();
   const bool inCover = rig != nullptr && rig->GetType() == AI::RuntimeRig::RigController::kCoverRigType;
   const CVector3 from = m_bThrowFromCover && inCover ? m_coverVisibilityPoint : MuzzlePosition();

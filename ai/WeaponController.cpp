@@ -53,6 +53,10 @@ int16_t ClipSizeOf(const CWeapon& weapon) { return weapon.GetProperties().clipSi
 
 }  // namespace
 
+CVector3 WeaponController::WeaponAimLocation(const TargetableObject& target, const SoldierAI* agent) {
+  return target.GetVisualAimLocation(agent);
+}
+
 const WeaponController::ContextProtocols& WeaponController::ProtocolsOf(WEAPON_USE_CONTEXT context) {
   return context >= 0 && context < kNumUseContexts ? kContextProtocols[context] : kNoContextProtocols;
 }
@@ -116,7 +120,7 @@ bool WeaponController::WeaponQuery(WEAPON_QUERY query) {
       const SceneNode* node = m_pAgent != nullptr ? m_pAgent->GetGameObject() : nullptr;
       if (target == nullptr || node == nullptr) return false;
       const CVector3 here = node->GetPosition();
-      const CVector3 aim = target->GetVisualAimLocation(m_pAgent);
+      const CVector3 aim = WeaponAimLocation(*target, m_pAgent);
       const float dz = here.z - aim.z;
       return dz >= 0.0f && std::tan(kTargetBelowAngle) * std::sqrt(here.DistanceSquaredXY(aim)) < dz;
     }
@@ -125,7 +129,7 @@ bool WeaponController::WeaponQuery(WEAPON_QUERY query) {
       const SceneNode* node = m_pAgent != nullptr ? m_pAgent->GetGameObject() : nullptr;
       if (target == nullptr || node == nullptr) return false;
       const CVector3 here = node->GetPosition();
-      const CVector3 aim = target->GetVisualAimLocation(m_pAgent);
+      const CVector3 aim = WeaponAimLocation(*target, m_pAgent);
       const CVector3 toward(aim.x - here.x, aim.y - here.y, 0.0f);
       return toward.LengthSquared() >= 1e-6f && toward.Dot(node->GetTMLocalToWorld().GetFront()) > 0.0f;
     }
@@ -142,7 +146,7 @@ bool WeaponController::IsThrowDue(float early) {
   if (soldier == nullptr || target == nullptr || archetype == nullptr) return false;
   const CWeapon* grenade = soldier->GetWeaponSlot(CSoldierObject::kGrenade);
   if (grenade == nullptr) return false;
-  const float distanceSquared = soldier->GetPosition().DistanceSquaredXY(target->GetVisualAimLocation(m_pAgent));
+  const float distanceSquared = soldier->GetPosition().DistanceSquaredXY(WeaponAimLocation(*target, m_pAgent));
   if (distanceSquared > archetype->throwRange * archetype->throwRange) return false;
   const ThrownBulletProperties* thrown = CBulletFactory::FindThrown(grenade->GetProperties().bulletType);
   const float blastRadius = thrown != nullptr ? thrown->blastRadius : 0.0f;
@@ -162,7 +166,7 @@ bool WeaponController::UpdateCanCrouchFire() {
   const SceneNode* node = m_pAgent != nullptr ? m_pAgent->GetGameObject() : nullptr;
   if (node == nullptr) return false;
   const CVector3 here = node->GetPosition();
-  const CVector3 aim = target->GetVisualAimLocation(m_pAgent);
+  const CVector3 aim = WeaponAimLocation(*target, m_pAgent);
   if (here.DistanceSquared(aim) < kCrouchFireMinDistanceSquared) return false;
   return CheckClearShot(here + kAimLowWeaponOffset, aim);
 }
@@ -171,7 +175,7 @@ bool WeaponController::IsValidFireOrientation(const TargetableObject* target) co
   const SceneNode* node = m_pAgent != nullptr ? m_pAgent->GetGameObject() : nullptr;
   if (target == nullptr || node == nullptr) return false;
   const CVector3 here = node->GetPosition();
-  const CVector3 aim = target->GetVisualAimLocation(m_pAgent);
+  const CVector3 aim = WeaponAimLocation(*target, m_pAgent);
   CVector3 toward(aim.x - here.x, aim.y - here.y, 0.0f);
   const float length = toward.Length();
   if (length <= 0.0f) return false;

@@ -127,6 +127,9 @@ class WeaponController {
   int CheckClearThrow2(AI::Weapon::THROW_DISTANCE kind, const CVector3& from, const CVector3& to,
                        const ThrowInfo& info) const;
 
+  // Where the agent aims its weapon at the target: the point where it sees it.
+  static CVector3 WeaponAimLocation(const TargetableObject& target, const SoldierAI* agent);
+
   virtual ~WeaponController() = default;
 
   // Binds the agent, readies the fire controller and draws the first throw interval.
