@@ -118,6 +118,10 @@ bool CLocomotionAction::Run(float dt, SoldierAI* agent) {
     if (!Plan(*agent, *controller, m_points)) return Stand(*controller, false);
   }
   if (m_solver == nullptr) return Stand(*controller, false);
+  // A walk with a target (firing on the move) keeps the target in the planner's view.
+  UpdateAimTargetApproach(dt, agent);
+  m_solver->SetHaveATarget(GetTarget() != nullptr);
+  if (GetTarget() != nullptr) m_solver->SetTargetLocation(GetAimPointA());
   if (m_solver->Execute(dt * kSecondsPerTick, *controller)) {
     m_solver.reset();
     // After the turn on the spot, the walk.

@@ -19,13 +19,13 @@
 #include <memory>
 #include <vector>
 
-#include "ai/AIActionList.h"
+#include "ai/AnimationAction.h"
 #include "core/CVector3.h"
 
 class MotionPlanning;
 class SoldierAnimationController;
 
-class CLocomotionAction : public AIAction {
+class CLocomotionAction : public AnimationAction {
  public:
   static constexpr uint32_t kType = 0x4C4F434F;  // "LOCO"
   // Way points nearer than this to the one before are passed over.
@@ -40,6 +40,8 @@ class CLocomotionAction : public AIAction {
   bool CanHandleHitReactions() const override;
   bool LastPoseCanBeRagdolled() const override;
 
+  // The way points given, the last one the end.
+  const std::vector<CVector3>& GetPoints() const { return m_points; }
   // The planner walking the soldier; null before the first run and after the end.
   const MotionPlanning* GetSolver() const { return m_solver.get(); }
   int GetNumSolversMade() const { return m_solversMade; }

@@ -35,6 +35,7 @@ bool SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   const float targetingRange = m_archetype != nullptr ? m_archetype->targetingRange : 0.0f;
   m_targeting.Init(static_cast<TargetableObject::ETeam>(m_team), targetingRange,
                    node != nullptr ? SceneNodeCast<TargetableObject>(node) : nullptr, this);
+  m_weaponController.Init(this);
   if (m_archetype == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "SoldierAI: the level has no archetype record for %08X or any other\n",
                  archetypeId);
@@ -70,6 +71,7 @@ void SoldierAI::Update(float dt) {
   m_targeting.Update(dt * kAgentSecondsPerTick);
   AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
   if (rigs != nullptr) rigs->ClearQueryCache();
+  m_weaponController.Update(dt);
   m_actions.RemoveCompletedActions();
   // A tactic is chosen only between action sequences; the death is chosen once.
   const bool dead = m_dying || m_health.GetHealthState() == AI::Life::Health::kDead;

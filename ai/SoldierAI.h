@@ -18,6 +18,7 @@
 #include "ai/RigControllerNPC.h"
 #include "ai/TargetingSystem.h"
 #include "ai/TimerController.h"
+#include "ai/WeaponController.h"
 #include "anim/ILocomotionAgent.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
@@ -66,11 +67,13 @@ class SoldierAI final : public ILocomotionAgent {
   // Leaves the current squad; nothing when in none.
   void LeaveSquad();
   // One step of dt frames: a hit recorded since the last step marks the agent as hit,
-  // the health's hit timer and the tactic timers run on, the rig query cache starts
-  // empty; an agent whose health has run out drops what it does and (unless removed
-  // at once by a vanish or a send-back) consults the death tactic once, while rigs may
-  // not be destroyed, and a living one with nothing queued the patrol tactic (on a
-  // route) or the squad's walk tactic (in a squad); then the first queued action runs.
+  // the health's hit timer, the tactic timers and the targeting run on, the rig query
+  // cache starts empty, the weapon controller (aim, bursts, throw and crouch-fire
+  // timers) updates; an agent whose health has run out drops what it does and (unless
+  // removed at once by a vanish or a send-back) consults the death tactic once, while
+  // rigs may not be destroyed, and a living one with nothing queued the patrol tactic
+  // (on a route) or the squad's walk tactic (in a squad); then the first queued action
+  // runs.
   void Update(float dt);
   // The death fade of t seconds starts: the soldier fades, leaves the compass and the
   // encounter.
@@ -145,6 +148,8 @@ class SoldierAI final : public ILocomotionAgent {
     m_squadPlace = place;
     m_squadPlaceSetOff = true;
   }
+  // The agent's weapon expert, with its fire controller.
+  WeaponController& WeaponSystem() { return m_weaponController; }
   TargetingSystem& Targeting() { return m_targeting; }
   const TargetingSystem& Targeting() const { return m_targeting; }
   void RemoveFromEncounter() { m_inEncounter = false; }
@@ -182,6 +187,7 @@ class SoldierAI final : public ILocomotionAgent {
   AI::TimerController m_timers;
   TargetingSystem m_targeting;
   AIActionList m_actions;
+  WeaponController m_weaponController;
   AI::RuntimeRig::RigControllerNPC m_rigController;
   AI::Pathfinding::PathfinderController m_pathfinder;
   GpsMemberController* m_squadMember = nullptr;

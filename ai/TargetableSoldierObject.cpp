@@ -74,7 +74,7 @@ float TargetableSoldierObject::EvaluateThreat(AI::ThreatType kind) const {
     // ratio would be no number.
     const AI::Life::Health& health = m_owner->GetAgent().GetHealthController();
     if (health.GetMaxHealth() > 0.0f)
-      threat += kScoreRange * health.GetLastDamage().GetAmount() / health.GetMaxHealth();
+      threat += kScoreRange * health.GetLastHit().GetAmount() / health.GetMaxHealth();
   }
   return threat < kMaxThreat ? threat : kMaxThreat;
 }

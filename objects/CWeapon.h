@@ -124,6 +124,9 @@ class CWeapon : public CStaticObject {
   // The muzzle position.
   void GetPosition(CVector3& out) const { out = m_muzzlePosition; }
   void SetSpeedMultiplier(float multiplier) { m_speedMultiplier = multiplier; }
+  // A soldier's thrown weapon launches at this speed (m/s); other shots scale their
+  // speed by it.
+  float GetSpeedMultiplier() const { return m_speedMultiplier; }
   void SetLauncherArmed(bool armed) { m_launcherArmed = armed ? 1 : 0; }
   bool IsLauncherArmed() const { return m_launcherArmed != 0; }
   void SetFiresBlanks(bool on);

@@ -23,6 +23,7 @@ using AI::ObjectiveController;
 using AI::ObjectiveManager;
 using AI::ObjectivePoint;
 using navtest::GroupListener;
+using navtest::g_pointCore;
 
 uint32_t Crc(const char* name) { return ZQ::CRC32::CalcString(name); }
 

@@ -7,7 +7,7 @@
 #include "ai/RigControllerPlayer.h"
 #include "ai/RigEvents.h"
 #include "ai/SoldierAI.h"
-#include "ai/TargetableFakeObject.h"
+#include "tests/ai/StandingTarget.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"
 
@@ -171,11 +171,7 @@ TEST_F(RigControllers, ASoldierAsksForNoSpecialRigHisLevelDoesNotDefine) {
   controller.SetRig(nullptr);
 }
 
-// A target standing at a place.
-class StandingTarget : public TargetableFakeObject {
- public:
-  explicit StandingTarget(const CVector3& at) { Init(at, at, kAllied); }
-};
+using aitest::StandingTarget;
 
 TEST_F(RigControllers, CoverProtectsWithinAnArcThatNeighboursWiden) {
   AI::CoverPoint lone, flanked;

@@ -13,11 +13,11 @@ TEST(TimerControllerTest, TheSameIdKeepsTheTimersAndAnotherStartsThemAgain) {
   EXPECT_EQ(timers.GetNumTimers(), 0u);
   timers.TrackTimers(7, 3);
   timers.UpdateTimers(59.94f);
-  EXPECT_FLOAT_EQ(timers.GetTimer(0), 59.94f * kSecondsPerTick);
-  EXPECT_FLOAT_EQ(timers.GetTimer(2), 59.94f * kSecondsPerTick);
+  EXPECT_FLOAT_EQ(timers.GetTimer(0), 59.94f * kAgentSecondsPerTick);
+  EXPECT_FLOAT_EQ(timers.GetTimer(2), 59.94f * kAgentSecondsPerTick);
   EXPECT_EQ(timers.GetTimer(3), 0.0f);  // not in use
   timers.TrackTimers(7, 3);
-  EXPECT_FLOAT_EQ(timers.GetTimer(1), 59.94f * kSecondsPerTick);
+  EXPECT_FLOAT_EQ(timers.GetTimer(1), 59.94f * kAgentSecondsPerTick);
   timers.ResetTimer(1);
   EXPECT_EQ(timers.GetTimer(1), 0.0f);
   EXPECT_GT(timers.GetTimer(0), 0.0f);
@@ -45,7 +45,7 @@ TEST(TimerControllerTest, ASnapshotPutsBackTimersCountAndId) {
   timers.RestoreSnapshot();
   EXPECT_EQ(timers.GetTacticId(), 1);
   EXPECT_EQ(timers.GetNumTimers(), 2u);
-  EXPECT_FLOAT_EQ(timers.GetTimer(0), 10.0f * kSecondsPerTick);
+  EXPECT_FLOAT_EQ(timers.GetTimer(0), 10.0f * kAgentSecondsPerTick);
 }
 
 }  // namespace

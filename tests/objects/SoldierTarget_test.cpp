@@ -87,7 +87,7 @@ TEST_F(Soldiers, AMeleeBlowReachesTheSoldierAsDamage) {
   SceneNodeCast<TargetableObject>(&victim)->HandleMeleeHit(&attacker.GetAgent(), 30.0f);
   const AI::Life::Health& health = victim.GetAgent().GetHealthController();
   EXPECT_LT(health.GetHealth(), 100.0f);
-  EXPECT_EQ(health.GetLastDamage().GetDamageType(), DamageEvent::kMelee);
+  EXPECT_EQ(health.GetLastHit().GetDamageType(), DamageEvent::kMelee);
 }
 
 TEST_F(Soldiers, ASoldierThatStartsDyingIsNoLongerATarget) {
@@ -98,6 +98,8 @@ TEST_F(Soldiers, ASoldierThatStartsDyingIsNoLongerATarget) {
   TargetingSystem& hunter = enemy.GetAgent().Targeting();
   hunter.SetCurrentTarget(target, 90.0f, true);
   Hurt(soldier, 150.0f);
+  // The agent's next update starts the death.
+  soldier.GetAgent().Update(1.0f);
   EXPECT_TRUE(soldier.GetAgent().GetIsDying());
   EXPECT_FALSE(target->IsInTargetList());
   EXPECT_EQ(hunter.GetLastComputedTarget(), nullptr);

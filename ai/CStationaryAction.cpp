@@ -1,0 +1,129 @@
+#include "ai/CStationaryAction.h"
+
+#include "ai/IRigInstance.h"
+#include "ai/RigController.h"
+#include "ai/SoldierAI.h"
+#include "anim/AnchorController.h"
+#include "anim/SoldierAnimationController.h"
+#include "core/NameCrc.h"
+#include "objects/CSoldierObject.h"
+#include "scene/SceneNode.h"
+
+namespace {
+
+using AI::RuntimeRig::IRigInstance;
+using AI::RuntimeRig::RigController;
+
+CSoldierObject* SoldierOf(SoldierAI* agent) {
+  return agent != nullptr ? SceneNodeCast<CSoldierObject>(agent->GetGameObject()) : nullptr;
+}
+
+void AnchorOnRig(SoldierAnimationController& controller, const IRigInstance& rig, int32_t policy, bool blend) {
+  CVector3 position;
+  rig.GetPosition(position);
+  controller.RequestAnchor(position, rig.GetOrientation(), static_cast<AnchorController::ConstraintPolicy>(policy),
+                           blend);
+}
+
+}  // namespace
+
+int32_t CStationaryAction::AnchorPolicyOf(uint32_t rigType) {
+  switch (rigType) {
+    case NameCrc("Cover"):
+      return AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION;
+    case 0xB6817D76:
+      return AnchorController::CONSTRAIN_POSITION;
+    case NameCrc("HitReaction"):
+      return AnchorController::CONSTRAIN_NONE;
+    default:
+      return AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION;
+  }
+}
+
+bool CStationaryAction::IsReanchoredEveryFrame(uint32_t rigType) {
+  switch (rigType) {
+    case NameCrc("AirDrop"):
+    case NameCrc("Melee"):
+    case 0xA2A77435:
+    case 0xA1C898CE:
+    case 0xECC71B87:
+    case 0x7F596CE6:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CStationaryAction::GiveBackRig(IRigInstance* rig, bool releaseCurrent) {
+  if (rig == nullptr) return;
+  RigController* holder = rig->GetLockedBy();
+  if (holder == nullptr) return;
+  if (holder->GetRig() != rig) holder->UnLockRig(rig);
+  if (releaseCurrent) {
+    if (holder->GetRig() != nullptr) holder->UnLockRig(holder->GetRig());
+    holder->SetRig(nullptr);
+  }
+}
+
+CStationaryAction::~CStationaryAction() { GiveBackRig(m_rig, m_releaseRigOnEnd != 0); }
+
+void CStationaryAction::SetAction(SoldierAI* soldier, IRigInstance* rig, uint32_t protocol, uint32_t animPackage) {
+  m_rig = rig;
+  if (animPackage == 0 && rig != nullptr) animPackage = rig->GetAnimPackage(0);
+  m_animPackage = animPackage;
+  m_protocol = protocol;
+  if (rig != nullptr && soldier != nullptr && rig->GetLockedBy() == nullptr) soldier->GetRigController().LockRig(rig);
+}
+
+void CStationaryAction::Start(SoldierAI& agent) {
+  m_playing = 1;
+  m_started = true;
+  RigController& rigs = agent.GetRigController();
+  if (rigs.GetRig() != m_rig) rigs.ActionSetRig(m_rig, true);
+  CSoldierObject* soldier = SoldierOf(&agent);
+  if (soldier == nullptr) return;
+  SoldierAnimationController& controller = soldier->GetAnimationController();
+  controller.AddTask(m_protocol, m_animPackage, this, m_blendTime);
+  if (m_rig != nullptr) AnchorOnRig(controller, *m_rig, AnchorPolicyOf(m_rig->GetType()), true);
+}
+
+bool CStationaryAction::Run(float dt, SoldierAI* agent) {
+  CSoldierObject* soldier = SoldierOf(agent);
+  if (soldier != nullptr && m_headTrackingRequest != 0) {
+    m_headTrackingRequest = 0;
+    soldier->ReadyActionHeadTracking(m_headTrackingValue != 0);
+  }
+  if (agent != nullptr && (!m_started || (m_hold != 0 && m_playing == 0))) Start(*agent);
+  if (soldier != nullptr) {
+    SoldierAnimationController& controller = soldier->GetAnimationController();
+    if (m_playing != 0 && m_rig != nullptr && (IsReanchoredEveryFrame(m_rig->GetType()) || m_anchorOnce == 0)) {
+      AnchorOnRig(controller, *m_rig, AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, false);
+    }
+    UpdateAimTargetApproach(dt, agent);
+    if (GetTarget() != nullptr) {
+      if (soldier->IsAimEnabled()) {
+        controller.GetAimingControl().SetActive(true);
+        controller.GetAimingControl().SetTargetPosition(m_aimPointA);
+      }
+    } else {
+      controller.GetAimingControl().SetActive(false);
+    }
+    if (soldier->IsHeadTracking()) {
+      CVector3 lookAt;
+      soldier->GetLookAtPosition(lookAt);
+      controller.EnableHeadTracking();
+      controller.SetLookAtPosition(lookAt);
+    } else {
+      controller.DisableHeadTracking();
+    }
+    // The next locomotion starts from this stance.
+    controller.GetLocomotionPersistantInfo().SetInfo(controller.GetOrientation(),
+                                                     controller.GetChoreographer().GetCorePose(),
+                                                     LOCOMOTION::AD_NONE);
+  }
+  if (m_timedMode != 0) {
+    m_duration -= dt;
+    return m_duration > 0.0f;
+  }
+  return m_hold != 0 || m_playing != 0;
+}

@@ -1,0 +1,105 @@
+// The tactics' walk: a path no longer than the clip distance walked whole, a longer
+// one cut where the walked length reaches it (a path that ends at a rig not cut to
+// leave less than half the clip distance), and Move queueing the cut walk, refusing a
+// path longer than its limit.
+
+#include "ai/CLocomotionAction.h"
+#include "ai/ITactic.h"
+#include "ai/PathfinderController.h"
+#include "ai/SoldierAI.h"
+#include "scene/SceneNode.h"
+#include "tests/ai/RigFixture.h"
+
+namespace tactic_move_test {
+namespace {
+
+using namespace AI::Pathfinding;
+using namespace navtest;
+
+class AgentNode : public SceneNode {};
+
+// Four areas of 10 along x, 4 wide.
+AreaNetworkSource Corridor() {
+  AreaNetworkSource source;
+  for (int i = 0; i < 4; ++i) source.areas.push_back(Rect("C" + std::to_string(i), 10.0f * i, 0, 10.0f * (i + 1), 4));
+  return source;
+}
+
+class TacticMoves : public RigFixture {
+ protected:
+  void SetUp() override {
+    RigFixture::SetUp();
+    ASSERT_TRUE(Import(Corridor()));
+    m_agent.Init(&m_node, 0, 0);
+    CMatrix place(true);
+    place.SetPos(CVector3(1, 2, 0));
+    m_node.SetTMLocalToWorld(place);
+  }
+  void TearDown() override {
+    m_agent.Actions().ClearActionList();
+    m_agent.GetPathfinderController().ClearSolution();
+    m_agent.GetRigController().DestroySpecialRigs();
+    RigFixture::TearDown();
+  }
+  PathFindInfo Request() {
+    PathFindInfo info;
+    info.startPosition = CVector3(1, 2, 0);
+    info.endPosition = CVector3(39, 2, 0);
+    info.agent = &m_agent;
+    return info;
+  }
+
+  AgentNode m_node;
+  SoldierAI m_agent;
+};
+
+TEST_F(TacticMoves, APathIsCutAtTheClipDistanceUnlessItIsShorter) {
+  PathFindInfo info = Request();
+  PathfinderController& controller = m_agent.GetPathfinderController();
+  ASSERT_EQ(controller.Pathfind(info), 1);
+  ASSERT_NEAR(info.pathLength, 38.0f, 0.01f);
+  const int count = static_cast<int>(controller.GetSolutionCount());
+  struct Case {
+    float clip;
+    bool endsAtRig;
+    bool clipped;
+    float endX;
+  };
+  for (const Case& c : {Case{50, false, false, 39}, Case{10, false, true, 11}, Case{30, false, true, 31},
+                        Case{30, true, true, 24},  // 8 m would be left: cut at 38 - 15
+                        Case{20, true, true, 21}}) {
+    int nodes = -2;
+    CVector3 end;
+    EXPECT_EQ(ITactic::ClipThePath(&m_agent, &controller, c.endsAtRig, info.pathLength, c.clip, nodes, end), c.clipped)
+        << c.clip;
+    EXPECT_NEAR(end.x, c.endX, 0.01f) << c.clip << " " << c.endsAtRig;
+    EXPECT_NEAR(end.y, 2.0f, 0.01f);
+    if (c.clipped) {
+      EXPECT_GE(nodes, 0);
+    } else {
+      EXPECT_EQ(nodes, count - 1);
+    }
+  }
+  int nodes = 0;
+  CVector3 end;
+  PathfinderController empty;
+  EXPECT_FALSE(ITactic::ClipThePath(&m_agent, &empty, false, 10.0f, 5.0f, nodes, end));
+  EXPECT_LT(nodes, 1) << "no path, nothing to walk";
+}
+
+TEST_F(TacticMoves, MoveQueuesTheCutWalkAndRefusesAPathPastItsLimit) {
+  PathFindInfo tooFar = Request();
+  EXPECT_FALSE(ITactic::Move(tooFar, 2.0f, false, 100.0f, 30.0f));
+  EXPECT_EQ(m_agent.Actions().GetNumActions(), 0);
+  PathFindInfo info = Request();
+  ASSERT_TRUE(ITactic::Move(info, 2.0f, false, 10.0f, 100.0f));
+  ASSERT_EQ(m_agent.Actions().GetNumActions(), 1);
+  const AIAction* walk = m_agent.Actions().GetAction(0);
+  ASSERT_EQ(walk->GetType(), CLocomotionAction::kType);
+  const CVector3 last = static_cast<const CLocomotionAction*>(walk)->GetPoints().back();
+  EXPECT_NEAR(last.x, 11.0f, 0.01f);
+  EXPECT_NEAR(last.y, 2.0f, 0.01f);
+}
+
+}  // namespace
+}  // namespace tactic_move_test
