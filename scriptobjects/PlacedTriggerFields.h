@@ -10,12 +10,13 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 
 namespace PlacedTriggerField {
 constexpr uint32_t kScript = NameCrc("Script");  // text, the name of the script class
 constexpr uint32_t kName = NameCrc("Name");  // text, the trigger's name
-constexpr uint32_t kPosition = NameCrc("Position");  // three floats, world units
-constexpr uint32_t kHeading = NameCrc("Heading");  // a float, radians about the world Z axis
+constexpr uint32_t kPosition = ResourceField::kPosition;  // three floats, world units
+constexpr uint32_t kHeading = ResourceField::kHeading;  // a float, radians about the world Z axis
 
 // A trigger's volume (the proximity test, scriptobjects/ProximityTracker.h), measured from
 // its placement: a sphere, an upright cylinder or a box along the placement's axes.
@@ -28,6 +29,12 @@ constexpr uint32_t kVolumeHalfFront = NameCrc("VolumeHalfFront");
 constexpr uint32_t kVolumeHalfUp = NameCrc("VolumeHalfUp");
 constexpr int32_t kShapeSphere = 0;
 constexpr int32_t kShapeCylinder = 1;
+
+// Properties several trigger classes read: whether the trigger starts active, whether
+// it acts once only, and the broadcast groups it hears (a list).
+constexpr uint32_t kStartActive = NameCrc("StartActive");  // bool
+constexpr uint32_t kOneShot = NameCrc("OneShot");  // bool
+constexpr uint32_t kGroupFilter = NameCrc("Filter");  // list of broadcast group ids
 
 // A player start (class "Player"): integers.
 constexpr uint32_t kSpawnPointIndex = 0x3912017A;   // which start of the level it is
