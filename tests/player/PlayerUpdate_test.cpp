@@ -16,6 +16,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ class CookingGrenade : public IEventReceiver, public IGrenadeCooking {
 // Under a cinematic's letterbox a cooking hand grenade stops cooking; with the
 // letterbox shut, or another weapon in hand, it cooks on.
 TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
-  CCamera camera;
+  CHudCamera camera;
   camera.Initialize(0);
   CScene::g_scene.Reset();
   CScene::g_scene.AddCamera(&camera);
