@@ -70,7 +70,7 @@
 #include "player/PlayerLegs.h"
 #include "player/PlayerFactory.h"
 #include "player/PlayerObjectives.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/PlayerWeaponModels.h"
 #include "render/CAnimLightManager.h"
 #include "render/CDecalManager.h"
 #include "render/CLight.h"
@@ -152,7 +152,7 @@ void ResetLevelManagers() {
   CScene::g_scene.Reset();
   CVehicle::Reset();
   AmmoCountStore::Reset();
-  PlayerWeaponObject::Restart();
+  PlayerWeaponModels::Restart();
   PlayerObjectives::Instance()->Reset();
   CGlare::Reset();
   AirDrop::ConstraintPlanner::Instance()->Stop();
@@ -294,7 +294,7 @@ void ShutdownLevelClasses() {
   CGlare::Shutdown();
   CProjector::Shutdown();
   CPSManager::Shutdown();
-  PlayerWeaponObject::Shutdown();
+  PlayerWeaponModels::Shutdown();
   CBillboardManager::Shutdown();
   CDestructorQueue::Reset();
   Level::Reset();
