@@ -160,3 +160,11 @@ void CWorldRenderNode::ExecuteDrawProjectors(CDrawContext*, uint32_t* arguments)
   if (projector->StateSetup()) model->Draw(model->OwnMatrix(), static_cast<int>(arguments[2]));
   projector->StateCleanup();
 }
+
+void BindWorldRenderNode(IRenderNode& node, IDrawnCompartment& compartment) {
+  if (CWorldRenderNode* world = node.AsWorldRenderNode()) world->Init(&compartment);
+}
+
+void DrawWorldNodeProjectors(IRenderNode& node, CDrawContext& drawContext, IDrawnCompartment& compartment) {
+  if (CWorldRenderNode* world = node.AsWorldRenderNode()) world->DrawProjectors(drawContext, &compartment);
+}

@@ -7,6 +7,7 @@
 
 class CDrawContext;
 class CVolFrustum;
+class IRenderNode;
 namespace ZQGL {
 class Model;
 }
@@ -48,3 +49,10 @@ class IDrawnCompartment {
  protected:
   ~IDrawnCompartment() = default;
 };
+
+// What a compartment asks of its render node (one of the world kind of
+// render/RenderNodeFactory.h; a node of another kind ignores both): bind it to the
+// compartment, which puts it in the scene, and queue the projector passes over the
+// compartment for the view.
+void BindWorldRenderNode(IRenderNode& node, IDrawnCompartment& compartment);
+void DrawWorldNodeProjectors(IRenderNode& node, CDrawContext& drawContext, IDrawnCompartment& compartment);

@@ -13,7 +13,6 @@
 #include "render/CDrawContext.h"
 #include "render/CFrustum.h"
 #include "render/CLight.h"
-#include "render/CWorldRenderNode.h"
 #include "scene/IVolume.h"
 #include "world/CCompartment.h"
 #include "world/SphericalCardOccluder.h"
@@ -423,7 +422,7 @@ void CCompartment::SelectProjectionComputation(PartitionNode* node, int projecto
 
 void CCompartment::DrawProjectors(CDrawContext& drawContext) {
   if (m_renderNode == nullptr) return;
-  if (CWorldRenderNode* node = m_renderNode->AsWorldRenderNode(); node != nullptr) node->DrawProjectors(drawContext, this);
+  DrawWorldNodeProjectors(*m_renderNode, drawContext, *this);
 }
 
 bool CCompartment::HasPartitionTree() const { return m_image != nullptr && m_image->root.get() != nullptr; }
