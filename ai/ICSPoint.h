@@ -20,6 +20,7 @@
 #include "game/Timer.h"
 #include "objects/HeadLip.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 class IAgentBody;
 class FlexPropList;
@@ -40,13 +41,13 @@ class ICSPoint : public LSMContextBase<LeanStateMachine>,
 
   // Properties of the placed point.
   static constexpr uint32_t kRigDefinitionField = NameCrc("RuntimeRig");  // text: the rig definition's file name
-  static constexpr uint32_t kOneShotField = NameCrc("OneShot");
+  static constexpr uint32_t kOneShotField = PlacedTriggerField::kOneShot;
   static constexpr uint32_t kLoopField = NameCrc("Loop");
   static constexpr uint32_t kWaitForPlayField = NameCrc("WaitForPlay");
   static constexpr uint32_t kLipSyncField = NameCrc("LipSync");
   static constexpr uint32_t kReactivationDelayField = 0x9BDB212C;  // float, seconds
-  static constexpr uint32_t kActivateAtStartField = NameCrc("StartActive");
-  static constexpr uint32_t kGroupFilterField = NameCrc("Filter");  // list of broadcast groups
+  static constexpr uint32_t kActivateAtStartField = PlacedTriggerField::kStartActive;
+  static constexpr uint32_t kGroupFilterField = PlacedTriggerField::kGroupFilter;  // list of broadcast groups
   // One reaction: its message list, its group list and its sound alias.
   struct Reaction {
     uint32_t messages, groups, sound;

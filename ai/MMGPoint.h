@@ -19,6 +19,7 @@
 #include "game/ICheckpointable.h"
 #include "objects/CStaticObject.h"
 #include "scene/ISubject.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/LSMContextBase.h"
 
@@ -51,8 +52,8 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   static constexpr uint32_t kVerticalPositiveField = 0xF44D9057;
   static constexpr uint32_t kVerticalNegativeField = 0x7187C9BC;
   static constexpr uint32_t kAttachValueFields[2] = {0x5A5FC396, 0xC5AF0932};
-  static constexpr uint32_t kActivateAtStartField = NameCrc("StartActive");
-  static constexpr uint32_t kGroupFilterField = NameCrc("Filter");
+  static constexpr uint32_t kActivateAtStartField = PlacedTriggerField::kStartActive;
+  static constexpr uint32_t kGroupFilterField = PlacedTriggerField::kGroupFilter;
   // A message set: its message list, its group list and the flag that makes it one-shot.
   struct MessageSet {
     uint32_t messages, groups, oneShot;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 
 namespace AI::RuntimeRig {
 
@@ -21,21 +22,21 @@ constexpr uint32_t kInstance = NameCrc("RuntimeRigInstanceType");
 
 // Rig definition record.
 namespace RigDefinitionField {
-constexpr uint32_t kType = NameCrc("Type");              // CRC: the rig type
-constexpr uint32_t kRadius = NameCrc("Radius");          // float
+constexpr uint32_t kType = ResourceField::kType;              // CRC: the rig type
+constexpr uint32_t kRadius = ResourceField::kRadius;          // float
 constexpr uint32_t kAnimPackages[3] = {0x4E637914, 0x9EF415B4, 0x62682DCE};  // CRC each
 constexpr uint32_t kEntryCount = NameCrc("EntryCount");  // int
 constexpr uint32_t kExitCount = NameCrc("ExitCount");    // int
 constexpr uint32_t kPlayerCollision = NameCrc("PlayerCollision");  // int: non-zero sets flag 0x80
 constexpr uint32_t kProtocols[2] = {0xE65D80AF, 0x5C5A5DF4};  // lists of protocol values
-constexpr uint32_t kSkeleton = NameCrc("Skeleton");      // asset id
+constexpr uint32_t kSkeleton = ResourceField::kSkeleton;      // asset id
 }  // namespace RigDefinitionField
 
 // Entry and exit alias records.
 namespace RigAliasField {
 constexpr uint32_t kDefinition = NameCrc("Definition");  // CRC: the owning definition's name
-constexpr uint32_t kPosition = NameCrc("Position");  // 3 floats, relative to the rig
-constexpr uint32_t kRotation = NameCrc("Rotation");  // 4 floats x, y, z, -w, relative to the rig
+constexpr uint32_t kPosition = ResourceField::kPosition;  // 3 floats, relative to the rig
+constexpr uint32_t kRotation = ResourceField::kRotation;  // 4 floats x, y, z, -w, relative to the rig
 constexpr uint32_t kPose = 0xA489FB91;        // CRC
 constexpr uint32_t kAnimation = NameCrc("AnimState");   // CRC
 constexpr uint32_t kEntryFlag = 0x23FC7FE9;   // int, entries only: non-zero sets alias flag 0x40
@@ -45,8 +46,8 @@ constexpr uint32_t kEntryFlag = 0x23FC7FE9;   // int, entries only: non-zero set
 namespace RigInstanceField {
 constexpr uint32_t kDefinition = NameCrc("Definition");  // CRC
 constexpr uint32_t kCollection = NameCrc("Collection");  // CRC
-constexpr uint32_t kPosition = NameCrc("Position");  // 3 floats
-constexpr uint32_t kRotation = NameCrc("Rotation");  // 4 floats x, y, z, -w
+constexpr uint32_t kPosition = ResourceField::kPosition;  // 3 floats
+constexpr uint32_t kRotation = ResourceField::kRotation;  // 4 floats x, y, z, -w
 constexpr uint32_t kNeighbour = NameCrc("Neighbor");  // 2 CRC: the neighbour's name and the side
 constexpr uint32_t kVisibility = NameCrc("Visability");  // list of visibility values
 constexpr uint32_t kLeftSide = NameCrc("Left");
@@ -55,7 +56,7 @@ constexpr uint32_t kRightSide = NameCrc("Right");
 
 // Collection template record.
 namespace RigCollectionField {
-constexpr uint32_t kRadius = NameCrc("Radius");  // float
+constexpr uint32_t kRadius = ResourceField::kRadius;  // float
 constexpr uint32_t kFlag = 0x23FC7FE9;      // int: non-zero sets collection flag 0x40
 constexpr uint32_t kRigCount = NameCrc("RigCount");  // int, kept only
 }  // namespace RigCollectionField

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 
 namespace RagdollField {
 
@@ -25,15 +26,15 @@ constexpr uint32_t kDefinitionValues[3] = {0xC8DFBFA6, 0xA108FE75, 0x014467A5};
 // "RagdollRigidBodyInfoType".
 namespace Body {
 constexpr uint32_t kMass = NameCrc("mass");
-constexpr uint32_t kRadius = NameCrc("radius");
+constexpr uint32_t kRadius = ResourceField::LowerCase::kRadius;
 constexpr uint32_t kLinearDamping = NameCrc("linearDamping");
 constexpr uint32_t kAngularDamping = NameCrc("angularDamping");
-constexpr uint32_t kFriction = NameCrc("friction");
+constexpr uint32_t kFriction = ResourceField::LowerCase::kFriction;
 constexpr uint32_t kRestitution = NameCrc("restitution");
 constexpr uint32_t kVertexA = NameCrc("vertexA");  // 3 floats
 constexpr uint32_t kVertexB = NameCrc("vertexB");  // 3 floats
-constexpr uint32_t kPosition = NameCrc("position");  // 3 floats
-constexpr uint32_t kRotation = NameCrc("rotation");  // 4 floats: x, y, z, w
+constexpr uint32_t kPosition = ResourceField::LowerCase::kPosition;  // 3 floats
+constexpr uint32_t kRotation = ResourceField::LowerCase::kRotation;  // 4 floats: x, y, z, w
 }  // namespace Body
 
 // Both constraint types: the bodies (ids of body records) and the pivots (4 floats).

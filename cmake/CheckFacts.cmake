@@ -7,11 +7,14 @@
 #     lies below core/ and takes pi from <numbers>, so these two rules leave it out);
 #   - a collision group as a number: the enum of scene/CollisionGroups.h;
 #   - a script message's id, or a message constant of its own: the header below;
-#   - a 32-bit id defined twice: a uint32_t k... constant with a literal value whose name
-#     and value another file defines as well (ids only: values of 0x10000 and up, or
-#     names ending in Id, Event, Message, Field, Type or Class), or a hash-like value
-#     (0x10000 and up, six bits set or more, not a mask) another file defines under any
-#     name;
+#   - a 32-bit id defined twice: a uint32_t k... constant with a literal or NameCrc("...")
+#     value whose name and value another file defines as well (ids only: values of
+#     0x10000 and up, or names ending in Id, Event, Message, Field, Type or Class), or a
+#     literal hash-like value (0x10000 and up, six bits set or more, not a mask) another
+#     file defines under any name (a NameCrc of the same name under another name writes
+#     the name, not a copied number, and is left alone); a name that several records
+#     share is defined once in a vocabulary header (core/ResourceFields.h and the like)
+#     and each record's constant reads it;
 #   - an include of the physics kit (platform/physics/) outside world/ and the ragdoll's
 #     own files in anim/ (benchmarks and fuzz targets of the kit itself may include it).
 # Comments (// to the end of the line) are not read. Ids written as NameCrc("Name")
@@ -156,7 +159,7 @@ set(collision_pattern "(CollisionId|CollisionGroup|CollisionFilter[A-Za-z]*|[Ff]
 set(hex_pattern "0x[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]?[0-9A-Fa-f]?[0-9A-Fa-f]?[uU]?[^0-9A-Fa-fx]")
 set(message_constant_pattern "uint32_t[ \t]+k[A-Za-z0-9_]*Message[ \t]*=[ \t]*(0x|NameCrc|[0-9])")
 set(named_event_pattern "k[A-Za-z0-9_]*(Message|Event)[A-Za-z0-9_]*[ \t]*=[ \t]*NameCrc\\(\"[^\"]*\"\\)")
-set(definition_pattern "(constexpr|const)[ \t]+(static[ \t]+)?(std::)?uint32_t[ \t]+k[A-Za-z0-9_]+[ \t]*[={][ \t]*(0x[0-9A-Fa-f]+|[0-9]+)[uU]?[^0-9A-Za-z_]")
+set(definition_pattern "(constexpr|const)[ \t]+(static[ \t]+)?(std::)?uint32_t[ \t]+k[A-Za-z0-9_]+[ \t]*[={][ \t]*(0x[0-9A-Fa-f]+[uU]?[^0-9A-Za-z_]|[0-9]+[uU]?[^0-9A-Za-z_]|NameCrc\\(\"[^\"]*\"\\))")
 set(physics_pattern "#include \"platform/physics/")
 
 file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
@@ -241,11 +244,15 @@ foreach(source IN LISTS sources)
     matches_with_lines("${text}" "${definition_pattern}" found)
     foreach(entry IN LISTS found)
       string(REGEX REPLACE "\\|.*" "" line "${entry}")
-      string(REGEX MATCH "k[A-Za-z0-9_]+[ \t]*[={][ \t]*(0x[0-9A-Fa-f]+|[0-9]+)" definition "${entry}")
+      string(REGEX MATCH "k[A-Za-z0-9_]+[ \t]*[={][ \t]*(0x[0-9A-Fa-f]+|[0-9]+|NameCrc\\(\"[^\"]*\"\\))" definition "${entry}")
       string(REGEX REPLACE "[ \t]*[={].*" "" name "${definition}")
-      string(REGEX REPLACE ".*[={][ \t]*" "" literal "${definition}")
-      math(EXPR value "${literal}")
-      list(APPEND definitions "${source}|${line}|${name}|${value}")
+      string(REGEX REPLACE "^[^={]*[={][ \t]*" "" literal "${definition}")
+      set(by_name FALSE)
+      if(literal MATCHES "^NameCrc")
+        set(by_name TRUE)
+      endif()
+      value_of("${literal}" value)
+      list(APPEND definitions "${source}|${line}|${name}|${value}|${by_name}")
     endforeach()
   endif()
 
@@ -268,6 +275,7 @@ foreach(definition IN LISTS definitions)
   list(GET parts 1 line)
   list(GET parts 2 name)
   list(GET parts 3 value)
+  list(GET parts 4 by_name)
   set(is_id FALSE)
   if(value GREATER_EQUAL 65536 OR name MATCHES "(Id|Event|Message|Field|Type|Class)$")
     set(is_id TRUE)
@@ -284,7 +292,10 @@ foreach(definition IN LISTS definitions)
       set(${key} "${source}:${line}")
     endif()
   endif()
-  looks_like_hash(${value} hash)
+  set(hash FALSE)
+  if(NOT by_name)
+    looks_like_hash(${value} hash)
+  endif()
   if(hash)
     set(key "value_${value}")
     if(DEFINED ${key} AND NOT ${key} MATCHES "^${source}:")

@@ -45,10 +45,6 @@ set(doors
 # Includes against the order that the game's design sets: the including file, the
 # included header and the reason.
 set(edges_against_order
-  render/CWorldRenderNode.cpp world/CCompartment.h
-    "a compartment's render node is one of render/'s pooled node kinds and culls and draws its compartment through the compartment's own calls"
-  render/CCamera.h ui/CHeadsUpDisplay.h
-    "each camera embeds the heads-up display of its view"
   objects/CSoldierObject.h ai/SoldierAI.h
     "a soldier embeds the agent that decides for him"
   objects/CSoldierObject.h ai/TargetableSoldierObject.h

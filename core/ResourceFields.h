@@ -15,4 +15,30 @@ constexpr uint32_t kMesh = NameCrc("Mesh");
 // thrown-bullet types.
 constexpr uint32_t kFriction = NameCrc("Friction");
 constexpr uint32_t kRestitution = 0x879FB252;
+
+// Placement: placed triggers and characters, rig instances and their entry and exit
+// aliases (three floats, world or rig units); a placement's heading (a float, radians
+// about the world Z axis).
+constexpr uint32_t kPosition = NameCrc("Position");
+constexpr uint32_t kRotation = NameCrc("Rotation");
+constexpr uint32_t kHeading = NameCrc("Heading");
+// A kind chosen from a table, and a size (a float): rig definitions, animated lights,
+// projector types, rig collections and spherical card occluders.
+constexpr uint32_t kType = NameCrc("Type");
+constexpr uint32_t kRadius = NameCrc("Radius");
+// A skeleton asset: rig definitions and animated-object types.
+constexpr uint32_t kSkeleton = NameCrc("Skeleton");
+
+// The same words spelled in lower case are other ids: the ragdoll's bodies, the static
+// collision shapes and the decal types name their sizes and placement so, and the
+// smart-object and player-arms records their skeleton and textures.
+namespace LowerCase {
+constexpr uint32_t kPosition = NameCrc("position");
+constexpr uint32_t kRotation = NameCrc("rotation");
+constexpr uint32_t kRadius = NameCrc("radius");
+constexpr uint32_t kWidth = NameCrc("width");
+constexpr uint32_t kFriction = NameCrc("friction");
+constexpr uint32_t kSkeleton = NameCrc("skeleton");
+constexpr uint32_t kTexture = NameCrc("texture");
+}  // namespace LowerCase
 }  // namespace ResourceField

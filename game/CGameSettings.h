@@ -158,6 +158,9 @@ class CGameSettings {
   // --- Multiplayer score (CGameSettingsMultiplayer.cpp) ---
   static constexpr int32_t kObjectiveIndividualPoints = 1;
   static constexpr int32_t kObjectiveTeamPoints = 2;
+  // The elimination mode's objective (set by its mode object at the level's start): the
+  // general's bazooka stays in hand and his death decides the round.
+  static constexpr int32_t kObjectiveElimination = 11;
   void SetMPLevelObjectiveType(int32_t type) { m_mpLevelObjectiveType = type; }
   int32_t GetMPLevelObjectiveType() const { return m_mpLevelObjectiveType; }
   void SetMPPointLimit(int32_t limit) { m_mpPointLimit = limit; }  // -1: none

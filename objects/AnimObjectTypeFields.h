@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 
 namespace AnimObjectTypeField {
 constexpr uint32_t kCollision = NameCrc("CollisionData");
 constexpr uint32_t kAlwaysVisible = NameCrc("AlwaysVisible");
 constexpr uint32_t kScale = 0xBB3D059B;
-constexpr uint32_t kSkeleton = NameCrc("Skeleton");
+constexpr uint32_t kSkeleton = ResourceField::kSkeleton;
 // The mesh of each group (0 the main body, 1 to 4 soldier variants) at each level of
 // detail (0 full to 2).
 constexpr uint32_t kMesh[5][3] = {

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 #include "render/CAnimLight.h"
 
 namespace AnimLightDefField {
-constexpr uint32_t kType = NameCrc("Type");  // int, CAnimLightDef::EType
+constexpr uint32_t kType = ResourceField::kType;  // int, CAnimLightDef::EType
 constexpr uint32_t kFunction = 0x49D17678;   // int, CAnimLightDef::EFunction
-constexpr uint32_t kRadius = NameCrc("Radius");  // float, units (shared with "DynamicLightTuning")
+constexpr uint32_t kRadius = ResourceField::kRadius;  // float, units (shared with "DynamicLightTuning")
 constexpr uint32_t kFadeStart = NameCrc("FadeStart");  // float, camera distance where the fade starts
 constexpr uint32_t kCutOff = NameCrc("FadeEnd");  // float, camera distance beyond which it is off
 constexpr uint32_t kMinPeriod = 0x2C394EB8;  // float, seconds a segment lasts at least

@@ -52,7 +52,6 @@ void CCamera::InitClass() {
 }
 
 void CCamera::Initialize(int layout) {
-  m_hud.Initialize(layout);
   m_shaker.SetTarget(this);
   m_layout = layout;
 }

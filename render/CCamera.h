@@ -3,7 +3,8 @@
 // camera-to-world transform (rows right, front, up, position; in camera space x is
 // right, y is the view direction, z is up). From it and the projection the camera
 // derives, lazily, the world-to-camera, camera-to-clip and world-to-clip matrices.
-// It embeds its view's heads-up display and camera shaker. Main thread only.
+// It embeds its camera shaker; a player's view's camera (ui/CHudCamera.h) adds the
+// view's heads-up display. Main thread only.
 //
 // Angles are radians; dt arguments are game ticks (1/59.94 s).
 
@@ -15,7 +16,6 @@
 #include "render/CCameraShaker.h"
 #include "render/CFrustum.h"
 #include "scene/SceneNode.h"
-#include "ui/CHeadsUpDisplay.h"
 
 // The horizontal half field of view, in degrees, that belongs to a 35-degree vertical
 // half angle on a 4:3 screen (about 43.0335): the widescreen reference view.
@@ -46,10 +46,9 @@ class CCamera : public SceneNode {
   // The scene destroys its cameras at level end.
   void Destroy() override { delete this; }
 
-  // Sets up the view's HUD, makes this the shaker's camera and keeps the split-screen
-  // layout index (0 full screen, 1-2 top/bottom halves, 3-4 left/right halves, 5-11
-  // quarters).
-  void Initialize(int layout);
+  // Makes this the shaker's camera and keeps the split-screen layout index (0 full
+  // screen, 1-2 top/bottom halves, 3-4 left/right halves, 5-11 quarters).
+  virtual void Initialize(int layout);
   virtual void Reset();
 
   // Transform changes; each invalidates world-to-camera and world-to-clip.
@@ -114,7 +113,6 @@ class CCamera : public SceneNode {
 
   CFrustum& GetWorldFrustum() { return m_worldFrustum; }
   CFrustum& GetCameraFrustum() { return m_cameraFrustum; }
-  CHeadsUpDisplay& GetHUD() { return m_hud; }
   int GetLayout() const { return m_layout; }
   CCameraShaker& GetShaker() { return m_shaker; }
 
@@ -144,7 +142,6 @@ class CCamera : public SceneNode {
   uint8_t m_projectionChanged = 1;
   CFrustum m_worldFrustum;
   CFrustum m_cameraFrustum;
-  CHeadsUpDisplay m_hud;
   int m_layout = 0;
   CCameraShaker m_shaker;
   uint8_t m_options[3] = {};

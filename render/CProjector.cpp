@@ -13,6 +13,7 @@
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/TAR.h"
+#include "render/PublishedMatrix.h"
 #include "scene/CScene.h"
 #include "render/TextureAsset.h"
 

@@ -20,10 +20,10 @@
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
 #include "core/ClassAllocation.h"
-#include "render/PublishedMatrix.h"
 #include "scene/IVolume.h"
 #include "scene/SceneNode.h"
 
+struct PublishedMatrix;
 class CDrawContext;
 namespace ZQGL {
 class TAR;

@@ -6,6 +6,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
 #include "render/CLight.h"
+#include "render/CNormColor.h"
 #include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "render/GlobalColorModifier.h"

@@ -9,20 +9,17 @@
 #include "gfxlib/RenderContext.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
+#include "render/IDrawnCompartment.h"
 #include "render/CProjector.h"
 #include "scene/CScene.h"
 #include "render/CShadowManager.h"
-#include "world/CCompartment.h"
 
 namespace {
 
 // Room the projector array starts with.
 constexpr size_t kProjectorRoom = 128;
 
-PartitionNode* RootOf(const CCompartment* compartment) {
-  if (compartment == nullptr || compartment->GetImage() == nullptr) return nullptr;
-  return compartment->GetImage()->root.get();
-}
+bool HasTree(const IDrawnCompartment* compartment) { return compartment != nullptr && compartment->HasPartitionTree(); }
 
 }  // namespace
 
@@ -36,7 +33,7 @@ CWorldRenderNode::~CWorldRenderNode() {
   if (m_inScene != 0) CScene::g_scene.Remove(*this);
 }
 
-void CWorldRenderNode::Init(CCompartment* compartment) {
+void CWorldRenderNode::Init(IDrawnCompartment* compartment) {
   m_compartment = compartment;
   CScene::g_scene.Add(*this);
 }
@@ -54,20 +51,19 @@ void CWorldRenderNode::ApplyZoomFadeOffset(const CDrawContext& drawContext) cons
 
 bool CWorldRenderNode::_IsVisible(CDrawContext& drawContext) const {
   if (m_drawEnabled == 0) return false;
-  PartitionNode* root = RootOf(m_compartment);
-  if (root == nullptr) return false;
+  if (!HasTree(m_compartment)) return false;
   ApplyZoomFadeOffset(drawContext);
   m_compartment->SetCullingFrustum(drawContext);
   uint32_t straddled = 0;
-  return !CCompartment::CullBox(root->box, CCompartment::kAllPlanes, straddled);
+  return !m_compartment->CullsRoot(IDrawnCompartment::kAllPlanes, straddled);
 }
 
 void CWorldRenderNode::Draw(CDrawContext& drawContext) {
   if (!_IsVisible(drawContext)) return;
-  CCompartment& compartment = *m_compartment;
+  IDrawnCompartment& compartment = *m_compartment;
   compartment.RebindTextures(drawContext);
   // The visibility test has applied the zoom fade and set the culling frustum.
-  CCompartment::SetCullingAntiFrustum(drawContext);
+  compartment.SetViewAntiFrustum(drawContext);
   compartment.CacheLights(drawContext);
   const CCamera* camera = drawContext.GetCamera();
   const CVector3 eye = camera != nullptr ? camera->GetPosition() : CVector3{0.0f, 0.0f, 0.0f};
@@ -92,15 +88,15 @@ void CWorldRenderNode::Draw(CDrawContext& drawContext) {
 void CWorldRenderNode::DrawCompartment(CDrawContext*, uint32_t* arguments) {
   const CWorldRenderNode* node = kestrel::ToHost<CWorldRenderNode>(arguments[0]);
   ZQGL::Model* model = kestrel::ToHost<ZQGL::Model>(arguments[1]);
-  CCompartment* compartment = node->m_compartment;
+  IDrawnCompartment* compartment = node->m_compartment;
   if (compartment == nullptr || model == nullptr) return;
   compartment->SetLastDrawnFrame(static_cast<uint32_t>(ZQGL::RenderContext::gCurrentFrameNumber));
-  CCompartment::AddToLightCache(compartment);
+  compartment->PublishCachedLights();
   compartment->CommitFadeParameters();
   model->Draw(model->OwnMatrix(), 0);
 }
 
-void CWorldRenderNode::DrawProjectors(CDrawContext& drawContext, CCompartment* compartment) {
+void CWorldRenderNode::DrawProjectors(CDrawContext& drawContext, IDrawnCompartment* compartment) {
   m_passCount = 0;
   if (!_IsVisible(drawContext) || g_GameSettings.IsMultiplayer() || compartment == nullptr ||
       compartment->GetNumModels() == 0 || compartment->GetModel(0) == nullptr)
@@ -121,13 +117,11 @@ void CWorldRenderNode::DrawProjectors(CDrawContext& drawContext, CCompartment* c
   const CCamera* camera = drawContext.GetCamera();
   const CProjectorSortPredicate nearest{camera != nullptr ? camera->GetPosition() : CVector3{0.0f, 0.0f, 0.0f}};
   std::stable_sort(m_projectors.begin(), m_projectors.end(), nearest);
-  PartitionNode* root = RootOf(compartment);
   int kept = 0;
   for (size_t i = 0; i < m_projectors.size() && kept < kMaxProjectorPasses; ++i) {
-    CCompartment::ms_numActiveNodes = 0;
-    compartment->ProjectionsCullTreeNodes(root, m_projectors[i]->GetFrustum(), kept + 1,
-                                          CCompartment::kProjectorPlanes);
-    if (CCompartment::ms_numActiveNodes != 0) m_projectors[static_cast<size_t>(kept++)] = m_projectors[i];
+    const int marked = compartment->CullProjection(m_projectors[i]->GetFrustum(), kept + 1,
+                                                   IDrawnCompartment::kProjectorPlanes);
+    if (marked != 0) m_projectors[static_cast<size_t>(kept++)] = m_projectors[i];
   }
   m_passCount = kept;
   if (kept == 0) return;
@@ -153,11 +147,9 @@ void CWorldRenderNode::DrawProjectors(CDrawContext& drawContext, CCompartment* c
 
 void CWorldRenderNode::SetupExecuteDrawProjectors(CDrawContext*, uint32_t* arguments) {
   const CWorldRenderNode* node = kestrel::ToHost<CWorldRenderNode>(arguments[0]);
-  CCompartment* compartment = node->m_compartment;
-  PartitionNode* root = RootOf(compartment);
-  if (root == nullptr) return;
-  compartment->SelectProjectionComputation(root, 0x1F);
-  compartment->ForceDisablePrimers(0);
+  IDrawnCompartment* compartment = node->m_compartment;
+  if (!HasTree(compartment)) return;
+  compartment->PrepareProjectorPasses(0x1F);
   compartment->CommitFadeParameters();
 }
 
@@ -167,4 +159,12 @@ void CWorldRenderNode::ExecuteDrawProjectors(CDrawContext*, uint32_t* arguments)
   if (model == nullptr || projector == nullptr) return;
   if (projector->StateSetup()) model->Draw(model->OwnMatrix(), static_cast<int>(arguments[2]));
   projector->StateCleanup();
+}
+
+void BindWorldRenderNode(IRenderNode& node, IDrawnCompartment& compartment) {
+  if (CWorldRenderNode* world = node.AsWorldRenderNode()) world->Init(&compartment);
+}
+
+void DrawWorldNodeProjectors(IRenderNode& node, CDrawContext& drawContext, IDrawnCompartment& compartment) {
+  if (CWorldRenderNode* world = node.AsWorldRenderNode()) world->DrawProjectors(drawContext, &compartment);
 }

@@ -14,7 +14,7 @@
 #include "scene/GameObjectFactory.h"
 #include "render/IRenderNode.h"
 
-class CCompartment;
+class IDrawnCompartment;
 class CProjector;
 
 // Orders projectors nearest the camera first (squared distance of their positions).
@@ -43,8 +43,8 @@ class CWorldRenderNode : public IRenderNode, public IGameObject {
   ~CWorldRenderNode() override;
 
   // Binds the compartment drawn and enters the scene.
-  void Init(CCompartment* compartment);
-  CCompartment* GetCompartment() const { return m_compartment; }
+  void Init(IDrawnCompartment* compartment);
+  IDrawnCompartment* GetCompartment() const { return m_compartment; }
 
   CWorldRenderNode* AsWorldRenderNode() override { return this; }
   const CWorldRenderNode* AsWorldRenderNode() const override { return this; }
@@ -54,7 +54,7 @@ class CWorldRenderNode : public IRenderNode, public IGameObject {
   // the view (culled at the compartment's fade distance).
   bool _IsVisible(CDrawContext& drawContext) const;
   // Queues the projector passes over the compartment (its own) for this view.
-  void DrawProjectors(CDrawContext& drawContext, CCompartment* compartment);
+  void DrawProjectors(CDrawContext& drawContext, IDrawnCompartment* compartment);
   // The projectors kept by the last DrawProjectors, pass 1 first.
   int GetProjectorPassCount() const { return m_passCount; }
   CProjector* GetProjectorOfPass(int pass) const;
@@ -67,7 +67,7 @@ class CWorldRenderNode : public IRenderNode, public IGameObject {
   // Sets the compartment's fade offset from the camera's zoom.
   void ApplyZoomFadeOffset(const CDrawContext& drawContext) const;
 
-  CCompartment* m_compartment = nullptr;
+  IDrawnCompartment* m_compartment = nullptr;
   std::vector<CProjector*> m_projectors;
   int m_passCount = 0;
 };

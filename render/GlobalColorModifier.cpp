@@ -1,6 +1,7 @@
 #include "render/GlobalColorModifier.h"
 
 #include "gfxlib/DynamicLoader.h"
+#include "render/CNormColor.h"
 
 GlobalColorModifier::PublishedColor GlobalColorModifier::scale;
 GlobalColorModifier::PublishedColor GlobalColorModifier::offset;

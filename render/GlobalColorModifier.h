@@ -6,7 +6,8 @@
 // read back through the getters. Main thread only.
 
 #include "core/BigEndian.h"
-#include "render/CNormColor.h"
+
+struct CNormColor;
 
 class GlobalColorModifier {
  public:

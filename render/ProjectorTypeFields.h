@@ -11,7 +11,7 @@
 namespace ProjectorTypeField {
 constexpr uint32_t kIdentifier = ResourceField::kIdentifier;
 constexpr uint32_t kAsset = 0x81728B86;
-constexpr uint32_t kType = NameCrc("Type");
+constexpr uint32_t kType = ResourceField::kType;
 constexpr uint32_t kWidth = NameCrc("Width");
 constexpr uint32_t kHeight = NameCrc("Height");
 constexpr uint32_t kNear = NameCrc("Near");

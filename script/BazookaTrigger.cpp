@@ -23,7 +23,7 @@ namespace {
 BazookaTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<BazookaTrigger&>(context); }
 
 bool InEliminationMode() {
-  return g_GameSettings.GetMPLevelObjectiveType() == ObjectiveElimination::kObjectiveType;
+  return g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveElimination;
 }
 
 }  // namespace

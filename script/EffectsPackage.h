@@ -16,6 +16,7 @@
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "objects/MeshActorManager.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 class BSObject;
 class FlexProp;
@@ -33,9 +34,9 @@ class EffectsPackage : public LeanStateMachine::IContext, public MeshActor::Inst
 
   // Property fields.
   static constexpr uint32_t kDefinitionField = NameCrc("GagScript");  // text: the mesh actor definition
-  static constexpr uint32_t kStartEnabledField = NameCrc("StartActive");  // bool
+  static constexpr uint32_t kStartEnabledField = PlacedTriggerField::kStartActive;  // bool
   static constexpr uint32_t kStartDelayField = NameCrc("Delay");  // float, seconds
-  static constexpr uint32_t kRunOnceField = NameCrc("OneShot");  // bool
+  static constexpr uint32_t kRunOnceField = PlacedTriggerField::kOneShot;  // bool
 
   // Events and messages.
   static constexpr uint32_t kSwitchOnEvent = 2;

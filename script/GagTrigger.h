@@ -16,6 +16,7 @@
 #include "game/Timer.h"
 #include "script/IGagActor.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 namespace Gag {
 
@@ -28,7 +29,7 @@ class GagTrigger : public LSMContextBase<LeanStateMachine>, public IGagActor, pu
   // Property fields.
   static constexpr uint32_t kSequenceField = NameCrc("GagScript");  // text: the sequence to run
   static constexpr uint32_t kActionField = NameCrc("Action");  // what starts it (EStartedBy)
-  static constexpr uint32_t kRunOnceField = NameCrc("OneShot");  // bool
+  static constexpr uint32_t kRunOnceField = PlacedTriggerField::kOneShot;  // bool
   static constexpr uint32_t kWaitField = 0xC7496193;      // bool: starts inactive, "Activate" starts it
 
   enum EStartedBy : int32_t { kNpcEnters = 0, kNpcLeaves = 1, kPlayerEnters = 2, kPlayerLeaves = 3, kPlayerUses = 4 };

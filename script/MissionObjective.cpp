@@ -13,7 +13,7 @@ void CreateMissionObjective(TriggerObject* trigger) {
   const char* text = System::StringTable::Find(fields.GetEnum(Field::kText));
   PlayerObjectives::Instance()->AddObjective(fields.GetInt(Field::kIndex), text,
                                              fields.GetBool(Field::kCountedApart), fields.GetBool(Field::kVisible),
-                                             fields.GetBool(Field::kComplete), fields.GetInt(Field::kSubObjectives),
+                                             fields.GetBool(Field::kAlreadyComplete), fields.GetInt(Field::kSubObjectives),
                                              fields.GetBool(Field::kPrimary), fields.GetBool(Field::kThirdKind),
                                              position);
 }

@@ -20,7 +20,7 @@ constexpr uint32_t kPrimary = NameCrc("Primary");  // int, non-zero for the prim
 constexpr uint32_t kThirdKind = NameCrc("ThirdKind");  // int, non-zero for the third kind
 constexpr uint32_t kVisible = NameCrc("Visible");  // int
 constexpr uint32_t kCountedApart = NameCrc("CountedApart");  // int
-constexpr uint32_t kComplete = NameCrc("Complete");  // int
+constexpr uint32_t kAlreadyComplete = NameCrc("Complete");  // int, non-zero when listed complete
 constexpr uint32_t kSubObjectives = NameCrc("SubObjectives");  // int, the sub-objective total
 }  // namespace MissionObjectiveField
 

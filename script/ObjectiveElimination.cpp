@@ -72,7 +72,7 @@ void ObjectiveElimination::ObjectiveEliminationConstructor(BSObject* object, boo
   }
   CreateOrDelete<ObjectiveElimination>(object, create, s_state_Inactive, kClassId);
   if (create && Of<ObjectiveElimination>(object, kClassId) != nullptr) {
-    g_GameSettings.SetMPLevelObjectiveType(kObjectiveType);
+    g_GameSettings.SetMPLevelObjectiveType(CGameSettings::kObjectiveElimination);
   }
 }
 

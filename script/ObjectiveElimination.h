@@ -34,7 +34,6 @@ class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<Le
 
  public:
   static constexpr uint32_t kClassId = NameCrc("ObjectiveElimination");
-  static constexpr int32_t kObjectiveType = 11;
   static constexpr int kMaxSpawnPoints = 8;
   // Events: the level start (1), the general's bazooka came back (2), the respawn
   // delay is over (48).

@@ -10,11 +10,12 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 
 namespace PlacedCharacterField {
 constexpr uint32_t kRole = NameCrc("Role");  // a number, see below
-constexpr uint32_t kPosition = NameCrc("Position");  // three floats, world units
-constexpr uint32_t kHeading = NameCrc("Heading");  // a float, radians about the world Z axis
+constexpr uint32_t kPosition = ResourceField::kPosition;  // three floats, world units
+constexpr uint32_t kHeading = ResourceField::kHeading;  // a float, radians about the world Z axis
 
 // What the record places.
 constexpr int32_t kRoleSoldier = 1;      // a soldier made from the record as his trigger

@@ -12,6 +12,7 @@
 
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/LSMContextBase.h"
 
@@ -27,7 +28,7 @@ class TrainingJumpScoreTrigger : public LSMContextBase<LeanStateMachine> {
   static constexpr uint32_t kSwitchOffMessage = ScriptMessage::kDeactivate;
   // Properties of the placed object.
   static constexpr uint32_t kScoreField = NameCrc("Score");  // int
-  static constexpr uint32_t kStartActiveField = NameCrc("StartActive");  // bool
+  static constexpr uint32_t kStartActiveField = PlacedTriggerField::kStartActive;  // bool
   // The gameplay statistic the score goes to.
   static constexpr int kScoreStatistic = 14;
 

@@ -2,7 +2,7 @@
 
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/PlayerWeaponModels.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
@@ -107,7 +107,7 @@ void WeaponExpertTrigger::ReportWeaponEquipped(PlayerWeaponObject* model) {
 // registered) the listed groups hear of it, the medal is awarded and the trigger stops.
 void WeaponExpertTrigger::Action_OnWeaponPickedUp(IContext& context, const IEvent& event, const Transition&) {
   const PlayerWeaponObject* model = EquippedModel(event);
-  const uint32_t weapon = model != nullptr ? model->GetDefinitionCrc() : 0;
+  const uint32_t weapon = PlayerWeaponModels::DefinitionCrcOf(model);
   if (IsExcluded(weapon)) return;
   bool all = true;
   for (WeaponInfo& info : sm_weaponInfo) {

@@ -12,6 +12,7 @@
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 class CStaticObject;
 
@@ -21,9 +22,9 @@ class WeaponPowerup : public LSMContextBase<LeanStateMachine> {
   // Events and messages.
   static constexpr uint32_t kRetryEvent = 0xDA37A82B;
   // Properties of the placed object.
-  static constexpr uint32_t kStartActiveField = NameCrc("StartActive");
+  static constexpr uint32_t kStartActiveField = PlacedTriggerField::kStartActive;
   static constexpr uint32_t kRespawnDelayField = 0xEAE32FDE;  // seconds
-  static constexpr uint32_t kOneShotField = NameCrc("OneShot");
+  static constexpr uint32_t kOneShotField = PlacedTriggerField::kOneShot;
   static constexpr uint32_t kItemField = NameCrc("PowerupType");  // text: the item's name
   static constexpr uint32_t kCountField = NameCrc("Ammo");
   static constexpr uint32_t kNoPhysicsField = NameCrc("Static");

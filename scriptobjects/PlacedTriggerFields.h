@@ -26,6 +26,12 @@ constexpr uint32_t kVolumeHalfUp = NameCrc("VolumeHalfUp");
 constexpr int32_t kShapeSphere = 0;
 constexpr int32_t kShapeCylinder = 1;
 
+// Properties several trigger classes read: whether the trigger starts active, whether
+// it acts once only, and the broadcast groups it hears (a list).
+constexpr uint32_t kStartActive = NameCrc("StartActive");  // bool
+constexpr uint32_t kOneShot = NameCrc("OneShot");  // bool
+constexpr uint32_t kGroupFilter = NameCrc("Filter");  // list of broadcast group ids
+
 // A player start (class "Player"): integers.
 constexpr uint32_t kSpawnPointIndex = 0x3912017A;   // which start of the level it is
 constexpr uint32_t kSpawnPlayerIndex = NameCrc("ID");  // the local player it is meant for

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "game/CGameSettings.h"
-#include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CHudCamera.h"
 #include "ui/FontObject.h"
 
 namespace hud {
@@ -72,10 +72,10 @@ void DPadMenu::SendMessage(TextMessageHandler::MHMessageID message, IAvatarConte
     IAvatarContext* reader = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
     if (reader == nullptr) continue;
     const char* text = TextMessageHandler::GetCommTextByID(message, team, reader->GetTeamEnum());
-    CCamera* camera = reader->GetCamera();
-    if (text == nullptr || camera == nullptr) continue;
+    CHeadsUpDisplay* hud = HudOf(reader->GetCamera());
+    if (text == nullptr || hud == nullptr) continue;
     std::snprintf(line, sizeof line, "%s: %s", name, text);
-    camera->GetHUD().GetTextMessageHandler().AppendMessage(line, kWhite, 0);
+    hud->GetTextMessageHandler().AppendMessage(line, kWhite, 0);
   }
   TextMessageHandler::PlayCommAudioByID(message, &sender);
 }
@@ -90,8 +90,8 @@ void DPadMenu::FlashSenderBead(IAvatarContext& sender) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
     IAvatarContext* mate = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
     if (mate == nullptr || mate == &sender || mate->GetTeamEnum() != team) continue;
-    if (CCamera* camera = mate->GetCamera()) {
-      camera->GetHUD().GetCompass()->FlashBeadFrames(bead, kBeadFlashFrames, kBeadFlashPeriodFrames, kWhite);
+    if (CHeadsUpDisplay* hud = HudOf(mate->GetCamera())) {
+      hud->GetCompass()->FlashBeadFrames(bead, kBeadFlashFrames, kBeadFlashPeriodFrames, kWhite);
     }
   }
 }

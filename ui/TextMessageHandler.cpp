@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
+#include "ui/CHudCamera.h"
 
 void TextMessageHandler::AddMessage(int32_t type, const char* text, uint32_t id) {
   ++m_added;
@@ -48,9 +48,9 @@ bool TextMessageHandler::IsMessageActive(uint32_t id) const {
 }
 
 void TextMessageHandler::AddPlayerMessage(IAvatarContext* avatar, int32_t type, const char* text) {
-  CCamera* camera = avatar != nullptr ? avatar->GetCamera() : nullptr;
-  if (text == nullptr || camera == nullptr) return;
-  camera->GetHUD().GetTextMessageHandler().AddMessage(type, text, 0u);
+  CHeadsUpDisplay* hud = avatar != nullptr ? HudOf(avatar->GetCamera()) : nullptr;
+  if (text == nullptr || hud == nullptr) return;
+  hud->GetTextMessageHandler().AddMessage(type, text, 0u);
 }
 
 void TextMessageHandler::AddAllPlayersMessage(int32_t type, const char* text, IAvatarContext* excluded) {

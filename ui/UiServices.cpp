@@ -13,6 +13,7 @@
 #include "scene/CScene.h"
 #include "script/ScriptSteps.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CHudCamera.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
@@ -71,7 +72,7 @@ void PlacePointerCursor(uint8_t port, const CVector2& point) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   SceneNode* avatar = port < CScene::g_scene.GetNumAvatars() ? CScene::g_scene.GetAvatar(port) : nullptr;
   const IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
-  if (CCamera* camera = context != nullptr ? context->GetCamera() : nullptr) hud = &camera->GetHUD();
+  if (CHeadsUpDisplay* own = context != nullptr ? HudOf(context->GetCamera()) : nullptr) hud = own;
   if (hud == nullptr) return;
   hud::HudObject& crosshair = hud->GetCrosshair();
   crosshair.x = point.x;
@@ -123,43 +124,68 @@ void RemoveGrenadeIndicator(const CThrownBullet& grenade) {
   }
 }
 
+// The camera steps act on the display of the camera's view; a camera without one
+// (ui/CHudCamera.h) has nothing to show them on.
 void MarkOnCompass(CCamera& camera, uint32_t number, const CVector3& position) {
-  camera.GetHUD().GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::Compass::kNeutralBead,
-                                               position, 0, nullptr);
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) {
+    hud->GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::Compass::kNeutralBead, position,
+                                      0, nullptr);
+  }
 }
 
 void UnmarkOnCompass(CCamera& camera, uint32_t number) {
-  camera.GetHUD().GetCompass()->RemoveCompassBead(hud::Compass::NumberedBeadId(number));
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetCompass()->RemoveCompassBead(hud::Compass::NumberedBeadId(number));
 }
 
 void ShowCameraMessage(CCamera& camera, int32_t type, const char* text, uint32_t id) {
-  camera.GetHUD().GetTextMessageHandler().AddMessage(type, text, id);
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetTextMessageHandler().AddMessage(type, text, id);
 }
 
-void UpdateHud(CCamera& camera, float frames) { camera.GetHUD().Update(frames); }
+void UpdateHud(CCamera& camera, float frames) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->Update(frames);
+}
 
-void ActivateHud(CCamera& camera) { CHeadsUpDisplay::sm_pActiveHUD = &camera.GetHUD(); }
+void ActivateHud(CCamera& camera) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) CHeadsUpDisplay::sm_pActiveHUD = hud;
+}
 
-void SetHudDrawEnabled(CCamera& camera, bool enabled) { camera.GetHUD().SetDrawEnabled(enabled); }
+void SetHudDrawEnabled(CCamera& camera, bool enabled) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->SetDrawEnabled(enabled);
+}
 
-void SetAimMode(CCamera& camera, bool on) { camera.GetHUD().SetAimMode(on); }
+void SetAimMode(CCamera& camera, bool on) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->SetAimMode(on);
+}
 
-void SetWeaponStats(CCamera& camera, int kind) { HudManager::SetWeaponStatsFor(camera.GetHUD(), kind); }
+void SetWeaponStats(CCamera& camera, int kind) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) HudManager::SetWeaponStatsFor(*hud, kind);
+}
 
-void ShowHitIndicator(CCamera& camera, int direction) { camera.GetHUD().NotifyHitIndicator(direction); }
+void ShowHitIndicator(CCamera& camera, int direction) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->NotifyHitIndicator(direction);
+}
 
-void OpenLetterBox(CCamera& camera, float seconds) { camera.GetHUD().GetLetterBox().Open(seconds); }
+void OpenLetterBox(CCamera& camera, float seconds) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetLetterBox().Open(seconds);
+}
 
-void CloseLetterBox(CCamera& camera) { camera.GetHUD().GetLetterBox().Close(); }
+void CloseLetterBox(CCamera& camera) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetLetterBox().Close();
+}
 
-bool LetterBoxOpen(CCamera& camera) { return camera.GetHUD().GetLetterBox().IsOpen(); }
+bool LetterBoxOpen(CCamera& camera) {
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  return hud != nullptr && hud->GetLetterBox().IsOpen();
+}
 
 void ShowNotice(CCamera& camera, const char* title, const char* body, uint32_t id, float seconds, int32_t icon) {
-  camera.GetHUD().GetSpecialText().SetDisplayMsg(title, body, id, seconds, icon, false);
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetSpecialText().SetDisplayMsg(title, body, id, seconds, icon, false);
 }
 
 bool CrosshairAt(CCamera& camera, float& x, float& y) {
-  const hud::HudObject& crosshair = camera.GetHUD().GetCrosshair();
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud == nullptr) return false;
+  const hud::HudObject& crosshair = hud->GetCrosshair();
   x = crosshair.x;
   y = crosshair.y;
   return true;
@@ -174,27 +200,34 @@ bool ActiveCrosshairAt(float& x, float& y) {
 }
 
 void ShowSprite(CCamera& camera, uint32_t id, bool shown) {
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud == nullptr) return;
   if (shown) {
-    camera.GetHUD().ShowSpriteObject(id);
+    hud->ShowSpriteObject(id);
   } else {
-    camera.GetHUD().HideSpriteObject(id);
+    hud->HideSpriteObject(id);
   }
 }
 
 void FlashHudObject(CCamera& camera, uint32_t id, float seconds) {
-  if (hud::HudObject* object = camera.GetHUD().GetMainManager().GetObject(id)) {
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud::HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(id) : nullptr) {
     object->SetVisibility(true);
     object->StartOneShotFade(seconds);
   }
 }
 
 void MarkTeamOnCompass(CCamera& camera, uint32_t number, int team, const CVector3& position) {
-  camera.GetHUD().GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::GetTypeForTeam(team),
-                                               position, 0, nullptr);
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) {
+    hud->GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::GetTypeForTeam(team), position, 0,
+                                      nullptr);
+  }
 }
 
 void SetIntentMenuEnabled(CCamera& camera, bool on) {
-  hud::DPadMenu& menu = camera.GetHUD().GetDPadMenu();
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud == nullptr) return;
+  hud::DPadMenu& menu = hud->GetDPadMenu();
   if (on) {
     menu.Enable();
   } else {
@@ -204,9 +237,10 @@ void SetIntentMenuEnabled(CCamera& camera, bool on) {
 
 // A direction outside the menu's four sends nothing.
 bool SendIntent(CCamera& camera, int direction, IAvatarContext* sender) {
-  if (direction < 0 || direction >= CommIntent::Direction::kCount) return false;
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud == nullptr || direction < 0 || direction >= CommIntent::Direction::kCount) return false;
   bool sent = false;
-  camera.GetHUD().GetDPadMenu().SendDirectionPressed(static_cast<CommIntent::Direction::Type>(direction), sender, sent);
+  hud->GetDPadMenu().SendDirectionPressed(static_cast<CommIntent::Direction::Type>(direction), sender, sent);
   return sent;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 
 namespace SmartObjectField {
 
@@ -42,7 +43,7 @@ constexpr uint32_t kFlagFields[7][2] = {{0x5BCD23BE, 0x1},  {0xF5FEA1E8, 0x2},  
                                         {0x6E02FFB0, 0x400}};
 constexpr uint32_t kTeam = NameCrc("team");
 constexpr uint32_t kDensity = NameCrc("density");
-constexpr uint32_t kFriction = NameCrc("friction");
+constexpr uint32_t kFriction = ResourceField::LowerCase::kFriction;
 constexpr uint32_t kElasticity = NameCrc("elasticity");
 constexpr uint32_t kShape = 0x0078C8F1;
 constexpr uint32_t kCollisionShape = 0x2536C624;
@@ -52,7 +53,7 @@ constexpr uint32_t kMotionEndMode = 0xAC209B2C;
 constexpr uint32_t kEndEvent = 0x3F95BC34;
 constexpr uint32_t kMeshType = 0xFDD04B2C;
 constexpr uint32_t kStaticMesh = 0xFD912A15;
-constexpr uint32_t kSkeleton = NameCrc("skeleton");
+constexpr uint32_t kSkeleton = ResourceField::LowerCase::kSkeleton;
 constexpr uint32_t kCollisionGroups = NameCrc("collisionId");
 constexpr uint32_t kRigId = 0xD9AA5966;
 constexpr uint32_t kAnimationName = NameCrc("AnimState");
@@ -62,7 +63,7 @@ constexpr uint32_t kAnimationName = NameCrc("AnimState");
 namespace LodLevel {
 constexpr uint32_t kStaticMesh = 0x3A8B5C53;
 constexpr uint32_t kSkinnedMesh = 0x0900C08D;
-constexpr uint32_t kTexture = NameCrc("texture");
+constexpr uint32_t kTexture = ResourceField::LowerCase::kTexture;
 constexpr uint32_t kIndex = 0x0DE54B15;
 }  // namespace LodLevel
 

@@ -17,6 +17,7 @@
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 namespace SmartObject {
 class Instance;
@@ -31,7 +32,7 @@ class SpawnSmartObject : public LSMContextBase<LeanStateMachine>, public ICheckp
   static constexpr uint32_t kSpawnEvent = 2;
   static constexpr uint32_t kRespawnEvent = 97;  // data: an Instance* slot the spawner fills
   // Properties of the placed trigger.
-  static constexpr uint32_t kStartActiveField = NameCrc("StartActive");
+  static constexpr uint32_t kStartActiveField = PlacedTriggerField::kStartActive;
   static constexpr uint32_t kDefinitionNameField = NameCrc("Template");  // text
 
   static const State s_state_Inactive;

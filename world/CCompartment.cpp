@@ -16,7 +16,6 @@
 #include "gfxlib/TAR.h"
 #include "render/GCRenderUtil.h"
 #include "render/IRenderNode.h"
-#include "render/CWorldRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CScene.h"
 #include "scene/SceneSteps.h"
@@ -96,7 +95,7 @@ ZQGL::Model* CCompartment::GetModel(int index) const {
 void CCompartment::AcquireRenderNode() {
   if (m_renderNode == nullptr) {
     m_renderNode = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kWorldRenderNode);
-    if (m_renderNode != nullptr) m_renderNode->AsWorldRenderNode()->Init(this);
+    if (m_renderNode != nullptr) BindWorldRenderNode(*m_renderNode, *this);
   }
   if (m_renderNode != nullptr) m_renderNode->m_drawEnabled = m_drawingEnabled;
 }

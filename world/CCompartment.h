@@ -20,6 +20,7 @@
 #include "platform/physics/PhysicsIds.h"
 #include "render/AnimShape.h"
 #include "render/GCRenderUtil.h"
+#include "render/IDrawnCompartment.h"
 #include "render/MaterialAnim.h"
 #include "scene/SceneNode.h"
 #include "world/CompartmentCollision.h"
@@ -37,7 +38,7 @@ namespace ORVO {
 class ZQGLLoader;
 }
 
-class CCompartment : public SceneNode {
+class CCompartment : public SceneNode, public IDrawnCompartment {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -77,7 +78,7 @@ class CCompartment : public SceneNode {
     m_fadeEnd = end;
   }
   // Added to the fade start and end (the render node sets it from the camera's zoom).
-  void SetFadeOffset(float offset) { m_fadeOffset = offset; }
+  void SetFadeOffset(float offset) override { m_fadeOffset = offset; }
   float GetFadeOffset() const { return m_fadeOffset; }
   // Releases everything the image bound (the body, the render node, the models' ties
   // to the image); the destructor runs it.
@@ -87,12 +88,12 @@ class CCompartment : public SceneNode {
   int GetCellY() const { return m_cellY; }
   int GetId() const { return m_id; }
   CPTHeader* GetImage() const { return m_image; }
-  int GetNumModels() const { return static_cast<int>(m_models.size()); }
-  ZQGL::Model* GetModel(int index) const;
+  int GetNumModels() const override { return static_cast<int>(m_models.size()); }
+  ZQGL::Model* GetModel(int index) const override;
   IRenderNode* GetRenderNode() const { return m_renderNode; }
   kestrel::physics::ObjectId GetCollisionBody() const { return m_collision.body; }
   float GetFadeStart() const { return m_fadeStart; }
-  float GetFadeEnd() const { return m_fadeEnd; }
+  float GetFadeEnd() const override { return m_fadeEnd; }
   // The flip-book textures the image holds, in its shape table's order (files the
   // shape library refused are left out).
   int GetNumAnimShapes() const { return static_cast<int>(m_animShapes.size()); }
@@ -107,7 +108,7 @@ class CCompartment : public SceneNode {
   const MaterialAnimInstance& GetMaterialAnim(int index) const { return m_materialAnims[static_cast<size_t>(index)]; }
   // The graphics frame number of the last draw (the render node writes it).
   uint32_t GetLastDrawnFrame() const { return m_lastDrawnFrame; }
-  void SetLastDrawnFrame(uint32_t frame) { m_lastDrawnFrame = frame; }
+  void SetLastDrawnFrame(uint32_t frame) override { m_lastDrawnFrame = frame; }
 
   void AcquireRenderNode();
   void ReleaseRenderNode();
@@ -168,9 +169,8 @@ class CCompartment : public SceneNode {
   static constexpr uint16_t kSelectorPreLit = 3;
   static constexpr uint16_t kSelectorLit = 4;
   static constexpr uint16_t kSelectorProjection = 5;
-  // Every plane of a view volume; the six of a projector's volume.
-  static constexpr uint32_t kAllPlanes = 0x3FF;
-  static constexpr uint32_t kProjectorPlanes = 0x3F;
+  // The view planes (kAllPlanes) and a projector's six (kProjectorPlanes) are
+  // render/IDrawnCompartment.h's.
   static constexpr int kFrustumPlanes = 10;
   // The light cache: slots of compartments drawn in one graphics frame, lights per
   // slot, candidates per compartment.
@@ -208,10 +208,10 @@ class CCompartment : public SceneNode {
 
   // Loads the view planes from the camera, the far plane at the fade end (plus
   // offset) when that is nearer than the camera's far distance.
-  void SetCullingFrustum(CDrawContext& drawContext);
+  void SetCullingFrustum(CDrawContext& drawContext) override;
   // Chooses the lights that reach the compartment (a slot of the light cache) and
   // runs the main-view cull. Past the cache's slots the compartment is drawn unlit.
-  void CacheLights(CDrawContext& drawContext);
+  void CacheLights(CDrawContext& drawContext) override;
   void CullTreeNodes(PartitionNode* node, uint32_t planeMask, uint32_t lightMask);
   void HideNodes(PartitionNode* node);
   // True when the box lies outside one of the masked planes of `planes` (ten planes);
@@ -224,10 +224,10 @@ class CCompartment : public SceneNode {
   // Copies the lights cached for `compartment` to the published block.
   static void AddToLightCache(const CCompartment* compartment);
   // Writes the distance-fade parameters of this compartment for its methods.
-  void CommitFadeParameters() const;
+  void CommitFadeParameters() const override;
   // Every flip-book of the compartment shows its current frame in the textures that
   // follow it.
-  void RebindTextures(CDrawContext& drawContext);
+  void RebindTextures(CDrawContext& drawContext) override;
   void SelectProjectionComputation(PartitionNode* node, int projectorMask);
   void ForceDisablePrimers(int) {}
   void ProjectionsCullTreeNodes(PartitionNode* node, const CVolFrustum& volume, int k, uint32_t planeMask);
@@ -235,6 +235,14 @@ class CCompartment : public SceneNode {
   void DisableProjectionGeometries(PartitionNode* node, int k);
   // Hands the compartment to its render node's projector passes.
   void DrawProjectors(CDrawContext& drawContext);
+
+  // The rest of the world render node's calls (render/IDrawnCompartment.h).
+  bool HasPartitionTree() const override;
+  bool CullsRoot(uint32_t planeMask, uint32_t& straddled) const override;
+  void SetViewAntiFrustum(CDrawContext& drawContext) override { SetCullingAntiFrustum(drawContext); }
+  void PublishCachedLights() const override { AddToLightCache(this); }
+  int CullProjection(const CVolFrustum& volume, int pass, uint32_t planeMask) override;
+  void PrepareProjectorPasses(int projectorMask) override;
   // Alpha of texel column i of the fade texture.
   static uint8_t FadeAlpha(int column);
 

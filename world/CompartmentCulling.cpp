@@ -13,7 +13,6 @@
 #include "render/CDrawContext.h"
 #include "render/CFrustum.h"
 #include "render/CLight.h"
-#include "render/CWorldRenderNode.h"
 #include "scene/IVolume.h"
 #include "world/CCompartment.h"
 #include "world/SphericalCardOccluder.h"
@@ -423,5 +422,24 @@ void CCompartment::SelectProjectionComputation(PartitionNode* node, int projecto
 
 void CCompartment::DrawProjectors(CDrawContext& drawContext) {
   if (m_renderNode == nullptr) return;
-  if (CWorldRenderNode* node = m_renderNode->AsWorldRenderNode(); node != nullptr) node->DrawProjectors(drawContext, this);
+  DrawWorldNodeProjectors(*m_renderNode, drawContext, *this);
+}
+
+bool CCompartment::HasPartitionTree() const { return m_image != nullptr && m_image->root.get() != nullptr; }
+
+bool CCompartment::CullsRoot(uint32_t planeMask, uint32_t& straddled) const {
+  if (!HasPartitionTree()) return true;
+  return CullBox(m_image->root.get()->box, planeMask, straddled);
+}
+
+int CCompartment::CullProjection(const CVolFrustum& volume, int pass, uint32_t planeMask) {
+  ms_numActiveNodes = 0;
+  if (HasPartitionTree()) ProjectionsCullTreeNodes(m_image->root.get(), volume, pass, planeMask);
+  return ms_numActiveNodes;
+}
+
+void CCompartment::PrepareProjectorPasses(int projectorMask) {
+  if (!HasPartitionTree()) return;
+  SelectProjectionComputation(m_image->root.get(), projectorMask);
+  ForceDisablePrimers(0);
 }

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 
 // Field ids of the record (CRC-32 of the field names).
 namespace SphericalCardOccluderField {
-constexpr uint32_t kCentre = NameCrc("Position");
-constexpr uint32_t kRadius = NameCrc("Radius");
+constexpr uint32_t kCentre = ResourceField::kPosition;
+constexpr uint32_t kRadius = ResourceField::kRadius;
 constexpr uint32_t kNearOffset = 3905392296u;
 constexpr uint32_t kFarOffset = 0x7822CA83;
 constexpr uint32_t kTriggerCentre = 0x47975E79;

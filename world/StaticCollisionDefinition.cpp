@@ -1,6 +1,7 @@
 #include "world/StaticCollisionDefinition.h"
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "world/HavokBase.h"
@@ -21,13 +22,14 @@ namespace {
 // name is not known.
 constexpr uint32_t kBoxCount = 0x8A72039F, kSphereCount = 0xAD843A07, kCapsuleCount = 0xB66E2CF6,
                    kHullCount = 0x8CF32744;
-constexpr uint32_t kWidth = NameCrc("width"), kHeight = NameCrc("height"), kLength = NameCrc("length");
-constexpr uint32_t kRadius = NameCrc("radius");
+constexpr uint32_t kWidth = ResourceField::LowerCase::kWidth, kHeight = NameCrc("height"), kLength = NameCrc("length");
+constexpr uint32_t kRadius = ResourceField::LowerCase::kRadius;
 constexpr uint32_t kVertexCount = 0x2A8562FA, kVertex = NameCrc("vertex");
 constexpr uint32_t kPlaneCount = 0x8862C4E4, kPlane = NameCrc("plane");
 constexpr uint32_t kDefinitionName = 0x11F75418, kPartId = NameCrc("tag");
 constexpr uint32_t kSurface = 0x6D08866D, kExtraId = 0x419D66A4;
-constexpr uint32_t kPosition = NameCrc("position"), kRotation = NameCrc("rotation");
+constexpr uint32_t kPosition = ResourceField::LowerCase::kPosition,
+                   kRotation = ResourceField::LowerCase::kRotation;
 constexpr uint32_t kSequences[5] = {0x79C2E90E, 0xFD1451E3, 0x8A136175, 0x1477F4D6, 0x6370C440};
 
 const char* TextOf(uint32_t id) {

@@ -41,7 +41,7 @@
 #include "player/LookAtController.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerLegs.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/PlayerWeaponModels.h"
 #include "render/CCamera.h"
 #include "render/CDecalManager.h"
 #include "render/CDrawContextZQGL.h"
@@ -91,7 +91,7 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"MeshActor::Manager::InitClass", [](CScreen*) { MeshActor::Manager::InitClass(); }},
     {"SmartObject::Manager::InitClass", [](CScreen*) { SmartObject::Manager::InitClass(); }},
     {"IAnimObjectFactory::InitClass", [](CScreen*) { IAnimObjectFactory::InitClass(); }},
-    {"PlayerWeaponObject::InitClass", [](CScreen*) { PlayerWeaponObject::InitClass(); }},
+    {"PlayerWeaponObject::InitClass", [](CScreen*) { PlayerWeaponModels::InitClass(); }},
     {"PlayerArms::InitClass", [](CScreen*) { PlayerArms::InitClass(); }},
     {"PlayerLegs::InitClass", [](CScreen*) { PlayerLegs::InitClass(); }},
     {"CProjector::InitClass", [](CScreen*) { CProjector::InitClass(); }},

@@ -61,7 +61,7 @@
 #include "player/PlayerLegs.h"
 #include "player/PlayerFactory.h"
 #include "player/PlayerObjectives.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/PlayerWeaponModels.h"
 #include "render/CAnimLightManager.h"
 #include "render/CDecalManager.h"
 #include "render/CLight.h"
@@ -143,7 +143,7 @@ void ResetLevelManagers() {
   CScene::g_scene.Reset();
   CVehicle::Reset();
   AmmoCountStore::Reset();
-  PlayerWeaponObject::Restart();
+  PlayerWeaponModels::Restart();
   PlayerObjectives::Instance()->Reset();
   CGlare::Reset();
   AirDrop::ConstraintPlanner::Instance()->Stop();
@@ -284,7 +284,7 @@ void ShutdownLevelClasses() {
   CGlare::Shutdown();
   CProjector::Shutdown();
   CPSManager::Shutdown();
-  PlayerWeaponObject::Shutdown();
+  PlayerWeaponModels::Shutdown();
   CBillboardManager::Shutdown();
   CDestructorQueue::Reset();
   Level::Reset();

@@ -38,7 +38,7 @@
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/PlayerObjectives.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/PlayerWeaponModels.h"
 #include "render/CAnimLightManager.h"
 #include "render/CCharacterShadow.h"
 #include "render/CDecalManager.h"
@@ -105,7 +105,7 @@ void Gameloop_LoadLevel_Fixup_Phase02() {
   Loading::ResourceManager::DefaultType::Startup();
   kestrel::anim::InitMotionGraph();
   MotionData::Startup();
-  PlayerWeaponObject::Startup();
+  PlayerWeaponModels::Startup();
   g_PauseScreen.Init();
 }
 

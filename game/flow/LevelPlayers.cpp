@@ -18,6 +18,7 @@
 #include "scene/CScene.h"
 #include "script/MPUtilities.h"
 #include "script/SpawnPoints.h"
+#include "ui/CHudCamera.h"
 #include "scriptobjects/BSUtil.h"
 #include "world/CWorldObject.h"
 
@@ -60,7 +61,7 @@ void CreateMultiplayerAvatars() {
   const int count = std::min(g_GameSettings.GetLocalPlayerCount(), static_cast<int>(CScene::kMaxLocalPlayers));
   for (int index = 0; index < count; ++index) {
     ILocalPlayer* player = PlayerFactory::CreateMultiplayerPlayer();
-    CCamera* camera = new CCamera;
+    CCamera* camera = new CHudCamera;
     CPlayerController* controller = new CPlayerController(index);
     if (player == nullptr || camera == nullptr || controller == nullptr) {
       delete player;
@@ -84,7 +85,7 @@ void CreateMultiplayerAvatars() {
 
 void CreateSinglePlayerAvatar() {
   ILocalPlayer* player = PlayerFactory::CreateSinglePlayer();
-  CCamera* camera = new CCamera;
+  CCamera* camera = new CHudCamera;
   CPlayerController* controller = new CPlayerController(0);
   if (player == nullptr || camera == nullptr || controller == nullptr) {
     delete player;

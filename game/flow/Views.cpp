@@ -9,6 +9,7 @@
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CScreen.h"
+#include "ui/CHudCamera.h"
 
 CViewport g_mpViewports[SSplitScreenLayouts::kCount];
 CCamera* g_pCamera = nullptr;
@@ -74,7 +75,7 @@ void GameLoop_DrawViewportGap() {
 CCamera* GetGlobalCamera() {
   if (g_pCamera == nullptr) {
     AllocInfo label("mainloop:518");
-    g_pCamera = new CCamera;
+    g_pCamera = new CHudCamera;
   }
   return g_pCamera;
 }

@@ -22,15 +22,13 @@
 
 namespace {
 
-// The multiplayer objective type of the elimination mode: its bazooka stays in hand.
-constexpr int32_t kEliminationObjective = 11;
 // Events to the bazooka's trigger: the player switched away from it, it was put back.
 constexpr int kEventBazookaLeft = 2;
 constexpr int kEventBazookaPutBack = 48;
 // The weapon model's state flags the elimination mode clears on the bazooka.
 constexpr uint32_t kBazookaEliminationFlags = 0x08 | 0x10;
 
-bool InEliminationMode() { return g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective; }
+bool InEliminationMode() { return g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveElimination; }
 
 // The general keeps the bazooka in hand while it holds a rocket; an empty one is put
 // away like any other weapon.

@@ -177,7 +177,7 @@ void PlayerMP::BeginUpdate(float frames) {
   // Only the general gives the title up: the bazooka stays in hand until the switch
   // is made, and a second request must not place a second bazooka.
   const kestrel::player::Steps& steps = kestrel::player::g_steps;
-  if (g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective && steps.eliminationGeneral != nullptr &&
+  if (g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveElimination && steps.eliminationGeneral != nullptr &&
       steps.assignGeneral != nullptr && steps.eliminationGeneral() == static_cast<IAvatarContext*>(this)) {
     steps.assignGeneral(this, false);
   }
@@ -280,7 +280,7 @@ void PlayerMP::HandleHitBy(const DamageEvent& event) {
       kestrel::player::g_steps.tellKill(this, killerPlayer);
     }
   }
-  if (killer != nullptr && g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective) {
+  if (killer != nullptr && g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveElimination) {
     if (const auto eliminationKill = kestrel::player::g_steps.eliminationKill) {
       eliminationKill(SceneNodeCast<PlayerMP>(killer), this);
     }

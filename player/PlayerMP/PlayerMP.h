@@ -61,7 +61,6 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   // The events the bazooka's trigger (or, in the elimination mode, the mode object)
   // hears when its bazooka's carrier dies.
   static constexpr int kEventBazookaCarrierDied = 2;
-  static constexpr int32_t kEliminationObjective = 11;
   // Territories (SetTerritory).
   static constexpr int32_t kTerritoryOwn = 0;
   static constexpr int32_t kTerritoryEnemy = 1;

@@ -154,7 +154,7 @@ void PlayerMP::TellModesOfDeath() {
   if (held == nullptr || held != GetBazookaPlayerWeapon()) return;
   // In the elimination mode the level's mode object is the elimination objective.
   BSObject* told = nullptr;
-  if (g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective) {
+  if (g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveElimination) {
     told = steps.modeScriptObject != nullptr ? steps.modeScriptObject() : nullptr;
   } else {
     told = GetBazookaTrigger();

@@ -214,7 +214,7 @@ TEST(BazookaMatch, InTheEliminationModeTheGeneralsRocketKillScores) {
     const bool isGeneral = mode->GetGeneral() == static_cast<IAvatarContext*>(player0);
     mostLying = std::max(mostLying, BazookasLying().size());
     if (frame == 0) {
-      EXPECT_EQ(g_GameSettings.GetMPLevelObjectiveType(), ObjectiveElimination::kObjectiveType);
+      EXPECT_EQ(g_GameSettings.GetMPLevelObjectiveType(), CGameSettings::kObjectiveElimination);
       EXPECT_EQ(mode->GetNumSpawnPoints(), 1);
       ASSERT_NE(mode->GetBazookaTrigger(), nullptr);
       EXPECT_FALSE(mode->GetBazookaTrigger()->IsAvailable()) << "the trigger starts hidden in elimination";

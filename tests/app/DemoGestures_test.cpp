@@ -29,6 +29,7 @@
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CHudCamera.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
@@ -229,7 +230,7 @@ TEST_F(DemoGestures, TheFirstCrouchByGesturePausesTheGameForOneFrameForTheCrouch
   EXPECT_EQ(tutorials->GetCurrentTutorial(), TutorialManager::TUTORIAL_CROUCH);
 
   // The paused frame: the simulation stands still, the pointer leaves the cursor be.
-  hud::HudObject& crosshair = player->GetCamera()->GetHUD().GetCrosshair();
+  hud::HudObject& crosshair = HudOf(player->GetCamera())->GetCrosshair();
   crosshair.x = -1000.0f;
   const float ticks = g_GameTicks;
   Frames(1);

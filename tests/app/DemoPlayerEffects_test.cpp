@@ -25,6 +25,7 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
+#include "ui/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -128,7 +129,7 @@ TEST_F(DemoPlayerEffects, ALookAtTargetTurnsThePlayersViewAndTheCatchGivesItBack
   lookAt->Pitch(request);
   EXPECT_EQ(lookAt->GetCurrentTarget(), soldier->GetLookAtTarget());
   EXPECT_EQ(player->GetViewMode(), Player::kViewLookAt);
-  EXPECT_TRUE(player->GetCamera()->GetHUD().GetLetterBox().IsOpen());
+  EXPECT_TRUE(HudOf(player->GetCamera())->GetLetterBox().IsOpen());
   RunFrames(150);
   EXPECT_TRUE(lookAt->IsDone());
   // The camera looks at the soldier's chest, from where the turn began.
@@ -142,7 +143,7 @@ TEST_F(DemoPlayerEffects, ALookAtTargetTurnsThePlayersViewAndTheCatchGivesItBack
   RunFrames(2);
   EXPECT_EQ(player->GetViewMode(), viewMode);
   EXPECT_FALSE(player->IsEnabled(IAvatarContext::kLockedFlag));
-  EXPECT_FALSE(player->GetCamera()->GetHUD().GetLetterBox().IsOpen());
+  EXPECT_FALSE(HudOf(player->GetCamera())->GetLetterBox().IsOpen());
   EXPECT_TRUE(soldier->IsLookAtTargetUsed());
   placed.trigger.SetBSObject(nullptr);
   testsupport::ClearLevelCharacters();

@@ -29,6 +29,7 @@
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -69,7 +70,7 @@ PlayerICSPoint* StripVault() {
 
 bool LetterBoxOpen(Player& player) {
   CCamera* camera = player.GetCamera();
-  return camera != nullptr && camera->GetHUD().GetLetterBox().IsOpen();
+  return camera != nullptr && HudOf(camera)->GetLetterBox().IsOpen();
 }
 
 ScenePlay PlayScene(int limit) {

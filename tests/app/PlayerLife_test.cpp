@@ -30,6 +30,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "ui/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 
 namespace player_life_test {
@@ -80,15 +81,15 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   // ring, the view is kicked and the director hears of it.
   CCamera* camera = player->GetCamera();
   ASSERT_NE(camera, nullptr);
-  const int hits = camera->GetHUD().GetNumHitIndicators();
+  const int hits = HudOf(camera)->GetNumHitIndicators();
   const int damaged = AI::EncounterManager::GetNumPlayerDamaged();
   CExplosion blast(0, player->GetPosition() + CVector3(3.0f, 0.0f, 0.5f));
   blast.Activate();
   const float hurt = player->GetHealth();
   EXPECT_LT(hurt, 100.0f);
   EXPECT_GT(hurt, 0.0f);
-  EXPECT_EQ(camera->GetHUD().GetNumHitIndicators(), hits + 1);
-  EXPECT_EQ(camera->GetHUD().GetLastHitIndicator(), 2);
+  EXPECT_EQ(HudOf(camera)->GetNumHitIndicators(), hits + 1);
+  EXPECT_EQ(HudOf(camera)->GetLastHitIndicator(), 2);
   EXPECT_GT(player->GetDamageKick().pendingRoll + player->GetDamageKick().pendingPitch, 0.0f);
   EXPECT_TRUE(player->WasHitThisFrame());
   EXPECT_GT(player->GetShortPushTime(), 0.0f);
@@ -151,7 +152,7 @@ TEST(PlayerLife, SevenPickupsUnderfootAreSeenFiveAPassInRotation) {
   }
   CCamera* camera = player->GetCamera();
   ASSERT_NE(camera, nullptr);
-  const int messages = camera->GetHUD().GetTextMessageHandler().GetNumAdded();
+  const int messages = HudOf(camera)->GetTextMessageHandler().GetNumAdded();
   for (int expected : {5, 3, 1, 6}) {
     Frames(1);
     EXPECT_EQ(player->GetNumOverlappingPickups(), 7);
@@ -159,8 +160,8 @@ TEST(PlayerLife, SevenPickupsUnderfootAreSeenFiveAPassInRotation) {
   }
   // A medkit's first contact tells; one left out of a pass is a new contact when seen
   // again: 5 in the first pass, then 2 in each.
-  EXPECT_EQ(camera->GetHUD().GetTextMessageHandler().GetNumAdded(), messages + 11);
-  EXPECT_STREQ(camera->GetHUD().GetTextMessageHandler().GetLastText(), "zzzMedkits Full!");
+  EXPECT_EQ(HudOf(camera)->GetTextMessageHandler().GetNumAdded(), messages + 11);
+  EXPECT_STREQ(HudOf(camera)->GetTextMessageHandler().GetLastText(), "zzzMedkits Full!");
   for (CStaticObject* medkit : medkits) {
     MarkDumpObjectForDestruction(CDumpObjectContainer::GetSingleton().Find(medkit));
   }

@@ -34,6 +34,7 @@
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "ui/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -206,7 +207,7 @@ TEST(PlayerParachuteDrop, ACheckpointRestoredUnderTheCanopyGoesOnWithTheFall) {
   EXPECT_TRUE(player->IsEnabled(IAvatarContext::kParachutingFlag));
   EXPECT_NE(player->GetLegs(), nullptr);
   EXPECT_EQ(player->GetCurrentPlayerWeaponNameCrc(), PlayerWeaponObject::kParachuteDefinition);
-  EXPECT_FALSE(player->GetCamera()->GetHUD().IsDrawEnabled());
+  EXPECT_FALSE(HudOf(player->GetCamera())->IsDrawEnabled());
   int frame = 0;
   for (; frame < 900 && player->GetPlayerState()->GetCurrentStateId() != PlayerState::IdleId(); ++frame) {
     Gameloop_Update(&g_StaticScreen);
@@ -214,7 +215,7 @@ TEST(PlayerParachuteDrop, ACheckpointRestoredUnderTheCanopyGoesOnWithTheFall) {
   EXPECT_LT(frame, 900) << "he lands";
   EXPECT_FALSE(player->IsEnabled(IAvatarContext::kParachutingFlag));
   EXPECT_EQ(player->GetCurrentPlayerWeaponNameCrc(), ZQ::CRC32::CalcString("PlayerRifle"));
-  EXPECT_TRUE(player->GetCamera()->GetHUD().IsDrawEnabled());
+  EXPECT_TRUE(HudOf(player->GetCamera())->IsDrawEnabled());
   Game::s_Game.gameFlow.inPlay = 0;
   kestrel::test::EndLevelByChangeRequest();
   kestrel::host::SetHostOptions(saved);

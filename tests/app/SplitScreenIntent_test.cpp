@@ -28,6 +28,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 #include "ui/TextMessageHandler.h"
 
@@ -50,7 +51,7 @@ PlayerMP* MatchPlayer(int index) {
 std::string NewestLine(PlayerMP& player) {
   CCamera* camera = player.GetCamera();
   if (camera == nullptr) return "";
-  const TextMessageHandler& lines = camera->GetHUD().GetTextMessageHandler();
+  const TextMessageHandler& lines = HudOf(camera)->GetTextMessageHandler();
   constexpr int kRing = TextMessageHandler::kNumMessages;
   const int newest = (lines.GetNextMessage() + kRing - 1) % kRing;
   return lines.GetMessage(newest).active ? lines.GetMessage(newest).text : "";

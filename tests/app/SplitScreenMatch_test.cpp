@@ -43,6 +43,7 @@
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/FrameEnds.h"
 #include "tests/support/RgbPng.h"
+#include "ui/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 #include "ui/TextMessageHandler.h"
 
@@ -119,7 +120,7 @@ PlayerFrame Observe(PlayerMP& player) {
     seen.cameraOnPlayer = camera->GetParent() == &player;
     seen.cameraPosition = camera->GetPosition();
     camera->GetForward(seen.cameraFront);
-    const TextMessageHandler& messages = camera->GetHUD().GetTextMessageHandler();
+    const TextMessageHandler& messages = HudOf(camera)->GetTextMessageHandler();
     seen.messages = messages.GetNumAdded();
     seen.lastMessage = messages.GetLastText();
   }

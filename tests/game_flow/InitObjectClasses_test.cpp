@@ -10,6 +10,7 @@
 #include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "game/flow/InitObjectClasses.h"
+#include "render/CNormColor.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "render/CCharacterShadow.h"
 #include "render/CStripManager.h"

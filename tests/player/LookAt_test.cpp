@@ -15,6 +15,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/FilledPlayerSteps.h"
+#include "ui/CHudCamera.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ class LookAt : public testing::Test {
     static Player* player = new PlayerSP;
     return *player;
   }
-  static CCamera& TheCamera() {
-    static CCamera camera;
+  static CHudCamera& TheCamera() {
+    static CHudCamera camera;
     return camera;
   }
   void SetUp() override {

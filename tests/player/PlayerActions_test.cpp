@@ -24,6 +24,7 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/SavedHooks.h"
+#include "ui/CHudCamera.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ TEST(PointerAiming, AThrowsStrengthComesFromItsPeak) {
 // inputs are zero, the look-input flag is off and a sprint ends.
 TEST_F(PlayerActions, AnOpenLetterboxHoldsTheControlsAndEndsASprint) {
   // Lives as long as the program: the scene keeps its slot until it is reset.
-  static CCamera camera;
+  static CHudCamera camera;
   if (CScene::g_scene.GetNumCameras() == 0) {
     camera.Initialize(0);
     CScene::g_scene.AddCamera(&camera);
@@ -241,10 +242,10 @@ TEST_F(PlayerActions, AnOpenLetterboxHoldsTheControlsAndEndsASprint) {
   player_->Enable(Player::kSprintingFlag);
   player_->SetSprintSpeedMultiplier(2.0f);
   player_->SetSprintStarted(true);
-  view->GetHUD().GetLetterBox().Open(2.0f);
+  HudOf(view)->GetLetterBox().Open(2.0f);
   events_.values = {{CPlayerController::kEventFire, 1}, {CPlayerController::kEventSprint, 1}};
   controller_->PreUpdate(player_.get(), 1.0f);
-  view->GetHUD().GetLetterBox().Close();
+  HudOf(view)->GetLetterBox().Close();
   EXPECT_EQ(player_->GetMovementInput()[0], 0.0f);
   EXPECT_FALSE(player_->IsEnabled(Player::kLookInputFlag));
   EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));

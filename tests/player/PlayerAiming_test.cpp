@@ -30,6 +30,7 @@
 #include "tests/player/PlayerWorld.h"
 #include "tests/player/TutorialRequests.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CHudCamera.h"
 #include "ui/CPauseMenu.h"
 #include "ui/HudManager.h"
 #include "ui/HudObject.h"
@@ -289,7 +290,7 @@ class WeaponPointerAiming : public PlayerAiming {
   }
 
   // Lives as long as the program: the scene keeps its slot until it is reset.
-  static inline CCamera camera_;
+  static inline CHudCamera camera_;
   int32_t savedWidth_ = 0, savedHeight_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class PlayerDamage : public PlayerWorld {
   void SetUp() override {
     PlayerWorld::SetUp();
     // Lives as long as the program: the scene keeps its slot until it is reset.
-    static CCamera camera;
+    static CHudCamera camera;
     camera_ = &camera;
     // The player's view is slot 0's camera: a scene left with cameras is emptied.
     CScene::g_scene.Reset();
@@ -43,7 +44,7 @@ class PlayerDamage : public PlayerWorld {
     event.InitializeAsExplosionDamage(nullptr, player_.get(), amount, at);
     return event;
   }
-  CCamera* camera_ = nullptr;
+  CHudCamera* camera_ = nullptr;
 };
 
 TEST(PlayerHitIndicator, EachOfTheEightSectorsHasItsIndicator) {

@@ -34,6 +34,7 @@
 #include "scriptobjects/BSUtil.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 
 namespace player_mp_elimination_test {
 
@@ -114,7 +115,7 @@ class PlayerMPElimination : public PlayerWorld {
       block.ammunition[0][0] = 20;
       block.ammunition[0][1] = 16;
     }
-    static CCamera camera;
+    static CHudCamera camera;
     camera_ = &camera;
     CScene::g_scene.Reset();
     camera_->SetPlayerIndex(0);
@@ -170,11 +171,11 @@ class PlayerMPElimination : public PlayerWorld {
     return bazooka;
   }
   static void EliminationMode(bool on) {
-    g_GameSettings.SetMPLevelObjectiveType(on ? ObjectiveElimination::kObjectiveType : 0);
+    g_GameSettings.SetMPLevelObjectiveType(on ? CGameSettings::kObjectiveElimination : 0);
   }
 
   LoggingPlayer* mp_ = nullptr;
-  CCamera* camera_ = nullptr;
+  CHudCamera* camera_ = nullptr;
   uint32_t savedWeaponCrc_ = 0;
   int32_t savedObjective_ = 0;
   int32_t savedLimit_ = -1;

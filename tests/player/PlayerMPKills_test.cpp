@@ -20,6 +20,7 @@
 #include "script/ScriptSteps.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/SavedHooks.h"
+#include "ui/CHudCamera.h"
 #include "ui/TextMessageHandler.h"
 #include "ui/UiServices.h"
 
@@ -29,8 +30,8 @@ using System::StringTable;
 
 // The views of the tests' players (cameras live in the program image, as the scene's
 // do), their message lines emptied.
-CCamera* Cameras() {
-  static CCamera cameras[3];
+CHudCamera* Cameras() {
+  static CHudCamera cameras[3];
   return cameras;
 }
 
@@ -91,7 +92,7 @@ class PlayerMPKills : public testing::Test {
 
   SCoreGameSettings core_;
   SCoreGameSettings* savedCore_ = nullptr;
-  CCamera* cameras_ = nullptr;
+  CHudCamera* cameras_ = nullptr;
   PlayerMP players_[kPlayers];
 };
 
@@ -183,7 +184,7 @@ class PlayerMPFatalHit : public playertest::PlayerWorld {
   }
   TextMessageHandler& Messages(int index) { return cameras_[index].GetHUD().GetTextMessageHandler(); }
 
-  CCamera* cameras_ = nullptr;
+  CHudCamera* cameras_ = nullptr;
   PlayerMP* victim_ = nullptr;
   PlayerMP killer_;
 };
@@ -212,7 +213,7 @@ TEST_F(PlayerMPFatalHit, AnExplosionWithoutAttackerIsASuicideAndASoldiersShotNoK
   victim_->Respawn();
   victim_->SetInvincibility(false, 0.0f, 0.0f);
   const int before[2] = {Messages(0).GetNumAdded(), Messages(1).GetNumAdded()};
-  CCamera& bystander = Cameras()[2];  // a scene node that is no player
+  CHudCamera& bystander = Cameras()[2];  // a scene node that is no player
   DamageEvent shot;
   shot.InitializeAsGenericDamage(&bystander, victim_, 150.0f);
   victim_->ModifyHealth(-150.0f, shot);

@@ -35,6 +35,7 @@
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/SavedHooks.h"
+#include "ui/CHudCamera.h"
 #include "ui/Compass.h"
 #include "ui/HudManager.h"
 #include "ui/HudObject.h"
@@ -156,7 +157,7 @@ class PlayerMPModes : public PlayerWorld {
     g_playerTuning.classes[0].weapons[0][2] = Id("BetterRifle");  // the Soldier's upgrades
     g_playerTuning.classes[0].weapons[0][5] = Id("StickGrenade");
     g_playerTuning.classes[1].weapons[0][0] = Id("SniperRifle");
-    static CCamera camera;
+    static CHudCamera camera;
     camera_ = &camera;
     CScene::g_scene.Reset();
     camera_->SetPlayerIndex(0);
@@ -230,7 +231,7 @@ class PlayerMPModes : public PlayerWorld {
   }
 
   LoggingPlayer* mp_ = nullptr;
-  CCamera* camera_ = nullptr;
+  CHudCamera* camera_ = nullptr;
 };
 
 // ---------------------------------------------------------------- class changes

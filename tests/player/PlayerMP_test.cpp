@@ -24,6 +24,7 @@
 #include "scene/DamageEvent.h"
 #include "tests/player/PlayerWorld.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CHudCamera.h"
 #include "ui/CommIntent.h"
 
 namespace player_mp_test {
@@ -49,7 +50,7 @@ class PlayerMultiplayer : public PlayerWorld {
     soldier.healthRegenerateDelay = 3.0f;
     soldier.moveSpeedFactor = 0.9f;
     // The player's view is slot 0's camera: a scene left with cameras is emptied.
-    static CCamera camera;
+    static CHudCamera camera;
     camera_ = &camera;
     CScene::g_scene.Reset();
     camera_->SetPlayerIndex(0);
@@ -68,7 +69,7 @@ class PlayerMultiplayer : public PlayerWorld {
   }
 
   PlayerMP* mp_ = nullptr;
-  CCamera* camera_ = nullptr;
+  CHudCamera* camera_ = nullptr;
 };
 
 TEST(PlayerMultiplayerFade, TheBodyFadesWithinOneAndAQuarterOfTheViewerDownToATenth) {

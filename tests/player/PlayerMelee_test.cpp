@@ -21,6 +21,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class PlayerMelee : public PlayerWorld {
   void SetUp() override {
     PlayerWorld::SetUp();
     // The scene's first camera lives as long as the program: it keeps its slot.
-    static CCamera camera;
+    static CHudCamera camera;
     if (CScene::g_scene.GetNumCameras() == 0) {
       camera.Initialize(0);
       camera.CalculateAndSetPerspective(0.6108652f);

@@ -21,6 +21,7 @@
 #include "scene/CScene.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 
 namespace player_modifiers_test {
 
@@ -146,7 +147,7 @@ TEST_F(PlayerModifiers, AScopeToggleTakesOffOrFitsTheScopeWhileTheRifleIsPutAway
 }
 
 TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTheViewHis) {
-  CCamera camera;
+  CHudCamera camera;
   camera.Initialize(0);
   CScene::g_scene.Reset();
   CScene::g_scene.AddCamera(&camera);
@@ -208,7 +209,7 @@ TEST_F(PlayerModifiers, ACheckpointPutsBackTheModifiersPartsAndTheSidesVoiceCall
 // A checkpoint taken under the canopy puts the player back in the fall, the parachute
 // in hand and the HUD hidden, until the landing gives him his gun back.
 TEST_F(PlayerModifiers, ACheckpointTakenUnderTheCanopyGoesOnWithTheFall) {
-  CCamera camera;
+  CHudCamera camera;
   camera.Initialize(0);
   CScene::g_scene.Reset();
   CScene::g_scene.AddCamera(&camera);

@@ -12,6 +12,7 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class PlayerPickups : public PlayerWorld {
   void SetUp() override {
     PlayerWorld::SetUp();
     // Lives as long as the program: the scene keeps its slot until it is reset.
-    static CCamera camera;
+    static CHudCamera camera;
     camera_ = &camera;
     // The player's view is slot 0's camera: a scene left with cameras is emptied.
     CScene::g_scene.Reset();
@@ -49,7 +50,7 @@ class PlayerPickups : public PlayerWorld {
     return player_->HandleHitPickup(nullptr, info, &dump);
   }
   TextMessageHandler& Messages() { return camera_->GetHUD().GetTextMessageHandler(); }
-  CCamera* camera_ = nullptr;
+  CHudCamera* camera_ = nullptr;
 };
 
 TEST_F(PlayerPickups, ACanteenHealsItsShareOfTheMaximumUnlessHealthIsFull) {

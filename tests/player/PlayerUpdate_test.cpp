@@ -17,6 +17,7 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/ai/TargetFixture.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ class CookingGrenade : public IEventReceiver, public IGrenadeCooking {
 // Under a cinematic's letterbox a cooking hand grenade stops cooking; with the
 // letterbox shut, or another weapon in hand, it cooks on.
 TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
-  CCamera camera;
+  CHudCamera camera;
   camera.Initialize(0);
   CScene::g_scene.Reset();
   CScene::g_scene.AddCamera(&camera);

@@ -15,6 +15,7 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 #include "vehicles/CVehicle.h"
 
 namespace player_vehicle_test {
@@ -29,7 +30,7 @@ class PlayerVehicle : public PlayerWorld {
     PlayerWorld::SetUp();
     player_.reset();
     CScene::g_scene.Reset();
-    static CCamera camera;
+    static CHudCamera camera;
     camera_ = &camera;
     camera_->SetPlayerIndex(0);
     CScene::g_scene.AddCamera(camera_);
@@ -66,7 +67,7 @@ class PlayerVehicle : public PlayerWorld {
   }
   const CSAEntry* VehiclePrompt() { return player_->FindCSA(vehicle_->GetPromptId()); }
 
-  CCamera* camera_ = nullptr;
+  CHudCamera* camera_ = nullptr;
   PlayerWeaponObject* rifle_ = nullptr;  // the player's
   std::unique_ptr<CVehicle> vehicle_;
 };

@@ -21,6 +21,7 @@
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 
 namespace player_view_limits_test {
 
@@ -170,7 +171,7 @@ TEST_F(PlayerViewLimits, TimedInvincibilityRunsOutWithTheFrames) {
 }
 
 TEST_F(PlayerViewLimits, AStaticCameraTakesTheCameraOffThePlayerUntilItIsSwitchedOff) {
-  CCamera camera;
+  CHudCamera camera;
   camera.Initialize(0);
   CScene::g_scene.Reset();
   CScene::g_scene.AddCamera(&camera);
@@ -312,7 +313,7 @@ class HeldEvents : public IHookInput {
 // communication-intent menu still reads its switch.
 TEST_F(PlayerViewLimits, UnderAStaticCameraOnlyAMultiplayerPlayerStillSwitchesTheIntentMenu) {
   // The menu is the one of the player's view: slot 0's camera.
-  static CCamera camera;
+  static CHudCamera camera;
   CScene::g_scene.Reset();
   camera.SetPlayerIndex(0);
   ASSERT_TRUE(CScene::g_scene.AddCamera(&camera));

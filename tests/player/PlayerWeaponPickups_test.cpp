@@ -20,6 +20,7 @@
 #include "scene/CScene.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHudCamera.h"
 
 namespace player_weapon_pickups_test {
 
@@ -44,7 +45,7 @@ class PlayerWeaponPickups : public PlayerWorld {
  protected:
   void SetUp() override {
     PlayerWorld::SetUp();
-    static CCamera camera;
+    static CHudCamera camera;
     camera_ = &camera;
     CScene::g_scene.Reset();
     CScene::g_scene.AddCamera(camera_);
@@ -96,7 +97,7 @@ class PlayerWeaponPickups : public PlayerWorld {
   TextMessageHandler& Messages() { return camera_->GetHUD().GetTextMessageHandler(); }
   static int Total(const PlayerWeaponObject* model) { return model->GetClip() + model->GetReserve(); }
 
-  CCamera* camera_ = nullptr;
+  CHudCamera* camera_ = nullptr;
   DumpObject dump_;
   int32_t (*savedDraw_)(uint32_t, int32_t, int32_t) = nullptr;
   PlayerWeaponObject* rifle_ = nullptr;

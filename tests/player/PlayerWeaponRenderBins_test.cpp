@@ -16,6 +16,7 @@
 #include "scene/CScene.h"
 #include "tests/render/DrawContextFixture.h"
 #include "tests/support/SavedHooks.h"
+#include "ui/CHudCamera.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ class WeaponRenderBins : public ::testing::Test {
   PlayerTuning savedTuning_;
   ControllerTuning savedControllerTuning_;
   CDrawContext* savedContext_ = nullptr;
-  CCamera camera_;
+  CHudCamera camera_;
   CViewport viewport_{0.0f, 0.0f, 640.0f, 448.0f, 0};
   CScreenZQGL screen_{SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1}};
   std::unique_ptr<drawtest::ViewTestDrawContext> context_;

@@ -19,6 +19,7 @@
 #include "gfxlib/TAR.h"
 #include "platform/arena/ByteSwap.h"
 #include "render/CCharacterShadow.h"
+#include "render/PublishedMatrix.h"
 #include "scene/CDestructorQueue.h"
 #include "render/CLight.h"
 #include "scene/CScene.h"

@@ -8,6 +8,7 @@
 
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
+#include "render/CNormColor.h"
 #include "render/GlobalColorModifier.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CHudCamera.h"
 #include "ui/CommIntent.h"
 #include "ui/DPadMenu.h"
 #include "ui/FontObject.h"
@@ -49,8 +50,8 @@ PlayerMP& MatchPlayer(int index) {
   static PlayerMP players[kPlayers];
   return players[index];
 }
-CCamera& MatchCamera(int index) {
-  static CCamera cameras[kPlayers];
+CHudCamera& MatchCamera(int index) {
+  static CHudCamera cameras[kPlayers];
   return cameras[index];
 }
 hud::FontObject* MatchLabels(int index) {
@@ -117,7 +118,7 @@ class DPadMenuMatch : public testing::Test {
 
   SCoreGameSettings* savedCore_ = nullptr;
   SCoreGameSettings core_;
-  CCamera* cameras_[kPlayers] = {};
+  CHudCamera* cameras_[kPlayers] = {};
   PlayerMP* players_[kPlayers] = {};
 };
 

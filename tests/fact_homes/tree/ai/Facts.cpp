@@ -12,3 +12,4 @@ constexpr uint32_t kSwitchEvent = NameCrc("Activate");
 #include "platform/physics/Physics.h"
 constexpr uint32_t kRestoreEvent = 96;
 constexpr uint32_t kGrip = 0x4C83C769;
+constexpr uint32_t kHeading = NameCrc("Heading");
