@@ -2,13 +2,18 @@
 
 #include <cmath>
 
+#include "ai/IRigInstance.h"
+#include "ai/PathfinderController.h"
+#include "ai/RigController.h"
 #include "ai/SoldierAI.h"
+#include "ai/SolutionNode.h"
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LocomotionWayPoints.h"
 #include "anim/MotionPlanning.h"
 #include "anim/RepathInfo.h"
 #include "anim/SoldierAnimationController.h"
+#include "core/CMatrix.h"
 #include "core/CVector2.h"
 #include "core/GameTicks.h"
 #include "objects/IAgentBody.h"
@@ -30,6 +35,16 @@ SoldierAnimationController* ControllerOf(SoldierAI& agent) {
 
 }  // namespace
 
+float CLocomotionAction::AliasHeading(const AI::RuntimeRig::RigAlias& alias) {
+  CMatrix rotation;
+  alias.rotation.GetMatrix(rotation);
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  rotation.ToEulerXYZ(x, y, z);
+  return z;
+}
+
 CLocomotionAction::CLocomotionAction(const std::vector<CVector3>& points) : m_points(points) {}
 
 CLocomotionAction::~CLocomotionAction() = default;
@@ -40,6 +55,10 @@ bool CLocomotionAction::CanHandleHitReactions() const {
 
 bool CLocomotionAction::LastPoseCanBeRagdolled() const {
   return m_solver != nullptr && m_solver->LastPoseCanBeRagdolled();
+}
+
+float CLocomotionAction::GetSpeed() const {
+  return m_speed > 0.0f ? m_speed : LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_WALK);
 }
 
 bool CLocomotionAction::Plan(SoldierAI& agent, SoldierAnimationController& controller,
@@ -58,10 +77,14 @@ bool CLocomotionAction::Plan(SoldierAI& agent, SoldierAnimationController& contr
   }
   if (way.empty()) return false;
 
-  const float pace = LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_WALK);
+  const float pace = GetSpeed();
   StartWayPoint start(here);
   const LocomotionPersistantInfo& left = controller.GetLocomotionPersistantInfo();
-  if (left.IsInfoValid()) {
+  if (m_startPose.has_value()) {
+    // Leaving a rig (or going on after a re-path): the pose given, once.
+    start.SetOrientationAndCorePose(m_startPose->heading, m_startPose->corePose);
+    m_startPose.reset();
+  } else if (left.IsInfoValid()) {
     float heading = 0.0f;
     uint32_t pose = 0;
     LOCOMOTION::AIM_DIRECTION aim = LOCOMOTION::AD_NONE;
@@ -90,8 +113,12 @@ bool CLocomotionAction::Plan(SoldierAI& agent, SoldierAnimationController& contr
     const CVector3& last = way.back();
     const CVector3& before = way.size() > 1 ? way[way.size() - 2] : here;
     end.SetPosition(last);
-    end.SetOrientationAndCorePose(UTIL::HeadingOf(CVector2(last.x - before.x, last.y - before.y)),
-                                  LOCOMOTION::kHighStandingCorePose);
+    if (m_endPose.has_value()) {
+      end.SetOrientationAndCorePose(m_endPose->heading, m_endPose->corePose);
+    } else {
+      end.SetOrientationAndCorePose(UTIL::HeadingOf(CVector2(last.x - before.x, last.y - before.y)),
+                                    LOCOMOTION::kHighStandingCorePose);
+    }
   }
   end.SetSpeed(pace);
 
@@ -115,7 +142,12 @@ bool CLocomotionAction::Run(float dt, SoldierAI* agent) {
       controller->GetChoreographer().StopUse();
     }
     controller->SetLocomotionDrivesPosition(true);
-    if (!Plan(*agent, *controller, m_points)) return Stand(*controller, false);
+    m_restart = true;
+  }
+  if (m_restart) {
+    m_restart = false;
+    // A re-planned walk goes on from where the last planner placed him.
+    if (!Plan(*agent, *controller, m_points)) return Stand(*controller, m_solversMade > 0);
   }
   if (m_solver == nullptr) return Stand(*controller, false);
   // A walk with a target (firing on the move) keeps the target in the planner's view.
@@ -129,9 +161,54 @@ bool CLocomotionAction::Run(float dt, SoldierAI* agent) {
     return Stand(*controller, true);
   }
   RepathInfo repath;
-  if (m_solver->IsRepathNeeded(repath) && !Plan(*agent, *controller, {repath.outputPosition, m_points.back()})) {
+  if (m_solver->IsRepathNeeded(repath) && !Repath(repath, agent) &&
+      !Plan(*agent, *controller, {repath.outputPosition, m_points.back()})) {
+    // Without a new path he goes straight through the avoiding point to the end; the
+    // walk ends when not even that can be planned.
     return Stand(*controller, true);
   }
+  return true;
+}
+
+bool CLocomotionAction::Repath(const RepathInfo& info, SoldierAI* agent) {
+  using AI::RuntimeRig::RigController;
+  if (agent == nullptr) return false;
+  RigController& rigs = agent->GetRigController();
+  AI::Pathfinding::PathFindInfo search;
+  search.startPosition = info.outputPosition;
+  search.endPosition = info.endPosition;
+  search.agent = agent;
+  search.startRig = rigs.GetRig();
+  search.endRig = m_destinationRig;
+  search.motionSpeedClass = LOCOMOTION::MS_RUN;
+  // A destination rig another controller holds is freed for the search, which passes
+  // over locked rigs, and taken back for the agent after it.
+  bool released = false;
+  if (m_destinationRig != nullptr && m_destinationRig->GetLockedBy() != nullptr && m_endPose.has_value()) {
+    m_destinationRig->GetPosition(search.endPosition);
+    if (rigs.GetRig() != m_destinationRig) {
+      m_destinationRig->GetLockedBy()->UnLockRig(m_destinationRig);
+      released = true;
+    }
+  }
+  AI::Pathfinding::PathfinderController& paths = agent->GetPathfinderController();
+  const int32_t found = paths.Pathfind(search);
+  if (released && m_destinationRig->GetLockedBy() == nullptr) rigs.LockRig(m_destinationRig);
+  const uint32_t count = paths.GetSolutionCount();
+  if (found != 1 || count == 0) return false;
+
+  std::vector<CVector3> points{info.outputPosition};
+  for (uint32_t i = 0; i + 1 < count; ++i) points.push_back(paths.GetSolutionNode(i)->GetEntryPosition());
+  points.push_back(paths.GetSolutionNode(count - 1)->GetEntryPosition());
+  if (m_destinationRig != nullptr && search.endAliasFound != 0) {
+    m_destinationRig->GetPosition(points.back());
+    m_endPose = Pose{AliasHeading(search.endAlias), search.endAlias.pose};
+  }
+  m_points = std::move(points);
+  m_startPose = Pose{info.heading, info.corePose};
+  // The new planner is made when the walk next runs.
+  m_solver.reset();
+  m_restart = true;
   return true;
 }
 

@@ -9,14 +9,17 @@
 // leaves in a direction more than a small turn (45 degrees) from where he faces, he
 // first turns on the spot to face it (the short-range planner's turn). Each run then
 // executes the planner for the frame; when the planner asks for a new path (object
-// avoidance found the way blocked) a new planner takes the soldier from where he is
-// through the avoiding point to the end. The action ends when the planner has
+// avoidance found the way blocked) a path is searched from the avoiding point to the
+// end and walked from where he is (straight through the avoiding point when none is
+// found). A tactic's walk carries its pace and the poses it leaves a rig and enters
+// one in. The action ends when the planner has
 // finished (or no way is left to walk), handing the soldier back to his standing idle,
 // or at once when the agent is dying (the death takes over). The action owns
 // its planner. Frame times are in frames of 1/59.94 s. Main thread only.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ai/AnimationAction.h"
@@ -24,6 +27,11 @@
 
 class MotionPlanning;
 class SoldierAnimationController;
+struct RepathInfo;
+namespace AI::RuntimeRig {
+class IRigInstance;
+struct RigAlias;
+}  // namespace AI::RuntimeRig
 
 class CLocomotionAction : public AnimationAction {
  public:
@@ -39,6 +47,31 @@ class CLocomotionAction : public AnimationAction {
   bool Run(float dt, SoldierAI* agent) override;
   bool CanHandleHitReactions() const override;
   bool LastPoseCanBeRagdolled() const override;
+
+  // The pace of every way point (metres a second); the walk when never set or not
+  // above 0 (a pace asked for before the bank knew its speeds).
+  void SetSpeed(float speed) { m_speed = speed; }
+  float GetSpeed() const;
+  // The heading (radians) and core pose the soldier leaves in (out of a rig) and
+  // arrives in (into a rig); without them he leaves as he stands and arrives facing
+  // along the last stretch, standing.
+  void SetStartPose(float heading, uint32_t corePose) { m_startPose = Pose{heading, corePose}; }
+  void SetEndPose(float heading, uint32_t corePose) { m_endPose = Pose{heading, corePose}; }
+  bool HasEndPose() const { return m_endPose.has_value(); }
+  // The rig the walk enters at its end (its entry animation queued after the walk).
+  void SetDestinationRig(AI::RuntimeRig::IRigInstance* rig) { m_destinationRig = rig; }
+  AI::RuntimeRig::IRigInstance* GetDestinationRig() const { return m_destinationRig; }
+
+  // A new path when the planner finds the way blocked: searched (at the run's speed
+  // class) from the position object avoidance proposes to the destination (the
+  // destination rig when it is locked and the walk arrives in a pose), through which
+  // the soldier walks on from where he stands, in his heading and pose. The
+  // destination rig, when another controller's, is unlocked for the search and
+  // locked again for the agent afterwards unless someone took it meanwhile. The new
+  // planner is made at the next run. False, the walk unchanged, when no path is found.
+  bool Repath(const RepathInfo& info, SoldierAI* agent);
+  // The heading a rig alias's orientation gives (its turn about Z).
+  static float AliasHeading(const AI::RuntimeRig::RigAlias& alias);
 
   // The way points given, the last one the end.
   const std::vector<CVector3>& GetPoints() const { return m_points; }
@@ -56,9 +89,19 @@ class CLocomotionAction : public AnimationAction {
   // ended).
   static bool Stand(SoldierAnimationController& controller, bool placed);
 
+  struct Pose {
+    float heading;
+    uint32_t corePose;
+  };
+
   std::vector<CVector3> m_points;
+  float m_speed = 0.0f;  // 0: the walk
+  std::optional<Pose> m_startPose;
+  std::optional<Pose> m_endPose;
+  AI::RuntimeRig::IRigInstance* m_destinationRig = nullptr;
   std::unique_ptr<MotionPlanning> m_solver;
   int m_solversMade = 0;
   bool m_started = false;
+  bool m_restart = false;  // plan the way anew at the next run
   bool m_turning = false;  // the planner turns him to face the way first
 };

@@ -1,10 +1,16 @@
 #include "ai/CStationaryAction.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ai/IRigInstance.h"
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "anim/AnchorController.h"
 #include "anim/SoldierAnimationController.h"
+#include "ai/TargetableObject.h"
+#include "core/CMatrix.h"
+#include "core/MathFun.h"
 #include "core/NameCrc.h"
 #include "objects/CSoldierObject.h"
 #include "scene/SceneNode.h"
@@ -87,6 +93,34 @@ void CStationaryAction::Start(SoldierAI& agent) {
   if (m_rig != nullptr) AnchorOnRig(controller, *m_rig, AnchorPolicyOf(m_rig->GetType()), true);
 }
 
+void CStationaryAction::TurnRigToTarget(SoldierAnimationController* controller) {
+  const TargetableObject* target = GetTarget();
+  if (m_turnToTarget == 0 || target == nullptr || m_rig == nullptr) return;
+  CVector3 here;
+  m_rig->GetPosition(here);
+  CVector3 there;
+  target->GetGroundLocation(there);
+  const CVector3 toward = there - here;
+  const float length = toward.Length();
+  const float across = std::sqrt(toward.x * toward.x + toward.y * toward.y);
+  // A target on the rig or straight above or below it gives no way to face.
+  if (!std::isfinite(length) || !std::isfinite(across) || across <= 0.0f) return;
+  const CVector3 approach = there - toward * (m_approachDistance / length);
+  // Heading 0 faces +y; a target to the right (+x) turns the rig clockwise.
+  float heading = std::acos(std::clamp(toward.y / across, -1.0f, 1.0f));
+  if (toward.x > 0.0f) heading = kestrel::core::kTwoPi - heading;
+  if (heading >= kestrel::core::kTwoPi) heading = 0.0f;
+  // The rig's front along the heading, its right a quarter turn clockwise from it.
+  CMatrix placement(true);
+  placement.SetFront(CVector3(-std::sin(heading), std::cos(heading), 0.0f));
+  placement.SetRight(CVector3(std::cos(heading), std::sin(heading), 0.0f));
+  placement.SetPos((here + approach) * 0.5f);
+  m_rig->SetLocalToWorld(placement);
+  if (controller != nullptr) {
+    AnchorOnRig(*controller, *m_rig, AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, true);
+  }
+}
+
 bool CStationaryAction::Run(float dt, SoldierAI* agent) {
   CSoldierObject* soldier = SoldierOf(agent);
   if (soldier != nullptr && m_headTrackingRequest != 0) {
@@ -116,6 +150,10 @@ bool CStationaryAction::Run(float dt, SoldierAI* agent) {
     } else {
       controller.DisableHeadTracking();
     }
+  }
+  TurnRigToTarget(soldier != nullptr ? &soldier->GetAnimationController() : nullptr);
+  if (soldier != nullptr) {
+    SoldierAnimationController& controller = soldier->GetAnimationController();
     // The next locomotion starts from this stance.
     controller.GetLocomotionPersistantInfo().SetInfo(controller.GetOrientation(),
                                                      controller.GetChoreographer().GetCorePose(),

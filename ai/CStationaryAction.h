@@ -5,7 +5,7 @@
 // agent's rig controller when nobody holds it. It plays until the animation's cycle
 // ends, or for a duration in timed mode, or, held, restarts after each cycle and never
 // ends by itself. With a target, the soldier aims at it while his animation allows
-// aiming. Ending the action gives the rig back (and the agent's current rig too when
+// aiming; asked to, it turns the rig to face the target. Ending the action gives the rig back (and the agent's current rig too when
 // the action releases it on its end). Frame times are in frames of 1/59.94 s. Main
 // thread only.
 
@@ -15,6 +15,7 @@
 #include "anim/IReflexObserver.h"
 
 class SoldierAI;
+class SoldierAnimationController;
 namespace AI::RuntimeRig {
 class IRigInstance;
 class RigController;
@@ -52,6 +53,12 @@ class CStationaryAction : public AnimationAction, public ORVO::Reflex::IReflexOb
   }
   void SetHold(bool hold) { m_hold = hold ? 1 : 0; }
   void SetBlendTime(float seconds) { m_blendTime = seconds; }
+  // Turned to its target, the rig moves each run halfway toward the point the
+  // approach distance (metres) short of the target and faces it.
+  void SetTurnToTarget(bool turn, float approachDistance) {
+    m_turnToTarget = turn ? 1 : 0;
+    m_approachDistance = approachDistance;
+  }
   float GetBlendTime() const { return m_blendTime; }
   bool IsPlaying() const { return m_playing != 0; }
 
@@ -64,6 +71,9 @@ class CStationaryAction : public AnimationAction, public ORVO::Reflex::IReflexOb
   static bool IsReanchoredEveryFrame(uint32_t rigType);
 
  private:
+  // The rig turned to the target (when asked and there is one), the soldier anchored
+  // on it again.
+  void TurnRigToTarget(SoldierAnimationController* controller);
   // Plays the animation from its start: the rig becomes the agent's and the soldier
   // is anchored on it.
   void Start(SoldierAI& agent);

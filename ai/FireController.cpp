@@ -98,6 +98,9 @@ void FireController::UpdateAim(float dt) {
 
 void FireController::AimWeapon(CWeapon& weapon) {
   weapon.SetFiringDirection(m_fireDirection);
+  CVector3 origin;
+  weapon.GetPosition(origin);
+  weapon.SetPreviousMuzzlePosition(origin);
   weapon.SetMuzzlePosition(MuzzlePosition());
 }
 
@@ -117,7 +120,12 @@ void FireController::UpdateBurst() {
     }
     return;
   }
-  if (weapon->GetClip() == 0) EndBurst(*weapon);
+  if (weapon->GetClip() == 0) {
+    EndBurst(*weapon);
+  } else if (weapon->IsReloading()) {
+    // Rounds are left: the burst fires them rather than wait on a reload.
+    weapon->CancelReloading();
+  }
 }
 
 void FireController::StartFiring(int bullets, int slot, AI::Weapon::EFireDirectionBase base) {

@@ -106,7 +106,8 @@ class FireController {
   void UpdateBurst();
   // The point of the current target this agent aims at.
   CVector3 AimPointOf(const TargetableObject& target) const;
-  // The weapon takes the fire direction and the muzzle as its shot's origin.
+  // The weapon takes the fire direction and the muzzle as its shot's origin, keeping
+  // the origin before as the previous one.
   void AimWeapon(CWeapon& weapon);
   // StopFiring's steps for the weapon in the burst's slot.
   void EndBurst(CWeapon& weapon);

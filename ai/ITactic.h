@@ -47,6 +47,10 @@ class ITactic {
   // found, it is longer than maxLength or too short to walk.
   static bool Move(AI::Pathfinding::PathFindInfo& info, float speed, bool fireWhileMoving, float clipDistance,
                    float maxLength);
+  // A walk's pace: the wanted speed, no faster than the walk speed (when known) unless
+  // the path finder chose the long locomotion, varied by up to a tenth either way (one
+  // random draw) so that soldiers sent together do not march in step.
+  static float WalkPace(float speed, int32_t locomotionType, float walkSpeed);
   // Move from the agent's place into the rig; the request with the search's results
   // is copied to `out` when given.
   static bool MoveToRig(SoldierAI* agent, AI::RuntimeRig::IRigInstance* rig, float speed, bool, float clipDistance,

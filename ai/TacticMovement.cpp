@@ -1,6 +1,7 @@
 // The movement helpers every tactic shares: a path searched, cut at the tactic's clip
 // distance and queued as a walk with the rig animations at its ends.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ai/SolutionNode.h"
 #include "ai/WeaponController.h"
 #include "anim/LocomotionBank.h"
+#include "core/MathRandom.h"
 #include "core/NameCrc.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
@@ -32,11 +34,23 @@ constexpr uint32_t kInstantExitRigType = 0xD59422FA;
 constexpr uint32_t kExitState = NameCrc("EXIT");
 // A rig is put on the ground found within this distance below or above it.
 constexpr float kRigSnapDistance = 10.0f;
+// The share by which a walk's pace is varied either way.
+constexpr float kPaceVariation = 0.1f;
 
-// Queues the walk through the points, firing on the move when asked; false when the
-// queue is full.
-bool QueueWalk(SoldierAI* agent, const std::vector<CVector3>& points, bool fireWhileMoving) {
+// The walk through the points at the pace, leaving in the start pose and arriving in
+// the end pose when given.
+std::unique_ptr<CLocomotionAction> MakeWalk(const std::vector<CVector3>& points, float pace,
+                                            const AI::RuntimeRig::RigAlias* leaving,
+                                            const AI::RuntimeRig::RigAlias* arriving) {
   auto walk = std::make_unique<CLocomotionAction>(points);
+  walk->SetSpeed(pace);
+  if (leaving != nullptr) walk->SetStartPose(CLocomotionAction::AliasHeading(*leaving), leaving->pose);
+  if (arriving != nullptr) walk->SetEndPose(CLocomotionAction::AliasHeading(*arriving), arriving->pose);
+  return walk;
+}
+
+// Queues the walk, firing on the move when asked; false when the queue is full.
+bool QueueWalk(SoldierAI* agent, std::unique_ptr<CLocomotionAction> walk, bool fireWhileMoving) {
   CLocomotionAction* queued = walk.get();
   if (!agent->Actions().AddAction(std::move(walk))) return false;
   if (fireWhileMoving) ITactic::FireWhileMoving(agent, *queued);
@@ -44,6 +58,12 @@ bool QueueWalk(SoldierAI* agent, const std::vector<CVector3>& points, bool fireW
 }
 
 }  // namespace
+
+float ITactic::WalkPace(float speed, int32_t locomotionType, float walkSpeed) {
+  // Before any soldier has walked the bank knows no walk speed: nothing to cap at.
+  if (locomotionType != AI::RuntimeRig::RigAlias::kLong && walkSpeed > 0.0f) speed = std::min(speed, walkSpeed);
+  return speed * (1.0f + MathFunRandomReal(-kPaceVariation, kPaceVariation));
+}
 
 bool ITactic::ClipThePath(SoldierAI* agent, PathfinderController* controller, bool endsAtRig, float pathLength,
                           float clipDistance, int& nodeCount, CVector3& end) {
@@ -85,13 +105,17 @@ bool ITactic::Move(PathFindInfo& info, float speed, bool fireWhileMoving, float 
   PathfinderController& controller = agent->GetPathfinderController();
   if (controller.Pathfind(info) != 1) return false;
   if (info.pathLength > maxLength) return false;
+  const float pace =
+      WalkPace(speed, info.locomotionType, LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_WALK));
   const bool entersRig = info.endRig != nullptr && info.endAliasFound != 0;
   int nodeCount = 0;
   CVector3 end;
   const bool clipped = ClipThePath(agent, &controller, entersRig, info.pathLength, clipDistance, nodeCount, end);
   if (nodeCount < 1) return false;
 
+  const AI::RuntimeRig::RigAlias* leaving = nullptr;
   if (info.startRig != nullptr && info.startAliasFound != 0) {
+    leaving = &info.startAlias;
     CStationaryAction* leave =
         AddStationaryAction(agent, info.startRig, info.startAlias.animationId, nullptr, WeaponController::kNoVoiceCall);
     if (leave == nullptr) return false;
@@ -105,10 +129,10 @@ bool ITactic::Move(PathFindInfo& info, float speed, bool fireWhileMoving, float 
     const ISolutionNode* node = controller.GetSolutionNode(static_cast<uint32_t>(i));
     points.push_back(node->GetEntryPosition());
     if (node->GetRig() == nullptr) continue;
-    // A rig on the way: the walk ends at it; its entry and exit play, and the tactic
-    // paths on from there.
+    // A rig on the way: the walk ends at it, arriving in its entry's pose; its entry
+    // and exit play, and the tactic paths on from there.
     const SolutionRig& crossing = static_cast<const SolutionRig&>(*node);
-    if (!QueueWalk(agent, points, fireWhileMoving)) return false;
+    if (!QueueWalk(agent, MakeWalk(points, pace, leaving, &crossing.GetEntryAlias()), fireWhileMoving)) return false;
     AddStationaryAction(agent, node->GetRig(), crossing.GetEntryAlias().animationId, nullptr,
                         WeaponController::kNoVoiceCall);
     if (CStationaryAction* leave = AddStationaryAction(agent, node->GetRig(), crossing.GetExitAlias().animationId,
@@ -118,9 +142,12 @@ bool ITactic::Move(PathFindInfo& info, float speed, bool fireWhileMoving, float 
     return true;
   }
   points.push_back(end);
-  if (!clipped && entersRig) points.push_back(info.endAlias.position);
-  if (!QueueWalk(agent, points, fireWhileMoving)) return false;
-  if (!clipped && entersRig) {
+  const bool arrives = !clipped && entersRig;
+  if (arrives) points.push_back(info.endAlias.position);
+  std::unique_ptr<CLocomotionAction> walk = MakeWalk(points, pace, leaving, arrives ? &info.endAlias : nullptr);
+  if (arrives) walk->SetDestinationRig(info.endRig);
+  if (!QueueWalk(agent, std::move(walk), fireWhileMoving)) return false;
+  if (arrives) {
     AddStationaryAction(agent, info.endRig, info.endAlias.animationId, nullptr, WeaponController::kNoVoiceCall);
   }
   return true;

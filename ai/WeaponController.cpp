@@ -130,6 +130,7 @@ bool WeaponController::WeaponQuery(WEAPON_QUERY query) {
       return toward.LengthSquared() >= 1e-6f && toward.Dot(node->GetTMLocalToWorld().GetFront()) > 0.0f;
     }
     case kMeleeAllowed:
+      return primary != nullptr && primary->GetProperties().aiWeaponFlag;
     default:
       return false;
   }

@@ -31,7 +31,7 @@ class WeaponController {
     kThrowDue = 3,              // a grenade throw is due
     kThrowInsteadOfReload = 4,  // the clip is empty and a throw is due a reload's time early
     kFiresWhileMoving = 5,      // the primary weapon's class may fire on the move
-    kMeleeAllowed = 6,
+    kMeleeAllowed = 6,          // the primary weapon's definition lets the soldier strike with it
     kCanCrouchFire = 7,  // the crouched line to the target is clear and long enough
     kTargetBelow = 8,
     kTargetInFront = 9,  // the target lies ahead of the body

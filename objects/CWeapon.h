@@ -94,6 +94,9 @@ class CWeapon : public CStaticObject {
   void AddAmo(int16_t count, bool noAutoReload);
   void StartReloading();
   void DoneReloading();
+  // A reload given up without refilling the clip (a holder that fires on).
+  void CancelReloading() { m_flagsA = static_cast<uint8_t>(m_flagsA & ~kReloading); }
+  bool IsReloading() const { return (m_flagsA & kReloading) != 0; }
   int16_t GetClip() const { return m_clip; }
   int16_t GetReserve() const { return m_reserve; }
 
@@ -117,6 +120,10 @@ class CWeapon : public CStaticObject {
   // Where the weapon aims: its shots' direction (unit, or zero until first aimed).
   const CVector3& GetFiringDirection() const { return m_firingDirection; }
   void SetMuzzlePosition(const CVector3& position) { m_muzzlePosition = position; }
+  // The muzzle position of the shot before, kept by a holder that moves the muzzle
+  // shot by shot.
+  void SetPreviousMuzzlePosition(const CVector3& position) { m_previousMuzzlePosition = position; }
+  void GetPreviousPosition(CVector3& out) const { out = m_previousMuzzlePosition; }
   void SetPlayerTracerEmitterPos(const CVector3& position) { m_playerTracerEmitterPosition = position; }
   float GetFireTimer() const { return m_fireTimer; }
   void SetFireTimer(float frames) { m_fireTimer = frames; }
@@ -238,6 +245,7 @@ class CWeapon : public CStaticObject {
   float m_fuseTime = -1.0f;
   CVector3 m_firingDirection{0.0f, 0.0f, 0.0f};
   CVector3 m_muzzlePosition{0.0f, 0.0f, 0.0f};
+  CVector3 m_previousMuzzlePosition{0.0f, 0.0f, 0.0f};
   CVector3 m_playerTracerEmitterPosition{0.0f, 0.0f, 0.0f};
   uint8_t m_flagsA = 0;
   uint8_t m_flagsB = 0;

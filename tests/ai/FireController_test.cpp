@@ -1,7 +1,8 @@
 // The agent's fire controller: the first aim scattered a little off the target, the
 // fire direction swinging toward the aim at the archetype's rate for the target's
 // range, bursts counted shot by shot and ended by their length (the recoil climb
-// reset) or by an empty clip (the climb kept), the good-shot tolerance doubled on a
+// reset) or by an empty clip (the climb kept), a reload under way given up while the
+// clip holds rounds, the shot origin before kept as the previous, the good-shot tolerance doubled on a
 // mounted gun, a grenade toss that finds no arc abandoned after two tries, one that
 // finds one launched at a sixth of its speed, and bursts fired on the move.
 
@@ -74,6 +75,31 @@ TEST_F(FireControllers, ABurstEndsOnItsLastShotOrAnEmptyClip) {
     EXPECT_GT(climb, 0.0f) << "each shot raises the aim";
     EXPECT_EQ(Fire().GetAimElevation() > 0.0f, c.climbKept) << c.burst;
     EXPECT_EQ(Fire().GetBulletsFired(), 0);
+  }
+}
+
+TEST_F(FireControllers, ABurstGivesUpAReloadWhileTheClipHoldsRoundsAndKeepsThePreviousOrigin) {
+  struct Case {
+    int clip;
+    bool stillReloading;  // after one update of the burst
+    bool firing;
+  };
+  for (const Case& c : {Case{5, false, true}, Case{0, true, false}}) {
+    Rifle().SetAmmo(static_cast<unsigned>(c.clip), 60);
+    const CVector3 before(1.0f, 2.0f, 3.0f);
+    Rifle().SetMuzzlePosition(before);
+    Fire().StartFiring(3, CSoldierObject::kPrimaryWeapon, AI::Weapon::kFireDirectionBase0);
+    CVector3 previous;
+    Rifle().GetPreviousPosition(previous);
+    EXPECT_EQ(previous, before) << c.clip;
+    Rifle().StartReloading();
+    Rifle().SetFireTimer(10.0f);  // no shot this frame
+    Fire().Update(1.0f);
+    EXPECT_EQ(Rifle().IsReloading(), c.stillReloading) << c.clip;
+    EXPECT_EQ(Fire().IsFiring(), c.firing) << c.clip;
+    Fire().StopFiring();
+    Rifle().DoneReloading();
+    Rifle().SetFireTimer(0.0f);
   }
 }
 

@@ -2,7 +2,8 @@
 // and plays on a rig another controller holds without taking it; it needs a package
 // and a protocol; it plays until its cycle ends, for its duration in timed mode, or
 // forever when held; its end gives the rig back; the anchor policy follows the rig's
-// type; and a cinematic scene holds the rig while its animation plays.
+// type; a cinematic scene holds the rig while its animation plays; and an action asked
+// to turn to its target moves the rig halfway toward the approach point and faces it.
 
 #include <memory>
 
@@ -11,6 +12,8 @@
 #include "ai/RigController.h"
 #include "ai/RigEvents.h"
 #include "ai/SoldierAI.h"
+#include "ai/TargetableObject.h"
+#include "core/MathFun.h"
 #include "core/NameCrc.h"
 #include "tests/ai/RigFixture.h"
 
@@ -164,6 +167,61 @@ TEST(StationaryAnchors, ThePolicyAndTheEveryFrameAnchorFollowTheRigType) {
     EXPECT_EQ(CStationaryAction::AnchorPolicyOf(c.type), c.policy) << std::hex << c.type;
     EXPECT_EQ(CStationaryAction::IsReanchoredEveryFrame(c.type), c.everyFrame) << std::hex << c.type;
   }
+}
+
+// A target standing at a place.
+class StandingTarget : public TargetableObject {
+ public:
+  explicit StandingTarget(const CVector3& at) : m_at(at) {}
+  CVector3 GetVisualAimLocation(const SoldierAI*) const override { return m_at; }
+  void GetGroundLocation(CVector3& out) const override { out = m_at; }
+  ETeam GetTargetTeam() const override { return kAllied; }
+
+ private:
+  CVector3 m_at;
+};
+
+TEST_F(StationaryActions, TurnedToItsTargetTheRigMovesHalfwayToTheApproachPointAndFacesIt) {
+  struct Case {
+    CVector3 target;
+    float approach;
+    bool turn;
+    CVector3 place;  // the rig's place after one run (it starts at 10, 10, facing +y)
+    float headingDegrees;
+  };
+  const Case cases[] = {
+      {CVector3(10, 20, 0), 2.0f, true, CVector3(10, 14, 0), 0.0f},
+      {CVector3(20, 10, 0), 0.0f, true, CVector3(15, 10, 0), 270.0f},  // to the right: clockwise
+      {CVector3(0, 10, 0), 4.0f, true, CVector3(7, 10, 0), 90.0f},
+      {CVector3(10, 0, 0), 2.0f, true, CVector3(10, 6, 0), 180.0f},
+      {CVector3(20, 20, 0), 0.0f, false, CVector3(10, 10, 0), 0.0f},  // not asked
+      {CVector3(10, 10, 5), 1.0f, true, CVector3(10, 10, 0), 0.0f},   // straight above: no way to face
+  };
+  IRigInstance* rig = LoadedRig("CoverA");
+  for (const Case& c : cases) {
+    CMatrix start(true);
+    start.SetPos(CVector3(10, 10, 0));
+    rig->SetLocalToWorld(start);
+    StandingTarget target(c.target);
+    {
+      CStationaryAction action;
+      action.SetAction(&agent, rig, 0x1234, 0x55);
+      action.SetTarget(&target);
+      action.SetTurnToTarget(c.turn, c.approach);
+      action.Run(1.0f, &agent);
+      action.SetTarget(nullptr);
+    }
+    CVector3 place;
+    rig->GetPosition(place);
+    EXPECT_NEAR(place.x, c.place.x, 1e-4f) << c.target.x << " " << c.target.y;
+    EXPECT_NEAR(place.y, c.place.y, 1e-4f) << c.target.x << " " << c.target.y;
+    const float heading = rig->GetOrientation();
+    const float wanted = kestrel::core::DegreesToRadians(c.headingDegrees);
+    EXPECT_NEAR(-std::sin(heading), -std::sin(wanted), 1e-4f) << c.target.x << " " << c.target.y;
+    EXPECT_NEAR(std::cos(heading), std::cos(wanted), 1e-4f) << c.target.x << " " << c.target.y;
+    agent.GetRigController().SetRig(nullptr);
+  }
+  rig->SetLocalToWorld(CMatrix(true));
 }
 
 }  // namespace

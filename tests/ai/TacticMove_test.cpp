@@ -1,12 +1,19 @@
 // The tactics' walk: a path no longer than the clip distance walked whole, a longer
 // one cut where the walked length reaches it (a path that ends at a rig not cut to
 // leave less than half the clip distance), and Move queueing the cut walk, refusing a
-// path longer than its limit.
+// path longer than its limit, at a pace no faster than the walk unless the path finder
+// chose the long locomotion, varied by a draw of up to a tenth either way; a walk's
+// re-path searched to its destination rig, which is locked for the agent again.
 
 #include "ai/CLocomotionAction.h"
+#include "ai/IRigInstance.h"
 #include "ai/ITactic.h"
 #include "ai/PathfinderController.h"
+#include "ai/RigController.h"
 #include "ai/SoldierAI.h"
+#include "anim/LocomotionBank.h"
+#include "anim/RepathInfo.h"
+#include "core/MathRandom.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"
 
@@ -99,6 +106,71 @@ TEST_F(TacticMoves, MoveQueuesTheCutWalkAndRefusesAPathPastItsLimit) {
   const CVector3 last = static_cast<const CLocomotionAction*>(walk)->GetPoints().back();
   EXPECT_NEAR(last.x, 11.0f, 0.01f);
   EXPECT_NEAR(last.y, 2.0f, 0.01f);
+}
+
+TEST_F(TacticMoves, TheWalksPaceIsTheSpeedCappedAtTheWalkUnlessLongAndVariedByATenth) {
+  using AI::RuntimeRig::RigAlias;
+  struct Case {
+    float speed;
+    int32_t locomotionType;
+    float walkSpeed;
+    float capped;
+  };
+  for (const Case& c : {Case{3.0f, RigAlias::kShort, 1.5f, 1.5f}, Case{3.0f, RigAlias::kNone, 1.5f, 1.5f},
+                        Case{1.0f, RigAlias::kShort, 1.5f, 1.0f}, Case{3.0f, RigAlias::kLong, 1.5f, 3.0f},
+                        Case{3.0f, RigAlias::kShort, 0.0f, 3.0f}}) {
+    MathFunSRandom(5);
+    const float factor = 1.0f + MathFunRandomReal(-0.1f, 0.1f);
+    MathFunSRandom(5);
+    EXPECT_FLOAT_EQ(ITactic::WalkPace(c.speed, c.locomotionType, c.walkSpeed), c.capped * factor)
+        << c.speed << " " << c.locomotionType << " " << c.walkSpeed;
+  }
+  // Move draws the factor once the path is found within its limit: a refused path
+  // draws nothing.
+  MathFunSRandom(5);
+  PathFindInfo tooFar = Request();
+  ASSERT_FALSE(ITactic::Move(tooFar, 2.0f, false, 100.0f, 30.0f));
+  PathFindInfo info = Request();
+  ASSERT_TRUE(ITactic::Move(info, 2.0f, false, 10.0f, 100.0f));
+  MathFunSRandom(5);
+  const float pace =
+      ITactic::WalkPace(2.0f, info.locomotionType, LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_WALK));
+  const auto* walk = static_cast<const CLocomotionAction*>(m_agent.Actions().GetAction(0));
+  EXPECT_FLOAT_EQ(walk->GetSpeed(), pace);
+  EXPECT_FALSE(walk->HasEndPose()) << "a cut walk enters no rig";
+}
+
+TEST_F(TacticMoves, ARepathSearchesToTheDestinationRigAndLocksItForTheAgentAgain) {
+  LoadRigs({"rigdefinition Cover type=Cover radius=1 protocols=cover,path", "rig CoverEnd Cover 35 2 0 0"});
+  AI::RuntimeRig::IRigInstance* rig = LoadedRig("CoverEnd");
+  ASSERT_NE(rig, nullptr);
+  AI::RuntimeRig::RigController other;
+  RepathInfo info;
+  info.currentPosition = CVector3(9, 2, 0);
+  info.outputPosition = CVector3(10, 3, 0);
+  info.endPosition = CVector3(35, 2, 0);
+  info.heading = 1.5f;
+  info.corePose = 7;
+  struct Case {
+    const char* holder;  // who holds the rig before the re-path
+    bool endPose;        // the walk arrives in the rig's pose
+    const AI::RuntimeRig::RigController* after;
+  };
+  for (const Case& c : {Case{"agent", true, &m_agent.GetRigController()},
+                        Case{"other", true, &m_agent.GetRigController()}, Case{"other", false, &other},
+                        Case{"nobody", true, nullptr}}) {
+    AI::RuntimeRig::RigController& holder = std::string(c.holder) == "other" ? other : m_agent.GetRigController();
+    if (std::string(c.holder) != "nobody") holder.LockRig(rig);
+    CLocomotionAction walk({CVector3(35, 2, 0)});
+    walk.SetDestinationRig(rig);
+    if (c.endPose) walk.SetEndPose(0.0f, 1);
+    ASSERT_TRUE(walk.Repath(info, &m_agent)) << c.holder;
+    EXPECT_EQ(rig->GetLockedBy(), c.after) << c.holder << " " << c.endPose;
+    ASSERT_GE(walk.GetPoints().size(), 2u);
+    EXPECT_EQ(walk.GetPoints().front(), info.outputPosition);
+    EXPECT_NEAR(walk.GetPoints().back().x, 35.0f, 0.5f) << c.holder;
+    if (rig->GetLockedBy() != nullptr) rig->GetLockedBy()->UnLockRig(rig);
+  }
 }
 
 }  // namespace

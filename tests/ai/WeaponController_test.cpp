@@ -1,6 +1,7 @@
 // The agent's weapon controller: bursts cut to the bullets in the clip, single shots
 // for weapon classes that fire no bursts, grenade throws only at 2 m beyond the
-// grenade's blast and within the archetype's throw range, crouch fire only at 10 m or
+// grenade's blast and within the archetype's throw range, a strike only with a primary
+// weapon whose definition allows it, crouch fire only at 10 m or
 // more along a clear line, the target below or ahead, the animation protocols of each
 // use context (context 7 the default reload), and the queued sequences of a reload and
 // a burst.
@@ -29,6 +30,22 @@ TEST_F(WeaponControllers, ABurstIsCutToTheBulletsInTheClip) {
     Rifle().SetAmmo(static_cast<unsigned>(c.clip), 60);
     EXPECT_EQ(Weapons().GenerateNumBulletsForBurst(), c.bullets) << c.weapon << " " << c.clip;
   }
+}
+
+TEST_F(WeaponControllers, AStrikeNeedsAPrimaryWeaponWhoseDefinitionAllowsIt) {
+  struct Case {
+    const char* weapon;  // null: no primary weapon
+    bool strikes;
+  };
+  for (const Case& c : {Case{"Rifle", false}, Case{"Carbine", true}, Case{nullptr, false}}) {
+    if (c.weapon != nullptr) {
+      soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, Id(c.weapon));
+    } else {
+      soldier.ClearWeaponSlot(CSoldierObject::kPrimaryWeapon);
+    }
+    EXPECT_EQ(Weapons().WeaponQuery(WeaponController::kMeleeAllowed), c.strikes) << (c.weapon ? c.weapon : "none");
+  }
+  soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, Id("Rifle"));
 }
 
 TEST_F(WeaponControllers, AGrenadeIsThrownOnlyBeyondTwoMetresAndWithinTheThrowRange) {

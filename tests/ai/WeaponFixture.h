@@ -49,7 +49,8 @@ class WeaponControllers : public Soldiers {
           "field AiAimOffsetMin 1 f:1\nfield AiAimOffsetMax 1 f:2\nfield WeaponClass 2 crc:@" +
           std::to_string(kBurstClass) +
           "\nfield ProjectileBulletType 2 crc:Round\n"
-          "resource Carbine EnemyWeaponType\nfield ClipSize 1 i:30\nfield WeaponClass 2 crc:@" +
+          "resource Carbine EnemyWeaponType\nfield ClipSize 1 i:30\nfield AiWeaponFlag 1 i:1\n"
+          "field WeaponClass 2 crc:@" +
           std::to_string(kSingleShotClass) +
           "\nfield ProjectileBulletType 2 crc:Round\n"
           "resource Grenade EnemyWeaponType\nfield ClipSize 1 i:1\nfield ThrownBulletType 2 crc:Pineapple\n");
