@@ -12,10 +12,10 @@
 #include "ai/RigController.h"
 #include "ai/RigEvents.h"
 #include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
 #include "core/MathFun.h"
 #include "core/NameCrc.h"
 #include "tests/ai/RigFixture.h"
+#include "tests/ai/StandingTarget.h"
 
 namespace stationary_action_test {
 namespace {
@@ -169,17 +169,7 @@ TEST(StationaryAnchors, ThePolicyAndTheEveryFrameAnchorFollowTheRigType) {
   }
 }
 
-// A target standing at a place.
-class StandingTarget : public TargetableObject {
- public:
-  explicit StandingTarget(const CVector3& at) : m_at(at) {}
-  CVector3 GetVisualAimLocation(const SoldierAI*) const override { return m_at; }
-  void GetGroundLocation(CVector3& out) const override { out = m_at; }
-  ETeam GetTargetTeam() const override { return kAllied; }
-
- private:
-  CVector3 m_at;
-};
+using aitest::StandingTarget;
 
 TEST_F(StationaryActions, TurnedToItsTargetTheRigMovesHalfwayToTheApproachPointAndFacesIt) {
   struct Case {
