@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -373,6 +375,47 @@ TEST(Rasteriser, TriangleThroughTheEyePlaneDrawsOnlyItsVisiblePart) {
     EXPECT_LT(pixel.first, 64u);
     EXPECT_LT(pixel.second, 64u);
     EXPECT_LE(fragment.depth, kMaxDepth);
+  }
+}
+
+TEST(Rasteriser, VerticesInsideEveryClipPlaneSkipClippingWithTheWindowVertexClippingGives) {
+  // A triangle whose corners all pass InsideViewVolume goes to window coordinates
+  // straight from the transform unit's vertices; clipping must leave such a triangle
+  // whole and its window vertices must have the same bits either way. Vertices on a
+  // plane are inside; one float step past it is outside.
+  const float past = 1.0f + std::numeric_limits<float>::epsilon();
+  const float positions[][4] = {
+      {0.0f, 0.0f, -0.5f, 1.0f},         {0.3f, -0.7f, -0.25f, 0.9f},     {1000.0f, -2000.0f, -3000.0f, 4000.0f},
+      {1.0f, 2.0f, -1.0f, 1.0f},         {1.0f, 2.0f, -past, 1.0f},        {1.0f, 2.0f, 0.0f, 1.0f},
+      {1.0f, 2.0f, 1e-7f, 1.0f},         {8.0f, 0.0f, -0.5f, 1.0f},        {8.0f * past, 0.0f, -0.5f, 1.0f},
+      {-8.0f, 0.0f, -0.5f, 1.0f},        {-8.0f * past, 0.0f, -0.5f, 1.0f}, {0.0f, 2.4f, -0.5f, 0.3f},
+      {0.0f, -8.0f * past, -0.5f, 1.0f}, {0.0f, 8.0f * past, -0.5f, 1.0f},  {0.0f, 0.0f, 0.0f, 0.0f},
+      {0.0f, 0.0f, 0.5f, -1.0f},         {0.0f, 0.0f, -0.5f, -1.0f},      {5.0f, 5.0f, -2.0f, 3.0f},
+  };
+  const Viewport viewport{16.0f, 8.0f, 640.0f, 448.0f, 0.25f, 0.75f};
+  for (const auto& position : positions) {
+    ClipVertex v;
+    for (int i = 0; i < 4; ++i) v.position[i] = position[i];
+    v.colors[0] = {12, 34, 56, 78};
+    v.colors[1] = {90, 123, 200, 255};
+    for (uint32_t t = 0; t < kRasterTexCoords; ++t) {
+      for (uint32_t k = 0; k < 3; ++k) v.texCoords[t][k] = 0.37f * static_cast<float>(3 * t + k) - 2.0f;
+    }
+    const std::string what = std::to_string(position[0]) + "," + std::to_string(position[1]) + "," +
+                             std::to_string(position[2]) + "," + std::to_string(position[3]);
+    const ClipSpaceVertex general = ToClipSpaceVertex(v);
+    ClippedPolygon polygon;
+    ClipTriangle(general, general, general, polygon);
+    ASSERT_EQ(InsideViewVolume(v), polygon.count == 3) << what;
+    if (!InsideViewVolume(v)) continue;
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::memcmp(&polygon.vertices[i], &general, sizeof general), 0) << what;
+    }
+    if (!(position[3] > 0.0f)) continue;
+    WindowVertex direct;
+    ToWindow(v, viewport, direct);
+    const WindowVertex clipped = ToWindow(general, viewport);
+    EXPECT_EQ(std::memcmp(&direct, &clipped, sizeof direct), 0) << what;
   }
 }
 
