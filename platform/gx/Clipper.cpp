@@ -1,6 +1,7 @@
 #include "platform/gx/Clipper.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/gx/EmbeddedFrameBuffer.h"
 
@@ -23,6 +24,39 @@ float PlaneDistance(const ClipSpaceVertex& v, uint32_t plane) {
     case 4: return y + kGuardBand * w;
     default: return kGuardBand * w - y;
   }
+}
+
+bool FinitePosition(const float position[4]) {
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (!std::isfinite(position[i])) return false;
+  }
+  return true;
+}
+
+// Divides x, y and z by w and applies the viewport, the position part of a window
+// vertex.
+void PlaceInWindow(const float position[4], const Viewport& viewport, WindowVertex& out) {
+  const double invW = 1.0 / static_cast<double>(position[3]);
+  const double x = position[0] * invW;
+  const double y = position[1] * invW;
+  const double z = position[2] * invW;
+  out.x = viewport.left + 0.5 * viewport.width * (1.0 + x);
+  out.y = viewport.top + 0.5 * viewport.height * (1.0 - y);
+  out.depth = static_cast<double>(kMaxDepth) * (viewport.farZ + (static_cast<double>(viewport.farZ) - viewport.nearZ) * z);
+  out.invW = invW;
+}
+
+// The interpolated values of a vertex as floats, in ClipSpaceVertex's attribute order.
+void CopyAttributes(const ClipVertex& vertex, float attributes[kVertexAttributes]) {
+  for (uint32_t c = 0; c < kRasterColors; ++c) {
+    attributes[4 * c + 0] = vertex.colors[c].r;
+    attributes[4 * c + 1] = vertex.colors[c].g;
+    attributes[4 * c + 2] = vertex.colors[c].b;
+    attributes[4 * c + 3] = vertex.colors[c].a;
+  }
+  // s, t, q of each coordinate follow the colours in the same order as in the vertex.
+  static_assert(sizeof vertex.texCoords == (kVertexAttributes - kColorAttributes) * sizeof(float));
+  std::memcpy(attributes + kColorAttributes, vertex.texCoords, sizeof vertex.texCoords);
 }
 
 // The point a fraction t of the way from `from` to `to`, every value interpolated
@@ -77,23 +111,24 @@ uint32_t OutsideMask(const ClipSpaceVertex& v) {
 ClipSpaceVertex ToClipSpaceVertex(const ClipVertex& vertex) {
   ClipSpaceVertex v;
   for (uint32_t i = 0; i < 4; ++i) v.position[i] = vertex.position[i];
-  for (uint32_t c = 0; c < kRasterColors; ++c) {
-    v.attributes[4 * c + 0] = vertex.colors[c].r;
-    v.attributes[4 * c + 1] = vertex.colors[c].g;
-    v.attributes[4 * c + 2] = vertex.colors[c].b;
-    v.attributes[4 * c + 3] = vertex.colors[c].a;
-  }
-  for (uint32_t t = 0; t < kRasterTexCoords; ++t) {
-    for (uint32_t k = 0; k < 3; ++k) v.attributes[kColorAttributes + 3 * t + k] = vertex.texCoords[t][k];
-  }
+  CopyAttributes(vertex, v.attributes);
   return v;
 }
 
-bool HasFinitePosition(const ClipSpaceVertex& vertex) {
-  for (float p : vertex.position) {
-    if (!std::isfinite(p)) return false;
-  }
-  return true;
+bool HasFinitePosition(const ClipSpaceVertex& vertex) { return FinitePosition(vertex.position); }
+
+bool HasFinitePosition(const ClipVertex& vertex) { return FinitePosition(vertex.position); }
+
+bool InsideViewVolume(const ClipVertex& vertex) {
+  // PlaneDistance's six distances, written out: this runs for every corner of every
+  // triangle.
+  const float x = vertex.position[0];
+  const float y = vertex.position[1];
+  const float z = vertex.position[2];
+  const float w = vertex.position[3];
+  const float band = kGuardBand * w;
+  return !(z + w < 0.0f) && !(-z < 0.0f) && !(x + band < 0.0f) && !(band - x < 0.0f) && !(y + band < 0.0f) &&
+         !(band - y < 0.0f);
 }
 
 bool InsideDepthRange(const ClipSpaceVertex& vertex) {
@@ -102,16 +137,14 @@ bool InsideDepthRange(const ClipSpaceVertex& vertex) {
 
 WindowVertex ToWindow(const ClipSpaceVertex& vertex, const Viewport& viewport) {
   WindowVertex out;
-  const double invW = 1.0 / static_cast<double>(vertex.position[3]);
-  const double x = vertex.position[0] * invW;
-  const double y = vertex.position[1] * invW;
-  const double z = vertex.position[2] * invW;
-  out.x = viewport.left + 0.5 * viewport.width * (1.0 + x);
-  out.y = viewport.top + 0.5 * viewport.height * (1.0 - y);
-  out.depth = static_cast<double>(kMaxDepth) * (viewport.farZ + (static_cast<double>(viewport.farZ) - viewport.nearZ) * z);
-  out.invW = invW;
+  PlaceInWindow(vertex.position, viewport, out);
   for (uint32_t i = 0; i < kVertexAttributes; ++i) out.attributes[i] = vertex.attributes[i];
   return out;
+}
+
+void ToWindow(const ClipVertex& vertex, const Viewport& viewport, WindowVertex& out) {
+  PlaceInWindow(vertex.position, viewport, out);
+  CopyAttributes(vertex, out.attributes);
 }
 
 void ClipTriangle(const ClipSpaceVertex& a, const ClipSpaceVertex& b, const ClipSpaceVertex& c, ClippedPolygon& out) {

@@ -49,6 +49,10 @@ ClipSpaceVertex ToClipSpaceVertex(const ClipVertex& vertex);
 // Whether x, y, z and w are all finite numbers; primitives with any other vertex are
 // not drawn.
 bool HasFinitePosition(const ClipSpaceVertex& vertex);
+bool HasFinitePosition(const ClipVertex& vertex);
+// Whether a vertex with a finite position lies inside every clip plane. A triangle of
+// three such vertices is left whole by ClipTriangle, so it may skip clipping.
+bool InsideViewVolume(const ClipVertex& vertex);
 // Whether the vertex lies inside the view volume's depth range (-w <= z <= 0), the
 // only clipping points get: a point's square is otherwise cut by the scissor.
 bool InsideDepthRange(const ClipSpaceVertex& vertex);
@@ -77,6 +81,9 @@ struct WindowVertex {
 // y' = top + height (1 - y/w) / 2, depth = kMaxDepth (far + (far - near) z/w). The
 // caller makes sure that w > 0.
 WindowVertex ToWindow(const ClipSpaceVertex& vertex, const Viewport& viewport);
+// The same for a vertex as the transform unit hands it over: the bits of
+// ToWindow(ToClipSpaceVertex(vertex), viewport) without the float copy between them.
+void ToWindow(const ClipVertex& vertex, const Viewport& viewport, WindowVertex& out);
 
 // A clipped triangle: a convex polygon of up to three vertices plus one per plane.
 inline constexpr uint32_t kClipPlanes = 6;

@@ -102,34 +102,47 @@ void Rasteriser::SetCoPlanar(bool enable) {
   m_coPlanar = enable;
 }
 
+uint32_t Rasteriser::ClipToWindow(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  // The polygon and its window vertices are members, so that no triangle pays for
+  // constructing them; every slot read is written first.
+  WindowVertex* window = m_window;
+  if (InsideViewVolume(a) && InsideViewVolume(b) && InsideViewVolume(c)) {
+    // Most triangles cross no plane: clipping would hand them back whole, so they go
+    // to window coordinates without the copies clipping makes.
+    const ClipVertex* corners[3] = {&a, &b, &c};
+    for (uint32_t i = 0; i < 3; ++i) {
+      if (!(corners[i]->position[3] > 0.0f)) return 0;
+      ToWindow(*corners[i], m_settings.viewport, window[i]);
+    }
+    return 3;
+  }
+  ClippedPolygon& polygon = m_polygon;
+  ClipTriangle(ToClipSpaceVertex(a), ToClipSpaceVertex(b), ToClipSpaceVertex(c), polygon);
+  if (polygon.count < 3) return 0;
+  for (uint32_t i = 0; i < polygon.count; ++i) {
+    // Only a projection that puts the eye inside the view volume leaves w <= 0 here.
+    if (!(polygon.vertices[i].position[3] > 0.0f)) return 0;
+    window[i] = ToWindow(polygon.vertices[i], m_settings.viewport);
+  }
+  return polygon.count;
+}
+
 void Rasteriser::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-  const ClipSpaceVertex ca = ToClipSpaceVertex(a);
-  const ClipSpaceVertex cb = ToClipSpaceVertex(b);
-  const ClipSpaceVertex cc = ToClipSpaceVertex(c);
-  if (!HasFinitePosition(ca) || !HasFinitePosition(cb) || !HasFinitePosition(cc)) return;
+  if (!HasFinitePosition(a) || !HasFinitePosition(b) || !HasFinitePosition(c)) return;
   if (!m_coPlanar) RecordReferenceTriangle(a, b, c);
   if (m_settings.cull == CullMode::ALL) return;
 
-  // The polygon and its window vertices are members, so that no triangle pays for
-  // constructing them; every slot read is written first.
-  ClippedPolygon& polygon = m_polygon;
-  ClipTriangle(ca, cb, cc, polygon);
-  if (polygon.count < 3) return;
-  WindowVertex* window = m_window;
-  for (uint32_t i = 0; i < polygon.count; ++i) {
-    // Only a projection that puts the eye inside the view volume leaves w <= 0 here.
-    if (!(polygon.vertices[i].position[3] > 0.0f)) return;
-    window[i] = ToWindow(polygon.vertices[i], m_settings.viewport);
-  }
-
+  const uint32_t count = ClipToWindow(a, b, c);
+  if (count < 3) return;
+  const WindowVertex* window = m_window;
   // Facing from the whole clipped polygon, so that every piece of it agrees.
   double area2 = 0.0;
-  for (uint32_t i = 1; i + 1 < polygon.count; ++i) area2 += SignedArea2(window[0], window[i], window[i + 1]);
+  for (uint32_t i = 1; i + 1 < count; ++i) area2 += SignedArea2(window[0], window[i], window[i + 1]);
   if (!(area2 != 0.0)) return;
   const bool front = area2 > 0.0;  // clockwise on the screen
   if ((m_settings.cull == CullMode::FRONT && front) || (m_settings.cull == CullMode::BACK && !front)) return;
 
-  for (uint32_t i = 1; i + 1 < polygon.count; ++i) RasteriseTriangle(window[0], window[i], window[i + 1]);
+  for (uint32_t i = 1; i + 1 < count; ++i) RasteriseTriangle(window[0], window[i], window[i + 1]);
 }
 
 void Rasteriser::DrawLine(const ClipVertex& a, const ClipVertex& b) {

@@ -411,6 +411,9 @@ class Rasteriser final : public PrimitiveSink {
 
  private:
   void RecordReferenceTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+  // Clips the triangle and writes what is left to m_window; the number of window
+  // vertices, 0 when nothing is drawn.
+  uint32_t ClipToWindow(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
   void RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
   void RasteriseQuad(const WindowVertex corners[4]);
   uint32_t AttributeCount() const;

@@ -2,26 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrel::gx {
 
 namespace {
-
-// The plane through (x_i, y_i, v_i), the points in pixels. `det` is twice the signed
-// area of the triangle, not 0.
-AttributePlane PlaneThrough(const double x[3], const double y[3], double v0, double v1, double v2, double det) {
-  const double dx1 = x[1] - x[0];
-  const double dy1 = y[1] - y[0];
-  const double dx2 = x[2] - x[0];
-  const double dy2 = y[2] - y[0];
-  const double dv1 = v1 - v0;
-  const double dv2 = v2 - v0;
-  AttributePlane plane;
-  plane.a = (dv1 * dy2 - dv2 * dy1) / det;
-  plane.b = (dv2 * dx1 - dv1 * dx2) / det;
-  plane.c = v0 - plane.a * x[0] - plane.b * y[0];
-  return plane;
-}
 
 Edge MakeEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   Edge edge;
@@ -37,6 +24,53 @@ Edge MakeEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 }
 
 }  // namespace
+
+AttributePlane PlaneThrough(const double x[3], const double y[3], double v0, double v1, double v2, double det) {
+  const double dx1 = x[1] - x[0];
+  const double dy1 = y[1] - y[0];
+  const double dx2 = x[2] - x[0];
+  const double dy2 = y[2] - y[0];
+  const double dv1 = v1 - v0;
+  const double dv2 = v2 - v0;
+  AttributePlane plane;
+  plane.a = (dv1 * dy2 - dv2 * dy1) / det;
+  plane.b = (dv2 * dx1 - dv1 * dx2) / det;
+  plane.c = v0 - plane.a * x[0] - plane.b * y[0];
+  return plane;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// PlaneThrough for two value triples at once, lane k of v0, v1, v2 giving out[k]: each
+// lane takes PlaneThrough's operations in its order, so the same bits.
+void PlanePairThrough(const double x[3], const double y[3], __m128d v0, __m128d v1, __m128d v2, double det,
+                      AttributePlane out[2]) {
+  const __m128d dx1 = _mm_set1_pd(x[1] - x[0]);
+  const __m128d dy1 = _mm_set1_pd(y[1] - y[0]);
+  const __m128d dx2 = _mm_set1_pd(x[2] - x[0]);
+  const __m128d dy2 = _mm_set1_pd(y[2] - y[0]);
+  const __m128d divisor = _mm_set1_pd(det);
+  const __m128d dv1 = _mm_sub_pd(v1, v0);
+  const __m128d dv2 = _mm_sub_pd(v2, v0);
+  const __m128d a = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(dv1, dy2), _mm_mul_pd(dv2, dy1)), divisor);
+  const __m128d b = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(dv2, dx1), _mm_mul_pd(dv1, dx2)), divisor);
+  const __m128d c = _mm_sub_pd(_mm_sub_pd(v0, _mm_mul_pd(a, _mm_set1_pd(x[0]))), _mm_mul_pd(b, _mm_set1_pd(y[0])));
+  _mm_storel_pd(&out[0].a, a);
+  _mm_storeh_pd(&out[1].a, a);
+  _mm_storel_pd(&out[0].b, b);
+  _mm_storeh_pd(&out[1].b, b);
+  _mm_storel_pd(&out[0].c, c);
+  _mm_storeh_pd(&out[1].c, c);
+}
+
+// Attributes k and k + 1 of a vertex, each times the vertex's 1 / w.
+__m128d WeightedPair(const WindowVertex& v, uint32_t k) {
+  return _mm_mul_pd(_mm_set_pd(v.attributes[k + 1], v.attributes[k]), _mm_set1_pd(v.invW));
+}
+
+}  // namespace
+#endif
 
 int32_t SnapToSubpixel(double v) {
   if (std::isnan(v)) return 0;
@@ -99,10 +133,24 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
     y[i] = static_cast<double>(sy[i]) / kSubpixelOne;
   }
   const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  out.attributeCount = std::min(attributeCount, kVertexAttributes);
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  // Two planes at a time, the same bits as one at a time.
+  AttributePlane pair[2];
+  PlanePairThrough(x, y, _mm_set_pd(v[0]->invW, v[0]->depth), _mm_set_pd(v[1]->invW, v[1]->depth),
+                   _mm_set_pd(v[2]->invW, v[2]->depth), det, pair);
+  out.depth = pair[0];
+  out.invW = pair[1];
+  for (; k + 1 < out.attributeCount; k += 2) {
+    PlanePairThrough(x, y, WeightedPair(*v[0], k), WeightedPair(*v[1], k), WeightedPair(*v[2], k), det,
+                     out.attributes + k);
+  }
+#else
   out.depth = PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det);
   out.invW = PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det);
-  out.attributeCount = std::min(attributeCount, kVertexAttributes);
-  for (uint32_t k = 0; k < out.attributeCount; ++k) {
+#endif
+  for (; k < out.attributeCount; ++k) {
     out.attributes[k] = PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW, v[1]->attributes[k] * v[1]->invW,
                                      v[2]->attributes[k] * v[2]->invW, det);
   }

@@ -75,6 +75,10 @@ PixelBox SnappedPixelBox(const int32_t sx[3], const int32_t sy[3]);
 // run clockwise on the screen (x right, y down). Culling uses it.
 double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
 
+// The plane through (x_i, y_i, v_i), the points in pixels. `det` is twice the signed
+// area of the triangle, not 0. SetUpTriangle's planes have its bits.
+AttributePlane PlaneThrough(const double x[3], const double y[3], double v0, double v1, double v2, double det);
+
 // Snaps the triangle and sets it up for either winding; planes are made for the first
 // `attributeCount` attributes. False (nothing to draw) when the snapped triangle has
 // no area.

@@ -271,6 +271,9 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
                static_cast<unsigned long long>(needed), size);
     return 0;
   }
+  // Each attribute's element size, the same for every vertex of the draw.
+  uint32_t elementSizes[kAttrCount];
+  for (uint32_t a = 0; a < kAttrCount; ++a) elementSizes[a] = AttributeElementBytes(a, m_formats[format][a]);
   const uint8_t* p = data;
   for (uint32_t v = 0; v < count; ++v) {
     HostVertex& vertex = out[v];
@@ -287,7 +290,7 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
         else vertex.texMatrixIndex[a - 1] = row;
         continue;
       }
-      const uint32_t elementBytes = AttributeElementBytes(a, f);
+      const uint32_t elementBytes = elementSizes[a];
       if (mode == kAttrDirect) {
         DecodeAttribute(a, f, p, vertex);
         p += elementBytes;

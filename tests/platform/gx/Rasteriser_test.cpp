@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -376,6 +378,47 @@ TEST(Rasteriser, TriangleThroughTheEyePlaneDrawsOnlyItsVisiblePart) {
   }
 }
 
+TEST(Rasteriser, VerticesInsideEveryClipPlaneSkipClippingWithTheWindowVertexClippingGives) {
+  // A triangle whose corners all pass InsideViewVolume goes to window coordinates
+  // straight from the transform unit's vertices; clipping must leave such a triangle
+  // whole and its window vertices must have the same bits either way. Vertices on a
+  // plane are inside; one float step past it is outside.
+  const float past = 1.0f + std::numeric_limits<float>::epsilon();
+  const float positions[][4] = {
+      {0.0f, 0.0f, -0.5f, 1.0f},         {0.3f, -0.7f, -0.25f, 0.9f},     {1000.0f, -2000.0f, -3000.0f, 4000.0f},
+      {1.0f, 2.0f, -1.0f, 1.0f},         {1.0f, 2.0f, -past, 1.0f},        {1.0f, 2.0f, 0.0f, 1.0f},
+      {1.0f, 2.0f, 1e-7f, 1.0f},         {8.0f, 0.0f, -0.5f, 1.0f},        {8.0f * past, 0.0f, -0.5f, 1.0f},
+      {-8.0f, 0.0f, -0.5f, 1.0f},        {-8.0f * past, 0.0f, -0.5f, 1.0f}, {0.0f, 2.4f, -0.5f, 0.3f},
+      {0.0f, -8.0f * past, -0.5f, 1.0f}, {0.0f, 8.0f * past, -0.5f, 1.0f},  {0.0f, 0.0f, 0.0f, 0.0f},
+      {0.0f, 0.0f, 0.5f, -1.0f},         {0.0f, 0.0f, -0.5f, -1.0f},      {5.0f, 5.0f, -2.0f, 3.0f},
+  };
+  const Viewport viewport{16.0f, 8.0f, 640.0f, 448.0f, 0.25f, 0.75f};
+  for (const auto& position : positions) {
+    ClipVertex v;
+    for (int i = 0; i < 4; ++i) v.position[i] = position[i];
+    v.colors[0] = {12, 34, 56, 78};
+    v.colors[1] = {90, 123, 200, 255};
+    for (uint32_t t = 0; t < kRasterTexCoords; ++t) {
+      for (uint32_t k = 0; k < 3; ++k) v.texCoords[t][k] = 0.37f * static_cast<float>(3 * t + k) - 2.0f;
+    }
+    const std::string what = std::to_string(position[0]) + "," + std::to_string(position[1]) + "," +
+                             std::to_string(position[2]) + "," + std::to_string(position[3]);
+    const ClipSpaceVertex general = ToClipSpaceVertex(v);
+    ClippedPolygon polygon;
+    ClipTriangle(general, general, general, polygon);
+    ASSERT_EQ(InsideViewVolume(v), polygon.count == 3) << what;
+    if (!InsideViewVolume(v)) continue;
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::memcmp(&polygon.vertices[i], &general, sizeof general), 0) << what;
+    }
+    if (!(position[3] > 0.0f)) continue;
+    WindowVertex direct;
+    ToWindow(v, viewport, direct);
+    const WindowVertex clipped = ToWindow(general, viewport);
+    EXPECT_EQ(std::memcmp(&direct, &clipped, sizeof direct), 0) << what;
+  }
+}
+
 TEST(Rasteriser, GuardBandClippingKeepsHugeTrianglesWhole) {
   // A quad whose corners are 100 viewports away covers every pixel of the viewport
   // once.
@@ -711,6 +754,46 @@ TEST(FragmentPipeline, DirectScanDrawsEveryPixelAsTheGeneralScan) {
                 << colors << " colours, " << texCoords << " coordinates, flat " << flat << ", at " << x << ", " << y;
           }
         }
+      }
+    }
+  }
+}
+
+// Set-up makes its planes two at a time; each must have the bits of PlaneThrough on
+// the snapped corners in set-up's (clockwise) order, whatever the count of attributes
+// (odd counts leave one plane made alone) and the winding.
+TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
+  kestrel::gx::test::TestRandom random(11);
+  const auto sameBits = [](const AttributePlane& p, const AttributePlane& q) {
+    return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
+           std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
+  };
+  for (const uint32_t attributeCount : {0u, 1u, 2u, 7u, 11u, kVertexAttributes}) {
+    for (int n = 0; n < 16; ++n) {
+      WindowVertex corners[3];
+      RandomTriangle(random, n % 4 == 0, corners);
+      TriangleSetup setup;
+      if (!SetUpTriangle(corners[0], corners[1], corners[2], attributeCount, setup)) continue;
+      const WindowVertex* v[3] = {&corners[0], &corners[1], &corners[2]};
+      double x[3], y[3];
+      for (int i = 0; i < 3; ++i) {
+        x[i] = static_cast<double>(SnapToSubpixel(v[i]->x)) / kSubpixelOne;
+        y[i] = static_cast<double>(SnapToSubpixel(v[i]->y)) / kSubpixelOne;
+      }
+      if ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]) < 0.0) {
+        std::swap(v[1], v[2]);
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+      }
+      const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+      const std::string what = std::to_string(attributeCount) + " attributes, triangle " + std::to_string(n);
+      EXPECT_TRUE(sameBits(setup.depth, PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det))) << what;
+      EXPECT_TRUE(sameBits(setup.invW, PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det))) << what;
+      ASSERT_EQ(setup.attributeCount, attributeCount);
+      for (uint32_t k = 0; k < attributeCount; ++k) {
+        const AttributePlane expected = PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW,
+                                                     v[1]->attributes[k] * v[1]->invW, v[2]->attributes[k] * v[2]->invW, det);
+        EXPECT_TRUE(sameBits(setup.attributes[k], expected)) << what << ", attribute " << k;
       }
     }
   }
