@@ -18,17 +18,9 @@
 namespace {
 
 using AI::RuntimeRig::IRigInstance;
-using AI::RuntimeRig::RigController;
 
 CSoldierObject* SoldierOf(SoldierAI* agent) {
   return agent != nullptr ? SceneNodeCast<CSoldierObject>(agent->GetGameObject()) : nullptr;
-}
-
-void AnchorOnRig(SoldierAnimationController& controller, const IRigInstance& rig, int32_t policy, bool blend) {
-  CVector3 position;
-  rig.GetPosition(position);
-  controller.RequestAnchor(position, rig.GetOrientation(), static_cast<AnchorController::ConstraintPolicy>(policy),
-                           blend);
 }
 
 }  // namespace
@@ -60,37 +52,9 @@ bool CStationaryAction::IsReanchoredEveryFrame(uint32_t rigType) {
   }
 }
 
-void CStationaryAction::GiveBackRig(IRigInstance* rig, bool releaseCurrent) {
-  if (rig == nullptr) return;
-  RigController* holder = rig->GetLockedBy();
-  if (holder == nullptr) return;
-  if (holder->GetRig() != rig) holder->UnLockRig(rig);
-  if (releaseCurrent) {
-    if (holder->GetRig() != nullptr) holder->UnLockRig(holder->GetRig());
-    holder->SetRig(nullptr);
-  }
-}
-
-CStationaryAction::~CStationaryAction() { GiveBackRig(m_rig, m_releaseRigOnEnd != 0); }
-
-void CStationaryAction::SetAction(SoldierAI* soldier, IRigInstance* rig, uint32_t protocol, uint32_t animPackage) {
-  m_rig = rig;
-  if (animPackage == 0 && rig != nullptr) animPackage = rig->GetAnimPackage(0);
-  m_animPackage = animPackage;
-  m_protocol = protocol;
-  if (rig != nullptr && soldier != nullptr && rig->GetLockedBy() == nullptr) soldier->GetRigController().LockRig(rig);
-}
-
 void CStationaryAction::Start(SoldierAI& agent) {
-  m_playing = 1;
-  m_started = true;
-  RigController& rigs = agent.GetRigController();
-  if (rigs.GetRig() != m_rig) rigs.ActionSetRig(m_rig, true);
-  CSoldierObject* soldier = SoldierOf(&agent);
-  if (soldier == nullptr) return;
-  SoldierAnimationController& controller = soldier->GetAnimationController();
-  controller.AddTask(m_protocol, m_animPackage, this, m_blendTime);
-  if (m_rig != nullptr) AnchorOnRig(controller, *m_rig, AnchorPolicyOf(m_rig->GetType()), true);
+  SoldierAnimationController* controller = StartOnRig(agent);
+  if (controller != nullptr && m_rig != nullptr) AnchorOnRig(*controller, *m_rig, AnchorPolicyOf(m_rig->GetType()), true);
 }
 
 void CStationaryAction::TurnRigToTarget(SoldierAnimationController* controller) {

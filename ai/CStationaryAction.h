@@ -11,60 +11,35 @@
 
 #include <cstdint>
 
-#include "ai/AnimationAction.h"
-#include "anim/IReflexObserver.h"
+#include "ai/RigAnimationAction.h"
 
 class SoldierAI;
 class SoldierAnimationController;
 namespace AI::RuntimeRig {
 class IRigInstance;
-class RigController;
-}  // namespace AI::RuntimeRig
+}
 
-class CStationaryAction : public AnimationAction, public ORVO::Reflex::IReflexObserver {
+class CStationaryAction : public RigAnimationAction {
  public:
   static constexpr uint32_t kType = ActionTypeCode("STAT");
-  static constexpr float kDefaultBlendTime = 0.5f;
-
-  ~CStationaryAction() override;
-
-  // The rig (its own package when the package is 0), the protocol and the package;
-  // locks a rig nobody holds for the soldier's rig controller, with a lock event.
-  void SetAction(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* rig, uint32_t protocol, uint32_t animPackage);
 
   uint32_t GetType() const override { return kType; }
-  uint32_t GetProtocol() const override { return m_protocol; }
-  uint32_t GetAnimPackage() const override { return m_animPackage; }
   bool Run(float dt, SoldierAI* agent) override;
-  // True when both the package and the protocol are known.
-  bool VerifyAction() const override { return m_animPackage != 0 && m_protocol != 0; }
   bool IsBusy() const override { return m_playing != 0 || m_hold != 0; }
-  void OnPlaybackCycleEnd() override { m_playing = 0; }
-  // The action is owned by its queue; nothing to do when the scene destroys it.
-  void Destroy() override {}
 
-  AI::RuntimeRig::IRigInstance* GetRig() const { return m_rig; }
-  void SetReleaseRigOnEnd(bool release) { m_releaseRigOnEnd = release ? 1 : 0; }
-  bool GetReleaseRigOnEnd() const { return m_releaseRigOnEnd != 0; }
   // Timed mode: the action ends after the frames whatever its animation does.
   void SetDuration(float frames) {
     m_timedMode = 1;
     m_duration = frames;
   }
   void SetHold(bool hold) { m_hold = hold ? 1 : 0; }
-  void SetBlendTime(float seconds) { m_blendTime = seconds; }
   // Turned to its target, the rig moves each run halfway toward the point the
   // approach distance (metres) short of the target and faces it.
   void SetTurnToTarget(bool turn, float approachDistance) {
     m_turnToTarget = turn ? 1 : 0;
     m_approachDistance = approachDistance;
   }
-  float GetBlendTime() const { return m_blendTime; }
-  bool IsPlaying() const { return m_playing != 0; }
 
-  // An ending rig action's rig goes back: unlocked unless it is its holder's current
-  // rig; with releaseCurrent the holder's current rig is given up too.
-  static void GiveBackRig(AI::RuntimeRig::IRigInstance* rig, bool releaseCurrent);
   // The anchor policy of a rig type (AnchorController::ConstraintPolicy).
   static int32_t AnchorPolicyOf(uint32_t rigType);
   // Rig types on which the soldier is anchored again every frame.
@@ -78,17 +53,10 @@ class CStationaryAction : public AnimationAction, public ORVO::Reflex::IReflexOb
   // is anchored on it.
   void Start(SoldierAI& agent);
 
-  uint32_t m_animPackage = 0;
-  uint32_t m_protocol = 0;
-  AI::RuntimeRig::IRigInstance* m_rig = nullptr;
-  uint8_t m_playing = 1;
-  uint8_t m_releaseRigOnEnd = 0;
   uint8_t m_turnToTarget = 0;
   float m_approachDistance = 0.0f;
   uint8_t m_timedMode = 0;
   float m_duration = 0.0f;
   uint8_t m_hold = 0;
-  float m_blendTime = kDefaultBlendTime;
   uint8_t m_anchorOnce = 1;
-  bool m_started = false;
 };
