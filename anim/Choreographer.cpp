@@ -491,7 +491,7 @@ Ragdoll* Choreographer::GetRagdoll() const {
 // ---- Cross-fader
 
 CrossFader::CrossFader(LuaScript* start, LuaScript* end, LuaScript* time, Choreographer& choreographer)
-    : m_startScript(start), m_endScript(end), m_timeScript(time) {
+    : m_startScript(start), m_endScript(end) {
   m_start = start != nullptr ? choreographer.GetValue(*start) : 0.0f;
   m_end = end != nullptr ? choreographer.GetValue(*end) : 0.0f;
   const float fade = time != nullptr ? choreographer.GetValue(*time) : 0.0f;

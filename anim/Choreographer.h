@@ -331,8 +331,9 @@ class ChoreographerScope {
 };
 
 // A value that fades from a start expression's to an end expression's over a time
-// expression's seconds, following the expressions while the choreographer's
-// expression-refresh flag is set.
+// expression's seconds, following the start and end expressions while the
+// choreographer's expression-refresh flag is set. The time expression is read once, at
+// construction: the fade's length is fixed from then on.
 class CrossFader {
  public:
   CrossFader(LuaScript* start, LuaScript* end, LuaScript* time, Choreographer& choreographer);
@@ -341,7 +342,6 @@ class CrossFader {
  private:
   LuaScript* m_startScript;
   LuaScript* m_endScript;
-  LuaScript* m_timeScript;
   float m_start = 0.0f;
   float m_end = 0.0f;
   float m_rate = 1.0f;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "core/Poison.h"
@@ -65,6 +66,13 @@ PoolAllocator& PoolAllocator::ForRun(const char* name, uint32_t size) {
     std::abort();
   }
   return *new (g_runPools[g_numRunPools++]) PoolAllocator(name, size);
+}
+
+const PoolAllocator* PoolAllocator::Find(const char* name) {
+  for (const PoolAllocator* pool = m_pHead; pool != nullptr; pool = pool->m_next) {
+    if (std::strcmp(pool->m_name, name) == 0) return pool;
+  }
+  return nullptr;
 }
 
 void PoolAllocator::ReserveAll() {

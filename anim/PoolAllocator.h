@@ -47,6 +47,9 @@ class PoolAllocator {
   // A pool for the whole run: made at static initialisation and never destroyed (its
   // block goes with the process).
   static PoolAllocator& ForRun(const char* name, uint32_t size);
+  // The pool of that name (its usage line's name, "Pool (PlaybackTask)"); null when
+  // there is none.
+  static const PoolAllocator* Find(const char* name);
 
   const char* GetName() const { return m_name; }
   uint32_t GetSize() const { return m_size; }

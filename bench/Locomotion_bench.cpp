@@ -2,13 +2,14 @@
 // locomotion package, as kestrel-pack builds them from the level's source):
 // - BM_LocomotionBankLoad: the level-start analysis of the locomotion bank (every clip
 //   the package holds sampled at 30 a second), one load an iteration.
-// - BM_LocomotionSoldiers/N: N soldiers (8, 16, 32) each walking a planned path with
+// - BM_LocomotionSoldiers/N: N soldiers (8, 16, 24) each walking a planned path with
 //   the high-resolution planner (path, speed profile, motion plan and clip tasks made
 //   once; each frame the aim controller, the clip task's pose, its placement on the
 //   path and the soldier's animation controller), as a frame runs them; a soldier who
 //   arrives is given his path again. Its counters give the CPU time of a frame of the
 //   N and its share of the 16.68 ms frame. Object avoidance is not part of it (the
-//   soldiers have no agent).
+//   soldiers have no agent). Their plans, held at once, fit the game's pool of playback
+//   tasks (the walkers' path says how), so no task comes from the pool's fallback.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,7 @@
 #include "anim/data/SkeletonData.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
+#include "core/Print.h"
 #include "core/VOP.h"
 #include "tests/support/ConsoleImage.h"
 #include "tools/writers/LevelWriter.h"
@@ -115,17 +117,20 @@ class Walker : public ORVO::Anim::Pose::ChoreographerClient {
   int EvaluateScript(const char*, unsigned int, const char*) override { return 0; }
   float EvaluateExpr(LuaScript&, const char*) override { return 0.0f; }
 
-  // A long L: forty units ahead, then thirty to the left, at walking pace.
+  // A short L, a hop between cover points: six units ahead, then three to the left, at
+  // walking pace. A plan holds a clip task for every stretch of its path (some 0.8 a
+  // unit, beside the few every plan has), so the 32 soldiers' plans of this path fit
+  // the game's pool of 400 playback tasks; much longer paths for all of them would not.
   void Plan() {
     position = origin;
     heading = 0.0f;
     StartWayPoint start(origin);
     start.SetOrientationAndCorePose(0.0f, 51);
     start.SetSpeed(1.4f);
-    MiddleWayPoint corner(origin + CVector3(0.0f, 40.0f, 0.0f));
-    EndWayPoint end(origin + CVector3(-30.0f, 40.0f, 0.0f));
+    MiddleWayPoint corner(origin + CVector3(0.0f, 6.0f, 0.0f));
+    EndWayPoint end(origin + CVector3(-3.0f, 6.0f, 0.0f));
     end.SetOrientationAndCorePose(kestrel::core::kHalfPi, 51);
-    // A path this long with a moving start gets the high-resolution planner.
+    // A path with a moving start gets the high-resolution planner.
     const MiddleWayPointList middles{&corner};
     planner.reset(MotionPlanning::ChooseSolver(true, start, middles, end));
     planner->Init(nullptr, start, middles, end, controller);
@@ -159,12 +164,17 @@ void BM_LocomotionBankLoad(benchmark::State& state) {
   ORVO::Character::Skeleton& skeleton = *walker.controller.GetSkeleton();
   skeleton.SetScale(SoldierAnimationController::GetSoldierSkeletonScale());
   ORVO::Anim::Pose::Choreographer& choreographer = walker.controller.GetChoreographer();
+  // Each load tells of the clips the demo package lacks, as a level start does: it is
+  // said once (the walker's own load), not once an iteration.
+  const bool alertsOn = (PRINT_channel(PRINT_CHANNEL_ALERT).flags & PRINT_ENABLED) != 0;
+  PRINT_setchannelstate(PRINT_CHANNEL_ALERT, false);
   for (auto _ : state) {
     LocomotionBank::Shutdown();
     choreographer.StartUse();
     LocomotionBank::GetInstance().Load(skeleton);
     choreographer.StopUse();
   }
+  PRINT_setchannelstate(PRINT_CHANNEL_ALERT, alertsOn);
   state.counters["clips"] = LocomotionBank::GetInstance().GetCount();
 }
 BENCHMARK(BM_LocomotionBankLoad)->Unit(benchmark::kMillisecond);
@@ -197,6 +207,6 @@ void BM_LocomotionSoldiers(benchmark::State& state) {
   state.SetItemsProcessed(frames * soldiers);
   walkers.clear();
 }
-BENCHMARK(BM_LocomotionSoldiers)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocomotionSoldiers)->Arg(8)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace

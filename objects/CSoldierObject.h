@@ -202,7 +202,7 @@ class CSoldierObject : public CAnimObject,
   ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override { return &m_scriptCharacter; }
   const SoldierAI& GetAgent() const override { return m_agent; }
   float FadeValue() const override { return m_fader.FadeValue(); }
-  float PenetrationFadeValue() const { return m_penetrationFadeValue; }
+  float PenetrationFadeValue() const override { return m_penetrationFadeValue; }
   bool IsHeadTracking() const { return m_headTracking; }
   void SetHeadTracking(bool on) { m_headTracking = on; }
   // What the AI sees and aims at in this soldier.
@@ -342,7 +342,7 @@ class CSoldierObject : public CAnimObject,
   void GetBulletEmitterMatrix(CMatrix& out) const;
   bool IsBulletEmitterActive() const { return m_emitterActive; }
   int GetBulletEmitterSlot() const { return m_emitterSlot; }
-  void HideWeapon(bool hide);
+  void HideWeapon(bool hide) override;
   void HideThrowWeapon(bool hide);
   void RemoveAndDestroyWeapons();
   const CVector3& GetLastWeaponPosition() const { return m_lastWeaponPosition; }

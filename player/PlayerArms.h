@@ -75,6 +75,8 @@ class PlayerArms : public CAnimObject {
   void InitProperties(uint32_t definitionId);
   // Binds the object to its owner (the argument is not read): see the .cpp.
   void Init(int unused, SceneNode* owner);
+  // The scene object's own Init stays callable beside this one.
+  using CAnimObject::Init;
 
   // Plays "<folder>Hands:<name>" of the weapon model's folder on the whole skeleton
   // (the partition is not read) and notes whether it is the fire, the reload or an

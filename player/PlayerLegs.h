@@ -52,6 +52,8 @@ class PlayerLegs : public CAnimObject {
   void InitProperties(uint32_t definitionId);
   // Binds the object to its owner (the argument is not read) and opens the chute.
   void Init(int unused, SceneNode* owner);
+  // The scene object's own Init stays callable beside this one.
+  using CAnimObject::Init;
   // Plays "<folder>:<name>" on the legs partition over 2 seconds, restarted each time
   // it finishes unless the blend asked for is 0. Nothing without a definition.
   void PlayAnimation(const char* name, int callerId, float blendTime);

@@ -111,6 +111,8 @@ class PlayerWeaponObject : public CAnimObject {
   // The model is filed into the first-person bins, in its player's view, and its flash
   // hangs at the muzzle, in bin 35. Clears state flags 0x04, 0x40 and 0x80.
   void Init(uint32_t typeId, int weaponArgument, SceneNode* owner);
+  // The scene object's own Init stays callable beside this one.
+  using CAnimObject::Init;
 
   // ---- the scene
   void MarkForDestruction(int frameDelay) override;

@@ -80,7 +80,7 @@ class CProjector : public SceneNode {
 
   void UpdateProjection();
   // Sets the node's matrix and the culling volume from the full width and height.
-  void SetTMLocalToWorld(const CMatrix& matrix);
+  void SetTMLocalToWorld(const CMatrix& matrix) override;
   void BeginUpdate(float frames) override;
   void Destroy() override;
   // A projector attached to the thing it observes leaves the tree and is marked for

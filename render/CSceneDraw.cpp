@@ -39,8 +39,8 @@ void CScene::Remove(IRenderNode& node) {
   RemoveRenderNode_now(node);
 }
 
-void CScene::RemoveRenderNodes() {
-  while (m_renderNodeHead != nullptr) Remove(*m_renderNodeHead);
+void CScene::RemoveRenderNodes(CScene& scene) {
+  while (scene.m_renderNodeHead != nullptr) scene.Remove(*scene.m_renderNodeHead);
 }
 
 bool CScene::IsNodeInScene(const IRenderNode& node) const {
@@ -49,6 +49,7 @@ bool CScene::IsNodeInScene(const IRenderNode& node) const {
 }
 
 void CScene::AddRenderNode_now(IRenderNode& node) {
+  kestrel::scene::g_steps.removeRenderNodes = &CScene::RemoveRenderNodes;
   node.m_previous = m_renderNodeTail;
   node.m_next = nullptr;
   if (m_renderNodeTail != nullptr) {

@@ -3,6 +3,7 @@
 #include "core/Print.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CDestructorQueue.h"
+#include "scene/SceneSteps.h"
 
 constinit CScene CScene::g_scene;
 
@@ -259,7 +260,7 @@ void CScene::EmptyGraphTree(SceneNode* node) {
 void CScene::Reset() {
   m_lastNormalizeTime = 0.0f;
   EmptyGraphTree(m_rootNode.m_firstChild);
-  RemoveRenderNodes();
+  if (kestrel::scene::g_steps.removeRenderNodes != nullptr) kestrel::scene::g_steps.removeRenderNodes(*this);
   m_worldNode = nullptr;
   for (SceneNode* node = m_lightHead; node != nullptr;) {
     SceneNode* next = node->m_sceneListNext;

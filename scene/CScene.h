@@ -145,8 +145,9 @@ class CScene {
   void AppendToList(SceneNode& node, SceneNode*& head, SceneNode*& tail, int& count);
   void TakeFromList(SceneNode& node, SceneNode*& head, SceneNode*& tail, int& count);
   void EmptyGraphTree(SceneNode* node);
-  // Takes every node off the render-node list (a reset).
-  void RemoveRenderNodes();
+  // Takes every node off the scene's render-node list (the reset's step, which render/
+  // installs: scene/SceneSteps.h).
+  static void RemoveRenderNodes(CScene& scene);
   void WalkPreOrder(void (*visit)(SceneNode&, float), float dt);
   // The local players' cameras live in the camera slots, not always in the tree; those
   // outside it get the same begin- and end-of-frame updates as the tree's nodes.

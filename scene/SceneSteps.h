@@ -5,10 +5,12 @@
 // (objects/LODManager.h), the global AI once its class is registered (ai/GlobalAI.h),
 // the level's physics world while it exists (world/HavokBase.h), the sky box and the
 // compartments' projector passes once their classes are registered (world/CSkyBox.h,
-// world/CCompartment.h). An empty step is skipped: the scene then updates and draws as
+// world/CCompartment.h), the render-node list's reset with the first node render/ lists
+// (render/CSceneDraw.cpp). An empty step is skipped: the scene then updates and draws as
 // it does without that room. dt in frames of 1/59.94 s. Main thread only.
 
 class CDrawContext;
+class CScene;
 class SceneNode;
 
 namespace kestrel::scene {
@@ -29,6 +31,10 @@ struct Steps {
   // the level's world object (the scene's world node) queue the projector passes that
   // fall on them.
   void (*drawWorldProjectors)(SceneNode& world, CDrawContext& drawContext) = nullptr;
+  // In the reset (CScene::Reset): takes every node off the scene's render-node list and
+  // clears its in-scene flag. Only render/ puts nodes on that list, so it installs this
+  // with the first; while it is empty the list is too.
+  void (*removeRenderNodes)(CScene& scene) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -139,6 +139,13 @@ struct F4Store {
 };
 static_assert(sizeof(F4Store<0>) == 12);
 
+// The four classes are instantiated once, with their dispatch tables, in
+// RotationChannels.cpp.
+extern template struct F4Store<0>;
+extern template struct F4Store<1>;
+extern template struct F4Store<2>;
+extern template struct F4Store<3>;
+
 using F4StoreYZW = F4Store<0>;
 using F4StoreXZW = F4Store<1>;
 using F4StoreXYW = F4Store<2>;

@@ -205,7 +205,7 @@ class Player : public SceneNode,
   void SetPlayerIndex(int index) override { m_playerIndex = index; }
   int GetPlayerIndex() const override { return m_playerIndex; }
   // The controller id of the first controller; -1 without one.
-  int GetControllerID() const;
+  int GetControllerID() const override;
   // The first controller when it is the player's own controller; null otherwise.
   CPlayerController* GetPlayerController() const;
 
@@ -235,8 +235,8 @@ class Player : public SceneNode,
   // of the mask, Disable clears them, IsEnabled is true when any is set. The static
   // camera's bit alone also hides (Enable) or shows (Disable) the arms and every
   // weapon model, ends each weapon's firing loop and unequips (or equips) the models.
-  void Enable(uint32_t mask);
-  void Disable(uint32_t mask);
+  void Enable(uint32_t mask) override;
+  void Disable(uint32_t mask) override;
   bool IsEnabled(uint32_t mask) const override { return (m_flags & mask) != 0; }
   bool HasFlag(uint32_t mask) const { return IsEnabled(mask); }
   uint32_t GetFlags() const { return m_flags; }
@@ -263,7 +263,7 @@ class Player : public SceneNode,
   void InitCollision(uint32_t collisionId);
   void DeInitCollision();
   // The proxy at the node, no velocity, the view at the stance's eye.
-  void PlayerTeleported();
+  void PlayerTeleported() override;
   // The damage of a fall of `drop` units with the tuning's break points.
   static float FallDamage(float drop);
   // Deals a fall's damage to the player.
@@ -330,7 +330,7 @@ class Player : public SceneNode,
   // The view in the world: the last camera matrix carried by the player's matrix.
   const CMatrix& GetViewMatrix() const { return m_viewMatrix; }
   // The camera's matrix under the player's node (nothing without a camera).
-  void SetHeadHook(const CMatrix& matrix);
+  void SetHeadHook(const CMatrix& matrix) override;
 
   // ---- riding a vehicle (PlayerVehicle.cpp) ----
   // The vehicle the player rides (set and cleared by the vehicle); null on foot or
@@ -403,7 +403,7 @@ class Player : public SceneNode,
   float GetPitchLimitHigh() const { return m_pitchLimitHigh; }
   bool IsPitchLimitOn() const { return m_pitchLimitOn; }
   // A yaw limit switched on also stops a quick turn from turning.
-  bool IsTurnLimitOn() const { return m_yawLimitOn; }
+  bool IsTurnLimitOn() const override { return m_yawLimitOn; }
   float GetSprintSpeedMultiplier() const { return m_sprintSpeedMultiplier; }
   void SetSprintSpeedMultiplier(float multiplier) { m_sprintSpeedMultiplier = multiplier; }
   bool IsSprintStarted() const { return m_sprintStarted; }
@@ -456,8 +456,8 @@ class Player : public SceneNode,
   void SetVelocity(const CVector3& velocity) { m_velocity = velocity; }
 
   // ---- prompts ----
-  bool AddCSA(const CSAEntry& entry) { return m_prompts.AddEntry(entry); }
-  bool RemoveCSA(int32_t id) { return m_prompts.RemoveEntry(id); }
+  bool AddCSA(const CSAEntry& entry) override { return m_prompts.AddEntry(entry); }
+  bool RemoveCSA(int32_t id) override { return m_prompts.RemoveEntry(id); }
   CSAList& GetPromptList() { return m_prompts; }
   int GetNumCSA() const { return m_prompts.GetCount(); }
   // The entry with the id; null for none.
@@ -473,7 +473,7 @@ class Player : public SceneNode,
   // How the node lies for this player: `facing` the cosine between the player's front
   // and the direction to the node (0 for a node at the player's position or infinitely
   // far), and the squared distance from the player's position.
-  void SceneNodeVisibility(const SceneNode& node, float& facing, float& distanceSquared) const;
+  void SceneNodeVisibility(const SceneNode& node, float& facing, float& distanceSquared) const override;
   // ---- melee, targeting and sticky aim (PlayerMelee.cpp, PlayerTargeting.cpp) ----
   // The side the player fights on.
   int GetTargetTeam() const { return 1; }
@@ -530,7 +530,7 @@ class Player : public SceneNode,
   PlayerWeaponObject* GetPrimaryPlayerWeapon() const { return m_primaryModel; }
   PlayerWeaponObject* GetSecondaryPlayerWeapon() const { return m_secondaryModel; }
   PlayerWeaponObject* GetGrenadePlayerWeapon() const { return m_grenadeModel; }
-  uint32_t GetCurrentPlayerWeaponNameCrc() const;
+  uint32_t GetCurrentPlayerWeaponNameCrc() const override;
   void SetCurrentPlayerWeapon(PlayerWeaponObject* model);
   void SetPrimaryPlayerWeapon(PlayerWeaponObject* model) { m_primaryModel = model; }
   void SetSecondaryPlayerWeapon(PlayerWeaponObject* model) { m_secondaryModel = model; }
@@ -687,7 +687,7 @@ class Player : public SceneNode,
   void OnRegenerateHealth();
   // The variant's maximum and the regeneration it restarts after a hit.
   virtual float GetHealthMax() const { return 1.0f; }
-  virtual void ResetHealthRegenerateDelay() {}
+  void ResetHealthRegenerateDelay() override {}
   // ---- low-health screen effects (PlayerLowHealthEffects.cpp) ----
   // The health code calls the transitions by the share of GetHealthMax: state 1 pushes
   // the level's low-health bloom (once per activation) and 0.6 of its blur on the
@@ -752,12 +752,12 @@ class Player : public SceneNode,
     m_mmgControllerX = x;
     m_mmgControllerZ = z;
   }
-  float GetMMGControllerX() const { return m_mmgControllerX; }
-  float GetMMGControllerZ() const { return m_mmgControllerZ; }
+  float GetMMGControllerX() const override { return m_mmgControllerX; }
+  float GetMMGControllerZ() const override { return m_mmgControllerZ; }
   // An explosion's push on the player (the last force is kept): a short push of 0.2 x
   // force seconds that widens the spread and a long one of 2 x force seconds that
   // slows its recovery.
-  void ExplosionForce(float force);
+  void ExplosionForce(float force) override;
   float GetExplosionForce() const { return m_explosionForce; }
   float GetShortPushTime() const { return m_explosionPush[0]; }
   float GetLongPushTime() const { return m_explosionPush[1]; }
@@ -836,7 +836,7 @@ class Player : public SceneNode,
   void HandleFreeFlyCamera();
 
   // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/ShellShockManager.h).
-  void ActivateShellShock(int type, float strength) { m_shellShock.StartShellShock(type, strength); }
+  void ActivateShellShock(int type, float strength) override { m_shellShock.StartShellShock(type, strength); }
   ShellShockManager& GetShellShockManager() { return m_shellShock; }
   RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
   const RallyModeManager& GetRallyModeManager() const { return m_rallyMode; }
@@ -848,7 +848,7 @@ class Player : public SceneNode,
   // player's node and lowers every weapon (the static-camera flag); switching it off
   // hangs the camera under the player again and raises them (PlayerViewLimits.cpp).
   virtual void SetStaticCameraInUse(bool inUse, int index = -1);
-  bool IsStaticCameraInUse() const { return m_staticCameraInUse; }
+  bool IsStaticCameraInUse() const override { return m_staticCameraInUse; }
   int GetStaticCameraIndex() const { return m_staticCameraIndex; }
   // A multiplayer player's controllers each read the communication-intent input, in
   // list order, stopping when the list changes (PlayerCommIntent.cpp).
@@ -856,50 +856,50 @@ class Player : public SceneNode,
   // ---- rigs, mounted guns and in-context scenes ----
   // The rigs the player holds (ai/RigControllerPlayer.h): started at the game start,
   // following the player after each post-update, reset with the player.
-  AI::RuntimeRig::RigControllerPlayer& GetRigController() { return m_rigController; }
+  AI::RuntimeRig::RigControllerPlayer& GetRigController() override { return m_rigController; }
   // The mounted-gun point the player mans or is about to mount (null: none).
   void SetMMGPoint(AI::RuntimeRig::MMGPoint* point) { m_mmgPoint = point; }
-  AI::RuntimeRig::MMGPoint* GetMMGPoint() const { return m_mmgPoint; }
+  AI::RuntimeRig::MMGPoint* GetMMGPoint() const override { return m_mmgPoint; }
   // ---- mounted guns (PlayerMountedGun.cpp) ----
   // Not while dying, changing stance, already on a gun or holding a mounted gun's model.
-  bool CanAttachToMMG() const;
+  bool CanAttachToMMG() const override;
   // Only with the gun's model in hand, idle and free.
-  bool CanDetachFromMMG() const;
+  bool CanDetachFromMMG() const override;
   // Mans the gun at the matrix: the player stands 0.75 behind it (at the ground and
   // within the point's height offsets above and below the gun), standing, with the gun's
   // model (10000 rounds, sighted) and its weapon; the view pitches from -15 to +17
   // degrees and turns within the point's range, and blends to the mounted-gun view
   // (0.45 s from a crouch, 0.65 s from prone, 1 s standing); event 6 hands the model
   // to the hands. The pre-mount weapon, angles and limits are kept.
-  virtual void AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset, float lowerOffset);
+  void AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset, float lowerOffset) override;
   // Leaves the gun of the point (when its model allows it, or forced): 1.5 behind the
   // point, the kept angles and limits back, the pre-mount weapon switched back (at
   // once when forced), the first-person view.
-  void DetachFromMMG(bool force);
+  void DetachFromMMG(bool force) override;
   // The gun's first-person model while the player mans it (and until the hands have
   // left it); null before the first mount.
   PlayerWeaponObject* GetMMGModel() const { return m_mmgModel.get(); }
   PlayerWeaponObject* GetPreMountWeapon() const { return m_preMountWeapon; }
   // The weapon of the gun's model; null when there is none.
-  CWeapon* GetMountedWeapon() const;
+  CWeapon* GetMountedWeapon() const override;
   float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
   float GetMMGTurnMax() const { return m_mmgTurnRange[1]; }
   float GetMMGAttachValue(int index) const { return m_mmgAttachValues[index & 1]; }
   const CMatrix& GetMMGMatrix() const { return m_mmgMatrix; }
   // A request to stand at the place facing the heading (radians), kept until a rig
   // request is reset.
-  virtual void RequestAnchor(const CVector3& position, float heading, int policy, bool force);
+  void RequestAnchor(const CVector3& position, float heading, int policy, bool force) override;
   bool IsAnchorRequested() const { return m_anchorRequested; }
   const CVector3& GetAnchorPosition() const { return m_anchorPosition; }
   float GetAnchorHeading() const { return m_anchorHeading; }
   int GetAnchorPolicy() const { return m_anchorPolicy; }
-  virtual void ResetRigIsRequested() { m_anchorRequested = false; }
+  void ResetRigIsRequested() override { m_anchorRequested = false; }
   // Makes the player's in-context-scene controller for the point (replacing one the
   // player has), puts the player back on his collision and sends the controller the
   // start message.
   void CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
                             const CinematicTools::PICSFlexProperties& properties,
-                            CinematicTools::PlayerICSPoint* point);
+                            CinematicTools::PlayerICSPoint* point) override;
   CinematicTools::PlayerICSController* GetPICSController() const { return m_picsController; }
   void DestroyPICSController();
   // The controller ended the scene itself.
@@ -909,7 +909,7 @@ class Player : public SceneNode,
   // The scene's frame step (frames in ticks) in place of the normal post-update.
   void PICSPostUpdate(float frames);
   // Set while a scene or a smart object holds the player on a rig.
-  void SetAttachedToRig(bool attached) { m_attachedToRig = attached; }
+  void SetAttachedToRig(bool attached) override { m_attachedToRig = attached; }
   bool IsAttachedToRig() const { return m_attachedToRig; }
   // In-context scenes of a single player: a restart takes the scene away (the player
   // holds his own arms again and hears the reset event, as do his arms); the game's

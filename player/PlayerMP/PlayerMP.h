@@ -124,7 +124,7 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   // "Neutral" (team enum 0), "Allied" (1), "Axis" (2) or "Unknown team!".
   const char* GetTeamName();
   // The name of the player's record in the match settings.
-  const char* GetName() const;
+  const char* GetName() const override;
   const char* GetMultiplayerName() const override { return GetName(); }
   // Side 2 is neutral; side 0 is the Allied side's own territory and side 1 theirs,
   // the other way round for every other team.

@@ -1,6 +1,7 @@
 // The high-resolution planner and its parts: the solver choice, the motion plan's key
 // clips, fitting and steps, the task frames and the hit-reaction weights, and a
-// soldier walking planned paths frame by frame through his animation controller.
+// soldier walking planned paths frame by frame through his animation controller, and
+// the pose tasks of his plans given back when he plans again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "anim/LocomotionPlayBack.h"
 #include "anim/LowResMotionPlanning.h"
 #include "anim/MotionPlan.h"
+#include "anim/PoolAllocator.h"
 #include "anim/ShortRangeMotionPlanning.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/SubLocomotionBlendMotionPlanning.h"
@@ -357,6 +359,34 @@ TEST_F(HighRes, AStartFromAPoseOfNoClassFadesInFromTheFrozenPose) {
   EXPECT_TRUE(planner.HasStartBlend());
   for (int frame = 0; frame < 10; ++frame) Frame(planner);
   EXPECT_FALSE(planner.HasStartBlend());
+}
+
+// A soldier who is given a new path again and again, part-way along the old one or at
+// its end, holds only the tasks of the plan he walks: every replaced plan's clip tasks
+// go back to their pool.
+TEST_F(HighRes, PlanningAgainGivesTheReplacedPlansTasksBackToTheirPool) {
+  const ORVO::Character::PoolAllocator* pool = ORVO::Character::PoolAllocator::Find("Pool (PlaybackTask)");
+  ASSERT_NE(pool, nullptr);
+  const uint32_t before = pool->GetUsed();
+  MiddleWayPoint corner(CVector3(0, 8, 0));
+  const EndWayPoint end = End({-6, 8, 0}, 90, 51);
+  auto walkOnce = [&](int frames) {
+    m_character.position = CVector3(0, 0, 0);
+    m_character.heading = 0.0f;
+    StartWayPoint start = Start({0, 0, 0}, 0, 51);
+    start.SetSpeed(1.4f);
+    HighResMotionPlanning planner;
+    planner.Init(nullptr, start, {&corner}, end, m_controller);
+    EXPECT_GT(pool->GetUsed(), before);
+    for (int frame = 0; frame < frames && !Frame(planner); ++frame) {
+    }
+  };
+  const int frameCounts[] = {0, 1, 40, 3000};
+  walkOnce(3000);
+  const uint32_t held = pool->GetUsed();
+  for (int round = 0; round < 50; ++round) walkOnce(frameCounts[round % 4]);
+  walkOnce(3000);
+  EXPECT_EQ(pool->GetUsed(), held);
 }
 
 }  // namespace high_res_test
