@@ -105,11 +105,7 @@ class TriggerTable {
     const uint32_t type = record.GetFieldType(fieldId);
     bool kept = true;
     if (PropertyDataFormat::IsListType(type)) {
-      const propertydata::FlexPropList list = record.GetList(fieldId);
-      uint32_t values[FlexPropList::kCapacity] = {};
-      const uint32_t count = list.GetCount();
-      for (uint32_t i = 0; i < count && i < FlexPropList::kCapacity; ++i) values[i] = list.Get(i);
-      kept = property.SetList(id, values, count);
+      kept = property.SetList(id, record.GetList(fieldId));
     } else if (PropertyDataFormat::IsTextType(type)) {
       kept = property.SetString(id, record.GetString(fieldId));
     } else {

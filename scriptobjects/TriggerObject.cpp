@@ -64,41 +64,39 @@ void TriggerObject::GetRotationMatrix(CMatrix& matrix) const {
   matrix.SetPos(CVector3(0.0f, 0.0f, 0.0f));
 }
 
-bool FlexPropList::Contains(uint32_t value) const {
-  for (uint32_t i = 0; i < count; ++i) {
-    if (values[i] == value) return true;
-  }
-  return false;
-}
-
-bool FlexPropList::AllowsAnyOf(const FlexPropList& groups) const {
-  if (count == 0) return true;
-  for (uint32_t i = 0; i < groups.count; ++i) {
-    if (Contains(groups.values[i])) return true;
-  }
-  return false;
-}
-
-const FlexPropList& FlexProp::GetList(uint32_t fieldCrc) const {
-  static constexpr FlexPropList kEmpty;
+FlexPropList FlexProp::GetList(uint32_t fieldCrc) const {
   for (int i = 0; i < m_numLists; ++i) {
-    if (m_listCrcs[i] == fieldCrc) return m_lists[i];
+    if (m_listCrcs[i] == fieldCrc) return m_listIsOwn[i] ? m_ownLists[i].GetList() : m_lists[i];
   }
-  return kEmpty;
+  return FlexPropList();
 }
 
-bool FlexProp::SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count) {
-  if (count > FlexPropList::kCapacity) return false;
+int FlexProp::FindListSlot(uint32_t fieldCrc) {
   int slot = 0;
   while (slot < m_numLists && m_listCrcs[slot] != fieldCrc) ++slot;
   if (slot == m_numLists) {
-    if (m_numLists >= kMaxListFields) return false;
+    if (m_numLists >= kMaxListFields) return -1;
     ++m_numLists;
   }
   m_listCrcs[slot] = fieldCrc;
-  m_lists[slot] = FlexPropList{};
-  m_lists[slot].count = count;
-  for (uint32_t i = 0; i < count; ++i) m_lists[slot].values[i] = values[i];
+  return slot;
+}
+
+bool FlexProp::SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count) {
+  if (count > FixedFlexPropList::kCapacity) return false;
+  const int slot = FindListSlot(fieldCrc);
+  if (slot < 0) return false;
+  m_ownLists[slot] = FixedFlexPropList();
+  for (uint32_t i = 0; i < count; ++i) m_ownLists[slot].Add(values[i]);
+  m_listIsOwn[slot] = true;
+  return true;
+}
+
+bool FlexProp::SetList(uint32_t fieldCrc, const FlexPropList& list) {
+  const int slot = FindListSlot(fieldCrc);
+  if (slot < 0) return false;
+  m_lists[slot] = list;
+  m_listIsOwn[slot] = false;
   return true;
 }
 

@@ -107,16 +107,16 @@ class LookAt : public testing::Test {
   static CVector3 AtHeading(float heading, float distance, float height = 1.35f) {
     return CVector3(-std::sin(heading) * distance, std::cos(heading) * distance, height);
   }
-  PitchProperties Request(const FlexPropList& groups, float hold = 0.0f, bool wait = false) {
+  PitchProperties Request(const FixedFlexPropList& groups, float hold = 0.0f, bool wait = false) {
     PitchProperties request;
-    request.groups = &groups;
+    request.groups = groups;
     request.holdDuration = hold;
     request.wait = wait;
     return request;
   }
-  static FlexPropList Groups(std::vector<uint32_t> ids) {
-    FlexPropList list;
-    for (uint32_t id : ids) list.values[list.count++] = id;
+  static FixedFlexPropList Groups(std::vector<uint32_t> ids) {
+    FixedFlexPropList list;
+    for (uint32_t id : ids) list.Add(id);
     return list;
   }
   bool LetterBoxOpen() { return TheCamera().GetHUD().GetLetterBox().IsOpen(); }
@@ -130,7 +130,7 @@ TEST_F(LookAt, TheTurnTakesTheShortWayATenthOfTheRemainingAngleAnUpdate) {
   FaceHeading(0.1f);
   Thing thing(AtHeading(6.2f, 10.0f), {7});
   ASSERT_TRUE(controller_->Add(thing.target));
-  const FlexPropList groups = Groups({7});
+  const FixedFlexPropList groups = Groups({7});
   controller_->Pitch(Request(groups));
   EXPECT_EQ(player_->GetViewMode(), Player::kViewLookAt);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kLockedFlag));
@@ -153,7 +153,7 @@ TEST_F(LookAt, AlignedFramesCountTheHoldAndWithoutWaitTheViewStaysUntilTheCatch)
   for (const Case c : {Case{0.0f, 1}, Case{3.0f, 4}}) {
     Thing thing(AtHeading(0.0f, 10.0f, 1.35f), {8});  // straight ahead: aligned at once
     ASSERT_TRUE(controller_->Add(thing.target));
-    const FlexPropList groups = Groups({8});
+    const FixedFlexPropList groups = Groups({8});
     controller_->Pitch(Request(groups, c.hold));
     int updates = 0;
     while (!controller_->IsDone() && updates < 20) {
@@ -183,16 +183,16 @@ TEST_F(LookAt, AGroupIsServedByItsFirstRegistrationAndOnlySingleGroupRequestsLoo
   EXPECT_TRUE(controller_->Add(other.target));
   EXPECT_FALSE(controller_->Add(other.target));   // held already
 
-  for (const FlexPropList& groups : {Groups({}), Groups({3, 5}), Groups({9})}) {
+  for (const FixedFlexPropList& groups : {Groups({}), Groups({3, 5}), Groups({9})}) {
     controller_->Pitch(Request(groups));
-    EXPECT_EQ(controller_->GetCurrentTarget(), nullptr) << groups.count;
-    EXPECT_EQ(player_->GetViewMode(), Player::kViewFirstPerson) << groups.count;
+    EXPECT_EQ(controller_->GetCurrentTarget(), nullptr) << groups.GetCount();
+    EXPECT_EQ(player_->GetViewMode(), Player::kViewFirstPerson) << groups.GetCount();
   }
-  const FlexPropList four = Groups({4});
+  const FixedFlexPropList four = Groups({4});
   controller_->Pitch(Request(four));
   EXPECT_EQ(controller_->GetCurrentTarget(), &first.target);
   // A request that finds nothing leaves the running look-at alone.
-  const FlexPropList both = Groups({3, 5});
+  const FixedFlexPropList both = Groups({3, 5});
   controller_->Pitch(Request(both));
   EXPECT_EQ(controller_->GetCurrentTarget(), &first.target);
   controller_->Catch();
@@ -213,7 +213,7 @@ TEST_F(LookAt, ATargetRemovedDuringTheUpdateEndsTheLookAtAndIsNeverAskedAgain) {
   Thing thing(AtHeading(1.5f, 10.0f), {11});
   VanishingTarget vanishing(thing);
   ASSERT_TRUE(controller_->Add(vanishing));
-  const FlexPropList groups = Groups({11});
+  const FixedFlexPropList groups = Groups({11});
   controller_->Pitch(Request(groups, 0.0f, true));
   ASSERT_EQ(controller_->GetCurrentTarget(), &vanishing);
   const float yawBefore = player_->GetYaw();
@@ -233,7 +233,7 @@ TEST_F(LookAt, AnUnlistedTargetRemovedWhileLookedAtGivesTheViewBackWithTheWaitFl
   // listed target stands in for the search: it is unlisted once the look-at runs.
   Thing thing(AtHeading(0.7f, 10.0f), {12});
   ASSERT_TRUE(controller_->Add(thing.target));
-  const FlexPropList groups = Groups({12});
+  const FixedFlexPropList groups = Groups({12});
   controller_->Pitch(Request(groups, 0.0f, true));
   controller_->UpdateView(1.0f);
   controller_->Reset();  // the list forgets it; the look-at goes on
@@ -250,7 +250,7 @@ TEST_F(LookAt, APitchAfterAFinishedHoldKeepsThePlayersOwnViewToGoBackTo) {
   player_->SetViewMode(Player::kViewSprint);
   Thing thing(AtHeading(0.0f, 10.0f), {13});
   ASSERT_TRUE(controller_->Add(thing.target));
-  const FlexPropList groups = Groups({13});
+  const FixedFlexPropList groups = Groups({13});
   controller_->Pitch(Request(groups));
   controller_->UpdateView(1.0f);
   controller_->UpdateView(1.0f);

@@ -179,15 +179,8 @@ TEST_F(ScriptObjects, SeveralMessagesToSeveralGroupsReachEachReceiverOncePerMess
   Listener a("a", {1});
   Listener b("b", {2});
   Listener both("both", {1, 2});
-  FlexPropList messages;
-  messages.count = 3;
-  messages.values[0] = 10;
-  messages.values[1] = 11;
-  messages.values[2] = 12;
-  FlexPropList groups;
-  groups.count = 2;
-  groups.values[0] = 1;
-  groups.values[1] = 2;
+  const FixedFlexPropList messages{10, 11, 12};
+  const FixedFlexPropList groups{1, 2};
   BSSendMessagesToGroups(sender, messages, groups, nullptr, nullptr);
   // Group by group, each receiver once.
   EXPECT_EQ(g_log, (std::vector<std::string>{"a:10", "both:10", "b:10", "a:11", "both:11", "b:11", "a:12", "both:12",
