@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/CRC32.h"
+#include "core/Print.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggerFields.h"
@@ -127,6 +128,47 @@ uint32_t TriggerObject::GetEnum(uint32_t fieldCrc) const {
     return text != nullptr ? ZQ::CRC32::CalcString(text) : 0;
   }
   return m_property.GetEnum(fieldCrc);
+}
+
+namespace {
+
+// One field of a record into the trigger's property record. A field of both a class
+// and its parent is read through the record's own descriptor whichever is met first.
+void CopyField(const propertydata::FlexProp& record, int32_t fieldId, FlexProp& property) {
+  const uint32_t id = static_cast<uint32_t>(fieldId);
+  const uint32_t type = record.GetFieldType(fieldId);
+  bool kept = true;
+  if (PropertyDataFormat::IsListType(type)) {
+    kept = property.SetList(id, record.GetList(fieldId));
+  } else if (PropertyDataFormat::IsTextType(type)) {
+    kept = property.SetString(id, record.GetString(fieldId));
+  } else {
+    kept = property.SetInt(id, record.GetInt(fieldId));
+  }
+  if (!kept) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: property record \"%s\": field %08X does not fit its trigger\n",
+                 record.GetName(), id);
+  }
+}
+
+}  // namespace
+
+void TriggerObject::SetRecord(const propertydata::FlexProp& record) {
+  m_record = record;
+  record.GetMatrix(m_matrix);
+  const auto scriptField = static_cast<int32_t>(PlacedTriggerField::kScript);
+  if (PropertyDataFormat::IsTextType(record.GetFieldType(scriptField))) {
+    SetScript(record.GetString(scriptField), record.GetTheClassName());
+  } else {
+    SetScript(record.GetTheClassName());
+  }
+  for (propertydata::FlexPropClass owner = record.GetClassInfo(); owner.IsValid(); owner = owner.GetParent()) {
+    for (uint32_t i = 0; i < owner.GetNumOwnFields(); ++i) {
+      CopyField(record, static_cast<int32_t>(uint32_t{owner.GetOwnField(i)->id}), m_property);
+    }
+  }
+  // The record's own name wins over a "Name" field.
+  m_property.SetName(record.GetName());
 }
 
 void TriggerObject::SetScript(const char* script, const char* className) {

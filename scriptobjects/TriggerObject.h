@@ -100,7 +100,11 @@ class TriggerObject {
   // The loaded property record the trigger was made from (empty for a trigger made
   // otherwise): its class chain resolves the script class (scriptobjects/BSUtil.h).
   const propertydata::FlexProp& GetRecord() const { return m_record; }
-  void SetRecord(const propertydata::FlexProp& record) { m_record = record; }
+  // Makes the trigger from a loaded record: its placement, its script (the text of its
+  // script field when that is a text field, else its class's name), every field of its
+  // class chain as a property (texts and lists read from the block, which outlives the
+  // trigger) and its name.
+  void SetRecord(const propertydata::FlexProp& record);
   // A player start: an object of class "Player".
   bool IsPlayerSpawnPoint() const;
   // A multiplayer placeholder: an object of class "MPObject".
