@@ -146,11 +146,13 @@ TEST_F(GameVarTest, LevelVariableRecordsSetGlobalVariablesByTheirNames) {
 TEST_F(GameVarTest, LevelVariableRecordsThatCannotBeStoredSaySo) {
   const int freeBefore = CGameVarNamespace::GetNumFreeVariables();
   // Without a name there is no id to store under (id 0 marks a free variable).
-  testsupport::RecordTriggers nameless({{"", "Var01", {testsupport::IntField(kValueField, 4)}},
-                                        {"", "Var02", {testsupport::TextField(kNameField, nullptr)}}});
-  ASSERT_TRUE(nameless.IsMade()) << nameless.Error();
-  EXPECT_NE(CreateVariable("IntVariable", nameless[0]).find("Var01"), std::string::npos);
-  EXPECT_NE(CreateVariable("BoolVariable", nameless[1]).find("no variable name"), std::string::npos);
+  {
+    testsupport::RecordTriggers nameless({{"", "Var01", {testsupport::IntField(kValueField, 4)}},
+                                          {"", "Var02", {testsupport::TextField(kNameField, nullptr)}}});
+    ASSERT_TRUE(nameless.IsMade()) << nameless.Error();
+    EXPECT_NE(CreateVariable("IntVariable", nameless[0]).find("Var01"), std::string::npos);
+    EXPECT_NE(CreateVariable("BoolVariable", nameless[1]).find("no variable name"), std::string::npos);
+  }
   EXPECT_EQ(CGameVarNamespace::GetNumFreeVariables(), freeBefore);
 
   // With the store full, a new name is refused aloud.

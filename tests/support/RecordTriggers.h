@@ -3,7 +3,9 @@
 // trigger table makes them (TriggerObject::SetRecord): the records are written as the
 // level writer writes them (tests/support/PlacedObjectsData.h) and loaded as the
 // level's property data, replacing any loaded before; each trigger is made from its
-// record. The triggers and the loaded records live as long as this object.
+// record. The triggers and the loaded records live as long as this object. One set at a
+// time: the level has one property data, so a second set made while one lives is
+// refused (IsMade false), and a test that loads a level's own property data makes none.
 
 #include <bit>
 #include <cstdint>
@@ -54,6 +56,11 @@ class RecordTriggers {
   static constexpr const char* kScriptlessClass = "ScriptlessRecord";
 
   explicit RecordTriggers(const std::vector<RecordTrigger>& sources) {
+    if (s_live != nullptr) {
+      m_error = "another set of record triggers holds the level's property data";
+      return;
+    }
+    s_live = this;
     for (const RecordTrigger& source : sources) m_data.Add(Record(source));
     if (!m_data.Load()) return;
     if (propertydata::FlexPropDatabase::GetNumProperties() != static_cast<int>(sources.size())) return;
@@ -66,12 +73,17 @@ class RecordTriggers {
       if (sources[i].script.empty()) m_triggers[i].SetScript("");
     }
   }
+  ~RecordTriggers() {
+    if (s_live != this) return;
+    m_data.Unload();
+    s_live = nullptr;
+  }
   RecordTriggers(const RecordTriggers&) = delete;
   RecordTriggers& operator=(const RecordTriggers&) = delete;
 
   // Whether every record was written, loaded and made a trigger; Error() says why not.
   bool IsMade() const { return m_count != 0; }
-  const std::string& Error() const { return m_data.Error(); }
+  const std::string& Error() const { return m_error.empty() ? m_data.Error() : m_error; }
   size_t Count() const { return m_count; }
   TriggerObject& operator[](size_t index) { return m_triggers[index]; }
 
@@ -106,7 +118,9 @@ class RecordTriggers {
     return record;
   }
 
+  static inline RecordTriggers* s_live = nullptr;
   PlacedObjectsData m_data;
+  std::string m_error;
   std::unique_ptr<TriggerObject[]> m_triggers;
   size_t m_count = 0;
 };
