@@ -23,7 +23,9 @@
 #include "scriptobjects/PlacedTriggerFields.h"
 
 class IAgentBody;
+namespace propertydata {
 class FlexPropList;
+}  // namespace propertydata
 
 namespace AI::RuntimeRig {
 
@@ -79,7 +81,7 @@ class ICSPoint : public LSMContextBase<LeanStateMachine>,
   // goes to the state machine.
   bool HandleEventOrMessage(IEvent& event) override;
   // True when the allowed-group list is empty or shares a group with the list.
-  bool DoesGroupMatch(const FlexPropList& groups) const;
+  bool DoesGroupMatch(const propertydata::FlexPropList& groups) const;
   // Sets head tracking and gives where the point's soldier looks: the aim place of
   // the scene's first player for the soldier; the point's place without either.
   CVector3 GetTrackingTargetPosition() const override;

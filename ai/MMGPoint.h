@@ -24,7 +24,9 @@
 #include "scriptobjects/LSMContextBase.h"
 
 class IAgentBody;
+namespace propertydata {
 class FlexPropList;
+}  // namespace propertydata
 class IAvatarContext;
 class SceneNode;
 
@@ -88,7 +90,7 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   ~MMGPoint() override;
 
   bool HandleEventOrMessage(IEvent& event) override;
-  bool DoesGroupMatch(const FlexPropList& groups) const;
+  bool DoesGroupMatch(const propertydata::FlexPropList& groups) const;
   // The first player in the volume (index order) who is a scene avatar and whose
   // mounted-gun point is this one; null for none.
   IRigRider* GetPlayerOnMMG() const;

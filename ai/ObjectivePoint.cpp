@@ -122,8 +122,8 @@ void ObjectivePoint::Init() {
   m_furtherEnum = property.GetEnum(Field::kFurtherEnum);
   m_tacticsList = property.GetEnum(Field::kTacticsList);
   m_formation = property.GetEnum(Field::kFormation);
-  m_includeGroups = &property.GetList(Field::kIncludeGroups);
-  m_excludeGroups = &property.GetList(Field::kExcludeGroups);
+  m_includeGroups = property.GetList(Field::kIncludeGroups);
+  m_excludeGroups = property.GetList(Field::kExcludeGroups);
   TriggerObject* trigger = GetTrigger();
   // The speed and the stance keep their defaults when the record lacks the field.
   if (trigger != nullptr && trigger->HasField(Field::kLocomotionSpeed))
@@ -175,9 +175,8 @@ void ObjectivePoint::WaitTimerExpired() {
 }
 
 bool ObjectivePoint::DoesTargetGroupMatch(const FlexPropList& list) const {
-  static const FlexPropList kEmpty;
-  const FlexPropList& include = m_includeGroups != nullptr ? *m_includeGroups : kEmpty;
-  const FlexPropList& exclude = m_excludeGroups != nullptr ? *m_excludeGroups : kEmpty;
+  const FlexPropList& include = m_includeGroups;
+  const FlexPropList& exclude = m_excludeGroups;
   if (include.GetCount() == 0 && exclude.GetCount() == 0) return true;
   if (list.GetCount() == 0) return include.GetCount() == 0;
   for (uint32_t i = 0; i < list.GetCount(); ++i) {

@@ -19,9 +19,9 @@
 #include "game/ICheckpointable.h"
 #include "game/Timer.h"
 #include "objects/LODManager.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LSMContextBase.h"
 
-class FlexPropList;
 
 namespace AI {
 
@@ -90,7 +90,7 @@ class ObjectivePoint : public LSMContextBase<LeanStateMachine>, public ICheckpoi
   void ObjectiveReached();
   void WaitTimerExpired();
   // The include and exclude test of a list of target groups.
-  bool DoesTargetGroupMatch(const FlexPropList& list) const;
+  bool DoesTargetGroupMatch(const propertydata::FlexPropList& list) const;
 
   // Checkpoints: the command (handler id, trigger index), the state's index and the
   // wait timer's time left.
@@ -160,8 +160,9 @@ class ObjectivePoint : public LSMContextBase<LeanStateMachine>, public ICheckpoi
   int32_t m_waitTime = 0;
   uint32_t m_formation = 0;
   ObjectiveController* m_controller = nullptr;
-  const FlexPropList* m_includeGroups = nullptr;
-  const FlexPropList* m_excludeGroups = nullptr;
+  // Views into the point's property record, valid while the level's property data is.
+  propertydata::FlexPropList m_includeGroups;
+  propertydata::FlexPropList m_excludeGroups;
   CVector3 m_position{0.0f, 0.0f, 0.0f};
   int32_t m_locomotionSpeed = kDefaultLocomotionSpeed;
   int32_t m_idleStance = 0;

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -37,6 +39,7 @@
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/support/RecordTriggers.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/NamesWithCrc.h"
 
@@ -70,31 +73,42 @@ class SquadScene {
     AI::ObjectivePoint::InitClass();
     AI::ObjectiveManager::Instance().Init(kSquads);
     GpsManager::Instance().Init(kSquads);
-    m_squadTriggers.resize(kSquads);
-    m_pointTriggers.resize(2 * kSquads);
+    // Each squad's definition, then its two points (north A, south B).
+    std::vector<testsupport::RecordTrigger> sources;
+    for (int s = 0; s < kSquads; ++s) {
+      // Each squad walks 30 units north and back.
+      const std::string name = "Squad" + std::to_string(s);
+      sources.push_back({"",
+                         name,
+                         {testsupport::IntField(Squad::kSquadId, static_cast<int32_t>(Crc(name))),
+                          testsupport::IntField(Squad::kFirstPointId, static_cast<int32_t>(Crc(name + "A")))}});
+      for (int p = 0; p < 2; ++p) {
+        testsupport::RecordTrigger point{"",
+                                         name + (p == 0 ? "A" : "B"),
+                                         {testsupport::IntField(Point::kId, static_cast<int32_t>(Crc(name + (p == 0 ? "A" : "B")))),
+                                          testsupport::IntField(Point::kNextId, static_cast<int32_t>(Crc(name + (p == 0 ? "B" : "A")))),
+                                          testsupport::IntField(Point::kSquadId, static_cast<int32_t>(Crc(name))),
+                                          testsupport::FloatField(Point::kSquadRadius, 4.0f),
+                                          testsupport::FloatField(Point::kMicroObjectiveThreshold, 1.5f),
+                                          testsupport::FloatField(Point::kEngagementDistance, 20.0f),
+                                          testsupport::FloatField(Point::kBreakingDistance, 40.0f),
+                                          testsupport::FloatField(PlacedTriggerField::kVolumeRadius, 3.0f)}};
+        point.matrix.SetPos(SquadSouth(s) + CVector3(0.0f, p == 0 ? 30.0f : 0.0f, 0.0f));
+        sources.push_back(std::move(point));
+      }
+    }
+    m_triggers = std::make_unique<testsupport::RecordTriggers>(sources);
+    if (!m_triggers->IsMade()) {
+      std::fprintf(stderr, "Squads_bench: the squads' records were not made: %s\n", m_triggers->Error().c_str());
+      std::abort();
+    }
     const std::string pointClass = kestrel::tools::NameWithCrc("ObjectivePoint", Point::kClassKey);
     for (int s = 0; s < kSquads; ++s) {
-      // Two rows of eight in the north rooms, each squad walking 30 units north and back.
-      const CVector3 south(-120.0f + 30.0f * static_cast<float>(s % 8), s < 8 ? 35.0f : 38.0f, 0.0f);
+      const CVector3 south = SquadSouth(s);
       const std::string name = "Squad" + std::to_string(s);
-      TriggerObject& definition = m_squadTriggers[static_cast<size_t>(s)];
-      definition.GetProperty().SetInt(Squad::kSquadId, static_cast<int32_t>(Crc(name)));
-      definition.GetProperty().SetInt(Squad::kFirstPointId, static_cast<int32_t>(Crc(name + "A")));
-      GpsManager::Instance().CreateSquad(&definition);
+      GpsManager::Instance().CreateSquad(&(*m_triggers)[static_cast<size_t>(3 * s)]);
       for (int p = 0; p < 2; ++p) {
-        TriggerObject& trigger = m_pointTriggers[static_cast<size_t>(2 * s + p)];
-        FlexProp& property = trigger.GetProperty();
-        property.SetInt(Point::kId, static_cast<int32_t>(Crc(name + (p == 0 ? "A" : "B"))));
-        property.SetInt(Point::kNextId, static_cast<int32_t>(Crc(name + (p == 0 ? "B" : "A"))));
-        property.SetInt(Point::kSquadId, static_cast<int32_t>(Crc(name)));
-        property.SetFloat(Point::kSquadRadius, 4.0f);
-        property.SetFloat(Point::kMicroObjectiveThreshold, 1.5f);
-        property.SetFloat(Point::kEngagementDistance, 20.0f);
-        property.SetFloat(Point::kBreakingDistance, 40.0f);
-        property.SetFloat(PlacedTriggerField::kVolumeRadius, 3.0f);
-        CMatrix place(true);
-        place.SetPos(south + CVector3(0.0f, p == 0 ? 30.0f : 0.0f, 0.0f));
-        trigger.SetMatrix(place);
+        TriggerObject& trigger = (*m_triggers)[static_cast<size_t>(3 * s + 1 + p)];
         BSObject* object = CreateBSObject(pointClass.c_str(), &trigger);
         trigger.SetBSObject(object);
         BSObjectTriggerEvent(object, ScriptEvent::kLevelStart, nullptr, nullptr);
@@ -113,7 +127,10 @@ class SquadScene {
   ~SquadScene() {
     m_members.clear();
     GpsManager::Instance().Shutdown();
-    for (TriggerObject& trigger : m_pointTriggers) DestroyBSObject(trigger.GetBSObject());
+    for (size_t i = 0; i < m_triggers->Count(); ++i) {
+      if (i % 3 != 0) DestroyBSObject((*m_triggers)[i].GetBSObject());
+    }
+    m_triggers.reset();
     AI::ObjectiveManager::Instance().Shutdown();
     PathfinderManager::Instance()->Shutdown();
     VOP_free(m_block);
@@ -149,6 +166,10 @@ class SquadScene {
   bool Ready() const { return GpsManager::Instance().GetCount() == kSquads; }
 
  private:
+  // Where a squad starts: two rows of eight in the north rooms.
+  static CVector3 SquadSouth(int s) {
+    return CVector3(-120.0f + 30.0f * static_cast<float>(s % 8), s < 8 ? 35.0f : 38.0f, 0.0f);
+  }
   void ImportDemoNetwork() {
     std::ifstream file(KESTREL_SOURCE_DIR "/demo/data/2/2_1/areas.txt");
     std::stringstream text;
@@ -167,8 +188,7 @@ class SquadScene {
   }
 
   void* m_block = nullptr;
-  std::vector<TriggerObject> m_squadTriggers;
-  std::vector<TriggerObject> m_pointTriggers;
+  std::unique_ptr<testsupport::RecordTriggers> m_triggers;
   std::vector<std::unique_ptr<Member>> m_members;
 };
 

@@ -155,8 +155,8 @@ LookAtController::Found LookAtController::FindListedTarget(uint32_t group) const
 }
 
 void LookAtController::Pitch(const PitchProperties& request) {
-  if (request.groups == nullptr || request.groups->count != 1) return;
-  const uint32_t group = request.groups->values[0];
+  if (request.groups.GetCount() != 1) return;
+  const uint32_t group = request.groups.Get(0);
   Found found = FindNPCLookAtTarget(group);
   if (!found.found) found = FindListedTarget(group);
   if (!found.found) return;

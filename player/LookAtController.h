@@ -16,9 +16,9 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "objects/LookAtTargets.h"
+#include "scriptobjects/FlexPropDatabase.h"
 
 class BSObject;
-class FlexPropList;
 class IGagActor;
 class Player;
 class TriggerObject;
@@ -45,7 +45,7 @@ class LookAtTriggerTarget : public ILookAtTarget {
 // A look-at request, as the sequence action that starts a look-at builds it.
 struct PitchProperties {
   uint8_t flag = 0;                        // no behaviour depends on it
-  const FlexPropList* groups = nullptr;    // served only when it holds exactly one group
+  propertydata::FlexPropList groups;  // served only when it holds exactly one group
   float firstDuration = 0.0f;              // ticks; carried with the request
   float holdDuration = 0.0f;               // ticks on the target once aligned; 0: done when aligned
   bool wait = false;                       // the end gives the view back and advances the actor

@@ -102,9 +102,7 @@ void BazookaTrigger::BeginUpdate(float frames) {
 void BazookaTrigger::SendToListGroups(uint32_t message) {
   TriggerObject* trigger = GetTrigger();
   if (trigger == nullptr) return;
-  FlexPropList messages;
-  messages.count = 1;
-  messages.values[0] = message;
+  const FixedFlexPropList messages{message};
   BSSendMessagesToGroups(messages, trigger->GetList(BSObject::kBroadcastGroupsField), GetBSObject());
 }
 

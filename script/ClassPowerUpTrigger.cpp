@@ -85,9 +85,7 @@ void ClassPowerUpTrigger::SendToMyself(uint32_t event) { FireAtSelf(event, nullp
 void ClassPowerUpTrigger::SendToListGroups(uint32_t message) {
   TriggerObject* trigger = GetTrigger();
   if (trigger == nullptr) return;
-  FlexPropList messages;
-  messages.count = 1;
-  messages.values[0] = message;
+  const FixedFlexPropList messages{message};
   BSSendMessagesToGroups(messages, trigger->GetList(BSObject::kBroadcastGroupsField), GetBSObject());
 }
 

@@ -20,7 +20,9 @@ class CMatrix;
 class CScriptedGag;
 class CStaticObject;
 class CVector3;
+namespace propertydata {
 class FlexPropList;
+}  // namespace propertydata
 class IEvent;
 class IGagActor;
 class IParticleSystem;
@@ -88,7 +90,7 @@ class RegistryInstance : public IBasicObserver {
 class MessageWaiter : public IEventReceiver {
  public:
   // Joins the event receivers.
-  MessageWaiter(const FlexPropList* groups, IGagActor& actor, uint32_t messageId);
+  MessageWaiter(const propertydata::FlexPropList* groups, IGagActor& actor, uint32_t messageId);
   // Leaves the event receivers.
   ~MessageWaiter() override;
 
@@ -98,7 +100,7 @@ class MessageWaiter : public IEventReceiver {
   uint32_t GetMessageId() const { return m_messageId; }
 
  private:
-  const FlexPropList* m_groups;
+  const propertydata::FlexPropList* m_groups;
   IGagActor* m_actor;
   uint32_t m_messageId;
 };

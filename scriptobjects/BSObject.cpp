@@ -68,9 +68,12 @@ void SendToGroups(const FlexPropList& messages, const FlexPropList& groups, BSOb
   }
 }
 
-const FlexPropList* GroupsOf(const BSObject* object) {
+// The object's broadcast groups; false for an object without a trigger.
+bool GroupsOf(const BSObject* object, FlexPropList& groups) {
   const TriggerObject* trigger = object != nullptr ? object->GetTrigger() : nullptr;
-  return trigger != nullptr ? &trigger->GetList(BSObject::kBroadcastGroupsField) : nullptr;
+  if (trigger == nullptr) return false;
+  groups = trigger->GetList(BSObject::kBroadcastGroupsField);
+  return true;
 }
 
 }  // namespace
@@ -87,16 +90,15 @@ void BSSendMessagesToGroups(const FlexPropList& messages, const FlexPropList& gr
 void BSSendMessageToList(uint32_t message, BSObject& sender, BSObject* other, void* data, uint32_t listField) {
   const TriggerObject* trigger = sender.GetTrigger();
   if (trigger == nullptr) return;
-  const FlexPropList& groups = trigger->GetList(listField);
-  FlexPropList messages;
-  messages.count = 1;
-  messages.values[0] = message;
-  SendToGroups(messages, groups, &sender, other, data);
+  const FixedFlexPropList messages{message};
+  SendToGroups(messages, trigger->GetList(listField), &sender, other, data);
 }
 
 bool BSMessageAreInSameGroup(const BSObject* first, const BSObject* second) {
-  if (first == nullptr || second == nullptr) return false;
-  return BSMessageAreInSameGroup(GroupsOf(first), GroupsOf(second));
+  FlexPropList firstGroups;
+  FlexPropList secondGroups;
+  if (!GroupsOf(first, firstGroups) || !GroupsOf(second, secondGroups)) return false;
+  return BSMessageAreInSameGroup(&firstGroups, &secondGroups);
 }
 
 bool BSMessageAreInSameGroup(const FlexPropList* first, const FlexPropList* second) {

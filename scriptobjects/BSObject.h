@@ -13,7 +13,9 @@
 
 class IEventReceiver;
 class TriggerObject;
+namespace propertydata {
 class FlexPropList;
+}  // namespace propertydata
 
 class BSObject {
   CORE_CLASS_ALLOCATION(MEMFLAG_CLASS_ALIGN)
@@ -111,10 +113,10 @@ class BSMessageEvent : public MessageEvent {
 // one message aimed at all the groups, sent once per message id in list order, naming
 // the sender's trigger, the other object and the data. An empty group list sends
 // nothing.
-void BSSendMessagesToGroups(BSObject& sender, const FlexPropList& messages, const FlexPropList& groups,
+void BSSendMessagesToGroups(BSObject& sender, const propertydata::FlexPropList& messages, const propertydata::FlexPropList& groups,
                             BSObject* other, void* data);
 // The same without other object or data; a null sender names no trigger.
-void BSSendMessagesToGroups(const FlexPropList& messages, const FlexPropList& groups, BSObject* sender);
+void BSSendMessagesToGroups(const propertydata::FlexPropList& messages, const propertydata::FlexPropList& groups, BSObject* sender);
 // Sends one message to every group of the sender's list field `listField` at once; an
 // absent or empty list sends nothing.
 void BSSendMessageToList(uint32_t message, BSObject& sender, BSObject* other, void* data, uint32_t listField);
@@ -122,9 +124,9 @@ void BSSendMessageToList(uint32_t message, BSObject& sender, BSObject* other, vo
 // Whether the two objects' "Group" lists share a group; false when either is null.
 bool BSMessageAreInSameGroup(const BSObject* first, const BSObject* second);
 // Whether the two lists share a value; false when either is null.
-bool BSMessageAreInSameGroup(const FlexPropList* first, const FlexPropList* second);
+bool BSMessageAreInSameGroup(const propertydata::FlexPropList* first, const propertydata::FlexPropList* second);
 // Whether the list holds the group.
-bool BSMessageAreInSameGroup(uint32_t group, const FlexPropList& groups);
+bool BSMessageAreInSameGroup(uint32_t group, const propertydata::FlexPropList& groups);
 
 // Fills the hooks through which game/ reads a script object's broadcast groups and the
 // sender of a script message. GameMain calls it before the first allocation.

@@ -29,6 +29,15 @@ bool FlexPropList::Contains(uint32_t value) const {
   return false;
 }
 
+bool FlexPropList::AllowsAnyOf(const FlexPropList& groups) const {
+  if (GetCount() == 0) return true;
+  const uint32_t count = groups.GetCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Contains(groups.Get(i))) return true;
+  }
+  return false;
+}
+
 const char* FlexPropClass::GetName() const { return m_class != nullptr && m_class->name != nullptr ? m_class->name : ""; }
 
 FlexPropClass FlexPropClass::GetParent() const { return FlexPropClass(m_class != nullptr ? m_class->parent : nullptr); }

@@ -11,8 +11,10 @@
 // worker while the level starts.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/CMatrix.h"
+#include "core/BigEndian.h"
 #include "core/CVector3.h"
 #include "scriptobjects/PropertyDataError.h"
 #include "scriptobjects/PropertyDataFormat.h"
@@ -29,11 +31,45 @@ class FlexPropList {
   uint32_t GetCount() const;
   uint32_t Get(uint32_t index) const;  // 0 past the end
   bool Contains(uint32_t value) const;
+  // As a list of allowed groups: true when it is empty (everybody) or shares a value
+  // with the other list.
+  bool AllowsAnyOf(const FlexPropList& groups) const;
 
  private:
   friend class FlexProp;
+  friend class FixedFlexPropList;
   explicit FlexPropList(const uint8_t* list) : m_list(list) {}
   const uint8_t* m_list = nullptr;  // big-endian count, then the values; null: empty
+};
+
+// A list value built in code rather than read from the block (a single message sent to
+// a trigger's groups, a fixture's group list): room for a few values, laid out as a
+// loaded list is (a big-endian count, then the values), so it reads through the same
+// FlexPropList view. The view points into this object: it is valid as long as the
+// object lives and is not moved.
+class FixedFlexPropList {
+ public:
+  static constexpr uint32_t kCapacity = 8;
+
+  FixedFlexPropList() = default;
+  // The values past the capacity are left out.
+  FixedFlexPropList(std::initializer_list<uint32_t> values) {
+    for (uint32_t value : values) Add(value);
+  }
+  // Appends a value; false (and the list unchanged) when it is full.
+  bool Add(uint32_t value) {
+    const uint32_t count = m_words[0];
+    if (count >= kCapacity) return false;
+    m_words[1 + count] = value;
+    m_words[0] = count + 1;
+    return true;
+  }
+  uint32_t GetCount() const { return m_words[0]; }
+  FlexPropList GetList() const { return FlexPropList(reinterpret_cast<const uint8_t*>(m_words)); }
+  operator FlexPropList() const { return GetList(); }
+
+ private:
+  kestrel::be_u32 m_words[1 + kCapacity] = {};
 };
 
 // A property class: its name, its parent and its field descriptors.

@@ -46,23 +46,7 @@ class TriggerTable {
       Placed& placed = m_placed[index];
       placed = Placed{};
       TriggerObject& trigger = placed.trigger;
-      CMatrix matrix;
-      record.GetMatrix(matrix);
-      trigger.SetMatrix(matrix);
       trigger.SetRecord(record);
-      // A text script field names the script the record runs instead of its class's.
-      if (PropertyDataFormat::IsTextType(record.GetFieldType(static_cast<int32_t>(PlacedTriggerField::kScript)))) {
-        trigger.SetScript(record.GetString(static_cast<int32_t>(PlacedTriggerField::kScript)), record.GetTheClassName());
-      } else {
-        trigger.SetScript(record.GetTheClassName());
-      }
-      for (propertydata::FlexPropClass owner = record.GetClassInfo(); owner.IsValid(); owner = owner.GetParent()) {
-        for (uint32_t i = 0; i < owner.GetNumOwnFields(); ++i) {
-          CopyField(index, record, static_cast<int32_t>(uint32_t{owner.GetOwnField(i)->id}), trigger.GetProperty());
-        }
-      }
-      // The record's own name wins over a "Name" field.
-      trigger.GetProperty().SetName(record.GetName());
       m_table[index] = &trigger;
       m_count = index + 1;
     }
@@ -96,29 +80,6 @@ class TriggerTable {
     }
     m_capacity = numTriggers;
     return true;
-  }
-
-  // One field of a record into the trigger's property record. A field of both a class
-  // and its parent is read through the record's own descriptor whichever is met first.
-  static void CopyField(int index, const propertydata::FlexProp& record, int32_t fieldId, FlexProp& property) {
-    const uint32_t id = static_cast<uint32_t>(fieldId);
-    const uint32_t type = record.GetFieldType(fieldId);
-    bool kept = true;
-    if (PropertyDataFormat::IsListType(type)) {
-      const propertydata::FlexPropList list = record.GetList(fieldId);
-      uint32_t values[FlexPropList::kCapacity] = {};
-      const uint32_t count = list.GetCount();
-      for (uint32_t i = 0; i < count && i < FlexPropList::kCapacity; ++i) values[i] = list.Get(i);
-      kept = property.SetList(id, values, count);
-    } else if (PropertyDataFormat::IsTextType(type)) {
-      kept = property.SetString(id, record.GetString(fieldId));
-    } else {
-      kept = property.SetInt(id, record.GetInt(fieldId));
-    }
-    if (!kept) {
-      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: property record %d: field %08X does not fit its trigger\n", index,
-                   id);
-    }
   }
 
   // The level's entries, as many as its records up to the table's capacity.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/CRC32.h"
+#include "core/Print.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggerFields.h"
@@ -64,41 +65,39 @@ void TriggerObject::GetRotationMatrix(CMatrix& matrix) const {
   matrix.SetPos(CVector3(0.0f, 0.0f, 0.0f));
 }
 
-bool FlexPropList::Contains(uint32_t value) const {
-  for (uint32_t i = 0; i < count; ++i) {
-    if (values[i] == value) return true;
-  }
-  return false;
-}
-
-bool FlexPropList::AllowsAnyOf(const FlexPropList& groups) const {
-  if (count == 0) return true;
-  for (uint32_t i = 0; i < groups.count; ++i) {
-    if (Contains(groups.values[i])) return true;
-  }
-  return false;
-}
-
-const FlexPropList& FlexProp::GetList(uint32_t fieldCrc) const {
-  static constexpr FlexPropList kEmpty;
+FlexPropList FlexProp::GetList(uint32_t fieldCrc) const {
   for (int i = 0; i < m_numLists; ++i) {
-    if (m_listCrcs[i] == fieldCrc) return m_lists[i];
+    if (m_listCrcs[i] == fieldCrc) return m_listIsOwn[i] ? m_ownLists[i].GetList() : m_lists[i];
   }
-  return kEmpty;
+  return FlexPropList();
 }
 
-bool FlexProp::SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count) {
-  if (count > FlexPropList::kCapacity) return false;
+int FlexProp::FindListSlot(uint32_t fieldCrc) {
   int slot = 0;
   while (slot < m_numLists && m_listCrcs[slot] != fieldCrc) ++slot;
   if (slot == m_numLists) {
-    if (m_numLists >= kMaxListFields) return false;
+    if (m_numLists >= kMaxListFields) return -1;
     ++m_numLists;
   }
   m_listCrcs[slot] = fieldCrc;
-  m_lists[slot] = FlexPropList{};
-  m_lists[slot].count = count;
-  for (uint32_t i = 0; i < count; ++i) m_lists[slot].values[i] = values[i];
+  return slot;
+}
+
+bool FlexProp::SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count) {
+  if (count > FixedFlexPropList::kCapacity) return false;
+  const int slot = FindListSlot(fieldCrc);
+  if (slot < 0) return false;
+  m_ownLists[slot] = FixedFlexPropList();
+  for (uint32_t i = 0; i < count; ++i) m_ownLists[slot].Add(values[i]);
+  m_listIsOwn[slot] = true;
+  return true;
+}
+
+bool FlexProp::SetList(uint32_t fieldCrc, const FlexPropList& list) {
+  const int slot = FindListSlot(fieldCrc);
+  if (slot < 0) return false;
+  m_lists[slot] = list;
+  m_listIsOwn[slot] = false;
   return true;
 }
 
@@ -129,6 +128,47 @@ uint32_t TriggerObject::GetEnum(uint32_t fieldCrc) const {
     return text != nullptr ? ZQ::CRC32::CalcString(text) : 0;
   }
   return m_property.GetEnum(fieldCrc);
+}
+
+namespace {
+
+// One field of a record into the trigger's property record. A field of both a class
+// and its parent is read through the record's own descriptor whichever is met first.
+void CopyField(const propertydata::FlexProp& record, int32_t fieldId, FlexProp& property) {
+  const uint32_t id = static_cast<uint32_t>(fieldId);
+  const uint32_t type = record.GetFieldType(fieldId);
+  bool kept = true;
+  if (PropertyDataFormat::IsListType(type)) {
+    kept = property.SetList(id, record.GetList(fieldId));
+  } else if (PropertyDataFormat::IsTextType(type)) {
+    kept = property.SetString(id, record.GetString(fieldId));
+  } else {
+    kept = property.SetInt(id, record.GetInt(fieldId));
+  }
+  if (!kept) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: property record \"%s\": field %08X does not fit its trigger\n",
+                 record.GetName(), id);
+  }
+}
+
+}  // namespace
+
+void TriggerObject::SetRecord(const propertydata::FlexProp& record) {
+  m_record = record;
+  record.GetMatrix(m_matrix);
+  const auto scriptField = static_cast<int32_t>(PlacedTriggerField::kScript);
+  if (PropertyDataFormat::IsTextType(record.GetFieldType(scriptField))) {
+    SetScript(record.GetString(scriptField), record.GetTheClassName());
+  } else {
+    SetScript(record.GetTheClassName());
+  }
+  for (propertydata::FlexPropClass owner = record.GetClassInfo(); owner.IsValid(); owner = owner.GetParent()) {
+    for (uint32_t i = 0; i < owner.GetNumOwnFields(); ++i) {
+      CopyField(record, static_cast<int32_t>(uint32_t{owner.GetOwnField(i)->id}), m_property);
+    }
+  }
+  // The record's own name wins over a "Name" field.
+  m_property.SetName(record.GetName());
 }
 
 void TriggerObject::SetScript(const char* script, const char* className) {

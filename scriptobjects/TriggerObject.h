@@ -13,20 +13,10 @@
 
 class BSObject;
 
-// A list property: a count and that many 32-bit values (ids, groups, messages).
-class FlexPropList {
- public:
-  static constexpr uint32_t kCapacity = 8;
-  uint32_t GetCount() const { return count; }
-  uint32_t Get(uint32_t index) const { return index < count ? values[index] : 0; }
-  bool Contains(uint32_t value) const;
-  // As a list of allowed groups: true when it is empty (everybody) or shares a value
-  // with the other list.
-  bool AllowsAnyOf(const FlexPropList& groups) const;
-
-  uint32_t count = 0;
-  uint32_t values[kCapacity] = {};
-};
+// A list property: a count and that many 32-bit values (ids, groups, messages), read
+// in place from the level's property data or from a list built in code.
+using FlexPropList = propertydata::FlexPropList;
+using FixedFlexPropList = propertydata::FixedFlexPropList;
 
 // The typed property record of a placed object, read by field CRC: its name, its
 // 32-bit fields (integers, enumerations and floats, one word each), its text fields
@@ -50,7 +40,7 @@ class FlexProp {
   // The placed object's name ("" when it has none).
   const char* GetName() const { return m_name; }
   // The list of the field; an empty list when the record has none.
-  const FlexPropList& GetList(uint32_t fieldCrc) const;
+  FlexPropList GetList(uint32_t fieldCrc) const;
   // Whether the record holds the 32-bit field (an integer, enumeration or float).
   bool HasField(uint32_t fieldCrc) const;
 
@@ -63,6 +53,8 @@ class FlexProp {
   void SetName(const char* name) { m_name = name != nullptr ? name : ""; }
   // Values beyond the list's capacity are refused: false.
   bool SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count);
+  // A list of the loaded property data, read in place while the block is loaded.
+  bool SetList(uint32_t fieldCrc, const FlexPropList& list);
 
  private:
   uint32_t GetWord(uint32_t fieldCrc) const;
@@ -75,8 +67,12 @@ class FlexProp {
   uint32_t m_stringCrcs[kMaxStringFields] = {};
   const char* m_strings[kMaxStringFields] = {};
   int m_numStrings = 0;
+  // Which list field is in which slot: a view into the loaded block, or values held here.
+  int FindListSlot(uint32_t fieldCrc);
   uint32_t m_listCrcs[kMaxListFields] = {};
   FlexPropList m_lists[kMaxListFields];
+  FixedFlexPropList m_ownLists[kMaxListFields];
+  bool m_listIsOwn[kMaxListFields] = {};
   int m_numLists = 0;
 };
 
@@ -104,7 +100,11 @@ class TriggerObject {
   // The loaded property record the trigger was made from (empty for a trigger made
   // otherwise): its class chain resolves the script class (scriptobjects/BSUtil.h).
   const propertydata::FlexProp& GetRecord() const { return m_record; }
-  void SetRecord(const propertydata::FlexProp& record) { m_record = record; }
+  // Makes the trigger from a loaded record: its placement, its script (the text of its
+  // script field when that is a text field, else its class's name), every field of its
+  // class chain as a property (texts and lists read from the block, which outlives the
+  // trigger) and its name.
+  void SetRecord(const propertydata::FlexProp& record);
   // A player start: an object of class "Player".
   bool IsPlayerSpawnPoint() const;
   // A multiplayer placeholder: an object of class "MPObject".
@@ -115,7 +115,7 @@ class TriggerObject {
   // field its base name's (propertydata::GetBaseNameCRC), of any other its value word.
   uint32_t GetEnum(uint32_t fieldCrc) const;
   uint32_t GetCRC(uint32_t fieldCrc) const { return GetEnum(fieldCrc); }
-  const FlexPropList& GetList(uint32_t fieldCrc) const { return m_property.GetList(fieldCrc); }
+  FlexPropList GetList(uint32_t fieldCrc) const { return m_property.GetList(fieldCrc); }
   bool HasField(uint32_t fieldCrc) const { return m_property.HasField(fieldCrc); }
   // The trigger's script object, or null.
   BSObject* GetBSObject() const { return m_object; }

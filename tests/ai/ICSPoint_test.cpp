@@ -108,14 +108,11 @@ TEST_F(ICSPoints, WithADelayOfTwoAnExitDeactivatesItAndTheTimerBringsTheRigBack)
 TEST_F(ICSPoints, AnEmptyGroupFilterMatchesEverybodyAndAListOnlyItsGroups) {
   LoadPoints(kBench, {"Open ICSPoint 12 14 0 0 0x7369CABC=text:Bench",
                       "Closed ICSPoint 20 14 0 0 0x7369CABC=text:Bench 0x78685A2B=list:3,9"});
-  FlexPropList groups;
-  groups.count = 1;
-  groups.values[0] = 4;
+  FixedFlexPropList groups{4};
   EXPECT_TRUE(Ics("Open")->DoesGroupMatch(groups));
   EXPECT_TRUE(Ics("Open")->DoesGroupMatch(FlexPropList{}));
   EXPECT_FALSE(Ics("Closed")->DoesGroupMatch(groups));
-  groups.count = 2;
-  groups.values[1] = 9;
+  groups.Add(9);
   EXPECT_TRUE(Ics("Closed")->DoesGroupMatch(groups));
 }
 

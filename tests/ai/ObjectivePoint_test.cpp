@@ -198,9 +198,9 @@ TEST_F(ObjectivePoints, WithoutACurrentPointTheQueriesGiveTheirFallbacks) {
   EXPECT_EQ(none.GetDirectionVector(), CVector3(0.0f, 0.0f, 0.0f));
 }
 
-FlexPropList List(std::initializer_list<const char*> names) {
-  FlexPropList list;
-  for (const char* name : names) list.values[list.count++] = Crc(name);
+FixedFlexPropList List(std::initializer_list<const char*> names) {
+  FixedFlexPropList list;
+  for (const char* name : names) list.Add(Crc(name));
   return list;
 }
 
@@ -208,7 +208,7 @@ TEST_F(ObjectivePoints, TargetGroupsAreTestedExclusionFirst) {
   LoadObjectives({"P1 10 10 0 0 squad=Alpha include=A exclude=B", "Open 0 0 0 0 squad=Alpha exclude=B"});
   struct Case {
     const char* point;
-    FlexPropList list;
+    FixedFlexPropList list;
     bool match;
   } cases[] = {
       {"P1", List({"B", "A"}), false}, {"P1", List({"A"}), true}, {"P1", List({"C"}), false},
@@ -216,7 +216,7 @@ TEST_F(ObjectivePoints, TargetGroupsAreTestedExclusionFirst) {
       {"Open", List({"B"}), false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Point(c.point)->DoesTargetGroupMatch(c.list), c.match) << c.point << " " << c.list.count;
+    EXPECT_EQ(Point(c.point)->DoesTargetGroupMatch(c.list), c.match) << c.point << " " << c.list.GetCount();
 }
 
 TEST_F(ObjectivePoints, ACheckpointTakenWhileAPointWaitsRestoresTheWaitAndTheCurrentPoint) {

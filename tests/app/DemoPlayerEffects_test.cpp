@@ -119,10 +119,9 @@ TEST_F(DemoPlayerEffects, ALookAtTargetTurnsThePlayersViewAndTheCatchGivesItBack
   ASSERT_NE(player, nullptr);
   const int viewMode = player->GetViewMode();
 
-  FlexPropList groups;
-  groups.values[groups.count++] = group;
+  const FixedFlexPropList groups{group};
   CinematicTools::PitchProperties request;
-  request.groups = &groups;
+  request.groups = groups;
   request.holdDuration = 30.0f;
   CinematicTools::LookAtController* lookAt = CinematicTools::LookAtController::m_pLookAtController;
   ASSERT_NE(lookAt, nullptr);

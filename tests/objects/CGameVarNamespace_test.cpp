@@ -11,6 +11,7 @@
 #include "objects/CGameVarNamespace.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/support/RecordTriggers.h"
 
 namespace {
 
@@ -120,13 +121,14 @@ TEST_F(GameVarTest, LevelVariableRecordsSetGlobalVariablesByTheirNames) {
   CGameVarNamespace* global = CGameVarNamespace::GetGlobalNamespace();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TriggerObject trigger;
-    ASSERT_TRUE(trigger.GetProperty().SetString(kNameField, c.name));
+    testsupport::RecordTrigger source{"", "", {testsupport::TextField(kNameField, c.name)}};
     if (c.hasValue) {
-      ASSERT_TRUE(c.type == CGameVar::kFloat ? trigger.GetProperty().SetFloat(kValueField, c.floatValue)
-                                             : trigger.GetProperty().SetInt(kValueField, c.intValue));
+      source.fields.push_back(c.type == CGameVar::kFloat ? testsupport::FloatField(kValueField, c.floatValue)
+                                                         : testsupport::IntField(kValueField, c.intValue));
     }
-    CreateVariable(c.className, trigger);
+    testsupport::RecordTriggers trigger({source});
+    ASSERT_TRUE(trigger.IsMade()) << trigger.Error();
+    CreateVariable(c.className, trigger[0]);
     const CGameVar* variable = global->Find(ZQ::CRC32::CalcString(c.name));
     ASSERT_NE(variable, nullptr);
     EXPECT_EQ(variable->type, c.type);
@@ -134,29 +136,31 @@ TEST_F(GameVarTest, LevelVariableRecordsSetGlobalVariablesByTheirNames) {
   }
 
   // A later record of the same name replaces the value.
-  TriggerObject again;
-  ASSERT_TRUE(again.GetProperty().SetString(kNameField, "Lives"));
-  ASSERT_TRUE(again.GetProperty().SetInt(kValueField, 9));
-  CreateVariable("IntVariable", again);
+  testsupport::RecordTriggers again(
+      {{"", "", {testsupport::TextField(kNameField, "Lives"), testsupport::IntField(kValueField, 9)}}});
+  ASSERT_TRUE(again.IsMade()) << again.Error();
+  CreateVariable("IntVariable", again[0]);
   EXPECT_EQ(global->Find(ZQ::CRC32::CalcString("Lives"))->GetInt(), 9);
 }
 
 TEST_F(GameVarTest, LevelVariableRecordsThatCannotBeStoredSaySo) {
   const int freeBefore = CGameVarNamespace::GetNumFreeVariables();
   // Without a name there is no id to store under (id 0 marks a free variable).
-  TriggerObject nameless;
-  nameless.GetProperty().SetName("Var01");
-  ASSERT_TRUE(nameless.GetProperty().SetInt(kValueField, 4));
-  EXPECT_NE(CreateVariable("IntVariable", nameless).find("Var01"), std::string::npos);
-  ASSERT_TRUE(nameless.GetProperty().SetString(kNameField, nullptr));
-  EXPECT_NE(CreateVariable("BoolVariable", nameless).find("no variable name"), std::string::npos);
+  {
+    testsupport::RecordTriggers nameless({{"", "Var01", {testsupport::IntField(kValueField, 4)}},
+                                          {"", "Var02", {testsupport::TextField(kNameField, nullptr)}}});
+    ASSERT_TRUE(nameless.IsMade()) << nameless.Error();
+    EXPECT_NE(CreateVariable("IntVariable", nameless[0]).find("Var01"), std::string::npos);
+    EXPECT_NE(CreateVariable("BoolVariable", nameless[1]).find("no variable name"), std::string::npos);
+  }
   EXPECT_EQ(CGameVarNamespace::GetNumFreeVariables(), freeBefore);
 
   // With the store full, a new name is refused aloud.
   CGameVarNamespace* global = CGameVarNamespace::GetGlobalNamespace();
   for (uint32_t id = 1; CGameVarNamespace::GetNumFreeVariables() > 0; ++id) ASSERT_TRUE(global->SetInt(0, id));
-  TriggerObject late;
-  ASSERT_TRUE(late.GetProperty().SetString(kNameField, "Late"));
+  testsupport::RecordTriggers lateRecord({{"", "", {testsupport::TextField(kNameField, "Late")}}});
+  ASSERT_TRUE(lateRecord.IsMade()) << lateRecord.Error();
+  TriggerObject& late = lateRecord[0];
   EXPECT_NE(CreateVariable("FloatVariable", late).find("no free game variable"), std::string::npos);
   EXPECT_EQ(global->Find(ZQ::CRC32::CalcString("Late")), nullptr);
 

@@ -11,6 +11,7 @@
 #include "objects/ObjectClassRegistrations.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/support/RecordTriggers.h"
 
 namespace {
 
@@ -19,14 +20,12 @@ class CameraAttachNodeTest : public ::testing::Test {
   // The callback is registered by the object classes' start-up.
   void SetUp() override { ObjectClassRegistrations::StartUp(); }
   void TearDown() override { CameraAttachNode::Reset(); }
-  static TriggerObject Placed(int32_t id, float x) {
-    TriggerObject trigger;
-    CMatrix matrix;
-    matrix.BuildRotZ(1.0f);
-    matrix.SetPos(CVector3(x, 2.0f, 3.0f));
-    trigger.SetMatrix(matrix);
-    trigger.GetProperty().SetInt(CameraAttachNode::kIdField, id);
-    return trigger;
+  // A placed record of the id at x, turned 1 radian about z.
+  static testsupport::RecordTrigger Placed(int32_t id, float x) {
+    testsupport::RecordTrigger source{"", "", {testsupport::IntField(CameraAttachNode::kIdField, id)}};
+    source.matrix.BuildRotZ(1.0f);
+    source.matrix.SetPos(CVector3(x, 2.0f, 3.0f));
+    return source;
   }
 };
 
@@ -34,7 +33,11 @@ TEST_F(CameraAttachNodeTest, PropertiesReachTheCallbackAndTheFirstOfAnIdIsFound)
   PropertyCreationCallbackObject::Callback callback =
       PropertyCreationCallbackObject::Find(ZQ::CRC32::CalcString("CameraAttachNode"));
   ASSERT_EQ(callback, &CameraAttachNode::LoadCameraAttachNodePropertiesTrigger);
-  TriggerObject first = Placed(7, 1.0f), second = Placed(7, 5.0f), other = Placed(9, 8.0f);
+  testsupport::RecordTriggers triggers({Placed(7, 1.0f), Placed(7, 5.0f), Placed(9, 8.0f)});
+  ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+  TriggerObject& first = triggers[0];
+  TriggerObject& second = triggers[1];
+  TriggerObject& other = triggers[2];
   callback(&first);
   callback(&second);
   callback(&other);
@@ -56,9 +59,11 @@ TEST_F(CameraAttachNodeTest, PropertiesReachTheCallbackAndTheFirstOfAnIdIsFound)
 }
 
 TEST_F(CameraAttachNodeTest, TheThirtyThirdPropertyIsIgnored) {
-  std::vector<TriggerObject> triggers;
-  for (int i = 0; i <= CameraAttachNode::kMaxNodes; ++i) triggers.push_back(Placed(i, 0.0f));
-  for (TriggerObject& trigger : triggers) CameraAttachNode::LoadCameraAttachNodePropertiesTrigger(&trigger);
+  std::vector<testsupport::RecordTrigger> sources;
+  for (int i = 0; i <= CameraAttachNode::kMaxNodes; ++i) sources.push_back(Placed(i, 0.0f));
+  testsupport::RecordTriggers triggers(sources);
+  ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+  for (size_t i = 0; i < triggers.Count(); ++i) CameraAttachNode::LoadCameraAttachNodePropertiesTrigger(&triggers[i]);
   EXPECT_EQ(CameraAttachNode::GetNumNodes(), CameraAttachNode::kMaxNodes);
   EXPECT_NE(CameraAttachNode::GetAttachNode(CameraAttachNode::kMaxNodes - 1), nullptr);
   EXPECT_EQ(CameraAttachNode::GetAttachNode(CameraAttachNode::kMaxNodes), nullptr);

@@ -21,6 +21,7 @@
 #include "objects/SoldierObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/support/RecordTriggers.h"
 #include "scene/CSimNodeFactory.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/RenderNodeFactory.h"
@@ -249,16 +250,16 @@ TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTea
         "\nresource Grunt AnimObjectType\nfield @0x24AECB7C 1 crc:skel1\n");
   IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
   factory->Init(IAnimObjectFactory::Counts{1, 0, 0});
-  TriggerObject triggers[2];
+  std::vector<testsupport::RecordTrigger> sources(2);
   for (uint32_t i = 0; i < 2; ++i) {
-    CMatrix matrix(true);
-    matrix.SetPos(CVector3(5.0f, 6.0f + static_cast<float>(i), 0.0f));
-    triggers[i].SetMatrix(matrix);
-    triggers[i].GetProperty().SetInt(Crc(NpcProperty::kType), static_cast<int32_t>(Id("Grunt")));
-    triggers[i].GetProperty().SetInt(NpcProperty::kTeam, CSoldierObject::kAllied);
-    SoldierObjectFactory::Definitions()[100 + i] = &triggers[i];
+    sources[i].matrix.SetPos(CVector3(5.0f, 6.0f + static_cast<float>(i), 0.0f));
+    sources[i].fields = {testsupport::IntField(Crc(NpcProperty::kType), static_cast<int32_t>(Id("Grunt"))),
+                         testsupport::IntField(NpcProperty::kTeam, CSoldierObject::kAllied)};
   }
-  triggers[0].GetProperty().SetInt(NpcProperty::kLookAtTarget, 1);
+  sources[0].fields.push_back(testsupport::IntField(NpcProperty::kLookAtTarget, 1));
+  testsupport::RecordTriggers triggers(sources);
+  ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+  for (uint32_t i = 0; i < 2; ++i) SoldierObjectFactory::Definitions()[100 + i] = &triggers[i];
   SceneNode* first = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 100);
   ASSERT_NE(first, nullptr);
   CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(first);

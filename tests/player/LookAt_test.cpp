@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/CMatrix.h"
@@ -15,6 +16,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/FilledPlayerSteps.h"
+#include "tests/support/RecordTriggers.h"
 #include "ui/CHudCamera.h"
 
 namespace {
@@ -26,19 +28,38 @@ using CinematicTools::PitchProperties;
 
 constexpr uint32_t kGroupField = BSObject::kBroadcastGroupsField;
 
-// A thing to look at, standing at a place, in the script groups given.
+// A thing to look at: its placed trigger, its script object and its target.
 struct Thing {
-  explicit Thing(const CVector3& at, std::vector<uint32_t> groups = {}) : object(&trigger, 0), target(trigger, used) {
-    CMatrix place(true);
-    place.SetPos(at);
-    trigger.SetMatrix(place);
+  explicit Thing(TriggerObject& placed) : trigger(placed), object(&trigger, 0), target(trigger, used) {
     trigger.SetBSObject(&object);
-    if (!groups.empty()) trigger.GetProperty().SetList(kGroupField, groups.data(), static_cast<uint32_t>(groups.size()));
   }
-  TriggerObject trigger;
+  TriggerObject& trigger;
   BSObject object;
   bool used = false;
   LookAtTriggerTarget target;
+};
+
+// Things to look at, each standing at a place in the script groups given.
+struct Things {
+  struct Place {
+    CVector3 at;
+    std::vector<uint32_t> groups;
+  };
+  explicit Things(const std::vector<Place>& places) : records(Sources(places)) {
+    EXPECT_TRUE(records.IsMade()) << records.Error();
+    for (size_t i = 0; i < records.Count(); ++i) things.push_back(std::make_unique<Thing>(records[i]));
+  }
+  Thing& operator[](size_t index) { return *things[index]; }
+  static std::vector<testsupport::RecordTrigger> Sources(const std::vector<Place>& places) {
+    std::vector<testsupport::RecordTrigger> sources(places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+      sources[i].matrix.SetPos(places[i].at);
+      if (!places[i].groups.empty()) sources[i].fields.push_back(testsupport::ListField(kGroupField, places[i].groups));
+    }
+    return sources;
+  }
+  testsupport::RecordTriggers records;
+  std::vector<std::unique_ptr<Thing>> things;
 };
 
 // A target whose owner goes while the controller asks it where it is: it takes itself
@@ -108,16 +129,16 @@ class LookAt : public testing::Test {
   static CVector3 AtHeading(float heading, float distance, float height = 1.35f) {
     return CVector3(-std::sin(heading) * distance, std::cos(heading) * distance, height);
   }
-  PitchProperties Request(const FlexPropList& groups, float hold = 0.0f, bool wait = false) {
+  PitchProperties Request(const FixedFlexPropList& groups, float hold = 0.0f, bool wait = false) {
     PitchProperties request;
-    request.groups = &groups;
+    request.groups = groups;
     request.holdDuration = hold;
     request.wait = wait;
     return request;
   }
-  static FlexPropList Groups(std::vector<uint32_t> ids) {
-    FlexPropList list;
-    for (uint32_t id : ids) list.values[list.count++] = id;
+  static FixedFlexPropList Groups(std::vector<uint32_t> ids) {
+    FixedFlexPropList list;
+    for (uint32_t id : ids) list.Add(id);
     return list;
   }
   bool LetterBoxOpen() { return TheCamera().GetHUD().GetLetterBox().IsOpen(); }
@@ -129,9 +150,11 @@ class LookAt : public testing::Test {
 
 TEST_F(LookAt, TheTurnTakesTheShortWayATenthOfTheRemainingAngleAnUpdate) {
   FaceHeading(0.1f);
-  Thing thing(AtHeading(6.2f, 10.0f), {7});
+  Things things({{AtHeading(6.2f, 10.0f), {7}}});
+  ASSERT_EQ(things.things.size(), 1u);
+  Thing& thing = things[0];
   ASSERT_TRUE(controller_->Add(thing.target));
-  const FlexPropList groups = Groups({7});
+  const FixedFlexPropList groups = Groups({7});
   controller_->Pitch(Request(groups));
   EXPECT_EQ(player_->GetViewMode(), Player::kViewLookAt);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kLockedFlag));
@@ -152,9 +175,11 @@ TEST_F(LookAt, AlignedFramesCountTheHoldAndWithoutWaitTheViewStaysUntilTheCatch)
     int alignedUpdates;  // updates on the target before done
   };
   for (const Case c : {Case{0.0f, 1}, Case{3.0f, 4}}) {
-    Thing thing(AtHeading(0.0f, 10.0f, 1.35f), {8});  // straight ahead: aligned at once
+    Things things({{AtHeading(0.0f, 10.0f, 1.35f), {8}}});  // straight ahead: aligned at once
+    ASSERT_EQ(things.things.size(), 1u);
+    Thing& thing = things[0];
     ASSERT_TRUE(controller_->Add(thing.target));
-    const FlexPropList groups = Groups({8});
+    const FixedFlexPropList groups = Groups({8});
     controller_->Pitch(Request(groups, c.hold));
     int updates = 0;
     while (!controller_->IsDone() && updates < 20) {
@@ -176,32 +201,37 @@ TEST_F(LookAt, AlignedFramesCountTheHoldAndWithoutWaitTheViewStaysUntilTheCatch)
 }
 
 TEST_F(LookAt, AGroupIsServedByItsFirstRegistrationAndOnlySingleGroupRequestsLook) {
-  Thing first(AtHeading(1.0f, 10.0f), {3, 4});
-  Thing second(AtHeading(2.0f, 10.0f), {4});
-  Thing other(AtHeading(3.0f, 10.0f), {5});
+  Things things({{AtHeading(1.0f, 10.0f), {3, 4}}, {AtHeading(2.0f, 10.0f), {4}}, {AtHeading(3.0f, 10.0f), {5}}});
+  ASSERT_EQ(things.things.size(), 3u);
+  Thing& first = things[0];
+  Thing& second = things[1];
+  Thing& other = things[2];
   EXPECT_TRUE(controller_->Add(first.target));
   EXPECT_FALSE(controller_->Add(second.target));  // group 4 is taken
   EXPECT_TRUE(controller_->Add(other.target));
   EXPECT_FALSE(controller_->Add(other.target));   // held already
 
-  for (const FlexPropList& groups : {Groups({}), Groups({3, 5}), Groups({9})}) {
+  for (const FixedFlexPropList& groups : {Groups({}), Groups({3, 5}), Groups({9})}) {
     controller_->Pitch(Request(groups));
-    EXPECT_EQ(controller_->GetCurrentTarget(), nullptr) << groups.count;
-    EXPECT_EQ(player_->GetViewMode(), Player::kViewFirstPerson) << groups.count;
+    EXPECT_EQ(controller_->GetCurrentTarget(), nullptr) << groups.GetCount();
+    EXPECT_EQ(player_->GetViewMode(), Player::kViewFirstPerson) << groups.GetCount();
   }
-  const FlexPropList four = Groups({4});
+  const FixedFlexPropList four = Groups({4});
   controller_->Pitch(Request(four));
   EXPECT_EQ(controller_->GetCurrentTarget(), &first.target);
   // A request that finds nothing leaves the running look-at alone.
-  const FlexPropList both = Groups({3, 5});
+  const FixedFlexPropList both = Groups({3, 5});
   controller_->Pitch(Request(both));
   EXPECT_EQ(controller_->GetCurrentTarget(), &first.target);
   controller_->Catch();
 }
 
 TEST_F(LookAt, TheEleventhTargetIsRefused) {
-  std::vector<std::unique_ptr<Thing>> things;
-  for (uint32_t i = 0; i < 11; ++i) things.push_back(std::make_unique<Thing>(AtHeading(0.0f, 5.0f), std::vector{100 + i}));
+  std::vector<Things::Place> places;
+  for (uint32_t i = 0; i < 11; ++i) places.push_back({AtHeading(0.0f, 5.0f), {100 + i}});
+  Things placed(places);
+  ASSERT_EQ(placed.things.size(), 11u);
+  std::vector<std::unique_ptr<Thing>>& things = placed.things;
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(controller_->Add(things[i]->target)) << i;
   EXPECT_FALSE(controller_->Add(things[10]->target));
   EXPECT_EQ(controller_->GetNumTargets(), LookAtController::kMaxTargets);
@@ -211,10 +241,12 @@ TEST_F(LookAt, TheEleventhTargetIsRefused) {
 }
 
 TEST_F(LookAt, ATargetRemovedDuringTheUpdateEndsTheLookAtAndIsNeverAskedAgain) {
-  Thing thing(AtHeading(1.5f, 10.0f), {11});
+  Things things({{AtHeading(1.5f, 10.0f), {11}}});
+  ASSERT_EQ(things.things.size(), 1u);
+  Thing& thing = things[0];
   VanishingTarget vanishing(thing);
   ASSERT_TRUE(controller_->Add(vanishing));
-  const FlexPropList groups = Groups({11});
+  const FixedFlexPropList groups = Groups({11});
   controller_->Pitch(Request(groups, 0.0f, true));
   ASSERT_EQ(controller_->GetCurrentTarget(), &vanishing);
   const float yawBefore = player_->GetYaw();
@@ -232,9 +264,11 @@ TEST_F(LookAt, ATargetRemovedDuringTheUpdateEndsTheLookAtAndIsNeverAskedAgain) {
 TEST_F(LookAt, AnUnlistedTargetRemovedWhileLookedAtGivesTheViewBackWithTheWaitFlag) {
   // The controller's list holds triggers; a soldier's target is found, not listed. A
   // listed target stands in for the search: it is unlisted once the look-at runs.
-  Thing thing(AtHeading(0.7f, 10.0f), {12});
+  Things things({{AtHeading(0.7f, 10.0f), {12}}});
+  ASSERT_EQ(things.things.size(), 1u);
+  Thing& thing = things[0];
   ASSERT_TRUE(controller_->Add(thing.target));
-  const FlexPropList groups = Groups({12});
+  const FixedFlexPropList groups = Groups({12});
   controller_->Pitch(Request(groups, 0.0f, true));
   controller_->UpdateView(1.0f);
   controller_->Reset();  // the list forgets it; the look-at goes on
@@ -249,9 +283,11 @@ TEST_F(LookAt, AnUnlistedTargetRemovedWhileLookedAtGivesTheViewBackWithTheWaitFl
 
 TEST_F(LookAt, APitchAfterAFinishedHoldKeepsThePlayersOwnViewToGoBackTo) {
   player_->SetViewMode(Player::kViewSprint);
-  Thing thing(AtHeading(0.0f, 10.0f), {13});
+  Things things({{AtHeading(0.0f, 10.0f), {13}}});
+  ASSERT_EQ(things.things.size(), 1u);
+  Thing& thing = things[0];
   ASSERT_TRUE(controller_->Add(thing.target));
-  const FlexPropList groups = Groups({13});
+  const FixedFlexPropList groups = Groups({13});
   controller_->Pitch(Request(groups));
   controller_->UpdateView(1.0f);
   controller_->UpdateView(1.0f);

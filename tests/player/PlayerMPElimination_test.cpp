@@ -34,6 +34,7 @@
 #include "scriptobjects/BSUtil.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
+#include "tests/support/RecordTriggers.h"
 #include "ui/CHudCamera.h"
 
 namespace player_mp_elimination_test {
@@ -217,8 +218,9 @@ TEST_F(PlayerMPElimination, TheBazookaTakenGetsTheRocketsOfItsMode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EliminationMode(c.elimination);
-    TriggerObject placed;
-    placed.GetProperty().SetInt(ObjectiveElimination::kBazookaAmmoField, c.count);
+    testsupport::RecordTriggers records({{"", "", {testsupport::IntField(ObjectiveElimination::kBazookaAmmoField, c.count)}}});
+    ASSERT_TRUE(records.IsMade()) << records.Error();
+    TriggerObject& placed = records[0];
     BSObject object(&placed, ObjectiveElimination::kClassId);
     std::unique_ptr<ObjectiveElimination> mode(c.mode ? new ObjectiveElimination(&object) : nullptr);
     PlayerWeaponObject* bazooka = mp_->GetBazookaPlayerWeapon();
@@ -425,8 +427,11 @@ TEST_F(PlayerMPElimination, TheBazookaComesBackAfterTheDelayAtASpawnPointWhenThe
   } cases[] = {{false, 5.0f * 59.94f}, {true, 2.0f * 59.94f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.delayGiven);
-    TriggerObject placed;
-    if (c.delayGiven) placed.GetProperty().SetFloat(ObjectiveElimination::kRespawnDelayField, 2.0f);
+    testsupport::RecordTrigger source;
+    if (c.delayGiven) source.fields.push_back(testsupport::FloatField(ObjectiveElimination::kRespawnDelayField, 2.0f));
+    testsupport::RecordTriggers records({source});
+    ASSERT_TRUE(records.IsMade()) << records.Error();
+    TriggerObject& placed = records[0];
     BSObject object(&placed, ObjectiveElimination::kClassId);
     ObjectiveElimination mode(&object);
     mode.SetState(&ObjectiveElimination::s_state_Active);
@@ -464,9 +469,12 @@ TEST_F(BazookaTriggerTest, ItReadsItsBazookaAndDelayAndStartsShownOutsideElimina
   for (bool elimination : {false, true}) {
     SCOPED_TRACE(elimination);
     EliminationMode(elimination);
-    TriggerObject placed;
-    placed.GetProperty().SetString(BazookaTrigger::kWeaponField, "weapons/PlayerRocket.wpn");
-    placed.GetProperty().SetFloat(BazookaTrigger::kRespawnDelayField, 2.0f);
+    testsupport::RecordTriggers records({{"",
+                                          "",
+                                          {testsupport::TextField(BazookaTrigger::kWeaponField, "weapons/PlayerRocket.wpn"),
+                                           testsupport::FloatField(BazookaTrigger::kRespawnDelayField, 2.0f)}}});
+    ASSERT_TRUE(records.IsMade()) << records.Error();
+    TriggerObject& placed = records[0];
     std::unique_ptr<BSObject> object(new BSObject(&placed, BazookaTrigger::kClassId));
     ObjectiveElimination mode(nullptr);
     BazookaTrigger trigger(object.get());
@@ -518,8 +526,9 @@ TEST_F(BazookaTriggerTest, APronePlayerInsideGetsNoPromptAndCannotTakeTheBazooka
 // The button on the prompt takes the bazooka; once its carrier left it the respawn
 // delay runs, then the bazooka is offered again.
 TEST_F(BazookaTriggerTest, TheBazookaTakenComesBackAfterTheRespawnDelay) {
-  TriggerObject placed;
-  placed.GetProperty().SetFloat(BazookaTrigger::kRespawnDelayField, 1.0f);
+  testsupport::RecordTriggers records({{"", "", {testsupport::FloatField(BazookaTrigger::kRespawnDelayField, 1.0f)}}});
+  ASSERT_TRUE(records.IsMade()) << records.Error();
+  TriggerObject& placed = records[0];
   // In the arena: its address is the prompts' id.
   std::unique_ptr<BSObject> object(new BSObject(&placed, BazookaTrigger::kClassId));
   BazookaTrigger trigger(object.get());
@@ -567,15 +576,16 @@ class ClassPowerUpTest : public PlayerMPElimination {
     trigger.HandleEventOrMessage(event);
   }
   // A power-up shown again 1 second after it is taken.
-  static void Place(TriggerObject& placed) { placed.GetProperty().SetFloat(ClassPowerUpTrigger::kDelayField, 1.0f); }
+  static testsupport::RecordTrigger Placed() { return {"", "", {testsupport::FloatField(ClassPowerUpTrigger::kDelayField, 1.0f)}}; }
   static std::string State(const ClassPowerUpTrigger& trigger) { return trigger.GetStateName(); }
 };
 
 // Two players enter one after the other: the first is upgraded at once, the second
 // when the delay ends, without leaving and entering again.
 TEST_F(ClassPowerUpTest, TheSecondPlayerInIsUpgradedWhenTheDelayEnds) {
-  TriggerObject placed;
-  Place(placed);
+  testsupport::RecordTriggers records({Placed()});
+  ASSERT_TRUE(records.IsMade()) << records.Error();
+  TriggerObject& placed = records[0];
   BSObject object(&placed, ClassPowerUpTrigger::kClassId);
   ClassPowerUpTrigger trigger(&object);
   trigger.SetState(&ClassPowerUpTrigger::s_state_Active);
@@ -604,8 +614,9 @@ TEST_F(ClassPowerUpTest, TheSecondPlayerInIsUpgradedWhenTheDelayEnds) {
 // A player who leaves before the delay ends is not served; a player already upgraded
 // is not seen.
 TEST_F(ClassPowerUpTest, PlayersWhoLeftOrAreUpgradedAreNotServed) {
-  TriggerObject placed;
-  Place(placed);
+  testsupport::RecordTriggers records({Placed()});
+  ASSERT_TRUE(records.IsMade()) << records.Error();
+  TriggerObject& placed = records[0];
   BSObject object(&placed, ClassPowerUpTrigger::kClassId);
   ClassPowerUpTrigger trigger(&object);
   trigger.SetState(&ClassPowerUpTrigger::s_state_Active);

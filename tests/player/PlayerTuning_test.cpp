@@ -15,6 +15,7 @@
 #include "player/PlayerTuning.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/support/RecordTriggers.h"
 
 namespace {
 
@@ -36,13 +37,12 @@ class Tuning : public testing::Test {
     g_controllerTuning = savedController_;
   }
   // A tuning object holding the speeds a level would and the given field.
-  void Read(uint32_t field, float value) {
-    TriggerObject trigger;
-    trigger.GetProperty().SetName("Tuning");
-    trigger.GetProperty().SetFloat(kRunSpeed, 4.0f);
-    trigger.GetProperty().SetFloat(kFieldOfView, 70.0f);
-    trigger.GetProperty().SetFloat(field, value);
-    BuildTuningVariables(&trigger);
+  void Read(uint32_t field, float value) { Read(testsupport::FloatField(field, value)); }
+  void Read(const testsupport::RecordField& field) {
+    testsupport::RecordTriggers triggers(
+        {{"", "Tuning", {testsupport::FloatField(kRunSpeed, 4.0f), testsupport::FloatField(kFieldOfView, 70.0f), field}}});
+    ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+    BuildTuningVariables(&triggers[0]);
   }
   PlayerTuning saved_;
   ControllerTuning savedController_;
@@ -107,12 +107,12 @@ TEST_F(Tuning, NotANumberOrOutOfRangeIsRefusedAndTheValueKept) {
     EXPECT_EQ(g_playerTuning.sideSpeed, kept) << c.value;
   }
   const float fov = g_playerTuning.defaultFieldOfView;
-  TriggerObject trigger;
-  trigger.GetProperty().SetFloat(kFieldOfView, std::numeric_limits<float>::quiet_NaN());
-  BuildTuningVariables(&trigger);
+  testsupport::RecordTriggers triggers(
+      {{"", "", {testsupport::FloatField(kFieldOfView, std::numeric_limits<float>::quiet_NaN())}}, {"", "", {}}});
+  ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+  BuildTuningVariables(&triggers[0]);
   EXPECT_EQ(g_playerTuning.defaultFieldOfView, fov) << "a field of view that is no number is refused";
-  TriggerObject empty;
-  BuildTuningVariables(&empty);
+  BuildTuningVariables(&triggers[1]);
   EXPECT_EQ(g_playerTuning.defaultFieldOfView, fov) << "a missing (zero) field of view is refused";
 }
 
@@ -139,13 +139,8 @@ TEST_F(Tuning, RefusalsNameTheRecordAndYesOrNoFieldsTakeOnlyZeroOrOne) {
   for (const Case& c : cases) {
     g_playerTuning = saved_;
     g_playerTuning.*c.member = c.before;
-    TriggerObject trigger;
-    trigger.GetProperty().SetName("Tuning");
-    trigger.GetProperty().SetFloat(kRunSpeed, 4.0f);
-    trigger.GetProperty().SetFloat(kFieldOfView, 70.0f);
-    trigger.GetProperty().SetInt(c.field, static_cast<int32_t>(c.word));
     testing::internal::CaptureStdout();
-    BuildTuningVariables(&trigger);
+    Read(testsupport::IntField(c.field, static_cast<int32_t>(c.word)));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(g_playerTuning.*c.member, c.after) << std::hex << c.field << " " << c.word;
     char expected[64];

@@ -19,6 +19,7 @@
 #include "scene/CScene.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/support/RecordTriggers.h"
 #include "tests/render/DrawContextFixture.h"
 
 namespace {
@@ -166,10 +167,8 @@ constexpr uint32_t kType = 753727511u, kFunction = 1238464120u, kRadius = 102029
 constexpr uint32_t kFirstKey1[3] = {1895118442u, 489214593u, 1833051662u};
 constexpr uint32_t kSecondKey4[3] = {363750155u, 2020837344u, 135885679u};
 
-void SetColor(FlexProp& record, const uint32_t (&fields)[3], float r, float g, float b) {
-  ASSERT_TRUE(record.SetFloat(fields[0], r));
-  ASSERT_TRUE(record.SetFloat(fields[1], g));
-  ASSERT_TRUE(record.SetFloat(fields[2], b));
+void SetColor(testsupport::RecordTrigger& record, const uint32_t (&fields)[3], float r, float g, float b) {
+  for (int i = 0; i < 3; ++i) record.fields.push_back(testsupport::FloatField(fields[i], (i == 0 ? r : i == 1 ? g : b)));
 }
 
 void ExpectColor(const CColor4f& color, float r, float g, float b) {
@@ -180,19 +179,19 @@ void ExpectColor(const CColor4f& color, float r, float g, float b) {
 }
 
 TEST_F(AnimLightTest, AnimLightDefRecordsBecomeDefinitionsUnderTheirNames) {
-  TriggerObject torch;
-  FlexProp& record = torch.GetProperty();
-  record.SetName("Torch");
-  ASSERT_TRUE(record.SetInt(kType, CAnimLightDef::kPingPong));
-  ASSERT_TRUE(record.SetInt(kFunction, CAnimLightDef::kJittered));
+  testsupport::RecordTrigger record{"", "Torch", {}};
+  record.fields = {testsupport::IntField(kType, CAnimLightDef::kPingPong),
+                   testsupport::IntField(kFunction, CAnimLightDef::kJittered)};
   for (auto [field, value] : {std::pair{kRadius, 6.0f}, {kFadeStart, 40.0f}, {kCutOff, 25.0f}, {kMinPeriod, 0.5f},
                               {kMaxPeriod, 2.0f}, {kJitter, 10.0f}}) {
-    ASSERT_TRUE(record.SetFloat(field, value));
+    record.fields.push_back(testsupport::FloatField(field, value));
   }
-  ASSERT_TRUE(record.SetInt(kKeyCount, 5));
+  record.fields.push_back(testsupport::IntField(kKeyCount, 5));
   SetColor(record, kFirstKey1, 255, 128, 0);
   SetColor(record, kSecondKey4, 1, 2, 3);
-  CreateProperty("AnimLightDef", torch);
+  testsupport::RecordTriggers torch({record});
+  ASSERT_TRUE(torch.IsMade()) << torch.Error();
+  CreateProperty("AnimLightDef", torch[0]);
 
   const uint32_t key = ZQ::CRC32::CalcString("Torch");
   const CAnimLightDef* def = manager.FindDef(key);
@@ -237,15 +236,15 @@ TEST_F(AnimLightTest, AnimLightDefRecordsKeepTheKeyCountPlayableAndRefuseUnknown
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TriggerObject trigger;
-    trigger.GetProperty().SetName(c.name);
+    testsupport::RecordTrigger record{"", c.name, {}};
     if (c.hasFields) {
-      ASSERT_TRUE(trigger.GetProperty().SetInt(kType, c.type));
-      ASSERT_TRUE(trigger.GetProperty().SetInt(kFunction, c.function));
-      ASSERT_TRUE(trigger.GetProperty().SetInt(kKeyCount, c.keyCount));
+      record.fields = {testsupport::IntField(kType, c.type), testsupport::IntField(kFunction, c.function),
+                       testsupport::IntField(kKeyCount, c.keyCount)};
     }
+    testsupport::RecordTriggers trigger({record});
+    ASSERT_TRUE(trigger.IsMade()) << trigger.Error();
     testing::internal::CaptureStdout();
-    CreateProperty("AnimLightDef", trigger);
+    CreateProperty("AnimLightDef", trigger[0]);
     const std::string printed = testing::internal::GetCapturedStdout();
     const CAnimLightDef* def = manager.FindDef(ZQ::CRC32::CalcString(c.name));
     ASSERT_EQ(def != nullptr, c.made);
@@ -271,14 +270,14 @@ TEST_F(AnimLightTest, AnimLightDefRecordsKeepTheKeyCountPlayableAndRefuseUnknown
 }
 
 TEST_F(AnimLightTest, DynamicLightTuningRecordsBecomeOneShotFlashes) {
-  TriggerObject tuning;
-  FlexProp& record = tuning.GetProperty();
-  ASSERT_TRUE(record.SetString(4262580536u, "RifleFlash"));
+  testsupport::RecordTrigger record{"", "RifleFlash", {}};  // its "Name" field
   SetColor(record, {3827485981u, 2381114002u, 2150202190u}, 200, 100, 50);  // colour 1
   SetColor(record, {2743252941u, 3154440207u, 113052128u}, 10, 20, 30);     // colour 2
-  ASSERT_TRUE(record.SetFloat(2470760427u, 0.25f));                          // duration
-  ASSERT_TRUE(record.SetFloat(kRadius, 8.0f));
-  CreateProperty("DynamicLightTuning", tuning);
+  record.fields.push_back(testsupport::FloatField(2470760427u, 0.25f));     // duration
+  record.fields.push_back(testsupport::FloatField(kRadius, 8.0f));
+  testsupport::RecordTriggers tuning({record});
+  ASSERT_TRUE(tuning.IsMade()) << tuning.Error();
+  CreateProperty("DynamicLightTuning", tuning[0]);
 
   const CAnimLightDef* def = manager.FindDef(ZQ::CRC32::CalcString("RifleFlash"));
   ASSERT_NE(def, nullptr);

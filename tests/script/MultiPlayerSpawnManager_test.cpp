@@ -20,6 +20,7 @@
 #include "script/MultiPlayerSpawnManager.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/support/RecordTriggers.h"
 
 namespace multiplayer_spawn_manager_test {
 
@@ -176,14 +177,13 @@ TEST(MapVariation, TheListDecidesElseTheFirstSingleFieldElseNone) {
                {"no field", {}, false, false, 0, 0, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TriggerObject object;
-    FlexProp& fields = object.GetProperty();
-    if (!c.list.empty()) {
-      ASSERT_TRUE(fields.SetList(kVariationList, c.list.data(), static_cast<uint32_t>(c.list.size())));
-    }
-    if (c.hasFirst) fields.SetInt(kVariationFirst, static_cast<int32_t>(c.first));
-    if (c.hasSecond) fields.SetInt(kVariationSecond, static_cast<int32_t>(c.second));
-    EXPECT_EQ(MPUtilities::IsObjectInMapVariation(&object, c.variation), c.in);
+    testsupport::RecordTrigger source;
+    if (!c.list.empty()) source.fields.push_back(testsupport::ListField(kVariationList, c.list));
+    if (c.hasFirst) source.fields.push_back(testsupport::IntField(kVariationFirst, static_cast<int32_t>(c.first)));
+    if (c.hasSecond) source.fields.push_back(testsupport::IntField(kVariationSecond, static_cast<int32_t>(c.second)));
+    testsupport::RecordTriggers object({source});
+    ASSERT_TRUE(object.IsMade()) << object.Error();
+    EXPECT_EQ(MPUtilities::IsObjectInMapVariation(&object[0], c.variation), c.in);
   }
 }
 
@@ -191,15 +191,15 @@ TEST(MapVariation, TheListDecidesElseTheFirstSingleFieldElseNone) {
 // lives on with its values; one of another variation changes nothing.
 TEST_F(SpawnManager, TheLevelsSpawnObjectSwitchesTheLivesOnInItsVariation) {
   for (int variation : {1, 0}) {
-    TriggerObject object;
-    object.SetScript("MPSpawnMgr");
-    FlexProp& fields = object.GetProperty();
-    fields.SetInt(kVariationFirst, variation);
-    fields.SetInt(MultiPlayerSpawnManager::kLivesField, 5);
-    fields.SetInt(MultiPlayerSpawnManager::kRespawnCameraField, 2);
-    fields.SetInt(MultiPlayerSpawnManager::kEliminatedCameraField, 3);
-    fields.SetFloat(MultiPlayerSpawnManager::kRespawnIntervalField, 4.0f);
-    ASSERT_TRUE(PropertyCreationCallbackObject::CallPropertyCreateCallback("MPSpawnMgr", &object));
+    testsupport::RecordTriggers object({{"MPSpawnMgr",
+                                         "",
+                                         {testsupport::IntField(kVariationFirst, variation),
+                                          testsupport::IntField(MultiPlayerSpawnManager::kLivesField, 5),
+                                          testsupport::IntField(MultiPlayerSpawnManager::kRespawnCameraField, 2),
+                                          testsupport::IntField(MultiPlayerSpawnManager::kEliminatedCameraField, 3),
+                                          testsupport::FloatField(MultiPlayerSpawnManager::kRespawnIntervalField, 4.0f)}}});
+    ASSERT_TRUE(object.IsMade()) << object.Error();
+    ASSERT_TRUE(PropertyCreationCallbackObject::CallPropertyCreateCallback("MPSpawnMgr", &object[0]));
     EXPECT_EQ(spawns_->IsLivesSystemOn(), variation == 0);
   }
   EXPECT_FLOAT_EQ(spawns_->GetRespawnInterval(), 4.0f * kTicksPerSecond);
@@ -213,12 +213,12 @@ TEST_F(SpawnManager, TheLevelsSpawnObjectSwitchesTheLivesOnInItsVariation) {
 // An interval from the level that is not a time in seconds is taken as none.
 TEST_F(SpawnManager, TheLevelsSpawnObjectRefusesAnIntervalThatIsNoTime) {
   for (float interval : {std::nanf(""), -4.0f, std::numeric_limits<float>::infinity()}) {
-    TriggerObject object;
-    object.SetScript("MPSpawnMgr");
-    FlexProp& fields = object.GetProperty();
-    fields.SetInt(kVariationFirst, 0);
-    fields.SetFloat(MultiPlayerSpawnManager::kRespawnIntervalField, interval);
-    ASSERT_TRUE(PropertyCreationCallbackObject::CallPropertyCreateCallback("MPSpawnMgr", &object));
+    testsupport::RecordTriggers object(
+        {{"MPSpawnMgr",
+          "",
+          {testsupport::IntField(kVariationFirst, 0), testsupport::FloatField(MultiPlayerSpawnManager::kRespawnIntervalField, interval)}}});
+    ASSERT_TRUE(object.IsMade()) << object.Error();
+    ASSERT_TRUE(PropertyCreationCallbackObject::CallPropertyCreateCallback("MPSpawnMgr", &object[0]));
     EXPECT_TRUE(spawns_->IsLivesSystemOn());
     EXPECT_EQ(spawns_->GetRespawnInterval(), 0.0f) << interval;
   }

@@ -145,9 +145,8 @@ TEST_F(PlacedTriggersTest, ObjectsOfRegisteredClassesHearEventsAndTheirGroupsMes
   EXPECT_EQ(a->heard, (std::vector<uint32_t>{1}));
   EXPECT_EQ(b->heard, (std::vector<uint32_t>{1, 0x99}));
   // A message from A to both groups: A's own machine is left out.
-  FlexPropList messages, targets;
-  messages.count = 2, messages.values[0] = 0x31, messages.values[1] = 0x32;
-  targets.count = 2, targets.values[0] = 5, targets.values[1] = 6;
+  const FixedFlexPropList messages{0x31, 0x32};
+  const FixedFlexPropList targets{5, 6};
   BSSendMessagesToGroups(messages, targets, GetTrigger(0)->GetBSObject());
   EXPECT_EQ(a->heard, (std::vector<uint32_t>{1}));
   EXPECT_EQ(b->heard, (std::vector<uint32_t>{1, 0x99, 0x31, 0x32}));

@@ -21,6 +21,7 @@
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/support/RecordTriggers.h"
 
 namespace script_objects_test {
 
@@ -179,15 +180,8 @@ TEST_F(ScriptObjects, SeveralMessagesToSeveralGroupsReachEachReceiverOncePerMess
   Listener a("a", {1});
   Listener b("b", {2});
   Listener both("both", {1, 2});
-  FlexPropList messages;
-  messages.count = 3;
-  messages.values[0] = 10;
-  messages.values[1] = 11;
-  messages.values[2] = 12;
-  FlexPropList groups;
-  groups.count = 2;
-  groups.values[0] = 1;
-  groups.values[1] = 2;
+  const FixedFlexPropList messages{10, 11, 12};
+  const FixedFlexPropList groups{1, 2};
   BSSendMessagesToGroups(sender, messages, groups, nullptr, nullptr);
   // Group by group, each receiver once.
   EXPECT_EQ(g_log, (std::vector<std::string>{"a:10", "both:10", "b:10", "a:11", "both:11", "b:11", "a:12", "both:12",
@@ -198,12 +192,13 @@ TEST_F(ScriptObjects, SeveralMessagesToSeveralGroupsReachEachReceiverOncePerMess
 }
 
 TEST_F(ScriptObjects, ObjectsShareAGroupWhenTheirGroupListsShareAValue) {
-  TriggerObject one, two, three;
-  const uint32_t g1[] = {1, 2}, g2[] = {2}, g3[] = {3};
-  one.GetProperty().SetList(BSObject::kBroadcastGroupsField, g1, 2);
-  two.GetProperty().SetList(BSObject::kBroadcastGroupsField, g2, 1);
-  three.GetProperty().SetList(BSObject::kBroadcastGroupsField, g3, 1);
-  BSObject a(&one, 0), b(&two, 0), c(&three, 0), bare(nullptr, 0);
+  constexpr uint32_t kGroups = BSObject::kBroadcastGroupsField;
+  testsupport::RecordTriggers triggers({{"", "", {testsupport::ListField(kGroups, {1, 2})}},
+                                        {"", "", {testsupport::ListField(kGroups, {2})}},
+                                        {"", "", {testsupport::ListField(kGroups, {3})}}});
+  ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+  TriggerObject& three = triggers[2];
+  BSObject a(&triggers[0], 0), b(&triggers[1], 0), c(&three, 0), bare(nullptr, 0);
   EXPECT_TRUE(BSMessageAreInSameGroup(&a, &b));
   EXPECT_FALSE(BSMessageAreInSameGroup(&a, &c));
   EXPECT_FALSE(BSMessageAreInSameGroup(&a, &bare));

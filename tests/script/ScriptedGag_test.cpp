@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/support/RecordTriggers.h"
 
 namespace scripted_gag_test {
 namespace {
@@ -76,14 +78,12 @@ std::vector<std::string> Runs() {
 }
 
 // An "Action" record of a class, for the property creation callback.
-struct ActionRecord {
-  ActionRecord(const char* scriptClass, const char* gag, int index) {
-    trigger.SetScript(scriptClass);
-    trigger.GetProperty().SetString(ZQ::CRC32::CalcString("GagName"), gag);
-    trigger.GetProperty().SetInt(ZQ::CRC32::CalcString("ActionIndex"), index);
-  }
-  TriggerObject trigger;
-};
+testsupport::RecordTrigger ActionRecord(const char* scriptClass, const char* gag, int index) {
+  return {scriptClass,
+          "",
+          {testsupport::TextField(ZQ::CRC32::CalcString("GagName"), gag),
+           testsupport::IntField(ZQ::CRC32::CalcString("ActionIndex"), index)}};
+}
 
 class ScriptedGag : public testing::Test {
  protected:
@@ -197,13 +197,15 @@ TEST_F(ScriptedGag, AMissingSequenceStartsNothingAndLeavesTheActorAsItWas) {
 // table lacks keeps its place empty, and the pass goes over it. A restart empties the
 // map and the records fill it again.
 TEST_F(ScriptedGag, ActionRecordsBuildTheSequencesAndARestartBuildsThemAgain) {
-  ActionRecord light("Action_CreateAnimLight", "Lamps", 0);
-  light.trigger.GetProperty().SetString(GagWorldActionField::kAnimLight, "Lamp");
-  ActionRecord unknown("Action_Unknown", "Lamps", 1);
+  testsupport::RecordTrigger lightRecord = ActionRecord("Action_CreateAnimLight", "Lamps", 0);
+  lightRecord.fields.push_back(testsupport::TextField(GagWorldActionField::kAnimLight, "Lamp"));
+  testsupport::RecordTriggers records({lightRecord, ActionRecord("Action_Unknown", "Lamps", 1)});
+  ASSERT_TRUE(records.IsMade()) << records.Error();
+  TriggerObject& light = records[0];
+  TriggerObject& unknown = records[1];
   for (int pass = 0; pass < 2; ++pass) {
-    EXPECT_TRUE(PropertyCreationCallbackObject::CallPropertyCreateCallback(light.trigger.GetScript(), &light.trigger));
-    EXPECT_TRUE(
-        PropertyCreationCallbackObject::CallPropertyCreateCallback(unknown.trigger.GetScript(), &unknown.trigger));
+    EXPECT_TRUE(PropertyCreationCallbackObject::CallPropertyCreateCallback(light.GetScript(), &light));
+    EXPECT_TRUE(PropertyCreationCallbackObject::CallPropertyCreateCallback(unknown.GetScript(), &unknown));
     CScriptedGag* gag = CScriptedGag::FindGag(Id("Lamps"));
     ASSERT_NE(gag, nullptr);
     ASSERT_EQ(gag->GetNumActions(), 2);
@@ -350,11 +352,13 @@ TEST_F(ScriptedGag, AnEmptyBurstGoesOnAndABurstWithoutObjectsResumesALittleLater
 
 // The explosion stands at the actor with the record's radius and damage each time.
 TEST_F(ScriptedGag, AnExplosionGoesOffAtTheActorWithItsRecordsRadiusAndDamage) {
-  TriggerObject record;
-  record.SetScript("Action_Explosion");
-  record.GetProperty().SetFloat(GagWorldActionField::kBlastRadius, 4.0f);
-  record.GetProperty().SetFloat(GagWorldActionField::kDamage, 50.0f);
-  auto* action = static_cast<ActionExplosion*>(CScriptedGagAction::CreateGagAction(ActionExplosion::kClassKey, record));
+  testsupport::RecordTriggers records({{"Action_Explosion",
+                                        "",
+                                        {testsupport::FloatField(GagWorldActionField::kBlastRadius, 4.0f),
+                                         testsupport::FloatField(GagWorldActionField::kDamage, 50.0f)}}});
+  ASSERT_TRUE(records.IsMade()) << records.Error();
+  auto* action =
+      static_cast<ActionExplosion*>(CScriptedGagAction::CreateGagAction(ActionExplosion::kClassKey, records[0]));
   ASSERT_NE(action, nullptr);
   CScriptedGag::RegisterGagAction(action, "Boom", 0);
   TestActor actor;
@@ -373,8 +377,7 @@ class SequenceTrigger : public ScriptedGag {
  protected:
   void SetUp() override {
     ScriptedGag::SetUp();
-    trigger_.SetScript("GagTrigger");
-    trigger_.GetProperty().SetString(Gag::GagTrigger::kSequenceField, "Run");
+    source_ = {"GagTrigger", "", {testsupport::TextField(Gag::GagTrigger::kSequenceField, "Run")}};
   }
   void TearDown() override {
     if (object_ != nullptr) {
@@ -383,8 +386,11 @@ class SequenceTrigger : public ScriptedGag {
     }
     ScriptedGag::TearDown();
   }
+  // The trigger of the record as given so far, and its sequence trigger.
   Gag::GagTrigger& Make() {
-    object_ = new BSObject(&trigger_, Gag::GagTrigger::kClassId);
+    records_ = std::make_unique<testsupport::RecordTriggers>(std::vector{source_});
+    EXPECT_TRUE(records_->IsMade()) << records_->Error();
+    object_ = new BSObject(&(*records_)[0], Gag::GagTrigger::kClassId);
     Gag::GagTrigger::CreateGagTrigger(object_, true);
     return *Gag::GagTrigger::Of(object_);
   }
@@ -392,14 +398,16 @@ class SequenceTrigger : public ScriptedGag {
     BSScriptEvent event(id, nullptr, nullptr);
     trigger.HandleEventOrMessage(event);
   }
-  TriggerObject trigger_;
+  void Set(const testsupport::RecordField& field) { source_.fields.push_back(field); }
+  testsupport::RecordTrigger source_;
+  std::unique_ptr<testsupport::RecordTriggers> records_;
   BSObject* object_ = nullptr;
 };
 
 TEST_F(SequenceTrigger, ARepeatableTriggerRestartsItsSequenceOnEveryMatchingEvent) {
   Add("Run", 0, "a");
   Add("Run", 1, "wait", true);
-  trigger_.GetProperty().SetInt(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerEnters);
+  Set(testsupport::IntField(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerEnters));
   Gag::GagTrigger& trigger = Make();
   EXPECT_STREQ(trigger.GetStateName(), "Active");
   Send(trigger, Gag::GagTrigger::kNpcEnterEvent);
@@ -417,8 +425,8 @@ TEST_F(SequenceTrigger, ARepeatableTriggerRestartsItsSequenceOnEveryMatchingEven
 TEST_F(SequenceTrigger, ARunOnceTriggerFiresOnceAndItsSequenceStillResumesInDone) {
   Add("Run", 0, "wait", true);
   Add("Run", 1, "b");
-  trigger_.GetProperty().SetInt(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerEnters);
-  trigger_.GetProperty().SetInt(Gag::GagTrigger::kRunOnceField, 1);
+  Set(testsupport::IntField(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerEnters));
+  Set(testsupport::IntField(Gag::GagTrigger::kRunOnceField, 1));
   Gag::GagTrigger& trigger = Make();
   Send(trigger, ScriptEvent::kPlayerEnter);
   EXPECT_STREQ(trigger.GetStateName(), "Done");
@@ -433,7 +441,7 @@ TEST_F(SequenceTrigger, ADelayedNextActionWaitsOnTheTriggersTimerAndZeroGoesOnAt
   ESM::Timer::Init();
   Add("Run", 0, "a");
   Add("Run", 1, "b");
-  trigger_.GetProperty().SetInt(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerUses);
+  Set(testsupport::IntField(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerUses));
   Gag::GagTrigger& trigger = Make();
   Send(trigger, Gag::GagTrigger::kPlayerUseEvent);
   EXPECT_EQ(Runs(), (std::vector<std::string>{"a", "b"}));
@@ -451,8 +459,8 @@ TEST_F(SequenceTrigger, ADelayedNextActionWaitsOnTheTriggersTimerAndZeroGoesOnAt
 
 TEST_F(SequenceTrigger, AWaitingTriggerIgnoresProximityUntilActivateStartsIt) {
   Add("Run", 0, "a");
-  trigger_.GetProperty().SetInt(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerEnters);
-  trigger_.GetProperty().SetInt(Gag::GagTrigger::kWaitField, 1);
+  Set(testsupport::IntField(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerEnters));
+  Set(testsupport::IntField(Gag::GagTrigger::kWaitField, 1));
   Gag::GagTrigger& trigger = Make();
   EXPECT_STREQ(trigger.GetStateName(), "Inactive");
   Send(trigger, ScriptEvent::kPlayerEnter);
@@ -473,12 +481,11 @@ class Package : public ScriptedGag {
   void SetUp() override {
     ScriptedGag::SetUp();
     ESM::Timer::Init();
-    trigger_.SetScript("EffectsPackage");
-    CMatrix placed(true);
-    placed.SetPos(CVector3(5.0f, 6.0f, 2.0f));
-    trigger_.SetMatrix(placed);
-    trigger_.GetProperty().SetString(Gag::EffectsPackage::kDefinitionField, "Lamps");
-    trigger_.GetProperty().SetInt(Gag::EffectsPackage::kStartEnabledField, 1);
+    source_ = {"EffectsPackage",
+               "",
+               {testsupport::TextField(Gag::EffectsPackage::kDefinitionField, "Lamps"),
+                testsupport::IntField(Gag::EffectsPackage::kStartEnabledField, 1)}};
+    source_.matrix.SetPos(CVector3(5.0f, 6.0f, 2.0f));
     CScriptedGag::RegisterGagAction(new ActionCreateAnimLight(kLamp, 0, Id("Lamp")), "Lamps", 0);
   }
   void TearDown() override {
@@ -490,8 +497,11 @@ class Package : public ScriptedGag {
     ESM::Timer::Shutdown();
     ScriptedGag::TearDown();
   }
+  // The trigger of the record as given so far, and its effects package.
   Gag::EffectsPackage& Make() {
-    object_ = new BSObject(&trigger_, Gag::EffectsPackage::kClassId);
+    records_ = std::make_unique<testsupport::RecordTriggers>(std::vector{source_});
+    EXPECT_TRUE(records_->IsMade()) << records_->Error();
+    object_ = new BSObject(&(*records_)[0], Gag::EffectsPackage::kClassId);
     Gag::EffectsPackage::CreateEffectsPackage(object_, true);
     return *Gag::EffectsPackage::Of(object_);
   }
@@ -499,7 +509,9 @@ class Package : public ScriptedGag {
     BSScriptEvent event(id, nullptr, nullptr);
     package.HandleEventOrMessage(event);
   }
-  TriggerObject trigger_;
+  void Set(const testsupport::RecordField& field) { source_.fields.push_back(field); }
+  testsupport::RecordTrigger source_;
+  std::unique_ptr<testsupport::RecordTriggers> records_;
   BSObject* object_ = nullptr;
 };
 
@@ -526,7 +538,7 @@ TEST_F(Package, AStartEnabledPackageLightsItsLampAtTheStartEventAndSwitchingItOf
 }
 
 TEST_F(Package, AStartDelayOfTwoSecondsStartsThePackage119Point88FramesAfterTheStartEvent) {
-  trigger_.GetProperty().SetFloat(Gag::EffectsPackage::kStartDelayField, 2.0f);
+  Set(testsupport::FloatField(Gag::EffectsPackage::kStartDelayField, 2.0f));
   Gag::EffectsPackage& package = Make();
   Send(package, ScriptEvent::kLevelStart);
   EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), 0);
@@ -538,7 +550,7 @@ TEST_F(Package, AStartDelayOfTwoSecondsStartsThePackage119Point88FramesAfterTheS
 }
 
 TEST_F(Package, APackageThatDoesNotStartEnabledWaitsForItsSwitch) {
-  trigger_.GetProperty().SetInt(Gag::EffectsPackage::kStartEnabledField, 0);
+  Set(testsupport::IntField(Gag::EffectsPackage::kStartEnabledField, 0));
   Gag::EffectsPackage& package = Make();
   EXPECT_STREQ(package.GetStateName(), "Inactive");
   Send(package, ScriptEvent::kLevelStart);
