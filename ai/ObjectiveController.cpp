@@ -100,10 +100,9 @@ uint32_t ObjectiveController::GetAILODSetting() const {
   return m_current != nullptr ? m_current->GetAILODSetting() : LODController::kSettingAll;
 }
 
-bool ObjectiveController::DoesTargetGroupMatch(const FlexPropList* list) const {
+bool ObjectiveController::DoesTargetGroupMatch(const FlexPropList& list) const {
   if (m_current == nullptr) return true;
-  static const FlexPropList kEmpty;
-  return m_current->DoesTargetGroupMatch(list != nullptr ? *list : kEmpty);
+  return m_current->DoesTargetGroupMatch(list);
 }
 
 CVector3 ObjectiveController::GetPosition() const {

@@ -57,7 +57,8 @@ class ObjectiveController : public ICheckpointable {
   int32_t GetIdleStance() const;
   uint32_t GetFormation() const;
   uint32_t GetAILODSetting() const;
-  bool DoesTargetGroupMatch(const propertydata::FlexPropList* list) const;
+  // True without a current point; an empty list is no groups.
+  bool DoesTargetGroupMatch(const propertydata::FlexPropList& list) const;
   // The point's position (the player's with flag 0x200); the origin without a point.
   CVector3 GetPosition() const;
   // The point's forward vector; zero without a point.

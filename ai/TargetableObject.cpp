@@ -38,10 +38,10 @@ float TargetableObject::GetDistance(const TargetableObject& other) const {
   return kind == FP_NAN || kind == FP_SUBNORMAL ? std::numeric_limits<float>::infinity() : length;
 }
 
-const FlexPropList* TargetableObject::GroupListOf(const SceneNode* owner) {
+propertydata::FlexPropList TargetableObject::GroupListOf(const SceneNode* owner) {
   const BSObject* script = owner != nullptr ? owner->GetScriptObject() : nullptr;
   const TriggerObject* trigger = script != nullptr ? script->GetTrigger() : nullptr;
-  return trigger != nullptr ? &trigger->GetList(BSObject::kBroadcastGroupsField) : nullptr;
+  return trigger != nullptr ? trigger->GetList(BSObject::kBroadcastGroupsField) : propertydata::FlexPropList();
 }
 
 void TargetableObject::AddToTargetList() {

@@ -14,8 +14,8 @@
 #include "core/CVector3.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNodeKind.h"
+#include "scriptobjects/FlexPropDatabase.h"
 
-class FlexPropList;
 class SceneNode;
 class SoldierAI;
 class TargetingSystem;
@@ -73,8 +73,8 @@ class TargetableObject : public ISubject {
   virtual TargetingSystem* GetTargetingSystem() const { return nullptr; }
   // The AI level of detail of the target's agent (0 full to 2 off).
   virtual int32_t GetAILOD() const = 0;
-  // The groups the target belongs to; null for none.
-  virtual const FlexPropList* GetGroupList() const { return nullptr; }
+  // The groups the target belongs to; empty for none.
+  virtual propertydata::FlexPropList GetGroupList() const { return {}; }
   virtual bool CanMelee() const { return true; }
   // The rig controller of the target's agent; null for none.
   virtual AI::RuntimeRig::RigController* GetRigController() const = 0;
@@ -113,5 +113,5 @@ class TargetableObject : public ISubject {
     return kScoreRange - (distance < kScoreRange ? distance : kScoreRange);
   }
   // The "Group" list of the owner's placed record; null without a script object.
-  static const FlexPropList* GroupListOf(const SceneNode* owner);
+  static propertydata::FlexPropList GroupListOf(const SceneNode* owner);
 };

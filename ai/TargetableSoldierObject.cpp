@@ -86,8 +86,8 @@ TargetingSystem* TargetableSoldierObject::GetTargetingSystem() const {
 
 int32_t TargetableSoldierObject::GetAILOD() const { return m_owner != nullptr ? m_owner->GetAgent().GetAILOD() : 0; }
 
-const FlexPropList* TargetableSoldierObject::GetGroupList() const {
-  return m_owner != nullptr ? GroupListOf(&m_owner->GetBodyNode()) : nullptr;
+propertydata::FlexPropList TargetableSoldierObject::GetGroupList() const {
+  return m_owner != nullptr ? GroupListOf(&m_owner->GetBodyNode()) : propertydata::FlexPropList();
 }
 
 AI::RuntimeRig::RigController* TargetableSoldierObject::GetRigController() const {

@@ -43,7 +43,7 @@ class TargetableSoldierObject : public TargetableObject {
   float EvaluateThreat(AI::ThreatType kind) const override;
   TargetingSystem* GetTargetingSystem() const override;
   int32_t GetAILOD() const override;
-  const FlexPropList* GetGroupList() const override;
+  propertydata::FlexPropList GetGroupList() const override;
   AI::RuntimeRig::RigController* GetRigController() const override;
   bool IsInRig() const override;
 

@@ -71,7 +71,7 @@ TargetingSystem* TargetablePlayerObject::GetTargetingSystem() const {
   return m_owner != nullptr ? &m_owner->GetTargetingSystem() : nullptr;
 }
 
-const FlexPropList* TargetablePlayerObject::GetGroupList() const { return GroupListOf(m_owner); }
+propertydata::FlexPropList TargetablePlayerObject::GetGroupList() const { return GroupListOf(m_owner); }
 
 AI::RuntimeRig::RigController* TargetablePlayerObject::GetRigController() const {
   return m_owner != nullptr ? &m_owner->GetRigController() : nullptr;

@@ -36,7 +36,7 @@ class TargetablePlayerObject : public TargetableObject {
   float EvaluateScoreVersusTanks(const TargetableObject* observer) const override;
   TargetingSystem* GetTargetingSystem() const override;
   int32_t GetAILOD() const override { return 0; }
-  const FlexPropList* GetGroupList() const override;
+  propertydata::FlexPropList GetGroupList() const override;
   AI::RuntimeRig::RigController* GetRigController() const override;
   bool IsInRig() const override;
   // A moving player is led once the shooter has held him as its target for its lead

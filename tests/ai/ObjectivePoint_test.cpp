@@ -193,7 +193,7 @@ TEST_F(ObjectivePoints, WithoutACurrentPointTheQueriesGiveTheirFallbacks) {
   EXPECT_EQ(none.GetIdleStance(), 0);
   EXPECT_EQ(none.GetFormation(), 0u);
   EXPECT_EQ(none.GetAILODSetting(), 0x6E5D84F9u);
-  EXPECT_TRUE(none.DoesTargetGroupMatch(nullptr));
+  EXPECT_TRUE(none.DoesTargetGroupMatch(propertydata::FlexPropList()));
   EXPECT_EQ(none.GetPosition(), CVector3(0.0f, 0.0f, 0.0f));
   EXPECT_EQ(none.GetDirectionVector(), CVector3(0.0f, 0.0f, 0.0f));
 }

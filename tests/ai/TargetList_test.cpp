@@ -146,7 +146,7 @@ TEST_F(Targets, AFakeTargetIsAFullyHealthyPointThatTakesNoBlows) {
   EXPECT_FLOAT_EQ(fake.EvaluateScore(&observer), 100.0f);
   EXPECT_FLOAT_EQ(fake.EvaluateThreat(AI::kCloseEnemy), 0.0f);
   EXPECT_EQ(fake.GetTargetingSystem(), nullptr);
-  EXPECT_EQ(fake.GetGroupList(), nullptr);
+  EXPECT_EQ(fake.GetGroupList().GetCount(), 0u);
   EXPECT_TRUE(fake.CanMelee());
 }
 
