@@ -1,5 +1,8 @@
 #include "platform/gx/FragmentPipeline.h"
 
+#include "platform/gx/FragmentScanFours.h"
+#include "platform/gx/HostSimd.h"
+
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -119,9 +122,10 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
   const uint32_t sampledCount = state.sampledCount;
   // The quotients of flat divisors (see DivisorsAreFlat), from the first pixel's
   // planes as FillFragmentWith works them out at any pixel.
-  double flatW = 0.0;
-  double flatInvQ[kRasterTexCoords] = {};
-  bool flatQValid[kRasterTexCoords] = {};
+  FlatDivisors flat;
+  double& flatW = flat.w;
+  double* const flatInvQ = flat.invQ;
+  bool* const flatQValid = flat.qValid;
   raster_scan::RowPlanes row;
   if (kFlatDivisors) {
     const double px = area.x0 + 0.5;
@@ -293,6 +297,7 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     m_pendingCount = slot + 2;
   };
 #endif
+  const bool wide = HostHasAvx2();
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     int64_t first, last;
     raster_scan::RowRun(setup, area, y, first, last);
@@ -302,6 +307,9 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     loadRowLanes();
 #endif
     for (int64_t x = first; x <= last;) {
+      if (wide && x + 3 <= last && m_pendingCount + 4 <= kFragmentBatch) {
+        x = ScanFours<kColors, kTexCoords, kFlatDivisors>(area, planes, row, flat, x, last, y);
+      } else
 #if defined(__SSE2__)
       if (x < last && m_pendingCount + 2 <= kFragmentBatch) {
         twoPixels(x, y);
