@@ -634,7 +634,7 @@ TEST(Rasteriser, PositionsSnapToSixteenthsRoundingHalvesUp) {
 
 // The fragment stages' scans: the direct scan (no level of detail, no depth test
 // before texturing, no indirect coordinates), which stores a pixel's values straight
-// into the fragment batch, two pixels at a time, and makes the divisions of a flat
+// into the fragment batch, several pixels at a time, and makes the divisions of a flat
 // triangle once, must draw every pixel as the general scan, fragment by fragment,
 // draws it.
 
