@@ -1,5 +1,8 @@
 #include "platform/gx/FragmentPipeline.h"
 
+#include "platform/gx/FragmentScanFours.h"
+#include "platform/gx/HostSimd.h"
+
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -119,9 +122,7 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
   const uint32_t sampledCount = state.sampledCount;
   // The quotients of flat divisors (see DivisorsAreFlat), from the first pixel's
   // planes as FillFragmentWith works them out at any pixel.
-  double flatW = 0.0;
-  double flatInvQ[kRasterTexCoords] = {};
-  bool flatQValid[kRasterTexCoords] = {};
+  FlatDivisors flat;
   raster_scan::RowPlanes row;
   if (kFlatDivisors) {
     const double px = area.x0 + 0.5;
@@ -130,11 +131,11 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     raster_scan::detail::PairAt(planes.wqA, planes.wqC, row.wqBY, px, wq);
     double reciprocals[2];
     raster_scan::detail::Reciprocals(wq[0], wq[1], reciprocals);
-    flatW = wq[0] > 0.0 ? reciprocals[0] : 0.0;
+    flat.w = wq[0] > 0.0 ? reciprocals[0] : 0.0;
     for (uint32_t t = 0; t < texCoordCount; ++t) {
       const double q = t == 0 ? wq[1] : (planes.qC[t] + planes.qA[t] * px) + row.qBY[t];
-      flatQValid[t] = q != 0.0 && std::isfinite(q);
-      flatInvQ[t] = t == 0 ? reciprocals[1] : 1.0 / q;
+      flat.qValid[t] = q != 0.0 && std::isfinite(q);
+      flat.invQ[t] = t == 0 ? reciprocals[1] : 1.0 / q;
     }
   }
   float s[kRasterTexCoords] = {}, t[kRasterTexCoords] = {};
@@ -145,7 +146,7 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     const double px = static_cast<double>(x) + 0.5;
     const uint32_t depth = raster_scan::detail::RoundDepth((planes.depthC + planes.depthA * px) + row.depthBY);
     // w, and the first coordinate's q with its reciprocal, divided together.
-    double w = flatW, q0 = 0.0, invQ0 = flatInvQ[0];
+    double w = flat.w, q0 = 0.0, invQ0 = flat.invQ[0];
     if (!kFlatDivisors) {
       double wq[2], reciprocals[2];
       raster_scan::detail::PairAt(planes.wqA, planes.wqC, row.wqBY, px, wq);
@@ -161,11 +162,11 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     for (uint32_t k = 0; k < texCoordCount; ++k) {
       double invQ;
       if (kFlatDivisors) {
-        if (!flatQValid[k]) {
+        if (!flat.qValid[k]) {
           s[k] = t[k] = 0.0f;
           continue;
         }
-        invQ = flatInvQ[k];
+        invQ = flat.invQ[k];
       } else {
         const double q = k == 0 ? q0 : (planes.qC[k] + planes.qA[k] * px) + row.qBY[k];
         if (!(q != 0.0) || !std::isfinite(q)) {
@@ -242,7 +243,7 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
   const auto twoPixels = [&](int64_t x, int64_t y) KESTREL_INLINE_LAMBDA {
     const __m128d px = _mm_set_pd(static_cast<double>(x + 1) + 0.5, static_cast<double>(x) + 0.5);
     const __m128i depths = roundLanes(lanes(depthLanes, px), static_cast<double>(kMaxDepth));
-    __m128d w = _mm_set1_pd(flatW), q0 = _mm_setzero_pd(), invQ0 = _mm_set1_pd(flatInvQ[0]);
+    __m128d w = _mm_set1_pd(flat.w), q0 = _mm_setzero_pd(), invQ0 = _mm_set1_pd(flat.invQ[0]);
     if (!kFlatDivisors) {
       const __m128d invW = lanes(invWLanes, px);
       q0 = lanes(q0Lanes, px);
@@ -272,8 +273,8 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
         __m128d invQ;
         __m128 usable;
         if (kFlatDivisors) {
-          invQ = _mm_set1_pd(flatInvQ[k]);
-          usable = _mm_castsi128_ps(_mm_set1_epi32(flatQValid[k] ? -1 : 0));
+          invQ = _mm_set1_pd(flat.invQ[k]);
+          usable = _mm_castsi128_ps(_mm_set1_epi32(flat.qValid[k] ? -1 : 0));
         } else {
           const __m128d q = k == 0 ? q0 : lanes(qLanes[k], px);
           usable = usableQ(q);
@@ -293,6 +294,7 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     m_pendingCount = slot + 2;
   };
 #endif
+  const bool wide = HostHasAvx2();
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     int64_t first, last;
     raster_scan::RowRun(setup, area, y, first, last);
@@ -302,6 +304,9 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     loadRowLanes();
 #endif
     for (int64_t x = first; x <= last;) {
+      if (wide && x + 3 <= last && m_pendingCount + 4 <= kFragmentBatch) {
+        x = ScanFours<kColors, kTexCoords, kFlatDivisors>(area, planes, row, flat, x, last, y);
+      } else
 #if defined(__SSE2__)
       if (x < last && m_pendingCount + 2 <= kFragmentBatch) {
         twoPixels(x, y);

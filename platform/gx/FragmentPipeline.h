@@ -72,6 +72,20 @@ class FragmentShader final : public FragmentSink {
   // the divisions are made once for the triangle.
   template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
   void ScanDirectRows(const TriangleSetup& setup, const ScanArea& area, const raster_scan::Planes& planes);
+  // The quotients of a triangle's flat divisors, made once (ScanDirectRows): w, and
+  // each coordinate's 1/q with whether its q may be divided by.
+  struct FlatDivisors {
+    double w = 0.0;
+    double invQ[kRasterTexCoords] = {};
+    bool qValid[kRasterTexCoords] = {};
+  };
+  // ScanDirectRows' pixels x to at most `last` of row `row` (line y), four at a time
+  // in 256-bit lanes with AVX2 (call only where HostHasAvx2()), each lane worked as
+  // the one-pixel form works its pixel, so the same bits. Stops before a four that
+  // would not fit in the batch; gives the first pixel not drawn.
+  template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
+  int64_t ScanFours(const ScanArea& area, const raster_scan::Planes& planes, const raster_scan::RowPlanes& row,
+                    const FlatDivisors& flat, int64_t x, int64_t last, int64_t y);
   // The stage's coordinate moved by its indirect texel (Indirect.h), or as it is.
   FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;
 

@@ -634,7 +634,7 @@ TEST(Rasteriser, PositionsSnapToSixteenthsRoundingHalvesUp) {
 
 // The fragment stages' scans: the direct scan (no level of detail, no depth test
 // before texturing, no indirect coordinates), which stores a pixel's values straight
-// into the fragment batch, two pixels at a time, and makes the divisions of a flat
+// into the fragment batch, several pixels at a time, and makes the divisions of a flat
 // triangle once, must draw every pixel as the general scan, fragment by fragment,
 // draws it.
 
@@ -756,6 +756,78 @@ TEST(FragmentPipeline, DirectScanDrawsEveryPixelAsTheGeneralScan) {
         }
       }
     }
+  }
+}
+
+// Triangles chosen for the direct scan's lane steps (four, two and one pixel at a
+// time), each drawn alone by both scans over a cleared corner: rows of every width
+// from one pixel up, runs ending at the scissor or partway through a batch, and w and
+// q varying steeply across the triangle. Colours, coordinates and depth come from
+// RandomTriangle; the corners' positions and 1/w from the table. The coordinates are
+// scaled to tens of thousands of repeats, where a float's last bit is more than a
+// filter weight's step, so a coordinate one bit off shows in the picture.
+TEST(FragmentPipeline, DirectScanLaneStepsDrawEachTriangleAsTheGeneralScan) {
+  struct Corner {
+    double x, y, invW;
+  };
+  struct Case {
+    const char* name;
+    Corner corners[3];
+    int32_t x0, x1;  // the columns the scissor allows
+    uint32_t colors, texCoords;
+  };
+  const Case cases[] = {
+      {"rows of every width", {{0.5, 0.5, 0.3}, {47.5, 47.5, 2.5}, {0.5, 47.5, 1.1}}, 0, 47, 1, 1},
+      {"sliver one pixel wide", {{10.2, 0.0, 0.4}, {11.3, 0.0, 1.9}, {12.9, 47.0, 0.9}}, 0, 47, 1, 1},
+      {"odd widths, right edge on pixel centres", {{3.5, 2.5, 2.2}, {44.5, 7.5, 0.25}, {9.5, 45.5, 1.3}}, 0, 47, 2, 1},
+      {"partial spans at the scissor", {{-4.0, -3.0, 0.6}, {52.0, 10.0, 2.1}, {20.0, 52.0, 0.2}}, 5, 38, 1, 3},
+      {"wide rows filling batches", {{-2.0, 1.0, 1.9}, {50.0, 0.0, 0.3}, {47.0, 47.0, 1.2}}, 0, 47, 1, 0},
+      {"any counts", {{1.0, 46.0, 0.35}, {46.0, 40.0, 1.7}, {25.0, 1.0, 2.4}}, 0, 47, 2, 2},
+      {"any counts, narrow scissor", {{0.0, 0.0, 2.6}, {48.0, 20.0, 0.2}, {3.0, 48.0, 1.0}}, 7, 13, 1, 4},
+  };
+  kestrel::gx::test::TestRandom random(11);
+  std::vector<std::shared_ptr<const TextureMap>> maps;
+  for (uint32_t m = 0; m < 4; ++m) maps.push_back(RandomMap(random, 4096 * m));
+  for (const Case& c : cases) {
+    WindowVertex v[3];
+    RandomTriangle(random, false, v);
+    for (int k = 0; k < 3; ++k) {
+      v[k].x = c.corners[k].x, v[k].y = c.corners[k].y, v[k].invW = c.corners[k].invW;
+      for (uint32_t t = 0; t < kRasterTexCoords; ++t) {
+        float* st = v[k].attributes + kColorAttributes + 3 * t;
+        st[0] *= 20000.0f, st[1] *= 20000.0f;
+      }
+    }
+    TriangleSetup setup;
+    ASSERT_TRUE(SetUpTriangle(v[0], v[1], v[2], kVertexAttributes, setup)) << c.name;
+    auto direct = std::make_unique<EmbeddedFrameBuffer>();
+    auto general = std::make_unique<EmbeddedFrameBuffer>();
+    PixelEngine directEngine(*direct), generalEngine(*general);
+    const auto directState = ModulatingState(directEngine, c.texCoords, maps);
+    const auto generalState = ModulatingState(generalEngine, c.texCoords, maps);
+    FragmentShader directShader, generalShader;
+    directShader.Use(*directState);
+    generalShader.Use(*generalState);
+    ScanArea area;
+    area.x0 = std::max(c.x0, setup.minX), area.y0 = std::max(0, setup.minY);
+    area.x1 = std::min(c.x1, setup.maxX), area.y1 = std::min<int32_t>(kDrawnSide - 1, setup.maxY);
+    area.colorCount = c.colors;
+    area.texCoordCount = c.texCoords;
+    area.derivatives = false;
+    directShader.Scan(setup, area);
+    area.derivatives = true;
+    generalShader.Scan(setup, area);
+    directShader.Flush();
+    generalShader.Flush();
+    uint32_t drawn = 0;
+    for (uint32_t y = 0; y < kDrawnSide; ++y) {
+      for (uint32_t x = 0; x < kDrawnSide; ++x) {
+        ASSERT_EQ(direct->ReadColor(x, y), general->ReadColor(x, y)) << c.name << ", at " << x << ", " << y;
+        ASSERT_EQ(direct->ReadDepth(x, y), general->ReadDepth(x, y)) << c.name << ", at " << x << ", " << y;
+        drawn += general->ReadDepth(x, y) != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(drawn, 0u) << c.name;
   }
 }
 
