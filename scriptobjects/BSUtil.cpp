@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "game/Timer.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyData.h"
+#include "scriptobjects/ObjectInstanceAllocator.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/ProximityManagement.h"
+#include "scriptobjects/QuickMallocHeap.h"
+#include "scriptobjects/ScriptMemory.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
@@ -22,6 +27,76 @@ uint32_t g_uniqueIDCount = 0;
 BSObject* g_pBSObjectListStart = nullptr;
 BSObject* g_pBSObjectListEnd = nullptr;
 int g_numLiveObjects = 0;
+// The script objects' slots, the first carve of the scripting memory.
+BSUtilObjectInstanceMemoryAllocator g_pBSObjectAllocator;
+
+// n rounded up to the next multiple of 16; a multiple of 16 gets 16 more.
+constexpr int32_t NextMultipleOf16Past(size_t n) { return static_cast<int32_t>((n / 16 + 1) * 16); }
+constexpr size_t kObjectPoolBytes =
+    BSUtilObjectInstanceMemoryAllocator::SlotSize(sizeof(BSObject)) * static_cast<size_t>(kMaxBSObjects);
+// The object pool, then the room the object creators ask for (none of their own).
+constexpr int32_t kScriptMemorySize = NextMultipleOf16Past(kObjectPoolBytes) + NextMultipleOf16Past(0);
+
+// Allocates the scripting memory and carves the object pool from its start; nothing
+// while a block is held (its slots may hold live objects). False without memory.
+bool SetUpScriptMemory() {
+  if (BSUtilHasScriptMemory()) return true;
+  if (!BSUtilAllocateScriptMemory(kScriptMemorySize)) return false;
+  BSUtilResetScriptMemoryOffset();
+  g_pBSObjectAllocator.Init(BSUtilGetMemory(static_cast<int32_t>(kObjectPoolBytes), 0), sizeof(BSObject),
+                            kMaxBSObjects);
+  return true;
+}
+
+// Gives the scripting memory back once no object holds a slot of it.
+void ReleaseScriptMemory() {
+  if (g_pBSObjectAllocator.GetNumUsed() != 0) return;
+  g_pBSObjectAllocator.Reset();
+  BSUtilFreeScriptMemory();
+}
+
+// The placed triggers' script objects, taken while the trigger table is built: one
+// object's room per property record that can make a trigger. Dropped as a whole once
+// none of its objects lives.
+QuickMallocHeap g_pBSObjectMemStack;
+int g_numHeapObjects = 0;
+
+void SizeTriggerPhaseHeap() {
+  if (g_numHeapObjects != 0) return;  // a survivor's room stays; the pool serves instead
+  int records = 0;
+  if (propertydata::FlexPropDatabase::IsLoaded() && !IsLevelPropertyDataRefused()) {
+    records = std::min(propertydata::FlexPropDatabase::GetNumProperties(), PlacedTriggers::kMaxTriggers);
+  }
+  g_pBSObjectMemStack.Create(sizeof(BSObject) * static_cast<size_t>(std::max(records, 0)));
+}
+
+void DropTriggerPhaseHeapWhenEmpty() {
+  if (g_numHeapObjects == 0) g_pBSObjectMemStack.Release();
+}
+
+// Room for one object: while the trigger table is built, from the trigger-phase heap
+// and, once that is used up, from the pool; otherwise a pool slot. Null when all the
+// slots are in use or without memory.
+void* GetFreeBSObject() {
+  if (s_state == SCRIPT_SYSTEM_STATE_TRIGGERS) {
+    if (void* room = g_pBSObjectMemStack.Alloc(sizeof(BSObject), alignof(BSObject))) {
+      ++g_numHeapObjects;
+      return room;
+    }
+  }
+  if (!SetUpScriptMemory()) return nullptr;
+  return g_pBSObjectAllocator.GetFreeElement();
+}
+
+// Heap objects leave their room where it is; pool slots go back to the pool.
+void FreeBSObject(BSObject* object) {
+  object->~BSObject();
+  if (g_pBSObjectMemStack.Owns(object)) {
+    --g_numHeapObjects;
+    return;
+  }
+  g_pBSObjectAllocator.FreeElement(object);
+}
 
 // The next unique id; -1 marks a destroyed object, so the count steps over it.
 int16_t NextUniqueId() {
@@ -68,7 +143,7 @@ void DestroyUnlinkedObject(BSObject* object) {
       info->Call(object, BSOBJECT_CALLBACK_DESTROY);
     }
   }
-  delete object;
+  FreeBSObject(object);
 }
 
 // Every live object, in creation order.
@@ -81,9 +156,15 @@ void DestroyAllObjects() {
 }  // namespace
 
 void BSUtilInitScriptingSystem(bool restart) {
+  SetUpScriptMemory();
+  if (restart) {
+    PlacedTriggers::DestroyScriptObjects();
+    DropTriggerPhaseHeapWhenEmpty();
+  }
   ESM::Timer::Init();
   s_state = SCRIPT_SYSTEM_STATE_TRIGGERS;
   LoadPropertyAndPBSPData(restart);
+  SizeTriggerPhaseHeap();
   PlacedTriggers::CreateScriptObjects();
 }
 
@@ -97,7 +178,9 @@ void BSUtilShutdownScriptingSystem() {
   // start), then every other live object in creation order.
   PlacedTriggers::Shutdown();
   DestroyAllObjects();
+  DropTriggerPhaseHeapWhenEmpty();
   FreePropertyMemory();
+  ReleaseScriptMemory();
 }
 
 void BSUtilUpdate(float dt) {
@@ -125,20 +208,24 @@ BSObject* CreateBSObject(const char* className, TriggerObject* trigger, BSObject
     PRINT_string(PRINT_CHANNEL_ALERT, "CreateBSObject: no script class %s\n", className);
     return nullptr;
   }
-  if (g_numLiveObjects >= kMaxBSObjects) {
+  void* slot = GetFreeBSObject();
+  if (slot == nullptr && !BSUtilHasScriptMemory()) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "CreateBSObject: no scripting memory; no %s made\n", className);
+    return nullptr;
+  }
+  if (slot == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CreateBSObject: the %d script objects are in use; no %s made\n", kMaxBSObjects,
                  className);
     return nullptr;
   }
-  BSObject* object = new BSObject(trigger, info->GetClassId());
-  if (object == nullptr) return nullptr;
+  BSObject* object = new (slot) BSObject(trigger, info->GetClassId());
   if (resultPlace != nullptr) *resultPlace = object;
   object->SetUniqueId(NextUniqueId());
   object->SetType(BSObject::kScriptObject);
   // A class that refuses the object has attached nothing to it.
   if (!info->Call(object, BSOBJECT_CALLBACK_CREATE)) {
     if (resultPlace != nullptr) *resultPlace = nullptr;
-    delete object;
+    FreeBSObject(object);
     return nullptr;
   }
   AddBSObjectToList(object);

@@ -35,7 +35,13 @@ void BSUtilShutdownScriptingSystem();
 // dt capped at 6 ticks, then the proximity trackers.
 void BSUtilUpdate(float dt);
 
-// The script objects that can live at once.
+// The script objects that can live at once: the slots of the pool carved first from
+// the scripting memory (scriptobjects/ScriptMemory.h). The memory is allocated at the
+// first level start (or the first creation before one) and given back at shutdown;
+// a restart keeps it, since objects made outside the placed triggers outlive it.
+// While the trigger table is built, the placed triggers' objects come from a heap
+// sized for the level's property records, dropped once none of them lives; objects
+// made then past that room take pool slots.
 constexpr int kMaxBSObjects = 2000;
 
 // Makes a script object of the named class (the CRC-32 of the name) bound to the
