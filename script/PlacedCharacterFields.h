@@ -1,21 +1,22 @@
 #pragma once
-// The field ids of a "PlacedCharacter" record of the level resource stream: one
-// character the level places, shared by its reader (script/PlacedCharacters.h) and the
-// level writer in tools/. Field ids are the CRC-32 of the field's name. Header only.
+// A placed character's property record: one character the level places, a record of
+// the property class "PlacedCharacter" in the level's property data, shared by its
+// reader (script/PlacedCharacters.h) and the level writer in tools/. The record's name
+// is the character's, its placement where he stands and which way he faces. Field ids
+// are the CRC-32 of the field's name. Header only.
 //
-// Besides the three fields below, a record carries its placed object's properties, each
-// a one-word field whose id is the property's (objects/SpawnNpc.h: "NpcType", the team,
+// Besides the role, a record carries its placed object's properties, each a one-word
+// field whose id is the property's (objects/SpawnNpc.h: "NpcType", the team,
 // "ParachuteType", "OnDeathDrop").
 
 #include <cstdint>
 
 #include "core/NameCrc.h"
-#include "core/ResourceFields.h"
 
 namespace PlacedCharacterField {
+// The property class of the records; its creation callback takes them.
+constexpr const char* kClassName = "PlacedCharacter";
 constexpr uint32_t kRole = NameCrc("Role");  // a number, see below
-constexpr uint32_t kPosition = ResourceField::kPosition;  // three floats, world units
-constexpr uint32_t kHeading = ResourceField::kHeading;  // a float, radians about the world Z axis
 
 // What the record places.
 constexpr int32_t kRoleSoldier = 1;      // a soldier made from the record as his trigger

@@ -1,11 +1,7 @@
 #include "script/PlacedCharacters.h"
 
-#include <cstring>
-
-#include "core/CMatrix.h"
 #include "core/CRC32.h"
 #include "core/Print.h"
-#include "core/ResourceManager.h"
 #include "objects/CAvatarBodyPair.h"
 #include "objects/CSoldierObject.h"
 #include "objects/SoldierObjectFactory.h"
@@ -15,15 +11,12 @@
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
 #include "script/PlacedCharacterFields.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
-
-// Floats of the level's records are finite numbers, or refused where they are read.
-using Vantor::ResourceManager::ReadFiniteFloat;
 
 namespace PlacedCharacters {
 namespace {
 
-namespace RM = Vantor::ResourceManager;
 using namespace PlacedCharacterField;
 
 // The class a local player's body wears: its insignias; the team is not used.
@@ -35,73 +28,39 @@ constexpr float kAimDistance = 100.0f;
 uint32_t TypeField() { return ZQ::CRC32::CalcString(NpcProperty::kType); }
 uint32_t ParachuteField() { return ZQ::CRC32::CalcString(NpcProperty::kParachuteType); }
 
+// A character's record: its trigger in the level's trigger table.
 struct Placed {
   uint32_t nameId = 0;
   int32_t role = 0;
-  bool hasPosition = false;
-  float position[3] = {};
-  float heading = 0.0f;
-  TriggerObject trigger;
+  TriggerObject* trigger = nullptr;
 };
 
-class Reader : public RM::Handler {
+// The level's placed characters, taken from the trigger table when its triggers are
+// created (at level start and at each restart, the same records again).
+class Placements {
  public:
-  // A level's records may come in more than one stream; the level's end forgets them.
-  void Notify(const RM::Id&, const RM::NotifyParams&) override {}
-
-  bool BeginResource(const RM::Id&, int resource) override {
-    m_current = nullptr;
-    if (m_count >= kMaxPlaced) {
-      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedCharacters: record %08X is beyond the %d a level places; skipped\n",
-                   static_cast<uint32_t>(resource), kMaxPlaced);
-      return false;
-    }
-    m_current = &m_placed[m_count];
-    *m_current = Placed{};
-    m_current->nameId = static_cast<uint32_t>(resource);
-    return true;
-  }
-
-  void ProcessField(const RM::Id&, int, const RM::Field& field) override {
-    if (m_current == nullptr) return;
-    const uint32_t words = field.GetSize() / 4;
-    switch (field.GetID()) {
-      case kRole: m_current->role = field.GetInt32(0); return;
-      case kPosition:
-        m_current->hasPosition = Vantor::ResourceManager::ReadFinitePoint(field, "PlacedCharacter", m_current->position);
-        return;
-      case kHeading: ReadFiniteFloat(field, "PlacedCharacter", m_current->heading); return;
-      default:
-        // Every other one-word field is a property of the placed object.
-        if (words >= 1 && !m_current->trigger.GetProperty().SetInt(field.GetID(), field.GetInt32(0))) {
-          PRINT_string(PRINT_CHANNEL_ALERT, "PlacedCharacters: record %08X has more properties than it keeps\n",
-                       m_current->nameId);
-        }
-        return;
-    }
-  }
-
-  void EndResource(const RM::Id&, int) override {
-    Placed* placed = m_current;
-    m_current = nullptr;
-    if (placed == nullptr) return;
+  void Take(TriggerObject* trigger) {
+    const uint32_t nameId = ZQ::CRC32::CalcString(trigger->GetName());
+    const int32_t role = trigger->GetProperty().GetInt(kRole);
     const char* wrong = nullptr;
-    if (placed->role != kRoleSoldier && placed->role != kRolePlayerBody) wrong = "an unknown role";
-    else if (placed->trigger.GetProperty().GetEnum(TypeField()) == 0) wrong = "no character type";
-    else if (placed->role == kRoleSoldier && !placed->hasPosition) wrong = "no position";
-    else if (placed->role == kRoleSoldier && SoldierObjectFactory::Definitions().count(placed->nameId) != 0) {
-      wrong = "a name another placed soldier has";
-    }
+    if (role != kRoleSoldier && role != kRolePlayerBody) wrong = "an unknown role";
+    else if (trigger->GetProperty().GetEnum(TypeField()) == 0) wrong = "no character type";
     if (wrong != nullptr) {
-      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedCharacters: record %08X has %s; not placed\n", placed->nameId, wrong);
+      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedCharacters: record %s has %s; not placed\n", trigger->GetName(), wrong);
       return;
     }
-    CMatrix matrix;
-    matrix.BuildRotZ(placed->heading);
-    matrix.SetPos(CVector3(placed->position[0], placed->position[1], placed->position[2]));
-    placed->trigger.SetMatrix(matrix);
-    if (placed->role == kRoleSoldier) SoldierObjectFactory::Definitions()[placed->nameId] = &placed->trigger;
-    ++m_count;
+    // A restart hands the same records again: each takes its place anew.
+    Placed* placed = Find(nameId);
+    if (placed == nullptr) {
+      if (m_count >= kMaxPlaced) {
+        PRINT_string(PRINT_CHANNEL_ALERT, "PlacedCharacters: record %s is beyond the %d a level places; skipped\n",
+                     trigger->GetName(), kMaxPlaced);
+        return;
+      }
+      placed = &m_placed[m_count++];
+    }
+    *placed = Placed{nameId, role, trigger};
+    if (role == kRoleSoldier) SoldierObjectFactory::Definitions()[nameId] = trigger;
   }
 
   // Takes the level's soldiers out of the soldier constructor's definitions.
@@ -109,22 +68,27 @@ class Reader : public RM::Handler {
     auto& definitions = SoldierObjectFactory::Definitions();
     for (int i = 0; i < m_count; ++i) {
       auto found = definitions.find(m_placed[i].nameId);
-      if (found != definitions.end() && found->second == &m_placed[i].trigger) definitions.erase(found);
+      if (found != definitions.end() && found->second == m_placed[i].trigger) definitions.erase(found);
     }
     m_count = 0;
-    m_current = nullptr;
   }
 
   int Count() const { return m_count; }
   const Placed& At(int index) const { return m_placed[index]; }
 
  private:
+  Placed* Find(uint32_t nameId) {
+    for (int i = 0; i < m_count; ++i) {
+      if (m_placed[i].nameId == nameId) return &m_placed[i];
+    }
+    return nullptr;
+  }
+
   Placed m_placed[kMaxPlaced];
   int m_count = 0;
-  Placed* m_current = nullptr;
 };
 
-Reader* g_reader = nullptr;
+Placements* g_reader = nullptr;
 CAvatarBodyPair* g_bodies[CScene::kMaxLocalPlayers] = {};
 
 const Placed* FirstOfRole(int32_t role) {
@@ -138,7 +102,7 @@ const Placed* FirstOfRole(int32_t role) {
 void MakeBodies() {
   const Placed* body = FirstOfRole(kRolePlayerBody);
   if (body == nullptr) return;
-  const uint32_t skin = body->trigger.GetProperty().GetEnum(TypeField());
+  const uint32_t skin = body->trigger->GetProperty().GetEnum(TypeField());
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
     // A multiplayer player carries bodies of its own.
@@ -164,18 +128,22 @@ void MakeSoldiers(bool beginDrops) {
     CSoldierObject* soldier = node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
     if (soldier == nullptr) continue;
     // A soldier placed with a parachute drops on it from where he is placed.
-    if (beginDrops && placed.trigger.GetProperty().GetEnum(ParachuteField()) != 0) {
+    if (beginDrops && placed.trigger->GetProperty().GetEnum(ParachuteField()) != 0) {
       soldier->TriggerScriptEvent(CSoldierObject::kDeployParachuteEvent, nullptr);
     }
   }
 }
 
+void TakePlacedCharacter(TriggerObject* trigger) {
+  if (g_reader != nullptr) g_reader->Take(trigger);
+}
+
+PropertyCreationCallbackObject s_placedCharacterProperty(kClassName, TakePlacedCharacter);
+
 }  // namespace
 
 void InitClass() {
-  if (g_reader != nullptr) return;
-  g_reader = new Reader;
-  if (g_reader != nullptr) RM::Register(g_reader, RM::Id("PlacedCharacter"));
+  if (g_reader == nullptr) g_reader = new Placements;
 }
 
 void Spawn(bool restoringCheckpoint) {
@@ -215,7 +183,7 @@ int GetNumPlaced() { return g_reader != nullptr ? g_reader->Count() : 0; }
 const TriggerObject* FindSoldierTrigger(uint32_t nameId) {
   if (g_reader == nullptr) return nullptr;
   for (int i = 0; i < g_reader->Count(); ++i) {
-    if (g_reader->At(i).role == kRoleSoldier && g_reader->At(i).nameId == nameId) return &g_reader->At(i).trigger;
+    if (g_reader->At(i).role == kRoleSoldier && g_reader->At(i).nameId == nameId) return g_reader->At(i).trigger;
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "core/CRC32.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/FlexPropDatabasePrivate.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 namespace propertydata {
 
@@ -101,9 +102,14 @@ float FlexProp::GetFloat(int32_t fieldId) const {
 }
 
 const char* FlexProp::GetString(int32_t fieldId) const {
+  if (static_cast<uint32_t>(fieldId) == PlacedTriggerField::kName) return GetName();
   const uint8_t* value = GetValueOfKind(fieldId, ValueKind::kText);
   if (value == nullptr) return "";
   return FlexPropDatabase::LookupString(*reinterpret_cast<const le_u32*>(value));
+}
+
+bool FlexProp::HasField(uint32_t fieldId) const {
+  return GetValueOfKind(static_cast<int32_t>(fieldId), ValueKind::kWord) != nullptr;
 }
 
 FlexPropList FlexProp::GetList(int32_t fieldId) const {

@@ -112,12 +112,23 @@ class FlexProp {
   float GetFloat(int32_t fieldId) const;
   bool GetBool(int32_t fieldId) const { return GetInt(fieldId) != 0; }
   // The text the field's string id names: null for id 0, "" when the field is absent.
+  // The record's name is its "Name" field.
   const char* GetString(int32_t fieldId) const;
   FlexPropList GetList(int32_t fieldId) const;
   int32_t GetInt(const char* fieldName) const;
   float GetFloat(const char* fieldName) const;
   const char* GetString(const char* fieldName) const;
   bool GetBool(const char* fieldName) const;
+  // The same reads by a field id given as the unsigned CRC-32 the readers name fields by.
+  int32_t GetInt(uint32_t fieldId) const { return GetInt(static_cast<int32_t>(fieldId)); }
+  uint32_t GetEnum(uint32_t fieldId) const { return GetEnum(static_cast<int32_t>(fieldId)); }
+  float GetFloat(uint32_t fieldId) const { return GetFloat(static_cast<int32_t>(fieldId)); }
+  bool GetBool(uint32_t fieldId) const { return GetBool(static_cast<int32_t>(fieldId)); }
+  const char* GetString(uint32_t fieldId) const { return GetString(static_cast<int32_t>(fieldId)); }
+  FlexPropList GetList(uint32_t fieldId) const { return GetList(static_cast<int32_t>(fieldId)); }
+  // Whether the record's class chain holds the field as one 32-bit word (an integer,
+  // an enumeration or a float).
+  bool HasField(uint32_t fieldId) const;
 
   // The placement as a matrix (rows right, front, up, position) and its position.
   void GetMatrix(CMatrix& matrix) const;

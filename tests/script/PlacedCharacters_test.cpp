@@ -1,11 +1,12 @@
-// The level's placed characters read from its stream: a soldier's record becomes his
-// trigger (matrix and properties) for the soldier constructor, the body record names
-// the players' skin, and records that cannot be placed are refused with a message:
-// an unknown role, no type, a soldier without a position or with a name another has,
-// and records beyond what a level keeps.
+// The level's placed characters come from its property records: a soldier's record's
+// trigger (matrix and properties) is the soldier constructor's definition, the body
+// record names the players' skin, a restart hands the same records again, and records
+// that cannot be placed are refused with a message: an unknown role, no type, and
+// records beyond what a level keeps.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,46 +16,68 @@
 #include "objects/SpawnNpc.h"
 #include "script/PlacedCharacterFields.h"
 #include "script/PlacedCharacters.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
-#include "tests/support/LevelStreamParse.h"
+#include "tests/support/PlacedObjectsData.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PlacedCharacterWriter.h"
 
 namespace {
 
 using kestrel::tools::LevelStreamId;
-using kestrel::tools::LevelStreamResource;
+using kestrel::tools::PropertyRecordSource;
 
 class PlacedCharactersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VOP_startmemory();
+    PlacedTriggers::InitClass();
     PlacedCharacters::InitClass();
+    FillScriptObjectServices();
   }
-  void TearDown() override { PlacedCharacters::Shutdown(); }
+  void TearDown() override {
+    PlacedCharacters::Shutdown();
+    PlacedTriggers::Shutdown();
+  }
 
-  static LevelStreamResource Soldier(const std::string& name, const std::vector<std::string>& words) {
-    LevelStreamResource resource;
+  static PropertyRecordSource Soldier(const std::string& name, const std::vector<std::string>& words) {
+    PropertyRecordSource record;
     std::string error;
-    EXPECT_TRUE(kestrel::tools::MakePlacedSoldierResource(name, "Guard", words, resource, error)) << error;
-    return resource;
+    EXPECT_TRUE(kestrel::tools::MakePlacedSoldierRecord(name, "Guard", words, record, error)) << error;
+    return record;
   }
-  static void Parse(const std::vector<LevelStreamResource>& resources) {
-    kestrel::tools::LevelStreamDescription description;
-    description.resources = resources;
-    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+  // The record's value of a field, by its id.
+  static kestrel::tools::PropertyValueSource* Value(PropertyRecordSource& record, uint32_t field) {
+    char id[16];
+    std::snprintf(id, sizeof id, "0x%08X", field);
+    for (auto& value : record.values) {
+      if (value.field == id) return &value;
+    }
+    return nullptr;
   }
+  // The records as the level's property data, their triggers created as a level start does.
+  void Place(const std::vector<PropertyRecordSource>& records) {
+    m_objects.Unload();
+    for (const PropertyRecordSource& record : records) m_objects.Add(record);
+    ASSERT_TRUE(m_objects.Load()) << m_objects.Error();
+    PlacedTriggers::CreateScriptObjects();
+  }
+
+  testsupport::PlacedObjectsData m_objects;
 };
 
 TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRefused) {
-  LevelStreamResource noRole = Soldier("NoRole", {"0", "0", "0", "0"});
-  noRole.fields[0] = kestrel::tools::LevelStreamWords(PlacedCharacterField::kRole, kestrel::tools::kLevelStreamNumberKind, {7});
-  LevelStreamResource noPosition = Soldier("NoPosition", {"0", "0", "0", "0"});
-  noPosition.fields.erase(noPosition.fields.begin() + 2);  // role, type, position, heading
-  LevelStreamResource noType = Soldier("NoType", {"0", "0", "0", "0"});
-  noType.fields.erase(noType.fields.begin() + 1);
-  Parse({Soldier("Guard1", {"4", "18", "2", "90", "team=axis", "parachute=Chute", "drop=Ammo"}), noRole, noPosition,
-         noType, Soldier("Guard1", {"1", "1", "0", "0"}), kestrel::tools::MakePlayerBodyResource("Body", "Skin")});
+  PropertyRecordSource noRole = Soldier("NoRole", {"0", "0", "0", "0"});
+  ASSERT_NE(Value(noRole, PlacedCharacterField::kRole), nullptr);
+  Value(noRole, PlacedCharacterField::kRole)->word = 7;
+  PropertyRecordSource noType = Soldier("NoType", {"0", "0", "0", "0"});
+  ASSERT_NE(Value(noType, ZQ::CRC32::CalcString(NpcProperty::kType)), nullptr);
+  Value(noType, ZQ::CRC32::CalcString(NpcProperty::kType))->word = 0;
+  PropertyRecordSource body;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::MakePlayerBodyRecord("Body", "Skin", body, error)) << error;
+  Place({Soldier("Guard1", {"4", "18", "2", "90", "team=axis", "parachute=Chute", "drop=Ammo"}), noRole, noType, body});
 
   EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 2);  // Guard1 and the body
   const TriggerObject* trigger = PlacedCharacters::FindSoldierTrigger(LevelStreamId("Guard1"));
@@ -69,16 +92,21 @@ TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRef
   turned.BuildRotZ(1.5707963f);  // 90 degrees
   EXPECT_NEAR(matrix.GetFront().x, turned.GetFront().x, 1e-5f);
   EXPECT_NEAR(matrix.GetFront().y, turned.GetFront().y, 1e-5f);
-  const FlexProp& properties = trigger->GetProperty();
-  EXPECT_EQ(properties.GetEnum(ZQ::CRC32::CalcString(NpcProperty::kType)), LevelStreamId("Guard"));
-  EXPECT_EQ(properties.GetInt(NpcProperty::kTeam), 2);
-  EXPECT_EQ(properties.GetEnum(ZQ::CRC32::CalcString(NpcProperty::kParachuteType)), LevelStreamId("Chute"));
-  EXPECT_EQ(properties.GetEnum(ZQ::CRC32::CalcString(NpcProperty::kOnDeathDrop)), LevelStreamId("Ammo"));
-  for (const char* refused : {"NoRole", "NoPosition", "NoType"}) {
+  EXPECT_EQ(trigger->GetEnum(ZQ::CRC32::CalcString(NpcProperty::kType)), LevelStreamId("Guard"));
+  EXPECT_EQ(trigger->GetProperty().GetInt(NpcProperty::kTeam), 2);
+  EXPECT_EQ(trigger->GetEnum(ZQ::CRC32::CalcString(NpcProperty::kParachuteType)), LevelStreamId("Chute"));
+  EXPECT_EQ(trigger->GetEnum(ZQ::CRC32::CalcString(NpcProperty::kOnDeathDrop)), LevelStreamId("Ammo"));
+  for (const char* refused : {"NoRole", "NoType"}) {
     EXPECT_EQ(PlacedCharacters::FindSoldierTrigger(LevelStreamId(refused)), nullptr) << refused;
     EXPECT_EQ(SoldierObjectFactory::Definitions().count(LevelStreamId(refused)), 0u) << refused;
   }
   EXPECT_EQ(PlacedCharacters::FindSoldierTrigger(LevelStreamId("Body")), nullptr);  // not a soldier
+
+  // A restart hands the same records again: each keeps its one place.
+  PlacedTriggers::CreateScriptObjects();
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 2);
+  EXPECT_EQ(SoldierObjectFactory::Definitions().at(LevelStreamId("Guard1")),
+            PlacedCharacters::FindSoldierTrigger(LevelStreamId("Guard1")));
 
   // The level's end takes its soldiers out of the constructor's definitions.
   PlacedCharacters::Shutdown();
@@ -87,11 +115,11 @@ TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRef
 }
 
 TEST_F(PlacedCharactersTest, RecordsBeyondWhatALevelKeepsAreRefused) {
-  std::vector<LevelStreamResource> resources;
+  std::vector<PropertyRecordSource> records;
   for (int i = 0; i < PlacedCharacters::kMaxPlaced + 2; ++i) {
-    resources.push_back(Soldier("Guard" + std::to_string(i), {"0", "0", "0", "0"}));
+    records.push_back(Soldier("Guard" + std::to_string(i), {"0", "0", "0", "0"}));
   }
-  Parse(resources);
+  Place(records);
   EXPECT_EQ(PlacedCharacters::GetNumPlaced(), PlacedCharacters::kMaxPlaced);
   EXPECT_NE(PlacedCharacters::FindSoldierTrigger(LevelStreamId("Guard31")), nullptr);
   EXPECT_EQ(PlacedCharacters::FindSoldierTrigger(LevelStreamId("Guard32")), nullptr);

@@ -197,23 +197,34 @@ set Group 3 4
     float asFloat;
     const char* asText;
     uint32_t listCount;
+    bool hasWord;
   } cases[] = {
-      {"Absent", 0, 0.0f, "", 0},
-      {"Count", 7, std::bit_cast<float>(7), "", 0},
-      {"Speed", std::bit_cast<int32_t>(2.5f), 2.5f, "", 0},
-      {"NoNumber", std::bit_cast<int32_t>(std::numeric_limits<float>::quiet_NaN()), 0.0f, "", 0},
-      {"Infinite", std::bit_cast<int32_t>(-std::numeric_limits<float>::infinity()), 0.0f, "", 0},
-      {"Label", 0, 0.0f, "Hello", 0},  // a text is no word
-      {"Group", 0, 0.0f, "", 2},       // a list is no word and no text
+      {"Absent", 0, 0.0f, "", 0, false},
+      {"Count", 7, std::bit_cast<float>(7), "", 0, true},
+      {"Speed", std::bit_cast<int32_t>(2.5f), 2.5f, "", 0, true},
+      {"NoNumber", std::bit_cast<int32_t>(std::numeric_limits<float>::quiet_NaN()), 0.0f, "", 0, true},
+      {"Infinite", std::bit_cast<int32_t>(-std::numeric_limits<float>::infinity()), 0.0f, "", 0, true},
+      {"Label", 0, 0.0f, "Hello", 0, false},  // a text is no word
+      {"Group", 0, 0.0f, "", 2, false},       // a list is no word and no text
+      {"Name", 0, 0.0f, "A", 0, false},       // the record's name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
+    const uint32_t id = static_cast<uint32_t>(Id(c.field));
     EXPECT_EQ(lamp.GetInt(c.field), c.asInt);
+    EXPECT_EQ(lamp.GetInt(id), c.asInt);
     EXPECT_EQ(lamp.GetEnum(Id(c.field)), static_cast<uint32_t>(c.asInt));
+    EXPECT_EQ(lamp.GetEnum(id), static_cast<uint32_t>(c.asInt));
     EXPECT_EQ(lamp.GetFloat(c.field), c.asFloat);
+    EXPECT_EQ(lamp.GetFloat(id), c.asFloat);
+    EXPECT_EQ(lamp.GetBool(id), c.asInt != 0);
     EXPECT_STREQ(lamp.GetString(c.field), c.asText);
+    EXPECT_STREQ(lamp.GetString(id), c.asText);
     EXPECT_EQ(lamp.GetList(Id(c.field)).GetCount(), c.listCount);
+    EXPECT_EQ(lamp.GetList(id).GetCount(), c.listCount);
+    EXPECT_EQ(lamp.HasField(id), c.hasWord);
   }
+  EXPECT_STREQ(lamp.GetName(), "A");
   const propertydata::FlexPropList group = lamp.GetList(Id("Group"));
   EXPECT_EQ(group.Get(1), 4u);
   EXPECT_EQ(group.Get(2), 0u);

@@ -362,10 +362,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::vector<TypeRecord> typeRecords;
   std::vector<std::pair<int, std::string>> propMeshUses;  // line, the mesh asset a prop names
   std::vector<std::pair<int, std::string>> rigSkeletonUses;  // line, the skeleton asset a rig definition names
-  // "npc" and "playerbody" lines: the record and the type names it refers to.
+  // "npc" and "playerbody" lines: the property record and the type names it refers to.
   struct Placement {
     int line = 0;
-    LevelStreamResource resource;
+    PropertyRecordSource record;
     std::vector<std::string> types;
   };
   std::vector<Placement> placements;
@@ -787,8 +787,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       while (in >> pair) words.push_back(pair);
       if (word == "playerbody") {
         if (!words.empty()) return fail("playerbody takes NAME TYPE only");
-        placement.resource = MakePlayerBodyResource(name, type);
-      } else if (!MakePlacedSoldierResource(name, type, words, placement.resource, why)) {
+        if (!MakePlayerBodyRecord(name, type, placement.record, why)) return fail(why);
+      } else if (!MakePlacedSoldierRecord(name, type, words, placement.record, why)) {
         return fail(why);
       }
       placement.types = PlacedCharacterTypeNames(type, words);
@@ -1352,10 +1352,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     description.resources.push_back(std::move(record.resource));
   }
   // A placed character's type is a character; its parachute, its drop and its route
-  // are types or routes the level gives.
+  // are types or routes the level gives. Their records follow the other placed
+  // objects' in the property data.
   std::set<uint32_t> placedNames;
   for (Placement& placement : placements) {
-    if (!placedNames.insert(placement.resource.id).second)
+    if (!placedNames.insert(LevelStreamId(placement.record.name)).second)
       return failAt(placement.line, "a second placed character of that name");
     bool character = false;
     for (const Character& each : characters) character = character || each.name == placement.types[0];
@@ -1363,7 +1364,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     for (size_t i = 1; i < placement.types.size(); ++i) {
       if (names.count(placement.types[i]) == 0) return failAt(placement.line, "no type " + placement.types[i]);
     }
-    description.resources.push_back(std::move(placement.resource));
+    propertyData.records.push_back(std::move(placement.record));
   }
   // Each script object's name is given once.
   std::set<uint32_t> scriptNames;

@@ -1,28 +1,17 @@
 #include "tools/writers/PlacedCharacterWriter.h"
 
-#include "core/CRC32.h"
-#include "core/MathFun.h"
+#include <cstdio>
+
 #include "objects/SpawnNpc.h"
 #include "script/PlacedCharacterFields.h"
+#include "tools/writers/PlacedTriggerWriter.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
 namespace {
 
-using kestrel::core::kDegreesToRadians;
 constexpr int32_t kAllied = 1;
 constexpr int32_t kAxis = 2;
-
-LevelStreamResource PlacedRecord(const std::string& name, int32_t role, const std::string& type) {
-  LevelStreamResource resource;
-  resource.id = LevelStreamId(name);
-  resource.type = LevelStreamId("PlacedCharacter");
-  resource.fields.push_back(
-      LevelStreamWords(PlacedCharacterField::kRole, kLevelStreamNumberKind, {static_cast<uint32_t>(role)}));
-  resource.fields.push_back(
-      LevelStreamWords(ZQ::CRC32::CalcString(NpcProperty::kType), kLevelStreamIdKind, {LevelStreamId(type)}));
-  return resource;
-}
 
 // A KEY=VALUE pair split at its first '='; false without one.
 bool SplitPair(const std::string& pair, std::string& key, std::string& value) {
@@ -33,20 +22,30 @@ bool SplitPair(const std::string& pair, std::string& key, std::string& value) {
   return true;
 }
 
+std::string HexField(uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", id);
+  return text;
+}
+
+// The placed-object words of a character: the place, then its role and type.
+std::vector<std::string> CharacterWords(const std::vector<std::string>& place, int32_t role, const std::string& type) {
+  std::vector<std::string> words = place;
+  words.push_back(HexField(PlacedCharacterField::kRole) + "=int:" + std::to_string(role));
+  words.push_back(std::string(NpcProperty::kType) + "=id:" + type);
+  return words;
+}
+
 }  // namespace
 
-bool MakePlacedSoldierResource(const std::string& name, const std::string& type, const std::vector<std::string>& words,
-                               LevelStreamResource& resource, std::string& error) {
-  resource = PlacedRecord(name, PlacedCharacterField::kRoleSoldier, type);
-  float place[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    if (i >= static_cast<int>(words.size()) || !ParseFloat(words[static_cast<size_t>(i)], place[i])) {
-      error = "npc " + name + " needs X Y Z HEADING";
-      return false;
-    }
+bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, const std::vector<std::string>& words,
+                             PropertyRecordSource& record, std::string& error) {
+  float number = 0.0f;
+  for (size_t i = 0; i < 4; ++i) {
+    if (i >= words.size() || !ParseFloat(words[i], number)) return error = "npc " + name + " needs X Y Z HEADING", false;
   }
-  resource.fields.push_back(LevelStreamFloats(PlacedCharacterField::kPosition, {place[0], place[1], place[2]}));
-  resource.fields.push_back(LevelStreamFloats(PlacedCharacterField::kHeading, {place[3] * kDegreesToRadians}));
+  std::vector<std::string> out =
+      CharacterWords(std::vector<std::string>(words.begin(), words.begin() + 4), PlacedCharacterField::kRoleSoldier, type);
   for (size_t i = 4; i < words.size(); ++i) {
     std::string key, value;
     if (!SplitPair(words[i], key, value) || value.empty()) {
@@ -58,26 +57,27 @@ bool MakePlacedSoldierResource(const std::string& name, const std::string& type,
         error = "npc team " + value + " is neither allied nor axis";
         return false;
       }
-      resource.fields.push_back(LevelStreamWords(NpcProperty::kTeam, kLevelStreamNumberKind,
-                                                 {static_cast<uint32_t>(value == "allied" ? kAllied : kAxis)}));
+      out.push_back(HexField(NpcProperty::kTeam) + "=int:" + std::to_string(value == "allied" ? kAllied : kAxis));
     } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route" || key == "squad") {
       const char* property = key == "parachute" ? NpcProperty::kParachuteType
                              : key == "drop"    ? NpcProperty::kOnDeathDrop
                              : key == "route"   ? NpcProperty::kPatrolRoute
                              : key == "squad"   ? NpcProperty::kSquad
                                                 : NpcProperty::kPrimaryWeapon;
-      resource.fields.push_back(
-          LevelStreamWords(ZQ::CRC32::CalcString(property), kLevelStreamIdKind, {LevelStreamId(value)}));
+      out.push_back(std::string(property) + "=id:" + value);
     } else {
       error = "unknown npc key " + key;
       return false;
     }
   }
-  return true;
+  return MakePlacedObjectRecord(name, PlacedCharacterField::kClassName, out, record, error);
 }
 
-LevelStreamResource MakePlayerBodyResource(const std::string& name, const std::string& type) {
-  return PlacedRecord(name, PlacedCharacterField::kRolePlayerBody, type);
+bool MakePlayerBodyRecord(const std::string& name, const std::string& type, PropertyRecordSource& record,
+                          std::string& error) {
+  return MakePlacedObjectRecord(name, PlacedCharacterField::kClassName,
+                                CharacterWords({"0", "0", "0", "0"}, PlacedCharacterField::kRolePlayerBody, type),
+                                record, error);
 }
 
 std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const std::vector<std::string>& words) {

@@ -1,7 +1,7 @@
 #pragma once
-// Builds a "PlacedCharacter" record of the level resource stream (field ids in
-// script/PlacedCharacterFields.h): a soldier the level places, or the type of the
-// local players' third-person bodies.
+// Builds the property record (tools/writers/PropertyDataWriter.h, field ids in
+// script/PlacedCharacterFields.h) of a character the level places: a soldier, or the
+// type of the local players' third-person bodies.
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
 //       [weapon=TYPE] [route=ROUTE] [squad=NAME]
 //       a soldier of the animated-object type TYPE standing at (X, Y, Z) facing
@@ -16,16 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/PropertyDataWriter.h"
 
 namespace kestrel::tools {
 
 // The record of an `npc` line's words after NAME TYPE: X Y Z HEADING and KEY=VALUE
 // pairs. False with `error` naming the word it cannot use.
-bool MakePlacedSoldierResource(const std::string& name, const std::string& type, const std::vector<std::string>& words,
-                               LevelStreamResource& resource, std::string& error);
+bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, const std::vector<std::string>& words,
+                             PropertyRecordSource& record, std::string& error);
 // The record of a `playerbody` line.
-LevelStreamResource MakePlayerBodyResource(const std::string& name, const std::string& type);
+bool MakePlayerBodyRecord(const std::string& name, const std::string& type, PropertyRecordSource& record,
+                          std::string& error);
 // The type names a record refers to (its type, parachute, drop and route; not its
 // weapon, whose record comes from a stream file), for the caller's checks.
 std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const std::vector<std::string>& words);
