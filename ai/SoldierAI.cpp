@@ -113,7 +113,7 @@ void SoldierAI::Update(float dt) {
   }
   // Tactics choose the agent's enemy when they weigh it; an agent no tactic has taken
   // chooses it here, once a step, for its weapon to aim at.
-  if (m_currentTactic == nullptr && !m_dying) {
+  if (m_currentTactic == nullptr && !m_dying && !dead) {
     if (m_aiLOD == 0) {
       m_targeting.ComputeBestTarget();
     } else {
@@ -242,6 +242,7 @@ void SoldierAI::SetIsDying(bool dying) {
   if (!dying || wasDying) return;
   TargetableObject* self = m_node != nullptr ? SceneNodeCast<TargetableObject>(m_node) : nullptr;
   if (self != nullptr) self->DisableTarget();
+  m_targeting.RemoveTarget(m_targeting.GetLastComputedTarget());
   LeaveSquad();
   IEventReceiver* receiver = m_node != nullptr ? m_node->GetEventReceiver() : nullptr;
   if (receiver == nullptr) return;

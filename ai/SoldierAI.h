@@ -124,8 +124,9 @@ class SoldierAI final : public ILocomotionAgent {
   void SetHasBeenHit(bool hit) override;
   float GetLocomotionHealth() const override { return m_health.GetHealth(); }
   bool GetIsDying() const { return m_dying; }
-  // The agent starts dying (one way): it stops being a target at once, leaves its
-  // squad, and its soldier hears of the death with the last hit its health recorded.
+  // The agent starts dying (one way): it stops being a target at once, drops its own
+  // target, leaves its squad, and its soldier hears of the death with the last hit its
+  // health recorded.
   void SetIsDying(bool dying);
   // From the archetype: a nemesis counts the player's hits toward the saturation of
   // its hit record like anyone's.
