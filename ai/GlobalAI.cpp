@@ -102,6 +102,7 @@ void GlobalAI::Startup(int32_t squadCount) {
   Archetype::CArchetypeManager::Startup();
   TacticManager::Startup();
   HotSpotManager::Instance()->Init();
+  RuntimeRig::MMGManager::Startup();
 }
 
 void GlobalAI::Reset() {
@@ -110,11 +111,12 @@ void GlobalAI::Reset() {
   ObjectiveManager::Instance().Reset();
   Pathfinding::PathfinderManager::Instance()->Reset();
   CGameVarNamespace::ResetModule();
+  TargetableObject::Reset();
   RuntimeRig::RigManager::Reset();
+  RuntimeRig::MMGManager::Reset();
   Archetype::CArchetypeManager::Reset();
   TacticManager::Reset();
   EncounterManager::Reset();
-  TargetableObject::Reset();
 }
 
 void GlobalAI::Shutdown() {

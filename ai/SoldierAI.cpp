@@ -2,16 +2,23 @@
 
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
+#include "ai/ITactic.h"
 #include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
 #include "ai/TacticManager.h"
 #include "ai/TacticPatrol.h"
 #include "ai/TacticSquadMove.h"
+#include "ai/TacticsList.h"
+#include "anim/SoldierAnimationController.h"
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/EventReceivers.h"
+#include "objects/CSoldierObject.h"
+#include "objects/EncounterManager.h"
 #include "objects/IAgentBody.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
+#include "world/HavokBase.h"
 
 bool SoldierAI::GetSquadMicroObjective(CVector3& objective, float& threshold) const {
   if (m_squadMember == nullptr) return false;
@@ -46,6 +53,11 @@ bool SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_parachuteMinDescentSpeed = m_archetype->parachuteMinDescentSpeed;
   m_parachuteMaxDescentSpeed = m_archetype->parachuteMaxDescentSpeed;
   m_parachuteHorizontalSpeed = m_archetype->parachuteHorizontalSpeed;
+  if (m_tactics == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "SoldierAI: the level has no tactics list record; archetype %08X weighs no tactic\n", archetypeId);
+    return false;
+  }
   return true;
 }
 
@@ -62,35 +74,149 @@ void SoldierAI::LeaveSquad() {
   delete member;
 }
 
+namespace {
+
+static_assert(SoldierAI::kGrenadeReactionTactic == 0x08FC78A2u);
+
+// Rigs an agent cannot fight from: when its queue runs dry in one of them it takes a
+// fixed-fire rig where it stands before choosing its tactic.
+constexpr uint32_t kStrandingRigTypes[] = {0x38B645E2u, 0xB1F2D9FEu, 0xB6817D76u, NameCrc("HitReaction")};
+static_assert(kStrandingRigTypes[3] == 0xBF324EEDu);
+// The tactic that fights from a fixed-fire rig; it keeps its rig.
+constexpr uint32_t kFixedFireIdleTactic = NameCrc("Tactic:FixedFireIdleTactic");
+
+}  // namespace
+
 void SoldierAI::Update(float dt) {
+  if (m_aiLOD == 2) return;
+  const float seconds = dt * kAgentSecondsPerTick;
   // A hit recorded since the last update marks the agent as hit for this one.
   const bool hit = m_health.GetHitCount() > 0;
-  m_health.Update(dt * kAgentSecondsPerTick, *this);
+  m_health.Update(seconds, *this);
   SetHasBeenHit(hit);
   m_timers.UpdateTimers(dt);
-  m_targeting.Update(dt * kAgentSecondsPerTick);
-  AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
-  if (rigs != nullptr) rigs->ClearQueryCache();
+  m_targeting.Update(seconds);
   m_weaponController.Update(dt);
+  DetectGrenade();
   m_actions.RemoveCompletedActions();
-  // A tactic is chosen only between action sequences; the death is chosen once.
-  const bool dead = m_dying || m_health.GetHealthState() == AI::Life::Health::kDead;
   // Health run out: what the agent was doing stops for its death.
+  const bool dead = m_health.GetHealthState() == AI::Life::Health::kDead;
   if (dead && !m_dying && !m_deathQueued) m_actions.ClearActionList();
-  if (m_actions.GetNumActions() == 0 && dead && !m_deathQueued &&
-      !m_health.ShouldKillImmediately(m_health.GetLastHit(), *this)) {
+  // A tactic is chosen only between action sequences.
+  if (!m_dying && m_actions.GetNumActions() == 0) {
+    AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
+    if (rigs != nullptr) rigs->ClearQueryCache();
+    TakeFixedFireRigIfStranded();
     if (rigs != nullptr) rigs->LockDestruction();
-    m_deathQueued = AI::TacticHitReaction::Eval(*this);
+    ChooseTactic();
     if (rigs != nullptr) rigs->UnLockDestruction();
   }
-  if (m_actions.GetNumActions() == 0 && !dead) {
-    if (m_patrolRoute != 0) {
-      AI::TacticPatrol::Eval(*this);
-    } else if (m_squadMember != nullptr) {
-      AI::TacticSquadMove::Eval(*this);
+  // Tactics choose the agent's enemy when they weigh it; an agent no tactic has taken
+  // chooses it here, once a step, for its weapon to aim at.
+  if (m_currentTactic == nullptr && !m_dying && !dead) {
+    if (m_aiLOD == 0) {
+      m_targeting.ComputeBestTarget();
+    } else {
+      m_targeting.ComputeBestTargetLowRes();
     }
   }
   m_actions.RunAction(dt, this);
+}
+
+void SoldierAI::ChooseTactic() {
+  // The death comes before the list's tactics.
+  if (m_health.GetHealthState() == AI::Life::Health::kDead) {
+    // The death is chosen once; an agent its health removes at once has none.
+    if (!m_deathQueued && !m_health.ShouldKillImmediately(m_health.GetLastHit(), *this)) {
+      m_deathQueued = AI::TacticHitReaction::Eval(*this);
+    }
+    return;
+  }
+  m_currentTactic = m_tactics != nullptr ? m_tactics->EvaluateTactics(m_currentTactic, this, &m_timers) : nullptr;
+  if (m_currentTactic != nullptr) return;
+  // No tactic of the list takes the agent: it walks its route or keeps its squad
+  // place, and its targeting chooses its enemy each step for the weapon to aim at.
+  if (m_patrolRoute != 0) {
+    AI::TacticPatrol::Eval(*this);
+  } else if (m_squadMember != nullptr) {
+    AI::TacticSquadMove::Eval(*this);
+  }
+}
+
+void SoldierAI::TakeFixedFireRigIfStranded() {
+  const AI::RuntimeRig::IRigInstance* held = m_rigController.GetRig();
+  if (held == nullptr || m_node == nullptr) return;
+  if (m_currentTactic != nullptr && m_currentTactic->GetNameCrc() == kFixedFireIdleTactic) return;
+  bool stranded = false;
+  for (const uint32_t type : kStrandingRigTypes) stranded = stranded || held->GetType() == type;
+  if (!stranded) return;
+  AI::RuntimeRig::IRigInstance* rig = m_rigController.GetFixedFireRigAtDestination(m_node->GetTMLocalToWorld());
+  if (rig == nullptr) return;
+  m_rigController.ActionSetRig(rig, true);
+  m_rigController.ActionLockRig(rig);
+}
+
+void SoldierAI::DetectGrenade() {
+  if (m_currentTactic != nullptr && !m_currentTactic->IsInterruptible(this)) return;
+  const HotSpotPoint* handled = m_hotSpots.GetLastComputedHotSpot();
+  if (handled != nullptr && handled->GetLifeTime() > 0.0f) return;
+  if (m_node == nullptr) return;
+  const HotSpotPoint* best = m_hotSpots.ComputeBestHotSpot(m_node->GetTMLocalToWorld().GetPos(), 0);
+  if (best == nullptr || best->GetType() != HotSpotPoint::kGrenade) return;
+  const CVector3 eye = GetVisionPoint();
+  CVector3 target = best->GetPosition();
+  target.z += kGrenadeLookHeight;
+  uint32_t state = kGrenadeUnseenState;
+  if (!Physics::CheckVisionLineToEnvironment(eye, target, m_node, nullptr, nullptr, CLSN_RAY_GRENADE_SIGHT)) {
+    const float dx = target.x - eye.x;
+    const float dy = target.y - eye.y;
+    const float distanceSquared = dx * dx + dy * dy;
+    if (distanceSquared < kGrenadeVicinitySquared) {
+      AI::EncounterManager::RegisterGrenadeInVicinity(m_team, distanceSquared);
+    }
+    state = kGrenadeSeenState;
+  }
+  m_requestWords[0] = kGrenadeReactionTactic;
+  m_requestWords[1] = state;
+  m_requestByte = 0;
+  InterruptAI(0);
+}
+
+bool SoldierAI::InterruptAI(uint32_t crc) {
+  const bool askedByRequestOwner = crc != 0 && crc == m_requestWords[0];
+  if (!askedByRequestOwner && m_currentTactic != nullptr && !m_currentTactic->IsInterruptible(this)) return false;
+  if (m_dying) return false;
+  if (m_health.GetHealth() > 0.0f && m_hasBeenHit && m_actions.CurrentActionCanHandleHitReactions()) return false;
+  m_lastPoseCanBeRagdolled = m_actions.LastPoseCanBeRagdolled();
+  m_interruptedAnimPackage = m_actions.GetAnimPackageFromCurrentAction();
+  m_interruptedProtocol = m_actions.GetProtocolFromCurrentAction();
+  m_actions.ClearActionList();
+  IAgentBody* body = m_node != nullptr ? SceneNodeCast<IAgentBody>(m_node) : nullptr;
+  if (body != nullptr) body->GetAnimationController().GetChoreographer().SetPlaybackMultiplier(1.0f);
+  m_interruptWord = crc;
+  ++m_interrupts;
+  return true;
+}
+
+void SoldierAI::SetHasBeenHit(bool hit) {
+  m_hasBeenHit = hit;
+  if (!hit) return;
+  SceneNode* attacker = m_health.GetLastHit().GetAttacker();
+  TargetableObject* threat = attacker != nullptr ? SceneNodeCast<TargetableObject>(attacker) : nullptr;
+  if (threat != nullptr) m_targeting.EvaluatePotentialInterrupt(threat, AI::kDamageTaken);
+}
+
+void SoldierAI::SetAILOD(int32_t level) {
+  m_aiLOD = level < 0 ? 0 : (level > 2 ? 2 : level);
+  if (m_aiLOD == 2 && m_dying) EndDeathFadeOut();
+}
+
+CVector3 SoldierAI::GetVisionPoint() const {
+  if (m_node == nullptr) return CVector3{0.0f, 0.0f, 0.0f};
+  const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(m_node);
+  CMatrix look;
+  if (soldier != nullptr && soldier->GetLookMatrix(look)) return look.GetPos();
+  return m_node->GetTMLocalToWorld().GetPos();
 }
 
 void SoldierAI::StartDeathFadeOut(float seconds) {
@@ -116,6 +242,7 @@ void SoldierAI::SetIsDying(bool dying) {
   if (!dying || wasDying) return;
   TargetableObject* self = m_node != nullptr ? SceneNodeCast<TargetableObject>(m_node) : nullptr;
   if (self != nullptr) self->DisableTarget();
+  m_targeting.RemoveTarget(m_targeting.GetLastComputedTarget());
   LeaveSquad();
   IEventReceiver* receiver = m_node != nullptr ? m_node->GetEventReceiver() : nullptr;
   if (receiver == nullptr) return;

@@ -1,11 +1,13 @@
 #pragma once
-// The agent of a computer-controlled soldier, as far as the soldier object relies on
-// it: its team, its health and life state, whether it is under fire or dying, its
-// current request (two words and an interrupt byte), its action list, its targeting system, its rig
-// controller, its squad membership, its accuracy modifier and its AI level of
-// detail. It joins the squad its placement names when it is initialised and leaves
-// it when it dies. Decisions are not part of it: an agent keeps the request it is
-// given, and its update runs the actions of its death once its health has run out.
+// The agent of a computer-controlled soldier: its team, its health and life state,
+// its controllers (timers, targeting, weapon, rigs, path requests, danger spots), its
+// action queue, its tactics list and the tactic it chose last, its scripted-tactic
+// request (two words and a byte), its squad membership, its accuracy modifier and its
+// AI level of detail. It joins the squad its placement names when it is initialised
+// and leaves it when it dies. Each step it refreshes its controllers, chooses a tactic
+// whenever its queue has run dry and runs the first queued action; it turns hits into
+// threats for its targeting, a grenade near it into the grenade reaction's request, and
+// its death into the death tactic's actions.
 // Main thread only.
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include "scene/DamageEvent.h"
 
 class GpsMemberController;
+class ITactic;
 class SceneNode;
 class SoldierAI;
 class TacticsList;
@@ -48,13 +51,25 @@ class NpcDiedEvent : public IEvent {
 
 class SoldierAI final : public ILocomotionAgent {
  public:
+  // The request that hands the agent to the grenade-reaction tactic: the tactic's id
+  // and its state for a grenade behind cover and for one in the open.
+  static constexpr uint32_t kGrenadeReactionTactic = NameCrc("GrenadeReactionsTactic");
+  static constexpr uint32_t kGrenadeUnseenState = 0x1E161878;
+  static constexpr uint32_t kGrenadeSeenState = 0xAACC4466;
+  // A grenade in the open nearer than this (squared, ground plane) is reported to the
+  // encounter director.
+  static constexpr float kGrenadeVicinitySquared = 100.0f;
+  // The grenade is looked at this far above its centre.
+  static constexpr float kGrenadeLookHeight = 0.2f;
   // Binds the agent to its soldier; the archetype and squad ids are kept, and the rig
   // controller makes the soldier's own rigs. The archetype is looked up (an unknown id gives the level's first archetype) and its
   // parachute values copied; without archetype records they stay 0. The agent joins
   // its squad, then takes the archetype's tactics list (the level's first list when
   // none has that name or there is no archetype; none when the level has no list).
-  // False, with a message, when the level has no archetype record at all: the agent
-  // then keeps its defaults (full health of 100, no tactics list).
+  // False, with one message, when the level has no archetype record at all (the agent
+  // keeps its defaults: full health of 100, no tactics list) or no tactics list. An
+  // agent without tactics still keeps its squad place or walks its route, chooses its
+  // enemy, and can be hurt and die.
   bool Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
   // Leaves the agent's squad.
   ~SoldierAI();
@@ -66,15 +81,20 @@ class SoldierAI final : public ILocomotionAgent {
   void JoinSquad(uint32_t squadId);
   // Leaves the current squad; nothing when in none.
   void LeaveSquad();
-  // One step of dt frames: a hit recorded since the last step marks the agent as hit,
-  // the health's hit timer, the tactic timers and the targeting run on, the rig query
-  // cache starts empty, the weapon controller (aim, bursts, throw and crouch-fire
-  // timers) updates; an agent whose health has run out drops what it does and (unless
-  // removed at once by a vanish or a send-back) consults the death tactic once, while
-  // rigs may not be destroyed, and a living one with nothing queued the patrol tactic
-  // (on a route) or the squad's walk tactic (in a squad); then the first queued action
-  // runs.
+  // One step of dt frames, nothing at AI level of detail 2: a hit recorded since the
+  // last step marks the agent as hit, the health's hit timer, the tactic timers and
+  // the targeting run on, the weapon controller (aim, bursts, throw and crouch-fire
+  // timers) updates and a grenade near the agent may interrupt it. Then finished
+  // actions leave the queue; an agent that is not dying and has nothing queued chooses
+  // its next tactic, while rigs may not be destroyed: the death tactic once its health
+  // has run out (unless a vanish or a send-back removes it at once), else its tactics
+  // list (the current tactic kept when it may not be interrupted); when no tactic of
+  // the list takes it, the patrol tactic (on a route) or the squad's walk tactic (in a
+  // squad), and targeting chooses the agent's enemy itself. Then the first queued
+  // action runs.
   void Update(float dt);
+  // The tactic chosen last; null before the first choice or when none accepted.
+  ITactic* GetCurrentTactic() const { return m_currentTactic; }
   // The death fade of t seconds starts: the soldier fades, leaves the compass and the
   // encounter.
   void StartDeathFadeOut(float seconds);
@@ -99,23 +119,32 @@ class SoldierAI final : public ILocomotionAgent {
   // The mark a damaging hit leaves, read and cleared by the locomotion planner that
   // plays the hit reaction.
   bool GetHasBeenHit() const override { return m_hasBeenHit; }
-  void SetHasBeenHit(bool hit) override { m_hasBeenHit = hit; }
+  // Marks the agent hit (or not) for this step; a hit whose attacker is known puts the
+  // attacker to the targeting as a threat of damage taken.
+  void SetHasBeenHit(bool hit) override;
   float GetLocomotionHealth() const override { return m_health.GetHealth(); }
   bool GetIsDying() const { return m_dying; }
-  // The agent starts dying (one way): it stops being a target at once, leaves its
-  // squad, and its soldier hears of the death with the last hit its health recorded.
+  // The agent starts dying (one way): it stops being a target at once, drops its own
+  // target, leaves its squad, and its soldier hears of the death with the last hit its
+  // health recorded.
   void SetIsDying(bool dying);
   // From the archetype: a nemesis counts the player's hits toward the saturation of
   // its hit record like anyone's.
   bool GetIsNemesis() const { return m_archetype != nullptr && m_archetype->nemesis != 0; }
-  // Makes the agent drop what it does and act on its request at once; the word is
-  // the interrupt's reason.
-  void InterruptAI(uint32_t word) {
-    m_interruptWord = word;
-    ++m_interrupts;
-  }
+  // Empties the action queue so that the agent chooses a tactic at its next update;
+  // the crc names the tactic asking. Refused (false, the queue untouched) when the
+  // current tactic may not be interrupted (unless the crc is that of the tactic the
+  // pending request is for), when the agent is dying, or when it was hit this step,
+  // still lives and its first action plays hit reactions itself. What the first action
+  // played is kept for the hit reaction.
+  bool InterruptAI(uint32_t crc);
+  // Interrupts that emptied the queue, and the crc of the last.
   int32_t GetInterruptCount() const { return m_interrupts; }
   uint32_t GetInterruptWord() const { return m_interruptWord; }
+  // What the first action reported when an interrupt last emptied the queue.
+  uint32_t GetInterruptedActionProtocol() const { return m_interruptedProtocol; }
+  uint32_t GetInterruptedActionAnimPackage() const { return m_interruptedAnimPackage; }
+  bool GetLastPoseCanBeRagdolled() const { return m_lastPoseCanBeRagdolled; }
   AI::RuntimeRig::RigControllerNPC& GetRigController() { return m_rigController; }
   const AI::RuntimeRig::RigControllerNPC& GetRigController() const { return m_rigController; }
   // The agent's path requests.
@@ -161,9 +190,12 @@ class SoldierAI final : public ILocomotionAgent {
   void SetRequestByte(uint8_t value) { m_requestByte = value; }
   float GetAccuracyModifier() const { return m_accuracyModifier; }
   void SetAccuracyModifier(float modifier) { m_accuracyModifier = modifier; }
+  // The eye: the soldier's look point, else his position; the origin without one.
+  CVector3 GetVisionPoint() const;
   // 0 (full) to 2.
   int32_t GetAILOD() const { return m_aiLOD; }
-  void SetAILOD(int32_t level) { m_aiLOD = level < 0 ? 0 : (level > 2 ? 2 : level); }
+  // A dying agent sent to level 2 is removed at once, without its fade.
+  void SetAILOD(int32_t level);
   uint32_t GetArchetypeId() const { return m_archetypeId; }
   uint32_t GetSquadId() const { return m_squadId; }
   // Null when the level has no archetype records.
@@ -174,6 +206,13 @@ class SoldierAI final : public ILocomotionAgent {
   float GetParachuteHorizontalSpeed() const { return m_parachuteHorizontalSpeed; }
 
  private:
+  // A live grenade near the agent requests the grenade reaction and interrupts it.
+  void DetectGrenade();
+  // An agent left in a rig it cannot fight from takes a fixed-fire rig where it stands.
+  void TakeFixedFireRigIfStranded();
+  // The next tactic, chosen while rigs may not be destroyed.
+  void ChooseTactic();
+
   SceneNode* m_node = nullptr;
   uint32_t m_archetypeId = 0;
   uint32_t m_squadId = 0;
@@ -192,6 +231,7 @@ class SoldierAI final : public ILocomotionAgent {
   AI::Pathfinding::PathfinderController m_pathfinder;
   GpsMemberController* m_squadMember = nullptr;
   TacticsList* m_tactics = nullptr;
+  ITactic* m_currentTactic = nullptr;
   bool m_underFire = false;
   bool m_dying = false;
   bool m_hasBeenHit = false;
@@ -201,6 +241,9 @@ class SoldierAI final : public ILocomotionAgent {
   uint8_t m_requestByte = 0;
   uint32_t m_interruptWord = 0;
   int32_t m_interrupts = 0;
+  uint32_t m_interruptedProtocol = 0;
+  uint32_t m_interruptedAnimPackage = 0;
+  bool m_lastPoseCanBeRagdolled = false;
   float m_accuracyModifier = 1.0f;
   int32_t m_aiLOD = 0;
   uint32_t m_patrolRoute = 0;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "ai/CStationaryAction.h"
+#include "ai/IRigInstance.h"
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
@@ -17,8 +19,6 @@ namespace AI {
 
 namespace {
 
-// Rig flag bit of the rig a character dies at.
-constexpr uint32_t kDeathProtocol = 0x2000000;
 constexpr uint32_t kKeepPositionRigType = NameCrc("FixedFire");
 
 IAgentBody* BodyOf(SoldierAI* agent) {
@@ -110,7 +110,19 @@ bool DieAction::Run(float dt, SoldierAI* agent) {
 
 bool TacticHitReaction::Eval(SoldierAI& agent) {
   if (agent.GetHealthController().GetHealth() <= 0.0f) return EvalDeath(agent);
-  return false;
+  // A hit the action under way plays itself stays marked until an action that does not.
+  if (!agent.GetHasBeenHit() || agent.Actions().CurrentActionCanHandleHitReactions()) return false;
+  agent.SetHasBeenHit(false);
+  RuntimeRig::IRigInstance* rig = agent.GetRigController().GetRigOfProtocol(RuntimeRig::Protocols::kHitReaction);
+  // A rig without an animation package plays the soldier's own hit reaction, the one
+  // his walk plays.
+  const uint32_t rigPackage = rig != nullptr ? rig->GetAnimPackage(0) : 0;
+  auto reaction = std::make_unique<CStationaryAction>();
+  reaction->SetAction(&agent, rig, SoldierAnimationController::kHitReactionSubstate,
+                      rigPackage != 0 ? rigPackage : SoldierAnimationController::kHitReactionState);
+  // The flinch starts at once, unblended.
+  reaction->SetBlendTime(0.0f);
+  return agent.Actions().AddAction(std::move(reaction));
 }
 
 uint32_t TacticHitReaction::DeathAnimationId(const DamageEvent& killing) {
@@ -122,13 +134,21 @@ uint32_t TacticHitReaction::DeathAnimationId(const DamageEvent& killing) {
 
 bool TacticHitReaction::EvalDeath(SoldierAI& agent) {
   if (!agent.GetIsDying()) agent.SetIsDying(true);
-  RuntimeRig::IRigInstance* deathRig = agent.GetRigController().GetRigOfProtocol(kDeathProtocol);
+  RuntimeRig::IRigInstance* deathRig = agent.GetRigController().GetRigOfProtocol(RuntimeRig::Protocols::kDeathReaction);
   const bool ragdollAllowed = agent.GetAILOD() == 0;
   const DamageEvent& killing = agent.GetHealthController().GetLastHit();
-  // Rigs carry no animation packages: the death plays from the soldier's own graph.
-  const uint32_t package = SoldierAnimationController::kSoldierGraph;
+  // Rigs carry no animation packages: the death plays from the soldier's own graph,
+  // unless an interrupt stopped an action whose last pose may fall as it was: the
+  // death then plays that action's animation on.
+  uint32_t package = SoldierAnimationController::kSoldierGraph;
+  uint32_t animation = DeathAnimationId(killing);
+  if (killing.GetDamageType() != DamageEvent::kExplosion && agent.GetLastPoseCanBeRagdolled() &&
+      agent.GetInterruptedActionAnimPackage() != 0 && agent.GetInterruptedActionProtocol() != 0) {
+    package = agent.GetInterruptedActionAnimPackage();
+    animation = agent.GetInterruptedActionProtocol();
+  }
   agent.Actions().AddAction(
-      std::make_unique<DeathAction>(deathRig, package, DeathAnimationId(killing), killing.GetHitPosition(), ragdollAllowed));
+      std::make_unique<DeathAction>(deathRig, package, animation, killing.GetHitPosition(), ragdollAllowed));
   agent.Actions().AddAction(std::make_unique<DieAction>(kFadeOutDurationInSeconds));
   return true;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The tactic an agent consults for dying: once its health has run out it queues the
-// death animation, at the agent's death rig when it holds one (a ragdoll takes over
-// when the body may fall freely), and then the timed fade-out that removes the body. The death is one-way and
-// the tactic keeps no per-agent state; nothing of it is kept in checkpoints. Main
-// thread only.
+// The tactic an agent consults for being hit and for dying. A hit agent whose action
+// under way does not play hits itself flinches at its hit-reaction rig. Once its health
+// has run out it queues the death animation, at the agent's death rig when it holds
+// one (a ragdoll takes over when the body may fall freely), and then the timed
+// fade-out that removes the body. The death is one-way and the tactic keeps no
+// per-agent state; nothing of it is kept in checkpoints. Main thread only.
 
 #include <cstdint>
 
@@ -85,7 +86,10 @@ class TacticHitReaction {
   static constexpr uint32_t kDeathAnimation = 0xE747D52E;
   static constexpr uint32_t kExplosionDeathAnimation = 0x24ECF1DC;
 
-  // True when the agent's health has run out (0 included): its death is queued.
+  // True when the agent's health has run out (0 included): its death is queued. True
+  // too when it was hit and the action under way does not play hit reactions itself:
+  // the hit mark is cleared and the hit reaction (the rig protocol key of hit
+  // reactions) queued at the agent's hit-reaction rig.
   static bool Eval(SoldierAI& agent);
   // Queues the death; always true.
   static bool EvalDeath(SoldierAI& agent);

@@ -8,6 +8,7 @@
 #include "anim/LocomotionBlend.h"
 #include "anim/LocomotionData.h"
 #include "anim/ReflexBoneMaskManager.h"
+#include "anim/SoldierAnimationController.h"
 #include "anim/TaskFactory.h"
 #include "anim/data/Mask.h"
 #include "anim/data/PoseBuffer.h"
@@ -37,7 +38,8 @@ LocomotionPlayBack::LocomotionPlayBack(const LocomotionData& clip) : m_clip(clip
   for (int slot = 1; slot < kSlots; ++slot) {
     if (!m_slots[slot]) m_slots[slot] = m_slots[0];
   }
-  m_hitReaction = ORVO::Anim::Pose::TaskFactory::CreateTask(kHitReactionState, kHitReactionSubstate);
+  m_hitReaction = ORVO::Anim::Pose::TaskFactory::CreateTask(SoldierAnimationController::kHitReactionState,
+                                                                   SoldierAnimationController::kHitReactionSubstate);
 }
 
 int LocomotionPlayBack::ConvertAimDirectionToSlot(AIM_DIRECTION aim) {

@@ -27,9 +27,6 @@ class LocomotionPlayBack {
 
  public:
   static constexpr int kSlots = 4;
-  // The generic hit reaction.
-  static constexpr uint32_t kHitReactionState = NameCrc("FixedFire");
-  static constexpr uint32_t kHitReactionSubstate = 0xB7C04189;
   // The reaction lasts this many times its clip.
   static constexpr float kHitReactionSpan = 4.0f;
 

@@ -21,6 +21,7 @@
 #include "anim/LocomotionPersistantInfo.h"
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "render/CSkinnedRenderNode.h"
 
 namespace ORVO::Character {
@@ -63,6 +64,10 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   // The soldiers' own animation graph: the state file "soldier" (its id, the CRC-32 of
   // the name).
   static constexpr uint32_t kSoldierGraph = 0xB04F2D02;
+  // The generic hit reaction, a substate of the fixed-fire state: the flinch a walk
+  // plays and a standing soldier's hit reaction.
+  static constexpr uint32_t kHitReactionState = NameCrc("FixedFire");
+  static constexpr uint32_t kHitReactionSubstate = 0xB7C04189;
   // The soldier's standing idle in that graph ("NONCOVER-STAND-IDLE").
   static constexpr uint32_t kStandingIdle = 0xC2F8E197;
 

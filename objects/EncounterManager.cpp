@@ -7,6 +7,9 @@ int EncounterManager::s_soundNotices = 0;
 EncounterManager::SoundNotice EncounterManager::s_lastSound;
 int EncounterManager::s_grenadeNotices = 0;
 float EncounterManager::s_lastGrenadeDistanceSquared = 0.0f;
+int EncounterManager::s_soldierGrenadeNotices = 0;
+int32_t EncounterManager::s_lastSoldierGrenadeTeam = 0;
+float EncounterManager::s_lastSoldierGrenadeDistanceSquared = 0.0f;
 int EncounterManager::s_soldiersDamaged = 0;
 int32_t EncounterManager::s_lastDamagedTeam = 0;
 int32_t EncounterManager::s_lastDamageDirection = 0;
@@ -62,12 +65,21 @@ void EncounterManager::RegisterPlayerNiceShot() { ++s_niceShots; }
 
 void EncounterManager::RegisterPlayerKilledEnemy() { ++s_enemiesKilled; }
 
+void EncounterManager::RegisterGrenadeInVicinity(int32_t team, float distanceSquared) {
+  ++s_soldierGrenadeNotices;
+  s_lastSoldierGrenadeTeam = team;
+  s_lastSoldierGrenadeDistanceSquared = distanceSquared;
+}
+
 void EncounterManager::Reset() {
   m_encounterFlags = 0;
   s_soundNotices = 0;
   s_lastSound = SoundNotice{};
   s_grenadeNotices = 0;
   s_lastGrenadeDistanceSquared = 0.0f;
+  s_soldierGrenadeNotices = 0;
+  s_lastSoldierGrenadeTeam = 0;
+  s_lastSoldierGrenadeDistanceSquared = 0.0f;
   s_soldiersDamaged = 0;
   s_lastDamagedTeam = 0;
   s_lastDamageDirection = 0;

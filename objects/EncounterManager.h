@@ -24,6 +24,9 @@ class EncounterManager {
   static void AISoundEventNotify(SceneNode* node, const CVector3& position, float radius, bool flag);
   // A player grenade lies at the squared horizontal distance from the player.
   static void RegisterPlayerGrenadeInVicinity(float distanceSquared);
+  // A soldier of the team (1 Allied, 2 Axis) sees a grenade at the squared ground
+  // distance.
+  static void RegisterGrenadeInVicinity(int32_t team, float distanceSquared);
 
   // A soldier of the team (1 Allied, 2 Axis) took the damage event, struck from the
   // direction (the event's hit direction).
@@ -52,6 +55,9 @@ class EncounterManager {
   static const SoundNotice& GetLastSoundNotice() { return s_lastSound; }
   static int GetNumGrenadeNotices() { return s_grenadeNotices; }
   static float GetLastGrenadeDistanceSquared() { return s_lastGrenadeDistanceSquared; }
+  static int GetNumSoldierGrenadeNotices() { return s_soldierGrenadeNotices; }
+  static int32_t GetLastSoldierGrenadeTeam() { return s_lastSoldierGrenadeTeam; }
+  static float GetLastSoldierGrenadeDistanceSquared() { return s_lastSoldierGrenadeDistanceSquared; }
   static int GetNumSoldiersDamaged() { return s_soldiersDamaged; }
   static int32_t GetLastDamagedTeam() { return s_lastDamagedTeam; }
   static int32_t GetLastDamageDirection() { return s_lastDamageDirection; }
@@ -82,6 +88,9 @@ class EncounterManager {
   static SoundNotice s_lastSound;
   static int s_grenadeNotices;
   static float s_lastGrenadeDistanceSquared;
+  static int s_soldierGrenadeNotices;
+  static int32_t s_lastSoldierGrenadeTeam;
+  static float s_lastSoldierGrenadeDistanceSquared;
   static int s_soldiersDamaged;
   static int32_t s_lastDamagedTeam;
   static int32_t s_lastDamageDirection;

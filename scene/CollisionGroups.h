@@ -62,6 +62,8 @@ enum EClsnRay : uint32_t {
   CLSN_RAY_SIGHT = kClsnRayKind | 1,
   // Whether anything lies between a struck segment's start and the hit.
   CLSN_RAY_HIT_LINE = kClsnRayKind | 3,
+  // A soldier's look at a grenade lying near him.
+  CLSN_RAY_GRENADE_SIGHT = kClsnRayKind | 5,
   // A soldier's look into the world: a bullet check's, the parachute landing's.
   CLSN_RAY_SOLDIER_WORLD = kClsnRayKind | 6,
   // An Allied agent's sight lines when it chooses a target.

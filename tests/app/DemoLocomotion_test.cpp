@@ -101,7 +101,8 @@ TEST(DemoLocomotion, AShortMoveFromAPoseNoStepStartsFromStandsUpFirst) {
   kestrel::test::StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
   using ORVO::Anim::Pose::TaskFactory;
-  EXPECT_TRUE(TaskFactory::ControlExists(LocomotionPlayBack::kHitReactionState, LocomotionPlayBack::kHitReactionSubstate));
+  EXPECT_TRUE(TaskFactory::ControlExists(SoldierAnimationController::kHitReactionState,
+                                         SoldierAnimationController::kHitReactionSubstate));
   EXPECT_TRUE(TaskFactory::ControlExists(ShortRangeMotionPlanning::kPoseChangeState,
                                          ShortRangeMotionPlanning::kPoseChangeSubstate));
   CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");

@@ -20,6 +20,7 @@
 #include "objects/MotionDataSceneNode.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
+#include "render/CRigidRenderNode.h"
 #include "render/MotionData.h"
 #include "scene/CScene.h"
 #include "scriptobjects/BSObject.h"
