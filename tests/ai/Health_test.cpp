@@ -11,6 +11,7 @@
 #include "core/VOP.h"
 #include "scene/DamageEvent.h"
 #include "scene/SceneNode.h"
+#include "tests/scene/TeamAttacker.h"
 
 namespace {
 
@@ -19,16 +20,7 @@ using AI::Life::Health;
 constexpr int kAxis = 2;
 constexpr int kAllied = 1;
 
-class Attacker : public SceneNode {
- public:
-  Attacker(int team, SceneRole role) : m_team(team), m_role(role) {}
-  int GetTeam() const override { return m_team; }
-  SceneRole GetRole() const override { return m_role; }
-
- private:
-  int m_team;
-  SceneRole m_role;
-};
+using Attacker = scene_test::TeamAttacker;
 
 class HealthTest : public ::testing::Test {
  protected:

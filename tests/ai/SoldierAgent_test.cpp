@@ -18,6 +18,7 @@
 #include "objects/HotSpotPoint.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
+#include "tests/objects/FixedBox.h"
 #include "world/HavokBase.h"
 #include "world/HavokKit.h"
 
@@ -183,15 +184,7 @@ TEST_F(SoldierAgent, AGrenadeNearTheAgentHandsItToTheGrenadeReaction) {
   };
   ASSERT_TRUE(CreateHavokWorld());
   namespace kit = kestrel::physics;
-  const kit::ShapeId shape = kit::CreateBoxShape({20, 0.1f, 5}, 0.0f);
-  kit::RigidBodyCinfo cinfo;
-  cinfo.shape = shape;
-  cinfo.position = {0, 5, 0};
-  cinfo.motionType = kit::MOTION_FIXED;
-  cinfo.collisionFilterInfo = CLSN_ID_WORLD;
-  const kit::ObjectId wall = kit::CreateRigidBody(cinfo);
-  kit::RemoveShapeReference(shape);
-  kit::AddEntity(Physics::g_phkWorld, wall);
+  const kit::ObjectId wall = objects_test::AddFixedBox(CVector3(0, 5, 0), CVector3(20, 0.1f, 5), CLSN_ID_WORLD);
   for (const Case& c : cases) {
     AI::EncounterManager::Reset();
     QueueingTactic tactic(c.interruptible);

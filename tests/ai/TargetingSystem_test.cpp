@@ -12,6 +12,7 @@
 #include "core/GameTicks.h"
 #include "scene/CollisionGroups.h"
 #include "tests/ai/TargetFixture.h"
+#include "tests/objects/FixedBox.h"
 #include "world/HavokBase.h"
 #include "world/HavokKit.h"
 
@@ -94,15 +95,7 @@ TEST_F(Targeting, AnUnseenTargetIsKeptForTwelveSecondsWhenNothingElseIsSeen) {
 TEST_F(Targeting, AWallOnTheSightLineHidesAnEnemy) {
   ASSERT_TRUE(CreateHavokWorld());
   namespace kit = kestrel::physics;
-  const kit::ShapeId shape = kit::CreateBoxShape({5, 0.1f, 5}, 0.0f);
-  kit::RigidBodyCinfo cinfo;
-  cinfo.shape = shape;
-  cinfo.position = {0, 5, 0};
-  cinfo.motionType = kit::MOTION_FIXED;
-  cinfo.collisionFilterInfo = CLSN_ID_WORLD;
-  const kit::ObjectId wall = kit::CreateRigidBody(cinfo);
-  kit::RemoveShapeReference(shape);
-  kit::AddEntity(Physics::g_phkWorld, wall);
+  const kit::ObjectId wall = objects_test::AddFixedBox(CVector3(0, 5, 0), CVector3(5, 0.1f, 5), CLSN_ID_WORLD);
   Marker hidden({0, 10, 0}, TargetableObject::kAllied);
   Marker seen({0, -30, 0}, TargetableObject::kAllied);
   EXPECT_EQ(Compute(), &seen);

@@ -10,6 +10,7 @@
 
 #include "ai/WeaponController.h"
 #include "scene/CollisionGroups.h"
+#include "tests/objects/FixedBox.h"
 #include "world/HavokBase.h"
 #include "world/HavokKit.h"
 
@@ -72,15 +73,7 @@ class WallWorld {
     ReleaseHavokWorld();
   }
   void AddWall(const CVector3& position, const CVector3& half) {
-    const kestrel::physics::ShapeId shape = kestrel::physics::CreateBoxShape({half.x, half.y, half.z}, 0.0f);
-    kestrel::physics::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = {position.x, position.y, position.z};
-    cinfo.motionType = kestrel::physics::MOTION_FIXED;
-    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
-    const kestrel::physics::ObjectId body = kestrel::physics::CreateRigidBody(cinfo);
-    kestrel::physics::RemoveShapeReference(shape);
-    kestrel::physics::AddEntity(Physics::g_phkWorld, body);
+    const kestrel::physics::ObjectId body = objects_test::AddFixedBox(position, half, CLSN_ID_WORLD);
     m_bodies.push_back(body);
   }
 

@@ -10,19 +10,11 @@
 #include "scene/CCollision.h"
 #include "scene/DamageEvent.h"
 #include "scene/SceneNode.h"
+#include "tests/scene/TeamAttacker.h"
 
 namespace {
 
-class Attacker : public SceneNode {
- public:
-  Attacker(int team, SceneRole role) : m_team(team), m_role(role) {}
-  int GetTeam() const override { return m_team; }
-  SceneRole GetRole() const override { return m_role; }
-
- private:
-  int m_team;
-  SceneRole m_role;
-};
+using Attacker = scene_test::TeamAttacker;
 
 TEST(DamageEventTest, DirectionAndBehindConesFollowTheDotProducts) {
   struct Case {
