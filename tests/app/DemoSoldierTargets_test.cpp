@@ -15,30 +15,19 @@
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
 #include "player/TargetablePlayerObject.h"
+#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_soldier_targets_test {
 namespace {
 
-std::vector<CSoldierObject*> PlacedSoldiers() {
-  std::vector<CSoldierObject*> soldiers;
-  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) {
-      soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
-    }
-  }
-  return soldiers;
-}
-
 // Per frame, for each soldier in placing order, whether he holds the player as his
 // enemy.
 std::vector<std::vector<bool>> PlayLevel(int frames) {
   kestrel::test::StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  const std::vector<CSoldierObject*> soldiers = PlacedSoldiers();
+  const std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
   std::vector<std::vector<bool>> targeted;
   for (int frame = 0; frame < frames; ++frame) {
     Gameloop_Update(&g_StaticScreen);

@@ -545,14 +545,7 @@ TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
   EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 9);
-  std::vector<CSoldierObject*> soldiers;
-  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) {
-      soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
-    }
-  }
+  std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
   ASSERT_EQ(soldiers.size(), 8u);
   // The standing rifleman and the paratrooper are the first two placed; the rifleman on
   // patrol is the one with a route.

@@ -27,6 +27,7 @@
 #include "render/CStaticMesh.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "world/CSkyBox.h"
 
@@ -52,18 +53,6 @@ std::vector<int32_t> FreeMemory() {
   return free;
 }
 
-std::vector<CSoldierObject*> Soldiers() {
-  std::vector<CSoldierObject*> soldiers;
-  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) {
-      soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
-    }
-  }
-  return soldiers;
-}
-
 // Level 2_1 as it starts: its sky drawn by its mesh, its rifle's model linked.
 void ExpectTheFieldsData() {
   ASSERT_NE(CSkyBox::GetInstance(), nullptr);
@@ -71,7 +60,7 @@ void ExpectTheFieldsData() {
   const ResourceManager::EnemyWeaponDefStruct* rifle = CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Rifle"));
   ASSERT_NE(rifle, nullptr);
   EXPECT_TRUE(HasModel(rifle->mesh));
-  EXPECT_EQ(Soldiers().size(), 8u);  // the rifleman, the sentry, the patrol and the two squads' five
+  EXPECT_EQ(testsupport::LiveSoldiers().size(), 8u);  // the rifleman, the sentry, the patrol and the two squads' five
 }
 
 // Level 2_2 as it starts: the player's start from the level's property data, the guard
@@ -85,7 +74,7 @@ void ExpectTheYardsData() {
   const TriggerObject* startTrigger = GetTrigger(0);
   ASSERT_NE(startTrigger, nullptr);
   EXPECT_TRUE(startTrigger->IsPlayerSpawnPoint());
-  const std::vector<CSoldierObject*> soldiers = Soldiers();
+  const std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
   ASSERT_EQ(soldiers.size(), 1u);
   const CWeapon* carbine = soldiers[0]->GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
   ASSERT_NE(carbine, nullptr);
