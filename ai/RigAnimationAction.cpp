@@ -40,7 +40,8 @@ SoldierAnimationController* RigAnimationAction::StartOnRig(SoldierAI& agent) {
   CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(agent.GetGameObject());
   if (soldier == nullptr) return nullptr;
   SoldierAnimationController& controller = soldier->GetAnimationController();
-  controller.AddTask(m_protocol, m_animPackage, this, m_blendTime);
+  // The package is the animation state, the protocol its sub-state.
+  controller.AddTask(m_animPackage, m_protocol, this, m_blendTime);
   return &controller;
 }
 

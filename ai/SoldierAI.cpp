@@ -2,6 +2,7 @@
 
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
+#include "ai/CStationaryAction.h"
 #include "ai/ITactic.h"
 #include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
@@ -82,6 +83,8 @@ static_assert(SoldierAI::kGrenadeReactionTactic == 0x08FC78A2u);
 // fixed-fire rig where it stands before choosing its tactic.
 constexpr uint32_t kStrandingRigTypes[] = {0x38B645E2u, 0xB1F2D9FEu, 0xB6817D76u, NameCrc("HitReaction")};
 static_assert(kStrandingRigTypes[3] == 0xBF324EEDu);
+// Seconds the standing idle takes to blend in after a standing animation.
+constexpr float kIdleBlendTime = 0.5f;
 // The tactic that fights from a fixed-fire rig; it keeps its rig.
 constexpr uint32_t kFixedFireIdleTactic = NameCrc("Tactic:FixedFireIdleTactic");
 
@@ -98,6 +101,8 @@ void SoldierAI::Update(float dt) {
   m_targeting.Update(seconds);
   m_weaponController.Update(dt);
   DetectGrenade();
+  const AIAction* first = m_actions.GetAction(0);
+  const bool standingAnimation = first != nullptr && first->GetType() == CStationaryAction::kType;
   m_actions.RemoveCompletedActions();
   // Health run out: what the agent was doing stops for its death.
   const bool dead = m_health.GetHealthState() == AI::Life::Health::kDead;
@@ -110,6 +115,12 @@ void SoldierAI::Update(float dt) {
     if (rigs != nullptr) rigs->LockDestruction();
     ChooseTactic();
     if (rigs != nullptr) rigs->UnLockDestruction();
+  }
+  // A standing animation that ended with nothing queued after it (a flinch, say)
+  // hands the soldier back to his standing idle, as the end of a walk does; he would
+  // otherwise hold its last frame.
+  if (standingAnimation && m_actions.GetNumActions() == 0 && !m_dying && !dead && m_node != nullptr) {
+    if (IAgentBody* body = SceneNodeCast<IAgentBody>(m_node)) body->GetAnimationController().StandIdle(kIdleBlendTime);
   }
   // Tactics choose the agent's enemy when they weigh it; an agent no tactic has taken
   // chooses it here, once a step, for its weapon to aim at.
@@ -130,6 +141,12 @@ void SoldierAI::ChooseTactic() {
     if (!m_deathQueued && !m_health.ShouldKillImmediately(m_health.GetLastHit(), *this)) {
       m_deathQueued = AI::TacticHitReaction::Eval(*this);
     }
+    return;
+  }
+  // Being hit comes before the list's tactics too: the flinch takes the queue, and
+  // the tactic under way gives way to it.
+  if (AI::TacticHitReaction::Eval(*this)) {
+    m_currentTactic = nullptr;
     return;
   }
   m_currentTactic = m_tactics != nullptr ? m_tactics->EvaluateTactics(m_currentTactic, this, &m_timers) : nullptr;

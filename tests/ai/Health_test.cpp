@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <limits>
 
+#include "ai/AIActionList.h"
+#include "ai/CStationaryAction.h"
 #include "ai/Health.h"
 #include "ai/SoldierAI.h"
 #include "core/VOP.h"
@@ -184,13 +187,31 @@ TEST_F(HealthTest, AMaximumThatIsNoPositiveNumberIsMended) {
   }
 }
 
+// An action under way that plays hits itself: the hit reaction leaves the mark to it.
+class PlaysHits : public AIAction {
+ public:
+  uint32_t GetType() const override { return ActionTypeCode("HITS"); }
+  bool Run(float, SoldierAI*) override { return true; }
+  bool CanHandleHitReactions() const override { return true; }
+};
+
 TEST_F(HealthTest, AnAgentUpdateMarksTheHitOfTheFrameBefore) {
+  agent.Actions().AddAction(std::make_unique<PlaysHits>());
   Hit(&enemySoldier, 5.0f);
   agent.Update(1.0f);
   EXPECT_TRUE(agent.GetHasBeenHit());
   EXPECT_EQ(health().GetHitCount(), 0);
   agent.Update(1.0f);
   EXPECT_FALSE(agent.GetHasBeenHit());
+  // With nothing under way the same update's hit reaction takes the mark: a flinch
+  // is queued.
+  agent.Actions().ClearActionList();
+  Hit(&enemySoldier, 5.0f);
+  agent.Update(1.0f);
+  EXPECT_FALSE(agent.GetHasBeenHit());
+  ASSERT_EQ(agent.Actions().GetNumActions(), 1);
+  EXPECT_EQ(agent.Actions().GetAction(0)->GetType(), CStationaryAction::kType);
+  agent.Actions().ClearActionList();
 }
 
 }  // namespace

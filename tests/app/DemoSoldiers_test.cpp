@@ -835,8 +835,13 @@ TEST(DemoStart, TheWoundedRiflemansIdleTurnsIntoTheWoundedIdle) {
   const float ratio = Health(*rifleman) / rifleman->GetAgent().GetHealthController().GetMaxHealth();
   ASSERT_GT(ratio, 0.0f);
   ASSERT_LE(ratio, 0.7f);
+  // The hit makes him flinch at once; the flinch over, his standing idle starts again.
   const ORVO::Anim::Pose::Task* healthy = idleTask();
   for (frames = 0; frames < 150 && idleTask() == healthy; ++frames) Gameloop_Update(&g_StaticScreen);
+  EXPECT_LT(frames, 150);
+  EXPECT_EQ(choreographer.GetContext(nullptr)->substateId, SoldierAnimationController::kHitReactionSubstate);
+  const ORVO::Anim::Pose::Task* flinch = idleTask();
+  for (frames = 0; frames < 150 && idleTask() == flinch; ++frames) Gameloop_Update(&g_StaticScreen);
   EXPECT_LT(frames, 150);
   EXPECT_EQ(choreographer.GetContext(nullptr)->substateId, CSoldierObject::kStandingIdle);
   EXPECT_EQ(dynamic_cast<const ORVO::Anim::Pose::MatrixBlend*>(idleTask()), nullptr);
