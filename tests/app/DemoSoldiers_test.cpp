@@ -540,12 +540,12 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 // places: an Axis rifleman standing ahead of the player, an Allied sentry coming down
 // on his parachute at the archetype's speed, a second rifleman on his patrol route,
 // the two squads' five soldiers, and the player's body pair, following the avatar and
-// drawn in every view but the player's own. The sentry it defines to be made later is
-// not made.
+// drawn in every view but the player's own. The soldiers it defines to be made later
+// are not made.
 TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 10);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 13);
   std::vector<CSoldierObject*> soldiers;
   GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
   GameObjectFactory::Cursor cursor = pool.Begin();
