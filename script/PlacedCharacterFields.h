@@ -21,4 +21,7 @@ constexpr uint32_t kRole = NameCrc("Role");  // a number, see below
 // What the record places.
 constexpr int32_t kRoleSoldier = 1;      // a soldier made from the record as his trigger
 constexpr int32_t kRolePlayerBody = 2;   // every local player's avatar body pair, of "NpcType"'s skin
+// A soldier the record defines but the level start does not make: the soldier
+// constructor makes him when asked for him by name.
+constexpr int32_t kRoleSoldierDefinition = 3;
 }  // namespace PlacedCharacterField

@@ -28,6 +28,9 @@ constexpr float kAimDistance = 100.0f;
 uint32_t TypeField() { return ZQ::CRC32::CalcString(NpcProperty::kType); }
 uint32_t ParachuteField() { return ZQ::CRC32::CalcString(NpcProperty::kParachuteType); }
 
+// Whether a record's role defines a soldier, made at level start or only when asked for.
+bool IsSoldier(int32_t role) { return role == kRoleSoldier || role == kRoleSoldierDefinition; }
+
 // A character's record: its trigger in the level's trigger table.
 struct Placed {
   uint32_t nameId = 0;
@@ -43,7 +46,7 @@ class Placements {
     const uint32_t nameId = ZQ::CRC32::CalcString(trigger->GetName());
     const int32_t role = trigger->GetProperty().GetInt(kRole);
     const char* wrong = nullptr;
-    if (role != kRoleSoldier && role != kRolePlayerBody) wrong = "an unknown role";
+    if (role != kRoleSoldier && role != kRoleSoldierDefinition && role != kRolePlayerBody) wrong = "an unknown role";
     else if (trigger->GetProperty().GetEnum(TypeField()) == 0) wrong = "no character type";
     if (wrong != nullptr) {
       PRINT_string(PRINT_CHANNEL_ALERT, "PlacedCharacters: record %s has %s; not placed\n", trigger->GetName(), wrong);
@@ -60,7 +63,7 @@ class Placements {
       placed = &m_placed[m_count++];
     }
     *placed = Placed{nameId, role, trigger};
-    if (role == kRoleSoldier) SoldierObjectFactory::Definitions()[nameId] = trigger;
+    if (IsSoldier(role)) SoldierObjectFactory::Definitions()[nameId] = trigger;
   }
 
   // Takes the level's soldiers out of the soldier constructor's definitions.
@@ -183,7 +186,7 @@ int GetNumPlaced() { return g_reader != nullptr ? g_reader->Count() : 0; }
 const TriggerObject* FindSoldierTrigger(uint32_t nameId) {
   if (g_reader == nullptr) return nullptr;
   for (int i = 0; i < g_reader->Count(); ++i) {
-    if (g_reader->At(i).role == kRoleSoldier && g_reader->At(i).nameId == nameId) return g_reader->At(i).trigger;
+    if (IsSoldier(g_reader->At(i).role) && g_reader->At(i).nameId == nameId) return g_reader->At(i).trigger;
   }
   return nullptr;
 }

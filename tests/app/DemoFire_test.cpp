@@ -57,9 +57,13 @@ TEST(DemoFire, TheRiflemansShotHitsASoldierOfTheOtherSide) {
   CWeapon* rifle = rifleman->GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
   ASSERT_NE(rifle, nullptr);
 
-  // An Allied soldier four units ahead of him (he stands at (4, 18) facing south).
-  const testsupport::PlacedSoldier placed("Target1", "Sentry", CSoldierObject::kAllied, nullptr, 4.0f, 14.0f, 0.0f);
-  CSoldierObject* target = placed.Create();
+  // The Allied soldier the level defines four units ahead of him (he stands at (4, 18)
+  // facing south).
+  // The level's start did not make him.
+  for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {
+    EXPECT_GT((soldier->GetPosition() - CVector3(4.0f, 14.0f, 0.0f)).Length(), 1.0f);
+  }
+  CSoldierObject* target = testsupport::CreateLevelSoldier("Target1");
   ASSERT_NE(target, nullptr);
   for (int frame = 0; frame < 2; ++frame) Gameloop_Update(&g_StaticScreen);
   const float before = Health(*target);

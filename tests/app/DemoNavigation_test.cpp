@@ -92,8 +92,7 @@ TEST_F(DemoNavigation, TheLevelsAreaNetworkIsImportedAtLoad) {
 }
 
 TEST_F(DemoNavigation, ASoldiersPathRequestGoesThroughTheDoorwayAndUpTheRampSmoothed) {
-  testsupport::PlacedSoldier placed("Walker", "Rifleman", 2, nullptr, 0.0f, -20.0f, 0.0f);
-  CSoldierObject* soldier = placed.Create();
+  CSoldierObject* soldier = testsupport::CreateLevelSoldier("Walker");
   ASSERT_NE(soldier, nullptr);
   SoldierAI& agent = soldier->GetAgent();
   PathFindInfo info;

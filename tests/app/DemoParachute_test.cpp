@@ -209,8 +209,7 @@ class AttachParachuteEvent : public SimpleEvent {
 };
 
 TEST_F(DemoParachute, TheAttachEventHangsALiveParachuteFromTheSoldierAndIgnoresOtherWords) {
-  const PlacedSoldier placed("Sentry1", "Sentry", CSoldierObject::kAllied, nullptr, -30.0f, 60.0f, 0.0f);
-  CSoldierObject* soldier = placed.Create();
+  CSoldierObject* soldier = testsupport::CreateLevelSoldier("FarSentry");
   ASSERT_NE(soldier, nullptr);
   SceneNode* node = CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, PlacedSoldier::Id("Parachute"));
   SmartObject::Instance* chute = SmartObject::Manager::FindInstance(node);

@@ -265,11 +265,9 @@ TEST_F(DemoSoldiers, AnotherPlayersBodyIsDrawnOnceThroughItsSkinnedNode) {
 }
 
 TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) {
-  const PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, nullptr, 20.0f, 50.0f, 3.14159265f);
-  const PlacedSoldier sentry("Sentry1", "Sentry", CSoldierObject::kAllied, nullptr, -30.0f, 60.0f, 0.0f);
   const PlacedSoldier nobody("Nobody1", "NoSuchType", CSoldierObject::kAxis, nullptr, 0.0f, 60.0f, 0.0f);
-  CSoldierObject* axis = rifleman.Create();
-  CSoldierObject* allied = sentry.Create();
+  CSoldierObject* axis = testsupport::CreateLevelSoldier("FacingRifleman");
+  CSoldierObject* allied = testsupport::CreateLevelSoldier("FarSentry");
   ASSERT_NE(axis, nullptr);
   ASSERT_NE(allied, nullptr);
   EXPECT_EQ(nobody.Create(), nullptr);
@@ -304,9 +302,8 @@ TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) 
 
 TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSendsTheDeadBack) {
   const PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, "AmmoBox", 20.0f, 50.0f, 3.14159265f);
-  const PlacedSoldier sentry("Sentry1", "Sentry", CSoldierObject::kAllied, nullptr, -30.0f, 60.0f, 0.0f);
   CSoldierObject* soldier = rifleman.Create();
-  CSoldierObject* other = sentry.Create();
+  CSoldierObject* other = testsupport::CreateLevelSoldier("FarSentry");
   ASSERT_NE(soldier, nullptr);
   ASSERT_NE(other, nullptr);
   Gameloop_Update(&g_StaticScreen);
@@ -379,8 +376,7 @@ TEST_F(DemoSoldiers, AKilledSoldierDiesFallsFadesAndIsRemoved) {
   IAnimObjectFactory& factory = *IAnimObjectFactory::GetSingleton();
   for (const Case& c : {Case{0, true}, Case{1, false}}) {
     SCOPED_TRACE(c.aiLevel);
-    const PlacedSoldier rifleman("Rifleman3", "Rifleman", CSoldierObject::kAxis, nullptr, 20.0f, 50.0f, 3.14159265f);
-    CSoldierObject* soldier = rifleman.Create();
+    CSoldierObject* soldier = testsupport::CreateLevelSoldier("FacingRifleman");
     ASSERT_NE(soldier, nullptr);
     const int32_t used = factory.GetSoldierPool().GetUsed();
     Gameloop_Update(&g_StaticScreen);
@@ -472,17 +468,12 @@ int32_t AxisDrops() {
 
 TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
   struct Case {
-    const char* name;
-    const char* type;
-    int32_t team;
-    float x;
+    const char* name;  // an Axis rifleman and an Allied sentry the level defines
     int32_t dropped;
   };
   GameObjectFactory& statics = StaticObjectFactory::GetStaticObjectPool();
-  for (const Case& c : {Case{"Rifleman2", "Rifleman", CSoldierObject::kAxis, 0.0f, 1},
-                        Case{"Sentry2", "Sentry", CSoldierObject::kAllied, 10.0f, 0}}) {
-    const PlacedSoldier placed(c.name, c.type, c.team, nullptr, c.x, 40.0f, 3.14159265f);
-    CSoldierObject* soldier = placed.Create();
+  for (const Case& c : {Case{"SideRifleman", 1}, Case{"SideSentry", 0}}) {
+    CSoldierObject* soldier = testsupport::CreateLevelSoldier(c.name);
     ASSERT_NE(soldier, nullptr) << c.name;
     Gameloop_Update(&g_StaticScreen);
     const int32_t before = statics.GetUsed();
@@ -499,8 +490,7 @@ TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
 // A soldier's voice stream opens his jaw a quarter at a time as the frames run, and a
 // silent frame closes it again; his checkpoint keeps where locomotion asked him to be.
 TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlacement) {
-  const PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, nullptr, 20.0f, 50.0f, 0.0f);
-  CSoldierObject* soldier = rifleman.Create();
+  CSoldierObject* soldier = testsupport::CreateLevelSoldier("NorthRifleman");
   ASSERT_NE(soldier, nullptr);
   Gameloop_Update(&g_StaticScreen);
   SoldierAnimationController& animation = soldier->GetAnimationController();
@@ -540,11 +530,12 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 // places: an Axis rifleman standing ahead of the player, an Allied sentry coming down
 // on his parachute at the archetype's speed, a second rifleman on his patrol route,
 // the two squads' five soldiers, and the player's body pair, following the avatar and
-// drawn in every view but the player's own.
+// drawn in every view but the player's own. The soldiers it defines to be made later
+// are not made.
 TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 9);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 18);
   std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
   ASSERT_EQ(soldiers.size(), 8u);
   // The standing rifleman and the paratrooper are the first two placed; the rifleman on

@@ -55,6 +55,14 @@ struct PlacedSoldier {
   TriggerObject trigger;
 };
 
+// Makes the soldier the demo level defines by that name without making him at its
+// start (an "npc" line with spawn=later), through the sim-node factory; null when it
+// defines none.
+inline CSoldierObject* CreateLevelSoldier(const char* name) {
+  SceneNode* node = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, PlacedSoldier::Id(name));
+  return node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
+}
+
 // The live soldiers, in pool order.
 inline std::vector<CSoldierObject*> LiveSoldiers() {
   std::vector<CSoldierObject*> soldiers;

@@ -66,12 +66,9 @@ uint32_t SubstateOn(const PlayerWeaponObject& model, const ORVO::Character::Skel
   return context != nullptr && context->task ? context->substateId : 0;
 }
 
-// The soldier stands on the floor 8 east of the gun, facing it; he appears once the
-// player has walked onto the platform.
+// The soldier the level defines on the floor 8 east of the gun, facing it, appears
+// once the player has walked onto the platform.
 constexpr int kSoldierFrame = 780;
-constexpr float kSoldierX = 36.0f;
-constexpr float kSoldierY = -66.5f;
-constexpr float kSoldierHeading = 90.0f;  // degrees: west
 
 std::vector<GunFrame> ManTheGun(int frames) {
   std::vector<wpad::InputChange> changes;
@@ -80,15 +77,13 @@ std::vector<GunFrame> ManTheGun(int frames) {
   MountedGunRemote remote(std::move(changes));
   MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
-  testsupport::PlacedSoldier target("GunTarget", "Rifleman", CSoldierObject::kAxis, nullptr, kSoldierX, kSoldierY,
-                                    kSoldierHeading * 3.14159265f / 180.0f);
   CSoldierObject* soldier = nullptr;
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
   std::vector<GunFrame> run;
   for (int frame = 0; frame < frames; ++frame) {
     if (frame == kSoldierFrame) {
-      soldier = target.Create();
+      soldier = testsupport::CreateLevelSoldier("GunTarget");
       EXPECT_NE(soldier, nullptr);
     }
     Gameloop_Update(&g_StaticScreen);

@@ -33,9 +33,7 @@ class TeamMarker : public testing::Test {
 };
 
 TEST_F(TeamMarker, AShownMarkerDrawsTheLevelsAxisSpriteOverTheSoldier) {
-  const testsupport::PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, nullptr, 0.0f, 50.0f,
-                                            3.14159265f);
-  CSoldierObject* soldier = rifleman.Create();
+  CSoldierObject* soldier = testsupport::CreateLevelSoldier("MarkedRifleman");
   ASSERT_NE(soldier, nullptr);
   CSprite* sprite = CCharacterObject::m_pAxisTeamSprite;
   ASSERT_NE(sprite, nullptr);

@@ -1,8 +1,8 @@
 // The level's placed characters come from its property records: a soldier's record's
-// trigger (matrix and properties) is the soldier constructor's definition, the body
-// record names the players' skin, a restart hands the same records again, and records
-// that cannot be placed are refused with a message: an unknown role, no type, and
-// records beyond what a level keeps.
+// trigger (matrix and properties) is the soldier constructor's definition, one made
+// only when asked for included, the body record names the players' skin, a restart
+// hands the same records again, and records that cannot be placed are refused with a
+// message: an unknown role, no type, and records beyond what a level keeps.
 
 #include <gtest/gtest.h>
 
@@ -77,9 +77,10 @@ TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRef
   PropertyRecordSource body;
   std::string error;
   ASSERT_TRUE(kestrel::tools::MakePlayerBodyRecord("Body", "Skin", body, error)) << error;
-  Place({Soldier("Guard1", {"4", "18", "2", "90", "team=axis", "parachute=Chute", "drop=Ammo"}), noRole, noType, body});
+  Place({Soldier("Guard1", {"4", "18", "2", "90", "team=axis", "parachute=Chute", "drop=Ammo"}), noRole, noType, body,
+         Soldier("Later1", {"1", "2", "0", "0", "spawn=later"})});
 
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 2);  // Guard1 and the body
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 3);  // Guard1, the body and Later1
   const TriggerObject* trigger = PlacedCharacters::FindSoldierTrigger(LevelStreamId("Guard1"));
   ASSERT_NE(trigger, nullptr);
   EXPECT_EQ(SoldierObjectFactory::Definitions().at(LevelStreamId("Guard1")), trigger);
@@ -101,10 +102,15 @@ TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRef
     EXPECT_EQ(SoldierObjectFactory::Definitions().count(LevelStreamId(refused)), 0u) << refused;
   }
   EXPECT_EQ(PlacedCharacters::FindSoldierTrigger(LevelStreamId("Body")), nullptr);  // not a soldier
+  // A soldier made only when asked for is defined all the same.
+  const TriggerObject* later = PlacedCharacters::FindSoldierTrigger(LevelStreamId("Later1"));
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->GetProperty().GetInt(PlacedCharacterField::kRole), PlacedCharacterField::kRoleSoldierDefinition);
+  EXPECT_EQ(SoldierObjectFactory::Definitions().at(LevelStreamId("Later1")), later);
 
   // A restart hands the same records again: each keeps its one place.
   PlacedTriggers::CreateScriptObjects();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 2);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 3);
   EXPECT_EQ(SoldierObjectFactory::Definitions().at(LevelStreamId("Guard1")),
             PlacedCharacters::FindSoldierTrigger(LevelStreamId("Guard1")));
 
@@ -112,6 +118,7 @@ TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRef
   PlacedCharacters::Shutdown();
   EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 0);
   EXPECT_EQ(SoldierObjectFactory::Definitions().count(LevelStreamId("Guard1")), 0u);
+  EXPECT_EQ(SoldierObjectFactory::Definitions().count(LevelStreamId("Later1")), 0u);
 }
 
 TEST_F(PlacedCharactersTest, RecordsBeyondWhatALevelKeepsAreRefused) {

@@ -574,6 +574,7 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 nan\n", "line 6: npc Guard1 needs X Y Z HEADING"},
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 team=red\n", "line 6: npc team red is neither"},
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 colour=red\n", "line 6: unknown npc key colour"},
+      {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 spawn=now\n", "line 6: npc spawn now is not later"},
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 drop\n", "line 6: npc value drop is not KEY=VALUE"},
       {"room 0 0 flor wall 8\nplayerbody Body1 Guard 1\n", "line 6: playerbody takes NAME TYPE only"},
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90\n", "line 6: no character Guard"},

@@ -44,15 +44,24 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
   for (size_t i = 0; i < 4; ++i) {
     if (i >= words.size() || !ParseFloat(words[i], number)) return error = "npc " + name + " needs X Y Z HEADING", false;
   }
+  int32_t role = PlacedCharacterField::kRoleSoldier;
+  for (size_t i = 4; i < words.size(); ++i) {
+    if (words[i] == "spawn=later") role = PlacedCharacterField::kRoleSoldierDefinition;
+  }
   std::vector<std::string> out =
-      CharacterWords(std::vector<std::string>(words.begin(), words.begin() + 4), PlacedCharacterField::kRoleSoldier, type);
+      CharacterWords(std::vector<std::string>(words.begin(), words.begin() + 4), role, type);
   for (size_t i = 4; i < words.size(); ++i) {
     std::string key, value;
     if (!SplitPair(words[i], key, value) || value.empty()) {
       error = "npc value " + words[i] + " is not KEY=VALUE";
       return false;
     }
-    if (key == "team") {
+    if (key == "spawn") {
+      if (value != "later") {
+        error = "npc spawn " + value + " is not later";
+        return false;
+      }
+    } else if (key == "team") {
       if (value != "allied" && value != "axis") {
         error = "npc team " + value + " is neither allied nor axis";
         return false;

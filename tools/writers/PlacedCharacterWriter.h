@@ -3,13 +3,14 @@
 // script/PlacedCharacterFields.h) of a character the level places: a soldier, or the
 // type of the local players' third-person bodies.
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
-//       [weapon=TYPE] [route=ROUTE] [squad=NAME]
+//       [weapon=TYPE] [route=ROUTE] [squad=NAME] [spawn=later]
 //       a soldier of the animated-object type TYPE standing at (X, Y, Z) facing
 //       HEADING degrees about the world Z axis; one with a parachute (a smart-object
 //       type) drops on it from where he is placed; drop names the object he leaves
 //       when he dies; weapon names the weapon ("EnemyWeaponType") he holds in his
 //       hand; route names the patrol route ("PatrolRoute") he walks; squad names the
-//       squad he joins
+//       squad he joins; one with spawn=later is defined but not made at level start,
+//       only when the soldier constructor is asked for him by name
 //   playerbody NAME TYPE
 //       every local player's avatar body pair wears the animated-object type TYPE
 
