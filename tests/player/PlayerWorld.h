@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "effects/CPostFilterManager.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "input/ControllerTuning.h"
@@ -79,6 +80,10 @@ class PlayerWorld : public testing::Test {
   }
   void TearDown() override {
     player_.reset();
+    // The player's low-health view effects push bloom and blur settings that his end
+    // does not pop; a level's end resets them, and so does the test.
+    CBloomFilter::GetSingleton()->ResetSettings();
+    CBlurFilter::GetSingleton()->ResetSettings();
     ReleaseHavokWorld();
     g_playerTuning = savedTuning_;
     g_controllerTuning = savedControllerTuning_;
