@@ -35,7 +35,7 @@ struct RigAlias;
 
 class CLocomotionAction : public AnimationAction {
  public:
-  static constexpr uint32_t kType = 0x4C4F434F;  // "LOCO"
+  static constexpr uint32_t kType = ActionTypeCode("LOCO");
   // Way points nearer than this to the one before are passed over.
   static constexpr float kShortestStretch = 0.25f;
 

@@ -26,7 +26,7 @@ namespace AI {
 // becomes a ragdoll, whose end ends the action as the animation's cycle end would.
 class DeathAction : public AIAction, public ORVO::Reflex::IReflexObserver {
  public:
-  static constexpr uint32_t kType = 0x56444154;  // "VDAT"
+  static constexpr uint32_t kType = ActionTypeCode("VDAT");
   // The rig is not owned and may be null (the agent has no death rig).
   DeathAction(RuntimeRig::IRigInstance* deathRig, uint32_t animPackage, uint32_t animId, const CVector3& impulsePoint,
               bool ragdollAllowed);
@@ -64,7 +64,7 @@ class DeathAction : public AIAction, public ORVO::Reflex::IReflexObserver {
 // ends it (the body is removed) once the fade time has run out.
 class DieAction : public AIAction {
  public:
-  static constexpr uint32_t kType = 0x4E444945;  // "NDIE"
+  static constexpr uint32_t kType = ActionTypeCode("NDIE");
   explicit DieAction(float fadeTime) : m_fadeTime(fadeTime) {}
 
   uint32_t GetType() const override { return kType; }
