@@ -5,6 +5,7 @@
 // player's begin-update.
 #include <cmath>
 
+#include "ai/SoldierAI.h"
 #include "core/CMatrix.h"
 #include "core/CPlane.h"
 #include "core/MathFun.h"
