@@ -5,7 +5,6 @@
 // player's begin-update.
 #include <cmath>
 
-#include "ai/SoldierAI.h"
 #include "core/CMatrix.h"
 #include "core/CPlane.h"
 #include "core/MathFun.h"
@@ -120,7 +119,7 @@ void Player::FindBestTargets(SceneNode** sticky, SceneNode** crossHair) {
   *crossHair = found;
   if (found == nullptr) return;
   if (const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(found)) {
-    if (soldier->GetAgent().GetTeam() != GetTargetTeam() && soldier->GetAgent().GetHealthController().GetHealth() > 0.0f) {
+    if (soldier->GetSoldierAgent().GetTeam() != GetTargetTeam() && soldier->GetSoldierAgent().GetHealth() > 0.0f) {
       *sticky = found;
     }
     return;
