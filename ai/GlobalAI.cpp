@@ -92,8 +92,10 @@ void GlobalAI::InitClass() {
   kestrel::objects::g_steps.isInPlayerSquad = &IsInPlayerSquad;
   kestrel::objects::g_steps.createHotSpotRig = &CreateHotSpotRig;
   kestrel::objects::g_steps.destroyHotSpotRig = &DestroyHotSpotRig;
-  SoldierAgent::Install();
+  InstallSoldierAgents();
 }
+
+void GlobalAI::InstallSoldierAgents() { SoldierAgent::Install(); }
 
 // The level's game variables live with the AI.
 void GlobalAI::Startup(int32_t squadCount) {
