@@ -149,13 +149,13 @@ void PlayerICSPoint::Action_OnPostLevelStartSetup(IContext& context, const IEven
   scene.snap = property.GetInt(kSnapField) != 0;
   scene.movementMode = property.GetInt(kMovementModeField);
   scene.animationProtocol = property.GetInt(kAnimationProtocolField);
-  CMatrix matrix(true);
-  if (point.GetTrigger() != nullptr) point.GetTrigger()->GetMatrix(matrix);
   float first = 0.0f, second = 0.0f, third = 0.0f;
-  matrix.ToEulerXYZ(first, second, third);
+  GetEulerDirectionFromTrigger(point.GetTrigger(), first, second, third);
   scene.targetYaw = WithinRange(third);
   scene.targetPitch = -first;
-  scene.destination = matrix.GetPos();
+  CVector3 destination(0.0f, 0.0f, 0.0f);
+  if (point.GetTrigger() != nullptr) point.GetTrigger()->GetPosition(destination);
+  scene.destination = destination;
 }
 
 void PlayerICSPoint::Action_OnRestoreState(IContext& context, const IEvent&, const Transition&) {

@@ -39,6 +39,7 @@ void ReadRecords() {
     }
     for (int32_t id : {0, 1, -1, 0x58f42855, static_cast<int32_t>(0xac016bc1)}) {
       sum += static_cast<uint32_t>(property.GetInt(id) + property.GetFieldOffset(id));
+      if (const uint8_t* data = property.GetData(property.GetFieldOffset(id))) sum += data[0] + data[3];
       if (const char* text = property.GetString(id)) sum += static_cast<uint32_t>(std::strlen(text));
       const propertydata::FlexPropList list = property.GetList(id);
       for (uint32_t i = 0; i < list.GetCount(); ++i) sum += list.Get(i);

@@ -155,7 +155,7 @@ constexpr uint32_t kVariableValueField = 0x9915028du;
 CGameVarNamespace* VariableTarget(const TriggerObject& trigger, const char* className, uint32_t& id) {
   const char* name = trigger.GetProperty().GetString(kVariableNameField);
   CGameVarNamespace* global = CGameVarNamespace::GetGlobalNamespace();
-  if (name == nullptr || name[0] == '\0' || (id = ZQ::CRC32::CalcString(name)) == 0) {
+  if (name == nullptr || name[0] == '\0' || (id = trigger.GetCRCString(kVariableNameField)) == 0) {
     PRINT_string(PRINT_CHANNEL_ALERT, "%s \"%s\" has no variable name; not stored.\n", className, trigger.GetName());
     return nullptr;
   }

@@ -19,8 +19,10 @@
 #include "scriptobjects/PlacedTriggerFields.h"
 
 class BSObject;
-class FlexProp;
 class TriggerObject;
+namespace propertydata {
+class FlexProp;
+}  // namespace propertydata
 
 namespace Gag {
 
@@ -67,7 +69,7 @@ class EffectsPackage : public LeanStateMachine::IContext, public MeshActor::Inst
   const char* GetStateName() const override { return m_machine.GetStateName(); }
   const char* GetName() const override;
   TriggerObject* GetTrigger() const;
-  const FlexProp& GetFlexProp() const;
+  const propertydata::FlexProp& GetFlexProp() const;
   void Destroy() override { delete this; }
 
   // As the actor of its sequence: stopping ends the sequence (its timer runs on).

@@ -10,6 +10,7 @@
 #include "core/ClassAllocation.h"
 #include "core/MemoryLibrary.h"
 #include "game/IEvent.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 class IEventReceiver;
 class TriggerObject;
@@ -24,7 +25,7 @@ class BSObject {
   static constexpr int kMaxStateMachines = 4;
   // The list property of a trigger record holding the broadcast groups its script
   // object listens to.
-  static constexpr uint32_t kBroadcastGroupsField = 0xAC016BC1;
+  static constexpr uint32_t kBroadcastGroupsField = PlacedTriggerField::kGroups;
 
   BSObject(TriggerObject* trigger, uint32_t classId);
   ~BSObject() = default;

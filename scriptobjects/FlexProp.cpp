@@ -122,6 +122,14 @@ FlexPropList FlexProp::GetList(int32_t fieldId) const {
   return FlexPropList(block + offset);
 }
 
+const uint8_t* FlexProp::GetData(int32_t valueOffset) const {
+  if (m_record == nullptr || valueOffset < 0) return nullptr;
+  // The record's size was checked against the block when it was loaded.
+  const uint64_t end = uint64_t{kValueAreaOffset} + static_cast<uint64_t>(valueOffset) + 4;
+  if (end > m_record->recordSize) return nullptr;
+  return reinterpret_cast<const uint8_t*>(m_record) + kValueAreaOffset + valueOffset;
+}
+
 int32_t FlexProp::GetInt(const char* fieldName) const { return GetInt(static_cast<int32_t>(ZQ::CRC32::CalcString(fieldName))); }
 
 float FlexProp::GetFloat(const char* fieldName) const {

@@ -126,6 +126,9 @@ class FlexProp {
   bool GetBool(uint32_t fieldId) const { return GetBool(static_cast<int32_t>(fieldId)); }
   const char* GetString(uint32_t fieldId) const { return GetString(static_cast<int32_t>(fieldId)); }
   FlexPropList GetList(uint32_t fieldId) const { return GetList(static_cast<int32_t>(fieldId)); }
+  // The value word at that offset of the record's value area; null when the word does
+  // not lie wholly inside the record (or there is no record).
+  const uint8_t* GetData(int32_t valueOffset) const;
   // Whether the record's class chain holds the field as one 32-bit word (an integer,
   // an enumeration or a float).
   bool HasField(uint32_t fieldId) const;

@@ -13,6 +13,11 @@ constexpr uint32_t kName = NameCrc("Name");  // text, the trigger's name
 // text: the script class the object runs when it is not its property class's own (the
 // class then becomes the trigger's child script).
 constexpr uint32_t kScript = 0x58F42855;
+// The kind of thing the object is among its class's kinds: a CRC (of a text, of a
+// file's base name, or an enumeration's value).
+constexpr uint32_t kChildType = 0x021A9EF3;
+// An object's number among its kind (a nav point's id, a player start's player).
+constexpr uint32_t kId = NameCrc("ID");
 
 // A trigger's volume (the proximity test, scriptobjects/ProximityTracker.h), measured from
 // its placement: a sphere, an upright cylinder or a box along the placement's axes.
@@ -31,10 +36,13 @@ constexpr int32_t kShapeCylinder = 1;
 constexpr uint32_t kStartActive = NameCrc("StartActive");  // bool
 constexpr uint32_t kOneShot = NameCrc("OneShot");  // bool
 constexpr uint32_t kGroupFilter = NameCrc("Filter");  // list of broadcast group ids
+// The broadcast groups a trigger's script object listens to (and is counted in by
+// category): a list of group ids.
+constexpr uint32_t kGroups = NameCrc("Group");
 
 // A player start (class "Player"): integers.
 constexpr uint32_t kSpawnPointIndex = 0x3912017A;   // which start of the level it is
-constexpr uint32_t kSpawnPlayerIndex = NameCrc("ID");  // the local player it is meant for
+constexpr uint32_t kSpawnPlayerIndex = kId;  // the local player it is meant for
 constexpr uint32_t kSpawnMedkits = 0x8E883391;      // medkits given there
 // The weapons a player start gives (weapon type ids, ammunition counts).
 constexpr uint32_t kStartPrimaryWeapon = 0x2EAC092A;

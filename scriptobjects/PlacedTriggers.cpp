@@ -11,6 +11,7 @@
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyData.h"
+#include "scriptobjects/NavPoints.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
@@ -28,9 +29,9 @@ struct Placed {
 class TriggerTable {
  public:
   // The table anew from the level's property records, in index order: record i is
-  // trigger i, its name, class and placement the record's, and every field of its
-  // class chain a property (texts and lists read from the block, which outlives the
-  // table). Records past the table's capacity become no trigger.
+  // trigger i, which reads its name, class, placement and fields from the record in
+  // the block (which outlives the table). Records past the table's capacity become no
+  // trigger.
   void FillFromPropertyData() {
     m_count = 0;
     const int numRecords = propertydata::FlexPropDatabase::GetNumProperties();
@@ -44,18 +45,24 @@ class TriggerTable {
     for (int index = 0; index < numTriggers; ++index) {
       if (!propertydata::FlexPropDatabase::GetPropertyByIndex(index, record)) break;
       Placed& placed = m_placed[index];
-      placed = Placed{};
+      placed.object = nullptr;
       TriggerObject& trigger = placed.trigger;
+      trigger.Reset();
       trigger.SetRecord(record);
+      trigger.SetFlags(TriggerObject::kInTableFlag);
       m_table[index] = &trigger;
       m_count = index + 1;
     }
   }
 
-  void Forget() { m_count = 0; }
+  // The entries in use are reset (no flags, object or record) and the table is empty.
+  void Forget() {
+    for (int index = 0; index < m_count; ++index) m_placed[index].trigger.Reset();
+    m_count = 0;
+  }
   // Level end: the entries' memory goes too.
   void Release() {
-    m_count = 0;
+    Forget();
     m_capacity = 0;
     m_placed.reset();
     m_table.reset();
@@ -116,6 +123,7 @@ void InitClass() {
 
 void CreateScriptObjects() {
   DestroyScriptObjects();
+  NavPoints::ForgetNavPoints();
   if (g_table == nullptr) return;
   // The level's property records make the table (the same bytes at every restart). A
   // level without property data, or whose data was refused, plays on without triggers
@@ -154,6 +162,7 @@ void DestroyScriptObjects() {
 
 void Shutdown() {
   DestroyScriptObjects();
+  NavPoints::ForgetNavPoints();
   if (g_table != nullptr) g_table->Release();
   g_numRefusedClasses = 0;
 }

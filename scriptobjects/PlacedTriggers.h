@@ -3,9 +3,9 @@
 // (scriptobjects/TriggerObject.h). When the scripting system comes up at level load and
 // at each restart, the table is built from the level's property records
 // (scriptobjects/FlexPropDatabase.h) in index order, so a trigger's index is its
-// property index, which the proximity tree's leaves name: each trigger takes its
-// record's name, class (its script class), placement and every field of the class
-// chain; a level without property data has no triggers. Then a trigger whose class has a property
+// property index, which the proximity tree's leaves name: each trigger holds its
+// record, whose name, class (its script class), placement and fields it reads in
+// place; a level without property data has no triggers. Then a trigger whose class has a property
 // creation callback (scriptobjects/PropertyCreationCallbackObject.h) is handed to it,
 // and every other trigger whose class is registered (scriptobjects/BSObjectClassInfo.h)
 // gets a fresh script object from CreateBSObject (scriptobjects/BSUtil.h), numbered

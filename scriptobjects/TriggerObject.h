@@ -18,63 +18,9 @@ class BSObject;
 using FlexPropList = propertydata::FlexPropList;
 using FixedFlexPropList = propertydata::FixedFlexPropList;
 
-// The typed property record of a placed object, read by field CRC: its name, its
-// 32-bit fields (integers, enumerations and floats, one word each), its text fields
-// and its list fields. A field the record lacks reads as 0, 0.0, "" or an empty list.
-// The record is bounded: a setter refuses a new field when its kind is full.
-class FlexProp {
- public:
-  static constexpr int kMaxFields = 224;
-  static constexpr int kMaxStringFields = 4;
-  static constexpr int kMaxListFields = 8;
-
-  int32_t GetInt(uint32_t fieldCrc) const { return static_cast<int32_t>(GetWord(fieldCrc)); }
-  // An enumeration field's value (stored as a CRC or a small index).
-  uint32_t GetEnum(uint32_t fieldCrc) const { return GetWord(fieldCrc); }
-  // A float field that holds no finite number reads 0.0, as a missing one does.
-  float GetFloat(uint32_t fieldCrc) const;
-  bool GetBool(uint32_t fieldCrc) const { return GetWord(fieldCrc) != 0; }
-  // The text of the field: "" when the record has no such field, null when the
-  // field holds no text. The record's name is its "Name" field.
-  const char* GetString(uint32_t fieldCrc) const;
-  // The placed object's name ("" when it has none).
-  const char* GetName() const { return m_name; }
-  // The list of the field; an empty list when the record has none.
-  FlexPropList GetList(uint32_t fieldCrc) const;
-  // Whether the record holds the 32-bit field (an integer, enumeration or float).
-  bool HasField(uint32_t fieldCrc) const;
-
-  // Store a field (replacing its value when present); false when the record is full.
-  bool SetInt(uint32_t fieldCrc, int32_t value) { return SetWord(fieldCrc, static_cast<uint32_t>(value)); }
-  bool SetFloat(uint32_t fieldCrc, float value);
-  // The text is not copied: it lives as long as the record (the level's string table).
-  // Setting the "Name" field names the record.
-  bool SetString(uint32_t fieldCrc, const char* text);
-  void SetName(const char* name) { m_name = name != nullptr ? name : ""; }
-  // Values beyond the list's capacity are refused: false.
-  bool SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count);
-  // A list of the loaded property data, read in place while the block is loaded.
-  bool SetList(uint32_t fieldCrc, const FlexPropList& list);
-
- private:
-  uint32_t GetWord(uint32_t fieldCrc) const;
-  bool SetWord(uint32_t fieldCrc, uint32_t word);
-
-  const char* m_name = "";
-  uint32_t m_fieldCrcs[kMaxFields] = {};
-  uint32_t m_words[kMaxFields] = {};
-  int m_numFields = 0;
-  uint32_t m_stringCrcs[kMaxStringFields] = {};
-  const char* m_strings[kMaxStringFields] = {};
-  int m_numStrings = 0;
-  // Which list field is in which slot: a view into the loaded block, or values held here.
-  int FindListSlot(uint32_t fieldCrc);
-  uint32_t m_listCrcs[kMaxListFields] = {};
-  FlexPropList m_lists[kMaxListFields];
-  FixedFlexPropList m_ownLists[kMaxListFields];
-  bool m_listIsOwn[kMaxListFields] = {};
-  int m_numLists = 0;
-};
+// A placed object's property record, read in place from the level's property data
+// (scriptobjects/FlexPropDatabase.h).
+using FlexProp = propertydata::FlexProp;
 
 class TriggerObject {
  public:
@@ -88,6 +34,13 @@ class TriggerObject {
   // values.
   static void Save();
 
+  // Set on every trigger of the table when the table is built; Reset clears them.
+  static constexpr uint32_t kInTableFlag = 0x40000000;
+  uint32_t GetFlags() const { return m_flags; }
+  void SetFlags(uint32_t flags) { m_flags = flags; }
+  // Back to a trigger of no record: no flags, no script object, no placement or script.
+  void Reset() { *this = TriggerObject(); }
+
   // The script the trigger runs: the text of its record's script field
   // (scriptobjects/PlacedTriggerFields.h) when that field is a text field, else its
   // property class's name. Its child script is then the class's name ("" otherwise).
@@ -100,23 +53,38 @@ class TriggerObject {
   // The loaded property record the trigger was made from (empty for a trigger made
   // otherwise): its class chain resolves the script class (scriptobjects/BSUtil.h).
   const propertydata::FlexProp& GetRecord() const { return m_record; }
-  // Makes the trigger from a loaded record: its placement, its script (the text of its
-  // script field when that is a text field, else its class's name), every field of its
-  // class chain as a property (texts and lists read from the block, which outlives the
-  // trigger) and its name.
+  // Makes the trigger from a loaded record: its placement and its script (the text of
+  // its script field when that is a text field, else its class's name). Its fields are
+  // read from the record in place (the block outlives the trigger).
   void SetRecord(const propertydata::FlexProp& record);
   // A player start: an object of class "Player".
   bool IsPlayerSpawnPoint() const;
   // A multiplayer placeholder: an object of class "MPObject".
   bool IsMPObject() const;
+  // Objects of the classes "BasicTrigger", "BlitzkriegTrigger" and "FlagSpawn".
+  bool IsBasicTrigger() const;
+  bool IsBlitzkriegTrigger() const;
+  bool IsFlagSpawnPoint() const;
   // The placed object's name.
-  const char* GetName() const { return m_property.GetName(); }
+  const char* GetName() const { return m_record.GetName(); }
   // A field as a CRC: of a text field its text's CRC-32 (0 for no text), of a file-name
   // field its base name's (propertydata::GetBaseNameCRC), of any other its value word.
   uint32_t GetEnum(uint32_t fieldCrc) const;
   uint32_t GetCRC(uint32_t fieldCrc) const { return GetEnum(fieldCrc); }
-  FlexPropList GetList(uint32_t fieldCrc) const { return m_property.GetList(fieldCrc); }
-  bool HasField(uint32_t fieldCrc) const { return m_property.HasField(fieldCrc); }
+  // The object's child type (PlacedTriggerField::kChildType) as GetEnum reads it.
+  uint32_t GetChildType() const;
+  // The CRC-32 of a text field's text; 0 for no text and for a field that is no text.
+  uint32_t GetCRCString(uint32_t fieldCrc) const;
+  // A list field by its id or by its name (whose CRC-32 is its id).
+  FlexPropList GetList(uint32_t fieldCrc) const { return m_record.GetList(fieldCrc); }
+  FlexPropList GetList(const char* fieldName) const;
+  bool HasField(uint32_t fieldCrc) const { return m_record.HasField(fieldCrc); }
+  // The value word at that offset of the record's value area (a field descriptor's
+  // offset); null when the word does not lie wholly inside the record.
+  const uint8_t* GetData(int valueOffset) const { return m_record.GetData(valueOffset); }
+  // Whether the category (a group id) is one of the object's broadcast groups
+  // (PlacedTriggerField::kGroups).
+  bool IsInCategory(uint32_t category) const;
   // The trigger's script object, or null.
   BSObject* GetBSObject() const { return m_object; }
   void SetBSObject(BSObject* object) { m_object = object; }
@@ -128,13 +96,13 @@ class TriggerObject {
   void GetRotationMatrix(CMatrix& matrix) const;
   void GetPosition(CVector3& position) const { position = m_matrix.GetPos(); }
   void SetMatrix(const CMatrix& matrix) { m_matrix = matrix; }
-  FlexProp& GetProperty() { return m_property; }
-  const FlexProp& GetProperty() const { return m_property; }
+  // The trigger's property record (the same as GetRecord()).
+  const FlexProp& GetProperty() const { return m_record; }
 
  private:
+  uint32_t m_flags = 0;
   CMatrix m_matrix{true};
-  FlexProp m_property;
-  propertydata::FlexProp m_record;
+  FlexProp m_record;
   const char* m_script = "";
   const char* m_className = "";
   const char* m_childScript = "";
@@ -148,6 +116,10 @@ TriggerObject* const* GetTriggersEnd();
 TriggerObject* GetTrigger(int index);
 // The index of a trigger of the table; -1 for one that is not in it.
 int GetTriggerIndex(const TriggerObject* trigger);
+
+// The trigger's placed rotation as angles in radians about x, y and z
+// (CMatrix::ToEulerXYZ); all 0 for no trigger.
+void GetEulerDirectionFromTrigger(const TriggerObject* trigger, float& x, float& y, float& z);
 
 // Whether a point lies in the trigger's volume (scriptobjects/PlacedTriggerFields.h), bounds
 // included: a sphere of the radius round the placement, an upright cylinder of the

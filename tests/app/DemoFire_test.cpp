@@ -110,7 +110,7 @@ TEST(DemoFire, ThePlayersShotHitsASoldierOfTheOtherSide) {
   ASSERT_NE(rifleman, nullptr);
 
   CWeapon::InitStruct init;
-  init.weaponId = testsupport::PlacedSoldier::Id("Rifle");
+  init.weaponId = testsupport::NameId("Rifle");
   init.properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(init.weaponId));
   ASSERT_NE(init.properties, nullptr);
   init.owner = avatar;

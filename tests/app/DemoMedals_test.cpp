@@ -158,14 +158,14 @@ class DemoMedals : public ::testing::Test {
 };
 
 TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMedal) {
-  const uint32_t rifle = testsupport::PlacedSoldier::Id("PlayerRifle");
-  const uint32_t pistol = testsupport::PlacedSoldier::Id("PlayerPistol");
-  const uint32_t carbine = testsupport::PlacedSoldier::Id("PlayerCarbine");
+  const uint32_t rifle = testsupport::NameId("PlayerRifle");
+  const uint32_t pistol = testsupport::NameId("PlayerPistol");
+  const uint32_t carbine = testsupport::NameId("PlayerCarbine");
   std::vector<WeaponExpertTrigger::WeaponInfo> atStart;
   const auto begun = [&atStart] {
     for (const auto& info : WeaponExpertTrigger::sm_weaponInfo) atStart.push_back(info);
   };
-  const uint32_t bazooka = testsupport::PlacedSoldier::Id("PlayerBazooka");
+  const uint32_t bazooka = testsupport::NameId("PlayerBazooka");
   // The map at frame 130, the bazooka at frame 180.
   constexpr int kMapFrame = 130;
   constexpr int kBazookaFrame = 180;

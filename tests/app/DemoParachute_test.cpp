@@ -33,14 +33,16 @@
 
 namespace {
 
-using testsupport::PlacedSoldier;
+using testsupport::NameId;
 
 // The level's paratrooper archetype: descent between 4 and 6 units a second, a
 // released parachute fades over 2 seconds.
 constexpr float kMinDescent = 4.0f;
 constexpr float kMaxDescent = 6.0f;
 constexpr float kFadeSeconds = 2.0f;
-constexpr float kDropHeight = 20.0f;
+// The soldier the level defines for the drops: an Allied sentry 40 units north of the
+// start and 20 over the floor, carrying the level's parachute.
+constexpr const char* kParatrooper = "DropParatrooper";
 
 class DemoParachute : public ::testing::Test {
  protected:
@@ -67,31 +69,24 @@ class DemoParachute : public ::testing::Test {
     int live = 0;
     for (const SmartObject::Instance* instance : *SmartObject::Manager::GetInstancesPtr()) {
       const SmartObject::Definition* definition = instance->GetDefinition();
-      live += definition != nullptr && definition->id == PlacedSoldier::Id("Parachute") ? 1 : 0;
+      live += definition != nullptr && definition->id == NameId("Parachute") ? 1 : 0;
     }
     return live;
   }
 
-  // An Allied sentry high over the floor, carrying the level's parachute, his drop
-  // begun as the spawner's script begins it.
-  static CSoldierObject* Drop(const PlacedSoldier& placed) {
-    CSoldierObject* soldier = placed.Create();
+  // The Allied sentry the level defines 20 units over the floor carrying its parachute
+  // (or another he names), his drop begun as the spawner's script begins it.
+  static CSoldierObject* Drop(const char* name = kParatrooper) {
+    CSoldierObject* soldier = testsupport::CreateLevelSoldier(name);
     if (soldier == nullptr) return nullptr;
     soldier->TriggerScriptEvent(CSoldierObject::kDeployParachuteEvent, nullptr);
     return soldier;
   }
 };
 
-struct Paratrooper : PlacedSoldier {
-  explicit Paratrooper(const char* chute = "Parachute")
-      : PlacedSoldier("Para1", "Sentry", CSoldierObject::kAllied, nullptr, 0.0f, 40.0f, 0.0f, kDropHeight) {
-    SetIdProperty(NpcProperty::kParachuteType, chute);
-  }
-};
-
 TEST_F(DemoParachute, TheLevelCarriesTheParachuteTypeAndTheParatroopersArchetype) {
   const SmartObject::Definition* chute =
-      SmartObject::Manager::GetDefinitionHandler()->GetDefinition(PlacedSoldier::Id("Parachute"));
+      SmartObject::Manager::GetDefinitionHandler()->GetDefinition(NameId("Parachute"));
   ASSERT_NE(chute, nullptr);
   EXPECT_EQ(chute->name, "Parachute");
   ASSERT_EQ(chute->GetNumberOfStates(), 1);
@@ -101,7 +96,7 @@ TEST_F(DemoParachute, TheLevelCarriesTheParachuteTypeAndTheParatroopersArchetype
   EXPECT_NE(chute->GetState(0)->staticMesh->GetModel(0), nullptr);
 
   const AI::Archetype::Record* archetype =
-      AI::Archetype::CArchetypeManager::GetSingleton()->GetArchetype(PlacedSoldier::Id("Paratrooper"), nullptr);
+      AI::Archetype::CArchetypeManager::GetSingleton()->GetArchetype(NameId("Paratrooper"), nullptr);
   ASSERT_NE(archetype, nullptr);
   EXPECT_EQ(archetype->maxHealth, 100);
   EXPECT_FLOAT_EQ(archetype->parachuteMinDescentSpeed, kMinDescent);
@@ -111,8 +106,7 @@ TEST_F(DemoParachute, TheLevelCarriesTheParachuteTypeAndTheParatroopersArchetype
 }
 
 TEST_F(DemoParachute, ASoldierComesDownOnHisParachuteLandsOnTheFloorAndLetsItGo) {
-  const Paratrooper placed;
-  CSoldierObject* soldier = Drop(placed);
+  CSoldierObject* soldier = Drop();
   ASSERT_NE(soldier, nullptr);
   SmartObject::Instance* chute = static_cast<SmartObject::Instance*>(soldier->GetParachute());
   ASSERT_NE(chute, nullptr);
@@ -167,8 +161,7 @@ TEST_F(DemoParachute, ASoldierInASquadDriftsTowardHisMicroObjectiveAndFacesIt) {
     float heading;  // afterwards; he starts at 0
   };
   for (const Case& c : {Case{0, -1.5707963f}, Case{kKeepHeadingRequest, 0.0f}}) {
-    const Paratrooper placed;
-    CSoldierObject* soldier = placed.Create();
+    CSoldierObject* soldier = testsupport::CreateLevelSoldier(kParatrooper);
     ASSERT_NE(soldier, nullptr);
     GpsMemberController member;
     member.SetMicroObjective(CVector3(20.0f, 40.0f, 0.0f));  // beyond the squad's 6.0 along +x
@@ -188,9 +181,9 @@ TEST_F(DemoParachute, ASoldierInASquadDriftsTowardHisMicroObjectiveAndFacesIt) {
   }
 }
 
-TEST_F(DemoParachute, AnUnknownParachuteTypeMakesNoParachute) {
-  const Paratrooper placed("NoSuchParachute");
-  CSoldierObject* soldier = Drop(placed);
+// The level's other paratrooper names its grenade pickup as his parachute.
+TEST_F(DemoParachute, AParachuteTypeThatIsNoParachuteMakesNone) {
+  CSoldierObject* soldier = Drop("MisfitParatrooper");
   ASSERT_NE(soldier, nullptr);
   EXPECT_EQ(soldier->GetParachute(), nullptr);
   EXPECT_FALSE(soldier->IsParachuting());
@@ -211,11 +204,11 @@ class AttachParachuteEvent : public SimpleEvent {
 TEST_F(DemoParachute, TheAttachEventHangsALiveParachuteFromTheSoldierAndIgnoresOtherWords) {
   CSoldierObject* soldier = testsupport::CreateLevelSoldier("FarSentry");
   ASSERT_NE(soldier, nullptr);
-  SceneNode* node = CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, PlacedSoldier::Id("Parachute"));
+  SceneNode* node = CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, NameId("Parachute"));
   SmartObject::Instance* chute = SmartObject::Manager::FindInstance(node);
   ASSERT_NE(chute, nullptr);
   CScene::g_scene.Add(*chute, nullptr);
-  chute->Initialize(PlacedSoldier::Id("Parachute"), nullptr, -1);
+  chute->Initialize(NameId("Parachute"), nullptr, -1);
   ASSERT_NE(chute->GetState(), nullptr);
 
   AttachParachuteEvent stray(kestrel::ToConsole(soldier));  // not a smart object
@@ -233,8 +226,7 @@ TEST_F(DemoParachute, TheAttachEventHangsALiveParachuteFromTheSoldierAndIgnoresO
 }
 
 TEST_F(DemoParachute, ACheckpointTakenInTheAirPutsTheSoldierOnTheGroundUnderHimWithHisParachute) {
-  const Paratrooper placed;
-  CSoldierObject* soldier = Drop(placed);
+  CSoldierObject* soldier = Drop();
   ASSERT_NE(soldier, nullptr);
   RunUntil([] { return false; }, 60);
   const CVector3 hanging = soldier->GetPosition();
@@ -267,8 +259,7 @@ TEST_F(DemoParachute, ACheckpointTakenInTheAirPutsTheSoldierOnTheGroundUnderHimW
 }
 
 TEST_F(DemoParachute, ACheckpointAfterTheLandingKeepsTheParachuteFadingAway) {
-  const Paratrooper placed;
-  CSoldierObject* soldier = Drop(placed);
+  CSoldierObject* soldier = Drop();
   ASSERT_NE(soldier, nullptr);
   RunUntil([&] { return soldier->IsParachuteReleased(); }, 600);
   ASSERT_TRUE(soldier->IsParachuteReleased());
@@ -298,8 +289,7 @@ TEST_F(DemoParachute, ACheckpointAfterTheLandingKeepsTheParachuteFadingAway) {
 
 // A restore while the parachute is let go but still fading hangs him from it again.
 TEST_F(DemoParachute, ARestoreHangsALetGoParachuteAgain) {
-  const Paratrooper placed;
-  CSoldierObject* soldier = Drop(placed);
+  CSoldierObject* soldier = Drop();
   ASSERT_NE(soldier, nullptr);
   RunUntil([] { return false; }, 30);
   CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
@@ -320,8 +310,7 @@ TEST_F(DemoParachute, ARestoreHangsALetGoParachuteAgain) {
 
 // A restore to before the drop takes away the parachute made since.
 TEST_F(DemoParachute, ARestoreToBeforeTheDropTakesTheParachuteAway) {
-  const Paratrooper placed;
-  CSoldierObject* soldier = placed.Create();
+  CSoldierObject* soldier = testsupport::CreateLevelSoldier(kParatrooper);
   ASSERT_NE(soldier, nullptr);
   CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
   checkpoints.StoreCheckpoint();

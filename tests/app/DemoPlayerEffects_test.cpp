@@ -103,15 +103,20 @@ TEST_F(DemoPlayerEffects, LowHealthBloomsAndBlursTheViewInTheLevelsColoursUntilH
 
 TEST_F(DemoPlayerEffects, ALookAtTargetTurnsThePlayersViewAndTheCatchGivesItBack) {
   testsupport::ClearLevelCharacters();
-  // A soldier of script group 0x51 who offers himself to the look-at, north-west of the
-  // player.
-  testsupport::PlacedSoldier placed("Watched", "Sentry", CSoldierObject::kAllied, nullptr, -6.0f, 6.0f, 0.0f);
-  placed.trigger.GetProperty().SetInt(NpcProperty::kLookAtTarget, 1);
-  const uint32_t group = 0x51;
-  placed.trigger.GetProperty().SetList(BSObject::kBroadcastGroupsField, &group, 1);
-  BSObject script(&placed.trigger, 0);
-  placed.trigger.SetBSObject(&script);
-  CSoldierObject* soldier = placed.Create();
+  // The level's soldier of script group 0x51 who offers himself to the look-at,
+  // north-west of the player. He hears his group through his trigger's script object,
+  // which the level's soldiers are not given: the test gives him one while it runs.
+  const auto definition = SoldierObjectFactory::Definitions().find(testsupport::NameId("Watched"));
+  ASSERT_NE(definition, SoldierObjectFactory::Definitions().end());
+  TriggerObject& trigger = *definition->second;
+  ASSERT_EQ(trigger.GetBSObject(), nullptr);
+  BSObject script(&trigger, 0);
+  trigger.SetBSObject(&script);
+  struct Unhook {
+    TriggerObject& trigger;
+    ~Unhook() { trigger.SetBSObject(nullptr); }
+  } unhook{trigger};
+  CSoldierObject* soldier = testsupport::CreateLevelSoldier("Watched");
   ASSERT_NE(soldier, nullptr);
   ASSERT_NE(soldier->GetLookAtTarget(), nullptr);
   RunFrames(5);
@@ -119,7 +124,7 @@ TEST_F(DemoPlayerEffects, ALookAtTargetTurnsThePlayersViewAndTheCatchGivesItBack
   ASSERT_NE(player, nullptr);
   const int viewMode = player->GetViewMode();
 
-  const FixedFlexPropList groups{group};
+  const FixedFlexPropList groups{0x51};
   CinematicTools::PitchProperties request;
   request.groups = groups;
   request.holdDuration = 30.0f;
@@ -144,7 +149,6 @@ TEST_F(DemoPlayerEffects, ALookAtTargetTurnsThePlayersViewAndTheCatchGivesItBack
   EXPECT_FALSE(player->IsEnabled(IAvatarContext::kLockedFlag));
   EXPECT_FALSE(HudOf(player->GetCamera())->GetLetterBox().IsOpen());
   EXPECT_TRUE(soldier->IsLookAtTargetUsed());
-  placed.trigger.SetBSObject(nullptr);
   testsupport::ClearLevelCharacters();
 }
 

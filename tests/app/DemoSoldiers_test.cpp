@@ -125,7 +125,6 @@ CSoldierObject* LevelRifleman() {
   return rifleman;
 }
 
-using testsupport::PlacedSoldier;
 
 class DemoSoldiers : public ::testing::Test {
  protected:
@@ -265,12 +264,10 @@ TEST_F(DemoSoldiers, AnotherPlayersBodyIsDrawnOnceThroughItsSkinnedNode) {
 }
 
 TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) {
-  const PlacedSoldier nobody("Nobody1", "NoSuchType", CSoldierObject::kAxis, nullptr, 0.0f, 60.0f, 0.0f);
   CSoldierObject* axis = testsupport::CreateLevelSoldier("FacingRifleman");
   CSoldierObject* allied = testsupport::CreateLevelSoldier("FarSentry");
   ASSERT_NE(axis, nullptr);
   ASSERT_NE(allied, nullptr);
-  EXPECT_EQ(nobody.Create(), nullptr);
   EXPECT_EQ(CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, Id("Unplaced")), nullptr);
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 2);
 
@@ -301,8 +298,7 @@ TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) 
 }
 
 TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSendsTheDeadBack) {
-  const PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, "AmmoBox", 20.0f, 50.0f, 3.14159265f);
-  CSoldierObject* soldier = rifleman.Create();
+  CSoldierObject* soldier = testsupport::CreateLevelSoldier("DropRifleman");
   CSoldierObject* other = testsupport::CreateLevelSoldier("FarSentry");
   ASSERT_NE(soldier, nullptr);
   ASSERT_NE(other, nullptr);
@@ -535,7 +531,7 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 18);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 22);
   std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
   ASSERT_EQ(soldiers.size(), 8u);
   // The standing rifleman and the paratrooper are the first two placed; the rifleman on

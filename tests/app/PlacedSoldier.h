@@ -1,14 +1,11 @@
 #pragma once
-// A placed soldier's trigger on the demo level: its type, team and death drop, standing
-// at (x, y, z) facing the heading, registered with the soldier constructor for as long
-// as it lives. Create makes the soldier through the sim-node factory, as the script
-// system would.
+// The demo level's soldiers as the app tests meet them: made by name from the level's
+// own records through the sim-node factory, as the script system makes them, listed
+// and cleared away.
 
 #include <cstdint>
 #include <vector>
 
-#include "core/CMatrix.h"
-#include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
@@ -18,48 +15,17 @@
 #include "scene/CSimNodeFactory.h"
 #include "script/PlacedCharacters.h"
 #include "objects/SpawnNpc.h"
-#include "scriptobjects/TriggerObject.h"
 
 namespace testsupport {
 
-struct PlacedSoldier {
-  static uint32_t Id(const char* name) { return Vantor::ResourceManager::Id(name).GetValue(); }
-
-  PlacedSoldier(const char* name, const char* type, int32_t team, const char* drop, float x, float y,
-                float heading, float z = 0.0f)
-      : nameId(Id(name)) {
-    CMatrix matrix;
-    matrix.BuildRotZ(heading);
-    matrix.SetPos(CVector3(x, y, z));
-    trigger.SetMatrix(matrix);
-    SetIdProperty(NpcProperty::kType, type);
-    trigger.GetProperty().SetInt(NpcProperty::kTeam, team);
-    if (drop != nullptr) SetIdProperty(NpcProperty::kOnDeathDrop, drop);
-    SoldierObjectFactory::Definitions()[nameId] = &trigger;
-  }
-  ~PlacedSoldier() { SoldierObjectFactory::Definitions().erase(nameId); }
-  PlacedSoldier(const PlacedSoldier&) = delete;
-  PlacedSoldier& operator=(const PlacedSoldier&) = delete;
-
-  // A property whose value is a name's id.
-  void SetIdProperty(const char* property, const char* value) {
-    trigger.GetProperty().SetInt(ZQ::CRC32::CalcString(property), static_cast<int32_t>(Id(value)));
-  }
-
-  CSoldierObject* Create() const {
-    SceneNode* node = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, nameId);
-    return node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
-  }
-
-  uint32_t nameId;
-  TriggerObject trigger;
-};
+// The id of a name (a type's, a soldier's, a weapon's) in the level's resources.
+inline uint32_t NameId(const char* name) { return Vantor::ResourceManager::Id(name).GetValue(); }
 
 // Makes the soldier the demo level defines by that name without making him at its
 // start (an "npc" line with spawn=later), through the sim-node factory; null when it
 // defines none.
 inline CSoldierObject* CreateLevelSoldier(const char* name) {
-  SceneNode* node = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, PlacedSoldier::Id(name));
+  SceneNode* node = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, NameId(name));
   return node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
 }
 
@@ -79,7 +45,7 @@ inline std::vector<CSoldierObject*> LiveSoldiers() {
 inline CSoldierObject* SoldierHolding(const char* weapon) {
   for (CSoldierObject* soldier : LiveSoldiers()) {
     const CWeapon* held = soldier->GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
-    if (held != nullptr && held->GetWeaponId() == PlacedSoldier::Id(weapon)) return soldier;
+    if (held != nullptr && held->GetWeaponId() == NameId(weapon)) return soldier;
   }
   return nullptr;
 }

@@ -147,7 +147,7 @@ TEST(PlayerMountedGun, ThePlayerMansTheGunFiresItsBeltIntoASoldierAndLeavesItTwi
   kestrel::test::StartProgramOnDemoDisc();
   const std::vector<GunFrame> run = ManTheGun(1040);
   ASSERT_EQ(run.size(), 1040u);
-  const uint32_t rifle = testsupport::PlacedSoldier::Id("PlayerRifle");
+  const uint32_t rifle = testsupport::NameId("PlayerRifle");
   const uint32_t gunModel = 0xF7D9AA29;  // the mounted gun's record (level_playerweapons.txt)
   // Walked onto the platform with the rifle in hand.
   EXPECT_FALSE(run[790].mounted);

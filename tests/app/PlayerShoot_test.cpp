@@ -184,8 +184,8 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   const std::vector<ShootFrame> run = Shoot(440, &held, &second, &shotPicture);
   ASSERT_EQ(run.size(), 440u);
   // The level's player start gives the rifle in hand and the pistol put away.
-  EXPECT_EQ(held, testsupport::PlacedSoldier::Id("PlayerRifle"));
-  EXPECT_EQ(second, testsupport::PlacedSoldier::Id("PlayerPistol"));
+  EXPECT_EQ(held, testsupport::NameId("PlayerRifle"));
+  EXPECT_EQ(second, testsupport::NameId("PlayerPistol"));
   // 40 cartridges: a clip of 5 and 35 in reserve.
   EXPECT_EQ(run[10].clip, 5);
   EXPECT_EQ(run[10].reserve, 35);

@@ -131,9 +131,9 @@ uint64_t Hash(const std::vector<SwapFrame>& run) {
 
 TEST(PlayerSwap, ThePlayerSwapsHisRifleForTheCarbineAndBackTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
-  const uint32_t rifle = testsupport::PlacedSoldier::Id("PlayerRifle");
-  const uint32_t pistol = testsupport::PlacedSoldier::Id("PlayerPistol");
-  const uint32_t carbine = testsupport::PlacedSoldier::Id("PlayerCarbine");
+  const uint32_t rifle = testsupport::NameId("PlayerRifle");
+  const uint32_t pistol = testsupport::NameId("PlayerPistol");
+  const uint32_t carbine = testsupport::NameId("PlayerCarbine");
   constexpr int kFrames = 200;
   const std::vector<SwapFrame> run = Swap(kFrames);
   ASSERT_EQ(run.size(), static_cast<size_t>(kFrames));

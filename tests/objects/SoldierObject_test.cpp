@@ -245,7 +245,7 @@ TEST_F(Soldiers, TheLevelOfDetailControllerPicksTheAnimatedJoints) {
   EXPECT_EQ(skeleton.GetActivePartition(), nullptr);
 }
 
-TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTeam) {
+TEST_F(Soldiers, PlacedSoldiersOfAKnownTypeAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTeam) {
   Parse("resource skel1 SkeletonFile\nfield data 9 " + anim_test::Hex(m_skeletonImage) +
         "\nresource Grunt AnimObjectType\nfield @0x24AECB7C 1 crc:skel1\n");
   IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
@@ -257,9 +257,14 @@ TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTea
                          testsupport::IntField(NpcProperty::kTeam, CSoldierObject::kAllied)};
   }
   sources[0].fields.push_back(testsupport::IntField(NpcProperty::kLookAtTarget, 1));
+  // A third of a type the level does not give.
+  sources.push_back(sources[1]);
+  sources[2].fields[0] = testsupport::IntField(Crc(NpcProperty::kType), static_cast<int32_t>(Id("NoSuchType")));
   testsupport::RecordTriggers triggers(sources);
   ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
-  for (uint32_t i = 0; i < 2; ++i) SoldierObjectFactory::Definitions()[100 + i] = &triggers[i];
+  for (uint32_t i = 0; i < 3; ++i) SoldierObjectFactory::Definitions()[100 + i] = &triggers[i];
+  EXPECT_EQ(CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 102), nullptr);
+  EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 0);
   SceneNode* first = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 100);
   ASSERT_NE(first, nullptr);
   CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(first);

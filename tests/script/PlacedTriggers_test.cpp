@@ -21,6 +21,7 @@
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
+#include "scriptobjects/NavPoints.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
@@ -460,6 +461,29 @@ TEST_F(PlacedTriggersTest, APropertyClassGoesToItsCallbackByTheNameBeforeAnUnder
     EXPECT_FALSE(PropertyCreationCallbackObject::CallPropertyCreateCallback(name, GetTrigger(0))) << name;
   }
   EXPECT_EQ(g_tuned.size(), 2u);
+}
+
+// Every entry of the table is marked as the table's; a nav point is filed under its
+// number (the later of two with one number kept, 0 for none) and gets no script
+// object; the table's end forgets them.
+TEST_F(PlacedTriggersTest, NavPointsAreFiledByNumberUntilTheTableGoes) {
+  Parse({Object("N1", "NavPoint", {"0", "0", "0", "0", "0x11D3633A=int:3"}),
+         Object("N2", "NavPoint", {"1", "0", "0", "0", "0x11D3633A=int:3"}),
+         Object("N3", "NavPoint_Side", {"2", "0", "0", "0"}), Object("L", "Lamp", {"3", "0", "0", "0"})});
+  PlacedTriggers::CreateScriptObjects();
+  ASSERT_EQ(PlacedTriggers::GetNumTriggers(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(GetTrigger(i)->GetFlags(), TriggerObject::kInTableFlag) << i;
+  EXPECT_EQ(NavPoints::GetNumNavPoints(), 2);
+  EXPECT_EQ(NavPoints::FindNavPoint(3), GetTrigger(1));
+  EXPECT_EQ(NavPoints::FindNavPoint(0), GetTrigger(2));
+  EXPECT_EQ(NavPoints::FindNavPoint(1), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(GetTrigger(i)->GetBSObject(), nullptr) << i;
+  EXPECT_NE(GetTrigger(3)->GetBSObject(), nullptr);
+  PlacedTriggers::CreateScriptObjects();  // a restart files them again
+  EXPECT_EQ(NavPoints::GetNumNavPoints(), 2);
+  PlacedTriggers::Shutdown();
+  EXPECT_EQ(NavPoints::GetNumNavPoints(), 0);
+  EXPECT_EQ(NavPoints::FindNavPoint(3), nullptr);
 }
 
 TEST_F(PlacedTriggersTest, APointIsInsideAVolumeUpToItsBounds) {

@@ -576,6 +576,7 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 colour=red\n", "line 6: unknown npc key colour"},
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 spawn=now\n", "line 6: npc spawn now is not later"},
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 drop\n", "line 6: npc value drop is not KEY=VALUE"},
+      {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 lookat=no\n", "line 6: npc lookat no is not yes"},
       {"room 0 0 flor wall 8\nplayerbody Body1 Guard 1\n", "line 6: playerbody takes NAME TYPE only"},
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90\n", "line 6: no character Guard"},
       {"room 0 0 flor wall 8\nprop Box flor 1 0 0 0\nplayerbody Body1 Box\n", "line 7: no character Box"},
@@ -598,6 +599,12 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
   }
   LevelFiles files;
   std::string error;
+  // A soldier's drop may name a type of a further stream file.
+  Write("drops.txt", "resource Crate StaticObjectType\n");
+  EXPECT_TRUE(Build(head + "room 0 0 flor wall 8\nstream drops.txt\ncharacter Guard flor\njoint JO_root -1 0 0 0\n"
+                           "hitbox JO_root 1 1 1\nnpc Guard1 Guard 1 2 0 90 drop=Crate\n",
+                    files, error))
+      << error;
   EXPECT_FALSE(Build("level 1 1\nstream missing.txt\n", files, error));
   EXPECT_NE(error.find("line 2: cannot read"), std::string::npos) << error;
   Write("bare.txt", "resource Common CommonDataType\n");

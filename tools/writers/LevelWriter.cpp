@@ -1352,8 +1352,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     description.resources.push_back(std::move(record.resource));
   }
   // A placed character's type is a character; its parachute, its drop and its route
-  // are types or routes the level gives. Their records follow the other placed
-  // objects' in the property data.
+  // are types or routes the level gives, here or in its stream files. Their records
+  // follow the other placed objects' in the property data.
+  std::set<uint32_t> streamNames;
+  for (const LevelStreamResource& resource : description.resources) streamNames.insert(resource.id);
   std::set<uint32_t> placedNames;
   for (Placement& placement : placements) {
     if (!placedNames.insert(LevelStreamId(placement.record.name)).second)
@@ -1362,7 +1364,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     for (const Character& each : characters) character = character || each.name == placement.types[0];
     if (!character) return failAt(placement.line, "no character " + placement.types[0]);
     for (size_t i = 1; i < placement.types.size(); ++i) {
-      if (names.count(placement.types[i]) == 0) return failAt(placement.line, "no type " + placement.types[i]);
+      if (names.count(placement.types[i]) == 0 && streamNames.count(LevelStreamId(placement.types[i])) == 0)
+        return failAt(placement.line, "no type " + placement.types[i]);
     }
     propertyData.records.push_back(std::move(placement.record));
   }

@@ -4,6 +4,7 @@
 
 #include "objects/SpawnNpc.h"
 #include "script/PlacedCharacterFields.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "tools/writers/PlacedTriggerWriter.h"
 #include "tools/writers/SourceText.h"
 
@@ -67,6 +68,14 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
         return false;
       }
       out.push_back(HexField(NpcProperty::kTeam) + "=int:" + std::to_string(value == "allied" ? kAllied : kAxis));
+    } else if (key == "lookat") {
+      if (value != "yes") {
+        error = "npc lookat " + value + " is not yes";
+        return false;
+      }
+      out.push_back(HexField(NpcProperty::kLookAtTarget) + "=int:1");
+    } else if (key == "groups") {
+      out.push_back(HexField(PlacedTriggerField::kGroups) + "=list:" + value);
     } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route" || key == "squad") {
       const char* property = key == "parachute" ? NpcProperty::kParachuteType
                              : key == "drop"    ? NpcProperty::kOnDeathDrop
