@@ -21,14 +21,18 @@ constexpr uint32_t kObjectHeadFlags = 0x400;
 
 class BlockCheck {
  public:
-  BlockCheck(BPDHeader* header, uint32_t size, const char* name)
-      : m_base(reinterpret_cast<uint8_t*>(header)), m_size(size), m_name(name != nullptr ? name : "path-finding block") {}
+  BlockCheck(void* block, uint32_t size, uint32_t firstRecord, const char* name)
+      : m_base(static_cast<uint8_t*>(block)),
+        m_size(size),
+        m_firstRecord(firstRecord),
+        m_name(name != nullptr ? name : "path-finding block") {}
 
   // Whether `count` records of `recordSize` bytes start at the offset inside the
-  // block, after its header. A count of 0 needs nothing.
+  // block, at or past the first offset the network's records may take. A count of 0
+  // needs nothing.
   bool Fits(uint32_t offset, int64_t count, uint32_t recordSize) const {
     if (count == 0) return true;
-    if (count < 0 || offset < sizeof(BPDHeader)) return false;
+    if (count < 0 || offset < m_firstRecord) return false;
     return static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) * recordSize <= m_size;
   }
   template <typename T>
@@ -66,6 +70,7 @@ class BlockCheck {
  private:
   uint8_t* m_base;
   uint32_t m_size;
+  uint32_t m_firstRecord;
   const char* m_name;
   Span m_areas;
   Span m_partition;
@@ -164,7 +169,7 @@ bool CheckPartition(const BlockCheck& block, uint32_t branchOffset, int32_t numA
   return true;
 }
 
-bool CheckHeader(const BlockCheck& block, const BPDHeader& header) {
+bool CheckTables(const BlockCheck& block, const AreaNetworkTables& tables) {
   struct Array {
     const char* what;
     uint32_t offset;
@@ -172,14 +177,14 @@ bool CheckHeader(const BlockCheck& block, const BPDHeader& header) {
     uint32_t recordSize;
   };
   const Array arrays[] = {
-      {"areas", header.areas.address(), header.numAreas, sizeof(BPDPathFindingArea)},
-      {"vertices", header.vertices.address(), header.numVertices, sizeof(PropVec3)},
-      {"partition records", header.bsps.address(), header.numBSPs, sizeof(BPDPathFindingBSP)},
+      {"areas", tables.areas, tables.numAreas, sizeof(BPDPathFindingArea)},
+      {"vertices", tables.vertices, tables.numVertices, sizeof(PropVec3)},
+      {"partition records", tables.bsps, tables.numBSPs, sizeof(BPDPathFindingBSP)},
   };
   for (const Array& array : arrays) {
     if (block.Fits(array.offset, array.count, array.recordSize)) continue;
-    PRINT_string(PRINT_CHANNEL_ALERT, "%s: %d %s at offset %u do not fit the block of %u bytes\n", block.Name(),
-                 array.count, array.what, array.offset, block.Size());
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: %d %s at offset %u do not fit the block of %u bytes past offset %u\n",
+                 block.Name(), array.count, array.what, array.offset, block.Size(), tables.firstRecord);
     return false;
   }
   const BlockCheck::Span areas = BlockCheck::SpanOf(arrays[0].offset, arrays[0].count, arrays[0].recordSize);
@@ -189,9 +194,9 @@ bool CheckHeader(const BlockCheck& block, const BPDHeader& header) {
                  block.Name());
     return false;
   }
-  if (header.numAreas > kMaxPathFindingAreas) {
+  if (tables.numAreas > kMaxPathFindingAreas) {
     PRINT_string(PRINT_CHANNEL_ALERT, "%s: %d areas, more than the %d a network can link\n", block.Name(),
-                 static_cast<int32_t>(header.numAreas), kMaxPathFindingAreas);
+                 tables.numAreas, kMaxPathFindingAreas);
     return false;
   }
   return true;
@@ -237,29 +242,45 @@ void ClearAreaPathNodeNetwork() {
 
 bool CAreaPathNode::ImportAreaPathNodeNetwork(BPDHeader* header, uint32_t size, const char* name) {
   ClearAreaPathNodeNetwork();
-  BlockCheck block(header, size, name);
   if (header == nullptr || size < sizeof(BPDHeader)) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "%s: %u bytes, fewer than the path-finding header's %u\n", block.Name(), size,
-                 static_cast<uint32_t>(sizeof(BPDHeader)));
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: %u bytes, fewer than the path-finding header's %u\n",
+                 name != nullptr ? name : "path-finding block", size, static_cast<uint32_t>(sizeof(BPDHeader)));
     return false;
   }
-  if (!CheckHeader(block, *header)) return false;
-  block.SetWrittenRecords(BlockCheck::SpanOf(header->areas.address(), header->numAreas, sizeof(BPDPathFindingArea)),
-                          BlockCheck::SpanOf(header->bsps.address(), header->numBSPs, sizeof(BPDPathFindingBSP)));
-  const int32_t numAreas = header->numAreas;
-  const int32_t numVertices = header->numVertices;
-  const int32_t numBSPs = header->numBSPs;
-  auto* areas = numAreas > 0 ? block.At<BPDPathFindingArea>(header->areas.address()) : nullptr;
-  auto* bsps = numBSPs > 0 ? block.At<BPDPathFindingBSP>(header->bsps.address()) : nullptr;
+  AreaNetworkTables tables;
+  tables.areas = header->areas.address();
+  tables.numAreas = header->numAreas;
+  tables.vertices = header->vertices.address();
+  tables.numVertices = header->numVertices;
+  tables.bsps = header->bsps.address();
+  tables.numBSPs = header->numBSPs;
+  tables.firstRecord = sizeof(BPDHeader);
+  if (!ImportAreaPathNodeNetwork(header, size, tables, name)) return false;
+  // The header's offsets become the addresses of its arrays, as every offset inside them.
+  header->areas = static_cast<BPDPathFindingArea*>(g_pPathFindingAreas);
+  header->vertices = g_pAreaVertices;
+  header->bsps = g_pPathFindingBSPs;
+  return true;
+}
+
+bool CAreaPathNode::ImportAreaPathNodeNetwork(void* blockStart, uint32_t size, const AreaNetworkTables& tables,
+                                              const char* name) {
+  ClearAreaPathNodeNetwork();
+  BlockCheck block(blockStart, size, tables.firstRecord, name);
+  if (blockStart == nullptr || !CheckTables(block, tables)) return false;
+  block.SetWrittenRecords(BlockCheck::SpanOf(tables.areas, tables.numAreas, sizeof(BPDPathFindingArea)),
+                          BlockCheck::SpanOf(tables.bsps, tables.numBSPs, sizeof(BPDPathFindingBSP)));
+  const int32_t numAreas = tables.numAreas;
+  const int32_t numVertices = tables.numVertices;
+  const int32_t numBSPs = tables.numBSPs;
+  auto* areas = numAreas > 0 ? block.At<BPDPathFindingArea>(tables.areas) : nullptr;
+  auto* bsps = numBSPs > 0 ? block.At<BPDPathFindingBSP>(tables.bsps) : nullptr;
   const uint32_t branchOffset = bsps != nullptr ? bsps[0].branches.address() : 0;
   if (branchOffset != 0 && !CheckPartition(block, branchOffset, numAreas)) return false;
   CheckAreas(block, areas, numAreas, numVertices);
 
-  // Offsets become addresses in place; an array of no records is none, wherever its
-  // unchecked offset points.
-  header->areas.setAddress(numAreas > 0 ? block.Address(header->areas.address()) : 0);
-  header->vertices.setAddress(numVertices > 0 ? block.Address(header->vertices.address()) : 0);
-  header->bsps.setAddress(numBSPs > 0 ? block.Address(header->bsps.address()) : 0);
+  // Offsets inside the arrays become addresses in place; an array of no records is
+  // none, wherever its unchecked offset points.
   for (int32_t i = 0; i < numAreas; ++i) {
     BPDPathFindingArea& area = areas[i];
     const bool corners = area.numPlainEdges + area.numLinkEdges > 0;
@@ -273,7 +294,7 @@ bool CAreaPathNode::ImportAreaPathNodeNetwork(BPDHeader* header, uint32_t size, 
 
   g_pPathFindingAreas = numAreas > 0 ? static_cast<CAreaPathNode*>(areas) : nullptr;
   g_iNumPathFindingAreas = numAreas > 0 ? numAreas : 0;
-  g_pAreaVertices = numVertices > 0 ? header->vertices.get() : nullptr;
+  g_pAreaVertices = numVertices > 0 ? block.At<PropVec3>(tables.vertices) : nullptr;
   g_iNumAreaVertices = numVertices > 0 ? numVertices : 0;
   g_pPathFindingBSPs = numBSPs > 0 ? bsps : nullptr;
   g_iNumPathFindingBSP = numBSPs > 0 ? numBSPs : 0;

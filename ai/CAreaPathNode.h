@@ -11,6 +11,7 @@
 
 #include "ai/AreaPathNodeRecords.h"
 #include "core/CVector3.h"
+#include "scriptobjects/ScriptObjectSteps.h"
 
 class CLine2;
 class CVector2;
@@ -19,6 +20,7 @@ namespace AI::Pathfinding {
 
 class IAreaPathNodeObject;
 class AreaPathNodeObjectHead;
+using AreaNetworkTables = kestrel::scriptobjects::AreaNetworkTables;
 
 class CAreaPathNode : public BPDPathFindingArea {
  public:
@@ -36,6 +38,12 @@ class CAreaPathNode : public BPDPathFindingArea {
   // that is not a tree inside the block, leaves no network. False when there is no
   // network afterwards. The block is used in place until the path finder's shutdown.
   static bool ImportAreaPathNodeNetwork(BPDHeader* header, uint32_t size, const char* name);
+  // The same for a network inside a larger block (the level's property data) whose
+  // header is not the path-finding block's: `tables` says where its arrays lie, and
+  // every record the network reads or writes must lie at or past `tables.firstRecord`,
+  // so that the network never overlaps the rest of the block. The block's header is
+  // left as it is.
+  static bool ImportAreaPathNodeNetwork(void* block, uint32_t size, const AreaNetworkTables& tables, const char* name);
 
   // The area of an index; null outside the network.
   static CAreaPathNode* GetPathNodeByIndex(uint16_t index);

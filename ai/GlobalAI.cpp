@@ -40,9 +40,11 @@ bool IsInPlayerSquad(const CSoldierObject& soldier) { return PlayerSquad::Instan
 
 void ResetNavigationAreas() { Pathfinding::PathfinderManager::Instance()->ResetAreaPathNodes(); }
 
-void ImportLevelAreaNetwork(void* block, uint32_t size, const char* what) {
-  Pathfinding::PathfinderManager::Instance()->ImportAreaPathNodeNetwork(static_cast<Pathfinding::BPDHeader*>(block),
-                                                                         size, what);
+void ImportLevelAreaNetwork(void* block, uint32_t size, const kestrel::scriptobjects::AreaNetworkTables* tables,
+                            const char* what) {
+  Pathfinding::PathfinderManager& manager = *Pathfinding::PathfinderManager::Instance();
+  if (tables != nullptr) manager.ImportAreaPathNodeNetwork(block, size, *tables, what);
+  else manager.ImportAreaPathNodeNetwork(static_cast<Pathfinding::BPDHeader*>(block), size, what);
 }
 
 // A danger spot's interaction rig: unturned at the spot, flags 2.

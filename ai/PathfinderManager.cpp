@@ -56,6 +56,13 @@ bool PathfinderManager::ImportAreaPathNodeNetwork(BPDHeader* header, uint32_t si
   return CAreaPathNode::ImportAreaPathNodeNetwork(header, size, name);
 }
 
+bool PathfinderManager::ImportAreaPathNodeNetwork(void* block, uint32_t size,
+                                                  const kestrel::scriptobjects::AreaNetworkTables& tables,
+                                                  const char* name) {
+  CleanupAStarPath();
+  return CAreaPathNode::ImportAreaPathNodeNetwork(block, size, tables, name);
+}
+
 CAreaPathNode* PathfinderManager::GetClosestPointAndPathNode(CVector3& point) const {
   const BPDPathFindingBSPBranch* branches = GetPathFindingBranches();
   if (branches == nullptr || g_pPathFindingAreas == nullptr) return nullptr;

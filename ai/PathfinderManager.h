@@ -22,6 +22,10 @@ namespace AI::RuntimeRig {
 class IRigInstance;
 }
 
+namespace kestrel::scriptobjects {
+struct AreaNetworkTables;
+}
+
 namespace AI::Pathfinding {
 
 class CAreaPathNode;
@@ -54,6 +58,9 @@ class PathfinderManager : public CLinkedList {
 
   // The level's path-finding block (ai/CAreaPathNode.h); false when it gives no network.
   bool ImportAreaPathNodeNetwork(BPDHeader* header, uint32_t size, const char* name);
+  // A network inside a larger block (ai/CAreaPathNode.h); false when it gives no network.
+  bool ImportAreaPathNodeNetwork(void* block, uint32_t size, const kestrel::scriptobjects::AreaNetworkTables& tables,
+                                 const char* name);
   // Moves the point onto the nearest point of the enabled network (a point inside an
   // area takes the area's mean height) and answers that area; without a network, null
   // with the point unchanged.

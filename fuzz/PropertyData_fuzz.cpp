@@ -1,17 +1,26 @@
 // Arbitrary bytes as a level's property data and proximity tree: the first four bytes
 // (little-endian) give the property block's length, the property block follows and the
-// tree takes the rest. Both readers must refuse what does not hold together, and every
-// accessor over what they accept must stay inside the blocks. Each block is copied
-// into memory of exactly its size, so any read past it is reported.
+// tree takes the rest. They are loaded as a level's first load does, handing the area
+// network property data of version 13 carries to the path finder. The readers must
+// refuse what does not hold together, the network's import what does not fit past the
+// property data, and every accessor over what they accept must stay inside the blocks,
+// with the records read again after the network's import has written its own. Each
+// block is copied into console memory of exactly its size, so any read past it is
+// reported.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
+#include "ai/PathfinderManager.h"
+#include "core/VOP.h"
+#include "game/Services.h"
 #include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/LevelPropertyData.h"
+#include "scriptobjects/LevelPropertyDataFields.h"
 #include "scriptobjects/PropBSPTree.h"
+#include "scriptobjects/ScriptObjectSteps.h"
 
 namespace {
 
@@ -19,10 +28,33 @@ using propertydata::FlexProp;
 using propertydata::FlexPropDatabase;
 using propertydata::PropBSPTree;
 
-std::unique_ptr<uint8_t[]> Copy(const uint8_t* data, size_t size) {
-  std::unique_ptr<uint8_t[]> copy(new uint8_t[size > 0 ? size : 1]);
-  if (size > 0) std::memcpy(copy.get(), data, size);
-  return copy;
+struct LevelBlock {
+  void* data = nullptr;
+  uint32_t size = 0;
+};
+LevelBlock g_property;
+LevelBlock g_tree;
+
+LevelBlock Copy(const uint8_t* data, size_t size) {
+  LevelBlock block{size > 0 ? VOP_alloc("fuzz level block", static_cast<int32_t>(size), 0) : nullptr,
+                   static_cast<uint32_t>(size)};
+  if (block.data != nullptr) std::memcpy(block.data, data, size);
+  return block;
+}
+
+void* LevelAsset(uint32_t field, uint32_t* size) {
+  const LevelBlock* block = field == LevelPropertyDataField::kPropertyBlock  ? &g_property
+                            : field == LevelPropertyDataField::kProximityTree ? &g_tree
+                                                                              : nullptr;
+  *size = block != nullptr && block->data != nullptr ? block->size : 0;
+  return *size != 0 ? block->data : nullptr;
+}
+
+void ImportAreaNetwork(void* block, uint32_t size, const kestrel::scriptobjects::AreaNetworkTables* tables,
+                       const char* what) {
+  auto& manager = *AI::Pathfinding::PathfinderManager::Instance();
+  if (tables != nullptr) manager.ImportAreaPathNodeNetwork(block, size, *tables, what);
+  else manager.ImportAreaPathNodeNetwork(static_cast<AI::Pathfinding::BPDHeader*>(block), size, what);
 }
 
 // Reads every field of every record through each accessor.
@@ -63,19 +95,32 @@ void WalkTree(uint32_t numTriggers) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
+  if (size < 4 || size > (1u << 20)) return 0;
+  VOP_startmemory();
+  auto& manager = *AI::Pathfinding::PathfinderManager::Instance();
+  static const bool started = [&] {
+    manager.Init();
+    kestrel::game::g_services.levelDataAsset = &LevelAsset;
+    kestrel::scriptobjects::g_steps.importAreaNetwork = &ImportAreaNetwork;
+    return true;
+  }();
+  (void)started;
   uint32_t length = 0;
   std::memcpy(&length, data, 4);
   length = std::min<uint32_t>(length, static_cast<uint32_t>(size - 4));
-  auto block = Copy(data + 4, length);
-  auto tree = Copy(data + 4 + length, size - 4 - length);
-  PropertyDataError error;
-  if (FlexPropDatabase::Load(block.get(), length, error)) {
+  g_property = Copy(data + 4, length);
+  g_tree = Copy(data + 4 + length, size - 4 - length);
+  LoadPropertyAndPBSPData(false);
+  if (FlexPropDatabase::IsLoaded()) {
     ReadRecords();
     const auto numTriggers = static_cast<uint32_t>(std::min(FlexPropDatabase::GetNumProperties(), 2048));
-    if (PropBSPTree::Load(tree.get(), static_cast<uint32_t>(size - 4 - length), numTriggers, error)) WalkTree(numTriggers);
+    if (PropBSPTree::HasTree()) WalkTree(numTriggers);
   }
-  FlexPropDatabase::Unload();
-  PropBSPTree::Unload();
+  FreePropertyMemory();
+  manager.Shutdown();
+  for (LevelBlock* block : {&g_property, &g_tree}) {
+    if (block->data != nullptr) VOP_free(block->data);
+    *block = LevelBlock{};
+  }
   return 0;
 }

@@ -69,12 +69,12 @@ bool CheckStringId(uint32_t id, const char* what, uint32_t index, PropertyDataEr
 
 bool LoadClass(uint32_t index, uint32_t& offset, PropertyDataError& error) {
   const BlockView& block = g_database.block;
-  if (!block.Has(offset, sizeof(FlexPropClassFormat))) return error.Refuse("class %u lies past the block", index);
+  if (!block.Reads(offset, sizeof(FlexPropClassFormat))) return error.Refuse("class %u lies past the block", index);
   const auto* record = At<FlexPropClassFormat>(offset);
   const uint32_t size = record->recordSize;
   const uint64_t needed = sizeof(FlexPropClassFormat) + uint64_t{record->numFields} * sizeof(FlexPropFieldFormat);
   if (size == 0) return error.Refuse("class %u has a record size of 0", index);
-  if (size < needed || size % 4 != 0 || !block.Has(offset, size))
+  if (size < needed || size % 4 != 0 || !block.Reads(offset, size))
     return error.Refuse("class %u's record size %u does not hold its %u fields inside the block", index, size,
                         uint32_t{record->numFields});
   if (record->name == 0) return error.Refuse("class %u has no name", index);
@@ -147,10 +147,10 @@ bool CheckRecordFields(uint32_t index, const FlexPropFormat* record, const Loade
       const uint32_t value = *reinterpret_cast<const le_u32*>(values + at);
       if (IsTextType(field.type) && !CheckStringId(value, "record", index, error)) return false;
       if (IsListType(field.type) && value != kEmptyList && value != 0) {
-        if (!g_database.block.Has(value, 4))
+        if (!g_database.block.Reads(value, 4))
           return error.Refuse("record %u: list %08X lies past the block", index, uint32_t{field.id});
         const uint32_t count = *At<be_u32>(value);
-        if (!g_database.block.Has(value + 4ull, uint64_t{count} * 4))
+        if (!g_database.block.Reads(value + 4ull, uint64_t{count} * 4))
           return error.Refuse("record %u: list %08X's %u values run past the block", index, uint32_t{field.id}, count);
       }
     }
@@ -160,11 +160,11 @@ bool CheckRecordFields(uint32_t index, const FlexPropFormat* record, const Loade
 
 bool LoadProperty(uint32_t index, uint32_t& offset, PropertyDataError& error) {
   const BlockView& block = g_database.block;
-  if (!block.Has(offset, sizeof(FlexPropFormat))) return error.Refuse("record %u lies past the block", index);
+  if (!block.Reads(offset, sizeof(FlexPropFormat))) return error.Refuse("record %u lies past the block", index);
   const auto* record = At<FlexPropFormat>(offset);
   const uint32_t size = record->recordSize;
   if (size == 0) return error.Refuse("record %u has a record size of 0", index);
-  if (size < sizeof(FlexPropFormat) || size % 4 != 0 || !block.Has(offset, size))
+  if (size < sizeof(FlexPropFormat) || size % 4 != 0 || !block.Reads(offset, size))
     return error.Refuse("record %u's record size %u does not fit in the block", index, size);
   if (!CheckStringId(record->name, "record", index, error) || !CheckStringId(record->className, "record class", index, error))
     return false;
@@ -260,6 +260,10 @@ const char* FlexPropDatabase::LookupString(uint32_t id) { return g_database.load
 const BPDHeader* FlexPropDatabase::GetHeader() { return g_database.loaded ? &Header() : nullptr; }
 
 uint32_t FlexPropDatabase::GetVersion() { return g_database.loaded ? uint32_t{Header().version} : 0; }
+
+uint32_t FlexPropDatabase::GetReadEnd() {
+  return g_database.loaded ? static_cast<uint32_t>(g_database.block.readEnd) : 0;
+}
 
 const BPDIrradianceVolume* FlexPropDatabase::GetLightVolumes() {
   if (!g_database.loaded || Header().numLightVolumes == 0) return nullptr;

@@ -178,6 +178,10 @@ class FlexPropDatabase {
   // for the rest of the game.
   static const PropertyDataFormat::BPDHeader* GetHeader();
   static uint32_t GetVersion();
+  // The end of the bytes the loaded block's property data reads (its header, tables,
+  // records, lists and texts): anything else the block carries lies past it. 0 when
+  // none is loaded.
+  static uint32_t GetReadEnd();
   static const PropertyDataFormat::BPDIrradianceVolume* GetLightVolumes();
   static uint16_t GetNumLightVolumes();
 };

@@ -1,8 +1,11 @@
 #pragma once
 // The level's property data: its property-data block (the BPD, read in place by
 // scriptobjects/FlexPropDatabase.h), its proximity volume tree (the PBSP,
-// scriptobjects/PropBSPTree.h) and its separate path-finding block, handed to the path
-// finder's import step (scriptobjects/ScriptObjectSteps.h). All three come from the
+// scriptobjects/PropBSPTree.h) and its area network, handed to the path finder's import
+// step (scriptobjects/ScriptObjectSteps.h). Only property data of the network's version
+// (PropertyDataFormat::kAreaNetworkVersion) hands on a network: the level's separate
+// path-finding block when it has one, else the one the property data carries; other
+// property data, or none, leaves the level without a network. All three come from the
 // level data record (scriptobjects/LevelPropertyDataFields.h) and are checked and read
 // once, at the level's first load; a restart finds them read and only rebuilds what is
 // built over them. A block that does not hold together is refused with one message

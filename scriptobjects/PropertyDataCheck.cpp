@@ -1,5 +1,7 @@
 #include "scriptobjects/PropertyDataCheck.h"
 
+#include <cstring>
+
 
 #include "scriptobjects/PropertyDataFormat.h"
 
@@ -19,7 +21,7 @@ const T& At(const BlockView& block, uint32_t offset) {
 }  // namespace
 
 bool CheckBPDHeader(const BlockView& block, PropertyDataError& error) {
-  if (block.data == nullptr || !block.Has(0, sizeof(BPDHeader)))
+  if (block.data == nullptr || !block.Reads(0, sizeof(BPDHeader)))
     return error.Refuse("the block of %u bytes is shorter than its %zu-byte header", block.size, sizeof(BPDHeader));
   const BPDHeader& header = Header(block);
   // Offsets the program keeps without reading behind them must still lie in the block.
@@ -45,7 +47,7 @@ bool CheckTextures(const BlockView& block, PropertyDataError& error) {
   const BPDHeader& header = Header(block);
   const uint32_t count = header.numTextures;
   if (count == 0) return true;
-  if (header.textures == 0 || !block.Has(header.textures, uint64_t{count} * 4))
+  if (header.textures == 0 || !block.Reads(header.textures, uint64_t{count} * 4))
     return error.Refuse("the texture table of %u entries does not fit in the block", count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t offset = At<le_u32>(block, header.textures + 4 * i);
@@ -59,7 +61,7 @@ bool CheckLightVolumes(const BlockView& block, PropertyDataError& error) {
   const uint32_t count = header.numLightVolumes;
   if (count == 0) return true;
   if (count > 0xffff) return error.Refuse("%u light volumes, more than a 16-bit count holds", count);
-  if (header.lightVolumes == 0 || !block.Has(header.lightVolumes, uint64_t{count} * sizeof(BPDIrradianceVolume)))
+  if (header.lightVolumes == 0 || !block.Reads(header.lightVolumes, uint64_t{count} * sizeof(BPDIrradianceVolume)))
     return error.Refuse("the %u light volumes do not fit in the block", count);
   for (uint32_t v = 0; v < count; ++v) {
     const auto& volume = At<BPDIrradianceVolume>(block, header.lightVolumes + v * sizeof(BPDIrradianceVolume));
@@ -69,7 +71,7 @@ bool CheckLightVolumes(const BlockView& block, PropertyDataError& error) {
       return error.Refuse("light volume %u has %u nodes, more than %u", v, numNodes, kMaxLightVolumeNodes);
     const uint32_t first = volume.nodes;
     const uint64_t bytes = uint64_t{numNodes} * sizeof(BPDIrradianceNode);
-    if (first == 0 || !block.Has(first, bytes)) return error.Refuse("light volume %u's nodes do not fit in the block", v);
+    if (first == 0 || !block.Reads(first, bytes)) return error.Refuse("light volume %u's nodes do not fit in the block", v);
     for (uint32_t n = 0; n < numNodes; ++n) {
       const auto& node = At<BPDIrradianceNode>(block, first + n * sizeof(BPDIrradianceNode));
       if (node.bytes >= block.size) return error.Refuse("light volume %u node %u: byte array past the block", v, n);
@@ -86,9 +88,9 @@ bool CheckLightVolumes(const BlockView& block, PropertyDataError& error) {
 
 bool CheckStringTable(const BlockView& block, uint32_t& count, PropertyDataError& error) {
   const uint32_t table = Header(block).stringTable;
-  if (!block.Has(table, 4)) return error.Refuse("the string table's count lies past the block");
+  if (!block.Reads(table, 4)) return error.Refuse("the string table's count lies past the block");
   count = At<le_u32>(block, table);
-  if (!block.Has(table + 4ull, uint64_t{count} * 4))
+  if (!block.Reads(table + 4ull, uint64_t{count} * 4))
     return error.Refuse("the string table's %u offsets do not fit in the block", count);
   // A text is terminated when a zero byte follows it: when it starts at or before the
   // block's last zero byte.
@@ -104,6 +106,8 @@ bool CheckStringTable(const BlockView& block, uint32_t& count, PropertyDataError
     if (text >= block.size) return error.Refuse("string %u lies past the block", i);
     if (lastZero == block.size || text > lastZero)
       return error.Refuse("string %u runs to the block's end without a terminating zero", i);
+    const auto* terminator = static_cast<const uint8_t*>(std::memchr(block.data + text, 0, lastZero + 1 - text));
+    block.Reads(text, static_cast<uint64_t>(terminator - (block.data + text)) + 1);
   }
   return true;
 }

@@ -13,9 +13,18 @@ namespace propertydata {
 struct BlockView {
   const uint8_t* data = nullptr;
   uint32_t size = 0;
+  // The end of the furthest bytes a check let the reader read (see Reads).
+  mutable uint64_t readEnd = 0;
 
   // Whether `length` bytes from `offset` lie inside the block.
   bool Has(uint64_t offset, uint64_t length) const { return offset <= size && length <= size - offset; }
+  // Has, for bytes the reader goes on to read: those that pass move readEnd, so that
+  // after a load it tells where what the property data reads ends.
+  bool Reads(uint64_t offset, uint64_t length) const {
+    if (!Has(offset, length)) return false;
+    if (offset + length > readEnd) readEnd = offset + length;
+    return true;
+  }
 };
 
 bool CheckBPDHeader(const BlockView& block, PropertyDataError& error);

@@ -46,7 +46,7 @@ struct BPDHeader {
   le_u32 numProperties;
   le_u32 unused50;
   le_u32 stringTable;          // offset of the string table
-  le_u32 pathFindingAreas;     // the path-finding block's words, not read here
+  le_u32 pathFindingAreas;     // the area network's arrays (version 13)
   le_u32 numPathFindingAreas;
   le_u32 vertices;
   le_u32 numVertices;
@@ -54,6 +54,10 @@ struct BPDHeader {
   le_u32 numAreaTreeElements;
 };
 static_assert(sizeof(BPDHeader) == 112);
+// The format version whose block carries the level's area network: the header's
+// words from `pathFindingAreas` on give its arrays (offsets from the block's start and
+// counts); their records are in console order, past everything else of the block.
+constexpr uint32_t kAreaNetworkVersion = 13;
 static_assert(offsetof(BPDHeader, textures) == 0x20 && offsetof(BPDHeader, lightVolumes) == 0x38);
 static_assert(offsetof(BPDHeader, classes) == 0x40 && offsetof(BPDHeader, properties) == 0x48);
 static_assert(offsetof(BPDHeader, stringTable) == 0x54 && offsetof(BPDHeader, numAreaTreeElements) == 0x6c);

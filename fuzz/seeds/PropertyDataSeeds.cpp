@@ -1,5 +1,5 @@
 // Seeds of PropertyData_fuzz: a property block and tree with classes, inherited fields,
-// texts, lists, light volumes and a tree, one without a tree, and the demo level's
+// texts, lists, light volumes, an area network and a tree, one without a tree, and the demo level's
 // property data and tree, each as the target reads them (the block's length, the block, the tree).
 
 #include <cstring>
@@ -31,6 +31,8 @@ set Count 42
 object Lamp Trigger
 set Script LampScript
 lightvolume 2
+area A 0,0,0 10,0,0 10,10,0 0,10,0
+area B 10,0,0 20,0,0 20,10,0 10,10,0
 node x 0
 leaf -10 0 -10 10 0 5 Door
 node y 5

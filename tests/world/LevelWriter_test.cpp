@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +37,8 @@
 #include "core/CRC32.h"
 #include "game/flow/LevelData.h"
 #include "render/ProjectorTypeFields.h"
+#include "scriptobjects/LevelPropertyDataFields.h"
+#include "scriptobjects/PropertyDataFormat.h"
 #include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
 
@@ -670,6 +673,46 @@ TEST_F(LevelWriterTest, SpriteAndTeamSpriteLinesNameTheirImages) {
   ASSERT_NE(team, level->fields.end());
   EXPECT_EQ(word(*team), LevelStreamId("Axis_TeamSprite"));
   ASSERT_NE(find("Axis_TeamSprite"), resources.end());
+}
+
+// The level's area network: its property data carries it (written at the network's
+// version), or with "separate" a path-finding block of its own that the level data
+// record names, the property data then carrying no areas but still of that version.
+TEST_F(LevelWriterTest, TheAreaNetworkIsCarriedByThePropertyDataOrWrittenApart) {
+  Write("areas.txt", "area A 0,0,0 10,0,0 10,10,0 0,10,0\narea B 10,0,0 20,0,0 20,10,0 10,10,0\n");
+  const struct {
+    const char* line;
+    uint32_t carriedAreas;
+    bool separate;
+  } cases[] = {{"areanetwork areas.txt\n", 2, false}, {"areanetwork areas.txt separate\n", 0, true}};
+  for (const auto& c : cases) {
+    LevelFiles files;
+    std::string error;
+    ASSERT_TRUE(Build(std::string(kLevel) + c.line, files, error)) << c.line << error;
+    const auto& resources = files.stream.resources;
+    auto find = [&](const char* name) {
+      return std::find_if(resources.begin(), resources.end(), [&](const auto& r) { return r.id == LevelStreamId(name); });
+    };
+    const auto properties = find("PropertyData");
+    ASSERT_NE(properties, resources.end()) << c.line;
+    PropertyDataFormat::BPDHeader header;
+    ASSERT_GE(properties->fields[0].data.size(), sizeof header);
+    std::memcpy(&header, properties->fields[0].data.data(), sizeof header);
+    EXPECT_EQ(header.version, PropertyDataFormat::kAreaNetworkVersion) << c.line;
+    EXPECT_EQ(header.numPathFindingAreas, c.carriedAreas) << c.line;
+    EXPECT_EQ(find("PathFindingBlock") != resources.end(), c.separate) << c.line;
+    const auto level = std::find_if(resources.begin(), resources.end(),
+                                    [](const auto& r) { return r.type == LevelStreamId("LevelSpecificDataType"); });
+    ASSERT_NE(level, resources.end());
+    const bool named = std::any_of(level->fields.begin(), level->fields.end(), [](const auto& f) {
+      return f.id == LevelPropertyDataField::kPathFindingBlock;
+    });
+    EXPECT_EQ(named, c.separate) << c.line;
+  }
+  LevelFiles files;
+  std::string error;
+  EXPECT_FALSE(Build(std::string(kLevel) + "areanetwork areas.txt elsewhere\n", files, error));
+  EXPECT_NE(error.find("areanetwork FILE takes only the word separate after it"), std::string::npos) << error;
 }
 
 // A field line names its field by the record type's table, whose ids are the readers'

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -359,7 +360,8 @@ bool ParseAreaNetworkSource(const std::string& text, AreaNetworkSource& source, 
   return true;
 }
 
-bool WriteAreaNetworkBlock(const AreaNetworkSource& source, std::vector<uint8_t>& block, std::string& error) {
+bool AppendAreaNetworkRecords(const AreaNetworkSource& source, std::vector<uint8_t>& block,
+                              kestrel::scriptobjects::AreaNetworkTables& tables, std::string& error) {
   if (source.areas.size() > static_cast<size_t>(AI::Pathfinding::kMaxPathFindingAreas)) {
     error = "more than " + std::to_string(AI::Pathfinding::kMaxPathFindingAreas) + " areas";
     return false;
@@ -401,9 +403,9 @@ bool WriteAreaNetworkBlock(const AreaNetworkSource& source, std::vector<uint8_t>
     PartitionBuilder(source, branches).Build();
   }
 
-  // Layout: header, areas, vertices, the partition record and its branches, then
-  // each area's corner list and link list.
-  const size_t areasAt = sizeof(BPDHeader);
+  // Layout after what the block holds: areas, vertices, the partition record and its
+  // branches, then each area's corner list and link list.
+  const size_t areasAt = Align4(block.size());
   const size_t verticesAt = areasAt + source.areas.size() * sizeof(BPDPathFindingArea);
   const size_t bspAt = verticesAt + vertices.size() * sizeof(PropVec3);
   const size_t branchesAt = bspAt + (branches.empty() ? 0 : sizeof(BPDPathFindingBSP));
@@ -417,16 +419,20 @@ bool WriteAreaNetworkBlock(const AreaNetworkSource& source, std::vector<uint8_t>
     linksAt.push_back(end);
     end += links[i].size() * sizeof(BPDLinkEdge);
   }
-  block.assign(end, 0);
+  if (end > UINT32_MAX) {
+    error = "the network's records end past 4 GiB";
+    return false;
+  }
+  block.resize(end, 0);
 
-  BPDHeader header{};
-  header.areas.setAddress(source.areas.empty() ? 0 : static_cast<uint32_t>(areasAt));
-  header.numAreas = static_cast<int32_t>(source.areas.size());
-  header.vertices.setAddress(vertices.empty() ? 0 : static_cast<uint32_t>(verticesAt));
-  header.numVertices = static_cast<int32_t>(vertices.size());
-  header.bsps.setAddress(branches.empty() ? 0 : static_cast<uint32_t>(bspAt));
-  header.numBSPs = branches.empty() ? 0 : 1;
-  Put(block, 0, header);
+  tables = {};
+  tables.areas = source.areas.empty() ? 0 : static_cast<uint32_t>(areasAt);
+  tables.numAreas = static_cast<int32_t>(source.areas.size());
+  tables.vertices = vertices.empty() ? 0 : static_cast<uint32_t>(verticesAt);
+  tables.numVertices = static_cast<int32_t>(vertices.size());
+  tables.bsps = branches.empty() ? 0 : static_cast<uint32_t>(bspAt);
+  tables.numBSPs = branches.empty() ? 0 : 1;
+  tables.firstRecord = static_cast<uint32_t>(areasAt);
   for (size_t i = 0; i < source.areas.size(); ++i) {
     const AreaNetworkArea& area = source.areas[i];
     if (links[i].size() > indexes[i].size()) {
@@ -465,6 +471,21 @@ bool WriteAreaNetworkBlock(const AreaNetworkSource& source, std::vector<uint8_t>
     Put(block, bspAt, bsp);
     for (size_t b = 0; b < branches.size(); ++b) Put(block, branchesAt + b * sizeof(BPDPathFindingBSPBranch), branches[b]);
   }
+  return true;
+}
+
+bool WriteAreaNetworkBlock(const AreaNetworkSource& source, std::vector<uint8_t>& block, std::string& error) {
+  block.assign(sizeof(BPDHeader), 0);
+  kestrel::scriptobjects::AreaNetworkTables tables;
+  if (!AppendAreaNetworkRecords(source, block, tables, error)) return false;
+  BPDHeader header{};
+  header.areas.setAddress(tables.areas);
+  header.numAreas = tables.numAreas;
+  header.vertices.setAddress(tables.vertices);
+  header.numVertices = tables.numVertices;
+  header.bsps.setAddress(tables.bsps);
+  header.numBSPs = tables.numBSPs;
+  Put(block, 0, header);
   return true;
 }
 

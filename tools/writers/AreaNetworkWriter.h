@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "scriptobjects/ScriptObjectSteps.h"
+
 namespace kestrel::tools {
 
 struct AreaNetworkArea {
@@ -58,6 +60,11 @@ bool ParseAreaNetworkSource(const std::string& text, AreaNetworkSource& source, 
 // The block's bytes; false with `error` set when an area is not usable (fewer than
 // three corners, more than 255) or the network is too large for the records.
 bool WriteAreaNetworkBlock(const AreaNetworkSource& source, std::vector<uint8_t>& block, std::string& error);
+// The network's records appended to a block that holds other data (the level's
+// property data), from the next 4-byte boundary on, their offsets counted from the
+// block's start; `tables` says where they lie for that block's header.
+bool AppendAreaNetworkRecords(const AreaNetworkSource& source, std::vector<uint8_t>& block,
+                              kestrel::scriptobjects::AreaNetworkTables& tables, std::string& error);
 
 // A rectangle's four corners, counter-clockwise from (x0, y0), at height z.
 std::vector<std::array<float, 3>> AreaRectangle(float x0, float y0, float x1, float y1, float z);

@@ -32,6 +32,7 @@
 #include "tools/writers/TacticsListWriter.h"
 #include "tools/writers/RigRecordWriter.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
+#include "scriptobjects/PropertyDataFormat.h"
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
@@ -378,6 +379,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   // "rig..." and "mmgdefinition" lines; the "areanetwork" line.
   RigRecordWriter rigRecords;
   int areaNetworkLine = 0;
+  bool separateAreaNetwork = false;
 
   SourceLines lines(text);
   std::string word;
@@ -870,14 +872,25 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       std::string file, why;
       if (!(in >> file)) return fail("areanetwork needs a file");
       if (areaNetworkLine != 0) return fail("a second area network");
+      std::string where;
+      in >> where;
+      if (!where.empty() && where != "separate") return fail("areanetwork FILE takes only the word separate after it");
       std::vector<uint8_t> bytes, block;
       const std::filesystem::path path = base / file;
       if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
       AreaNetworkSource network;
-      if (!ParseAreaNetworkSource(std::string(bytes.begin(), bytes.end()), network, why) ||
-          !WriteAreaNetworkBlock(network, block, why))
+      if (!ParseAreaNetworkSource(std::string(bytes.begin(), bytes.end()), network, why))
         return fail(path.string() + ": " + why);
-      assets.push_back(AssetResource(kPathFindingAsset, LevelPropertyDataField::kPathFindingBlockType, std::move(block)));
+      // The property data of the network's version carries it, or names that the
+      // level's separate path-finding block does.
+      propertyData.version = PropertyDataFormat::kAreaNetworkVersion;
+      separateAreaNetwork = where == "separate";
+      if (separateAreaNetwork) {
+        if (!WriteAreaNetworkBlock(network, block, why)) return fail(path.string() + ": " + why);
+        assets.push_back(AssetResource(kPathFindingAsset, LevelPropertyDataField::kPathFindingBlockType, std::move(block)));
+      } else {
+        propertyData.areaNetwork = std::move(network);
+      }
       areaNetworkLine = line;
     } else if (word == "route") {
       TypeRecord record;
@@ -1225,7 +1238,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     description.resources.push_back(std::move(record));
   }
-  if (areaNetworkLine != 0) {
+  if (separateAreaNetwork) {
     LevelStreamResource* level = nullptr;
     for (LevelStreamResource& resource : description.resources)
       if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
@@ -1375,7 +1388,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!scriptNames.insert(LevelStreamId(scriptName)).second)
       return failAt(scriptLine, "a second script object of that name");
   }
-  if (!propertyData.records.empty()) {
+  if (!propertyData.records.empty() || areaNetworkLine != 0) {
     std::vector<uint8_t> block, tree;
     if (!WritePlacedObjectsData(propertyData, block, tree, error)) return false;
     assets.push_back(AssetResource(kPropertyBlockAsset, LevelPropertyDataField::kPropertyBlockType, std::move(block)));

@@ -206,10 +206,14 @@
 //   windvolume NAME X Y Z HEADING box=BX,BY,BZ strength=S [landing=yes|no]
 //                              a parachute drop's drop zone and a wind volume
 //                              (tools/writers/DropZoneWriter.h)
-//   areanetwork FILE           the level's navigation areas from an area network
+//   areanetwork FILE [separate]
+//                              the level's navigation areas from an area network
 //                              source (kestrel-pack areanetwork,
-//                              tools/writers/AreaNetworkWriter.h): its path-finding
-//                              block, which the level data record names
+//                              tools/writers/AreaNetworkWriter.h), carried by the
+//                              level's property data (written at version 13); with
+//                              the word separate, in a path-finding block of its own
+//                              that the level data record names (the property data
+//                              then carries no areas)
 //   rigdefinition, rigentry, rigexit, rigcollection, rig, rigtemplate, mmgdefinition
 //                              rig records and mounted-gun definitions
 //                              (tools/writers/RigRecordWriter.h)

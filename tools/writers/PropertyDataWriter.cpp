@@ -348,6 +348,16 @@ bool WritePropertyBlock(const PropertyDataSource& source, std::vector<uint8_t>& 
   const std::vector<uint8_t> table = strings.Table();
   block.insert(block.end(), table.begin(), table.end());
   Align4(block);
+  if (source.version == F::kAreaNetworkVersion) {
+    kestrel::scriptobjects::AreaNetworkTables network;
+    if (!AppendAreaNetworkRecords(source.areaNetwork, block, network, error)) return false;
+    header.pathFindingAreas = network.areas;
+    header.numPathFindingAreas = static_cast<uint32_t>(network.numAreas);
+    header.vertices = network.vertices;
+    header.numVertices = static_cast<uint32_t>(network.numVertices);
+    header.areaTree = network.bsps;
+    header.numAreaTreeElements = static_cast<uint32_t>(network.numBSPs);
+  }
   Put(block, 0, header);
   return true;
 }
@@ -470,6 +480,10 @@ const PropertyFieldSource* FindFieldSource(const PropertyDataSource& source, con
   return nullptr;
 }
 
+bool IsAreaNetworkWord(const std::string& word) {
+  return word == "area" || word == "oneway" || word == "unlink" || word == "branch";
+}
+
 }  // namespace
 
 bool ParsePropertyDataSource(const std::string& text, PropertyDataSource& source, std::string& error) {
@@ -480,13 +494,18 @@ bool ParsePropertyDataSource(const std::string& text, PropertyDataSource& source
     error = "line " + std::to_string(number) + ": " + why;
     return false;
   };
+  // The area network's lines, at their own line numbers (the others left blank), for
+  // the network's own reader.
+  std::string networkLines;
   while (std::getline(lines, line)) {
     ++number;
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.resize(hash);
     std::istringstream in(line);
     std::string word;
-    if (!(in >> word)) continue;
+    const bool networkLine = (in >> word) && IsAreaNetworkWord(word);
+    networkLines += (networkLine ? line : std::string()) + "\n";
+    if (word.empty() || networkLine) continue;
     if (word == "version") {
       if (!(in >> source.version)) return fail("version needs a number");
     } else if (word == "class") {
@@ -553,7 +572,7 @@ bool ParsePropertyDataSource(const std::string& text, PropertyDataSource& source
       return fail("unknown word " + word);
     }
   }
-  return true;
+  return ParseAreaNetworkSource(networkLines, source.areaNetwork, error);
 }
 
 bool WritePlacedObjectsData(PropertyDataSource& source, std::vector<uint8_t>& block, std::vector<uint8_t>& tree,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/writers/AreaNetworkWriter.h"
+
 namespace kestrel::tools {
 
 // A field's name is its id's name (the id is its CRC-32) or the id itself as 0x hex.
@@ -56,7 +58,9 @@ struct ProximityTreeItem {
 };
 
 struct PropertyDataSource {
+  // Version 13 (PropertyDataFormat::kAreaNetworkVersion) carries `areaNetwork`.
   uint32_t version = 12;
+  AreaNetworkSource areaNetwork;
   std::vector<PropertyClassSource> classes;
   std::vector<PropertyRecordSource> records;
   std::vector<PropertyLightVolumeSource> lightVolumes;
@@ -77,6 +81,8 @@ struct PropertyDataSource {
 //   node AXIS SPLIT                 a tree node (AXIS x, y or z); its two children follow
 //   leaf X0 X1 Y0 Y1 Z0 Z1 [NAME...] a tree leaf and the records whose volumes reach it
 //   none                            an absent child
+//   area, oneway, unlink, branch    the area network's lines (tools/writers/
+//                                   AreaNetworkWriter.h), written at version 13
 bool ParsePropertyDataSource(const std::string& text, PropertyDataSource& source, std::string& error);
 
 // A placement matrix (right, front, up, position) at x, y, z turned `heading` degrees
@@ -93,7 +99,8 @@ bool DerivePropertyClasses(PropertyDataSource& source, std::string& error);
 // record, and two leaves naming the records whose volumes reach into them.
 bool BuildProximityTree(PropertyDataSource& source, std::string& error);
 
-// Writes the BPD block: little-endian words, big-endian list contents.
+// Writes the BPD block: little-endian words, big-endian list contents; at the area
+// network's version, the network's records (big-endian) follow everything else.
 bool WritePropertyBlock(const PropertyDataSource& source, std::vector<uint8_t>& block, std::string& error);
 // Writes the PBSP block (big-endian); empty when the source has no tree.
 bool WriteProximityTreeBlock(const PropertyDataSource& source, std::vector<uint8_t>& block, std::string& error);
