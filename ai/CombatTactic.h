@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "ai/ITactic.h"
+#include "anim/SoldierAnimationController.h"
 #include "core/NameCrc.h"
 
 namespace AI::RuntimeRig {
@@ -45,7 +46,7 @@ class CombatTactic : public ITactic {
   static constexpr uint32_t kStandAimPause = 0x02AFEF1D;
   static constexpr uint32_t kCrouchAimPause = 0x74A74C0A;
   static constexpr uint32_t kCrouchIdle = 0x671209F5;
-  static constexpr uint32_t kStandIdle = NameCrc("NONCOVER-STAND-IDLE");
+  static constexpr uint32_t kStandIdle = SoldierAnimationController::kStandingIdle;
   // Seconds of the pause after a burst that leaves rounds in the clip.
   static constexpr float kBurstPauseMin = 0.15f;
   static constexpr float kBurstPauseMax = 0.6f;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ai/GpsMemberController.h"
+#include "ai/IRigInstance.h"
 #include "ai/RigControllerNPC.h"
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
@@ -61,7 +62,7 @@ bool FixedFireTactic::Eval(SoldierAI* soldier) {
   if (soldier == nullptr) return false;
   soldier->GetTimerController()->TrackTimers(kTimerTacticId, kTimerCount);
   if (IsAwayFromMicroObjective(soldier)) return MoveToMicroObjective(soldier, false);
-  IRigInstance* rig = soldier->GetRigController().GetRigOfProtocol(kFixedFireProtocol);
+  IRigInstance* rig = soldier->GetRigController().GetRigOfProtocol(AI::RuntimeRig::Protocols::kFixedFire);
   if (HasReloadWeapon(soldier, rig)) return true;
   const TargetableObject* target = soldier->Targeting().ComputeBestTarget();
   if (HasChangedPosition(soldier, target, rig)) return true;
@@ -82,7 +83,7 @@ bool FixedFireTactic::Eval(SoldierAI* soldier) {
 bool FixedFireTactic::EvalLowResolution(SoldierAI* soldier) {
   if (soldier == nullptr) return false;
   soldier->GetTimerController()->TrackTimers(kTimerTacticId, kTimerCount);
-  IRigInstance* rig = soldier->GetRigController().GetRigOfProtocol(kFixedFireProtocol);
+  IRigInstance* rig = soldier->GetRigController().GetRigOfProtocol(AI::RuntimeRig::Protocols::kFixedFire);
   if (HasReloadWeapon(soldier, rig)) return true;
   const TargetableObject* target = soldier->Targeting().ComputeBestTargetLowRes();
   if (HasChangedPosition(soldier, target, rig)) return true;

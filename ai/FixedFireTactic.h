@@ -35,8 +35,6 @@ class FixedFireTactic : public CombatTactic {
   // At low resolution, the chance of a crouched burst from a squad place that asks for
   // it (squad property 4).
   static constexpr float kLowResolutionFireChance = 0.3f;
-  // The rig protocol flag of the fixed-fire rig the soldier fights from.
-  static constexpr uint32_t kFixedFireProtocol = 0x00800000;
 
   // The plain tactic, made on first use and never freed.
   static FixedFireTactic* GetInstance();

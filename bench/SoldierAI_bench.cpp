@@ -133,7 +133,9 @@ bool ParseRecords() {
   const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
   RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "bench/level_a.str");
   RM::StreamInstance& stream = RM::ProcessStream(source);
-  for (int calls = 0; calls < 10000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) RM::ReadStream(stream);
+  for (int calls = 0; calls < 10000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) {
+    RM::ReadStream(stream);
+  }
   const bool complete = RM::IsComplete(stream);
   RM::Terminate(stream);
   return complete;

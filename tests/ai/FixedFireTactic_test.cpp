@@ -3,7 +3,8 @@
 // no pause, an empty clip reloaded unless a grenade is due (and grenades allowed), a
 // grenade whose bounce arc is blocked spending the evaluation and trying the direct
 // arc next, then giving up; the variant flags shared by every key that asks for the
-// variant; the tactic's evaluation taking its timers and choosing the steps in order.
+// variant; the tactic's evaluation taking its timers and choosing the steps in order,
+// and its low-resolution evaluation.
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,20 @@ TEST_F(FixedFire, EvaluationTakesTheTacticsTimersAndFiresAtATargetInFrontWithAGo
   EXPECT_EQ(timers.GetNumTimers(), FixedFireTactic::kTimerCount);
   ASSERT_GE(Agent().Actions().GetNumActions(), 2);
   EXPECT_EQ(Agent().Actions().GetAction(1)->GetType(), CFireAction::kType);
+}
+
+TEST_F(FixedFire, AtLowResolutionTheSoldierCrouchesIdleUnlessTheVariantWantsARecentEnemy) {
+  PlaceTarget(8.0f, 0.0f);
+  Rifle().SetAmmo(30, 60);
+  ASSERT_TRUE(Plain().EvalLowResolution(&Agent()));
+  EXPECT_EQ(FirstProtocol(), CombatTactic::kCrouchIdle);
+  EXPECT_EQ(Agent().GetTimerController()->GetTacticId(), FixedFireTactic::kTimerTacticId);
+  Agent().Actions().ClearActionList();
+  // The variant that wants an enemy seen within 4 s declines once he has gone unseen.
+  FixedFireTactic& recent = *FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
+  Agent().Targeting().SetCurrentTarget(nullptr, 0.0f, false);
+  EXPECT_FALSE(recent.EvalLowResolution(&Agent()));
+  EXPECT_EQ(Agent().Actions().GetNumActions(), 0);
 }
 
 }  // namespace
