@@ -3,6 +3,7 @@
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
 #include "ai/CStationaryAction.h"
+#include "ai/FireActions.h"
 #include "ai/ITactic.h"
 #include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
@@ -101,8 +102,13 @@ void SoldierAI::Update(float dt) {
   m_targeting.Update(seconds);
   m_weaponController.Update(dt);
   DetectGrenade();
+  // The action that ran last: the queue's first, or the one the last step's run ended
+  // and removed.
   const AIAction* first = m_actions.GetAction(0);
-  const bool standingAnimation = first != nullptr && first->GetType() == CStationaryAction::kType;
+  const uint32_t firstType = first != nullptr ? first->GetType() : m_endedActionType;
+  m_endedActionType = 0;
+  const bool standingAnimation = firstType == CStationaryAction::kType || firstType == CFireAction::kType ||
+                                 firstType == CWeaponAction::kType;
   m_actions.RemoveCompletedActions();
   // Health run out: what the agent was doing stops for its death.
   const bool dead = m_health.GetHealthState() == AI::Life::Health::kDead;
@@ -116,9 +122,10 @@ void SoldierAI::Update(float dt) {
     ChooseTactic();
     if (rigs != nullptr) rigs->UnLockDestruction();
   }
-  // A standing animation that ended with nothing queued after it (a flinch, say)
-  // hands the soldier back to his standing idle, as the end of a walk does; he would
-  // otherwise hold its last frame.
+  // A standing animation that ended with nothing queued after it (a flinch, a burst
+  // with its fire animation, or a reload and its weapon chore, say) hands the soldier
+  // back to his standing idle, as the end of a walk does; he would otherwise hold its
+  // last frame.
   if (standingAnimation && m_actions.GetNumActions() == 0 && !m_dying && !dead && m_node != nullptr) {
     if (IAgentBody* body = SceneNodeCast<IAgentBody>(m_node)) body->GetAnimationController().StandIdle(kIdleBlendTime);
   }
@@ -131,7 +138,10 @@ void SoldierAI::Update(float dt) {
       m_targeting.ComputeBestTargetLowRes();
     }
   }
+  const AIAction* running = m_actions.GetAction(0);
+  const uint32_t runningType = running != nullptr ? running->GetType() : 0;
   m_actions.RunAction(dt, this);
+  if (running != nullptr && m_actions.GetAction(0) != running) m_endedActionType = runningType;
 }
 
 void SoldierAI::ChooseTactic() {

@@ -222,6 +222,7 @@ class SoldierAI final : public ILocomotionAgent {
   bool m_hasBeenHit = false;
   bool m_inEncounter = true;
   bool m_deathQueued = false;
+  uint32_t m_endedActionType = 0;  // the type of the action the last step's run ended, or 0
   uint32_t m_requestWords[2] = {0, 0};
   uint8_t m_requestByte = 0;
   uint32_t m_interruptWord = 0;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/FixedFireTactic.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
 #include "core/Print.h"
@@ -30,7 +31,18 @@ void TacticManager::Shutdown() {
 
 TacticManager* TacticManager::GetInstance() { return s_TacticManagerInstance; }
 
-ITactic* TacticManager::GetTacticByCRC(unsigned int) { return nullptr; }
+ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
+  switch (crc) {
+    case FixedFireTactic::kRegistryKey:
+      return FixedFireTactic::GetInstance();
+    case FixedFireTactic::kNoGrenadesKey:
+      return FixedFireTactic::GetVariantInstance(FixedFireTactic::kNoGrenadesBit);
+    case FixedFireTactic::kRecentTargetKey:
+      return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
+    default:
+      return nullptr;
+  }
+}
 
 TacticsList* TacticManager::GetTacticList(unsigned int crc, const char*) const {
   if (m_filled == 0) return nullptr;

@@ -23,8 +23,8 @@ class TacticManager : public Vantor::ResourceManager::Handler {
   static void Shutdown();
   // Null before InitClass.
   static TacticManager* GetInstance();
-  // The tactic singleton of a tactic name CRC; null for a name the registry does not
-  // know. The registry holds no tactic singleton.
+  // The tactic singleton of a tactic name CRC (a variant key asks for the variant with
+  // its flag); null for a name the registry does not know.
   static ITactic* GetTacticByCRC(unsigned int crc);
 
   // The first list whose name CRC is crc; without one the first list; null when the

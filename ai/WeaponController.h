@@ -167,6 +167,11 @@ class WeaponController {
 
   FireController& GetFireController() { return m_fireController; }
   float GetTimeSinceThrow() const { return m_fTimeSinceThrow; }
+  // The wait for the next grenade starts again (a throw given up).
+  void RestartThrowInterval() { m_fTimeSinceThrow = 0.0f; }
+  // The soldier set off to a new place: no crouched fire until the timer allows it
+  // again or he has a target.
+  void RestartCrouchFireTimer() { m_fCrouchFireTimer = 0.0f; }
   float GetThrowInterval() const { return m_fThrowInterval; }
   // The primary weapon (slot 2 when it holds one, else slot 0); null without one.
   CWeapon* PrimaryWeapon() const;

@@ -84,6 +84,23 @@ TEST_F(TacticManagerTest, ListsAreFoundByNameAnUnknownNameGivesTheFirstAndNoList
   EXPECT_EQ(Manager().GetTacticList(LevelStreamId("Defend"), nullptr), nullptr);
 }
 
+TEST_F(TacticManagerTest, NamesTheRegistryKnowsJoinTheListInOrderAndTheOthersAreLeftOut) {
+  kestrel::tools::LevelStreamDescription description;
+  description.resources.push_back(List("Hold", {"@0xBFB5589B", "CoverPointTactic", "FixedFireTactic"}));
+  const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);
+  const std::string messages = Parse(description);
+  const TacticsList* hold = Manager().GetTacticList(LevelStreamId("Hold"), nullptr);
+  ASSERT_NE(hold, nullptr);
+  ASSERT_EQ(hold->GetNumTactics(), 2);
+  EXPECT_EQ(hold->GetTactic(0), TacticManager::GetTacticByCRC(0xBFB5589B));
+  EXPECT_EQ(hold->GetTactic(1), TacticManager::GetTacticByCRC(LevelStreamId("FixedFireTactic")));
+  EXPECT_NE(hold->GetTactic(0), nullptr);
+  EXPECT_NE(hold->GetTactic(0), hold->GetTactic(1));
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08X", LevelStreamId("CoverPointTactic"));
+  EXPECT_NE(messages.find(std::string("no tactic is known by ") + crc), std::string::npos) << messages;
+}
+
 TEST_F(TacticManagerTest, RecordsPastTheAnnouncedCountAndNamesPastTheSixteenthAreRefusedNamingTheRecord) {
   kestrel::tools::LevelStreamDescription description;
   description.types.push_back({LevelStreamId(TacticsListField::kTypeName), 1});

@@ -79,6 +79,9 @@ TEST(DemoLocomotion, ARiflemanWalksAnLShapedRouteToItsEndTwiceAlike) {
   Gameloop_BeginLevel();
   CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
   ASSERT_NE(rifleman, nullptr);
+  // The test walks him itself: his agent takes up no tactic (a guard fights whoever comes
+  // into his sight, and his fight would take his body over).
+  rifleman->GetAgent().SetTactics(nullptr);
   CVector3 from;
   rifleman->GetAnimationController().GetPosition(from);
   const std::vector<CVector3> first = WalkRoute(*rifleman, from, 0.0f);

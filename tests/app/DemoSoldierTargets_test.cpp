@@ -1,6 +1,7 @@
-// The demo level's soldiers as the game loop runs them: an Axis soldier who sees the
-// player standing at his start chooses him as his enemy, and two runs of the level
-// choose alike, frame by frame.
+// The demo level's soldiers as the game loop runs them: no soldier has the player in
+// sight where he starts; once the player walks toward the guard (fight_input.txt) into
+// his sight, the guard chooses him as his enemy, and two runs of the level choose alike,
+// frame by frame.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
 #include "player/TargetablePlayerObject.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
@@ -26,11 +28,15 @@ namespace {
 // enemy.
 std::vector<std::vector<bool>> PlayLevel(int frames) {
   kestrel::test::StartProgramOnDemoDisc();
+  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/fight_input.txt");
   Gameloop_BeginLevel();
   const std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
+  kestrel::wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
   std::vector<std::vector<bool>> targeted;
   for (int frame = 0; frame < frames; ++frame) {
     Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
     std::vector<bool> row;
     for (CSoldierObject* soldier : soldiers) {
       const TargetableObject* target = soldier->GetAgent().Targeting().GetLastComputedTarget();
@@ -38,18 +44,24 @@ std::vector<std::vector<bool>> PlayLevel(int frames) {
     }
     targeted.push_back(row);
   }
-  kestrel::test::EndLevelByChangeRequest();
+  kestrel::test::EndLevelPlayedFromInput();
   return targeted;
 }
 
-TEST(DemoSoldierTargets, AnAxisSoldierWhoSeesThePlayerChoosesHimAndTwoRunsChooseAlike) {
-  constexpr int kFrames = 120;
+TEST(DemoSoldierTargets, TheGuardChoosesThePlayerWhoWalksIntoHisSightAndTwoRunsChooseAlike) {
+  constexpr int kFrames = 200;
   const std::vector<std::vector<bool>> first = PlayLevel(kFrames);
-  bool anyTargets = false;
-  for (const std::vector<bool>& row : first) {
-    for (const bool targeted : row) anyTargets = anyTargets || targeted;
-  }
-  EXPECT_TRUE(anyTargets) << "no soldier chose the player in " << kFrames << " frames";
+  auto anyTargets = [&](int from, int to) {
+    bool any = false;
+    for (int frame = from; frame < to; ++frame) {
+      for (const bool targeted : first[static_cast<size_t>(frame)]) any = any || targeted;
+    }
+    return any;
+  };
+  ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
+  // Standing at his start, 18 units from the guard, the player is out of his sight.
+  EXPECT_FALSE(anyTargets(0, 30)) << "a soldier chose the player where he starts";
+  EXPECT_TRUE(anyTargets(30, kFrames)) << "no soldier chose the player in " << kFrames << " frames";
   EXPECT_EQ(PlayLevel(kFrames), first);
 }
 

@@ -1,0 +1,313 @@
+// The AI of a level's soldiers per frame: BM_SoldierAIFrame runs the agent update of 30
+// Axis soldiers (real soldier objects with skeletons, hit boxes, rifles and the level's
+// fixed-fire tactic) among the full list of 200 targets (the soldiers themselves and 170
+// Allied figures) on a 100 m square crossed by 24 walls in a physics world, so that
+// sight rays are cast and blocked. Every frame the Allied figures step, and each
+// soldier's agent runs one tick: its targeting, weapon and fire controllers, the choice
+// of its tactic when its queue has run dry, and its first action. Counters: the CPU time
+// of the AI's frame, its share of the 16.68 ms frame, the soldiers holding a target, and
+// the host heap allocations (malloc calls) the AI's frame makes. The soldiers have no
+// animation data, so their animation steps would never end: after each frame their
+// queues are emptied, and each chooses his tactic again every frame (the AI's worst
+// frame, in which every soldier queues new actions).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/GlobalAI.h"
+#include "ai/TargetableObject.h"
+#include "anim/Skeleton.h"
+#include "anim/data/SkeletonData.h"
+#include "core/GameTicks.h"
+#include "core/ResourceManager.h"
+#include "core/ResourceStreamSource.h"
+#include "core/VOP.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CWeapon.h"
+#include "objects/CWeaponFactory.h"
+#include "platform/physics/Physics.h"
+#include "scene/CollisionGroups.h"
+#include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/CharacterCollisionWriter.h"
+#include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/SkeletonWriter.h"
+#include "tools/writers/TacticsListWriter.h"
+#include "world/CharacterCollisionData.h"
+#include "world/CollisionDefinition.h"
+#include "world/HavokBase.h"
+
+// Host heap allocations are counted while `g_countAllocations` is set: the program's
+// malloc passes through here to the C library's. A sanitizer build keeps the
+// sanitizer's malloc (and counts nothing).
+namespace {
+bool g_countAllocations = false;
+int64_t g_allocations = 0;
+}  // namespace
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* malloc(size_t size) {
+  if (g_countAllocations) ++g_allocations;
+  return __libc_malloc(size);
+}
+#endif
+
+namespace {
+
+namespace kit = kestrel::physics;
+namespace RM = Vantor::ResourceManager;
+
+constexpr int kSoldiers = 30;
+constexpr int kFigures = TargetableObject::kMaxTargets - kSoldiers;
+constexpr int kWalls = 24;
+constexpr float kSide = 100.0f;
+constexpr double kFrameMilliseconds = 1000.0 * kSecondsPerTick;
+
+const char* const kJoints =
+    "joint JO_root -1 0 0 0\n"
+    "joint JO_pelvis 0 0 0 1\n"
+    "joint JO_thoracic 0 0 0 1.3\n"
+    "joint JO_head 0 0 0 1.7\n"
+    "joint JO_knee_L 0 0.2 0 0.5\n"
+    "joint JO_knee_R 0 -0.2 0 0.5\n";
+
+// The soldiers' archetype (bursts of 1 to 3, a good shot within 8 degrees, targets out
+// to 60 m), its tactics list (the fixed-fire tactic) and the soldiers' rifle.
+const char* const kArchetype[] = {"health=100", "fov=90",       "range=60",   "tactics=Fight",
+                                  "burst-min=1", "burst-max=3", "good-shot=8", "lag-at-range=1",
+                                  "lag-at-zero=3"};
+const char* const kRifle =
+    "resource Rifle EnemyWeaponType\nfield ClipSize 1 i:5\nfield FireInterval 1 i:10\n"
+    "field ProjectileBulletType 2 crc:Round\n";
+
+// A listed Allied figure standing where it is put, seen 1.5 m above it.
+class Figure : public TargetableObject {
+ public:
+  explicit Figure(const CVector3& at) : TargetableObject(true), m_at(at) {}
+  void MoveTo(const CVector3& at) { m_at = at; }
+  const CVector3& At() const { return m_at; }
+
+  CVector3 GetVisualAimLocation(const SoldierAI*) const override { return m_at + CVector3(0.0f, 0.0f, 1.5f); }
+  CVector3 GetWeaponAimLocation(const SoldierAI*) const override { return m_at + CVector3(0.0f, 0.0f, 1.2f); }
+  void GetGroundLocation(CVector3& out) const override { out = m_at; }
+  ETeam GetTargetTeam() const override { return kAllied; }
+  float GetHealth() const override { return 100.0f; }
+  void HandleMeleeHit(SoldierAI*, float) override {}
+  float EvaluateScore(const TargetableObject* observer) const override {
+    return observer != nullptr ? ScoreAtDistance(GetDistance(*observer)) : 0.0f;
+  }
+  float EvaluateScoreVersusTanks(const TargetableObject* observer) const override { return EvaluateScore(observer); }
+  TargetingSystem* GetTargetingSystem() const override { return nullptr; }
+  int32_t GetAILOD() const override { return 0; }
+  AI::RuntimeRig::RigController* GetRigController() const override { return nullptr; }
+
+ private:
+  CVector3 m_at;
+};
+
+// A fixed sequence of places over the square (no random state is touched).
+CVector3 Place(int i, int salt) {
+  const uint32_t h = static_cast<uint32_t>(i * 2654435761u + static_cast<uint32_t>(salt) * 40503u);
+  return CVector3(static_cast<float>(h % 1000u) * kSide / 1000.0f,
+                  static_cast<float>((h / 1000u) % 1000u) * kSide / 1000.0f, 0.0f);
+}
+
+bool ParseRecords() {
+  kestrel::tools::LevelStreamDescription description;
+  std::string error;
+  if (!kestrel::tools::ParseLevelStreamText(kRifle, "bench rifle", ".", &description, &error)) return false;
+  kestrel::tools::LevelStreamResource resource;
+  if (!kestrel::tools::MakeArchetypeResource("Guard", {std::begin(kArchetype), std::end(kArchetype)}, resource,
+                                             error)) {
+    return false;
+  }
+  description.resources.push_back(resource);
+  if (!kestrel::tools::MakeTacticsListResource("Fight", {"FixedFireTactic"}, resource, error)) return false;
+  description.resources.push_back(resource);
+  const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
+  RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "bench/level_a.str");
+  RM::StreamInstance& stream = RM::ProcessStream(source);
+  for (int calls = 0; calls < 10000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) {
+    RM::ReadStream(stream);
+  }
+  const bool complete = RM::IsComplete(stream);
+  RM::Terminate(stream);
+  return complete;
+}
+
+class SoldierAIScene {
+ public:
+  SoldierAIScene() {
+    VOP_startmemory();
+    m_ready = CreateHavokWorld();
+    if (!m_ready) return;
+    Physics::Character::CollisionDefinition::InitClass();
+    AI::GlobalAI::InitClass();
+    AI::GlobalAI::Startup();
+    CWeapon::InitClass();
+    RM::Register(CWeapon::GetEnemyWeaponHandler(), RM::CreateID("EnemyWeaponType"));
+    CWeaponFactory::Init();
+    if (!ParseRecords()) {
+      m_ready = false;
+      return;
+    }
+    LoadBody();
+    for (int w = 0; w < kWalls; ++w) AddWall(Place(w, 7), w % 2 == 0);
+    for (int s = 0; s < kSoldiers; ++s) {
+      m_soldiers.push_back(std::make_unique<CSoldierObject>());
+      CSoldierObject& soldier = *m_soldiers.back();
+      soldier.GetSkeleton()->Bind(m_skeleton);
+      soldier.GetAgent().SetTeam(CSoldierObject::kAxis);
+      soldier.Init();
+      soldier.BindLocationCollision(m_collision);
+      soldier.SetPosition(Place(s, 1));
+      soldier.InitAI(kestrel::tools::LevelStreamId("Guard"), 0);
+      soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, kestrel::tools::LevelStreamId("Rifle"));
+    }
+    for (int f = 0; f < kFigures; ++f) m_figures.push_back(std::make_unique<Figure>(Place(f, 3)));
+  }
+  ~SoldierAIScene() {
+    for (auto& soldier : m_soldiers) soldier->RemoveAndDestroyWeapons();
+    m_soldiers.clear();
+    m_figures.clear();
+    for (kit::ObjectId wall : m_walls) kit::RemoveEntity(wall);
+    CWeaponFactory::Shutdown();
+    RM::Unregister(CWeapon::GetEnemyWeaponHandler());
+    AI::GlobalAI::Shutdown();
+    Physics::Character::CollisionDefinition::ShutdownClass();
+    if (m_ready) ReleaseHavokWorld();
+    ORVO::Character::SkeletonData::Reset();
+    ORVO::Character::CollisionData::UnloadAll();
+    if (m_collisionCopy != nullptr) VOP_free(m_collisionCopy);
+    if (m_skeletonCopy != nullptr) VOP_free(m_skeletonCopy);
+  }
+  bool Ready() const {
+    return m_ready && m_skeleton != nullptr && TargetableObject::GetTargetCount() == TargetableObject::kMaxTargets &&
+           m_soldiers.front()->GetAgent().Tactics() != nullptr;
+  }
+
+  void Frame() {
+    ++m_frame;
+    for (auto& figure : m_figures) {
+      CVector3 at = figure->At();
+      at.x += (m_frame / 120) % 2 == 0 ? 0.05f : -0.05f;
+      figure->MoveTo(at);
+    }
+    for (auto& soldier : m_soldiers) soldier->UpdateAI(1.0f);
+  }
+  // The rest of the soldiers' frame, after their AI as the scene runs it: animation,
+  // proxies, weapons, and the joints followed; not part of the AI's time. The bench's
+  // soldiers have no animation data, so their animation steps would never end: their
+  // queues are emptied here and their clips filled, and every soldier chooses his tactic
+  // again every frame (the AI's worst frame).
+  void BodiesFrame() {
+    for (auto& soldier : m_soldiers) soldier->BeginUpdate(1.0f);
+    for (auto& soldier : m_soldiers) soldier->PostUpdate(1.0f);
+    for (auto& soldier : m_soldiers) {
+      soldier->GetAgent().Actions().ClearActionList();
+      // Rounds in the clip, so that the soldiers aim and fire rather than reload.
+      if (CWeapon* rifle = soldier->GetWeaponSlot(CSoldierObject::kPrimaryWeapon)) rifle->SetAmmo(5, 40);
+    }
+  }
+  int CountHolding() const {
+    int holding = 0;
+    for (const auto& soldier : m_soldiers) {
+      holding += soldier->GetAgent().Targeting().GetLastComputedTarget() != nullptr ? 1 : 0;
+    }
+    return holding;
+  }
+
+ private:
+  void LoadBody() {
+    kestrel::tools::SkeletonSource source;
+    std::string error;
+    kestrel::tools::ParseSkeletonSource(kJoints, source, error);
+    const std::vector<uint8_t> image = kestrel::tools::WriteSkeletonImage(source);
+    // Images restore in place, in console memory.
+    m_skeletonCopy = static_cast<uint8_t*>(VOP_alloc("bench skeleton", static_cast<int32_t>(image.size()), 0));
+    std::memcpy(m_skeletonCopy, image.data(), image.size());
+    m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonCopy, static_cast<uint32_t>(image.size()));
+    std::vector<kestrel::tools::CharacterCollisionBox> boxes(4);
+    const char* names[] = {"JO_head", "JO_thoracic", "JO_knee_L", "JO_knee_R"};
+    for (int i = 0; i < 4; ++i) {
+      boxes[i].joint = names[i];
+      for (float& size : boxes[i].sizes) size = 0.3f;
+    }
+    const std::vector<uint8_t> bytes = kestrel::tools::WriteCharacterCollisionBlock(boxes);
+    m_collisionCopy = static_cast<uint8_t*>(VOP_alloc("bench collision", static_cast<int32_t>(bytes.size()), 0));
+    std::memcpy(m_collisionCopy, bytes.data(), bytes.size());
+    m_collision = ORVO::Character::CollisionData::Load(m_collisionCopy, static_cast<uint32_t>(bytes.size()),
+                                                       "bench collision");
+  }
+  void AddWall(const CVector3& at, bool alongX) {
+    const kit::ShapeId shape =
+        kit::CreateBoxShape(alongX ? kit::Vec3{8.0f, 0.2f, 3.0f} : kit::Vec3{0.2f, 8.0f, 3.0f}, 0.0f);
+    kit::RigidBodyCinfo cinfo;
+    cinfo.shape = shape;
+    cinfo.position = {at.x, at.y, 0.0f};
+    cinfo.motionType = kit::MOTION_FIXED;
+    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
+    const kit::ObjectId wall = kit::CreateRigidBody(cinfo);
+    kit::RemoveShapeReference(shape);
+    kit::AddEntity(Physics::g_phkWorld, wall);
+    m_walls.push_back(wall);
+  }
+
+  bool m_ready = false;
+  int m_frame = 0;
+  uint8_t* m_skeletonCopy = nullptr;
+  const ORVO::Character::SkeletonData* m_skeleton = nullptr;
+  uint8_t* m_collisionCopy = nullptr;
+  const ORVO::Character::CollisionData* m_collision = nullptr;
+  std::vector<kit::ObjectId> m_walls;
+  std::vector<std::unique_ptr<CSoldierObject>> m_soldiers;
+  std::vector<std::unique_ptr<Figure>> m_figures;
+};
+
+double ThreadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
+void BM_SoldierAIFrame(benchmark::State& state) {
+  SoldierAIScene scene;
+  if (!scene.Ready()) {
+    state.SkipWithError("the soldiers' scene was not made");
+    return;
+  }
+  // The first seconds settle the soldiers into their tactics (first targets, rigs).
+  for (int frame = 0; frame < 120; ++frame) {
+    scene.Frame();
+    scene.BodiesFrame();
+  }
+  int64_t frames = 0, holding = 0;
+  g_allocations = 0;
+  double aiMilliseconds = 0.0;
+  for (auto _ : state) {
+    const double start = ThreadCpuMilliseconds();
+    g_countAllocations = true;
+    scene.Frame();
+    g_countAllocations = false;
+    aiMilliseconds += ThreadCpuMilliseconds() - start;
+    state.PauseTiming();
+    scene.BodiesFrame();
+    holding += scene.CountHolding();
+    state.ResumeTiming();
+    ++frames;
+  }
+  const double milliseconds = aiMilliseconds / static_cast<double>(frames);
+  state.counters["cpu_ms_per_frame"] = milliseconds;
+  state.counters["share_of_16.68ms"] = milliseconds / kFrameMilliseconds;
+  state.counters["holding_a_target"] = static_cast<double>(holding) / static_cast<double>(frames);
+  state.counters["heap_allocations_per_frame"] = static_cast<double>(g_allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_SoldierAIFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
