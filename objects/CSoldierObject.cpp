@@ -164,6 +164,7 @@ void CSoldierObject::Init() {
   GetChoreographer().AddNullTask(nullptr, false);
   GetChoreographer().AddTask(SoldierAnimationController::kSoldierGraph, kStandingIdle, nullptr, nullptr, true, 0.0f);
   m_deathMatrix = CMatrix(true);
+  m_deathListener = nullptr;
 }
 
 void CSoldierObject::InitLOD() {
@@ -183,8 +184,8 @@ void CSoldierObject::InitLOD() {
   }
 }
 
-void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) {
-  m_agent.Init(this, archetypeId, squadId);
+void CSoldierObject::InitAI(uint32_t squadId, uint32_t archetypeFieldId) {
+  m_agent.Init(this, squadId, archetypeFieldId);
   m_markerSprite.Init(m_pBodyNode, CCharacterObject::SideSprite(m_agent.GetTeam() == kAxis), -1);
   // Undrawn until an update finds the marker shown.
   m_markerSprite.m_drawEnabled = 0;
@@ -471,7 +472,8 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     case AI::NpcDiedEvent::kUID: {
       // The death voice is not played for a soldier removed by its squad or sent back
       // to its spawner; the death matrix is kept either way.
-      const DamageEvent::EDamageType type = static_cast<AI::NpcDiedEvent&>(event).GetKillingDamage().GetDamageType();
+      const DamageEvent::EDamageType type =
+          static_cast<AI::NpcDiedEvent&>(event).GetHealth().GetLastHit().GetDamageType();
       if (type != DamageEvent::kVanish && type != DamageEvent::kSendBackToSpawner) {
         AI::DialogueManager::PlayAID(AI::DialogueManager::kDeath, this);
       }

@@ -96,7 +96,7 @@ class SquadFixture : public PointFixture {
     member.node.agent = &member.agent;
     member.node.Place(at);
     member.agent.SetTeam(team);
-    member.agent.Init(&member.node, 0, ZQ::CRC32::CalcString(squad));
+    member.agent.Init(&member.node, ZQ::CRC32::CalcString(squad), 0);
     return member;
   }
   static Gps* Squad(const char* name) { return GpsManager::Instance().GetSquad(ZQ::CRC32::CalcString(name)); }

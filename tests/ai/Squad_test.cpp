@@ -138,9 +138,14 @@ TEST_F(Squads, SuicideVanishAndSendBackRemoveEveryMemberOnce) {
     for (const auto& member : m_members) {
       EXPECT_EQ(member->agent.GetHealthController().GetHealthState(), AI::Life::Health::kDead);
       EXPECT_EQ(member->agent.GetHealthController().GetLastHit().GetDamageType(), c.damageType);
-      // The squad's event, one damage, then the agent's death notice.
+      // The squad's event, one damage, then the agent's death notice; the "IDied" each
+      // dying member tells everybody is heard by the others too.
       const std::vector<uint32_t> expected{c.event, DamageEvent::kUID, AI::NpcDiedEvent::kUID};
-      EXPECT_EQ(member->node.events, expected);
+      std::vector<uint32_t> own;
+      for (const uint32_t id : member->node.events) {
+        if (id != ScriptMessage::kIDied) own.push_back(id);
+      }
+      EXPECT_EQ(own, expected);
     }
   }
 }

@@ -135,7 +135,7 @@ class Soldiers : public anim_test::LevelFixture {
     soldier.GetSkeleton()->Bind(m_skeleton);
     soldier.GetAgent().SetTeam(team);
     soldier.Init();
-    soldier.InitAI(0, 0);
+    soldier.InitAI(0, ZQ::CRC32::CalcString(NpcProperty::kArchetype));
     soldier.BindLocationCollision(m_block.Data());
     ASSERT_NE(soldier.GetCollisionInstance(), nullptr);
   }

@@ -67,8 +67,10 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
         return false;
       }
       out.push_back(HexField(NpcProperty::kTeam) + "=int:" + std::to_string(value == "allied" ? kAllied : kAxis));
-    } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route" || key == "squad") {
+    } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route" || key == "squad" ||
+               key == "archetype") {
       const char* property = key == "parachute" ? NpcProperty::kParachuteType
+                             : key == "archetype" ? NpcProperty::kArchetype
                              : key == "drop"    ? NpcProperty::kOnDeathDrop
                              : key == "route"   ? NpcProperty::kPatrolRoute
                              : key == "squad"   ? NpcProperty::kSquad
@@ -93,7 +95,7 @@ std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const
   std::vector<std::string> names{type};
   for (const std::string& word : words) {
     std::string key, value;
-    if (SplitPair(word, key, value) && (key == "parachute" || key == "drop" || key == "route")) {
+    if (SplitPair(word, key, value) && (key == "parachute" || key == "drop" || key == "route" || key == "archetype")) {
       names.push_back(value);
     }
   }

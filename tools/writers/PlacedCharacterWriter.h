@@ -3,13 +3,14 @@
 // script/PlacedCharacterFields.h) of a character the level places: a soldier, or the
 // type of the local players' third-person bodies.
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
-//       [weapon=TYPE] [route=ROUTE] [squad=NAME] [spawn=later]
+//       [weapon=TYPE] [route=ROUTE] [squad=NAME] [archetype=NAME] [spawn=later]
 //       a soldier of the animated-object type TYPE standing at (X, Y, Z) facing
 //       HEADING degrees about the world Z axis; one with a parachute (a smart-object
 //       type) drops on it from where he is placed; drop names the object he leaves
 //       when he dies; weapon names the weapon ("EnemyWeaponType") he holds in his
 //       hand; route names the patrol route ("PatrolRoute") he walks; squad names the
-//       squad he joins; one with spawn=later is defined but not made at level start,
+//       squad he joins; archetype names his AI archetype (without one he takes the
+//       level's first); one with spawn=later is defined but not made at level start,
 //       only when the soldier constructor is asked for him by name
 //   playerbody NAME TYPE
 //       every local player's avatar body pair wears the animated-object type TYPE
@@ -28,7 +29,7 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
 // The record of a `playerbody` line.
 bool MakePlayerBodyRecord(const std::string& name, const std::string& type, PropertyRecordSource& record,
                           std::string& error);
-// The type names a record refers to (its type, parachute, drop and route; not its
+// The type names a record refers to (its type, parachute, drop, route and archetype; not its
 // weapon, whose record comes from a stream file), for the caller's checks.
 std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const std::vector<std::string>& words);
 
