@@ -60,6 +60,7 @@ bool SoldierAI::Init(SceneNode* node, uint32_t squadId, uint32_t archetypeFieldI
   m_requestWords[1] = 0;
   m_requestByte = 0;
   m_lastPoseCanBeRagdolled = false;
+  m_started = false;
   if (m_archetype == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "SoldierAI: the level has no archetype record for %08X or any other\n",
                  m_archetypeId);
@@ -72,6 +73,7 @@ bool SoldierAI::Init(SceneNode* node, uint32_t squadId, uint32_t archetypeFieldI
                  "SoldierAI: the level has no tactics list record; archetype %08X weighs no tactic\n", m_archetypeId);
     return false;
   }
+  m_started = true;
   return true;
 }
 
@@ -120,7 +122,7 @@ constexpr uint32_t kFixedFireIdleTactic = NameCrc("Tactic:FixedFireIdleTactic");
 }  // namespace
 
 void SoldierAI::Update(float dt) {
-  if (m_aiLOD == 2) return;
+  if (!m_started || m_aiLOD == 2) return;
   const float seconds = dt * kAgentSecondsPerTick;
   // A hit recorded since the last update marks the agent as hit for this one.
   const bool hit = m_health.GetHitCount() > 0;

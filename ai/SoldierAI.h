@@ -76,7 +76,7 @@ class SoldierAI final : public ILocomotionAgent {
   // its aim error for the game's difficulty, its burst sizes, grenade timing and reach
   // and parachute values. False, with one message, when the level has no archetype
   // record at all (the agent keeps its defaults: full health of 100, no tactics list)
-  // or no tactics list.
+  // or no tactics list: the agent then stays inert (its update does nothing).
   bool Init(SceneNode* node, uint32_t squadId, uint32_t archetypeFieldId);
   // Leaves the agent's squad.
   ~SoldierAI();
@@ -88,7 +88,11 @@ class SoldierAI final : public ILocomotionAgent {
   void JoinSquad(uint32_t squadId);
   // Leaves the current squad; nothing when in none.
   void LeaveSquad();
-  // One step of dt frames, nothing at AI level of detail 2: a hit recorded since the
+  // Whether Init found the agent's archetype and tactics list; an agent that did not
+  // start does nothing.
+  bool IsStarted() const { return m_started; }
+  // One step of dt frames, nothing at AI level of detail 2 or for an agent that did
+  // not start: a hit recorded since the
   // last step marks the agent as hit, the health's hit timer, the tactic timers and
   // the targeting run on, the weapon controller (aim, bursts, throw and crouch-fire
   // timers) updates and a grenade near the agent may interrupt it. Then finished
@@ -247,6 +251,7 @@ class SoldierAI final : public ILocomotionAgent {
   void ChooseTactic();
 
   SceneNode* m_node = nullptr;
+  bool m_started = false;
   mutable CVector3 m_position{0.0f, 0.0f, 0.0f};
   uint32_t m_archetypeId = 0;
   uint32_t m_squadId = 0;

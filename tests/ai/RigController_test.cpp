@@ -16,6 +16,7 @@
 #include "tests/ai/StandingTarget.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"
+#include "tests/support/AgentRecords.h"
 
 namespace {
 
@@ -257,10 +258,12 @@ class StrandedSoldiers : public RigFixture {
     RigFixture::SetUp();
     ASSERT_TRUE(Import(Floor()));
     LoadRigs(kStrandingLevel);
+    testsupport::EnsureAgentRecords();
     HotSpotManager::Instance()->InitClass();
     HotSpotManager::Instance()->Init();
   }
   void TearDown() override {
+    testsupport::ForgetAgentRecords();
     HotSpotManager::Instance()->Shutdown();
     RigFixture::TearDown();
   }

@@ -167,3 +167,19 @@ TEST_F(Squads, AnInvulnerablePointsMembersTakeNoDamageUntilTheSquadMovesOn) {
 }
 
 }  // namespace
+
+namespace squad_place_distance_test {
+namespace {
+
+using namespace navtest;
+
+TEST_F(Squads, AMembersDistanceToHisPlaceIsMeasuredOnTheGround) {
+  LoadSquads({"Alpha 5 5 0 0"});
+  Member& member = AddMember("Alpha", {1.0f, 1.0f, 0.0f});
+  ASSERT_NE(member.agent.GetSquadMemberController(), nullptr);
+  member.agent.GetSquadMemberController()->SetMicroObjective(CVector3(4.0f, 5.0f, 9.0f));
+  EXPECT_FLOAT_EQ(member.agent.GetDistanceToMicroObjectiveSquared(), 25.0f);
+}
+
+}  // namespace
+}  // namespace squad_place_distance_test

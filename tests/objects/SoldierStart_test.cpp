@@ -93,3 +93,36 @@ TEST_F(SoldierStart, TheAgentTakesTheArchetypeAndSideHisRecordNamesAndTheAimErro
 
 }  // namespace
 }  // namespace soldier_start_test
+
+namespace soldier_position_test {
+namespace {
+
+using namespace soldier_test;
+
+TEST_F(Soldiers, DistancesToASoldierAreMeasuredFromTheRigHeHoldsAndHisCharacterStateIsHisAnimations) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.SetPosition(CVector3(1.0f, 2.0f, 0.0f));
+  SoldierAI& agent = soldier.GetAgent();
+  TestRig rig(0x1234, 0);  // at (4, 5, 6)
+  struct Case {
+    bool inRig;
+    CVector3 stable;
+  };
+  for (const Case& c : {Case{false, {1.0f, 2.0f, 0.0f}}, Case{true, {4.0f, 5.0f, 6.0f}}}) {
+    SCOPED_TRACE(c.inRig ? "in a rig" : "in none");
+    agent.GetRigController().SetRig(c.inRig ? rig.Get() : nullptr);
+    CVector3 stable;
+    agent.GetStablePosition(stable);
+    EXPECT_FLOAT_EQ(stable.x, c.stable.x);
+    EXPECT_FLOAT_EQ(stable.y, c.stable.y);
+    EXPECT_FLOAT_EQ(stable.z, c.stable.z);
+    // In no squad there is no place he has to reach.
+    EXPECT_EQ(agent.GetDistanceToMicroObjectiveSquared(), 0.0f);
+  }
+  agent.GetRigController().SetRig(nullptr);
+  EXPECT_EQ(agent.GetCharacterState(), &soldier.GetChoreographer().GetCharacterState());
+}
+
+}  // namespace
+}  // namespace soldier_position_test

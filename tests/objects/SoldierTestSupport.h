@@ -47,6 +47,7 @@
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
+#include "tests/support/AgentRecords.h"
 #include "tests/support/CollisionBlock.h"
 #include "tests/support/ConsoleImage.h"
 #include "tests/support/PartModel.h"
@@ -112,6 +113,7 @@ class Soldiers : public anim_test::LevelFixture {
     ASSERT_NE(m_skeleton, nullptr);
   }
   void TearDown() override {
+    testsupport::ForgetAgentRecords();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
     ResetProximityManagement();
@@ -135,6 +137,7 @@ class Soldiers : public anim_test::LevelFixture {
     soldier.GetSkeleton()->Bind(m_skeleton);
     soldier.GetAgent().SetTeam(team);
     soldier.Init();
+    testsupport::EnsureAgentRecords();
     soldier.InitAI(0, ZQ::CRC32::CalcString(NpcProperty::kArchetype));
     soldier.BindLocationCollision(m_block.Data());
     ASSERT_NE(soldier.GetCollisionInstance(), nullptr);

@@ -77,7 +77,7 @@ TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRef
   PropertyRecordSource body;
   std::string error;
   ASSERT_TRUE(kestrel::tools::MakePlayerBodyRecord("Body", "Skin", body, error)) << error;
-  Place({Soldier("Guard1", {"4", "18", "2", "90", "team=axis", "parachute=Chute", "drop=Ammo"}), noRole, noType, body,
+  Place({Soldier("Guard1", {"4", "18", "2", "90", "team=axis", "parachute=Chute", "drop=Ammo", "archetype=Sentry"}), noRole, noType, body,
          Soldier("Later1", {"1", "2", "0", "0", "spawn=later"})});
 
   EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 3);  // Guard1, the body and Later1
@@ -97,6 +97,7 @@ TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRef
   EXPECT_EQ(trigger->GetProperty().GetInt(NpcProperty::kTeam), 2);
   EXPECT_EQ(trigger->GetEnum(ZQ::CRC32::CalcString(NpcProperty::kParachuteType)), LevelStreamId("Chute"));
   EXPECT_EQ(trigger->GetEnum(ZQ::CRC32::CalcString(NpcProperty::kOnDeathDrop)), LevelStreamId("Ammo"));
+  EXPECT_EQ(trigger->GetEnum(ZQ::CRC32::CalcString(NpcProperty::kArchetype)), LevelStreamId("Sentry"));
   for (const char* refused : {"NoRole", "NoType"}) {
     EXPECT_EQ(PlacedCharacters::FindSoldierTrigger(LevelStreamId(refused)), nullptr) << refused;
     EXPECT_EQ(SoldierObjectFactory::Definitions().count(LevelStreamId(refused)), 0u) << refused;
