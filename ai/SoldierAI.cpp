@@ -322,7 +322,7 @@ void SoldierAI::SetIsDying(bool dying) {
   m_targeting.RemoveTarget(m_targeting.GetLastComputedTarget());
   LeaveSquad();
   if (m_node == nullptr) return;
-  AI::NpcDiedEvent died(*this, m_health);
+  AI::NpcDiedEvent died(*this, m_health, m_health.GetLastHit());
   if (IEventReceiver* receiver = m_node->GetEventReceiver()) receiver->HandleEventOrMessage(died);
   CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(m_node);
   if (soldier != nullptr && soldier->GetDeathListener() != nullptr) soldier->GetDeathListener()->HandleEventOrMessage(died);

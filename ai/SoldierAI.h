@@ -27,6 +27,7 @@
 #include "core/NameCrc.h"
 #include "game/IEvent.h"
 #include "scene/DamageEvent.h"
+#include "scene/NpcDiedEvent.h"
 
 class GpsMemberController;
 namespace ORVO::Anim::Pose {
@@ -36,25 +37,6 @@ class ITactic;
 class SceneNode;
 class SoldierAI;
 class TacticsList;
-
-namespace AI {
-
-// Handed to a dying soldier's scene object and to its death listener: the agent that
-// starts dying and its health controller, whose last recorded hit is the killing one.
-class NpcDiedEvent : public IEvent {
- public:
-  static constexpr uint32_t kUID = NameCrc("NpcDied");
-  NpcDiedEvent(SoldierAI& agent, const Life::Health& health) : m_agent(agent), m_health(health) {}
-  uint32_t GetUID() const override { return kUID; }
-  SoldierAI& GetAgent() const { return m_agent; }
-  const Life::Health& GetHealth() const { return m_health; }
-
- private:
-  SoldierAI& m_agent;
-  const Life::Health& m_health;
-};
-
-}  // namespace AI
 
 class SoldierAI final : public ILocomotionAgent {
  public:
