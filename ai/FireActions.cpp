@@ -102,8 +102,10 @@ bool CWeaponAction::Run(float, SoldierAI* agent) {
     case kShowThrownWeapon:
       if (CSoldierObject* soldier = SoldierOf(agent)) soldier->HideThrowWeapon(false);
       break;
+    case kMeleeImpact:
+      agent->GetMeleeController().DoMeleeImpact(agent);
+      break;
     default:
-      // The melee impact is the melee controller's, built with the agent's controllers.
       break;
   }
   return false;

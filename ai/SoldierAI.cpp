@@ -13,13 +13,20 @@
 #include "ai/TacticsList.h"
 #include "anim/SoldierAnimationController.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/Print.h"
+#include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "objects/CSoldierObject.h"
 #include "objects/EncounterManager.h"
 #include "objects/IAgentBody.h"
+#include "objects/SpawnNpc.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/TriggerObject.h"
 #include "world/HavokBase.h"
 
 bool SoldierAI::GetSquadMicroObjective(CVector3& objective, float& threshold) const {
@@ -29,38 +36,61 @@ bool SoldierAI::GetSquadMicroObjective(CVector3& objective, float& threshold) co
   return true;
 }
 
-bool SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
+bool SoldierAI::Init(SceneNode* node, uint32_t squadId, uint32_t archetypeFieldId) {
   m_node = node;
-  m_archetypeId = archetypeId;
   m_squadId = squadId;
+  // The soldier's placed record names his archetype in the field given and his side.
+  BSObject* script = node != nullptr ? node->GetScriptObject() : nullptr;
+  const TriggerObject* record = script != nullptr ? script->GetTrigger() : nullptr;
+  m_archetypeId = record != nullptr ? record->GetCRC(archetypeFieldId) : 0;
+  if (record != nullptr) SetTeam(record->GetProperty().GetInt(NpcProperty::kTeam));
   m_rigController.Init(this);
   JoinSquad(squadId);
   AI::Archetype::CArchetypeManager* archetypes = AI::Archetype::CArchetypeManager::GetSingleton();
-  m_archetype = archetypes != nullptr ? archetypes->GetArchetype(archetypeId, nullptr) : nullptr;
+  m_archetype = archetypes != nullptr ? archetypes->GetArchetype(m_archetypeId, nullptr) : nullptr;
   const TacticManager* tactics = TacticManager::GetInstance();
   m_tactics = tactics != nullptr ? tactics->GetTacticList(m_archetype != nullptr ? m_archetype->tacticsList : 0, nullptr)
                                  : nullptr;
+  CopyArchetype();
   m_timers.Init();
   const float targetingRange = m_archetype != nullptr ? m_archetype->targetingRange : 0.0f;
   m_targeting.Init(static_cast<TargetableObject::ETeam>(m_team), targetingRange,
                    node != nullptr ? SceneNodeCast<TargetableObject>(node) : nullptr, this);
   m_weaponController.Init(this);
+  m_requestWords[0] = 0;
+  m_requestWords[1] = 0;
+  m_requestByte = 0;
+  m_lastPoseCanBeRagdolled = false;
+  m_started = false;
   if (m_archetype == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "SoldierAI: the level has no archetype record for %08X or any other\n",
-                 archetypeId);
+                 m_archetypeId);
     return false;
   }
   const auto maximum = static_cast<float>(m_archetype->maxHealth);
   m_health.Initialize(*this, maximum, maximum);
+  if (m_tactics == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "SoldierAI: the level has no tactics list record; archetype %08X weighs no tactic\n", m_archetypeId);
+    return false;
+  }
+  m_started = true;
+  return true;
+}
+
+void SoldierAI::CopyArchetype() {
+  if (m_archetype == nullptr) return;
   m_parachuteMinDescentSpeed = m_archetype->parachuteMinDescentSpeed;
   m_parachuteMaxDescentSpeed = m_archetype->parachuteMaxDescentSpeed;
   m_parachuteHorizontalSpeed = m_archetype->parachuteHorizontalSpeed;
-  if (m_tactics == nullptr) {
-    PRINT_string(PRINT_CHANNEL_ALERT,
-                 "SoldierAI: the level has no tactics list record; archetype %08X weighs no tactic\n", archetypeId);
-    return false;
-  }
-  return true;
+  // Difficulties 0 (easiest) to 3 each have their aim error; any other leaves it.
+  const int32_t difficulty = g_GameSettings.GetDifficulty();
+  if (difficulty >= 0 && difficulty < 4) m_accuracyAngle = m_archetype->accuracy[difficulty] * kestrel::core::kDegreesToRadians;
+  m_burstMin = m_archetype->burstMin;
+  m_burstMax = m_archetype->burstMax;
+  m_throwIntervalMin = m_archetype->throwIntervalMin;
+  m_throwIntervalMax = m_archetype->throwIntervalMax;
+  m_throwRange = m_archetype->throwRange;
 }
 
 SoldierAI::~SoldierAI() { LeaveSquad(); }
@@ -79,6 +109,7 @@ void SoldierAI::LeaveSquad() {
 namespace {
 
 static_assert(SoldierAI::kGrenadeReactionTactic == 0x08FC78A2u);
+static_assert(AI::NpcDiedEvent::kUID == 0x5DCDD460u);
 
 // Rigs an agent cannot fight from: when its queue runs dry in one of them it takes a
 // fixed-fire rig where it stands before choosing its tactic.
@@ -92,7 +123,7 @@ constexpr uint32_t kFixedFireIdleTactic = NameCrc("Tactic:FixedFireIdleTactic");
 }  // namespace
 
 void SoldierAI::Update(float dt) {
-  if (m_aiLOD == 2) return;
+  if (!m_started || m_aiLOD == 2) return;
   const float seconds = dt * kAgentSecondsPerTick;
   // A hit recorded since the last update marks the agent as hit for this one.
   const bool hit = m_health.GetHitCount() > 0;
@@ -188,7 +219,7 @@ void SoldierAI::DetectGrenade() {
   const HotSpotPoint* handled = m_hotSpots.GetLastComputedHotSpot();
   if (handled != nullptr && handled->GetLifeTime() > 0.0f) return;
   if (m_node == nullptr) return;
-  const HotSpotPoint* best = m_hotSpots.ComputeBestHotSpot(m_node->GetTMLocalToWorld().GetPos(), 0);
+  const HotSpotPoint* best = m_hotSpots.ComputeBestHotSpot(GetPosition(), 0);
   if (best == nullptr || best->GetType() != HotSpotPoint::kGrenade) return;
   const CVector3 eye = GetVisionPoint();
   CVector3 target = best->GetPosition();
@@ -238,6 +269,33 @@ void SoldierAI::SetAILOD(int32_t level) {
   if (m_aiLOD == 2 && m_dying) EndDeathFadeOut();
 }
 
+const CVector3& SoldierAI::GetPosition() const {
+  m_position = m_node != nullptr ? m_node->GetTMLocalToWorld().GetPos() : CVector3{0.0f, 0.0f, 0.0f};
+  return m_position;
+}
+
+void SoldierAI::GetStablePosition(CVector3& out) const {
+  if (const AI::RuntimeRig::IRigInstance* rig = m_rigController.GetRig()) {
+    rig->GetPosition(out);
+    return;
+  }
+  out = GetPosition();
+}
+
+float SoldierAI::GetDistanceToMicroObjectiveSquared() const {
+  if (m_squadMember == nullptr) return 0.0f;
+  CVector3 objective;
+  m_squadMember->GetMicroObjective(objective);
+  CVector3 stable;
+  GetStablePosition(stable);
+  return stable.DistanceSquaredXY(objective);
+}
+
+ORVO::Anim::Pose::CharacterState* SoldierAI::GetCharacterState() {
+  IAgentBody* body = m_node != nullptr ? SceneNodeCast<IAgentBody>(m_node) : nullptr;
+  return body != nullptr ? &body->GetAnimationController().GetChoreographer().GetCharacterState() : nullptr;
+}
+
 CVector3 SoldierAI::GetVisionPoint() const {
   if (m_node == nullptr) return CVector3{0.0f, 0.0f, 0.0f};
   const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(m_node);
@@ -252,6 +310,8 @@ void SoldierAI::StartDeathFadeOut(float seconds) {
     body->FadeOut(seconds);
     body->RemoveCompassBead();
   }
+  // The director reads only the damage's type: the killing hit tells it how he died.
+  AI::EncounterManager::RegisterSoldierDeath(m_team, m_health.GetLastHit());
   RemoveFromEncounter();
 }
 
@@ -271,8 +331,14 @@ void SoldierAI::SetIsDying(bool dying) {
   if (self != nullptr) self->DisableTarget();
   m_targeting.RemoveTarget(m_targeting.GetLastComputedTarget());
   LeaveSquad();
-  IEventReceiver* receiver = m_node != nullptr ? m_node->GetEventReceiver() : nullptr;
-  if (receiver == nullptr) return;
-  AI::NpcDiedEvent died(m_health.GetLastHit());
-  receiver->HandleEventOrMessage(died);
+  if (m_node == nullptr) return;
+  AI::NpcDiedEvent died(*this, m_health, m_health.GetLastHit());
+  if (IEventReceiver* receiver = m_node->GetEventReceiver()) receiver->HandleEventOrMessage(died);
+  CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(m_node);
+  if (soldier != nullptr && soldier->GetDeathListener() != nullptr) soldier->GetDeathListener()->HandleEventOrMessage(died);
+  m_node->SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
+  // To everybody: the zones and scenes that hold the soldier find him in the data.
+  BSObject* script = m_node->GetScriptObject();
+  BSSendMessageToGroup(0, ScriptMessage::kIDied, script, script != nullptr ? script->GetTrigger() : nullptr, nullptr,
+                       m_node);
 }

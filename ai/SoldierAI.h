@@ -16,6 +16,7 @@
 #include "ai/CArchetypeManager.h"
 #include "ai/Health.h"
 #include "ai/HotSpotController.h"
+#include "ai/MeleeController.h"
 #include "ai/PathfinderController.h"
 #include "ai/RigControllerNPC.h"
 #include "ai/TargetingSystem.h"
@@ -29,6 +30,9 @@
 #include "scene/NpcDiedEvent.h"
 
 class GpsMemberController;
+namespace ORVO::Anim::Pose {
+class CharacterState;
+}
 class ITactic;
 class SceneNode;
 class SoldierAI;
@@ -46,16 +50,16 @@ class SoldierAI final : public ILocomotionAgent {
   static constexpr float kGrenadeVicinitySquared = 100.0f;
   // The grenade is looked at this far above its centre.
   static constexpr float kGrenadeLookHeight = 0.2f;
-  // Binds the agent to its soldier; the archetype and squad ids are kept, and the rig
-  // controller makes the soldier's own rigs. The archetype is looked up (an unknown id gives the level's first archetype) and its
-  // parachute values copied; without archetype records they stay 0. The agent joins
-  // its squad, then takes the archetype's tactics list (the level's first list when
-  // none has that name or there is no archetype; none when the level has no list).
-  // False, with one message, when the level has no archetype record at all (the agent
-  // keeps its defaults: full health of 100, no tactics list) or no tactics list. An
-  // agent without tactics still keeps its squad place or walks its route, chooses its
-  // enemy, and can be hurt and die.
-  bool Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
+  // Binds the agent to its soldier. The soldier's placed record (his script object's
+  // trigger) names the archetype in the field given (objects/SpawnNpc.h) (an unknown name, or a soldier
+  // without record, gives the level's first archetype) and his side; the rig
+  // controller makes the soldier's own rigs. The agent joins its squad, takes the
+  // archetype's tactics list (the level's first list when none has that name), health,
+  // its aim error for the game's difficulty, its burst sizes, grenade timing and reach
+  // and parachute values. False, with one message, when the level has no archetype
+  // record at all (the agent keeps its defaults: full health of 100, no tactics list)
+  // or no tactics list: the agent then stays inert (its update does nothing).
+  bool Init(SceneNode* node, uint32_t squadId, uint32_t archetypeFieldId);
   // Leaves the agent's squad.
   ~SoldierAI();
   SoldierAI() = default;
@@ -66,7 +70,11 @@ class SoldierAI final : public ILocomotionAgent {
   void JoinSquad(uint32_t squadId);
   // Leaves the current squad; nothing when in none.
   void LeaveSquad();
-  // One step of dt frames, nothing at AI level of detail 2: a hit recorded since the
+  // Whether Init found the agent's archetype and tactics list; an agent that did not
+  // start does nothing.
+  bool IsStarted() const { return m_started; }
+  // One step of dt frames, nothing at AI level of detail 2 or for an agent that did
+  // not start: a hit recorded since the
   // last step marks the agent as hit, the health's hit timer, the tactic timers and
   // the targeting run on, the weapon controller (aim, bursts, throw and crouch-fire
   // timers) updates and a grenade near the agent may interrupt it. Then finished
@@ -80,8 +88,8 @@ class SoldierAI final : public ILocomotionAgent {
   void Update(float dt);
   // The tactic chosen last; null before the first choice or when none accepted.
   ITactic* GetCurrentTactic() const { return m_currentTactic; }
-  // The death fade of t seconds starts: the soldier fades, leaves the compass and the
-  // encounter.
+  // The death fade of t seconds starts: the soldier fades, leaves the compass, and the
+  // encounter director hears of the death (with the killing hit) and forgets him.
   void StartDeathFadeOut(float seconds);
   // The fade is over: the body casts no shadow and is removed.
   void EndDeathFadeOut();
@@ -110,8 +118,9 @@ class SoldierAI final : public ILocomotionAgent {
   float GetLocomotionHealth() const override { return m_health.GetHealth(); }
   bool GetIsDying() const { return m_dying; }
   // The agent starts dying (one way): it stops being a target at once, drops its own
-  // target, leaves its squad, and its soldier hears of the death with the last hit its
-  // health recorded.
+  // target and leaves its squad; its soldier and the soldier's death listener hear of
+  // the death, the body collides with the world only, and everybody is told "IDied"
+  // from the soldier's script object with the soldier as the message's data.
   void SetIsDying(bool dying);
   // From the archetype: a nemesis counts the player's hits toward the saturation of
   // its hit record like anyone's.
@@ -162,6 +171,8 @@ class SoldierAI final : public ILocomotionAgent {
     m_squadPlace = place;
     m_squadPlaceSetOff = true;
   }
+  // Where the agent's melee blows land.
+  AI::MeleeController& GetMeleeController() { return m_melee; }
   // The agent's weapon expert, with its fire controller.
   WeaponController& WeaponSystem() { return m_weaponController; }
   TargetingSystem& Targeting() { return m_targeting; }
@@ -173,8 +184,29 @@ class SoldierAI final : public ILocomotionAgent {
   void SetRequestWord(int index, uint32_t word) { m_requestWords[index & 1] = word; }
   uint8_t GetRequestByte() const { return m_requestByte; }
   void SetRequestByte(uint8_t value) { m_requestByte = value; }
+  // The aim error, radians: the archetype's for the difficulty times the soldier's
+  // accuracy factor.
+  float GetAccuracy() const { return m_accuracyAngle * m_accuracyModifier; }
+  // Bullets a burst fires, and the seconds between grenade throws and their reach,
+  // from the archetype.
+  int32_t GetBurstMin() const { return m_burstMin; }
+  int32_t GetBurstMax() const { return m_burstMax; }
+  float GetThrowIntervalMin() const { return m_throwIntervalMin; }
+  float GetThrowIntervalMax() const { return m_throwIntervalMax; }
+  float GetThrowRange() const { return m_throwRange; }
   float GetAccuracyModifier() const { return m_accuracyModifier; }
   void SetAccuracyModifier(float modifier) { m_accuracyModifier = modifier; }
+  // The soldier's place in the world (his matrix's translation), kept in the agent and
+  // returned from there; the origin without a soldier.
+  const CVector3& GetPosition() const;
+  // Where distances to the agent are measured: the position of the rig he holds (his
+  // body may sway about it), else his own.
+  void GetStablePosition(CVector3& out) const;
+  // Ground-plane squared distance from the stable position to the micro objective of
+  // his place in his squad; 0 in no squad (there is nowhere he has to be).
+  float GetDistanceToMicroObjectiveSquared() const;
+  // The character state his animation's choreographer holds; null without a soldier.
+  ORVO::Anim::Pose::CharacterState* GetCharacterState();
   // The eye: the soldier's look point, else his position; the origin without one.
   CVector3 GetVisionPoint() const;
   // 0 (full) to 2.
@@ -195,10 +227,14 @@ class SoldierAI final : public ILocomotionAgent {
   void DetectGrenade();
   // An agent left in a rig it cannot fight from takes a fixed-fire rig where it stands.
   void TakeFixedFireRigIfStranded();
+  // The archetype's values the agent keeps for itself.
+  void CopyArchetype();
   // The next tactic, chosen while rigs may not be destroyed.
   void ChooseTactic();
 
   SceneNode* m_node = nullptr;
+  bool m_started = false;
+  mutable CVector3 m_position{0.0f, 0.0f, 0.0f};
   uint32_t m_archetypeId = 0;
   uint32_t m_squadId = 0;
   const AI::Archetype::Record* m_archetype = nullptr;
@@ -209,6 +245,7 @@ class SoldierAI final : public ILocomotionAgent {
   AI::Life::Health m_health;
   HotSpotController m_hotSpots;
   AI::TimerController m_timers;
+  AI::MeleeController m_melee;
   TargetingSystem m_targeting;
   AIActionList m_actions;
   WeaponController m_weaponController;
@@ -230,7 +267,13 @@ class SoldierAI final : public ILocomotionAgent {
   uint32_t m_interruptedProtocol = 0;
   uint32_t m_interruptedAnimPackage = 0;
   bool m_lastPoseCanBeRagdolled = false;
+  float m_accuracyAngle = 0.0f;  // radians
   float m_accuracyModifier = 1.0f;
+  int32_t m_burstMin = 0;
+  int32_t m_burstMax = 0;
+  float m_throwIntervalMin = -1.0f;  // seconds
+  float m_throwIntervalMax = -1.0f;
+  float m_throwRange = 0.0f;
   int32_t m_aiLOD = 0;
   uint32_t m_patrolRoute = 0;
   int32_t m_patrolPasses = 0;

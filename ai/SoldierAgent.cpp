@@ -12,8 +12,8 @@ void* SoldierAgent::AsKind(const SceneNodeKind& kind) {
   return &kind == &TargetableObject::kSceneNodeKind ? static_cast<TargetableObject*>(&m_targetView) : nullptr;
 }
 
-void SoldierAgent::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
-  m_agent.Init(node, archetypeId, squadId);
+void SoldierAgent::Init(SceneNode* node, uint32_t squadId, uint32_t archetypeFieldId) {
+  m_agent.Init(node, squadId, archetypeFieldId);
 }
 
 void SoldierAgent::NoticeNearMiss(SceneNode& shooter) {

@@ -21,7 +21,7 @@ class SoldierAgent final : public ISoldierAgent {
   const SoldierAI& GetAI() const override { return m_agent; }
   void* AsKind(const SceneNodeKind& kind) override;
 
-  void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) override;
+  void Init(SceneNode* node, uint32_t squadId, uint32_t archetypeFieldId) override;
   void SetTargetAimJoints(int headJoint, int bodyJoint) override { m_targetView.SetAimJoints(headJoint, bodyJoint); }
   void SetTargetOwner(IAgentBody& owner) override { m_targetView.SetOwner(owner); }
   void Update(float dt) override { m_agent.Update(dt); }

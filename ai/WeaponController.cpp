@@ -73,7 +73,7 @@ void WeaponController::Init(SoldierAI* agent) {
 void WeaponController::DrawThrowInterval() {
   const AI::Archetype::Record* archetype = m_pAgent != nullptr ? m_pAgent->GetArchetype() : nullptr;
   if (archetype == nullptr) return;
-  m_fThrowInterval = MathFunRandomReal(archetype->throwIntervalMin, archetype->throwIntervalMax);
+  m_fThrowInterval = MathFunRandomReal(m_pAgent->GetThrowIntervalMin(), m_pAgent->GetThrowIntervalMax());
 }
 
 void WeaponController::Update(float dt) {
@@ -144,7 +144,7 @@ bool WeaponController::IsThrowDue(float early) {
   const CWeapon* grenade = soldier->GetWeaponSlot(CSoldierObject::kGrenade);
   if (grenade == nullptr) return false;
   const float distanceSquared = soldier->GetPosition().DistanceSquaredXY(target->GetWeaponAimLocation(m_pAgent));
-  if (distanceSquared > archetype->throwRange * archetype->throwRange) return false;
+  if (distanceSquared > m_pAgent->GetThrowRange() * m_pAgent->GetThrowRange()) return false;
   const ThrownBulletProperties* thrown = CBulletFactory::FindThrown(grenade->GetProperties().bulletType);
   const float blastRadius = thrown != nullptr ? thrown->blastRadius : 0.0f;
   const float nearest = kThrowClearance + blastRadius;
@@ -196,8 +196,8 @@ int WeaponController::GenerateNumBulletsForBurst() {
   int bullets = 1;
   if (gun != nullptr && archetype != nullptr &&
       (WeaponTypePropertiesOf(gun->GetProperties().weaponClass) & kClassFiresBursts) != 0) {
-    bullets = static_cast<int>(MathFunRandomI64(std::min(archetype->burstMin, archetype->burstMax),
-                                                std::max(archetype->burstMin, archetype->burstMax)));
+    bullets = static_cast<int>(MathFunRandomI64(std::min(m_pAgent->GetBurstMin(), m_pAgent->GetBurstMax()),
+                                                std::max(m_pAgent->GetBurstMin(), m_pAgent->GetBurstMax())));
   }
   if (gun != nullptr) bullets = std::min<int>(bullets, gun->GetClip());
   return bullets;
@@ -207,8 +207,8 @@ int WeaponController::GenerateNumBulletsForMMGBurst() {
   const CWeapon* gun = m_fireController.WeaponInSlot(CSoldierObject::kMountedGun);
   const AI::Archetype::Record* archetype = m_pAgent != nullptr ? m_pAgent->GetArchetype() : nullptr;
   if (gun == nullptr || archetype == nullptr) return 0;
-  const int64_t low = std::min(archetype->burstMin, archetype->burstMax);
-  const int64_t high = std::max(archetype->burstMin, archetype->burstMax);
+  const int64_t low = std::min(m_pAgent->GetBurstMin(), m_pAgent->GetBurstMax());
+  const int64_t high = std::max(m_pAgent->GetBurstMin(), m_pAgent->GetBurstMax());
   return static_cast<int>(std::min<int64_t>(MathFunRandomI64(2 * low, 2 * high), gun->GetClip()));
 }
 

@@ -120,7 +120,7 @@ class SquadScene {
         place.SetPos(south + CVector3(static_cast<float>(m) - 2.0f, 0.0f, 0.0f));
         member.body.SetTMLocalToWorld(place);
         member.agent.SetTeam(s % 2 == 0 ? 1 : 2);
-        member.agent.Init(&member.body, 0, Crc(name));
+        member.agent.Init(&member.body, Crc(name), 0);
       }
     }
   }

@@ -174,6 +174,7 @@ void CSoldierObject::Init() {
   GetChoreographer().AddNullTask(nullptr, false);
   GetChoreographer().AddTask(SoldierAnimationController::kSoldierGraph, kStandingIdle, nullptr, nullptr, true, 0.0f);
   m_deathMatrix = CMatrix(true);
+  m_deathListener = nullptr;
 }
 
 void CSoldierObject::InitLOD() {
@@ -193,8 +194,8 @@ void CSoldierObject::InitLOD() {
   }
 }
 
-void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) {
-  m_agent->Init(this, archetypeId, squadId);
+void CSoldierObject::InitAI(uint32_t squadId, uint32_t archetypeFieldId) {
+  m_agent->Init(this, squadId, archetypeFieldId);
   m_markerSprite.Init(m_pBodyNode, CCharacterObject::SideSprite(m_agent->GetTeam() == kAxis), -1);
   // Undrawn until an update finds the marker shown.
   m_markerSprite.m_drawEnabled = 0;

@@ -150,7 +150,9 @@ class CSoldierObject : public CAnimObject,
   // The soldier's level-of-detail controller, registered with the LOD manager; null
   // when the body has a single level or there is no manager.
   SoldierLODController* GetLODController() const { return m_pLODController; }
-  void InitAI(uint32_t archetypeId, uint32_t squadId);
+  // Starts the agent: the squad's id and the field of the placed record naming the
+  // archetype.
+  void InitAI(uint32_t squadId, uint32_t archetypeFieldId);
   // Makes the soldier a target the player's cinematic view can be turned to.
   void InitLookAtTarget();
   // Null unless InitLookAtTarget made one; the soldier owns it.
@@ -227,6 +229,10 @@ class CSoldierObject : public CAnimObject,
   void SetDefinitionId(uint32_t id) { m_definitionId = id; }
   Physics::Character::Proxy* GetProxy() const { return m_proxy; }
   const CMatrix& GetDeathMatrix() const { return m_deathMatrix; }
+  // Who hears of the soldier's death besides the soldier himself (the spawner that
+  // made him); none when made from the pool anew.
+  IEventReceiver* GetDeathListener() const { return m_deathListener; }
+  void SetDeathListener(IEventReceiver* listener) { m_deathListener = listener; }
 
   // ---- Events ----
   bool HandleEventOrMessage(IEvent& event) override;
@@ -482,6 +488,7 @@ class CSoldierObject : public CAnimObject,
   CVector3 m_lastWeaponPosition{0.0f, 0.0f, 0.0f};
   float m_lastFrameTime = 0.0f;  // frames
   CMatrix m_deathMatrix{true};
+  IEventReceiver* m_deathListener = nullptr;
   bool m_ragdollEnabled = false;
   float m_headEffectTimer = 3.0f;  // seconds
   uint32_t m_bloodEffects[kNumBloodEffects] = {};

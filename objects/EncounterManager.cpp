@@ -1,5 +1,7 @@
 #include "objects/EncounterManager.h"
 
+#include "scene/DamageEvent.h"
+
 namespace AI {
 
 uint32_t EncounterManager::m_encounterFlags = 0;
@@ -16,6 +18,9 @@ int32_t EncounterManager::s_lastDamageDirection = 0;
 int EncounterManager::s_playerDamaged = 0;
 int32_t EncounterManager::s_lastPlayerDamageType = 0;
 int32_t EncounterManager::s_lastPlayerDamageDirection = 0;
+int EncounterManager::s_soldierDeaths = 0;
+int32_t EncounterManager::s_lastDeathTeam = 0;
+int32_t EncounterManager::s_lastDeathDamageType = 0;
 int EncounterManager::s_niceShots = 0;
 int EncounterManager::s_enemiesKilled = 0;
 int EncounterManager::s_playerRegenerations = 0;
@@ -55,6 +60,12 @@ void EncounterManager::RegisterSoldierDamaged(int32_t team, const DamageEvent&, 
   s_lastDamageDirection = hitDirection;
 }
 
+void EncounterManager::RegisterSoldierDeath(int32_t team, const DamageEvent& event) {
+  ++s_soldierDeaths;
+  s_lastDeathTeam = team;
+  s_lastDeathDamageType = event.GetDamageType();
+}
+
 void EncounterManager::RegisterPlayerDamaged(int32_t type, int32_t hitDirection) {
   ++s_playerDamaged;
   s_lastPlayerDamageType = type;
@@ -86,6 +97,9 @@ void EncounterManager::Reset() {
   s_playerDamaged = 0;
   s_lastPlayerDamageType = 0;
   s_lastPlayerDamageDirection = 0;
+  s_soldierDeaths = 0;
+  s_lastDeathTeam = 0;
+  s_lastDeathDamageType = 0;
   s_niceShots = 0;
   s_enemiesKilled = 0;
   s_playerRegenerations = 0;

@@ -41,6 +41,9 @@ class EncounterManager {
   static void RegisterPlayerNiceShot();
   // The player killed an enemy close by, not by a head shot.
   static void RegisterPlayerKilledEnemy();
+  // A soldier of the team (1 Allied, 2 Axis) died of the damage event (its type is
+  // what counts); reported when his body starts to fade.
+  static void RegisterSoldierDeath(int32_t team, const DamageEvent& event);
   // An Axis soldier manned a mounted gun.
   static void RegisterAxisMMGMounted() { ++s_axisMMGMounted; }
   static int GetNumAxisMMGMounted() { return s_axisMMGMounted; }
@@ -64,6 +67,9 @@ class EncounterManager {
   static int GetNumPlayerDamaged() { return s_playerDamaged; }
   static int32_t GetLastPlayerDamageType() { return s_lastPlayerDamageType; }
   static int32_t GetLastPlayerDamageDirection() { return s_lastPlayerDamageDirection; }
+  static int GetNumSoldierDeaths() { return s_soldierDeaths; }
+  static int32_t GetLastDeathTeam() { return s_lastDeathTeam; }
+  static int32_t GetLastDeathDamageType() { return s_lastDeathDamageType; }
   static int GetNumNiceShots() { return s_niceShots; }
   static int GetNumEnemiesKilled() { return s_enemiesKilled; }
   // The sides' voice calls switched off and on again. Switching a side on also drops
@@ -97,6 +103,9 @@ class EncounterManager {
   static int s_playerDamaged;
   static int32_t s_lastPlayerDamageType;
   static int32_t s_lastPlayerDamageDirection;
+  static int s_soldierDeaths;
+  static int32_t s_lastDeathTeam;
+  static int32_t s_lastDeathDamageType;
   static int s_niceShots;
   static int s_enemiesKilled;
   static int s_playerRegenerations;

@@ -26,8 +26,9 @@ class ISoldierAgent {
   virtual void* AsKind(const SceneNodeKind& kind) = 0;
 
   // ---- Binding and the step ----
-  // Binds the agent to the soldier's node with the archetype and squad ids.
-  virtual void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) = 0;
+  // Binds the agent to the soldier's node: the squad's id, and the field of the
+  // soldier's placed record that names his archetype.
+  virtual void Init(SceneNode* node, uint32_t squadId, uint32_t archetypeFieldId) = 0;
   // The target view: seen at the head joint, shot at the body joint (-1: none), and
   // owned by the body.
   virtual void SetTargetAimJoints(int headJoint, int bodyJoint) = 0;

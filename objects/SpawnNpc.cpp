@@ -54,7 +54,7 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
   soldier->SetWeaponSlot(CSoldierObject::kGrenade, IdProperty(*trigger, NpcProperty::kGrenade));
   soldier->SetOnDeathDrop(IdProperty(*trigger, NpcProperty::kOnDeathDrop));
   soldier->SetParachuteType(IdProperty(*trigger, NpcProperty::kParachuteType));
-  soldier->InitAI(IdProperty(*trigger, NpcProperty::kArchetype), IdProperty(*trigger, NpcProperty::kSquad));
+  soldier->InitAI(IdProperty(*trigger, NpcProperty::kSquad), ZQ::CRC32::CalcString(NpcProperty::kArchetype));
   soldier->GetSoldierAgent().SetPatrolRoute(IdProperty(*trigger, NpcProperty::kPatrolRoute));
   CMatrix matrix(true);
   trigger->GetMatrix(matrix);

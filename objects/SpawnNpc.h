@@ -16,7 +16,7 @@ constexpr uint32_t kTeam = 0x64D20921;
 constexpr uint32_t kLookAtTarget = 0x2E477EDF;
 // Property names whose CRC-32 is the field's id.
 constexpr const char* kType = "NpcType";            // "AnimObjectType" id of the soldier
-constexpr const char* kArchetype = "Archetype";     // AI archetype id
+constexpr const char* kArchetype = "Archetype_Resource";  // AI archetype id
 constexpr const char* kSquad = "Squad";             // squad id
 constexpr const char* kPrimaryWeapon = "PrimaryWeapon";
 constexpr const char* kGrenade = "Grenade";

@@ -92,6 +92,9 @@ inline constexpr uint32_t kAllWeaponsEquipped = 0x9ADA340A;
 
 // Smart objects changed which navigation areas they block.
 inline constexpr uint32_t kDisableAStar = NameCrc("DisableAStar");
+// A soldier starts dying: sent from his script object to everybody, the data the
+// soldier's scene object.
+inline constexpr uint32_t kIDied = NameCrc("IDied");
 // A squad member or smart object leaves the level.
 inline constexpr uint32_t kVanish = NameCrc("Vanish");
 

@@ -15,6 +15,7 @@
 #include "scene/DamageEvent.h"
 #include "scene/SceneNode.h"
 #include "tests/scene/TeamAttacker.h"
+#include "tests/support/AgentRecords.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class HealthTest : public ::testing::Test {
     agent.SetTeam(kAxis);
     health().Initialize(agent, 100.0f, 100.0f);
   }
+  void TearDown() override { testsupport::ForgetAgentRecords(); }
   Health& health() { return agent.GetHealthController(); }
   void Hit(SceneNode* attacker, float amount) {
     DamageEvent event;
@@ -196,6 +198,9 @@ class PlaysHits : public AIAction {
 };
 
 TEST_F(HealthTest, AnAgentUpdateMarksTheHitOfTheFrameBefore) {
+  // An agent runs once it has started from the level's records.
+  testsupport::EnsureAgentRecords();
+  ASSERT_TRUE(agent.Init(nullptr, 0, 0));
   agent.Actions().AddAction(std::make_unique<PlaysHits>());
   Hit(&enemySoldier, 5.0f);
   agent.Update(1.0f);

@@ -1,15 +1,22 @@
 // Rig controllers: exclusive locks with their events, link-locked chains, the player's
 // rig that follows the player and locks the cover it overlaps, alias choice and cover
-// points.
+// points; a soldier stranded in a rig he cannot fight from takes a fixed-fire rig.
 
+#include <memory>
+
+#include "ai/AIActionList.h"
 #include "ai/CoverPoint.h"
+#include "ai/ITactic.h"
 #include "ai/RigController.h"
 #include "ai/RigControllerPlayer.h"
 #include "ai/RigEvents.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticsList.h"
+#include "objects/HotSpotManager.h"
 #include "tests/ai/StandingTarget.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"
+#include "tests/support/AgentRecords.h"
 
 namespace {
 
@@ -209,3 +216,108 @@ TEST_F(RigControllers, CoverProtectsWithinAnArcThatNeighboursWiden) {
 }
 
 }  // namespace
+
+namespace stranded_soldier_test {
+
+using namespace AI::RuntimeRig;
+using namespace navtest;
+
+// Special fixed-fire rigs for soldiers, and rigs of a type a soldier cannot fight
+// from (a ledge, a flinch) beside a cover rig he can.
+const std::vector<std::string> kStrandingLevel = {
+    "rigdefinition @0x619A7533 type=FixedFire",
+    "rigdefinition Ledge type=@0xB6817D76",
+    "rigdefinition Flinch type=@0xBF324EED",
+    "rigdefinition Cover type=Cover radius=1",
+    "rig LedgeA Ledge 5 5 0 0",
+    "rig FlinchA Flinch 6 6 0 0",
+    "rig CoverA Cover 10 10 0 0",
+};
+
+// An action that holds the soldier where he is, rig and all.
+class HoldAction : public AIAction {
+ public:
+  uint32_t GetType() const override { return ActionTypeCode("HOLD"); }
+  bool Run(float, SoldierAI*) override { return true; }
+};
+
+// The fixed-fire idle tactic: it takes the agent and holds him.
+class FixedFireIdle : public ITactic {
+ public:
+  FixedFireIdle() : ITactic("Tactic:FixedFireIdleTactic") {}
+  bool Eval(SoldierAI* agent) override {
+    agent->Actions().AddAction(std::make_unique<HoldAction>());
+    return true;
+  }
+  bool IsInterruptible(SoldierAI*) override { return true; }
+};
+
+class StrandedSoldiers : public RigFixture {
+ protected:
+  void SetUp() override {
+    RigFixture::SetUp();
+    ASSERT_TRUE(Import(Floor()));
+    LoadRigs(kStrandingLevel);
+    testsupport::EnsureAgentRecords();
+    HotSpotManager::Instance()->InitClass();
+    HotSpotManager::Instance()->Init();
+  }
+  void TearDown() override {
+    testsupport::ForgetAgentRecords();
+    HotSpotManager::Instance()->Shutdown();
+    RigFixture::TearDown();
+  }
+};
+
+class StandingNode : public SceneNode {};
+
+TEST_F(StrandedSoldiers, ASoldierWhoseQueueRunsDryInARigHeCannotFightFromTakesAFixedFireRigWhereHeStands) {
+  struct Case {
+    const char* rig;
+    bool afterFixedFireIdle;  // the fixed-fire idle tactic had him last
+    bool takesFixedFire;
+  };
+  const Case cases[] = {
+      {"LedgeA", false, true},
+      {"FlinchA", false, true},
+      {"CoverA", false, false},
+      {"FlinchA", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rig << (c.afterFixedFireIdle ? " after the fixed-fire idle" : ""));
+    StandingNode node;
+    CMatrix at(true);
+    at.SetPos(CVector3(3.0f, 4.0f, 0.0f));
+    node.SetTMLocalToWorld(at);
+    FixedFireIdle idle;
+    TacticsList list;
+    if (c.afterFixedFireIdle) list.AddTactic(&idle);
+    SoldierAI agent;
+    agent.Init(&node, 0, 0);
+    agent.SetTactics(&list);
+    RigControllerNPC& rigs = agent.GetRigController();
+    ASSERT_NE(rigs.GetFixedFireRig(0), nullptr);
+    if (c.afterFixedFireIdle) {
+      agent.Update(1.0f);
+      ASSERT_EQ(agent.GetCurrentTactic(), &idle);
+      agent.Actions().ClearActionList();
+    }
+    IRigInstance* held = LoadedRig(c.rig);
+    rigs.SetRig(held);
+    agent.Update(1.0f);
+    IRigInstance* now = rigs.GetRig();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now != held, c.takesFixedFire);
+    if (c.takesFixedFire) {
+      EXPECT_TRUE(now == rigs.GetFixedFireRig(0) || now == rigs.GetFixedFireRig(1));
+      EXPECT_EQ(now->GetLockedBy(), &rigs);
+      CVector3 position;
+      now->GetPosition(position);
+      EXPECT_FLOAT_EQ(position.x, 3.0f);
+      EXPECT_FLOAT_EQ(position.y, 4.0f);
+    }
+    rigs.SetRig(nullptr);
+  }
+}
+
+}  // namespace stranded_soldier_test

@@ -1,15 +1,19 @@
-// The soldier agent's step: nothing at AI level of detail 2, a tactic chosen only once
-// the queue has run dry; interrupts refused by a tactic that may not be interrupted,
-// by dying and by a hit the first action plays itself; a grenade near the agent
-// handing it to the grenade reaction.
+// The soldier agent's start, which fails without an archetype or tactics list and
+// leaves the agent inert; its step: nothing at AI level of detail 2, a tactic chosen
+// only once the queue has run dry; interrupts refused by a tactic that may not be
+// interrupted, by dying and by a hit the first action plays itself; a grenade near the
+// agent handing it to the grenade reaction.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "ai/AIActionList.h"
+#include "ai/CArchetypeManager.h"
 #include "ai/ITactic.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticManager.h"
 #include "ai/TacticsList.h"
 #include "core/NameCrc.h"
 #include "core/VOP.h"
@@ -19,6 +23,11 @@
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 #include "tests/objects/FixedBox.h"
+#include "tests/support/AgentRecords.h"
+#include "tests/support/LevelStreamParse.h"
+#include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/TacticsListWriter.h"
 #include "world/HavokBase.h"
 #include "world/HavokKit.h"
 
@@ -79,11 +88,13 @@ class SoldierAgent : public ::testing::Test {
     HotSpotManager::Instance()->Init();
   }
   void TearDown() override {
+    testsupport::ForgetAgentRecords();
     HotSpotManager::Instance()->Shutdown();
     AI::EncounterManager::Reset();
   }
   // The agent bound to its node at the origin, on the Axis side, weighing the tactic.
   void Start(SoldierAI& agent, TacticsList& list, ITactic* tactic) {
+    testsupport::EnsureAgentRecords();
     agent.Init(&m_node, 0, 0);
     agent.SetTeam(2);
     if (tactic != nullptr) list.AddTactic(tactic);
@@ -108,6 +119,56 @@ TEST_F(SoldierAgent, AtDetailLevelTwoNothingRunsAndRaisingTheLevelResumesTheStep
   EXPECT_EQ(tactic.evaluations, 1);
   EXPECT_EQ(tactic.runs, 1);
   EXPECT_EQ(agent.GetCurrentTactic(), &tactic);
+}
+
+TEST_F(SoldierAgent, WithoutAnArchetypeOrATacticsListTheAgentFailsItsStartAndStaysInert) {
+  struct Case {
+    const char* what;
+    const char* archetype;  // "" for none
+    const char* tactics;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"both records", "Rifleman", "Defend", true},
+      {"no archetype record", "", "Defend", false},
+      {"no tactics list record", "Rifleman", "", false},
+      {"neither", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(AI::Archetype::CArchetypeManager::InitClass());
+    TacticManager::InitClass();
+    kestrel::tools::LevelStreamDescription description;
+    kestrel::tools::LevelStreamResource resource;
+    std::string error;
+    if (*c.archetype != 0) {
+      ASSERT_TRUE(kestrel::tools::MakeArchetypeResource(c.archetype, {"health=100"}, resource, error)) << error;
+      description.resources.push_back(resource);
+    }
+    if (*c.tactics != 0) {
+      ASSERT_TRUE(kestrel::tools::MakeTacticsListResource(c.tactics, {}, resource, error)) << error;
+      description.resources.push_back(resource);
+    }
+    if (!description.resources.empty()) testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    QueueingTactic tactic(true);
+    {
+      SoldierAI agent;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(agent.Init(&m_node, 0, 0), c.starts);
+      const std::string said = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(agent.IsStarted(), c.starts);
+      EXPECT_EQ(said.empty(), c.starts) << said;
+      TacticsList list;
+      list.AddTactic(&tactic);
+      agent.SetTactics(&list);
+      agent.GetTimerController()->TrackTimers(1, 1);
+      agent.Update(1.0f);
+      EXPECT_EQ(tactic.runs, c.starts ? 1 : 0);
+      EXPECT_EQ(agent.GetTimerController()->GetTimer(0) > 0.0f, c.starts);
+      agent.Actions().ClearActionList();
+    }
+    testsupport::ForgetAgentRecords();
+  }
 }
 
 TEST_F(SoldierAgent, ATacticIsWeighedOnlyOnceTheQueueHasRunDry) {

@@ -17,6 +17,7 @@
 #include "ai/ObjectiveManager.h"
 #include "ai/ObjectivePoint.h"
 #include "ai/SoldierAI.h"
+#include "tests/support/AgentRecords.h"
 #include "tests/ai/PointFixture.h"
 #include "tools/writers/SquadWriter.h"
 
@@ -58,6 +59,7 @@ class SquadFixture : public PointFixture {
   }
   void TearDown() override {
     m_members.clear();
+    testsupport::ForgetAgentRecords();
     PlacedTriggers::Shutdown();
     GpsManager::Instance().Shutdown();
     AI::ObjectiveManager::Instance().Shutdown();
@@ -96,7 +98,8 @@ class SquadFixture : public PointFixture {
     member.node.agent = &member.agent;
     member.node.Place(at);
     member.agent.SetTeam(team);
-    member.agent.Init(&member.node, 0, ZQ::CRC32::CalcString(squad));
+    testsupport::EnsureAgentRecords();
+    member.agent.Init(&member.node, ZQ::CRC32::CalcString(squad), 0);
     return member;
   }
   static Gps* Squad(const char* name) { return GpsManager::Instance().GetSquad(ZQ::CRC32::CalcString(name)); }

@@ -62,7 +62,7 @@ class SquadVehicleAvoidance : public navtest::SquadFixture {
   VehicleMember& AddVehicle(const char* squad, const CVector3& at) {
     m_vehicles.push_back(std::make_unique<VehicleMember>(at));
     VehicleMember& vehicle = *m_vehicles.back();
-    vehicle.agent.Init(&vehicle.body, 0, ZQ::CRC32::CalcString(squad));
+    vehicle.agent.Init(&vehicle.body, ZQ::CRC32::CalcString(squad), 0);
     return vehicle;
   }
   static CVector3 MicroObjective(const Member& member) {

@@ -138,9 +138,14 @@ TEST_F(Squads, SuicideVanishAndSendBackRemoveEveryMemberOnce) {
     for (const auto& member : m_members) {
       EXPECT_EQ(member->agent.GetHealthController().GetHealthState(), AI::Life::Health::kDead);
       EXPECT_EQ(member->agent.GetHealthController().GetLastHit().GetDamageType(), c.damageType);
-      // The squad's event, one damage, then the agent's death notice.
+      // The squad's event, one damage, then the agent's death notice; the "IDied" each
+      // dying member tells everybody is heard by the others too.
       const std::vector<uint32_t> expected{c.event, DamageEvent::kUID, AI::NpcDiedEvent::kUID};
-      EXPECT_EQ(member->node.events, expected);
+      std::vector<uint32_t> own;
+      for (const uint32_t id : member->node.events) {
+        if (id != ScriptMessage::kIDied) own.push_back(id);
+      }
+      EXPECT_EQ(own, expected);
     }
   }
 }
@@ -162,3 +167,19 @@ TEST_F(Squads, AnInvulnerablePointsMembersTakeNoDamageUntilTheSquadMovesOn) {
 }
 
 }  // namespace
+
+namespace squad_place_distance_test {
+namespace {
+
+using namespace navtest;
+
+TEST_F(Squads, AMembersDistanceToHisPlaceIsMeasuredOnTheGround) {
+  LoadSquads({"Alpha 5 5 0 0"});
+  Member& member = AddMember("Alpha", {1.0f, 1.0f, 0.0f});
+  ASSERT_NE(member.agent.GetSquadMemberController(), nullptr);
+  member.agent.GetSquadMemberController()->SetMicroObjective(CVector3(4.0f, 5.0f, 9.0f));
+  EXPECT_FLOAT_EQ(member.agent.GetDistanceToMicroObjectiveSquared(), 25.0f);
+}
+
+}  // namespace
+}  // namespace squad_place_distance_test

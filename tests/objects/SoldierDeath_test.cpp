@@ -9,6 +9,10 @@
 #include "tests/objects/SoldierTestSupport.h"
 #include "ai/SoldierAI.h"
 #include "game/CheckpointMgr.h"
+#include "game/EventReceivers.h"
+#include "scene/CollisionGroups.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "objects/TeamSpriteFields.h"
 #include "scene/CSimNodeFactory.h"
 
@@ -76,6 +80,81 @@ TEST_F(Soldiers, DeathKeepsTheDeathMatrixAndTheDeathDropHappensOnce) {
   EXPECT_NEAR(updates, 46, 2);
   soldier.TriggerScriptEvent(CSoldierObject::kDeathDropEvent, nullptr);
   EXPECT_TRUE(soldier.IsDeathDropDone());
+}
+
+// Hears what a dying soldier tells: his death (the agent and its health) and the
+// "IDied" message (the soldier its data).
+class DeathWitness : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    if (event.GetUID() == AI::NpcDiedEvent::kUID) {
+      const auto& died = static_cast<AI::NpcDiedEvent&>(event);
+      agent = &died.GetAgent();
+      health = &died.GetHealth();
+    }
+    const BSMessageEvent* message = event.AsBSMessageEvent();
+    if (message != nullptr && message->GetUID() == ScriptMessage::kIDied) {
+      ++messages;
+      payload = message->GetPayload();
+    }
+    return false;
+  }
+  const SoldierAI* agent = nullptr;
+  const AI::Life::Health* health = nullptr;
+  int messages = 0;
+  void* payload = nullptr;
+};
+
+TEST_F(Soldiers, ADyingSoldierTellsHisListenerAndEverybodyTouchesOnlyTheWorldAndIsReportedWhenHeFades) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  SoldierAI& agent = soldier.GetAgent();
+  DeathWitness listener;
+  DeathWitness everybody;
+  soldier.SetDeathListener(&listener);
+  ASSERT_TRUE(EventReceivers::Add(everybody));
+  DamageEvent event;
+  event.InitializeAsGenericDamage(nullptr, &soldier, 150.0f);
+  soldier.HandleEventOrMessage(event);
+  agent.Update(1.0f);
+  EventReceivers::Remove(everybody);
+  ASSERT_TRUE(agent.GetIsDying());
+  EXPECT_EQ(listener.agent, &agent);
+  EXPECT_EQ(listener.health, &agent.GetHealthController());
+  EXPECT_EQ(listener.messages, 0);  // the listener is nobody's broadcast receiver
+  EXPECT_EQ(everybody.messages, 1);
+  EXPECT_EQ(everybody.payload, static_cast<void*>(static_cast<SceneNode*>(&soldier)));
+  EXPECT_EQ(soldier.GetCollisionId(), static_cast<uint32_t>(CLSN_ID_ENVIRONMENT_ONLY));
+  // Dying is one way and told once.
+  agent.SetIsDying(true);
+  EXPECT_EQ(everybody.messages, 1);
+  // The encounter hears of the death when the body starts to fade.
+  EXPECT_EQ(AI::EncounterManager::GetNumSoldierDeaths(), 0);
+  for (int frame = 0; frame < 400 && agent.IsInEncounter(); ++frame) {
+    soldier.GetAnimationController().OnPlaybackCycleEnd();
+    agent.Update(1.0f);
+  }
+  ASSERT_FALSE(agent.IsInEncounter());
+  EXPECT_EQ(AI::EncounterManager::GetNumSoldierDeaths(), 1);
+  EXPECT_EQ(AI::EncounterManager::GetLastDeathTeam(), CSoldierObject::kAxis);
+  EXPECT_EQ(AI::EncounterManager::GetLastDeathDamageType(), DamageEvent::kGeneric);
+}
+
+TEST_F(Soldiers, OnlyADyingSoldierSentOutOfDetailIsRemovedAtOnce) {
+  struct Case {
+    bool dying;
+    int32_t level;
+    bool removed;
+  };
+  for (const Case& c : {Case{true, 2, true}, Case{true, 1, false}, Case{false, 2, false}}) {
+    SCOPED_TRACE(testing::Message() << "dying " << c.dying << ", level " << c.level);
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    if (c.dying) soldier.GetAgent().SetIsDying(true);
+    soldier.GetAgent().SetAILOD(c.level);
+    EXPECT_EQ(CDestructorQueue::IsQueued(&soldier), c.removed);
+    CDestructorQueue::Execute();
+  }
 }
 
 TEST(DeathAnimation, AnExplosionsDeathIsChosenWhateverItsKindAnyOtherKillPlaysThePlainOne) {

@@ -49,6 +49,7 @@
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
+#include "tests/support/AgentRecords.h"
 #include "tests/support/CollisionBlock.h"
 #include "tests/support/ConsoleImage.h"
 #include "tests/support/PartModel.h"
@@ -115,6 +116,7 @@ class Soldiers : public anim_test::LevelFixture {
     ASSERT_NE(m_skeleton, nullptr);
   }
   void TearDown() override {
+    testsupport::ForgetAgentRecords();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
     ResetProximityManagement();
@@ -138,7 +140,8 @@ class Soldiers : public anim_test::LevelFixture {
     soldier.GetSkeleton()->Bind(m_skeleton);
     soldier.GetAgent().SetTeam(team);
     soldier.Init();
-    soldier.InitAI(0, 0);
+    testsupport::EnsureAgentRecords();
+    soldier.InitAI(0, ZQ::CRC32::CalcString(NpcProperty::kArchetype));
     soldier.BindLocationCollision(m_block.Data());
     ASSERT_NE(soldier.GetCollisionInstance(), nullptr);
   }

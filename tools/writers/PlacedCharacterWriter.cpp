@@ -104,7 +104,7 @@ std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const
   std::vector<std::string> names{type};
   for (const std::string& word : words) {
     std::string key, value;
-    if (SplitPair(word, key, value) && (key == "parachute" || key == "drop" || key == "route")) {
+    if (SplitPair(word, key, value) && (key == "parachute" || key == "drop" || key == "route" || key == "archetype")) {
       names.push_back(value);
     }
   }

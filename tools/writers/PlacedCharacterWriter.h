@@ -4,14 +4,15 @@
 // type of the local players' third-person bodies.
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
 //       [weapon=TYPE] [route=ROUTE] [squad=NAME] [lookat=yes] [groups=GROUP,...]
-//       [spawn=later]
+//       [archetype=NAME] [spawn=later]
 //       a soldier of the animated-object type TYPE standing at (X, Y, Z) facing
 //       HEADING degrees about the world Z axis; one with a parachute (a smart-object
 //       type) drops on it from where he is placed; drop names the object he leaves
 //       when he dies; weapon names the weapon ("EnemyWeaponType") he holds in his
 //       hand; route names the patrol route ("PatrolRoute") he walks; squad names the
 //       squad he joins; lookat=yes offers him to the player's look-at; groups lists
-//       the broadcast groups (numbers or names) his script object hears; one with
+//       the broadcast groups (numbers or names) his script object hears; archetype
+//       names his AI archetype (without one he takes the level's first); one with
 //       spawn=later is defined but not made at level start, only when the soldier
 //       constructor is asked for him by name
 //   playerbody NAME TYPE
@@ -31,9 +32,9 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
 // The record of a `playerbody` line.
 bool MakePlayerBodyRecord(const std::string& name, const std::string& type, PropertyRecordSource& record,
                           std::string& error);
-// The type names a record refers to (its type, parachute, drop and route; not its
-// weapon, whose record comes from a stream file), for the caller's checks: a drop or a
-// parachute may name a type of the level's stream files.
+// The type names a record refers to (its type, parachute, drop, route and archetype;
+// not its weapon, whose record comes from a stream file), for the caller's checks: a
+// drop or a parachute may name a type of the level's stream files.
 std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const std::vector<std::string>& words);
 
 }  // namespace kestrel::tools
