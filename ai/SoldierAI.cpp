@@ -242,7 +242,13 @@ void SoldierAI::StartDeathFadeOut(float seconds) {
     body->FadeOut(seconds);
     body->RemoveCompassBead();
   }
+  AI::EncounterManager::RegisterSoldierDeath(m_team, m_health.GetLastHit());
   RemoveFromEncounter();
+}
+
+void SoldierAI::RemoveFromEncounter() {
+  m_inEncounter = false;
+  AI::EncounterManager::RemoveSoldier(SceneNodeCast<CSoldierObject>(m_node));
 }
 
 void SoldierAI::EndDeathFadeOut() {
