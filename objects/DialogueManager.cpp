@@ -89,7 +89,7 @@ int32_t DialogueManager::PlayAID(int32_t call, const IAgentBody* speaker) {
   }
 
   const CVector3 speakerPosition = speaker->GetBodyNode().GetTMLocalToWorld().GetPos();
-  const SceneNode* player = CScene::g_scene.GetAvatar(0);
+  const SceneNode* player = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
   VoiceCallRecord record;
   record.call = call;
   record.voiceIndex = voice->index;

@@ -402,7 +402,7 @@ void EncounterManager::UpdateTimers(float dt) {
 }
 
 void EncounterManager::UpdatePlayerToAllyDistances() {
-  const SceneNode* player = CScene::g_scene.GetAvatar(0);
+  const SceneNode* player = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
   if (player == nullptr) return;
   const CVector3 playerPosition = player->GetPosition();
   float best = kFarthestAllySquared;
