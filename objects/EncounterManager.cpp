@@ -39,11 +39,11 @@ struct SoldierList {
   }
 };
 
-SoldierList s_alliedSoldierList;
-SoldierList s_axisSoldierList;
-SoldierRef s_pClosestAllyToPlayer;
-bool s_encounterManagerSetUp = false;
-AIDTunableParametersHandler* s_pAudioTunableParametersHandler = nullptr;
+constinit SoldierList s_alliedSoldierList;
+constinit SoldierList s_axisSoldierList;
+constinit SoldierRef s_pClosestAllyToPlayer;
+constinit bool s_encounterManagerSetUp = false;
+constinit AIDTunableParametersHandler* s_pAudioTunableParametersHandler = nullptr;
 
 SoldierList* ListOf(int32_t team) {
   if (team == EncounterManager::kAlliedTeam) return &s_alliedSoldierList;
