@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,27 @@ TEST_F(VoiceCalls, ASideSwitchedOffOrAnUnknownVoiceIsRefused) {
     AI::EncounterManager::EnableAxisAID();
   }
   EXPECT_EQ(DialogueManager::PlayAID(VoiceCall::kPain, nullptr), -1);
+}
+
+TEST_F(VoiceCalls, TheRecordCarriesTheSpeakersWholeMetresFromThePlayer) {
+  static SceneNode avatar;  // the scene keeps its avatar slots past a reset
+  CScene::g_scene.Reset();
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&avatar));
+  avatar.SetPosition(CVector3(1, 1, 0));
+  struct Case {
+    CVector3 speaker;
+    int32_t metres;
+  };
+  // At the player's own place the distance is no number of metres: the largest.
+  for (const Case& c : {Case{CVector3(4, 5, 0), 5}, Case{CVector3(1, 8.9f, 0), 7}, Case{CVector3(1, 1, 0), INT32_MAX}}) {
+    CSoldierObject soldier;
+    Speaker(soldier, CSoldierObject::kAxis, "GE_NEM");
+    soldier.SetPosition(c.speaker);
+    ASSERT_TRUE(Voiced(VoiceCall::kPain, soldier));
+    EXPECT_EQ(DialogueManager::GetLastVoiced().distance, c.metres) << c.speaker.y;
+    EXPECT_EQ(DialogueManager::GetLastVoiced().voiceIndex, 7);
+  }
+  CScene::g_scene.Reset();
 }
 
 // An action that goes on for as long as it is run.
