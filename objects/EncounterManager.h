@@ -186,8 +186,6 @@ class EncounterManager {
   static float GetPlayerDamagedRecentlyTimer() { return m_fPlayerDamagedRecentlyTimer; }
   static bool GetJustSpottedAxis() { return m_bJustSpottedAxis; }
   static bool GetJustSpottedAllies() { return m_bJustSpottedAllies; }
-  // The allied losses count, which no report raises.
-  static void SetRecentlyKilledAlliedCount(int count) { m_RecentlyKilledAlliedCount = count; }
 
  private:
   static void EmptyLists();
@@ -197,6 +195,7 @@ class EncounterManager {
 
   static int m_RecentlyKilledAxisCount;
   static float m_fRecentlyKilledAxisTimer;
+  // Allied deaths do not count towards the allied losses call: no report raises this.
   static int m_RecentlyKilledAlliedCount;
   static float m_fRecentlyKilledAlliedTimer;
   static float m_fPlayerDamagedRecentlyTimer;

@@ -1,15 +1,20 @@
 // The demo level's encounter as the game loop runs it: the level's soldiers are listed
-// by side when they are made, the level's voice tuning is read, and the director's
-// pending calls and the calls it chooses come out alike over two runs.
+// by side when they are made, the level's voice tuning is read, the director's pending
+// calls and the calls it chooses come out alike over two runs, and a shot the player
+// makes turns the axis soldiers who hear it on him.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "ai/SoldierAI.h"
+#include "ai/TargetableObject.h"
 #include "game/flow/GameLoop.h"
+#include "objects/CSoldierObject.h"
 #include "objects/DialogueManager.h"
 #include "objects/EncounterManager.h"
+#include "scene/CScene.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 
@@ -67,6 +72,29 @@ TEST(DemoEncounter, TheLevelsSoldiersAreListedItsTuningReadAndTwoRunsSpeakAlike)
   EXPECT_EQ(first.frames[0].flags & (EncounterManager::kAllyArrived | EncounterManager::kAxisArrived), 0u);
   const LevelRun second = PlayLevel(kFrames);
   EXPECT_EQ(second.frames, first.frames);
+}
+
+TEST(DemoEncounter, APlayersShotIsHeardByTheAxisSoldiersWithoutATargetWhoTurnOnHim) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  Gameloop_Update(&g_StaticScreen);
+  SceneNode* player = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(player, nullptr);
+  const TargetableObject* playerTarget = SceneNodeCast<TargetableObject>(player);
+  // The axis soldiers with no target, and those of them near enough to take the player.
+  std::vector<CSoldierObject*> idle;
+  for (int i = 0; i < EncounterManager::GetNumSoldiers(EncounterManager::kAxisTeam); ++i) {
+    CSoldierObject* soldier = EncounterManager::GetSoldier(EncounterManager::kAxisTeam, i);
+    if (soldier != nullptr && soldier->GetAgent().Targeting().GetLastComputedTarget() == nullptr) idle.push_back(soldier);
+  }
+  ASSERT_FALSE(idle.empty());
+  EncounterManager::AISoundEventNotify(player, player->GetPosition(), 100.0f, true);
+  int turned = 0;
+  for (CSoldierObject* soldier : idle) {
+    if (soldier->GetAgent().Targeting().GetLastComputedTarget() == playerTarget) ++turned;
+  }
+  EXPECT_GT(turned, 0);
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 }  // namespace
