@@ -14,6 +14,7 @@
 #include "ai/PlayerICSPoint.h"
 #include "ai/PlayerSquad.h"
 #include "ai/RigManager.h"
+#include "ai/SoldierAgent.h"
 #include "ai/TacticManager.h"
 #include "ai/TargetableObject.h"
 #include "anim/AnimSteps.h"
@@ -94,7 +95,10 @@ void GlobalAI::InitClass() {
   kestrel::objects::g_steps.isInPlayerSquad = &IsInPlayerSquad;
   kestrel::objects::g_steps.createHotSpotRig = &CreateHotSpotRig;
   kestrel::objects::g_steps.destroyHotSpotRig = &DestroyHotSpotRig;
+  InstallSoldierAgents();
 }
+
+void GlobalAI::InstallSoldierAgents() { SoldierAgent::Install(); }
 
 // The level's game variables live with the AI.
 void GlobalAI::Startup(int32_t squadCount) {

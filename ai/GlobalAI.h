@@ -19,6 +19,9 @@ namespace AI {
 class GlobalAI {
  public:
   static void InitClass();
+  // New soldiers take their agents (ai/SoldierAgent.h) from here on; InitClass does it
+  // with the AI's other steps.
+  static void InstallSoldierAgents();
   // The level's squad count sizes the squad and objective tables (128 unless the
   // level's entry in the level table sets it).
   static constexpr int32_t kDefaultSquadCount = 128;

@@ -26,28 +26,13 @@
 #include "core/NameCrc.h"
 #include "game/IEvent.h"
 #include "scene/DamageEvent.h"
+#include "scene/NpcDiedEvent.h"
 
 class GpsMemberController;
 class ITactic;
 class SceneNode;
 class SoldierAI;
 class TacticsList;
-
-namespace AI {
-
-// Sent to a soldier's receiver when its agent dies; carries the killing damage.
-class NpcDiedEvent : public IEvent {
- public:
-  static constexpr uint32_t kUID = NameCrc("NpcDied");
-  explicit NpcDiedEvent(const DamageEvent& killing) : m_killing(killing) {}
-  uint32_t GetUID() const override { return kUID; }
-  const DamageEvent& GetKillingDamage() const { return m_killing; }
-
- private:
-  DamageEvent m_killing;
-};
-
-}  // namespace AI
 
 class SoldierAI final : public ILocomotionAgent {
  public:

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/GlobalAI.h"
 #include "world/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
@@ -94,11 +95,12 @@ struct Level {
     std::memcpy(block, bytes.data(), bytes.size());
     data = ORVO::Character::CollisionData::Load(block, static_cast<uint32_t>(bytes.size()), "bench collision");
     RenderNodeFactory::Init(RenderNodeFactory::Counts{0, kSoldiers, 0, 0});
+    AI::GlobalAI::InstallSoldierAgents();
     for (int i = 0; i < kSoldiers; ++i) {
       soldiers.push_back(std::make_unique<CSoldierObject>());
       CSoldierObject& soldier = *soldiers.back();
       soldier.GetSkeleton()->Bind(skeleton);
-      soldier.GetAgent().SetTeam(CSoldierObject::kAxis);
+      soldier.GetSoldierAgent().SetTeam(CSoldierObject::kAxis);
       soldier.Init();
       soldier.InitAI(0, 0);
       soldier.BindLocationCollision(data);

@@ -45,16 +45,6 @@ set(doors
 # Includes against the order that the game's design sets: the including file, the
 # included header and the reason.
 set(edges_against_order
-  objects/CSoldierObject.h ai/SoldierAI.h
-    "a soldier embeds the agent that decides for him"
-  objects/CSoldierObject.h ai/TargetableSoldierObject.h
-    "a soldier embeds his view as a target of the AI"
-  objects/MeshActorManager.h script/IGagActor.h
-    "a mesh actor is one of the actors that run the scripted sequences"
-  objects/ObjectClassRegistrations.cpp vehicles/VehicleDataHandler.h
-    "the object classes' start-up list registers the vehicle record field ids in its fixed order"
-  objects/ObjectClassRegistrations.cpp vehicles/VehicleFactory.h
-    "the object classes' start-up list builds the vehicle pools, trigger properties and script classes in its fixed order"
 )
 
 set(rank 0)

@@ -26,11 +26,6 @@ function(kestrel_library name)
   add_library(${impl} STATIC ${sources})
   target_include_directories(${impl} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${impl} PUBLIC ${ARG_DEPS})
-  # objects/ calls into ai/, script/ and vehicles/ (the edges against the folders'
-  # order that cmake/CheckFolderFaces.cmake records), which call objects/ and the
-  # folders between; the linker sees that group of mutually dependent libraries this
-  # many times so every reference is resolved.
-  set_property(TARGET ${impl} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   if(ARG_WHOLE)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${impl}>" ${ARG_DEPS})

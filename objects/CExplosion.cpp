@@ -169,9 +169,9 @@ void CExplosion::VisitAvatar(SceneNode& node, IAvatarContext& avatar, DamageEven
 }
 
 void CExplosion::VisitSoldier(CSoldierObject& soldier, DamageEvent& event, const CVector3& u) {
-  const float healthBefore = soldier.GetAgent().GetHealthController().GetHealth();
+  const float healthBefore = soldier.GetSoldierAgent().GetHealth();
   if (IEventReceiver* receiver = soldier.GetEventReceiver()) receiver->HandleEventOrMessage(event);
-  const float healthAfter = soldier.GetAgent().GetHealthController().GetHealth();
+  const float healthAfter = soldier.GetSoldierAgent().GetHealth();
   // An Axis soldier killed by a player's explosive counts as the first player's kill.
   const bool byAvatar = m_attacker != nullptr && SceneNodeCast<IAvatarContext>(m_attacker) != nullptr;
   if (byAvatar && healthBefore > 0.0f && healthAfter <= 0.0f && soldier.GetTeam() == CSoldierObject::kAxis &&

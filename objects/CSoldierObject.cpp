@@ -37,7 +37,9 @@
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/DamageEvent.h"
+#include "scene/HealthEvent.h"
 #include "scene/IAvatarContext.h"
+#include "scene/NpcDiedEvent.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
@@ -56,6 +58,12 @@ void RemoveCompassBeads(const CSoldierObject& soldier) {
   if (kestrel::objects::g_steps.removeCompassBead != nullptr) kestrel::objects::g_steps.removeCompassBead(&soldier);
 }
 
+// The AI's agent for a new soldier (objects/ObjectSteps.h); null without the AI.
+ISoldierAgent* MakeAgent() {
+  const auto make = kestrel::objects::g_steps.makeSoldierAgent;
+  return make != nullptr ? make() : nullptr;
+}
+
 // Joints and mesh parts the soldier uses by name.
 constexpr const char* kChestJoint = "JO_thoracic";
 constexpr const char* kLeftEyelidJoint = "JO_eyeLid_L";
@@ -72,7 +80,7 @@ const uint32_t kMeleeRigType = ZQ::CRC32::CalcString("Melee");
 
 // ---------------------------------------------------------------- life cycle
 
-CSoldierObject::CSoldierObject() {
+CSoldierObject::CSoldierObject() : m_agent(MakeAgent()) {
   m_lipSync.InitFilterData(this, this);
   AllocateBodyNode();
   IRenderNode* head = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kSkinnedRenderNode);
@@ -88,14 +96,14 @@ CSoldierObject::~CSoldierObject() {
     m_lookAtTarget = nullptr;
   }
   DisableRagDoll();
-  if (m_agent.GetIsDying() && !g_GameSettings.IsMultiplayer() && m_agent.GetTeam() == kAllied) {
+  if (m_agent != nullptr && m_agent->IsDying() && !g_GameSettings.IsMultiplayer() && m_agent->GetTeam() == kAllied) {
     // Allied soldiers lost in the level, and those of them lost from the player's squad.
     if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) {
       stats->Notify(kStatAlliesLost, 0, 1);
       if (IsInPlayerSquad()) stats->Notify(kStatSquadMatesLost, 0, 1);
     }
   }
-  m_agent.Actions().ClearActionList();
+  if (m_agent != nullptr) m_agent->ClearActions();
   RemoveAndDestroyWeapons();
   // A compass bead never outlives the soldier it follows.
   RemoveCompassBeads(*this);
@@ -119,7 +127,9 @@ CSoldierObject::~CSoldierObject() {
 void* CSoldierObject::AsKind(const SceneNodeKind& kind) {
   if (&kind == &kSceneNodeKind) return this;
   if (&kind == &IAgentBody::kSceneNodeKind) return static_cast<IAgentBody*>(this);
-  if (&kind == &TargetableObject::kSceneNodeKind) return static_cast<TargetableObject*>(&m_targetView);
+  if (m_agent != nullptr) {
+    if (void* view = m_agent->AsKind(kind)) return view;
+  }
   return CAnimObject::AsKind(kind);
 }
 
@@ -146,12 +156,12 @@ void CSoldierObject::Destroy() {
 void CSoldierObject::Init() {
   CAnimObject::Init();
   for (Attachment& slot : m_attachments) slot = Attachment{};
-  m_targetView.SetAimJoints(GetPoseSkeleton().FindJoint(kHelmetJoint), GetPoseSkeleton().FindJoint(kChestJoint));
+  m_agent->SetTargetAimJoints(GetPoseSkeleton().FindJoint(kHelmetJoint), GetPoseSkeleton().FindJoint(kChestJoint));
   InitializeAiming();
   InitializeHeadTracking();
   InitHeadRenderNode();
   for (CWeapon*& weapon : m_weapons) weapon = nullptr;
-  m_targetView.SetOwner(*this);
+  m_agent->SetTargetOwner(*this);
   InitCollision(true);
   m_emitterActive = false;
   m_hitBurstTimer = 0.0f;
@@ -184,8 +194,8 @@ void CSoldierObject::InitLOD() {
 }
 
 void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) {
-  m_agent.Init(this, archetypeId, squadId);
-  m_markerSprite.Init(m_pBodyNode, CCharacterObject::SideSprite(m_agent.GetTeam() == kAxis), -1);
+  m_agent->Init(this, archetypeId, squadId);
+  m_markerSprite.Init(m_pBodyNode, CCharacterObject::SideSprite(m_agent->GetTeam() == kAxis), -1);
   // Undrawn until an update finds the marker shown.
   m_markerSprite.m_drawEnabled = 0;
 }
@@ -195,7 +205,7 @@ void CSoldierObject::UpdateMarkerSprite() {
     m_markerSprite.m_drawEnabled = 0;
     return;
   }
-  const AI::Life::Health& health = m_agent.GetHealthController();
+  const ISoldierAgent& health = *m_agent;
   const float fraction = health.GetMaxHealth() > 0.0f ? health.GetHealth() / health.GetMaxHealth() : 0.0f;
   if (fraction >= kMarkerGreenFrom) {
     m_markerSprite.SetHealthRelatedDrawInfo(fraction, 32, 128, 32);
@@ -228,7 +238,7 @@ uint32_t CSoldierObject::HitShapeGroup(int32_t team) {
 void CSoldierObject::InitCollision(bool byTeam) {
   // The team affiliation lives in the script object's properties; a soldier without
   // one has none.
-  const uint32_t id = byTeam ? ProxyCollisionId(m_agent.GetTeam()) : CLSN_ID_NONE;
+  const uint32_t id = byTeam ? ProxyCollisionId(m_agent->GetTeam()) : CLSN_ID_NONE;
   DeInitCollision();
   Physics::Character::ProxyCinfo cinfo;
   cinfo.owner = this;
@@ -244,11 +254,11 @@ void CSoldierObject::DeInitCollision() {
 void CSoldierObject::BindLocationCollision(const ORVO::Character::CollisionData* data) {
   if (data == nullptr) return;
   CAnimObject::BindLocationCollision(data);
-  if (GetCollisionInstance() != nullptr) GetCollisionInstance()->SetCollisionId(HitShapeGroup(m_agent.GetTeam()));
+  if (GetCollisionInstance() != nullptr) GetCollisionInstance()->SetCollisionId(HitShapeGroup(m_agent->GetTeam()));
 }
 
 void CSoldierObject::SetTeam(int32_t team) {
-  m_agent.SetTeam(team);
+  m_agent->SetTeam(team);
   if (m_proxy != nullptr) m_proxy->SetCollisionId(ProxyCollisionId(team));
   if (GetCollisionInstance() != nullptr) GetCollisionInstance()->SetCollisionId(HitShapeGroup(team));
 }
@@ -262,12 +272,12 @@ void CSoldierObject::SetCollisionId(uint32_t id) {
 
 void CSoldierObject::SetWorldRegistrationPolicy() {
   if (m_proxy == nullptr) return;
-  const bool alive = m_agent.GetHealthController().GetHealth() > 0.0f;
-  if (const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig()) {
+  const bool alive = m_agent->GetHealth() > 0.0f;
+  if (m_agent->IsInRig()) {
     // A melee rig leaves the soldier on the terrain, any other holds him where it
     // puts him; he collides with the player while alive on a rig that asks for it.
-    const bool snap = alive && (rig->GetFlags() & AI::RuntimeRig::RigFlags::kPlayerCollision) != 0;
-    m_proxy->SetState(rig->GetType() == kMeleeRigType ? Physics::Character::Proxy::sm_stateSnapToTerrain
+    const bool snap = alive && m_agent->RigCollidesWithPlayer();
+    m_proxy->SetState(m_agent->GetRigType() == kMeleeRigType ? Physics::Character::Proxy::sm_stateSnapToTerrain
                                                       : Physics::Character::Proxy::sm_stateKeyFramed,
                       snap ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);
     return;
@@ -304,7 +314,7 @@ void CSoldierObject::UpdateAnimation(float dt) {
   m_lipSync.Update();
   CVector3 position;
   float heading = 0.0f;
-  m_animation.Update(dt * kSecondsPerTick, position, heading, m_agent.GetRigController().GetRig() != nullptr);
+  m_animation.Update(dt * kSecondsPerTick, position, heading, m_agent->IsInRig());
   SetPosition(position);
   SetOrientation(heading);
 }
@@ -343,7 +353,7 @@ void CSoldierObject::UpdateHeadEffect(float dt) {
   const kestrel::game::Services& services = kestrel::game::g_services;
   const uint32_t effect = services.levelDataCrc != nullptr ? services.levelDataCrc(kHeadEffectField) : 0;
   if (effect == 0 || m_headEffectTimer > 0.0f ||
-      m_agent.GetHealthController().GetHealthState() == AI::Life::Health::kDead) {
+      m_agent->IsDead()) {
     m_headEffectTimer -= dt * kSecondsPerTick;
     return;
   }
@@ -385,8 +395,7 @@ bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
 
 void CSoldierObject::GetLookAtPosition(CVector3& out) {
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-  const TargetableObject* view = PlayerContextOf(avatar) != nullptr ? SceneNodeCast<TargetableObject>(avatar) : nullptr;
-  if (view != nullptr) m_lookAtPosition = view->GetVisualAimLocation(nullptr);
+  if (avatar != nullptr && PlayerContextOf(avatar) != nullptr) m_agent->GetVisualAimLocationOf(*avatar, m_lookAtPosition);
   out = m_lookAtPosition;
 }
 
@@ -462,11 +471,11 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     case DamageEvent::kUID: {
       const DamageEvent& damage = static_cast<DamageEvent&>(event);
       AI::EncounterManager::RegisterSoldierDamaged(GetTeam(), damage, damage.GetHitDirection());
-      m_agent.GetHealthController().HandleEvent(event, m_agent);
+      m_agent->HandleHealthEvent(event);
       return true;
     }
     case AI::Life::HealEvent::kUID:
-      m_agent.GetHealthController().HandleEvent(event, m_agent);
+      m_agent->HandleHealthEvent(event);
       return true;
     case AI::NpcDiedEvent::kUID: {
       // The death voice is not played for a soldier removed by its squad or sent back
@@ -492,10 +501,10 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     case kSetSoldierStateEvent: {
       const SetStateData* data = kestrel::ToHost<const SetStateData>(event.GetData());
       if (data == nullptr) return true;
-      m_agent.SetRequestWord(0, data->words[0]);
-      m_agent.SetRequestWord(1, data->words[1]);
-      m_agent.SetRequestByte(0);
-      if (data->interrupt != 0) m_agent.InterruptAI(0);
+      m_agent->SetRequestWord(0, data->words[0]);
+      m_agent->SetRequestWord(1, data->words[1]);
+      m_agent->SetRequestByte(0);
+      if (data->interrupt != 0) m_agent->InterruptAI(0);
       return true;
     }
     case kAttachParachuteEvent: {

@@ -1,6 +1,7 @@
 #pragma once
 // A computer-controlled soldier, friend or foe: an animated object whose decisions
-// come from its embedded agent (ai/SoldierAI.h) and whose movement goes through a
+// come from his agent (objects/ISoldierAgent.h, made by the AI's step of
+// objects/ObjectSteps.h with his view as a target) and whose movement goes through a
 // physics character proxy. It receives events, takes part in checkpoints, carries up
 // to eight objects at named joints (its weapons, a grenade, a prop, the helmet),
 // reacts to bullets hit by hit (head, body and limbs weighted by the player tuning),
@@ -11,10 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "objects/IAgentBody.h"
-#include "ai/TargetableSoldierObject.h"
-#include "ai/SoldierAI.h"
+#include "objects/ISoldierAgent.h"
 #include "anim/SoldierAnimationController.h"
 #include "core/NameCrc.h"
 #include "objects/SoldierScriptCharacter.h"
@@ -126,8 +127,11 @@ class CSoldierObject : public CAnimObject,
   static uint32_t RestoreHandlerId();
   static void RegisterCheckpoints();
 
+  // The agent comes from the AI's step; without the step, or without memory for the
+  // agent, the soldier has none and may only be destroyed.
   CSoldierObject();
   ~CSoldierObject() override;
+  bool HasAgent() const { return m_agent != nullptr; }
 
   static constexpr SceneNodeKind kSceneNodeKind{"CSoldierObject"};
   SceneRole GetRole() const override { return SceneRole::Soldier; }
@@ -168,12 +172,12 @@ class CSoldierObject : public CAnimObject,
 
   // ---- Per frame (dt in frames) ----
   void BeginUpdate(float dt) override;
-  void UpdateAI(float dt) override { m_agent.Update(dt); }
+  void UpdateAI(float dt) override { m_agent->Update(dt); }
   void UpdateAnimation(float dt) override;
   void HavokUpdate(float dt);
   void PostUpdate(float dt) override;
   void SetWorldRegistrationPolicy();
-  void UpdateAccuracy() { m_agent.SetAccuracyModifier(1.0f); }
+  void UpdateAccuracy() { m_agent->SetAccuracyModifier(1.0f); }
   void WeaponUpdate(float dt);
 
   // ---- Animation ----
@@ -194,13 +198,16 @@ class CSoldierObject : public CAnimObject,
   IEventReceiver* GetEventReceiver() override { return this; }
   const IEventReceiver* GetEventReceiver() const override { return this; }
   bool CanHandleDamage() const override { return true; }
-  int GetTeam() const override { return m_agent.GetTeam(); }
+  int GetTeam() const override { return m_agent->GetTeam(); }
   // Whether the soldier is a member of the squad the player leads.
   bool IsInPlayerSquad() const;
-  SoldierAI& GetAgent() { return m_agent; }
+  // The agent as the AI knows it (ai/SoldierAI.h), and as the soldier asks it.
+  SoldierAI& GetAgent() { return m_agent->GetAI(); }
+  ISoldierAgent& GetSoldierAgent() { return *m_agent; }
+  const ISoldierAgent& GetSoldierAgent() const { return *m_agent; }
   // What the animation scripts read of the soldier.
   ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override { return &m_scriptCharacter; }
-  const SoldierAI& GetAgent() const override { return m_agent; }
+  const SoldierAI& GetAgent() const override { return m_agent->GetAI(); }
   float FadeValue() const override { return m_fader.FadeValue(); }
   float PenetrationFadeValue() const override { return m_penetrationFadeValue; }
   bool IsHeadTracking() const { return m_headTracking; }
@@ -375,7 +382,7 @@ class CSoldierObject : public CAnimObject,
   const CVector3& GetParachuteVelocity() const { return m_parachuteVelocity; }
 
   // ---- Ragdoll, death drop, checkpoints ----
-  void EnableRagDoll() override { m_ragdollEnabled = m_agent.GetAILOD() == 0; }
+  void EnableRagDoll() override { m_ragdollEnabled = m_agent->GetAILOD() == 0; }
   void DisableRagDoll() { m_ragdollEnabled = false; }
   bool IsRagDollEnabled() const override { return m_ragdollEnabled; }
   virtual void DropDumpObject();
@@ -448,7 +455,6 @@ class CSoldierObject : public CAnimObject,
   static constexpr const char* kHelmetJoint = "JO_helmet";
 
   SoldierLODController* m_pLODController = nullptr;  // owned
-  TargetableSoldierObject m_targetView;
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
   int32_t m_emitterSlot = 0;
@@ -486,7 +492,8 @@ class CSoldierObject : public CAnimObject,
   CSpriteRenderNode m_markerSprite;
   // In the scene, hidden while the body draws a mesh; null once it is gone.
   WeakPtr<CStaticObject, 12> m_billboard;
-  SoldierAI m_agent;
+  // With his view as a target; null only when none could be made.
+  std::unique_ptr<ISoldierAgent> m_agent;
   SoldierScriptCharacter m_scriptCharacter{*this};
   bool m_parachuting = false;
   bool m_hideParachutePack = true;

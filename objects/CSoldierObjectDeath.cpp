@@ -191,17 +191,18 @@ void CSoldierObject::GroundPoint(CVector3& position) {
 }
 
 void CSoldierObject::CheckpointPlacement(CVector3& position, float& orientation) const {
-  const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig();
-  if (m_parachute.Get() == nullptr && rig != nullptr && rig->GetType() == kCheckpointRigType) {
+  if (m_parachute.Get() == nullptr && m_agent->GetRigType() == kCheckpointRigType) {
     // Just in front of the rig, facing as it does.
+    CVector3 rigPosition;
     CQuaternion rotation;
-    rig->GetRotation(rotation);
-    CMatrix matrix(true);
-    rotation.GetMatrix(matrix);
-    rig->GetPosition(position);
-    position += matrix.GetFront() * 0.1f;
-    orientation = rig->GetOrientation();
-    return;
+    float rigOrientation = 0.0f;
+    if (m_agent->GetRigPlacement(rigPosition, rotation, rigOrientation)) {
+      CMatrix matrix(true);
+      rotation.GetMatrix(matrix);
+      position = rigPosition + matrix.GetFront() * 0.1f;
+      orientation = rigOrientation;
+      return;
+    }
   }
   // Standing on the ground under him.
   GroundPoint(position);
@@ -211,7 +212,7 @@ void CSoldierObject::SerializeState(bool restoring) {
   CGameSettings& settings = g_GameSettings;
   // A soldier whose death has begun stays dead through a restore, as his health does:
   // his body keeps where it lies and what the death has done (his drop, his ragdoll).
-  const bool deathBegun = restoring && m_agent.IsDeathQueued();
+  const bool deathBegun = restoring && m_agent->IsDeathQueued();
   const bool dropDone = m_deathDropDone;
   const bool ragdollEnabled = m_ragdollEnabled;
   settings.SerializeValue(m_hitBurstTimer);
@@ -246,27 +247,27 @@ void CSoldierObject::SerializeState(bool restoring) {
     SetOrientation(orientation);
   }
 
-  float health = m_agent.GetHealthController().GetHealth();
+  float health = m_agent->GetHealth();
   settings.SerializeValue(health);
   bool sentBack = false;
   if (restoring) {
-    const float current = m_agent.GetHealthController().GetHealth();
+    const float current = m_agent->GetHealth();
     DamageEvent event;
     if (health <= 0.0f) {
       event.InitializeAsSendBackToSpawnerDamage();
-      m_agent.GetHealthController().HandleEvent(event, m_agent);
+      m_agent->HandleHealthEvent(event);
       sentBack = true;
     } else if (current != health) {
       event.InitializeAsGenericDamage(nullptr, nullptr, current - health);
-      m_agent.GetHealthController().HandleEvent(event, m_agent);
+      m_agent->HandleHealthEvent(event);
     }
   }
 
   SerializeParachute(restoring);
 
-  bool dying = m_agent.GetIsDying();
+  bool dying = m_agent->IsDying();
   settings.SerializeValue(dying);
-  if (restoring && dying) m_agent.RemoveFromEncounter();
+  if (restoring && dying) m_agent->RemoveFromEncounter();
 
   // Where the locomotion solvers last asked the animation to put the soldier.
   CVector3 requestedPosition = m_animation.GetNpcPosition();

@@ -111,8 +111,8 @@ bool CSoldierObject::CheckHitLocation(CBullet& bullet, DamageEvent& event, CVect
 void CSoldierObject::DeliverDamage(DamageEvent& event) { HandleEventOrMessage(event); }
 
 void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
-  const bool wasDead = m_agent.GetHealthController().GetHealthState() == AI::Life::Health::kDead;
-  m_agent.SetIsUnderFire(true);
+  const bool wasDead = m_agent->IsDead();
+  m_agent->SetUnderFire(true);
   const float attenuation = bullet.CalculateAttenuation(this);
   float amount = attenuation >= bullet.GetDamage() ? 0.0f : bullet.GetDamage() - attenuation;
   SceneNode* shooter = bullet.GetFiredBy();
@@ -144,7 +144,7 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
   event.SetAmount(amount);
   DeliverDamage(event);
 
-  const float health = m_agent.GetHealthController().GetHealth();
+  const float health = m_agent->GetHealth();
   if (shooterPlayer == nullptr) {
     CallOutKill(shooter, health);
     return;
@@ -161,8 +161,7 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
 // threat to weigh.
 void CSoldierObject::NoticeNearMiss(CBullet& bullet, const CCollision& collision, SceneNode* shooter) {
   bullet.Penetrate(collision);
-  TargetableObject* view = shooter != nullptr ? SceneNodeCast<TargetableObject>(shooter) : nullptr;
-  if (view != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(view, AI::kNearMiss);
+  if (shooter != nullptr) m_agent->NoticeNearMiss(*shooter);
 }
 
 // A grenade striking a soldier warns him without harming him; one lying at rest (its
@@ -232,7 +231,7 @@ void CSoldierObject::CountPlayerHit(const SceneNode& shooter, const IAvatarConte
 }
 
 void CSoldierObject::Bleed(bool wasAlive, const CVector3& hitPosition, const CVector3& hitNormal) {
-  const bool died = wasAlive && m_agent.GetHealthController().GetHealth() <= 0.0f;
+  const bool died = wasAlive && m_agent->GetHealth() <= 0.0f;
   AI::DialogueManager::PlayAID(died ? AI::DialogueManager::kDeath : AI::DialogueManager::kPain, this);
   const int index = MathFunGetRandomPercent() < 40 ? 3 : static_cast<int>(MathFunRandomI64(1, 3)) - 1;
   SceneNode* system = CPSManager::Create(m_bloodEffects[index], true);

@@ -11,6 +11,7 @@
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
+#include "game/IEvent.h"
 #include "objects/CSoldierObject.h"
 #include "objects/ISoldierParachute.h"
 #include "objects/ObjectSteps.h"
@@ -40,8 +41,7 @@ bool IsHanging(uint32_t word) {
 }  // namespace
 
 float CSoldierObject::ParachuteFadeTime() const {
-  const AI::Archetype::Record* archetype = m_agent.GetArchetype();
-  return archetype != nullptr ? archetype->parachuteFadeTime : 0.0f;
+  return m_agent->GetParachuteFadeTime();
 }
 
 void CSoldierObject::DeployParachute() {
@@ -110,7 +110,7 @@ void CSoldierObject::UpdateParachute(float dt) {
     }
     return;
   }
-  if (m_parachuteLanded && !IsHanging(m_agent.GetRequestWord(0)) && parachute->GetParent() == this) {
+  if (m_parachuteLanded && !IsHanging(m_agent->GetRequestWord(0)) && parachute->GetParent() == this) {
     DetachParachute();
     return;
   }
@@ -127,8 +127,8 @@ void CSoldierObject::ProcessChuteDynamics(float dt, CVector3& target) {
   const float seconds = dt * kSecondsPerTick;
   const CVector3& v = m_parachuteVelocity;
   if (v.x * v.x + v.y * v.y + v.z * v.z < kStillSpeedSquared) {
-    m_parachuteVelocity = CVector3(0.0f, 0.0f, -MathFunRandomReal(m_agent.GetParachuteMinDescentSpeed(),
-                                                                   m_agent.GetParachuteMaxDescentSpeed()));
+    m_parachuteVelocity = CVector3(0.0f, 0.0f, -MathFunRandomReal(m_agent->GetParachuteMinDescentSpeed(),
+                                                                   m_agent->GetParachuteMaxDescentSpeed()));
   }
   const CVector3 start = SceneNode::GetPosition();
   CVector3 p = start + m_parachuteVelocity * seconds;
@@ -140,9 +140,9 @@ void CSoldierObject::ProcessChuteDynamics(float dt, CVector3& target) {
   if (Physics::CastRay(from, p, fraction, CLSN_RAY_SOLDIER_WORLD)) {
     m_parachuteLanded = true;
     m_parachuting = false;
-    m_agent.InterruptAI(m_agent.GetRequestWord(0));
-    m_agent.SetRequestByte(0);
-    m_agent.SetRequestWord(1, kLandedRequest);
+    m_agent->InterruptAI(m_agent->GetRequestWord(0));
+    m_agent->SetRequestByte(0);
+    m_agent->SetRequestWord(1, kLandedRequest);
     target = from + (p - from) * fraction;
     return;
   }
@@ -153,10 +153,10 @@ void CSoldierObject::SteerParachute(float seconds, CVector3& p) {
   // A soldier in no squad has no objective: he comes straight down.
   CVector3 goal;
   float threshold = 0.0f;
-  if (!m_agent.GetSquadMicroObjective(goal, threshold)) return;
+  if (!m_agent->GetSquadMicroObjective(goal, threshold)) return;
   const CVector3 d(goal.x - p.x, goal.y - p.y, 0.0f);
   const float distance = std::sqrt(d.x * d.x + d.y * d.y);
-  const float h = m_agent.GetParachuteHorizontalSpeed();
+  const float h = m_agent->GetParachuteHorizontalSpeed();
   if (distance > threshold && h > 0.0f) {
     // Slower on the last half second of the way.
     const float remaining = distance / h;
@@ -168,7 +168,7 @@ void CSoldierObject::SteerParachute(float seconds, CVector3& p) {
       p += d * (speed * seconds / distance);
     }
   }
-  const uint32_t second = m_agent.GetRequestWord(1);
+  const uint32_t second = m_agent->GetRequestWord(1);
   if (distance > 0.0f && second != kKeepHeadingRequest1 && second != kKeepHeadingRequest2) {
     SetOrientation(MathFunAtan2F(d.x / distance, d.y / distance));
   }
@@ -203,23 +203,23 @@ void CSoldierObject::SerializeParachute(bool restoring) {
       if (kestrel::objects::g_steps.skipParachuteRecord != nullptr) kestrel::objects::g_steps.skipParachuteRecord();
     }
     if (restoring) m_hideParachutePack = false;
-    unsigned int words[2] = {m_agent.GetRequestWord(0), m_agent.GetRequestWord(1)};
+    unsigned int words[2] = {m_agent->GetRequestWord(0), m_agent->GetRequestWord(1)};
     settings.SerializeValue(words[0], 32);
     settings.SerializeValue(words[1], 32);
     if (restoring) {
-      m_agent.SetRequestWord(0, words[0]);
-      m_agent.SetRequestWord(1, words[1]);
-      m_agent.SetRequestByte(0);
+      m_agent->SetRequestWord(0, words[0]);
+      m_agent->SetRequestWord(1, words[1]);
+      m_agent->SetRequestByte(0);
     }
   }
   settings.SerializeValue(m_parachuteReleased);
   settings.SerializeValue(m_parachuteReleaseTimer);
   settings.SerializeValue(m_parachuteLanded);
   if (restoring && m_parachuteLanded && m_parachute.Get() != nullptr) {
-    if (IsHanging(m_agent.GetRequestWord(0))) {
+    if (IsHanging(m_agent->GetRequestWord(0))) {
       m_parachuting = false;
-      m_agent.SetRequestWord(1, kLandedRequest);
-      m_agent.SetRequestByte(0);
+      m_agent->SetRequestWord(1, kLandedRequest);
+      m_agent->SetRequestByte(0);
     } else {
       DetachParachute();
     }

@@ -241,8 +241,8 @@ void CSoldierObject::GetBulletEmitterMatrix(CMatrix& out) const {
 }
 
 void CSoldierObject::HideWeapon(bool hide) {
-  const uint32_t first = m_agent.GetRequestWord(0);
-  const uint32_t second = m_agent.GetRequestWord(1);
+  const uint32_t first = m_agent->GetRequestWord(0);
+  const uint32_t second = m_agent->GetRequestWord(1);
   if (((first == kHangingRequest1 || first == kHangingRequest2) && second != kStillFacingRequest) ||
       first == kHiddenWeaponRequest1 || first == kHiddenWeaponRequest2) {
     hide = true;

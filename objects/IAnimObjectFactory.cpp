@@ -424,6 +424,12 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
   CSoldierObject* soldier = nullptr;
   AllocGameObject(m_soldiers, soldier);
   if (soldier == nullptr) return nullptr;
+  if (!soldier->HasAgent()) {
+    // No AI to decide for him (or no memory for his agent): no soldier is made.
+    SysPrintMsg("IAnimObjectFactory: a soldier is not made: no agent could be had for him\n");
+    m_soldiers.FreeGameObject(soldier);
+    return nullptr;
+  }
   soldier->SetScript(scriptObject);
   // A definition with head meshes (group 1) gives its soldiers a separate head, drawn
   // by a skinned node of its own, and a helmet. Successive soldiers take the variant

@@ -74,7 +74,7 @@ void SoldierLODController::SelectSkeletonLOD(int level) {
 }
 
 void SoldierLODController::SelectAILOD(int level) {
-  m_owner.GetAgent().SetAILOD(level);
+  m_owner.GetSoldierAgent().SetAILOD(level);
   for (int slot = 0; slot < CSoldierObject::kNumWeaponSlots; ++slot) {
     if (CWeapon* weapon = m_owner.GetWeaponSlot(slot)) weapon->SetFiresBlanks(level != 0);
   }
@@ -87,7 +87,7 @@ void SoldierLODController::ForceCurrentLODToHigh() {
 }
 
 void SoldierLODController::Interrupt() {
-  if (m_allowMedium && m_aiLevel < m_owner.GetAgent().GetAILOD()) m_owner.GetAgent().InterruptAI(0);
+  if (m_allowMedium && m_aiLevel < m_owner.GetSoldierAgent().GetAILOD()) m_owner.GetSoldierAgent().InterruptAI(0);
 }
 
 // ---- The manager -----------------------------------------------------------------------

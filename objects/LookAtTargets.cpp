@@ -13,7 +13,7 @@ BSObject* LookAtNPCTarget::GetBSObject() const {
 
 void LookAtNPCTarget::GetPosition(CVector3& out) const {
   const CSoldierObject* soldier = m_soldier.Get();
-  if (soldier != nullptr) out = SceneNodeCast<TargetableObject>(soldier)->GetCinematicAimLocation(nullptr);
+  if (soldier != nullptr) soldier->GetSoldierAgent().GetCinematicAimLocation(out);
 }
 
 void LookAtNPCTarget::GetLocalToWorldMatrix(CMatrix& out) const {

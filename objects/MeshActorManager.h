@@ -13,7 +13,7 @@
 #include "game/Timer.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/SceneNode.h"
-#include "script/IGagActor.h"
+#include "objects/IGagActor.h"
 #include "scriptobjects/ScriptMessages.h"
 
 class CStaticMesh;

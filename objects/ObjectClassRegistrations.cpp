@@ -14,15 +14,13 @@
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponProperties.h"
 #include "render/CCamera.h"
-#include "vehicles/VehicleDataHandler.h"
-#include "vehicles/VehicleFactory.h"
 
 namespace ObjectClassRegistrations {
 namespace {
 
 bool s_startedUp = false;
 
-constexpr std::array<Step, 18> kSteps = {{
+constexpr std::array<Step, 14> kSteps = {{
     {"DEFAULT_HALF_HFOV_WIDE", [] { DEFAULT_HALF_HFOV_WIDE = ComputeDefaultHalfHFovWide(); }, nullptr},
     {"ResourceManager::EnemyWeaponHandler field ids", [] { ResourceManager::EnemyWeaponHandler::InitFieldIds(); },
      nullptr},
@@ -41,11 +39,6 @@ constexpr std::array<Step, 18> kSteps = {{
      },
      nullptr},
     {"CGameVarNamespace::s_Namespaces", CGameVarNamespace::InitNamespaceRegistry, nullptr},
-    {"vehicle pools", VehicleFactory::ConstructPools, VehicleFactory::DestroyPools},
-    {"vehicle trigger properties", VehicleFactory::RegisterPropertyCallbacks,
-     VehicleFactory::UnregisterPropertyCallbacks},
-    {"ResourceManager::VehicleDataHandler field ids", ResourceManager::VehicleDataHandler::InitFieldIds, nullptr},
-    {"vehicle script-object classes", VehicleFactory::RegisterScriptClasses, VehicleFactory::UnregisterScriptClasses},
     {"g_SoldierLipsyncHandles", HeadLip::InitHandles, nullptr},
     {"g_setOfLipSyncSoldiers", HeadLip::InitSlots, nullptr},
     {"CameraAttachNode::s_aCameraAttachNodes", CameraAttachNode::InitNodes, nullptr},

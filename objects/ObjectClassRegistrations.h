@@ -2,8 +2,8 @@
 // The object classes' start-up: one step, run once before the first level, that
 // computes the classes' constants, constructs their program-wide objects (pools,
 // handlers, tables) in their empty state and registers classes with the registries of
-// other subsystems (record field ids, trigger-property callbacks, script-object
-// classes, sim-node constructors), in a fixed order. Nothing here depends on a level:
+// other subsystems (record field ids, trigger-property callbacks, sim-node
+// constructors), in a fixed order. Nothing here depends on a level:
 // owners size their pools and fill their tables at level load. The objects built live
 // until the program's exit chain destroys them, in the reverse order.
 //

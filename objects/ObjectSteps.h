@@ -1,15 +1,20 @@
 #pragma once
 // The steps of the rooms above objects/ that it runs at fixed places. Each room installs
 // its steps when its classes come up: the AI (ai/GlobalAI.h), the smart objects
-// (vehicles/SmartObjectManager.h), the controllers (input/CInputManager.h); the heads-up
+// (vehicles/SmartObjectManager.h), the controllers (input/CInputManager.h), the scripted
+// sequences with the level's sequence map (script/CScriptedGag.h); the heads-up
 // display's are filled by the front end with its other hooks (ui/UiServices.h). An
-// empty step is skipped: the objects then behave as without that room (no navigation
-// network, no parachutes, no remote, no display). Main thread only.
+// empty step is skipped: the objects then behave as without that room (no soldiers, no
+// navigation network, no parachutes, no sequences, no remote, no display). Main thread
+// only.
 
 #include <cstdint>
 
+class CScriptedGag;
 class CSoldierObject;
 class CThrownBullet;
+class IGagActor;
+class ISoldierAgent;
 class CVector3;
 class SceneNode;
 namespace AI::RuntimeRig {
@@ -22,6 +27,9 @@ struct Steps {
   // Moves the point onto the nearest point of the level's navigation areas (left as
   // it is without a network).
   void (*closestNavigationPoint)(CVector3& point) = nullptr;
+  // A new soldier's agent with his view as a target (objects/ISoldierAgent.h), or null
+  // when there is no memory for it.
+  ISoldierAgent* (*makeSoldierAgent)() = nullptr;
   // Whether the soldier is a member of the squad the player leads (none without the AI).
   bool (*isInPlayerSquad)(const CSoldierObject& soldier) = nullptr;
   // The soldiers' parachutes (objects/ISoldierParachute.h): whether the level defines
@@ -50,6 +58,12 @@ struct Steps {
   // none of the kind), and giving it back.
   AI::RuntimeRig::IRigInstance* (*createHotSpotRig)(uint32_t kind, const CVector3& position) = nullptr;
   void (*destroyHotSpotRig)(AI::RuntimeRig::IRigInstance* rig) = nullptr;
+  // The scripted sequences an actor runs (objects/IGagActor.h): the sequence of an id
+  // (null for none), the run loop from the actor's action index, and the step on to
+  // the next index. A sequence exists only once these are installed.
+  CScriptedGag* (*findGag)(uint32_t id) = nullptr;
+  void (*runGag)(CScriptedGag& gag, IGagActor& actor) = nullptr;
+  void (*nextGagAction)(CScriptedGag& gag, IGagActor& actor, int& index) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -1,6 +1,7 @@
 #include "objects/SoldierScriptCharacter.h"
 
 #include "objects/CSoldierObject.h"
+#include "scene/DamageEvent.h"
 #include "objects/CWeapon.h"
 
 SoldierScriptCharacter::SoldierScriptCharacter(CSoldierObject& soldier)
@@ -17,7 +18,7 @@ int SoldierScriptCharacter::GetSlot0WeaponClip() const {
 }
 
 ORVO::Anim::Pose::ScriptDamage SoldierScriptCharacter::GetLastDamage() const {
-  const DamageEvent& damage = m_soldier.GetAgent().GetHealthController().GetLastHit();
+  const DamageEvent& damage = m_soldier.GetSoldierAgent().GetLastHit();
   ORVO::Anim::Pose::ScriptDamage out;
   out.hitLocation = damage.GetHitLocation();
   out.hitDirection = damage.GetHitDirection();
@@ -27,22 +28,20 @@ ORVO::Anim::Pose::ScriptDamage SoldierScriptCharacter::GetLastDamage() const {
   return out;
 }
 
-float SoldierScriptCharacter::GetHealth() const { return m_soldier.GetAgent().GetHealthController().GetHealth(); }
+float SoldierScriptCharacter::GetHealth() const { return m_soldier.GetSoldierAgent().GetHealth(); }
 
 float SoldierScriptCharacter::GetMaxHealth() const {
-  return m_soldier.GetAgent().GetHealthController().GetMaxHealth();
+  return m_soldier.GetSoldierAgent().GetMaxHealth();
 }
 
 int SoldierScriptCharacter::GetHealthState() const {
-  return m_soldier.GetAgent().GetHealthController().GetHealthState();
+  return m_soldier.GetSoldierAgent().GetHealthState();
 }
 
 uint32_t SoldierScriptCharacter::GetRigFlags() const {
-  const AI::RuntimeRig::IRigInstance* rig = m_soldier.GetAgent().GetRigController().GetRig();
-  return rig != nullptr ? rig->GetFlags() : 0;
+  return m_soldier.GetSoldierAgent().GetRigFlags();
 }
 
 uint32_t SoldierScriptCharacter::GetRigType() const {
-  const AI::RuntimeRig::IRigInstance* rig = m_soldier.GetAgent().GetRigController().GetRig();
-  return rig != nullptr ? rig->GetType() : 0;
+  return m_soldier.GetSoldierAgent().GetRigType();
 }

@@ -56,7 +56,7 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
   soldier->SetOnDeathDrop(IdProperty(*trigger, NpcProperty::kOnDeathDrop));
   soldier->SetParachuteType(IdProperty(*trigger, NpcProperty::kParachuteType));
   soldier->InitAI(IdProperty(*trigger, NpcProperty::kArchetype), IdProperty(*trigger, NpcProperty::kSquad));
-  soldier->GetAgent().SetPatrolRoute(IdProperty(*trigger, NpcProperty::kPatrolRoute));
+  soldier->GetSoldierAgent().SetPatrolRoute(IdProperty(*trigger, NpcProperty::kPatrolRoute));
   CMatrix matrix(true);
   trigger->GetMatrix(matrix);
   soldier->SetPosition(matrix.GetPos());

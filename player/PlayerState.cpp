@@ -1,6 +1,5 @@
 #include "player/PlayerState.h"
 
-#include "ai/SoldierAI.h"
 #include "audio/AudioBus.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
@@ -11,6 +10,8 @@
 #include "player/Player/Player.h"
 #include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
+#include "scene/DamageEvent.h"
+#include "scene/HealthEvent.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 

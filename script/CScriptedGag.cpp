@@ -4,6 +4,7 @@
 
 #include "core/CRC32.h"
 #include "core/Print.h"
+#include "objects/ObjectSteps.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "world/WorldSteps.h"
@@ -92,10 +93,15 @@ bool IsImpactEffect(uint32_t effect) { return CScriptedGag::IsValidGag(effect); 
 
 }  // namespace
 
-// Bullet impacts ask the level's sequences for their effects from here on.
+// Bullet impacts ask the level's sequences for their effects from here on, and actors
+// find and run them.
 void CScriptedGag::InitGagActions() {
   if (g_pMapGags == nullptr) g_pMapGags = new GagMap;
   kestrel::world::g_steps.isImpactEffect = &IsImpactEffect;
+  kestrel::objects::Steps& objects = kestrel::objects::g_steps;
+  objects.findGag = &CScriptedGag::FindGag;
+  objects.runGag = [](CScriptedGag& gag, IGagActor& actor) { gag.RunFrom(actor); };
+  objects.nextGagAction = [](CScriptedGag& gag, IGagActor& actor, int& index) { gag.NextAction(actor, index); };
 }
 
 void CScriptedGag::UnregisterAllGagActions() {

@@ -4,7 +4,7 @@
 // naming its sequence and its index). The sequence map holds every sequence of the
 // level by id (the CRC-32 of its name), from level load to level end; a restart
 // destroys them and the trigger table creates them again from the records. Actors
-// (script/IGagActor.h) run them: the run loop runs the actions in index order within
+// (objects/IGagActor.h) run them: the run loop runs the actions in index order within
 // one call until an action blocks, and the actor resumes it later with NextAction.
 // Main thread only.
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/ClassAllocation.h"
-#include "script/IGagActor.h"
+#include "objects/IGagActor.h"
 
 class TriggerObject;
 
@@ -68,7 +68,8 @@ class CScriptedGag {
   CScriptedGag(const CScriptedGag&) = delete;
   CScriptedGag& operator=(const CScriptedGag&) = delete;
 
-  // Level load: an empty sequence map (before the trigger table creates the actions).
+  // Level load: an empty sequence map (before the trigger table creates the actions);
+  // from then on actors find and run the sequences (objects/ObjectSteps.h).
   static void InitGagActions();
   // Level restart: every sequence destroyed; the map stays, empty.
   static void UnregisterAllGagActions();

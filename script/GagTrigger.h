@@ -14,7 +14,7 @@
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
-#include "script/IGagActor.h"
+#include "objects/IGagActor.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 

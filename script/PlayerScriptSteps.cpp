@@ -5,7 +5,7 @@
 #include "player/PlayerSteps.h"
 #include "script/BazookaTrigger.h"
 #include "script/BombSiteStateMachine.h"
-#include "script/IGagActor.h"
+#include "objects/IGagActor.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerSpawnManager.h"

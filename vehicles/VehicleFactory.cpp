@@ -2,9 +2,9 @@
 
 #include "core/Print.h"
 #include "core/ProgramObject.h"
-#include "objects/ObjectClassRegistrations.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "vehicles/VehicleClassRegistrations.h"
 
 namespace {
 
@@ -23,12 +23,12 @@ void VehicleFactory::Reset() {}
 void VehicleFactory::Shutdown() {}
 
 GameObjectFactory& VehicleFactory::GetWheeledPool() {
-  ObjectClassRegistrations::StartUp();
+  VehicleClassRegistrations::StartUp();
   return *g_wheeledVehicleFactory.Get();
 }
 
 GameObjectFactory& VehicleFactory::GetTreadedPool() {
-  ObjectClassRegistrations::StartUp();
+  VehicleClassRegistrations::StartUp();
   return *g_treadedVehicleFactory.Get();
 }
 

@@ -3,9 +3,10 @@
 // shutdown. No vehicle is ever created, so each
 // step has nothing to create, clear or free.
 //
-// What the object classes' start-up builds for vehicles: the "WheeledVehicles" and
-// "TreadedVehicles" pools (empty), the callbacks of placed "WheeledVehicle" and
-// "TreadedVehicle" properties, and the script-object classes of both kinds.
+// What the vehicle classes' start-up (vehicles/VehicleClassRegistrations.h) builds:
+// the "WheeledVehicles" and "TreadedVehicles" pools (empty), the callbacks of placed
+// "WheeledVehicle" and "TreadedVehicle" properties, and the script-object classes of
+// both kinds.
 
 #include <cstdint>
 

@@ -14,6 +14,7 @@
 #include "player/PlayerRegistrations.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSReport.h"
+#include "vehicles/VehicleClassRegistrations.h"
 
 namespace {
 
@@ -34,9 +35,12 @@ void GameMain_Prepare() {
   FillServiceHooks();
   VOP_startmemory();
   ObjectClassRegistrations::StartUp();
+  VehicleClassRegistrations::StartUp();
   PlayerRegistrations::StartUp();
-  // First in the exit chain, so it runs last: the objects outlive every other handler.
+  // First in the exit chain, so it runs last: the objects outlive every other handler,
+  // the vehicles every handler but the objects.
   VESK_addexit(ObjectClassRegistrations::Shutdown);
+  VESK_addexit(VehicleClassRegistrations::Shutdown);
   VESK_addexit(PlayerRegistrations::Shutdown);
 }
 

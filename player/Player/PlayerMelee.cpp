@@ -4,7 +4,6 @@
 // struck once. Main thread.
 #include <algorithm>
 
-#include "ai/SoldierAI.h"
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
@@ -91,7 +90,7 @@ void Player::DoMeleeImpact() {
     switch (node->GetCollisionId()) {
       case CLSN_ID_AXIS_CHARACTER:
         if (CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(node);
-            soldier != nullptr && soldier->GetAgent().GetHealthController().GetHealth() > 0.0f) {
+            soldier != nullptr && soldier->GetSoldierAgent().GetHealth() > 0.0f) {
           ApplyMeleeDamgeToNPC(*soldier, damage);
         }
         break;
@@ -122,10 +121,10 @@ void Player::ApplyMeleeDamgeToNPC(CSoldierObject& soldier, float damage) {
                              kMeleeRumbleDuration);
     }
   }
-  if (MathFunRandomI64(0, 100) < kHelmetChancePercent && soldier.GetAgent().GetTeam() != GetTargetTeam()) {
+  if (MathFunRandomI64(0, 100) < kHelmetChancePercent && soldier.GetSoldierAgent().GetTeam() != GetTargetTeam()) {
     soldier.EjectHelmet(GetTMLocalToWorld().GetFront());
   }
-  if (soldier.GetAgent().GetHealthController().GetHealth() <= 0.0f) {
+  if (soldier.GetSoldierAgent().GetHealth() <= 0.0f) {
     g_GameSettings.NotifyStatAndRally(GetPlayerIndex(), kStatisticMeleeKill, 0, 1);
   }
 }

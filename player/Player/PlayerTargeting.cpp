@@ -119,7 +119,7 @@ void Player::FindBestTargets(SceneNode** sticky, SceneNode** crossHair) {
   *crossHair = found;
   if (found == nullptr) return;
   if (const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(found)) {
-    if (soldier->GetAgent().GetTeam() != GetTargetTeam() && soldier->GetAgent().GetHealthController().GetHealth() > 0.0f) {
+    if (soldier->GetSoldierAgent().GetTeam() != GetTargetTeam() && soldier->GetSoldierAgent().GetHealth() > 0.0f) {
       *sticky = found;
     }
     return;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/SoldierAI.h"
 #include "game/Services.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"

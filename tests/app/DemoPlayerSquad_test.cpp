@@ -12,6 +12,7 @@
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
 #include "ai/PlayerSquad.h"
+#include "ai/SoldierAI.h"
 #include "ai/SquadBhv.h"
 #include "core/CRC32.h"
 #include "game/flow/FrameLoop.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/SoldierAI.h"
 #include "anim/Choreographer.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
 #include "game/flow/DropTable.h"
@@ -12,7 +13,10 @@
 #include "objects/CThrownBullet.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/SoldierObjectFactory.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "tests/app/ProgramStartUp.h"
+#include "vehicles/VehicleClassRegistrations.h"
+#include "vehicles/VehicleFactory.h"
 
 namespace {
 
@@ -39,11 +43,15 @@ TEST(ProgramStartUp, TheLevelStreamHandlersAreRegistered) {
   }
 }
 
-// The object classes' start-up runs before the class list: the thrown-bullet handler
-// it made is the one the list registered, and placed soldiers have their constructor.
+// The object and vehicle classes' start-ups run before the class list: the
+// thrown-bullet handler the first made is the one the list registered, and placed
+// soldiers and vehicles have their constructors.
 TEST(ProgramStartUp, TheObjectClassesStartUpRunsBeforeTheClassList) {
   StartProgramOnDemoDisc();
   EXPECT_TRUE(ObjectClassRegistrations::HasStartedUp());
+  EXPECT_TRUE(VehicleClassRegistrations::HasStartedUp());
+  EXPECT_EQ(PropertyCreationCallbackObject::Find(ZQ::CRC32::CalcString("WheeledVehicle")),
+            &VehicleFactory::WheeledVehicleCreationCallback);
   ASSERT_NE(CThrownBullet::GetHandler(), nullptr);
   EXPECT_EQ(HandlerOf("ThrownBulletType"), CThrownBullet::GetHandler());
   EXPECT_EQ(CSimNodeFactory::FindConstructor(SoldierObjectFactory::kTypeId), &g_SoldierObjectFactory);

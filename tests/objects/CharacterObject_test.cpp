@@ -15,6 +15,7 @@
 #include "objects/CThrownObject.h"
 #include "render/CCamera.h"
 #include "tests/render/DrawContextFixture.h"
+#include "tests/support/SoldierAgents.h"
 #include "scene/ISubject.h"
 
 namespace {
@@ -58,6 +59,8 @@ class CharacterObjectTest : public objects_test::StaticObjectLevel {
     if (object != nullptr) CScene::g_scene.Add(*object, nullptr);
     return object;
   }
+
+  testsupport::SoldierAgents soldierAgents;
 };
 
 TEST_F(CharacterObjectTest, AttachingRefusesTakenJointsFullSlotsMissingJointsAndMeshlessObjects) {

@@ -18,10 +18,7 @@
 #include "objects/WeaponProperties.h"
 #include "render/CCamera.h"
 #include "scene/CSimNodeFactory.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
-#include "vehicles/VehicleDataHandler.h"
-#include "vehicles/VehicleFactory.h"
 
 namespace {
 
@@ -30,8 +27,7 @@ uint32_t CalcStringOf(const char* text) { return ZQ::CRC32::CalcString(text); }
 // The pools the step builds, in the order the list of all pools holds them from its
 // head: the step links each new pool in front of the ones before it.
 std::vector<GameObjectFactory*> StepPoolsFromTheHead() {
-  return {&VehicleFactory::GetTreadedPool(), &VehicleFactory::GetWheeledPool(),
-          &StaticObjectFactory::GetRecycledThrownObjectPool(), &StaticObjectFactory::GetThrownObjectPool(),
+  return {&StaticObjectFactory::GetRecycledThrownObjectPool(), &StaticObjectFactory::GetThrownObjectPool(),
           &StaticObjectFactory::GetStaticObjectPool(), &CWeaponFactory::GetPool()};
 }
 
@@ -54,10 +50,6 @@ TEST(ObjectClassRegistrations, StepsRunInTheirFixedOrder) {
       "StaticObjectFactory pools",
       "CAvatarBody partitions",
       "CGameVarNamespace::s_Namespaces",
-      "vehicle pools",
-      "vehicle trigger properties",
-      "ResourceManager::VehicleDataHandler field ids",
-      "vehicle script-object classes",
       "g_SoldierLipsyncHandles",
       "g_setOfLipSyncSoldiers",
       "CameraAttachNode::s_aCameraAttachNodes",
@@ -77,9 +69,6 @@ TEST(ObjectClassRegistrations, StartUpLeavesEveryRegistrationInPlaceAndTheObject
   ASSERT_TRUE(ObjectClassRegistrations::HasStartedUp());
   EXPECT_NEAR(DEFAULT_HALF_HFOV_WIDE, 43.0335f, 1e-4f);
   EXPECT_EQ(ResourceManager::EnemyWeaponHandler::sDroppedPlayerWeaponFieldID, CalcStringOf("DroppedPlayerWeapon"));
-  using Vehicle = ResourceManager::VehicleDataHandler;
-  EXPECT_EQ(Vehicle::GetFieldId(Vehicle::kVehicleType), CalcStringOf("VehicleType"));
-  EXPECT_EQ(Vehicle::GetFieldId(Vehicle::kEnginePitchMultiplier), CalcStringOf("enginePitchMultiplier"));
 
   const std::vector<GameObjectFactory*> pools = StepPoolsFromTheHead();
   const GameObjectFactory* entry = GameObjectFactory::GetList();
@@ -97,15 +86,6 @@ TEST(ObjectClassRegistrations, StartUpLeavesEveryRegistrationInPlaceAndTheObject
   EXPECT_TRUE(SoldierObjectFactory::Definitions().empty());
   EXPECT_EQ(PropertyCreationCallbackObject::Find(CalcStringOf("CameraAttachNode")),
             &CameraAttachNode::LoadCameraAttachNodePropertiesTrigger);
-  EXPECT_EQ(PropertyCreationCallbackObject::Find(CalcStringOf("WheeledVehicle")), &VehicleFactory::WheeledVehicleCreationCallback);
-  EXPECT_EQ(PropertyCreationCallbackObject::Find(CalcStringOf("TreadedVehicle")), &VehicleFactory::TreadedVehicleCreationCallback);
-  const BSObjectClassInfo* wheeled = BSObjectClassInfo::Find(0x9620BCFB);
-  const BSObjectClassInfo* treaded = BSObjectClassInfo::Find(0xC7176AAA);
-  ASSERT_NE(wheeled, nullptr);
-  ASSERT_NE(treaded, nullptr);
-  EXPECT_EQ(wheeled->GetNext(), treaded);  // registered in that order
-  EXPECT_EQ(wheeled->GetObjectType(), 1);
-  EXPECT_EQ(wheeled->GetCallback(), nullptr);
   EXPECT_EQ(CameraAttachNode::GetAttachNode(0), nullptr);
   for (const HeadLip::Handle& entry : HeadLip::g_SoldierLipsyncHandles) EXPECT_FALSE(entry.speaker);
   for (const SoldierJawInfo& slot : HeadLip::g_setOfLipSyncSoldiers) {
@@ -122,7 +102,6 @@ TEST(ObjectClassRegistrations, ASecondStartUpBuildsNothingAgain) {
   ObjectClassRegistrations::StartUp();
   EXPECT_EQ(StepPoolsFromTheHead(), pools);
   for (size_t i = 0; i < pools.size(); ++i) EXPECT_EQ(pools[i]->GetId(), ids[i]);
-  EXPECT_EQ(BSObjectClassInfo::Find(0xC7176AAA)->GetNext(), nullptr);  // not registered twice
 }
 
 // The exit chain's teardown, then the start-up again so that the other tests find the
@@ -135,7 +114,6 @@ TEST(ObjectClassRegistrations, ShutdownUnlinksThePoolsAndRemovesTheRegistrations
   for (GameObjectFactory* pool : pools) EXPECT_FALSE(InPoolList(pool));
   EXPECT_EQ(CSimNodeFactory::FindConstructor(SoldierObjectFactory::kTypeId), nullptr);
   EXPECT_EQ(PropertyCreationCallbackObject::Find(CalcStringOf("CameraAttachNode")), nullptr);
-  EXPECT_EQ(BSObjectClassInfo::Find(0x9620BCFB), nullptr);
   ObjectClassRegistrations::StartUp();
   EXPECT_TRUE(InPoolList(&CWeaponFactory::GetPool()));
   EXPECT_NE(CSimNodeFactory::FindConstructor(SoldierObjectFactory::kTypeId), nullptr);

@@ -275,6 +275,28 @@ TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTea
   factory->Reset();
 }
 
+// A soldier is made with the AI's agent and his view as a target; without the AI's
+// step no soldier is made and the pool keeps its slot.
+TEST_F(Soldiers, TheFactoryMakesASoldierOnlyWithHisAgent) {
+  Parse("resource skel1 SkeletonFile\nfield data 9 " + anim_test::Hex(m_skeletonImage) +
+        "\nresource Grunt AnimObjectType\nfield @0x24AECB7C 1 crc:skel1\n");
+  IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
+  factory->Init(IAnimObjectFactory::Counts{1, 0, 0});
+  kestrel::objects::g_steps.makeSoldierAgent = nullptr;
+  EXPECT_EQ(factory->AllocateObject(Id("Grunt"), IAnimObjectFactory::kSoldier, nullptr), nullptr);
+  EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 0);
+  SoldierAgent::Install();
+  auto* soldier = static_cast<CSoldierObject*>(factory->AllocateObject(Id("Grunt"), IAnimObjectFactory::kSoldier, nullptr));
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_TRUE(soldier->HasAgent());
+  EXPECT_EQ(&soldier->GetSoldierAgent().GetAI(), &soldier->GetAgent());
+  const TargetableObject* view = SceneNodeCast<TargetableObject>(soldier);
+  ASSERT_NE(view, nullptr);
+  soldier->SetTeam(CSoldierObject::kAxis);
+  EXPECT_EQ(view->GetTargetTeam(), TargetableObject::kAxis);
+  factory->Reset();
+}
+
 TEST_F(Soldiers, PlacedSoldiersWithoutADefinitionAreReportedAndNotMade) {
   EXPECT_EQ(CSimNodeFactory::FindConstructor(SoldierObjectFactory::kTypeId), &g_SoldierObjectFactory);
   EXPECT_EQ(CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 0x1234), nullptr);

@@ -19,7 +19,9 @@
 #include "ai/PathfinderManager.h"
 #include "ai/RigDefinition.h"
 #include "ai/RigInstancePrivate.h"
+#include "ai/SoldierAI.h"
 #include "ai/TacticHitReaction.h"
+#include "ai/TargetableSoldierObject.h"
 #include "world/CharacterCollisionData.h"
 #include "anim/data/SkeletonData.h"
 #include "core/CQuaternion.h"
@@ -50,6 +52,7 @@
 #include "tests/support/CollisionBlock.h"
 #include "tests/support/ConsoleImage.h"
 #include "tests/support/PartModel.h"
+#include "tests/support/SoldierAgents.h"
 #include "tests/support/SoldierTuning.h"
 #include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
@@ -167,6 +170,7 @@ class Soldiers : public anim_test::LevelFixture {
   static inline SCoreGameSettings s_core;
   SCoreGameSettings* m_savedCore = nullptr;
   bool (*m_savedTuning)(kestrel::game::PlayerTuning*) = nullptr;
+  testsupport::SoldierAgents m_soldierAgents;
 };
 
 // A rig of a definition of the type, with the flags, at (4, 5, 6) turned a quarter

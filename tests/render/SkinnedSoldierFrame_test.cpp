@@ -24,6 +24,7 @@
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CurrentScreen.h"
 #include "tests/support/ConsoleImage.h"
+#include "tests/support/SoldierAgents.h"
 #include "tools/writers/BoxModelWriter.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/ShapeWriter.h"
@@ -131,6 +132,7 @@ class SkinnedSoldierFrame : public testing::Test {
   CCamera camera;
   CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
   CDrawContext* context = nullptr;
+  testsupport::SoldierAgents soldierAgents;
 };
 
 TEST_F(SkinnedSoldierFrame, TheBodyNodeDrawsThePoseOfTheSkeletonThroughTheSkinnedMethod) {

@@ -1,12 +1,12 @@
 #pragma once
-// The mix-in of every object that runs scripted sequences (script/CScriptedGag.h):
-// sequence triggers, effects packages and mesh actors. An actor runs one sequence at
-// a time, from an action index, one action after another until an action blocks; it
-// resumes when something calls NextAction (a timer, a message, a sound's end). It
-// keeps a registry of the effects its actions started (particle systems, animated
-// lights, sounds, thrown objects), each under the action's handle id, so that a later
-// action can find one and stop it, all can be killed at once, and the sequence counts
-// as complete only once they are gone. Main thread only.
+// The mix-in of every object that runs scripted sequences (script/CScriptedGag.h,
+// reached through objects/ObjectSteps.h): sequence triggers, effects packages and mesh
+// actors. An actor runs one sequence at a time, from an action index, one action after
+// another until an action blocks; it resumes when something calls NextAction (a timer,
+// a message, a sound's end). It keeps a registry of the effects its actions started
+// (particle systems, animated lights, sounds, thrown objects), each under the action's
+// handle id, so that a later action can find one and stop it, all can be killed at
+// once, and the sequence counts as complete only once they are gone. Main thread only.
 
 #include <cstdint>
 

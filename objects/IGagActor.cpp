@@ -1,13 +1,13 @@
-#include "script/IGagActor.h"
+#include "objects/IGagActor.h"
 
 #include "core/CRC32.h"
 #include "effects/IParticleSystem.h"
 #include "game/IEvent.h"
 #include "objects/CStaticObject.h"
+#include "objects/ObjectSteps.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CAnimLight.h"
 #include "render/CAnimLightManager.h"
-#include "script/CScriptedGag.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 
@@ -90,7 +90,8 @@ void IGagActor::StartGag(const char* name, int index) {
 }
 
 void IGagActor::StartGag(int id, int index) {
-  CScriptedGag* gag = CScriptedGag::FindGag(static_cast<uint32_t>(id));
+  const auto findGag = kestrel::objects::g_steps.findGag;
+  CScriptedGag* gag = findGag != nullptr ? findGag(static_cast<uint32_t>(id)) : nullptr;
   if (gag != nullptr) StartGag(*gag, index);
 }
 
@@ -98,11 +99,11 @@ void IGagActor::StartGag(CScriptedGag& gag, int index) {
   m_pCurrentGag = &gag;
   m_awaitedSound = 0;
   m_actionIndex = index;
-  gag.RunFrom(*this);
+  kestrel::objects::g_steps.runGag(gag, *this);
 }
 
 void IGagActor::NextAction() {
-  if (m_pCurrentGag != nullptr) m_pCurrentGag->NextAction(*this, m_actionIndex);
+  if (m_pCurrentGag != nullptr) kestrel::objects::g_steps.nextGagAction(*m_pCurrentGag, *this, m_actionIndex);
 }
 
 void IGagActor::OnNextAction(IEvent*) { NextAction(); }

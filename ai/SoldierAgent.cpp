@@ -1,0 +1,58 @@
+#include "ai/SoldierAgent.h"
+
+#include "ai/IRigInstance.h"
+#include "objects/ObjectSteps.h"
+#include "scene/SceneNode.h"
+
+void SoldierAgent::Install() {
+  kestrel::objects::g_steps.makeSoldierAgent = []() -> ISoldierAgent* { return new SoldierAgent; };
+}
+
+void* SoldierAgent::AsKind(const SceneNodeKind& kind) {
+  return &kind == &TargetableObject::kSceneNodeKind ? static_cast<TargetableObject*>(&m_targetView) : nullptr;
+}
+
+void SoldierAgent::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
+  m_agent.Init(node, archetypeId, squadId);
+}
+
+void SoldierAgent::NoticeNearMiss(SceneNode& shooter) {
+  if (TargetableObject* view = SceneNodeCast<TargetableObject>(&shooter)) {
+    m_agent.Targeting().EvaluatePotentialInterrupt(view, AI::kNearMiss);
+  }
+}
+
+bool SoldierAgent::GetVisualAimLocationOf(SceneNode& node, CVector3& out) const {
+  const TargetableObject* view = SceneNodeCast<TargetableObject>(&node);
+  if (view == nullptr) return false;
+  out = view->GetVisualAimLocation(nullptr);
+  return true;
+}
+
+uint32_t SoldierAgent::GetRigType() const {
+  const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig();
+  return rig != nullptr ? rig->GetType() : 0;
+}
+
+uint32_t SoldierAgent::GetRigFlags() const {
+  const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig();
+  return rig != nullptr ? rig->GetFlags() : 0;
+}
+
+bool SoldierAgent::RigCollidesWithPlayer() const {
+  return (GetRigFlags() & AI::RuntimeRig::RigFlags::kPlayerCollision) != 0;
+}
+
+bool SoldierAgent::GetRigPlacement(CVector3& position, CQuaternion& rotation, float& orientation) const {
+  const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig();
+  if (rig == nullptr) return false;
+  rig->GetRotation(rotation);
+  rig->GetPosition(position);
+  orientation = rig->GetOrientation();
+  return true;
+}
+
+float SoldierAgent::GetParachuteFadeTime() const {
+  const AI::Archetype::Record* archetype = m_agent.GetArchetype();
+  return archetype != nullptr ? archetype->parachuteFadeTime : 0.0f;
+}
