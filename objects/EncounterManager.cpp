@@ -69,14 +69,12 @@ bool Say(int32_t call, const CSoldierObject* speaker) {
 
 // Whether the listener within 50 m of the seen soldier sees him: a clear vision line
 // from the listener's eye to the seen soldier's position.
-bool SeesWithinSpeakingDistance(const SoldierAI& listener, const SoldierAI& seen) {
-  const SceneNode* listenerNode = listener.GetGameObject();
-  const SceneNode* seenNode = seen.GetGameObject();
-  if (listenerNode == nullptr || seenNode == nullptr) return false;
-  const CVector3 target = seenNode->GetPosition();
-  if (!(DistanceSquared(listenerNode->GetPosition(), target) <= EncounterManager::kSpeakingDistanceSquared)) return false;
-  return !Physics::CheckVisionLineToEnvironment(listener.GetVisionPoint(), target, listenerNode, nullptr, nullptr,
-                                                CLSN_RAY_SIGHT);
+bool SeesWithinSpeakingDistance(const CSoldierObject& listener, const CSoldierObject& seen) {
+  const CVector3 target = seen.GetPosition();
+  if (!(DistanceSquared(listener.GetPosition(), target) <= EncounterManager::kSpeakingDistanceSquared)) return false;
+  CVector3 eye;
+  listener.GetSoldierAgent().GetVisionPoint(eye);
+  return !Physics::CheckVisionLineToEnvironment(eye, target, &listener, nullptr, nullptr, CLSN_RAY_SIGHT);
 }
 
 }  // namespace
@@ -185,7 +183,7 @@ void EncounterManager::Update(float dt) {
 
 int EncounterManager::AddSoldier(CSoldierObject* soldier) {
   if (soldier == nullptr) return 1;
-  const int32_t team = soldier->GetAgent().GetTeam();
+  const int32_t team = soldier->GetSoldierAgent().GetTeam();
   SoldierList* list = ListOf(team);
   if (list == nullptr) return 1;
   const bool allied = team == kAlliedTeam;
@@ -203,7 +201,7 @@ int EncounterManager::AddSoldier(CSoldierObject* soldier) {
 
 void EncounterManager::RemoveSoldier(CSoldierObject* soldier) {
   if (soldier == nullptr) return;
-  SoldierList* list = ListOf(soldier->GetAgent().GetTeam());
+  SoldierList* list = ListOf(soldier->GetSoldierAgent().GetTeam());
   if (list == nullptr) return;
   for (int i = 0; i < list->count; ++i) {
     if (list->entries[i].Get() == soldier) {
@@ -325,19 +323,19 @@ void EncounterManager::RegisterGrenadeInVicinity(int32_t team, float distanceSqu
   if (team == kAxisTeam) Raise(kGrenadeNearAxis | (close ? kGrenadeCloseToAxis : 0u));
 }
 
-void EncounterManager::RegisterAxisInWindow(const SoldierAI* axis) {
+void EncounterManager::RegisterAxisInWindow(const CSoldierObject* axis) {
   const CSoldierObject* ally = s_pClosestAllyToPlayer.Get();
   if (axis == nullptr || ally == nullptr) return;
-  if (SeesWithinSpeakingDistance(ally->GetAgent(), *axis)) Raise(kAxisInWindow);
+  if (SeesWithinSpeakingDistance(*ally, *axis)) Raise(kAxisInWindow);
 }
 
 void EncounterManager::RequestCoveringFire(CSoldierObject* soldier) {
   const float r = MathFunRandomReal(0.0f, 1.0f);
   if (soldier == nullptr || r > kCoveringFireChance) return;
   if (s_alliedSoldierList.count < 2 || s_axisSoldierList.count < 2) return;
-  if (soldier->GetAgent().GetIsDying()) return;
+  if (soldier->GetSoldierAgent().IsDying()) return;
   if (!Say(VoiceCall::kCoverMe, soldier)) return;
-  const int32_t team = soldier->GetAgent().GetTeam();
+  const int32_t team = soldier->GetSoldierAgent().GetTeam();
   if (team == kAlliedTeam) Raise(kAlliedCoverAsked);
   if (team == kAxisTeam) Raise(kAxisCoverAsked);
 }
@@ -351,21 +349,16 @@ void EncounterManager::AISoundEventNotify(SceneNode* source, const CVector3& pos
   ++s_soundNotices;
   s_lastSound = SoundNotice{source, position, radius, interrupt};
   if (source == nullptr) return;
-  const IAgentBody* sourceBody = SceneNodeCast<IAgentBody>(source);
-  TargetableObject* threat = SceneNodeCast<TargetableObject>(source);
+  // A soldier's noise is not heard by his own side.
+  const CSoldierObject* sourceSoldier = SceneNodeCast<CSoldierObject>(source);
   for (int i = 0; i < s_axisSoldierList.count; ++i) {
     CSoldierObject* soldier = s_axisSoldierList.entries[i].Get();
-    if (soldier == nullptr || static_cast<SceneNode*>(soldier) == source) continue;
-    SoldierAI& agent = soldier->GetAgent();
-    if (sourceBody != nullptr && (agent.GetTeam() & 0xFF) == (sourceBody->GetAgent().GetTeam() & 0xFF)) continue;
-    const TargetingSystem& targeting = agent.Targeting();
-    if (targeting.GetTimeOnTarget() > 0.0f && targeting.GetLastComputedTarget() != nullptr) continue;
-    const float hearing = agent.GetArchetype() != nullptr ? agent.GetArchetype()->value1 : 0.0f;
-    const float distance = std::sqrt(DistanceSquared(soldier->GetPosition(), position));
-    // A distance that is not a number or below the smallest normal float is infinite:
-    // not heard.
-    if (!(distance >= FLT_MIN) || hearing + radius < distance) continue;
-    if (interrupt && threat != nullptr) agent.Targeting().EvaluatePotentialInterrupt(threat, kNoiseHeard);
+    if (soldier == nullptr || soldier == sourceSoldier) continue;
+    ISoldierAgent& agent = soldier->GetSoldierAgent();
+    if (sourceSoldier != nullptr && (agent.GetTeam() & 0xFF) == (sourceSoldier->GetSoldierAgent().GetTeam() & 0xFF)) {
+      continue;
+    }
+    agent.NoticeNoise(*source, position, radius, interrupt);
   }
 }
 
@@ -450,7 +443,7 @@ void FirstContact(uint32_t pending, Speaker side, int32_t enemyTeam, bool& justS
   if (!Pending(pending)) return;
   CSoldierObject* speaker = Choose(side);
   CSoldierObject* enemy = EncounterManager::GetSoldier(enemyTeam, 0);
-  if (speaker != nullptr && enemy != nullptr && SeesWithinSpeakingDistance(speaker->GetAgent(), enemy->GetAgent())) {
+  if (speaker != nullptr && enemy != nullptr && SeesWithinSpeakingDistance(*speaker, *enemy)) {
     if (justSpotted) {
       justSpotted = false;
       Say(VoiceCall::kEnemySpotted, speaker);

@@ -17,7 +17,6 @@
 class CSoldierObject;
 class DamageEvent;
 class SceneNode;
-class SoldierAI;
 
 namespace AI {
 
@@ -144,7 +143,7 @@ class EncounterManager {
   static void RegisterGrenadeInVicinity(int32_t team, float distanceSquared);
   // An axis soldier took a window position: raised when the player's nearest ally is
   // within 50 m and sees him.
-  static void RegisterAxisInWindow(const SoldierAI* axis);
+  static void RegisterAxisInWindow(const CSoldierObject* axis);
   // The soldier asks for covering fire: about one time in ten, with at least two
   // soldiers on each side and the soldier not dying, he calls for it.
   static void RequestCoveringFire(CSoldierObject* soldier);
