@@ -180,6 +180,20 @@ TEST_F(EncounterDirector, ThreeAxisDeathsRaiseBothLossBitsAndTheCycleKeepsTheCou
   EXPECT_EQ(EncounterManager::GetRecentlyKilledAxisCount(), 0);
 }
 
+TEST_F(EncounterDirector, ACoinTossPicksTheSideThatSpeaksOfTheLossesAndTheOtherWaits) {
+  Soldier(kAllied);
+  Soldier(kAxis, CVector3(0, 5, 0));
+  for (int update = 0; update < 8; ++update) {
+    EncounterManager::m_encounterFlags = EncounterManager::kAxisLament | EncounterManager::kAlliesGloat;
+    const std::vector<int32_t> calls = UpdateAndListCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    const bool alliesSpoke = calls[0] == VoiceCall::kRally;
+    EXPECT_TRUE(alliesSpoke || calls[0] == VoiceCall::kAxisLosses) << calls[0];
+    EXPECT_EQ(EncounterManager::m_encounterFlags,
+              alliesSpoke ? EncounterManager::kAxisLament : EncounterManager::kAlliesGloat);
+  }
+}
+
 TEST_F(EncounterDirector, AComradesDeathIsSpokenByASurvivorAndTheDeadLeavesTheList) {
   Soldier(kAxis, CVector3(0, 0, 0));
   CSoldierObject& dying = Soldier(kAxis, CVector3(2, 0, 0));
