@@ -19,6 +19,7 @@
 #include "ai/TargetableObject.h"
 #include "anim/AnimSteps.h"
 #include "objects/CGameVarNamespace.h"
+#include "objects/DialogueManager.h"
 #include "objects/EncounterManager.h"
 #include "objects/HotSpotManager.h"
 #include "objects/ObjectSteps.h"
@@ -83,9 +84,11 @@ void GlobalAI::InitClass() {
   GpsManager::InitClass();
   Archetype::CArchetypeManager::InitClass();
   TacticManager::InitClass();
+  DialogueManager::InitClass();
   PatrolRoutes::InitClass();
   HotSpotManager::Instance()->InitClass();
   TargetableObject::InitClass();
+  EncounterManager::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
   kestrel::scriptobjects::g_steps.importAreaNetwork = &ImportLevelAreaNetwork;
   kestrel::anim::g_steps.streamedBankLoaded = &FixupRigsForStreamedAnimation;
@@ -105,10 +108,12 @@ void GlobalAI::Startup(int32_t squadCount) {
   ObjectiveManager::Instance().Init(squadCount);
   GpsManager::Instance().Init(squadCount);
   CGameVarNamespace::InitModule();
+  DialogueManager::Init();
   Archetype::CArchetypeManager::Startup();
   TacticManager::Startup();
   HotSpotManager::Instance()->Init();
   RuntimeRig::MMGManager::Startup();
+  EncounterManager::Init();
 }
 
 void GlobalAI::Reset() {
@@ -119,6 +124,7 @@ void GlobalAI::Reset() {
   CGameVarNamespace::ResetModule();
   TargetableObject::Reset();
   RuntimeRig::RigManager::Reset();
+  DialogueManager::Reset();
   RuntimeRig::MMGManager::Reset();
   Archetype::CArchetypeManager::Reset();
   TacticManager::Reset();
@@ -127,6 +133,7 @@ void GlobalAI::Reset() {
 
 void GlobalAI::Shutdown() {
   HotSpotManager::Instance()->Shutdown();
+  DialogueManager::Shutdown();
   RuntimeRig::RigManager::Shutdown();
   RuntimeRig::MMGManager::Shutdown();
   GpsManager::Instance().Shutdown();
@@ -143,7 +150,9 @@ void GlobalAI::Shutdown() {
 void GlobalAI::Update(float dt) {
   GpsManager::Instance().Update(dt);
   Pathfinding::PathfinderManager::Instance()->Update(dt);
+  DialogueManager::Update(dt);
   HotSpotManager::Instance()->Update(dt);
+  EncounterManager::Update(dt);
 }
 
 }  // namespace AI

@@ -5,10 +5,12 @@
 // rig manager (ai/RigManager.h) and the archetype records (ai/CArchetypeManager.h),
 // registered at InitClass, keep their records to the level's end (a restart takes the
 // rigs made at run time); the level's game variables (objects/CGameVarNamespace.h)
-// come up, are emptied and go down with it; the danger spots (objects/HotSpotManager.h) and
-// the encounter's notices (objects/EncounterManager.h) go with a restart and the level's
-// end, and so does the level's target list (ai/TargetableObject.h), which the targets
-// made afterwards fill again.
+// come up, are emptied and go down with it; the danger spots (objects/HotSpotManager.h)
+// go with a restart and the level's end, and so does the level's target list
+// (ai/TargetableObject.h), which the targets made afterwards fill again. The encounter
+// director (objects/EncounterManager.h) starts each level with empty soldier lists and
+// no pending calls, empties them at a restart and the level's end, and speaks its
+// pending voice calls (objects/DialogueManager.h) every frame.
 
 #include <cstdint>
 
@@ -26,8 +28,8 @@ class GlobalAI {
   static void Startup(int32_t squadCount = kDefaultSquadCount);
   static void Reset();
   static void Shutdown();
-  // Advances the level's shared AI by dt frames: the areas' cost multipliers relax and
-  // the danger spots run out.
+  // Advances the level's shared AI by dt frames: the areas' cost multipliers relax, the
+  // danger spots run out and the encounter director speaks.
   static void Update(float dt);
 };
 

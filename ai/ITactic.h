@@ -65,7 +65,8 @@ class ITactic {
   // Bursts on the walk at the current target when the weapon may fire on the move.
   static void FireWhileMoving(SoldierAI* agent, CLocomotionAction& locomotion);
   // A stationary action at the rig playing the protocol (at the target when given),
-  // queued; null when the queue is full.
+  // queued with the voice call said as it starts (none for kNone); null when the queue
+  // is full.
   static CStationaryAction* AddStationaryAction(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* rig,
                                                 uint32_t protocol, const TargetableObject* target, int32_t voice);
   // Travel speeds (the locomotion bank's, metres a second): the fast run when the

@@ -315,6 +315,11 @@ void SoldierAI::StartDeathFadeOut(float seconds) {
   RemoveFromEncounter();
 }
 
+void SoldierAI::RemoveFromEncounter() {
+  m_inEncounter = false;
+  AI::EncounterManager::RemoveSoldier(SceneNodeCast<CSoldierObject>(m_node));
+}
+
 void SoldierAI::EndDeathFadeOut() {
   IAgentBody* body = m_node != nullptr ? SceneNodeCast<IAgentBody>(m_node) : nullptr;
   if (body == nullptr) return;

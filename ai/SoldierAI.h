@@ -88,8 +88,9 @@ class SoldierAI final : public ILocomotionAgent {
   void Update(float dt);
   // The tactic chosen last; null before the first choice or when none accepted.
   ITactic* GetCurrentTactic() const { return m_currentTactic; }
-  // The death fade of t seconds starts: the soldier fades, leaves the compass, and the
-  // encounter director hears of the death (with the killing hit) and forgets him.
+  // The death fade of t seconds starts: the soldier fades, leaves the compass, and his
+  // death (with the last hit his health recorded) is reported to the encounter, which
+  // he leaves.
   void StartDeathFadeOut(float seconds);
   // The fade is over: the body casts no shadow and is removed.
   void EndDeathFadeOut();
@@ -177,7 +178,8 @@ class SoldierAI final : public ILocomotionAgent {
   WeaponController& WeaponSystem() { return m_weaponController; }
   TargetingSystem& Targeting() { return m_targeting; }
   const TargetingSystem& Targeting() const { return m_targeting; }
-  void RemoveFromEncounter() { m_inEncounter = false; }
+  // The soldier leaves the encounter director's lists.
+  void RemoveFromEncounter();
   bool IsInEncounter() const { return m_inEncounter; }
 
   uint32_t GetRequestWord(int index) const { return m_requestWords[index & 1]; }

@@ -1,5 +1,8 @@
 #include "ai/SoldierAgent.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "ai/IRigInstance.h"
 #include "objects/ObjectSteps.h"
 #include "scene/SceneNode.h"
@@ -20,6 +23,22 @@ void SoldierAgent::NoticeNearMiss(SceneNode& shooter) {
   if (TargetableObject* view = SceneNodeCast<TargetableObject>(&shooter)) {
     m_agent.Targeting().EvaluatePotentialInterrupt(view, AI::kNearMiss);
   }
+}
+
+void SoldierAgent::NoticeNoise(SceneNode& source, const CVector3& position, float radius, bool interrupt) {
+  const TargetingSystem& targeting = m_agent.Targeting();
+  // An agent busy with the target it holds does not listen.
+  if (targeting.GetTimeOnTarget() > 0.0f && targeting.GetLastComputedTarget() != nullptr) return;
+  const SceneNode* body = m_agent.GetGameObject();
+  if (body == nullptr) return;
+  const float hearing = m_agent.GetArchetype() != nullptr ? m_agent.GetArchetype()->value1 : 0.0f;
+  const CVector3 offset = body->GetPosition() - position;
+  const float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+  // A distance that is not a number or below the smallest normal float is infinite:
+  // not heard.
+  if (!(distance >= FLT_MIN) || hearing + radius < distance) return;
+  TargetableObject* threat = SceneNodeCast<TargetableObject>(&source);
+  if (interrupt && threat != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(threat, AI::kNoiseHeard);
 }
 
 bool SoldierAgent::GetVisualAimLocationOf(SceneNode& node, CVector3& out) const {

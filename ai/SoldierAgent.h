@@ -44,6 +44,8 @@ class SoldierAgent final : public ISoldierAgent {
 
   void SetUnderFire(bool underFire) override { m_agent.SetIsUnderFire(underFire); }
   void NoticeNearMiss(SceneNode& shooter) override;
+  void NoticeNoise(SceneNode& source, const CVector3& position, float radius, bool interrupt) override;
+  void GetVisionPoint(CVector3& out) const override { out = m_agent.GetVisionPoint(); }
   bool GetVisualAimLocationOf(SceneNode& node, CVector3& out) const override;
   void GetCinematicAimLocation(CVector3& out) const override { out = m_targetView.GetCinematicAimLocation(nullptr); }
 

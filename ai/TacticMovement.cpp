@@ -17,6 +17,7 @@
 #include "anim/LocomotionBank.h"
 #include "core/MathRandom.h"
 #include "core/NameCrc.h"
+#include "objects/DialogueManager.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 #include "world/HavokBase.h"
@@ -180,13 +181,16 @@ void ITactic::FireWhileMoving(SoldierAI* agent, CLocomotionAction& locomotion) {
 }
 
 CStationaryAction* ITactic::AddStationaryAction(SoldierAI* soldier, IRigInstance* rig, uint32_t protocol,
-                                                const TargetableObject* target, int32_t) {
+                                                const TargetableObject* target, int32_t voice) {
   if (soldier == nullptr) return nullptr;
   auto action = std::make_unique<CStationaryAction>();
   action->SetAction(soldier, rig, protocol, 0);
   if (target != nullptr) action->SetTarget(target);
   CStationaryAction* queued = action.get();
-  return soldier->Actions().AddAction(std::move(action)) ? queued : nullptr;
+  if (!soldier->Actions().AddAction(std::move(action))) return nullptr;
+  // The call is said as the step starts.
+  AI::DialogueManager::CreateAIDAction(soldier, voice);
+  return queued;
 }
 
 namespace {

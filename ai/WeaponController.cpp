@@ -15,7 +15,10 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
+#include "ai/MMGPoint.h"
+#include "ai/RigPointEvents.h"
 #include "objects/DialogueManager.h"
+#include "objects/EncounterManager.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 #include "scene/WeaponClass.h"
@@ -244,6 +247,7 @@ int WeaponController::AddStationaryFireAction(WEAPON_USE_CONTEXT context, const 
                                               AI::RuntimeRig::IRigInstance* rig) {
   const ContextProtocols& protocols = ProtocolsOf(context);
   if (QueueStationary(rig, protocols.aim, target) == nullptr) return 0;
+  AI::EncounterManager::ProvideCoveringFire(m_pAgent->GetTeam());
   const int bullets = GenerateNumBulletsForBurst();
   if (!m_pAgent->Actions().AddAction(std::make_unique<CFireAction>(bullets, CSoldierObject::kPrimaryWeapon))) {
     return 0;
@@ -272,6 +276,7 @@ bool WeaponController::AddStationaryThrowAction(WEAPON_USE_CONTEXT context, cons
   }
   AIActionList& actions = m_pAgent->Actions();
   if (!actions.AddAction(std::make_unique<CWeaponAction>(CWeaponAction::kShowThrownWeapon))) return false;
+  if (MathFunRandomReal(0.0f, 1.0f) < kThrowCallChance) AI::DialogueManager::CreateAIDAction(m_pAgent, kThrowCall);
   const ContextProtocols& protocols = ProtocolsOf(context);
   if (QueueStationary(rig, protocols.throwDraw, nullptr) == nullptr) return false;
   if (QueueStationary(rig, protocols.throwRelease, nullptr) == nullptr) return false;
@@ -298,6 +303,7 @@ bool WeaponController::AddLocomotionFireAction(CLocomotionAction* locomotion, co
 bool WeaponController::AddMeleeAttack(const TargetableObject* target, AI::RuntimeRig::IRigInstance* rig) {
   CStationaryAction* strike = QueueStationary(rig, kMeleeStrike, target);
   if (strike == nullptr) return false;
+  AI::DialogueManager::CreateAIDAction(m_pAgent, kMeleeCall);
   strike->RequestHeadTracking(true);
   CStationaryAction* recovery = QueueStationary(rig, kMeleeRecovery, target);
   if (recovery == nullptr) return false;
@@ -320,5 +326,13 @@ int WeaponController::AddMMGFireAction(const TargetableObject* target, AI::Runti
 
 bool WeaponController::AddMMGReloadAction(AI::RuntimeRig::IRigInstance* rig) {
   if (QueueStationary(rig, kMountedGunReload, nullptr) == nullptr) return false;
-  return m_pAgent->Actions().AddAction(std::make_unique<CWeaponAction>(CWeaponAction::kReload));
+  if (!m_pAgent->Actions().AddAction(std::make_unique<CWeaponAction>(CWeaponAction::kReload))) return false;
+  // A gun that announces its reloads has the enemy say so.
+  IEventReceiver* receiver = rig != nullptr ? rig->GetEventReceiver() : nullptr;
+  if (receiver != nullptr) {
+    AI::RuntimeRig::QueryMMGEvent query;
+    receiver->HandleEventOrMessage(query);
+    if (query.answer != nullptr && query.answer->IsReloadReport()) AI::EncounterManager::RegisterMMGReload(m_pAgent->GetTeam());
+  }
+  return true;
 }

@@ -14,6 +14,7 @@
 #include "ai/FireController.h"
 #include "core/CVector3.h"
 #include "core/MathFun.h"
+#include "objects/AIVoiceCalls.h"
 
 class CLocomotionAction;
 class CStationaryAction;
@@ -77,13 +78,13 @@ class WeaponController {
   static constexpr float kTargetBelowAngle = 1.1235e-05f;
   // Fire orientation: within 30 degrees of the body's facing.
   static constexpr float kValidFireOrientationCosine = 0.866f;
-  // Voice calls of the sequences (40 none) and their odds.
-  static constexpr int32_t kNoVoiceCall = 40;
-  static constexpr int32_t kReloadCall = 8;
-  static constexpr int32_t kThrowCall = 5;
+  // Voice calls of the sequences (kNone: none) and their odds.
+  static constexpr int32_t kNoVoiceCall = AI::VoiceCall::kNone;
+  static constexpr int32_t kReloadCall = AI::VoiceCall::kReloading;
+  static constexpr int32_t kThrowCall = AI::VoiceCall::kFireInTheHole;
   static constexpr float kReloadCallChance = 0.225f;
   static constexpr float kThrowCallChance = 0.5f;
-  static constexpr int32_t kMeleeCall = 2;
+  static constexpr int32_t kMeleeCall = AI::VoiceCall::kMeleeCharge;
 
   // Grenade arcs. The three launch angles (22.5, 45, 67.5 degrees) and their cosine
   // squared, tangent, sine and cosine, as single-precision values.

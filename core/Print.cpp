@@ -24,6 +24,7 @@ PrintChannel PRINTchannellist[kPrintChannels] = {
     {"input", PRINT_EXISTS},    {"sound", PRINT_EXISTS},        {"codecs", PRINT_EXISTS},
     {"math", PRINT_EXISTS},     {"thread", PRINT_EXISTS},       {"timer", PRINT_EXISTS},
     {"stream", PRINT_EXISTS},   {"system", PRINT_EXISTS},
+    {"voice", PRINT_EXISTS},
 };
 
 void InitialiseTables() {
@@ -33,7 +34,7 @@ void InitialiseTables() {
     PRINTdevicelist[i].flags &= ~PRINT_ENABLED;
   }
   for (int i = 0; i < kPrintChannels; ++i) {
-    if (i >= 14) PRINTchannellist[i] = {nullptr, 0};
+    if (i >= kNamedPrintChannels) PRINTchannellist[i] = {nullptr, 0};
     PRINTchannellist[i].flags &= ~PRINT_ENABLED;
   }
   PRINTchannellist[PRINT_CHANNEL_ALERT].flags |= PRINT_ENABLED;

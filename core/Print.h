@@ -27,7 +27,10 @@ enum : int {
   PRINT_CHANNEL_TIMER = 11,
   PRINT_CHANNEL_STREAM = 12,
   PRINT_CHANNEL_SYSTEM = 13,
+  // The AI soldiers' voice calls as they are said: the program has no voice sound yet.
+  PRINT_CHANNEL_VOICE = 14,
 };
+inline constexpr int kNamedPrintChannels = 15;
 
 enum : uint32_t { PRINT_ENABLED = 0x80000000u, PRINT_EXISTS = 0x40000000u };
 

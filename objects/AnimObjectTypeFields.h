@@ -12,6 +12,8 @@ constexpr uint32_t kCollision = NameCrc("CollisionData");
 constexpr uint32_t kAlwaysVisible = NameCrc("AlwaysVisible");
 constexpr uint32_t kScale = 0xBB3D059B;
 constexpr uint32_t kSkeleton = ResourceField::kSkeleton;
+// A soldier's AI voice: the CRC-32 of the voice's name (objects/AIVoiceCalls.h).
+constexpr uint32_t kVoice = 0x22BE35B1;
 // The mesh of each group (0 the main body, 1 to 4 soldier variants) at each level of
 // detail (0 full to 2).
 constexpr uint32_t kMesh[5][3] = {

@@ -1,32 +1,98 @@
 #pragma once
-// The AI soldiers' voice calls: pain, death, the calls a soldier makes when it kills
-// an enemy and the squad mate's answer to the player's squad commands, spoken in the
-// soldier's voice type. Main thread only.
+// The one door of the AI soldiers' voice calls (objects/AIVoiceCalls.h), whoever
+// raises them: the encounter director, the weapon controller and the tactics (as a
+// queued voice-call action, ai/CAIDAction.h), the soldier object when it is hit or
+// dies, and the player's squad commands. Each request passes a per-call frequency
+// gate that the level's tuning record sets, is refused while the speaker's side has
+// its voice calls switched off, and becomes a voice-call event record for the game
+// audio. Main thread only.
 //
-// The program loads no voice banks, so no call is heard: the manager keeps the last
-// call asked of a soldier, its speaker and a count of the calls asked.
+// The program has no sound engine for voices yet: a voiced call is written on the
+// voice print channel (off unless turned on) and kept as the last voiced record, and
+// it counts as started. The manager keeps no per-soldier state.
 
 #include <cstdint>
 
+#include "objects/AIVoiceCalls.h"
+
 class IAgentBody;
+class SoldierAI;
+class CAIDAction;
 
 namespace AI {
 
 class DialogueManager {
  public:
-  // The voice calls the soldier object makes: pain, death, and a kill by an Axis or an
-  // Allied soldier.
-  enum ECall : int32_t { kPain = 0, kDeath = 1, kKillByAxis = 9, kKillByAllied = 18 };
+  using ECall = VoiceCall::ECall;
+  static constexpr ECall kPain = VoiceCall::kPain;
+  static constexpr ECall kDeath = VoiceCall::kDeath;
+  static constexpr ECall kKillByAxis = VoiceCall::kKillByAxis;
+  static constexpr ECall kKillByAllied = VoiceCall::kKillByAllied;
 
-  // Plays the call in the soldier's voice; false, since no call plays. A soldier
-  // without a voice type is reported. The call is kept whatever the voice type.
-  static bool PlayAID(int32_t call, const IAgentBody* soldier);
+  // The voice-call event record handed to the audio's AI-vocals sound event: six
+  // 32-bit words.
+  struct VoiceCallRecord {
+    int32_t header = kRecordHeader;
+    int32_t call = 0;
+    int32_t voiceIndex = 0;
+    int32_t azimuth = 0;   // the speaker seen from the player, 65536 to a turn (low 16 bits)
+    int32_t distance = 0;  // whole metres from the player
+    int32_t reserved = 0;
+  };
+  static constexpr int32_t kRecordHeader = 8;
 
-  // The last call asked (-1 before the first), its speaker and the calls asked since
-  // start-up.
+  // One entry of the frequency table: voice one request in `period` (0: never), and
+  // the requests counted.
+  struct Tuning {
+    int32_t period = 1;
+    int32_t counter = 0;
+  };
+
+  // Marks the manager as set up; the per-level calls do nothing (the manager has no
+  // per-level state).
+  static void InitClass();
+  static void Init() {}
+  static void Reset() {}
+  static void Shutdown() {}
+  static void Update(float) {}
+
+  // Asks the speaker to say the call. 1 when the frequency gate swallowed the request
+  // (it counts as handled); -1 when the speaker's side has its calls switched off, the
+  // speaker is missing or has no voice the audio knows (said on the system channel);
+  // otherwise the audio's result: a positive id when the call started. Callers treat
+  // a result above 0 as spoken.
+  static int32_t PlayAID(int32_t call, const IAgentBody* speaker);
+
+  // Queues the call to be said when the last queued action of the agent starts: a
+  // voice-call action linked at the end of that action's chain, which the queue then
+  // owns. Null (nothing made) without an agent, for kNone or a call outside the table,
+  // or when the agent's queue is empty. Defined with the action (ai/CAIDAction.cpp).
+  static CAIDAction* CreateAIDAction(SoldierAI* agent, int32_t call);
+
+  // Sends the record as the speaker's voice call: written on the voice channel. The
+  // result is the started line's id (positive), as the audio would give it.
+  static int32_t VoiceCallEvent(const VoiceCallRecord& record, const IAgentBody* speaker);
+
+  // The frequency table: program-wide, set to voice every request at program start,
+  // overwritten by each level's tuning record and never reset by a level.
+  static Tuning& GetTuning(int32_t call);
+  // Back to the program-start table (every call voiced, counters 0).
+  static void InitTunableParameters();
+
+  // The last record voiced and its speaker (null before the first), and the lines
+  // voiced since start-up.
+  static const VoiceCallRecord& GetLastVoiced();
+  static const IAgentBody* GetLastVoicedSpeaker();
+  static int GetNumVoiced();
+  // The requests asked of a soldier since start-up, gated or refused ones too: the
+  // last call (-1 before the first), its speaker and their count.
   static int32_t GetLastCall();
   static const IAgentBody* GetLastSpeaker();
   static int GetNumCalls();
+
+ private:
+  // Whether the gate lets this request of the call through (it counts it).
+  static bool PassesFrequencyGate(int32_t call);
 };
 
 }  // namespace AI

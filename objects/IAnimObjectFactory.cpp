@@ -72,7 +72,7 @@ constexpr DefFieldEntry kFieldTable[] = {
     {0xAC401BF6, DefField::SoldierId, 2, 0},
     {0x81D52FE8, DefField::SoldierId, 3, 0},
     {0x684B875C, DefField::SoldierId, 4, 0},
-    {0x22BE35B1, DefField::SoldierId, 5, 0},
+    {AnimObjectTypeField::kVoice, DefField::SoldierId, 5, 0},
     {AnimObjectTypeField::kSkeleton, DefField::Skeleton, 0, 0},
     {AnimObjectTypeField::kMesh[0][0], DefField::Mesh, 0, 0},
     {AnimObjectTypeField::kMesh[0][1], DefField::Mesh, 0, 1},

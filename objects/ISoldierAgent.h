@@ -64,6 +64,13 @@ class ISoldierAgent {
   // A bullet of the shooter passed near: when the AI sees the shooter as a target, he
   // becomes a threat to weigh.
   virtual void NoticeNearMiss(SceneNode& shooter) = 0;
+  // A noise the node made at the position, loud over the radius: heard when the
+  // agent's hearing radius plus the radius reaches it (unless the agent has held a
+  // target for some time); a heard noise with `interrupt` has the agent weigh the
+  // node, when it is a target, as a noise threat.
+  virtual void NoticeNoise(SceneNode& source, const CVector3& position, float radius, bool interrupt) = 0;
+  // The agent's eye.
+  virtual void GetVisionPoint(CVector3& out) const = 0;
   // Where the AI sees the node when it is a target; false, with the output unchanged,
   // when it is none.
   virtual bool GetVisualAimLocationOf(SceneNode& node, CVector3& out) const = 0;

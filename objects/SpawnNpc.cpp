@@ -5,6 +5,7 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "objects/CSoldierObject.h"
+#include "objects/EncounterManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
 #include "scene/CScene.h"
@@ -62,5 +63,6 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
   soldier->SetOrientation(std::atan2(matrix.m[0][1], matrix.m[0][0]));
   CScene::g_scene.Add(*soldier, nullptr);
   soldier->SetupNpcWeapons();
+  AI::EncounterManager::AddSoldier(soldier);
   return soldier;
 }

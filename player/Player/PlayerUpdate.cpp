@@ -7,6 +7,7 @@
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/Services.h"
+#include "objects/EncounterManager.h"
 #include "player/LookAtController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
@@ -228,7 +229,10 @@ void Player::StepInaction(float seconds) {
   m_idle = IsEnabled(kIdleFlag);
   if (m_idle && !IsEnabled(kFiredThisFrameFlag | kParachutingFlag | kLockedFlag)) {
     m_inactionTime += seconds;
-    if (m_inactionTime > kInactionReport) m_inactionTime = 0.0f;
+    if (m_inactionTime > kInactionReport) {
+      m_inactionTime = 0.0f;
+      AI::EncounterManager::RegisterPlayerInaction();
+    }
   } else {
     m_inactionTime = 0.0f;
   }

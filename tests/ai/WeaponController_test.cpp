@@ -3,15 +3,17 @@
 // grenade's blast and within the archetype's throw range, a strike only with a primary
 // weapon whose definition allows it, crouch fire only at 10 m or
 // more along a clear line, the target below or ahead, the animation protocols of each
-// use context (context 7 the default reload), and the queued sequences of a reload and
-// a burst.
+// use context (context 7 the default reload), the queued sequences of a reload and a
+// burst, the burst's answer to a cover call and the strike's voice call.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "ai/CAIDAction.h"
 #include "ai/CStationaryAction.h"
 #include "ai/FireActions.h"
+#include "objects/EncounterManager.h"
 #include "tests/ai/WeaponFixture.h"
 
 namespace weapon_controller_test {
@@ -154,6 +156,21 @@ TEST_F(WeaponControllers, ABurstIsQueuedAsAimThenFireWithTheFireAnimationBesideI
   EXPECT_EQ(static_cast<const CFireAction*>(fire)->GetBullets(), 3);
   ASSERT_NE(fire->GetLinkedAction(), nullptr);
   EXPECT_EQ(fire->GetLinkedAction()->GetProtocol(), 0x7F4B7DC2u);
+}
+
+TEST_F(WeaponControllers, ABurstAnswersACoverCallOfItsSideAndAStrikeCarriesItsWarCry) {
+  AI::EncounterManager::m_encounterFlags = AI::EncounterManager::kAxisCoverAsked;
+  Rifle().SetAmmo(3, 60);
+  EXPECT_EQ(Weapons().AddStationaryFireAction(0, &target, nullptr), 3);
+  EXPECT_EQ(AI::EncounterManager::m_encounterFlags, AI::EncounterManager::kAxisCoverAsked | AI::EncounterManager::kAxisCoverGiven);
+  AI::EncounterManager::m_encounterFlags = 0;
+  Agent().Actions().ClearActionList();
+  ASSERT_TRUE(Weapons().AddMeleeAttack(&target, nullptr));
+  const AIAction* strike = Agent().Actions().GetAction(0);
+  ASSERT_NE(strike->GetLinkedAction(), nullptr);
+  EXPECT_EQ(strike->GetLinkedAction()->GetType(), CAIDAction::kType);
+  EXPECT_EQ(static_cast<const CAIDAction*>(strike->GetLinkedAction())->GetCall(), AI::VoiceCall::kMeleeCharge);
+  Agent().Actions().ClearActionList();
 }
 
 }  // namespace

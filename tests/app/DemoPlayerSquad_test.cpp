@@ -20,6 +20,7 @@
 #include "input/PortPlayer.h"
 #include "objects/CSoldierObject.h"
 #include "objects/DialogueManager.h"
+#include "objects/EncounterManager.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "tests/app/ProgramStartUp.h"
@@ -175,6 +176,10 @@ TEST_F(DemoPlayerSquad, WithoutASquadNothingIsSentAndNothingIsCounted) {
   EXPECT_FALSE(link.IsCombatSquadControlEnabled());
   EXPECT_EQ(link[0], nullptr);
   EXPECT_EQ(link.GetClosestSquadMemberToPosition(CVector3(0.0f, 0.0f, 0.0f)), nullptr);
+  // The encounter director's chatter (the player far from every ally) stays out of the
+  // count.
+  AI::EncounterManager::DisableAlliedAID();
+  AI::EncounterManager::DisableAxisAID();
   const int calls = AI::DialogueManager::GetNumCalls();
   const uint32_t command = Behavior().GetCommand();
   link.SendSquadCommand(PlayerSquad::kSquadCommandMoveTo, PlayerSquad::kWithVoiceCall, CVector3(1, 2, 0));
@@ -182,6 +187,8 @@ TEST_F(DemoPlayerSquad, WithoutASquadNothingIsSentAndNothingIsCounted) {
   link.Update(20.0f, *player_);
   Frames(2);
   EXPECT_EQ(AI::DialogueManager::GetNumCalls(), calls);
+  AI::EncounterManager::EnableAlliedAID();
+  AI::EncounterManager::EnableAxisAID();
   EXPECT_EQ(Behavior().GetCommand(), command);
   // A squad order input with no squad to order places no marker.
   player_->SetSquadCommand(1, 0);

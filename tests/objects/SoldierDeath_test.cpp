@@ -129,15 +129,13 @@ TEST_F(Soldiers, ADyingSoldierTellsHisListenerAndEverybodyTouchesOnlyTheWorldAnd
   agent.SetIsDying(true);
   EXPECT_EQ(everybody.messages, 1);
   // The encounter hears of the death when the body starts to fade.
-  EXPECT_EQ(AI::EncounterManager::GetNumSoldierDeaths(), 0);
+  const int killedBefore = AI::EncounterManager::GetRecentlyKilledAxisCount();
   for (int frame = 0; frame < 400 && agent.IsInEncounter(); ++frame) {
     soldier.GetAnimationController().OnPlaybackCycleEnd();
     agent.Update(1.0f);
   }
   ASSERT_FALSE(agent.IsInEncounter());
-  EXPECT_EQ(AI::EncounterManager::GetNumSoldierDeaths(), 1);
-  EXPECT_EQ(AI::EncounterManager::GetLastDeathTeam(), CSoldierObject::kAxis);
-  EXPECT_EQ(AI::EncounterManager::GetLastDeathDamageType(), DamageEvent::kGeneric);
+  EXPECT_EQ(AI::EncounterManager::GetRecentlyKilledAxisCount(), killedBefore + 1);
 }
 
 TEST_F(Soldiers, OnlyADyingSoldierSentOutOfDetailIsRemovedAtOnce) {

@@ -22,6 +22,7 @@
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/AnimLightWriter.h"
 #include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/VoiceTuningWriter.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/PatrolRouteWriter.h"
 #include "tools/writers/AreaNetworkWriter.h"
@@ -223,6 +224,7 @@ struct Character {
   int line = 0;
   std::string name, texture;
   std::string headTexture;  // empty: no separate head model
+  std::string voice;        // the AI voice's name; empty: none
   // The uniform: a shape file whose images the body draws in place of its textures of
   // the same names (empty: none).
   std::vector<uint8_t> uniform;
@@ -735,6 +737,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!MakeArchetypeResource(name, pairs, record.resource, why)) return fail(why);
       if (!names.insert(name).second) return fail("a second type " + name);
       typeRecords.push_back(std::move(record));
+    } else if (word == "voicetuning") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, pair, why;
+      if (!(in >> name)) return fail("voicetuning needs NAME");
+      std::vector<std::string> pairs;
+      while (in >> pair) pairs.push_back(pair);
+      if (!MakeVoiceTuningResource(name, pairs, record.resource, why)) return fail(why);
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
     } else if (word == "tacticslist") {
       TypeRecord record;
       record.line = line;
@@ -942,6 +954,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
             return fail(path.string() + ": " + why);
           if (images.empty()) return fail(path.string() + " holds no shape");
           character.uniform = WriteShapeFile(images);
+        } else if (pair.rfind("voice=", 0) == 0 && pair.size() > 6) {
+          character.voice = pair.substr(6);
         } else if (pair.rfind("id=", 0) == 0) {
           uint32_t id = 0;
           if (!ParseWord(pair.substr(3), id)) return fail("character id " + pair.substr(3) + " is not a number");
@@ -1318,6 +1332,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[1][0], AssetKind::kMesh, headMesh);
     }
     AddAnimObjectAsset(record, AnimObjectTypeField::kCollision, AssetKind::kHitBoxes, boxAsset);
+    if (!character.voice.empty()) {
+      record.resource.fields.push_back(
+          LevelStreamWords(AnimObjectTypeField::kVoice, kLevelStreamIdKind, {LevelStreamId(character.voice)}));
+    }
     if (!character.uniform.empty()) {
       const std::string uniformAsset = character.name + "_Uniform";
       assets.push_back(AssetResource(uniformAsset, kTextureAssetType, character.uniform));

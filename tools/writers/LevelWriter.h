@@ -114,6 +114,10 @@
 //                              tools/writers/ArchetypeWriter.h (health, fov, range,
 //                              min-descent, max-descent, horizontal-speed,
 //                              parachute-fade, tactics)
+//   voicetuning NAME CODE=PERCENT...
+//                              the AI voice calls' tuning ("AIDTunableParametersType"):
+//                              how often in percent each call is voiced
+//                              (tools/writers/VoiceTuningWriter.h)
 //   tacticslist NAME TACTIC...
 //                              a tactics list ("TacticsListType") of at most 16
 //                              tactics, highest priority first
@@ -143,7 +147,7 @@
 //                              ragdoll joint, a limited hinge), with the values of
 //                              tools/writers/RagdollWriter.h, in the order given
 //                              (bodies before the joints that name them)
-//   character NAME TEXTURE [head=TEXTURE] [uniform=FILE] [id=ID]
+//   character NAME TEXTURE [head=TEXTURE] [uniform=FILE] [voice=VOICE] [id=ID]
 //                              an animated-object type NAME ("AnimObjectType", the
 //                              kind soldiers and bodies are made from; with id=, the
 //                              type's id is the number ID instead of NAME's); the joint and
@@ -158,7 +162,8 @@
 //                              texture; with uniform=, the shape source FILE becomes
 //                              the shape file NAME_Uniform that the body binds: its
 //                              images take the place of the body's textures of the
-//                              same names
+//                              same names; voice= gives the AI voice its soldiers
+//                              speak in (a name of objects/AIVoiceCalls.h)
 //   playerarms NAME CHARACTER [folder=FOLDER]
 //   playerlegs NAME CHARACTER [folder=FOLDER]
 //                              the player's first-person arms or legs
