@@ -23,6 +23,7 @@
 #include "anim/RTRMotionGraph.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/State.h"
+#include "scene/IAvatarContext.h"
 #include "anim/TaskFactory.h"
 #include "anim/Transition.h"
 #include "audio/StreamFilter.h"
