@@ -104,9 +104,13 @@ KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, cons
   const __m256d laneCentres = _mm256_set_pd(3.5, 2.5, 1.5, 0.5);
   uint32_t slot = m_pendingCount;
   raster_scan::RowRunSteps runs(setup, area);
+  // Rows' runs are worked out a group of rows at a time.
+  constexpr uint32_t kRunGroup = 16;
+  int64_t firsts[kRunGroup], lasts[kRunGroup];
   for (int64_t y = area.y0; y <= area.y1; ++y) {
-    int64_t first, last;
-    runs.Next(first, last);
+    const auto group = static_cast<uint32_t>((y - area.y0) % kRunGroup);
+    if (group == 0) runs.NextRows(static_cast<uint32_t>(std::min<int64_t>(kRunGroup, area.y1 - y + 1)), firsts, lasts);
+    const int64_t first = firsts[group], last = lasts[group];
     if (first > last) continue;
     const __m256d py = _mm256_set1_pd(static_cast<double>(y) + 0.5);
     LoadRowQuad(depthQuad, py);
@@ -136,10 +140,11 @@ KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, cons
       for (uint32_t c = 0; c < 2; ++c) {
         __m128i quad = _mm_setzero_si128();
         if (c < colorCount) {
-          __m128i component[4];
-          for (uint32_t k = 0; k < 4; ++k) {
-            component[k] = RoundQuad(_mm256_mul_pd(QuadAt(colorQuads[4 * c + k], px), w), 255.0);
-          }
+          const QuadPlane* channel = colorQuads + 4 * c;
+          const __m128i component[4] = {RoundQuad(_mm256_mul_pd(QuadAt(channel[0], px), w), 255.0),
+                                        RoundQuad(_mm256_mul_pd(QuadAt(channel[1], px), w), 255.0),
+                                        RoundQuad(_mm256_mul_pd(QuadAt(channel[2], px), w), 255.0),
+                                        RoundQuad(_mm256_mul_pd(QuadAt(channel[3], px), w), 255.0)};
           quad = PackQuadColors(component);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_channels[c][slot]), quad);

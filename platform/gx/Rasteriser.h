@@ -317,23 +317,25 @@ class RowRunSteps {
   void Next(int64_t& first, int64_t& last) {
     first = m_x0;
     last = m_x1;
-    for (EdgeSteps& steps : m_edges) {
-      // Rising: the first pixel whose function is at least 0 lies ceil(-e / step) =
-      // -floor(e / step) to the right; falling: the last lies floor(e / -step) to it.
-      if (steps.kind == kRising) {
-        first = std::max(first, m_x0 - steps.quotient);
-      } else if (steps.kind == kFalling) {
-        last = std::min(last, m_x0 + steps.quotient);
-      } else if (steps.quotient < 0) {
-        last = m_x0 - 1;
-      }
-      steps.quotient += steps.rowQuotient;
-      steps.remainder += steps.rowRemainder;
-      if (steps.remainder >= steps.divisor) {
-        steps.remainder -= steps.divisor;
-        ++steps.quotient;
-      }
+    StepEdge(m_edges[0], first, last);
+    StepEdge(m_edges[1], first, last);
+    StepEdge(m_edges[2], first, last);
+  }
+
+  // The next `rows` rows' runs at once, as Next gives them (an empty run may come
+  // with other bounds than Next's, still last < first), in one loop whose steps stay
+  // in registers.
+  void NextRows(uint32_t rows, int64_t* firsts, int64_t* lasts) {
+    EdgeSteps a = m_edges[0], b = m_edges[1], c = m_edges[2];
+    for (uint32_t i = 0; i < rows; ++i) {
+      int64_t first = m_x0, last = m_x1;
+      StepEdge(a, first, last);
+      StepEdge(b, first, last);
+      StepEdge(c, first, last);
+      firsts[i] = first;
+      lasts[i] = last;
     }
+    m_edges[0] = a, m_edges[1] = b, m_edges[2] = c;
   }
 
  private:
@@ -344,6 +346,24 @@ class RowRunSteps {
     Kind kind;
     int64_t divisor, quotient, remainder, rowQuotient, rowRemainder;
   };
+  // Narrows the run to the edge's side of this row and moves the edge to the next.
+  void StepEdge(EdgeSteps& steps, int64_t& first, int64_t& last) const {
+    // Rising: the first pixel whose function is at least 0 lies ceil(-e / step) =
+    // -floor(e / step) to the right; falling: the last lies floor(e / -step) to it.
+    if (steps.kind == kRising) {
+      first = std::max(first, m_x0 - steps.quotient);
+    } else if (steps.kind == kFalling) {
+      last = std::min(last, m_x0 + steps.quotient);
+    } else if (steps.quotient < 0) {
+      last = m_x0 - 1;
+    }
+    steps.quotient += steps.rowQuotient;
+    steps.remainder += steps.rowRemainder;
+    if (steps.remainder >= steps.divisor) {
+      steps.remainder -= steps.divisor;
+      ++steps.quotient;
+    }
+  }
   static void FloorDivide(int64_t n, int64_t d, int64_t& quotient, int64_t& remainder) {
     quotient = n / d;
     remainder = n % d;

@@ -996,15 +996,23 @@ TEST(Rasteriser, RowRunStepsGiveEachRowTheRunRowRunGivesIt) {
         area.x0 = static_cast<int32_t>(within(setup.minX, setup.maxX));
         area.y0 = static_cast<int32_t>(within(setup.minY, setup.maxY));
         area.x1 = std::min(setup.maxX, area.x0 + 47), area.y1 = std::min(setup.maxY, area.y0 + 47);
-        raster_scan::RowRunSteps runs(setup, area);
+        // One row at a time, and in groups of five rows.
+        raster_scan::RowRunSteps runs(setup, area), groupedRuns(setup, area);
+        int64_t groupFirsts[5], groupLasts[5];
         for (int64_t y = area.y0; y <= area.y1; ++y) {
           int64_t first, last, expectedFirst, expectedLast;
           runs.Next(first, last);
+          const auto inGroup = static_cast<uint32_t>((y - area.y0) % 5);
+          if (inGroup == 0) groupedRuns.NextRows(5, groupFirsts, groupLasts);
           raster_scan::RowRun(setup, area, y, expectedFirst, expectedLast);
           ASSERT_EQ(first > last, expectedFirst > expectedLast) << c.name << ", row " << y;
+          const bool groupEmpty = groupFirsts[inGroup] > groupLasts[inGroup];
+          ASSERT_EQ(groupEmpty, expectedFirst > expectedLast) << c.name << ", row " << y;
           if (first > last) continue;
           ASSERT_EQ(first, expectedFirst) << c.name << ", row " << y;
           ASSERT_EQ(last, expectedLast) << c.name << ", row " << y;
+          ASSERT_EQ(groupFirsts[inGroup], expectedFirst) << c.name << ", row " << y;
+          ASSERT_EQ(groupLasts[inGroup], expectedLast) << c.name << ", row " << y;
         }
       }
     }
