@@ -357,12 +357,12 @@ class RowRunSteps {
     } else if (steps.quotient < 0) {
       last = m_x0 - 1;
     }
-    steps.quotient += steps.rowQuotient;
+    // The carry out of the remainder is as likely as not from row to row: taken
+    // without a branch.
     steps.remainder += steps.rowRemainder;
-    if (steps.remainder >= steps.divisor) {
-      steps.remainder -= steps.divisor;
-      ++steps.quotient;
-    }
+    const bool carry = steps.remainder >= steps.divisor;
+    steps.remainder -= carry ? steps.divisor : 0;
+    steps.quotient += steps.rowQuotient + (carry ? 1 : 0);
   }
   static void FloorDivide(int64_t n, int64_t d, int64_t& quotient, int64_t& remainder) {
     quotient = n / d;
