@@ -117,20 +117,6 @@ ClipSpaceVertex ToClipSpaceVertex(const ClipVertex& vertex) {
 
 bool HasFinitePosition(const ClipSpaceVertex& vertex) { return FinitePosition(vertex.position); }
 
-bool HasFinitePosition(const ClipVertex& vertex) { return FinitePosition(vertex.position); }
-
-bool InsideViewVolume(const ClipVertex& vertex) {
-  // PlaneDistance's six distances, written out: this runs for every corner of every
-  // triangle.
-  const float x = vertex.position[0];
-  const float y = vertex.position[1];
-  const float z = vertex.position[2];
-  const float w = vertex.position[3];
-  const float band = kGuardBand * w;
-  return !(z + w < 0.0f) && !(-z < 0.0f) && !(x + band < 0.0f) && !(band - x < 0.0f) && !(y + band < 0.0f) &&
-         !(band - y < 0.0f);
-}
-
 bool InsideDepthRange(const ClipSpaceVertex& vertex) {
   return PlaneDistance(vertex, 0) >= 0.0f && PlaneDistance(vertex, 1) >= 0.0f && vertex.position[3] > 0.0f;
 }

@@ -12,7 +12,11 @@
 //
 // Threads: plain functions on values; the rasteriser calls them on the GPU's thread.
 
+#include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/gx/Color8.h"
 
@@ -49,10 +53,38 @@ ClipSpaceVertex ToClipSpaceVertex(const ClipVertex& vertex);
 // Whether x, y, z and w are all finite numbers; primitives with any other vertex are
 // not drawn.
 bool HasFinitePosition(const ClipSpaceVertex& vertex);
-bool HasFinitePosition(const ClipVertex& vertex);
+// The same for the transform unit's vertex: three per triangle, so inline and in one
+// SSE2 step where there is one (x - x is 0 exactly for finite x, NaN otherwise).
+inline bool HasFinitePosition(const ClipVertex& vertex) {
+#if defined(__SSE2__)
+  const __m128 position = _mm_loadu_ps(vertex.position);
+  return _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(position, position), _mm_setzero_ps())) == 0xF;
+#else
+  return std::isfinite(vertex.position[0]) && std::isfinite(vertex.position[1]) &&
+         std::isfinite(vertex.position[2]) && std::isfinite(vertex.position[3]);
+#endif
+}
 // Whether a vertex with a finite position lies inside every clip plane. A triangle of
 // three such vertices is left whole by ClipTriangle, so it may skip clipping.
-bool InsideViewVolume(const ClipVertex& vertex);
+// The six distances of the clip planes, each one operation as ClipTriangle's
+// distances make it (a + (-b) is a - b exactly), none below 0; three per triangle,
+// so inline and in SSE2 lanes where there are some.
+inline bool InsideViewVolume(const ClipVertex& vertex) {
+  const float x = vertex.position[0];
+  const float y = vertex.position[1];
+  const float z = vertex.position[2];
+  const float w = vertex.position[3];
+  const float band = kGuardBand * w;
+#if defined(__SSE2__)
+  const __m128 near = _mm_add_ps(_mm_set_ps(y, -x, x, z), _mm_set_ps(band, band, band, w));
+  const __m128 rest = _mm_add_ps(_mm_set_ps(0.0f, 0.0f, -y, -z), _mm_set_ps(0.0f, 0.0f, band, 0.0f));
+  const __m128 below = _mm_or_ps(_mm_cmplt_ps(near, _mm_setzero_ps()), _mm_cmplt_ps(rest, _mm_setzero_ps()));
+  return _mm_movemask_ps(below) == 0;
+#else
+  return !(z + w < 0.0f) && !(-z < 0.0f) && !(x + band < 0.0f) && !(band - x < 0.0f) && !(y + band < 0.0f) &&
+         !(band - y < 0.0f);
+#endif
+}
 // Whether the vertex lies inside the view volume's depth range (-w <= z <= 0), the
 // only clipping points get: a point's square is otherwise cut by the scissor.
 bool InsideDepthRange(const ClipSpaceVertex& vertex);

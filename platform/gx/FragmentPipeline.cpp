@@ -138,6 +138,10 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
       flat.invQ[t] = t == 0 ? reciprocals[1] : 1.0 / q;
     }
   }
+  if (HostHasAvx2()) {
+    ScanRowsFours<kColors, kTexCoords, kFlatDivisors>(setup, area, planes, flat);
+    return;
+  }
   float s[kRasterTexCoords] = {}, t[kRasterTexCoords] = {};
   // Pixel x of the row at y: FillFragmentWith's values without derivatives, stored
   // straight into the batch as DrawFragment would store them (no level of detail is
@@ -294,19 +298,16 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     m_pendingCount = slot + 2;
   };
 #endif
-  const bool wide = HostHasAvx2();
+  raster_scan::RowRunSteps runs(setup, area);
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     int64_t first, last;
-    raster_scan::RowRun(setup, area, y, first, last);
+    runs.Next(first, last);
     if (first > last) continue;
     raster_scan::LoadRow(planes, area, static_cast<double>(y) + 0.5, row);
 #if defined(__SSE2__)
     loadRowLanes();
 #endif
     for (int64_t x = first; x <= last;) {
-      if (wide && x + 3 <= last && m_pendingCount + 4 <= kFragmentBatch) {
-        x = ScanFours<kColors, kTexCoords, kFlatDivisors>(area, planes, row, flat, x, last, y);
-      } else
 #if defined(__SSE2__)
       if (x < last && m_pendingCount + 2 <= kFragmentBatch) {
         twoPixels(x, y);

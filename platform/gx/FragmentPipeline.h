@@ -79,13 +79,12 @@ class FragmentShader final : public FragmentSink {
     double invQ[kRasterTexCoords] = {};
     bool qValid[kRasterTexCoords] = {};
   };
-  // ScanDirectRows' pixels x to at most `last` of row `row` (line y), four at a time
-  // in 256-bit lanes with AVX2 (call only where HostHasAvx2()), each lane worked as
-  // the one-pixel form works its pixel, so the same bits. Stops before a four that
-  // would not fit in the batch; gives the first pixel not drawn.
+  // ScanDirectRows with AVX2 (call only where HostHasAvx2()): every row of the area,
+  // four pixels at a time in 256-bit lanes, each lane worked as the one-pixel form
+  // works its pixel, so the same bits.
   template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
-  int64_t ScanFours(const ScanArea& area, const raster_scan::Planes& planes, const raster_scan::RowPlanes& row,
-                    const FlatDivisors& flat, int64_t x, int64_t last, int64_t y);
+  void ScanRowsFours(const TriangleSetup& setup, const ScanArea& area, const raster_scan::Planes& planes,
+                     const FlatDivisors& flat);
   // The stage's coordinate moved by its indirect texel (Indirect.h), or as it is.
   FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;
 
@@ -96,14 +95,18 @@ class FragmentShader final : public FragmentSink {
   // Flush empties it, and the owner flushes before anything else reads the frame
   // buffer.
   static constexpr uint32_t kFragmentBatch = 64;  // a multiple of TEV's 8 lanes (EvaluateRows)
-  PixelAt m_pending[kFragmentBatch];
+  // Room past a full batch for the rest of a four-pixel step that fills it
+  // (ScanRowsFours stores four lanes and takes only those the batch has room for).
+  static constexpr uint32_t kLanePadding = 4;
+  static constexpr uint32_t kBatchRoom = kFragmentBatch + kLanePadding;
+  PixelAt m_pending[kBatchRoom];
   uint32_t m_pendingCount = 0;
   // Per pending fragment: its colour channels, and for each sampled stage (in the
   // order of FragmentState::sampled) the coordinate and level of detail to sample at.
-  alignas(16) Color8 m_channels[2][kFragmentBatch] = {};
-  float m_s[kMaxTevStages][kFragmentBatch] = {};
-  float m_t[kMaxTevStages][kFragmentBatch] = {};
-  float m_lod[kMaxTevStages][kFragmentBatch] = {};
+  alignas(16) Color8 m_channels[2][kBatchRoom] = {};
+  float m_s[kMaxTevStages][kBatchRoom] = {};
+  float m_t[kMaxTevStages][kBatchRoom] = {};
+  float m_lod[kMaxTevStages][kBatchRoom] = {};
   // The texels sampled for each stage; rows of stages without a map are not used.
   alignas(16) Color8 m_texels[kMaxTevStages][kFragmentBatch] = {};
 };

@@ -4,7 +4,11 @@
 // lane, each lane rounding as the lone operation rounds, so every value has the bits
 // the one-pixel form gives it. The per-pixel divisions (1/w and 1/q) are the main cost
 // of a perspective triangle's pixel; here one division instruction makes four.
+// The whole triangle is scanned here, its planes put in lanes once: a small triangle
+// (a few pixels a row) costs a step or two a row, not a row's set-up and tail.
 // Included by FragmentPipeline.cpp alone, which instantiates it for its scans.
+
+#include <algorithm>
 
 #include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/HostSimd.h"
@@ -19,14 +23,17 @@ namespace kestrel::gx {
 
 namespace scan_fours {
 
-// A plane's a and c in every lane, and its b py for the row.
+// A plane's a, b and c in every lane, and its b py for the row being scanned.
 struct QuadPlane {
-  __m256d a, c, by;
+  __m256d a, b, c, by;
 };
 
-KESTREL_AVX2 inline QuadPlane QuadPlaneOf(double a, double c, double by) {
-  return QuadPlane{_mm256_set1_pd(a), _mm256_set1_pd(c), _mm256_set1_pd(by)};
+KESTREL_AVX2 inline QuadPlane QuadPlaneOf(double a, double b, double c) {
+  return QuadPlane{_mm256_set1_pd(a), _mm256_set1_pd(b), _mm256_set1_pd(c), _mm256_setzero_pd()};
 }
+
+// The row's b py, as LoadRow takes it.
+KESTREL_AVX2 inline void LoadRowQuad(QuadPlane& plane, __m256d py) { plane.by = _mm256_mul_pd(plane.b, py); }
 
 // The plane at the four pixel centres, (c + a px) + b py as AttributePlane::At sums it.
 KESTREL_AVX2 inline __m256d QuadAt(const QuadPlane& plane, __m256d px) {
@@ -64,101 +71,131 @@ KESTREL_AVX2 inline __m128i PackQuadColors(const __m128i component[4]) {
 }  // namespace scan_fours
 
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
-KESTREL_AVX2 int64_t FragmentShader::ScanFours(const ScanArea& area, const raster_scan::Planes& planes,
-                                               const raster_scan::RowPlanes& row, const FlatDivisors& flat,
-                                               int64_t x, int64_t last, int64_t y) {
+KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, const ScanArea& area,
+                                                const raster_scan::Planes& planes, const FlatDivisors& flat) {
   using namespace scan_fours;
   const FragmentState& state = *m_state;
   const uint32_t colorCount = kColors == raster_scan::kAreaCount ? area.colorCount : kColors;
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
   const uint32_t sampledCount = state.sampledCount;
-  const QuadPlane depthQuad = QuadPlaneOf(planes.depthA, planes.depthC, row.depthBY);
-  const QuadPlane invWQuad = QuadPlaneOf(planes.wqA[0], planes.wqC[0], row.wqBY[0]);
-  const QuadPlane q0Quad = QuadPlaneOf(planes.wqA[1], planes.wqC[1], row.wqBY[1]);
+  // Every plane in lanes once a triangle; each row only multiplies its b by py.
+  QuadPlane depthQuad = QuadPlaneOf(planes.depthA, planes.depthB, planes.depthC);
+  QuadPlane invWQuad = QuadPlaneOf(planes.wqA[0], planes.wqB[0], planes.wqC[0]);
+  QuadPlane q0Quad = QuadPlaneOf(planes.wqA[1], planes.wqB[1], planes.wqC[1]);
   QuadPlane colorQuads[4 * kRasterColors];
   for (uint32_t k = 0; k < 4 * colorCount; ++k) {
-    colorQuads[k] = QuadPlaneOf(planes.colorA[k], planes.colorC[k], row.colorBY[k]);
+    colorQuads[k] = QuadPlaneOf(planes.colorA[k], planes.colorB[k], planes.colorC[k]);
   }
-  // Per sampled stage: its coordinate's planes, or none when the area lacks the
-  // coordinate (the stage reads 0 there, as the one-pixel form stores).
-  struct SampledQuads {
-    bool filled;
-    uint32_t texCoord;
-    QuadPlane s, t, q;
-  };
-  SampledQuads sampled[kMaxTevStages];
+  QuadPlane sQuads[kRasterTexCoords], tQuads[kRasterTexCoords], qQuads[kRasterTexCoords];
+  for (uint32_t k = 0; k < texCoordCount; ++k) {
+    sQuads[k] = QuadPlaneOf(planes.stA[2 * k], planes.stB[2 * k], planes.stC[2 * k]);
+    tQuads[k] = QuadPlaneOf(planes.stA[2 * k + 1], planes.stB[2 * k + 1], planes.stC[2 * k + 1]);
+    qQuads[k] = QuadPlaneOf(planes.qA[k], planes.qB[k], planes.qC[k]);
+  }
+  // Each sampled stage's coordinate, or none when the area lacks it (the stage reads 0
+  // there, as the one-pixel form stores).
+  constexpr uint32_t kNoCoordinate = kRasterTexCoords;
+  uint32_t sampledCoordinate[kMaxTevStages];
   for (uint32_t i = 0; i < sampledCount; ++i) {
     const uint32_t k = state.sampled[i].texCoord;
-    sampled[i].filled = kTexCoords != 0 && k < texCoordCount;
-    sampled[i].texCoord = k;
-    if (!sampled[i].filled) continue;
-    sampled[i].s = QuadPlaneOf(planes.stA[2 * k], planes.stC[2 * k], row.stBY[2 * k]);
-    sampled[i].t = QuadPlaneOf(planes.stA[2 * k + 1], planes.stC[2 * k + 1], row.stBY[2 * k + 1]);
-    sampled[i].q = QuadPlaneOf(planes.qA[k], planes.qC[k], row.qBY[k]);
+    sampledCoordinate[i] = kTexCoords != 0 && k < texCoordCount ? k : kNoCoordinate;
   }
   const __m256d one = _mm256_set1_pd(1.0);
-  const auto column = static_cast<uint32_t>(x), line = static_cast<uint32_t>(y);
-  __m256d px = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x)), _mm256_set_pd(3.5, 2.5, 1.5, 0.5));
+  const __m256d laneCentres = _mm256_set_pd(3.5, 2.5, 1.5, 0.5);
   uint32_t slot = m_pendingCount;
-  int64_t next = x;
-  for (; next + 3 <= last && slot + 4 <= kFragmentBatch; next += 4, slot += 4) {
-    const __m128i depths = RoundQuad(QuadAt(depthQuad, px), static_cast<double>(kMaxDepth));
-    __m256d w = _mm256_set1_pd(flat.w), q0 = _mm256_setzero_pd(), invQ0 = _mm256_set1_pd(flat.invQ[0]);
-    if (!kFlatDivisors) {
-      const __m256d invW = QuadAt(invWQuad, px);
-      q0 = QuadAt(q0Quad, px);
-      w = _mm256_and_pd(_mm256_div_pd(one, invW), _mm256_cmp_pd(invW, _mm256_setzero_pd(), _CMP_GT_OQ));
-      invQ0 = _mm256_div_pd(one, q0);
+  raster_scan::RowRunSteps runs(setup, area);
+  // Rows' runs are worked out a group of rows at a time.
+  constexpr uint32_t kRunGroup = 16;
+  int64_t firsts[kRunGroup], lasts[kRunGroup];
+  for (int64_t y = area.y0; y <= area.y1; ++y) {
+    const auto group = static_cast<uint32_t>((y - area.y0) % kRunGroup);
+    if (group == 0) runs.NextRows(static_cast<uint32_t>(std::min<int64_t>(kRunGroup, area.y1 - y + 1)), firsts, lasts);
+    const int64_t first = firsts[group], last = lasts[group];
+    if (first > last) continue;
+    const __m256d py = _mm256_set1_pd(static_cast<double>(y) + 0.5);
+    LoadRowQuad(depthQuad, py);
+    LoadRowQuad(invWQuad, py);
+    LoadRowQuad(q0Quad, py);
+    for (uint32_t k = 0; k < 4 * colorCount; ++k) LoadRowQuad(colorQuads[k], py);
+    for (uint32_t k = 0; k < texCoordCount; ++k) {
+      LoadRowQuad(sQuads[k], py);
+      LoadRowQuad(tQuads[k], py);
+      LoadRowQuad(qQuads[k], py);
     }
-    for (uint32_t c = 0; c < 2; ++c) {
-      __m128i quad = _mm_setzero_si128();
-      if (c < colorCount) {
-        __m128i component[4];
-        for (uint32_t k = 0; k < 4; ++k) {
-          component[k] = RoundQuad(_mm256_mul_pd(QuadAt(colorQuads[4 * c + k], px), w), 255.0);
-        }
-        quad = PackQuadColors(component);
+    const auto line = static_cast<uint32_t>(y);
+    for (int64_t x = first; x <= last;) {
+      // Four lanes are worked and stored; only `count` of them are taken (the batch's
+      // padding holds the rest until the next four overwrite them).
+      const int64_t room = kFragmentBatch - slot;
+      const auto count = static_cast<uint32_t>(std::min(std::min<int64_t>(4, last - x + 1), room));
+      const __m256d px = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x)), laneCentres);
+      const __m128i depths = RoundQuad(QuadAt(depthQuad, px), static_cast<double>(kMaxDepth));
+      __m256d w = _mm256_set1_pd(flat.w), q0 = _mm256_setzero_pd(), invQ0 = _mm256_set1_pd(flat.invQ[0]);
+      if (!kFlatDivisors) {
+        const __m256d invW = QuadAt(invWQuad, px);
+        q0 = QuadAt(q0Quad, px);
+        w = _mm256_and_pd(_mm256_div_pd(one, invW), _mm256_cmp_pd(invW, _mm256_setzero_pd(), _CMP_GT_OQ));
+        invQ0 = _mm256_div_pd(one, q0);
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_channels[c][slot]), quad);
-    }
-    for (uint32_t i = 0; i < sampledCount; ++i) {
-      __m128 sQuad = _mm_setzero_ps(), tQuad = _mm_setzero_ps();
-      if (sampled[i].filled) {
-        const uint32_t k = sampled[i].texCoord;
+      for (uint32_t c = 0; c < 2; ++c) {
+        __m128i quad = _mm_setzero_si128();
+        if (c < colorCount) {
+          const QuadPlane* channel = colorQuads + 4 * c;
+          const __m128i component[4] = {RoundQuad(_mm256_mul_pd(QuadAt(channel[0], px), w), 255.0),
+                                        RoundQuad(_mm256_mul_pd(QuadAt(channel[1], px), w), 255.0),
+                                        RoundQuad(_mm256_mul_pd(QuadAt(channel[2], px), w), 255.0),
+                                        RoundQuad(_mm256_mul_pd(QuadAt(channel[3], px), w), 255.0)};
+          quad = PackQuadColors(component);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_channels[c][slot]), quad);
+      }
+      // Each coordinate once, however many stages sample it.
+      __m128 sQuad[kRasterTexCoords + 1], tQuad[kRasterTexCoords + 1];
+      sQuad[kNoCoordinate] = tQuad[kNoCoordinate] = _mm_setzero_ps();
+      for (uint32_t k = 0; k < texCoordCount; ++k) {
         __m256d invQ;
         __m128 usable;
         if (kFlatDivisors) {
           invQ = _mm256_set1_pd(flat.invQ[k]);
           usable = _mm_castsi128_ps(_mm_set1_epi32(flat.qValid[k] ? -1 : 0));
         } else {
-          const __m256d q = k == 0 ? q0 : QuadAt(sampled[i].q, px);
+          const __m256d q = k == 0 ? q0 : QuadAt(qQuads[k], px);
           usable = UsableQuad(q);
           invQ = k == 0 ? invQ0 : _mm256_div_pd(one, q);
         }
-        sQuad = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(QuadAt(sampled[i].s, px), invQ)), usable);
-        tQuad = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(QuadAt(sampled[i].t, px), invQ)), usable);
+        sQuad[k] = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(QuadAt(sQuads[k], px), invQ)), usable);
+        tQuad[k] = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(QuadAt(tQuads[k], px), invQ)), usable);
       }
-      _mm_storeu_ps(&m_s[i][slot], sQuad);
-      _mm_storeu_ps(&m_t[i][slot], tQuad);
-      _mm_storeu_ps(&m_lod[i][slot], _mm_setzero_ps());
+      for (uint32_t i = 0; i < sampledCount; ++i) {
+        _mm_storeu_ps(&m_s[i][slot], sQuad[sampledCoordinate[i]]);
+        _mm_storeu_ps(&m_t[i][slot], tQuad[sampledCoordinate[i]]);
+        _mm_storeu_ps(&m_lod[i][slot], _mm_setzero_ps());
+      }
+      alignas(16) uint32_t depth[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(depth), depths);
+      const auto column = static_cast<uint32_t>(x);
+      PixelAt* pending = m_pending + slot;
+      pending[0] = PixelAt{column, line, depth[0]};
+      pending[1] = PixelAt{column + 1, line, depth[1]};
+      pending[2] = PixelAt{column + 2, line, depth[2]};
+      pending[3] = PixelAt{column + 3, line, depth[3]};
+      slot += count;
+      x += count;
+      if (slot == kFragmentBatch) {
+        m_pendingCount = slot;
+        Flush();
+        slot = 0;
+      }
     }
-    alignas(16) uint32_t depth[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(depth), depths);
-    const auto first = column + static_cast<uint32_t>(next - x);
-    for (uint32_t p = 0; p < 4; ++p) m_pending[slot + p] = PixelAt{first + p, line, depth[p]};
-    px = _mm256_add_pd(px, _mm256_set1_pd(4.0));
   }
   m_pendingCount = slot;
-  return next;
 }
 
 #else
 
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
-int64_t FragmentShader::ScanFours(const ScanArea&, const raster_scan::Planes&, const raster_scan::RowPlanes&,
-                                  const FlatDivisors&, int64_t x, int64_t, int64_t) {
-  return x;  // never called: the host has no AVX2 (HostSimd.h)
-}
+void FragmentShader::ScanRowsFours(const TriangleSetup&, const ScanArea&, const raster_scan::Planes&,
+                                   const FlatDivisors&) {}  // never called: the host has no AVX2 (HostSimd.h)
 
 #endif
 

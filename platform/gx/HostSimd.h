@@ -4,13 +4,19 @@
 // says the host runs them. Each such loop does, lane for lane, what its SSE2 form
 // does, so the results are the same bits on every host.
 
+#include <atomic>
+
 namespace kestrel::gx {
+
+// Whether the AVX2 paths may run where the host has AVX2 (on unless turned off). Tests
+// turn them off to run the SSE2 forms on a host that has both and compare the two.
+inline std::atomic<bool> g_wideSimdAllowed{true};
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KESTREL_AVX2 __attribute__((target("avx2")))
 inline bool HostHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && g_wideSimdAllowed.load(std::memory_order_relaxed);
 }
 #else
 #define KESTREL_AVX2

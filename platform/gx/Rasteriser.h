@@ -288,6 +288,94 @@ inline void RowRun(const TriangleSetup& setup, const ScanArea& area, int64_t y, 
     }
   }
 }
+
+// RowRun's runs for the rows of `area` from its top down, each row's worked out from
+// the row above's by integer steps: an edge function grows by the same amount every
+// row, so each quotient RowRun divides out is kept as quotient and remainder and moved
+// on by the quotient and remainder of that growth. The same runs as RowRun, without
+// its divisions (a small triangle's rows are a few pixels each, and two divisions a
+// row cost more than scanning them).
+class RowRunSteps {
+ public:
+  RowRunSteps(const TriangleSetup& setup, const ScanArea& area) : m_x0(area.x0), m_x1(area.x1) {
+    constexpr int64_t kHalf = kSubpixelOne / 2;
+    const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
+    const int64_t centreY = int64_t{area.y0} * kSubpixelOne + kHalf;
+    for (int k = 0; k < 3; ++k) {
+      const Edge& edge = setup.edges[k];
+      const int64_t step = -edge.dy * kSubpixelOne;  // one pixel to the right
+      EdgeSteps& steps = m_edges[k];
+      steps.kind = step > 0 ? kRising : step < 0 ? kFalling : kLevel;
+      // A level edge keeps its function itself (divided by 1).
+      steps.divisor = step > 0 ? step : step < 0 ? -step : 1;
+      FloorDivide(edge.At(centreX, centreY), steps.divisor, steps.quotient, steps.remainder);
+      FloorDivide(edge.dx * kSubpixelOne, steps.divisor, steps.rowQuotient, steps.rowRemainder);
+    }
+  }
+
+  // The next row's run, first to last (none when last < first), as RowRun gives it.
+  void Next(int64_t& first, int64_t& last) {
+    first = m_x0;
+    last = m_x1;
+    StepEdge(m_edges[0], first, last);
+    StepEdge(m_edges[1], first, last);
+    StepEdge(m_edges[2], first, last);
+  }
+
+  // The next `rows` rows' runs at once, as Next gives them (an empty run may come
+  // with other bounds than Next's, still last < first), in one loop whose steps stay
+  // in registers.
+  void NextRows(uint32_t rows, int64_t* firsts, int64_t* lasts) {
+    EdgeSteps a = m_edges[0], b = m_edges[1], c = m_edges[2];
+    for (uint32_t i = 0; i < rows; ++i) {
+      int64_t first = m_x0, last = m_x1;
+      StepEdge(a, first, last);
+      StepEdge(b, first, last);
+      StepEdge(c, first, last);
+      firsts[i] = first;
+      lasts[i] = last;
+    }
+    m_edges[0] = a, m_edges[1] = b, m_edges[2] = c;
+  }
+
+ private:
+  enum Kind : uint8_t { kRising, kFalling, kLevel };
+  // An edge function at the row's first pixel centre, as quotient x divisor +
+  // remainder (0 <= remainder < divisor), and its growth a row the same way.
+  struct EdgeSteps {
+    Kind kind;
+    int64_t divisor, quotient, remainder, rowQuotient, rowRemainder;
+  };
+  // Narrows the run to the edge's side of this row and moves the edge to the next.
+  void StepEdge(EdgeSteps& steps, int64_t& first, int64_t& last) const {
+    // Rising: the first pixel whose function is at least 0 lies ceil(-e / step) =
+    // -floor(e / step) to the right; falling: the last lies floor(e / -step) to it.
+    if (steps.kind == kRising) {
+      first = std::max(first, m_x0 - steps.quotient);
+    } else if (steps.kind == kFalling) {
+      last = std::min(last, m_x0 + steps.quotient);
+    } else if (steps.quotient < 0) {
+      last = m_x0 - 1;
+    }
+    // The carry out of the remainder is as likely as not from row to row: taken
+    // without a branch.
+    steps.remainder += steps.rowRemainder;
+    const bool carry = steps.remainder >= steps.divisor;
+    steps.remainder -= carry ? steps.divisor : 0;
+    steps.quotient += steps.rowQuotient + (carry ? 1 : 0);
+  }
+  static void FloorDivide(int64_t n, int64_t d, int64_t& quotient, int64_t& remainder) {
+    quotient = n / d;
+    remainder = n % d;
+    if (remainder < 0) {
+      remainder += d;
+      --quotient;
+    }
+  }
+
+  int64_t m_x0, m_x1;
+  EdgeSteps m_edges[3];
+};
 }  // namespace raster_scan
 
 template <typename Sink>
@@ -297,9 +385,10 @@ void ScanTriangleTo(const TriangleSetup& setup, const ScanArea& area, Fragment& 
   raster_scan::Planes planes;
   raster_scan::LoadPlanes(setup, area, planes);
   raster_scan::RowPlanes row;
+  raster_scan::RowRunSteps runs(setup, area);
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     int64_t first, last;
-    raster_scan::RowRun(setup, area, y, first, last);
+    runs.Next(first, last);
     if (first > last) continue;
     raster_scan::LoadRow(planes, area, static_cast<double>(y) + 0.5, row);
     for (int64_t x = first; x <= last; ++x) {

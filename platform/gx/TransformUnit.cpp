@@ -287,7 +287,9 @@ float TransformUnit::PostWord(uint32_t row, uint32_t column) const {
 
 namespace {
 
-// The factor (attenuation times diffuse term) by which one light adds its colour.
+// The factor (attenuation times diffuse term) by which one light adds its colour. It
+// depends on the control's diffuse and attenuation functions alone, so a colour and an
+// alpha weighing a light by the same functions share it.
 float LightFactor(const Light& light, const ChannelControl& control, const float view[3],
                   const float normal[3]) {
   float toLight[3];
@@ -347,6 +349,10 @@ Color8 TransformUnit::LightChannel(uint32_t channel, const HostVertex& in, const
 
   Color8 out = colorMaterial;
   out.a = alphaMaterial;
+  // The factor of each light the colour weighed (bit n of `weighed`): the alpha takes it
+  // again where it weighs the light by the same functions, as LightFactor would give it.
+  float factors[kMaxLights];
+  uint32_t weighed = 0;
   if (colorControl.lighting) {
     const Color8 ambient =
         colorControl.ambientSource == ColorSource::Vertex ? vertexColor : m_ambient[channel];
@@ -355,6 +361,8 @@ Color8 TransformUnit::LightChannel(uint32_t channel, const HostVertex& in, const
       if (!(colorControl.lightMask & (1u << n))) continue;
       const Light light = LightAt(n);
       const float factor = LightFactor(light, colorControl, view, normal);
+      factors[n] = factor;
+      weighed |= 1u << n;
       sum[0] = sum[0] + factor * Unit(light.color.r);
       sum[1] = sum[1] + factor * Unit(light.color.g);
       sum[2] = sum[2] + factor * Unit(light.color.b);
@@ -367,10 +375,14 @@ Color8 TransformUnit::LightChannel(uint32_t channel, const HostVertex& in, const
     const uint8_t ambient =
         alphaControl.ambientSource == ColorSource::Vertex ? vertexColor.a : m_ambient[channel].a;
     float sum = Unit(ambient);
+    const bool sameFunctions =
+        alphaControl.diffuse == colorControl.diffuse && alphaControl.attenuation == colorControl.attenuation;
     for (uint32_t n = 0; n < kMaxLights; ++n) {
       if (!(alphaControl.lightMask & (1u << n))) continue;
       const Light light = LightAt(n);
-      sum = sum + LightFactor(light, alphaControl, view, normal) * Unit(light.color.a);
+      const bool known = sameFunctions && (weighed & (1u << n)) != 0;
+      const float factor = known ? factors[n] : LightFactor(light, alphaControl, view, normal);
+      sum = sum + factor * Unit(light.color.a);
     }
     out.a = Modulate(alphaMaterial, sum);
   }

@@ -238,6 +238,18 @@ void VertexLoader::DecodeAttribute(uint32_t a, const AttributeFormat& format, co
     return;
   }
   const uint32_t components = ComponentCount(a, format.count);
+  if (static_cast<ComponentType>(format.type) == ComponentType::F32 && components <= 3) {
+    // Floats are taken as they stand (no scale): the loop below's values, written
+    // straight to their place.
+    const auto read = [element](uint32_t i) { return std::bit_cast<float>(LoadBE32(element + 4 * i)); };
+    float* place = a == kPosition ? vertex.position : a == kNormal ? vertex.normal : vertex.texCoords[a - kTex0];
+    const uint32_t slots = a == kPosition || a == kNormal ? 3 : 2;
+    for (uint32_t i = 0; i < slots; ++i) place[i] = i < components ? read(i) : 0.0f;
+    if (a == kNormal) {
+      for (int i = 0; i < 3; ++i) vertex.binormal[i] = vertex.tangent[i] = 0.0f;
+    }
+    return;
+  }
   const uint32_t step = ComponentBytes(format.type);
   float values[9] = {};
   for (uint32_t i = 0; i < components; ++i)
@@ -271,16 +283,26 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
                static_cast<unsigned long long>(needed), size);
     return 0;
   }
-  // Each attribute's element size, the same for every vertex of the draw.
-  uint32_t elementSizes[kAttrCount];
-  for (uint32_t a = 0; a < kAttrCount; ++a) elementSizes[a] = AttributeElementBytes(a, m_formats[format][a]);
+  // The attributes the descriptor names, in order, with their element sizes: the same
+  // for every vertex of the draw.
+  struct Present {
+    uint32_t attribute;
+    AttributeMode mode;
+    uint32_t elementBytes;
+  };
+  Present present[kAttrCount];
+  uint32_t presentCount = 0;
+  for (uint32_t a = 0; a < kAttrCount; ++a) {
+    if (m_descriptor[a] == kAttrNone) continue;
+    present[presentCount++] = Present{a, m_descriptor[a], AttributeElementBytes(a, m_formats[format][a])};
+  }
   const uint8_t* p = data;
   for (uint32_t v = 0; v < count; ++v) {
     HostVertex& vertex = out[v];
     vertex = HostVertex{};
-    for (uint32_t a = 0; a < kAttrCount; ++a) {
-      const AttributeMode mode = m_descriptor[a];
-      if (mode == kAttrNone) continue;
+    for (uint32_t n = 0; n < presentCount; ++n) {
+      const uint32_t a = present[n].attribute;
+      const AttributeMode mode = present[n].mode;
       const AttributeFormat& f = m_formats[format][a];
       if (IsMatrixIndex(a)) {
         // The index byte names a matrix memory row; only its low 6 bits count.
@@ -290,7 +312,7 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
         else vertex.texMatrixIndex[a - 1] = row;
         continue;
       }
-      const uint32_t elementBytes = elementSizes[a];
+      const uint32_t elementBytes = present[n].elementBytes;
       if (mode == kAttrDirect) {
         DecodeAttribute(a, f, p, vertex);
         p += elementBytes;

@@ -18,6 +18,7 @@
 #include "TextureTestSupport.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/FragmentPipeline.h"
+#include "platform/gx/HostSimd.h"
 #include "platform/gx/PrimitiveAssembler.h"
 #include "platform/gx/Rasteriser.h"
 
@@ -660,17 +661,19 @@ std::shared_ptr<const TextureMap> RandomMap(kestrel::gx::test::TestRandom& rando
 
 // A state whose stages multiply each coordinate's texel into the rasterised colour,
 // blending by alpha over the buffer.
+// With `stages` above texCoords, the stages past the coordinates sample the first one.
 std::unique_ptr<FragmentState> ModulatingState(const PixelEngine& engine, uint32_t texCoords,
-                                               const std::vector<std::shared_ptr<const TextureMap>>& maps) {
+                                               const std::vector<std::shared_ptr<const TextureMap>>& maps,
+                                               uint32_t stages = 0) {
   auto state = std::make_unique<FragmentState>(engine);
   EXPECT_TRUE(state->pixelEngine.SetBlendMode(BlendMode::BLEND, BlendFactor::SRCALPHA, BlendFactor::INVSRCALPHA,
                                               LogicOp::COPY));
-  const uint32_t stages = texCoords == 0 ? 1 : texCoords;
+  stages = std::max(stages, texCoords == 0 ? 1 : texCoords);
   EXPECT_TRUE(state->tev.SetStageCount(stages));
   for (uint32_t s = 0; s < stages; ++s) {
     TevStage stage;
-    stage.texCoord = static_cast<uint8_t>(s);
-    stage.texMap = texCoords == 0 ? kTevNoTexture : static_cast<uint8_t>(s);
+    stage.texCoord = static_cast<uint8_t>(s < texCoords ? s : 0);
+    stage.texMap = texCoords == 0 ? kTevNoTexture : static_cast<uint8_t>(s % maps.size());
     stage.channel = s % 2 == 0 ? TevChannel::COLOR0A0 : TevChannel::COLOR1A1;
     if (s > 0) {
       stage.colorC = TevColorArg::CPREV;
@@ -708,11 +711,27 @@ void RandomTriangle(kestrel::gx::test::TestRandom& random, bool flat, WindowVert
 
 }  // namespace
 
+namespace {
+
+// Turns the AVX2 paths on or off for a scope (the host may lack them either way).
+class WideSimdAllowed {
+ public:
+  explicit WideSimdAllowed(bool allowed) : m_was(g_wideSimdAllowed.exchange(allowed)) {}
+  ~WideSimdAllowed() { g_wideSimdAllowed = m_was; }
+
+ private:
+  bool m_was;
+};
+
+}  // namespace
+
+namespace {
+
 // For each count of colours (1, 2) and coordinates (0 to 4), flat and perspective
 // triangles are drawn over one another by the direct scan into one buffer and by the
 // general scan (asked for derivatives, which these maps ignore) into another; the two
 // buffers must hold the same pixels.
-TEST(FragmentPipeline, DirectScanDrawsEveryPixelAsTheGeneralScan) {
+void CheckDirectScanDrawsEveryPixelAsTheGeneralScan() {
   kestrel::gx::test::TestRandom random(3);
   std::vector<std::shared_ptr<const TextureMap>> maps;
   for (uint32_t m = 0; m < 4; ++m) maps.push_back(RandomMap(random, 4096 * m));
@@ -759,6 +778,19 @@ TEST(FragmentPipeline, DirectScanDrawsEveryPixelAsTheGeneralScan) {
   }
 }
 
+}  // namespace
+
+// Both forms of the direct scan, where the host has both.
+TEST(FragmentPipeline, DirectScanDrawsEveryPixelAsTheGeneralScan) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "AVX2 where the host has it" : "SSE2");
+    const WideSimdAllowed scoped(wide);
+    CheckDirectScanDrawsEveryPixelAsTheGeneralScan();
+  }
+}
+
+namespace {
+
 // Triangles chosen for the direct scan's lane steps (four, two and one pixel at a
 // time), each drawn alone by both scans over a cleared corner: rows of every width
 // from one pixel up, runs ending at the scissor or partway through a batch, and w and
@@ -766,7 +798,7 @@ TEST(FragmentPipeline, DirectScanDrawsEveryPixelAsTheGeneralScan) {
 // RandomTriangle; the corners' positions and 1/w from the table. The coordinates are
 // scaled to tens of thousands of repeats, where a float's last bit is more than a
 // filter weight's step, so a coordinate one bit off shows in the picture.
-TEST(FragmentPipeline, DirectScanLaneStepsDrawEachTriangleAsTheGeneralScan) {
+void CheckDirectScanLaneStepsDrawEachTriangleAsTheGeneralScan() {
   struct Corner {
     double x, y, invW;
   };
@@ -828,6 +860,162 @@ TEST(FragmentPipeline, DirectScanLaneStepsDrawEachTriangleAsTheGeneralScan) {
       }
     }
     EXPECT_GT(drawn, 0u) << c.name;
+  }
+}
+
+}  // namespace
+
+// Both forms of the direct scan, where the host has both.
+TEST(FragmentPipeline, DirectScanLaneStepsDrawEachTriangleAsTheGeneralScan) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "AVX2 where the host has it" : "SSE2");
+    const WideSimdAllowed scoped(wide);
+    CheckDirectScanLaneStepsDrawEachTriangleAsTheGeneralScan();
+  }
+}
+
+namespace {
+
+// A mesh of triangles a few pixels across, as a detailed model gives (most rows one
+// to four pixels, batches filled by many triangles), perspective, with the second
+// stage sampling the first coordinate again: the direct scan draws it as the general
+// scan does, for each count of colours and coordinates.
+void CheckDirectScanOfAMeshOfSmallTrianglesDrawsAsTheGeneralScan() {
+  struct Case {
+    double cellWidth, cellHeight;
+    uint32_t colors, texCoords, stages;
+  };
+  const Case cases[] = {
+      {3.3, 2.7, 1, 1, 2}, {6.4, 4.48, 1, 1, 2}, {1.7, 1.3, 2, 1, 1}, {2.9, 5.1, 1, 0, 1}, {4.1, 3.7, 1, 3, 4},
+  };
+  kestrel::gx::test::TestRandom random(5);
+  std::vector<std::shared_ptr<const TextureMap>> maps;
+  for (uint32_t m = 0; m < 4; ++m) maps.push_back(RandomMap(random, 4096 * m));
+  for (const Case& c : cases) {
+    auto direct = std::make_unique<EmbeddedFrameBuffer>();
+    auto general = std::make_unique<EmbeddedFrameBuffer>();
+    PixelEngine directEngine(*direct), generalEngine(*general);
+    const auto directState = ModulatingState(directEngine, c.texCoords, maps, c.stages);
+    const auto generalState = ModulatingState(generalEngine, c.texCoords, maps, c.stages);
+    FragmentShader directShader, generalShader;
+    directShader.Use(*directState);
+    generalShader.Use(*generalState);
+    const int columns = static_cast<int>(kDrawnSide / c.cellWidth) + 1;
+    const int rows = static_cast<int>(kDrawnSide / c.cellHeight) + 1;
+    std::vector<WindowVertex> grid((columns + 1) * (rows + 1));
+    for (WindowVertex& v : grid) {
+      WindowVertex three[3];
+      RandomTriangle(random, false, three);
+      v = three[0];
+    }
+    for (int r = 0; r <= rows; ++r) {
+      for (int k = 0; k <= columns; ++k) {
+        WindowVertex& v = grid[r * (columns + 1) + k];
+        v.x = k * c.cellWidth - 1.0, v.y = r * c.cellHeight - 1.0;
+      }
+    }
+    for (int r = 0; r < rows; ++r) {
+      for (int k = 0; k < columns; ++k) {
+        const WindowVertex& a = grid[r * (columns + 1) + k];
+        const WindowVertex& b = grid[r * (columns + 1) + k + 1];
+        const WindowVertex& d = grid[(r + 1) * (columns + 1) + k];
+        const WindowVertex& e = grid[(r + 1) * (columns + 1) + k + 1];
+        const WindowVertex* triangles[2][3] = {{&a, &b, &d}, {&b, &e, &d}};
+        for (const auto& corners : triangles) {
+          TriangleSetup setup;
+          if (!SetUpTriangle(*corners[0], *corners[1], *corners[2], kVertexAttributes, setup)) continue;
+          ScanArea area;
+          area.x0 = std::max(0, setup.minX), area.y0 = std::max(0, setup.minY);
+          area.x1 = std::min<int32_t>(kDrawnSide - 1, setup.maxX);
+          area.y1 = std::min<int32_t>(kDrawnSide - 1, setup.maxY);
+          if (area.x0 > area.x1 || area.y0 > area.y1) continue;
+          area.colorCount = c.colors;
+          area.texCoordCount = c.texCoords;
+          area.derivatives = false;
+          directShader.Scan(setup, area);
+          area.derivatives = true;
+          generalShader.Scan(setup, area);
+        }
+      }
+    }
+    directShader.Flush();
+    generalShader.Flush();
+    for (uint32_t y = 0; y < kDrawnSide; ++y) {
+      for (uint32_t x = 0; x < kDrawnSide; ++x) {
+        ASSERT_EQ(direct->ReadColor(x, y), general->ReadColor(x, y)) << c.cellWidth << " wide, at " << x << ", " << y;
+        ASSERT_EQ(direct->ReadDepth(x, y), general->ReadDepth(x, y)) << c.cellWidth << " wide, at " << x << ", " << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Both forms of the direct scan, where the host has both.
+TEST(FragmentPipeline, DirectScanOfAMeshOfSmallTrianglesDrawsAsTheGeneralScan) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "AVX2 where the host has it" : "SSE2");
+    const WideSimdAllowed scoped(wide);
+    CheckDirectScanOfAMeshOfSmallTrianglesDrawsAsTheGeneralScan();
+  }
+}
+
+// RowRunSteps works each row's run out from the row above's; every row must get the
+// run RowRun divides out for it alone, on triangles of every slope (level and upright
+// edges, slivers, coordinates near the snapping limit) over areas that start and end
+// anywhere in them (the pixel workers' tiles).
+TEST(Rasteriser, RowRunStepsGiveEachRowTheRunRowRunGivesIt) {
+  struct Case {
+    const char* name;
+    double x[3], y[3];
+  };
+  const double far = kMaxSnappedCoordinate / double{kSubpixelOne} - 1.0;
+  const Case cases[] = {
+      {"small", {1.2, 7.9, 3.3}, {0.4, 2.2, 6.8}},
+      {"level edges", {0.0, 40.0, 20.0}, {5.0, 5.0, 40.0}},
+      {"upright edge", {10.0, 10.0, 40.0}, {0.0, 40.0, 20.0}},
+      {"sliver", {10.2, 11.3, 12.9}, {0.0, 0.0, 47.0}},
+      {"shallow", {-30.0, 70.0, 20.0}, {3.1, 4.2, 3.9}},
+      {"near the limit", {-far, far, 3.0}, {-far, 7.0, far}},
+  };
+  kestrel::gx::test::TestRandom random(17);
+  for (const Case& c : cases) {
+    for (int winding = 0; winding < 2; ++winding) {
+      WindowVertex v[3];
+      for (int k = 0; k < 3; ++k) v[k].x = c.x[k], v[k].y = c.y[k];
+      if (winding == 1) std::swap(v[1], v[2]);
+      TriangleSetup setup;
+      ASSERT_TRUE(SetUpTriangle(v[0], v[1], v[2], 0, setup)) << c.name;
+      for (int n = 0; n < 8; ++n) {
+        // A 48-pixel-square area somewhere over the triangle's box.
+        const auto within = [&random](int64_t low, int64_t high) {
+          const auto span = static_cast<uint32_t>(std::min<int64_t>(high - low + 1, 1 << 20));
+          return low + static_cast<int64_t>(random.Next() % span);
+        };
+        ScanArea area;
+        area.x0 = static_cast<int32_t>(within(setup.minX, setup.maxX));
+        area.y0 = static_cast<int32_t>(within(setup.minY, setup.maxY));
+        area.x1 = std::min(setup.maxX, area.x0 + 47), area.y1 = std::min(setup.maxY, area.y0 + 47);
+        // One row at a time, and in groups of five rows.
+        raster_scan::RowRunSteps runs(setup, area), groupedRuns(setup, area);
+        int64_t groupFirsts[5], groupLasts[5];
+        for (int64_t y = area.y0; y <= area.y1; ++y) {
+          int64_t first, last, expectedFirst, expectedLast;
+          runs.Next(first, last);
+          const auto inGroup = static_cast<uint32_t>((y - area.y0) % 5);
+          if (inGroup == 0) groupedRuns.NextRows(5, groupFirsts, groupLasts);
+          raster_scan::RowRun(setup, area, y, expectedFirst, expectedLast);
+          ASSERT_EQ(first > last, expectedFirst > expectedLast) << c.name << ", row " << y;
+          const bool groupEmpty = groupFirsts[inGroup] > groupLasts[inGroup];
+          ASSERT_EQ(groupEmpty, expectedFirst > expectedLast) << c.name << ", row " << y;
+          if (first > last) continue;
+          ASSERT_EQ(first, expectedFirst) << c.name << ", row " << y;
+          ASSERT_EQ(last, expectedLast) << c.name << ", row " << y;
+          ASSERT_EQ(groupFirsts[inGroup], expectedFirst) << c.name << ", row " << y;
+          ASSERT_EQ(groupLasts[inGroup], expectedLast) << c.name << ", row " << y;
+        }
+      }
+    }
   }
 }
 

@@ -225,6 +225,64 @@ TEST(TransformUnit, AttenuationByAngleAndDistance) {
   }
 }
 
+// The alpha of a lit channel takes the colour's factor for a light both weigh by the
+// same functions: for each pairing of the two controls' functions and masks, a
+// channel's alpha must be what it is with the colour unlit (the alpha weighing every
+// light alone), over vertices all round three lights.
+TEST(TransformUnit, LitAlphaIsTheSameWhetherTheColourIsLitOrNot) {
+  struct Case {
+    const char* name;
+    DiffuseFunction colorDiffuse, alphaDiffuse;
+    AttenuationFunction colorAttenuation, alphaAttenuation;
+    uint8_t colorMask, alphaMask;
+  };
+  const Case cases[] = {
+      {"same functions, same lights", DiffuseFunction::Clamp, DiffuseFunction::Clamp, AttenuationFunction::Spot,
+       AttenuationFunction::Spot, 0x0B, 0x0B},
+      {"same functions, lights in part", DiffuseFunction::Sign, DiffuseFunction::Sign, AttenuationFunction::None,
+       AttenuationFunction::None, 0x03, 0x0A},
+      {"other diffuse", DiffuseFunction::Clamp, DiffuseFunction::Sign, AttenuationFunction::Spot,
+       AttenuationFunction::Spot, 0x0B, 0x0B},
+      {"other attenuation", DiffuseFunction::Clamp, DiffuseFunction::Clamp, AttenuationFunction::Spot,
+       AttenuationFunction::Specular, 0x0B, 0x0B},
+  };
+  Light lights[3];
+  const float positions[3][3] = {{0, 3, 4}, {-5, 1, 2}, {2, -2, -6}};
+  for (int i = 0; i < 3; ++i) {
+    lights[i].color = {static_cast<uint8_t>(90 + 50 * i), 40, 200, static_cast<uint8_t>(70 + 60 * i)};
+    for (int k = 0; k < 3; ++k) lights[i].position[k] = positions[i][k];
+    lights[i].direction[0] = 0.0f, lights[i].direction[1] = 0.6f, lights[i].direction[2] = -0.8f;
+    lights[i].angleAttenuation[0] = 0.2f, lights[i].angleAttenuation[1] = 0.5f, lights[i].angleAttenuation[2] = 0.3f;
+    lights[i].distanceAttenuation[0] = 1.0f, lights[i].distanceAttenuation[1] = 0.05f;
+  }
+  const uint32_t slots[3] = {0, 1, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClipVertex results[2][12];
+    for (int colourLit = 0; colourLit < 2; ++colourLit) {
+      TransformUnit unit;
+      for (int i = 0; i < 3; ++i) ASSERT_TRUE(unit.LoadLight(slots[i], lights[i]));
+      ASSERT_TRUE(unit.SetChannelCount(1));
+      ChannelControl color, alpha;
+      color.lighting = colourLit == 1;
+      color.lightMask = c.colorMask, color.diffuse = c.colorDiffuse, color.attenuation = c.colorAttenuation;
+      alpha.lighting = true;
+      alpha.lightMask = c.alphaMask, alpha.diffuse = c.alphaDiffuse, alpha.attenuation = c.alphaAttenuation;
+      ASSERT_TRUE(unit.SetChannelControl(LightingChannel::Color0, color));
+      ASSERT_TRUE(unit.SetChannelControl(LightingChannel::Alpha0, alpha));
+      unit.SetMaterialColor(0, {200, 180, 160, 230});
+      unit.SetAmbientColor(0, {20, 30, 40, 25});
+      for (int v = 0; v < 12; ++v) {
+        const float angle = 0.5f * static_cast<float>(v);
+        unit.TransformVertex(LitVertex(std::cos(angle), std::sin(angle), -0.3f * static_cast<float>(v % 4),
+                                       std::sin(angle), 0.6f, std::cos(angle)),
+                             results[colourLit][v]);
+      }
+    }
+    for (int v = 0; v < 12; ++v) EXPECT_EQ(results[1][v].colors[0].a, results[0][v].colors[0].a) << "vertex " << v;
+  }
+}
+
 // Vertex colour (10, 20, 30, 40), material register (200, 100, 50, 128), ambient
 // register (60, 60, 60, 60), no lights: a lit channel is material x ambient.
 TEST(TransformUnit, MaterialAndAmbientComeFromRegistersOrTheVertex) {

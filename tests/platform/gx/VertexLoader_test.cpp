@@ -67,6 +67,8 @@ const std::vector<FormatCase>& FormatCases() {
   static const std::vector<FormatCase> cases = {
       {"position XYZ F32", kAttrPosition, {kPositionXYZ, T(ComponentType::F32), 0},
        Floats({1.5f, -2.0f, 0.25f}), {1.5f, -2.0f, 0.25f}},
+      {"position XY F32 (z 0)", kAttrPosition, {kPositionXY, T(ComponentType::F32), 0},
+       Floats({-3.5f, 1e-3f}), {-3.5f, 1e-3f, 0.0f}},
       {"position XYZ U16 frac 8", kAttrPosition, {kPositionXYZ, T(ComponentType::U16), 8},
        {0x01, 0x80, 0xFF, 0xFF, 0x00, 0x01}, {1.5f, 65535.0f / 256, 1.0f / 256}},
       {"position XYZ U16 frac 6", kAttrPosition, {kPositionXYZ, T(ComponentType::U16), 6},
@@ -87,6 +89,8 @@ const std::vector<FormatCase>& FormatCases() {
        {0x40, 0, 0, 0, 0x40, 0, 0, 0, 0xC0}, {1, 0, 0, 0, 1, 0, 0, 0, -1}},
       {"normal XYZ F32", kAttrNormal, {kNormalXYZ, T(ComponentType::F32), 0},
        Floats({0.0f, 0.6f, -0.8f}), {0.0f, 0.6f, -0.8f, 0, 0, 0, 0, 0, 0}},
+      {"normal NBT F32", kAttrNormal, {kNormalNBT, T(ComponentType::F32), 0},
+       Floats({0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f}), {0, 1, 0, 1, 0, 0, 0, 0, -1}},
       {"colour RGB565", kAttrColor0, {kColorRGBA, C(ColorType::RGB565), 0},
        {0xF8, 0x1F}, {255, 0, 255, 255}},  // r 31, g 0, b 31
       {"colour RGB565 mid", kAttrColor1, {kColorRGBA, C(ColorType::RGB565), 0},
@@ -106,6 +110,7 @@ const std::vector<FormatCase>& FormatCases() {
        {0x04, 0x00, 0xFE, 0x00}, {1.0f, -0.5f}},
       {"texcoord ST F32", kAttrTex0 + 2, {kTexCoordST, T(ComponentType::F32), 0},
        Floats({0.25f, 3.0f}), {0.25f, 3.0f}},
+      {"texcoord S F32 (t 0)", kAttrTex0 + 5, {kTexCoordS, T(ComponentType::F32), 0}, Floats({-7.75f}), {-7.75f, 0.0f}},
       {"texcoord S U8 frac 2 (t 0)", kAttrTex0 + 7, {kTexCoordS, T(ComponentType::U8), 2},
        {0x06}, {1.5f, 0.0f}},
   };
