@@ -11,6 +11,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/gx/Fifo.h"
 #include "platform/gx/GX.h"
+#include "platform/gx/ShortTimeSlice.h"
 #include "platform/gx/SpinWait.h"
 #include "platform/os/OSInterrupt.h"
 #include "platform/os/OSReport.h"
@@ -305,6 +306,8 @@ bool MorePublishedSoon() {
 }
 
 void* Run(void*) {
+  // It waits for the CPU and for the pixel workers many times a frame.
+  AskShortTimeSlice();
   for (;;) {
     const bool enabled = OSDisableInterrupts();
     // What was decoded is drawn before the thread stops at a breakpoint or goes idle

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/gx/ShortTimeSlice.h"
 #include "platform/gx/SpinWait.h"
 
 namespace kestrel::gx {
@@ -443,6 +444,8 @@ void TileWorkers::DrawGroup(uint32_t group, const Batch& batch, FragmentShader& 
 }
 
 void TileWorkers::Run(uint32_t worker) {
+  // Woken many times a frame: see ShortTimeSlice.h.
+  AskShortTimeSlice();
   FragmentShader shader;
   Assembly assembly(shader, m_groupCount);
   AdaptiveSpin spin;
