@@ -452,7 +452,7 @@ void TileWorkers::Run(uint32_t worker) {
   for (;;) {
     const uint64_t seen = m_workEvents.load();
     if (RunJobPart() || AssembleNext(assembly) || DrawSomeGroup(worker, shader)) continue;
-    if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; }, spin.Checks())) continue;
+    if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; }, spin.Microseconds())) continue;
     const auto asleep = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(m_lock);
     m_sleepingWorkers.fetch_add(1);
