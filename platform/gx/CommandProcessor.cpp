@@ -316,7 +316,9 @@ void* Run(void*) {
     const bool breakpointHere = g_breakpoint != nullptr && FifoPositionOf(g_breakpoint, ring.read) == ring.read;
     if (g_sinkUnfinished && (ring.read == ring.published || breakpointHere)) {
       OSRestoreInterrupts(enabled);
-      if (breakpointHere || g_sink == nullptr || !g_sink->Busy() || !MorePublishedSoon()) FinishSink();
+      const bool mayWaitForMore = !breakpointHere && g_sink != nullptr && g_sink->Busy();
+      if (mayWaitForMore) g_sink->StartHandedOver();
+      if (!mayWaitForMore || !MorePublishedSoon()) FinishSink();
       continue;
     }
     uint64_t limit = DecodeLimit();

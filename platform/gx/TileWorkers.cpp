@@ -319,6 +319,10 @@ void TileWorkers::Publish() {
   WorkChanged(true);
 }
 
+void TileWorkers::PublishIfIdle() {
+  if (m_open != nullptr && OldestUnfinished() == m_published) Publish();
+}
+
 template <typename Done>
 void TileWorkers::HelpUntil(uint64_t awaited, Done done) {
   for (;;) {
