@@ -11,6 +11,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/gx/Fifo.h"
 #include "platform/gx/GX.h"
+#include "platform/gx/ShortTimeSlice.h"
 #include "platform/gx/SpinWait.h"
 #include "platform/os/OSInterrupt.h"
 #include "platform/os/OSReport.h"
@@ -305,6 +306,8 @@ bool MorePublishedSoon() {
 }
 
 void* Run(void*) {
+  // It waits for the CPU and for the pixel workers many times a frame.
+  AskShortTimeSlice();
   for (;;) {
     const bool enabled = OSDisableInterrupts();
     // What was decoded is drawn before the thread stops at a breakpoint or goes idle
@@ -313,7 +316,9 @@ void* Run(void*) {
     const bool breakpointHere = g_breakpoint != nullptr && FifoPositionOf(g_breakpoint, ring.read) == ring.read;
     if (g_sinkUnfinished && (ring.read == ring.published || breakpointHere)) {
       OSRestoreInterrupts(enabled);
-      if (breakpointHere || g_sink == nullptr || !g_sink->Busy() || !MorePublishedSoon()) FinishSink();
+      const bool mayWaitForMore = !breakpointHere && g_sink != nullptr && g_sink->Busy();
+      if (mayWaitForMore) g_sink->StartHandedOver();
+      if (!mayWaitForMore || !MorePublishedSoon()) FinishSink();
       continue;
     }
     uint64_t limit = DecodeLimit();

@@ -41,6 +41,11 @@ class CommandSink {
   // then reads the results finds them. Sinks that draw as they are called have nothing
   // to do.
   virtual void Finish() {}
+  // What was handed over is to be started on now, by the threads that do it: called
+  // before the command processor waits for more of a FIFO the CPU is filling, so that
+  // the drawing goes on meanwhile. Sinks that draw as they are called have nothing
+  // to do.
+  virtual void StartHandedOver() {}
   // Whether work handed over is still being done on other threads (a sink that draws
   // as it is called never is). The command processor then waits a little for more of
   // a FIFO the CPU is filling before it has the sink finish.

@@ -153,6 +153,10 @@ void GpuPipeline::Finish() {
   if (m_workers) m_workers->Finish();
 }
 
+void GpuPipeline::StartHandedOver() {
+  if (m_workers) m_workers->PublishIfIdle();
+}
+
 bool GpuPipeline::Busy() const { return m_workers && m_workers->Pending(); }
 
 void GpuPipeline::Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,

@@ -73,6 +73,8 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
   void RegisterLoaded(uint16_t bpRegister, uint32_t value, const RegisterState& state) override;
   // Waits until every primitive handed over is in the frame buffer.
   void Finish() override;
+  // Hands the primitives gathered so far to the pixel workers if they are idle.
+  void StartHandedOver() override;
   bool Busy() const override;
 
   EmbeddedFrameBuffer& FrameBuffer() { return m_buffer; }

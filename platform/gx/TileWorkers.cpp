@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/gx/ShortTimeSlice.h"
 #include "platform/gx/SpinWait.h"
 
 namespace kestrel::gx {
@@ -318,6 +319,10 @@ void TileWorkers::Publish() {
   WorkChanged(true);
 }
 
+void TileWorkers::PublishIfIdle() {
+  if (m_open != nullptr && OldestUnfinished() == m_published) Publish();
+}
+
 template <typename Done>
 void TileWorkers::HelpUntil(uint64_t awaited, Done done) {
   for (;;) {
@@ -443,13 +448,15 @@ void TileWorkers::DrawGroup(uint32_t group, const Batch& batch, FragmentShader& 
 }
 
 void TileWorkers::Run(uint32_t worker) {
+  // Woken many times a frame: see ShortTimeSlice.h.
+  AskShortTimeSlice();
   FragmentShader shader;
   Assembly assembly(shader, m_groupCount);
   AdaptiveSpin spin;
   for (;;) {
     const uint64_t seen = m_workEvents.load();
     if (RunJobPart() || AssembleNext(assembly) || DrawSomeGroup(worker, shader)) continue;
-    if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; }, spin.Checks())) continue;
+    if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; }, spin.Microseconds())) continue;
     const auto asleep = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(m_lock);
     m_sleepingWorkers.fetch_add(1);

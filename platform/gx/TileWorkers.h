@@ -20,10 +20,10 @@
 // reads or changes the frame buffer otherwise (copies, pixel-format changes) and
 // before draw-done, draw-sync tokens and breakpoints are raised.
 //
-// Threads: Add, AddPrimitive, Publish, Finish, RunOnAll and TakeReferenceTriangle are
-// for one thread (the command processor's); the workers are host threads that only
-// ever wait on this pool's own lock, and are idle whenever Finish has returned. The
-// destructor finishes and joins them.
+// Threads: Add, AddPrimitive, Publish, PublishIfIdle, Finish, RunOnAll and
+// TakeReferenceTriangle are for one thread (the command processor's); the workers are
+// host threads that only ever wait on this pool's own lock, and are idle whenever
+// Finish has returned. The destructor finishes and joins them.
 
 #include <atomic>
 #include <condition_variable>
@@ -73,6 +73,10 @@ class TileWorkers {
                     const std::shared_ptr<const FragmentState>& state);
   // Hands the work added so far to the workers.
   void Publish();
+  // Publishes when the workers have drawn everything published before, and so have
+  // nothing else to do: a batch handed over early while they are busy would only
+  // make more, smaller batches.
+  void PublishIfIdle();
   // Publishes, then waits until the workers have drawn everything.
   void Finish();
   // Finishes, then runs job(part, Count()) for every part from 0 to Count() - 1 on the
