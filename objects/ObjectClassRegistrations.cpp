@@ -50,21 +50,29 @@ constexpr std::array<Step, 14> kSteps = {{
 
 std::span<const Step> Steps() { return kSteps; }
 
+void ConstructSteps(std::span<const Step> steps, const char* label) {
+  const char* previousLabel = VOP_getallocid();
+  VOP_setallocid(label);
+  for (const Step& step : steps) step.construct();
+  VOP_setallocid(previousLabel);
+}
+
+void DestroySteps(std::span<const Step> steps) {
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    if (step->destroy != nullptr) step->destroy();
+  }
+}
+
 void StartUp() {
   if (s_startedUp) return;
   s_startedUp = true;
-  const char* previousLabel = VOP_getallocid();
-  VOP_setallocid("ObjectClassRegistrations");
-  for (const Step& step : kSteps) step.construct();
-  VOP_setallocid(previousLabel);
+  ConstructSteps(kSteps, "ObjectClassRegistrations");
 }
 
 void Shutdown() {
   if (!s_startedUp) return;
   s_startedUp = false;
-  for (auto step = kSteps.rbegin(); step != kSteps.rend(); ++step) {
-    if (step->destroy != nullptr) step->destroy();
-  }
+  DestroySteps(kSteps);
 }
 
 bool HasStartedUp() { return s_startedUp; }

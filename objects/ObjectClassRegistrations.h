@@ -25,6 +25,12 @@ struct Step {
 // The steps, in the order they run.
 std::span<const Step> Steps();
 
+// Constructs each step in order, its allocations labelled `label`; and destroys what
+// they built, last step first. The start-ups of the classes above objects run their
+// own step lists through these.
+void ConstructSteps(std::span<const Step> steps, const char* label);
+void DestroySteps(std::span<const Step> steps);
+
 // Runs every step; later calls do nothing until Shutdown.
 void StartUp();
 // Destroys what the steps built, last step first; nothing unless started up.

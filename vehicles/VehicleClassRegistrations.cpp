@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "core/VOP.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleFactory.h"
 
@@ -27,18 +26,13 @@ void StartUp() {
   if (s_startedUp) return;
   ObjectClassRegistrations::StartUp();
   s_startedUp = true;
-  const char* previousLabel = VOP_getallocid();
-  VOP_setallocid("VehicleClassRegistrations");
-  for (const Step& step : kSteps) step.construct();
-  VOP_setallocid(previousLabel);
+  ObjectClassRegistrations::ConstructSteps(kSteps, "VehicleClassRegistrations");
 }
 
 void Shutdown() {
   if (!s_startedUp) return;
   s_startedUp = false;
-  for (auto step = kSteps.rbegin(); step != kSteps.rend(); ++step) {
-    if (step->destroy != nullptr) step->destroy();
-  }
+  ObjectClassRegistrations::DestroySteps(kSteps);
 }
 
 bool HasStartedUp() { return s_startedUp; }
