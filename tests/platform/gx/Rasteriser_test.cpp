@@ -723,6 +723,15 @@ class WideSimdAllowed {
   bool m_was;
 };
 
+// Runs the check with each form of the direct scan the host has: AVX2 and SSE2.
+void ForEachScanForm(void (*check)()) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "AVX2 where the host has it" : "SSE2");
+    const WideSimdAllowed scoped(wide);
+    check();
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -782,11 +791,7 @@ void CheckDirectScanDrawsEveryPixelAsTheGeneralScan() {
 
 // Both forms of the direct scan, where the host has both.
 TEST(FragmentPipeline, DirectScanDrawsEveryPixelAsTheGeneralScan) {
-  for (const bool wide : {true, false}) {
-    SCOPED_TRACE(wide ? "AVX2 where the host has it" : "SSE2");
-    const WideSimdAllowed scoped(wide);
-    CheckDirectScanDrawsEveryPixelAsTheGeneralScan();
-  }
+  ForEachScanForm(CheckDirectScanDrawsEveryPixelAsTheGeneralScan);
 }
 
 namespace {
@@ -867,11 +872,7 @@ void CheckDirectScanLaneStepsDrawEachTriangleAsTheGeneralScan() {
 
 // Both forms of the direct scan, where the host has both.
 TEST(FragmentPipeline, DirectScanLaneStepsDrawEachTriangleAsTheGeneralScan) {
-  for (const bool wide : {true, false}) {
-    SCOPED_TRACE(wide ? "AVX2 where the host has it" : "SSE2");
-    const WideSimdAllowed scoped(wide);
-    CheckDirectScanLaneStepsDrawEachTriangleAsTheGeneralScan();
-  }
+  ForEachScanForm(CheckDirectScanLaneStepsDrawEachTriangleAsTheGeneralScan);
 }
 
 namespace {
@@ -953,11 +954,7 @@ void CheckDirectScanOfAMeshOfSmallTrianglesDrawsAsTheGeneralScan() {
 
 // Both forms of the direct scan, where the host has both.
 TEST(FragmentPipeline, DirectScanOfAMeshOfSmallTrianglesDrawsAsTheGeneralScan) {
-  for (const bool wide : {true, false}) {
-    SCOPED_TRACE(wide ? "AVX2 where the host has it" : "SSE2");
-    const WideSimdAllowed scoped(wide);
-    CheckDirectScanOfAMeshOfSmallTrianglesDrawsAsTheGeneralScan();
-  }
+  ForEachScanForm(CheckDirectScanOfAMeshOfSmallTrianglesDrawsAsTheGeneralScan);
 }
 
 // RowRunSteps works each row's run out from the row above's; every row must get the
