@@ -8,7 +8,7 @@
 #include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LocomotionPlayBack.h"
-#include "anim/LocomotionWayPoints.h"
+#include "anim/MotionPlanning.h"
 #include "anim/PathRepresentation.h"
 #include "anim/Skeleton.h"
 #include "anim/SpeedRepresentation.h"

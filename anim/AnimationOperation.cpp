@@ -1,4 +1,4 @@
-#include "anim/AnimationOperation.h"
+#include "anim/StateFileRecords.h"
 
 #include "anim/Animation.h"
 #include "anim/Choreographer.h"

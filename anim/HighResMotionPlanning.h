@@ -16,7 +16,6 @@
 #include "anim/MotionPlanning.h"
 #include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "anim/PathRepresentation.h"
-#include "anim/RepathInfo.h"
 #include "anim/SpeedRepresentation.h"
 #include "core/ClassAllocation.h"
 

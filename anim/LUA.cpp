@@ -11,8 +11,8 @@ extern "C" {
 }
 
 #include "anim/Choreographer.h"
-#include "anim/LuaScript.h"
 #include "anim/ScriptQueries.h"
+#include "anim/StateFileRecords.h"
 #include "core/Print.h"
 #include "core/VOP.h"
 #include "game/CGameSettings.h"

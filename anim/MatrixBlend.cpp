@@ -4,9 +4,9 @@
 
 #include "anim/BlendSupport.h"
 #include "anim/Choreographer.h"
-#include "anim/Operators.h"
 #include "anim/PoolAllocator.h"
 #include "anim/PoseBlend.h"
+#include "anim/StateFileRecords.h"
 #include "anim/data/PoseBuffer.h"
 #include "core/Print.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The matrix blend: up to 25 sub-tasks placed at points (x, y) of a plane, with a list
-// of triangles over them (its operator's, anim/Operators.h). Each frame two
+// of triangles over them (its operator's, anim/StateFileRecords.h). Each frame two
 // expressions give the point; the first triangle that holds it (edges and corners
 // count) mixes its three corners by their barycentric weights, and every other
 // sub-task advances without a pose. A point outside every triangle holds the still

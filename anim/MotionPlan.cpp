@@ -6,7 +6,7 @@
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"
-#include "anim/LocomotionWayPoints.h"
+#include "anim/MotionPlanning.h"
 #include "anim/PathRepresentation.h"
 
 namespace {

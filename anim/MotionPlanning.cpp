@@ -36,6 +36,12 @@ float GroundDistance(const CVector3& a, const CVector3& b) {
 
 }  // namespace
 
+void OrientedWayPoint::SetOrientationAndCorePose(float heading, uint32_t corePose) {
+  m_heading = UTIL::ForceOrientationWithinRangeRadians(heading);
+  m_corePose = corePose;
+  m_orientationGiven = true;
+}
+
 void MotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint&, const MiddleWayPointList&, const EndWayPoint&,
                           SoldierAnimationController&) {
   m_agent = agent;

@@ -1,4 +1,4 @@
-#include "anim/Operators.h"
+#include "anim/StateFileRecords.h"
 
 #include <cmath>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "anim/BezierPathPrimitive.h"
-#include "anim/LocomotionWayPoints.h"
+#include "anim/MotionPlanning.h"
 #include "core/CVector2.h"
 
 // One leg between two way points.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "anim/LocomotionTypes.h"
-#include "anim/LocomotionWayPoints.h"
+#include "anim/MotionPlanning.h"
 
 class PathRepresentation;
 

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "anim/AnimationOperation.h"
-#include "anim/Operators.h"
 #include "anim/RTRMotionGraph.h"
 #include "anim/TaskFactory.h"
 #include "anim/data/AnimationData.h"

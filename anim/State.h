@@ -2,27 +2,16 @@
 // Animation-graph states: the state files of the level resource stream. A state file
 // describes one animation state of a character (idle, cover, a weapon state): named
 // substates, each with an operation tree that builds the substate's pose task
-// (anim/Operation.h, anim/Operators.h), optionally an embedded clip bank, and rows for
+// (anim/StateFileRecords.h), optionally an embedded clip bank, and rows for
 // the motion graph (anim/RTRMotionGraph.h). Loading one registers each substate with
 // the task factory (anim/TaskFactory.h) under (state id, substate id): the case-
 // sensitive CRC-32 of the file's base name (the resource name without folder and
 // without a three-character extension) and of the substate's name (0 for none).
 //
-// The image (big-endian, offsets from its start, restored in place, core/Serialize.h):
-//   state record at 0, 0x30 + 4n bytes:
-//     0 reference count, 4 type word, 8 reserved, 12 bank, 16 substate index,
-//     20 image (the five cleared by the load), 24 embedded bank (offset), 28 bank
-//     size (0: none), 32 transition list (offset, 0: none), 36 reserved, 40 n,
-//     44 reserved, 48 n substate record offsets
-//   embedded bank: a clip-bank image, 16-byte aligned, its region rounded to 16;
-//   transition list: u32 k, k offsets of 16-byte records {from, to, substate id,
-//     reserved};
-//   substate record, 16 bytes: 0 reserved, 4 operation tree root, 8 name (offset),
-//     12 name length.
-// Records lie in the order the load visits them: the state record, the bank, the
-// transition list and its records, then per substate its record, its operation tree
-// (depth first) and its name. A file whose image breaks these rules is refused whole
-// with a message naming it.
+// The image's records (anim/StateFileRecords.h) lie in the order the load visits
+// them: the state record, the bank, the transition list and its records, then per
+// substate its record, its operation tree (depth first) and its name. A file whose
+// image breaks these rules is refused whole with a message naming it.
 //
 // A loaded State is a counted object beside its image (the image belongs to the
 // resource system); three registries keep the loaded states: by image address
@@ -33,55 +22,14 @@
 #include <map>
 #include <string>
 
-#include "anim/Operation.h"
+#include "anim/StateFileRecords.h"
 #include "core/BigEndian.h"
 #include "core/ClassAllocation.h"
 #include "core/ResourcePointer.h"
-#include "core/Serialize.h"
 
 namespace ORVO::Character {
 
 struct AnimationBank;
-
-struct TransitionRecord {
-  kestrel::be_u32 from;
-  kestrel::be_u32 to;
-  kestrel::be_u32 substateId;
-  kestrel::be_u32 reserved;
-};
-static_assert(sizeof(TransitionRecord) == 16);
-
-struct Substate {
-  kestrel::be_u32 reserved;
-  kestrel::ConsolePtr<Operation> operation;
-  ::Serialize::string name;
-
-  // A new task from the operation tree; empty without one.
-  ORVO::Anim::Pose::TaskPointer AllocTask();
-  bool AnimationExists() const;
-};
-static_assert(sizeof(Substate) == 16);
-
-struct StateRecord {
-  static constexpr uint32_t kMaxSubstates = 1024;
-  static constexpr uint32_t kMaxTransitions = 256;
-  kestrel::be_u32 referenceCount;
-  kestrel::be_u32 typeWord;
-  kestrel::be_u32 reserved0;
-  kestrel::be_u32 bank;
-  kestrel::be_u32 substateIndex;
-  kestrel::be_u32 image;
-  kestrel::ConsolePtr<uint8_t> bankData;
-  kestrel::be_u32 bankSize;
-  kestrel::ConsolePtr<kestrel::be_u32> transitions;
-  kestrel::be_u32 reserved1;
-  kestrel::be_u32 n;
-  kestrel::be_u32 reserved2;
-
-  static constexpr uint32_t Bytes(uint32_t substates) { return 0x30 + 4 * substates; }
-  kestrel::ConsolePtr<Substate>* Substates() { return reinterpret_cast<kestrel::ConsolePtr<Substate>*>(this + 1); }
-};
-static_assert(sizeof(StateRecord) == 0x30);
 
 class State : public ORVO::Resource::Counted {
   CORE_CLASS_ALLOCATION(0x400)

@@ -12,7 +12,7 @@
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "anim/LocomotionBank.h"
-#include "anim/RepathInfo.h"
+#include "anim/MotionPlanning.h"
 #include "core/MathRandom.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"

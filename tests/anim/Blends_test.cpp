@@ -8,11 +8,10 @@
 #include <map>
 
 #include "anim/LinearBlend.h"
-#include "anim/LuaScript.h"
 #include "anim/MatrixBlend.h"
-#include "anim/Operators.h"
 #include "anim/PhaseMatchedLinearBlend.h"
 #include "anim/PoseBlend.h"
+#include "anim/StateFileRecords.h"
 #include "anim/data/PoseBuffer.h"
 #include "core/VOP.h"
 #include "tests/anim/AnimFixture.h"

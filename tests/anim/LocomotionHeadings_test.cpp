@@ -3,9 +3,7 @@
 
 #include <cmath>
 
-#include "anim/RepathInfo.h"
 #include "anim/LocomotionHeadings.h"
-#include "anim/LocomotionWayPoints.h"
 #include "anim/LocomotionPersistantInfo.h"
 #include "anim/MotionPlanning.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "anim/LUA.h"
-#include "anim/LuaScript.h"
 #include "anim/ScriptCharacter.h"
 #include "anim/ScriptQueries.h"
+#include "anim/StateFileRecords.h"
 #include "tests/anim/AnimFixture.h"
 #include "tests/support/ConsoleImage.h"
 

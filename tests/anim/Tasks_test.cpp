@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "anim/AnimationOperation.h"
 #include "anim/Message.h"
 #include "anim/PlaybackTask.h"
 #include "anim/SequenceTask.h"
+#include "anim/StateFileRecords.h"
 #include "anim/StaticPose.h"
 #include "anim/Task.h"
 #include "core/CRC32.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "anim/LUA.h"
-#include "anim/LuaScript.h"
+#include "anim/StateFileRecords.h"
 #include "tests/support/ConsoleImage.h"
 
 namespace testsupport {

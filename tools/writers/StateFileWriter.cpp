@@ -7,9 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "anim/AnimationOperation.h"
-#include "anim/Operators.h"
-#include "anim/State.h"
+#include "anim/StateFileRecords.h"
 #include "core/CRC32.h"
 #include "platform/arena/ByteSwap.h"
 #include "tools/writers/ClipBankWriter.h"

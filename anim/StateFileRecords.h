@@ -1,8 +1,38 @@
 #pragma once
-// The inner records of operation trees (anim/Operation.h): the compound operation
-// that combines the tasks its operands build through an operator, the message leaf,
-// the operators and the operands. Offsets from each record's start; every field is a
-// big-endian 32-bit word unless stated; scripts are 20-byte LuaScript records.
+// The records of an animation-graph state file's image (anim/State.h loads them): one
+// home for the layouts its reader restores and its writer in tools/ fills through
+// offsetof. Every record is big-endian with offsets from its own start; the image is
+// restored in place (core/Serialize.h).
+//
+// The state record and its substates:
+//   state record at 0, 0x30 + 4n bytes:
+//     0 reference count, 4 type word, 8 reserved, 12 bank, 16 substate index,
+//     20 image (the five cleared by the load), 24 embedded bank (offset), 28 bank
+//     size (0: none), 32 transition list (offset, 0: none), 36 reserved, 40 n,
+//     44 reserved, 48 n substate record offsets
+//   embedded bank: a clip-bank image, 16-byte aligned, its region rounded to 16;
+//   transition list: u32 k, k offsets of 16-byte records {from, to, substate id,
+//     reserved};
+//   substate record, 16 bytes: 0 reserved, 4 operation tree root, 8 name (offset),
+//     12 name length.
+//
+// Operations: the records of the operation trees that build a pose task each time
+// their substate's task is asked for. Every operation class's dispatch table adds
+// CreateOperator (the task it builds), AnimationExists (whether every clip it would
+// play exists) and GetDefaultPose to the restorable operations.
+//
+// AnimationOperation, the leaf that plays one clip:
+//   0  class   4  i32 minimum loop count   8  i32 maximum loop count   12 not read
+//   16 u32 clip id   20 u16 opcode count n   22 n opcode records of 12 bytes
+//   (anim/Opcode.h); SizeOf 24 + 12 x max(2, n).
+// CreateOperator draws the loop count from min + rand mod (max - min + 1) (a maximum
+// below the minimum counts as the minimum) and makes a playback task for the clip
+// with start time 0 and fourth value 1.0, its opcodes the record's.
+//
+// The inner records: the compound operation that combines the tasks its operands
+// build through an operator, the message leaf, the operators and the operands. Every
+// field is a big-endian 32-bit word unless stated; scripts are 20-byte LuaScript
+// records.
 //
 //   MessageOperation          0 class                         (4 bytes)
 //   CompoundOperation         0 class  4 n  8 operator  12 n operand offsets
@@ -27,13 +57,85 @@
 // a triangle naming a missing operand is never used. A random choice among operands
 // that are not weighted counts them with weight 0; an operator without operands
 // builds no task.
+//
+// One script expression, as the operators hold it: a 20-byte LuaScript record:
+//   0  source text (cleared when its operator is restored; never read)
+//   4  source length (never read)
+//   8  chunk: the expression's text (or a precompiled chunk, first byte 0x1B, which
+//      the script host refuses)
+//   12 chunk size in bytes (its region in the image is rounded up to 4)
+//   16 reference: 0 in the file; the script host's handle of the compiled expression
+//      once it has been evaluated (anim/LUA.h), kept while the file stays loaded.
 
 #include <cstdint>
 
-#include "anim/LuaScript.h"
-#include "anim/Operation.h"
+#include "anim/Opcode.h"
+#include "anim/Task.h"
+#include "core/BigEndian.h"
+#include "core/Serialize.h"
+#include "platform/arena/ConsoleAddress.h"
+
+struct LuaScript {
+  kestrel::be_u32 sourceText;
+  kestrel::be_u32 sourceLength;
+  kestrel::ConsolePtr<const char> chunk;
+  kestrel::be_u32 chunkSize;
+  kestrel::be_u32 reference;
+};
+static_assert(sizeof(LuaScript) == 20 && alignof(LuaScript) == 1);
 
 namespace ORVO::Character {
+
+struct Operation;
+
+struct OperationTable {
+  Serialize::SerializableTable base;
+  ORVO::Anim::Pose::TaskPointer (*CreateOperator)(Operation*);
+  bool (*AnimationExists)(const Operation*);
+  uint32_t (*GetDefaultPose)(const Operation*);
+};
+
+struct Operation {
+  using Table = OperationTable;
+  static constexpr char kClassName[] = "ORVO::Character::Operation";
+  Serialize::Serializable base;
+
+  void Serialize(::Serialize::In&) {}
+  const OperationTable* GetTable() const { return Serialize::DispatchTable(*this); }
+  ORVO::Anim::Pose::TaskPointer CreateOperator() { return GetTable()->CreateOperator(this); }
+  bool AnimationExists() const { return GetTable()->AnimationExists(this); }
+  uint32_t GetDefaultPose() const { return GetTable()->GetDefaultPose(this); }
+};
+
+// The dispatch table of an operation class T.
+template <typename T>
+constexpr OperationTable MakeOperationTable() {
+  return OperationTable{
+      Serialize::MakeTable<T>(),
+      [](Operation* operation) { return reinterpret_cast<T*>(operation)->CreateOperator(); },
+      [](const Operation* operation) { return reinterpret_cast<const T*>(operation)->AnimationExists(); },
+      [](const Operation* operation) { return reinterpret_cast<const T*>(operation)->GetDefaultPose(); }};
+}
+
+struct AnimationOperation {
+  Operation base;
+  kestrel::be_i32 minimumLoops;
+  kestrel::be_i32 maximumLoops;
+  kestrel::be_u32 unused;
+  kestrel::be_u32 clipId;
+  kestrel::be_u16 n;
+
+  static constexpr char kClassName[] = "ORVO::Character::AnimationOperation";
+  static const OperationTable kTable;
+  void Serialize(::Serialize::In&) {}
+  static constexpr uint32_t Bytes(uint32_t opcodes) { return 24 + 12 * (opcodes > 2 ? opcodes : 2); }
+  uint32_t SizeOf() const { return Bytes(n); }
+  Opcode* Opcodes() { return reinterpret_cast<Opcode*>(this + 1); }
+  ORVO::Anim::Pose::TaskPointer CreateOperator();
+  bool AnimationExists() const;
+  uint32_t GetDefaultPose() const { return 0; }
+};
+static_assert(sizeof(AnimationOperation) == 22);
 
 struct Operand;
 struct Operator;
@@ -219,5 +321,45 @@ static_assert(sizeof(PhaseMatchedLinearBlendOperator) == 0x1C);
 
 // Restores a script of an operator being restored.
 void RestoreScript(::Serialize::In& in, LuaScript& script);
+
+struct TransitionRecord {
+  kestrel::be_u32 from;
+  kestrel::be_u32 to;
+  kestrel::be_u32 substateId;
+  kestrel::be_u32 reserved;
+};
+static_assert(sizeof(TransitionRecord) == 16);
+
+struct Substate {
+  kestrel::be_u32 reserved;
+  kestrel::ConsolePtr<Operation> operation;
+  ::Serialize::string name;
+
+  // A new task from the operation tree; empty without one.
+  ORVO::Anim::Pose::TaskPointer AllocTask();
+  bool AnimationExists() const;
+};
+static_assert(sizeof(Substate) == 16);
+
+struct StateRecord {
+  static constexpr uint32_t kMaxSubstates = 1024;
+  static constexpr uint32_t kMaxTransitions = 256;
+  kestrel::be_u32 referenceCount;
+  kestrel::be_u32 typeWord;
+  kestrel::be_u32 reserved0;
+  kestrel::be_u32 bank;
+  kestrel::be_u32 substateIndex;
+  kestrel::be_u32 image;
+  kestrel::ConsolePtr<uint8_t> bankData;
+  kestrel::be_u32 bankSize;
+  kestrel::ConsolePtr<kestrel::be_u32> transitions;
+  kestrel::be_u32 reserved1;
+  kestrel::be_u32 n;
+  kestrel::be_u32 reserved2;
+
+  static constexpr uint32_t Bytes(uint32_t substates) { return 0x30 + 4 * substates; }
+  kestrel::ConsolePtr<Substate>* Substates() { return reinterpret_cast<kestrel::ConsolePtr<Substate>*>(this + 1); }
+};
+static_assert(sizeof(StateRecord) == 0x30);
 
 }  // namespace ORVO::Character
