@@ -194,6 +194,13 @@ void CSoldierObject::InitLOD() {
   }
 }
 
+void CSoldierObject::UsePlacedRecord(TriggerObject* record) {
+  if (GetScriptObject() != nullptr || record == nullptr) return;
+  m_placedRecordHandle.emplace(record, 0u);
+  m_placedRecordHandle->SetType(BSObject::kPlainHandle);
+  SetScript(&*m_placedRecordHandle);
+}
+
 void CSoldierObject::InitAI(uint32_t squadId, uint32_t archetypeFieldId) {
   m_agent->Init(this, squadId, archetypeFieldId);
   m_markerSprite.Init(m_pBodyNode, CCharacterObject::SideSprite(m_agent->GetTeam() == kAxis), -1);

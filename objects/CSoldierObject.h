@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "objects/IAgentBody.h"
 #include "objects/ISoldierAgent.h"
@@ -30,6 +31,7 @@
 #include "objects/HeadLip.h"
 #include "objects/ISoldierParachute.h"
 #include "render/CObjectFadeManager.h"
+#include "scriptobjects/BSObject.h"
 #include "effects/CSpriteRenderNode.h"
 #include "scene/ISubject.h"
 
@@ -153,6 +155,10 @@ class CSoldierObject : public CAnimObject,
   // Starts the agent: the squad's id and the field of the placed record naming the
   // archetype.
   void InitAI(uint32_t squadId, uint32_t archetypeFieldId);
+  // A soldier whose placed record has no script object of its own takes a plain handle
+  // (no state machines) that records it as his script object: his agent reads his
+  // archetype and side from the record through it. The soldier owns the handle.
+  void UsePlacedRecord(TriggerObject* record);
   // Makes the soldier a target the player's cinematic view can be turned to.
   void InitLookAtTarget();
   // Null unless InitLookAtTarget made one; the soldier owns it.
@@ -489,6 +495,7 @@ class CSoldierObject : public CAnimObject,
   float m_lastFrameTime = 0.0f;  // frames
   CMatrix m_deathMatrix{true};
   IEventReceiver* m_deathListener = nullptr;
+  std::optional<BSObject> m_placedRecordHandle;  // the script object UsePlacedRecord gave
   bool m_ragdollEnabled = false;
   float m_headEffectTimer = 3.0f;  // seconds
   uint32_t m_bloodEffects[kNumBloodEffects] = {};

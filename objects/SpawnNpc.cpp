@@ -26,7 +26,7 @@ uint32_t IdProperty(const TriggerObject& trigger, const char* name) {
 CSoldierObject* CreateNPC(uint32_t nameId) {
   const auto& definitions = SoldierObjectFactory::Definitions();
   const auto found = definitions.find(nameId);
-  const TriggerObject* trigger = found != definitions.end() ? found->second : nullptr;
+  TriggerObject* trigger = found != definitions.end() ? found->second : nullptr;
   if (trigger == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CreateNPC: no trigger for soldier 0x%x\n", nameId);
     return nullptr;
@@ -45,6 +45,7 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CreateNPC: soldier 0x%x of type 0x%x cannot be made\n", nameId, type);
     return nullptr;
   }
+  soldier->UsePlacedRecord(trigger);
   if (trigger->GetProperty().GetInt(NpcProperty::kLookAtTarget) != 0) soldier->InitLookAtTarget();
   // The team decides the soldier's collision id, which his weapons' bullets take (so
   // it comes before them), the proxy's and the hit boxes' group.

@@ -1,5 +1,6 @@
-// The demo level's soldiers as the game loop runs them: no soldier has the player in
-// sight where he starts; once the player walks toward the guard (fight_input.txt) into
+// The demo level's soldiers as the game loop runs them: each starts with the archetype
+// his placed record names (the guard his own, the others the level's first); no
+// soldier has the player in sight where he starts; once the player walks toward the guard (fight_input.txt) into
 // his sight, the guard chooses him as his enemy, and two runs of the level choose alike,
 // frame by frame.
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/CArchetypeManager.h"
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
 #include "game/flow/GameLoop.h"
@@ -16,6 +18,7 @@
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
 #include "player/TargetablePlayerObject.h"
+#include "scriptobjects/BSObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
@@ -46,6 +49,30 @@ std::vector<std::vector<bool>> PlayLevel(int frames) {
   }
   kestrel::test::EndLevelPlayedFromInput();
   return targeted;
+}
+
+// The soldiers the level makes at its start read their archetype from their placed
+// records: the guard placed at (4, 18) names "Guard", the others name none and take the
+// level's first, "Paratrooper".
+TEST(DemoSoldierTargets, EverySoldierStartsWithTheArchetypeHisPlacedRecordNames) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  const std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
+  ASSERT_FALSE(soldiers.empty());
+  int guards = 0;
+  for (CSoldierObject* soldier : soldiers) {
+    const BSObject* script = soldier->GetScriptObject();
+    ASSERT_NE(script, nullptr);
+    EXPECT_NE(script->GetTrigger(), nullptr);
+    const AI::Archetype::Record* archetype = soldier->GetAgent().GetArchetype();
+    ASSERT_NE(archetype, nullptr);
+    const bool guard = soldier->GetPosition().x == 4.0f && soldier->GetPosition().y == 18.0f;
+    guards += guard ? 1 : 0;
+    EXPECT_EQ(archetype->archetypeId, testsupport::NameId(guard ? "Guard" : "Paratrooper"))
+        << "soldier at " << soldier->GetPosition().x << ", " << soldier->GetPosition().y;
+  }
+  EXPECT_EQ(guards, 1);
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 TEST(DemoSoldierTargets, TheGuardChoosesThePlayerWhoWalksIntoHisSightAndTwoRunsChooseAlike) {
