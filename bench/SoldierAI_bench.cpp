@@ -7,10 +7,10 @@
 // of its tactic when its queue has run dry, and its first action. Counters: the CPU time
 // of the AI's frame, its share of the 16.68 ms frame, the soldiers holding a target, and
 // the host heap allocations (malloc calls) the AI's frame makes: the AI takes what it
-// queues from the game's memory, so any such call fails the benchmark. The soldiers have no
-// animation data, so their animation steps would never end: after each frame their
-// queues are emptied, and each chooses his tactic again every frame (the AI's worst
-// frame, in which every soldier queues new actions).
+// queues from the game's memory, so any such call fails the benchmark. The soldiers
+// have no animation data, so their animation steps would never end: after each frame
+// their queues are emptied, and each chooses his tactic again every frame (the AI's
+// worst frame, in which every soldier queues new actions).
 
 #include <benchmark/benchmark.h>
 
