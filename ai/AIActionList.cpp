@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/os/OSReport.h"
+
 void AIAction::AppendLinkedAction(std::unique_ptr<AIAction> action) {
   AIAction* last = this;
   while (last->m_linked != nullptr) last = last->m_linked.get();
@@ -9,7 +11,14 @@ void AIAction::AppendLinkedAction(std::unique_ptr<AIAction> action) {
 }
 
 bool AIActionList::AddAction(std::unique_ptr<AIAction> action) {
-  if (action == nullptr || m_count >= kMaxActions) return false;
+  if (action == nullptr) return false;
+  if (m_count >= kMaxActions) {
+    const uint32_t type = action->GetType();
+    OSReport("AI: the action queue is full (%d actions); action %c%c%c%c refused\n", kMaxActions,
+             static_cast<char>(type >> 24), static_cast<char>(type >> 16), static_cast<char>(type >> 8),
+             static_cast<char>(type));
+    return false;
+  }
   m_actions[m_count++] = std::move(action);
   return true;
 }

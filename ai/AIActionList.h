@@ -6,9 +6,18 @@
 // a linked action that finishes leaves the chain, and one marked as completing its
 // parent ends the whole queued action with it. The queue owns its actions and each
 // action owns its chain. Frame times are in frames of 1/59.94 s. Main thread only.
+//
+// Every action, of whatever class, comes from the game's memory: the class-level
+// allocation of the base serves the whole family, so queuing actions each frame takes
+// nothing from the host heap. When that memory is out, new gives null (the allocator
+// prints its out-of-memory message) and the action is not made; the queue refuses a
+// null action, and those who make actions give up their step.
 
 #include <cstdint>
 #include <memory>
+
+#include "core/ClassAllocation.h"
+#include "core/MemoryLibrary.h"
 
 class SoldierAI;
 
@@ -20,6 +29,8 @@ constexpr uint32_t ActionTypeCode(const char (&code)[5]) {
 }
 
 class AIAction {
+  CORE_CLASS_ALLOCATION(MEMFLAG_CLASS_ALIGN)
+
  public:
   // Frees the linked chain with the action.
   virtual ~AIAction() = default;
@@ -65,8 +76,8 @@ class AIActionList {
   }
   // The last queued action; null when the queue is empty.
   AIAction* GetLastAction() const { return GetAction(m_count - 1); }
-  // Appends the action, which the list then owns; a full queue frees it and answers
-  // false.
+  // Appends the action, which the list then owns; a full queue frees it, says so and
+  // answers false. A null action (none could be made) is refused too.
   bool AddAction(std::unique_ptr<AIAction> action);
   // Appends the action to the end of the chain of the last queued action; on an empty
   // queue there is nothing to link to: the action is freed and the answer is false.

@@ -60,6 +60,7 @@ int32_t CombatTactic::UseContext(SoldierAI* soldier) {
 bool CombatTactic::QueueStationaryStep(SoldierAI* soldier, IRigInstance* rig, uint32_t animation,
                                        const TargetableObject* target, float minSeconds, float maxSeconds) {
   auto step = std::make_unique<CStationaryAction>();
+  if (step == nullptr) return false;
   step->SetAction(soldier, rig, animation, 0);
   if (target != nullptr) step->SetTarget(target);
   if (maxSeconds > 0.0f) {

@@ -118,6 +118,7 @@ bool TacticHitReaction::Eval(SoldierAI& agent) {
   // his walk plays.
   const uint32_t rigPackage = rig != nullptr ? rig->GetAnimPackage(0) : 0;
   auto reaction = std::make_unique<CStationaryAction>();
+  if (reaction == nullptr) return false;
   reaction->SetAction(&agent, rig, SoldierAnimationController::kHitReactionSubstate,
                       rigPackage != 0 ? rigPackage : SoldierAnimationController::kHitReactionState);
   // The flinch starts at once, unblended.

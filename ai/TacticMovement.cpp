@@ -44,13 +44,15 @@ std::unique_ptr<CLocomotionAction> MakeWalk(const std::vector<CVector3>& points,
                                             const AI::RuntimeRig::RigAlias* leaving,
                                             const AI::RuntimeRig::RigAlias* arriving) {
   auto walk = std::make_unique<CLocomotionAction>(points);
+  if (walk == nullptr) return walk;
   walk->SetSpeed(pace);
   if (leaving != nullptr) walk->SetStartPose(CLocomotionAction::AliasHeading(*leaving), leaving->pose);
   if (arriving != nullptr) walk->SetEndPose(CLocomotionAction::AliasHeading(*arriving), arriving->pose);
   return walk;
 }
 
-// Queues the walk, firing on the move when asked; false when the queue is full.
+// Queues the walk, firing on the move when asked; false when the queue is full or no
+// walk could be made.
 bool QueueWalk(SoldierAI* agent, std::unique_ptr<CLocomotionAction> walk, bool fireWhileMoving) {
   CLocomotionAction* queued = walk.get();
   if (!agent->Actions().AddAction(std::move(walk))) return false;
@@ -146,6 +148,7 @@ bool ITactic::Move(PathFindInfo& info, float speed, bool fireWhileMoving, float 
   const bool arrives = !clipped && entersRig;
   if (arrives) points.push_back(info.endAlias.position);
   std::unique_ptr<CLocomotionAction> walk = MakeWalk(points, pace, leaving, arrives ? &info.endAlias : nullptr);
+  if (walk == nullptr) return false;
   if (arrives) walk->SetDestinationRig(info.endRig);
   if (!QueueWalk(agent, std::move(walk), fireWhileMoving)) return false;
   if (arrives) {
@@ -184,6 +187,7 @@ CStationaryAction* ITactic::AddStationaryAction(SoldierAI* soldier, IRigInstance
                                                 const TargetableObject* target, int32_t voice) {
   if (soldier == nullptr) return nullptr;
   auto action = std::make_unique<CStationaryAction>();
+  if (action == nullptr) return nullptr;
   action->SetAction(soldier, rig, protocol, 0);
   if (target != nullptr) action->SetTarget(target);
   CStationaryAction* queued = action.get();

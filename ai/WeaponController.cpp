@@ -229,6 +229,7 @@ CStationaryAction* WeaponController::QueueStationary(AI::RuntimeRig::IRigInstanc
                                                      const TargetableObject* target) {
   if (m_pAgent == nullptr) return nullptr;
   auto action = std::make_unique<CStationaryAction>();
+  if (action == nullptr) return nullptr;
   action->SetAction(m_pAgent, rig, protocol, 0);
   action->SetTarget(target);
   CStationaryAction* queued = action.get();
@@ -252,7 +253,9 @@ int WeaponController::AddStationaryFireAction(WEAPON_USE_CONTEXT context, const 
   if (!m_pAgent->Actions().AddAction(std::make_unique<CFireAction>(bullets, CSoldierObject::kPrimaryWeapon))) {
     return 0;
   }
+  // Without memory for the animation the burst is fired unshown.
   auto animation = std::make_unique<CStationaryAction>();
+  if (animation == nullptr) return bullets;
   animation->SetAction(m_pAgent, rig, protocols.fire, 0);
   animation->SetTarget(target);
   if (bullets > 1) {
@@ -315,11 +318,13 @@ int WeaponController::AddMMGFireAction(const TargetableObject* target, AI::Runti
   if (m_pAgent == nullptr) return 0;
   const int bullets = GenerateNumBulletsForMMGBurst();
   if (!m_pAgent->Actions().AddAction(std::make_unique<CFireAction>(bullets, CSoldierObject::kMountedGun))) return 0;
-  auto animation = std::make_unique<CStationaryAction>();
-  animation->SetAction(m_pAgent, rig, kMountedGunFire, 0);
-  animation->SetTarget(target);
-  animation->SetHold(true);
-  m_pAgent->Actions().AddLinkedAction(std::move(animation));
+  // Without memory for the animation the burst is fired unshown.
+  if (auto animation = std::make_unique<CStationaryAction>()) {
+    animation->SetAction(m_pAgent, rig, kMountedGunFire, 0);
+    animation->SetTarget(target);
+    animation->SetHold(true);
+    m_pAgent->Actions().AddLinkedAction(std::move(animation));
+  }
   m_fireController.SetFiringMMG(rig);
   return bullets;
 }

@@ -6,10 +6,11 @@
 // soldier's agent runs one tick: its targeting, weapon and fire controllers, the choice
 // of its tactic when its queue has run dry, and its first action. Counters: the CPU time
 // of the AI's frame, its share of the 16.68 ms frame, the soldiers holding a target, and
-// the host heap allocations (malloc calls) the AI's frame makes. The soldiers have no
-// animation data, so their animation steps would never end: after each frame their
-// queues are emptied, and each chooses his tactic again every frame (the AI's worst
-// frame, in which every soldier queues new actions).
+// the host heap allocations (malloc calls) the AI's frame makes: the AI takes what it
+// queues from the game's memory, so any such call fails the benchmark. The soldiers
+// have no animation data, so their animation steps would never end: after each frame
+// their queues are emptied, and each chooses his tactic again every frame (the AI's
+// worst frame, in which every soldier queues new actions).
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "ai/GlobalAI.h"
+#include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
@@ -307,6 +309,10 @@ void BM_SoldierAIFrame(benchmark::State& state) {
   state.counters["share_of_16.68ms"] = milliseconds / kFrameMilliseconds;
   state.counters["holding_a_target"] = static_cast<double>(holding) / static_cast<double>(frames);
   state.counters["heap_allocations_per_frame"] = static_cast<double>(g_allocations) / static_cast<double>(frames);
+  if (g_allocations != 0) {
+    const std::string error = "the AI's frames called the host heap " + std::to_string(g_allocations) + " times";
+    state.SkipWithError(error.c_str());
+  }
 }
 BENCHMARK(BM_SoldierAIFrame)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,8 @@
-// The agent's action queue: at most 25 actions (the 26th refused), the first action
-// run each frame with its linked chain beside it, finished linked actions leaving
-// the chain, a linked action that completes its parent ending the whole queued
-// action, nothing linked to an empty queue, and the questions put to the first
-// action answered 0 or false on an empty queue.
+// The agent's action queue: at most 25 actions (the 26th refused with a message),
+// the first action run each frame with its linked chain beside it, finished linked
+// actions leaving the chain, a linked action that completes its parent ending the
+// whole queued action, nothing linked to an empty queue, and the questions put to the
+// first action answered 0 or false on an empty queue.
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,9 @@ TEST(ActionTypeCodes, FourCharactersReadAsABigEndianWord) {
 TEST_F(ActionQueue, HoldsTwentyFiveActionsAndRefusesTheTwentySixth) {
   for (int i = 0; i < AIActionList::kMaxActions; ++i) EXPECT_TRUE(queue.AddAction(Make("a", 1))) << i;
   EXPECT_EQ(queue.GetNumActions(), 25);
+  testing::internal::CaptureStdout();
   EXPECT_FALSE(queue.AddAction(Make("extra", 1)));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "AI: the action queue is full (25 actions); action TEST refused\n");
   EXPECT_EQ(queue.GetNumActions(), 25);
   EXPECT_EQ(TakeLog(), Log{"free extra"}) << "the refused action is freed at once";
   queue.RemoveRemainingActions();
