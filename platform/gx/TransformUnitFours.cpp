@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/gx/TransformUnit.h"
@@ -54,19 +55,42 @@ Lanes Clamp01(Lanes v) {
   return PickWhere(above, Splat(1.0f), KeepWhere(Greater(v, Zero()), v));
 }
 
-// Component/255 of four bytes.
-Lanes Unit(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  return Div(_mm_cvtepi32_ps(_mm_setr_epi32(a, b, c, d)), Splat(255.0f));
+// Colours of four lanes as words, byte k of a word being component k (r, g, b, a).
+static_assert(sizeof(Color8) == 4, "a colour is one word of four bytes");
+using ColorWords = __m128i;
+
+ColorWords SplatColor(Color8 c) {
+  uint32_t word;
+  std::memcpy(&word, &c, sizeof word);
+  return _mm_set1_epi32(static_cast<int32_t>(word));
+}
+ColorWords VertexColors(const HostVertex* const v[kLanes], uint32_t channel) {
+  uint32_t words[kLanes];
+  for (uint32_t l = 0; l < kLanes; ++l) std::memcpy(&words[l], &v[l]->colors[channel], sizeof words[l]);
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+}
+ColorWords PickColor(bool vertex, ColorWords vertexColors, ColorWords registerColor) {
+  return vertex ? vertexColors : registerColor;
 }
 
-// Modulate: material x clamped sum + 1/2, rounded down. The value lies in [0.5, 255.5],
-// where truncation is the floor.
-void Modulate(const uint8_t material[kLanes], Lanes sum, uint8_t out[kLanes]) {
-  const Lanes m = _mm_cvtepi32_ps(_mm_setr_epi32(material[0], material[1], material[2], material[3]));
-  alignas(16) int32_t rounded[kLanes];
-  _mm_store_si128(reinterpret_cast<__m128i*>(rounded),
-                  _mm_cvttps_epi32(Add(Mul(m, Clamp01(sum)), Splat(0.5f))));
-  for (uint32_t l = 0; l < kLanes; ++l) out[l] = static_cast<uint8_t>(rounded[l]);
+// Component k (0 r, 1 g, 2 b, 3 a) of each lane's colour, as a float from 0 to 255.
+Lanes Component(ColorWords colors, int k) {
+  const __m128i shifted = _mm_srl_epi32(colors, _mm_cvtsi32_si128(8 * k));
+  return _mm_cvtepi32_ps(_mm_and_si128(shifted, _mm_set1_epi32(0xFF)));
+}
+Lanes Unit(ColorWords colors, int k) { return Div(Component(colors, k), Splat(255.0f)); }
+
+// Modulate before its rounding: material x clamped sum + 1/2, in [0.5, 255.5], where
+// truncation is the floor.
+Lanes Modulated(Lanes material, Lanes sum) { return Add(Mul(material, Clamp01(sum)), Splat(0.5f)); }
+
+// Four lanes' colours from their r, g, b and a values (whole numbers, or modulated
+// values that truncate to them).
+void StoreColors(Lanes values[4], Color8 out[kLanes]) {
+  _MM_TRANSPOSE4_PS(values[0], values[1], values[2], values[3]);
+  const __m128i low = _mm_packs_epi32(_mm_cvttps_epi32(values[0]), _mm_cvttps_epi32(values[1]));
+  const __m128i high = _mm_packs_epi32(_mm_cvttps_epi32(values[2]), _mm_cvttps_epi32(values[3]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
 }
 
 void Store(Lanes v, float out[kLanes]) { _mm_storeu_ps(out, v); }
@@ -134,9 +158,16 @@ class MatrixLanes {
   Lanes m_words[3][4] = {};
 };
 
-// Component `i` of a three-float field of each lane's vertex.
-Lanes Gather(const HostVertex* const v[kLanes], float (HostVertex::*field)[3], int i) {
-  return _mm_setr_ps((v[0]->*field)[i], (v[1]->*field)[i], (v[2]->*field)[i], (v[3]->*field)[i]);
+// The three floats of a field of each lane's vertex, component by component. Each
+// lane's load takes the float after the field too (the next member of the vertex),
+// which the transposition leaves in the unused fourth vector.
+void GatherThree(const HostVertex* const v[kLanes], float (HostVertex::*field)[3], Lanes out[3]) {
+  static_assert(offsetof(HostVertex, tangent) + 4 * sizeof(float) <= sizeof(HostVertex),
+                "every three-float field is followed by another float's bytes");
+  Lanes rows[kLanes];
+  for (uint32_t l = 0; l < kLanes; ++l) rows[l] = _mm_loadu_ps(v[l]->*field);
+  _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+  for (int i = 0; i < 3; ++i) out[i] = rows[i];
 }
 
 Lanes LightFactor(const Light& light, const ChannelControl& control, const Lanes view[3],
@@ -184,59 +215,67 @@ Lanes LightFactor(const Light& light, const ChannelControl& control, const Lanes
 
 // One lighting channel of four vertices, as TransformUnit::LightChannel lights one.
 void LightChannelFours(const RunSettings& s, uint32_t channel, const HostVertex* const v[kLanes],
-                  const Lanes view[3], const Lanes normal[3], Color8 out[kLanes]) {
+                       const Lanes view[3], const Lanes normal[3], Color8 out[kLanes]) {
   const ChannelControl& colorControl = s.controls[channel];
   const ChannelControl& alphaControl = s.controls[2 + channel];
-  uint8_t material[4][kLanes];  // r, g, b, a of each lane
-  for (uint32_t l = 0; l < kLanes; ++l) {
-    const Color8 vertexColor = v[l]->colors[channel];
-    const Color8 colorMaterial =
-        colorControl.materialSource == ColorSource::Vertex ? vertexColor : s.material[channel];
-    material[0][l] = colorMaterial.r;
-    material[1][l] = colorMaterial.g;
-    material[2][l] = colorMaterial.b;
-    material[3][l] = alphaControl.materialSource == ColorSource::Vertex ? vertexColor.a : s.material[channel].a;
-  }
-  uint8_t lit[4][kLanes];
-  for (int k = 0; k < 4; ++k)
-    for (uint32_t l = 0; l < kLanes; ++l) lit[k][l] = material[k][l];
+  const ColorWords vertexColors = VertexColors(v, channel);
+  const ColorWords colorMaterial = PickColor(colorControl.materialSource == ColorSource::Vertex, vertexColors,
+                                             SplatColor(s.material[channel]));
+  const ColorWords alphaMaterial = PickColor(alphaControl.materialSource == ColorSource::Vertex, vertexColors,
+                                             SplatColor(s.material[channel]));
+  Lanes values[4] = {Component(colorMaterial, 0), Component(colorMaterial, 1), Component(colorMaterial, 2),
+                     Component(alphaMaterial, 3)};
 
   Lanes factors[kMaxLights];
   uint32_t weighed = 0;
   if (colorControl.lighting) {
-    Color8 ambient[kLanes];
-    for (uint32_t l = 0; l < kLanes; ++l)
-      ambient[l] = colorControl.ambientSource == ColorSource::Vertex ? v[l]->colors[channel] : s.ambient[channel];
-    Lanes sum[3] = {Unit(ambient[0].r, ambient[1].r, ambient[2].r, ambient[3].r),
-                    Unit(ambient[0].g, ambient[1].g, ambient[2].g, ambient[3].g),
-                    Unit(ambient[0].b, ambient[1].b, ambient[2].b, ambient[3].b)};
-    for (uint32_t n = 0; n < kMaxLights; ++n) {
-      if (!(colorControl.lightMask & (1u << n))) continue;
+    const ColorWords ambient = PickColor(colorControl.ambientSource == ColorSource::Vertex, vertexColors,
+                                         SplatColor(s.ambient[channel]));
+    Lanes sum[3] = {Unit(ambient, 0), Unit(ambient, 1), Unit(ambient, 2)};
+    for (uint32_t mask = colorControl.lightMask; mask != 0; mask &= mask - 1) {
+      const uint32_t n = static_cast<uint32_t>(std::countr_zero(mask));
       const LightConstants& light = s.lights[n];
       const Lanes factor = LightFactor(light.light, colorControl, view, normal);
       factors[n] = factor;
       weighed |= 1u << n;
       for (int k = 0; k < 3; ++k) sum[k] = Add(sum[k], Mul(factor, Splat(light.unitColor[k])));
     }
-    for (int k = 0; k < 3; ++k) Modulate(material[k], sum[k], lit[k]);
+    for (int k = 0; k < 3; ++k) values[k] = Modulated(values[k], sum[k]);
   }
   if (alphaControl.lighting) {
-    uint8_t ambient[kLanes];
-    for (uint32_t l = 0; l < kLanes; ++l)
-      ambient[l] = alphaControl.ambientSource == ColorSource::Vertex ? v[l]->colors[channel].a : s.ambient[channel].a;
-    Lanes sum = Unit(ambient[0], ambient[1], ambient[2], ambient[3]);
+    const ColorWords ambient = PickColor(alphaControl.ambientSource == ColorSource::Vertex, vertexColors,
+                                         SplatColor(s.ambient[channel]));
+    Lanes sum = Unit(ambient, 3);
     const bool sameFunctions =
         alphaControl.diffuse == colorControl.diffuse && alphaControl.attenuation == colorControl.attenuation;
-    for (uint32_t n = 0; n < kMaxLights; ++n) {
-      if (!(alphaControl.lightMask & (1u << n))) continue;
+    for (uint32_t mask = alphaControl.lightMask; mask != 0; mask &= mask - 1) {
+      const uint32_t n = static_cast<uint32_t>(std::countr_zero(mask));
       const LightConstants& light = s.lights[n];
       const bool known = sameFunctions && (weighed & (1u << n)) != 0;
       const Lanes factor = known ? factors[n] : LightFactor(light.light, alphaControl, view, normal);
       sum = Add(sum, Mul(factor, Splat(light.unitColor[3])));
     }
-    Modulate(material[3], sum, lit[3]);
+    values[3] = Modulated(values[3], sum);
   }
-  for (uint32_t l = 0; l < kLanes; ++l) out[l] = Color8{lit[0][l], lit[1][l], lit[2][l], lit[3][l]};
+  StoreColors(values, out);
+}
+
+// (0, 0, 1) in a vertex's coordinates from `first` on, 16 bytes at a time (the last
+// store may overlap the one before it with the same values).
+void StoreUnusedTexCoords(ClipVertex& vertex, uint32_t first) {
+  static constexpr float kPattern[kMaxTexCoords * 3] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1,
+                                                        0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  static_assert(kRasterTexCoords == kMaxTexCoords, "a clip vertex has a coordinate per generator");
+  if (first >= kMaxTexCoords) return;
+  float* to = vertex.texCoords[first];
+  const uint32_t floats = (kMaxTexCoords - first) * 3;
+  if (floats == 3) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(to), _mm_loadu_ps(kPattern));
+    to[2] = 1.0f;
+    return;
+  }
+  for (uint32_t i = 0; i + 4 <= floats; i += 4) _mm_storeu_ps(to + i, _mm_loadu_ps(kPattern + i));
+  _mm_storeu_ps(to + floats - 4, _mm_loadu_ps(kPattern + floats - 4));
 }
 
 // The matrices a run reads, each kept while the lanes' rows stay the same.
@@ -271,16 +310,16 @@ void GenerateMatrixTexCoord(const RunSettings& s, uint32_t index, const HostVert
   Lanes input[4] = {Zero(), Zero(), Splat(1.0f), Splat(1.0f)};
   switch (gen.source) {
     case TexGenSource::Position:
-      for (int i = 0; i < 3; ++i) input[i] = Gather(v, &HostVertex::position, i);
+      GatherThree(v, &HostVertex::position, input);
       break;
     case TexGenSource::Normal:
-      for (int i = 0; i < 3; ++i) input[i] = Gather(v, &HostVertex::normal, i);
+      GatherThree(v, &HostVertex::normal, input);
       break;
     case TexGenSource::Binormal:
-      for (int i = 0; i < 3; ++i) input[i] = Gather(v, &HostVertex::binormal, i);
+      GatherThree(v, &HostVertex::binormal, input);
       break;
     case TexGenSource::Tangent:
-      for (int i = 0; i < 3; ++i) input[i] = Gather(v, &HostVertex::tangent, i);
+      GatherThree(v, &HostVertex::tangent, input);
       break;
     default: {
       const uint32_t tex = static_cast<uint32_t>(gen.source) - static_cast<uint32_t>(TexGenSource::Tex0);
@@ -326,10 +365,8 @@ void ToViewSpace(const RunSettings& s, const HostVertex* const v[kLanes], RunMat
   m.Read(rows);
   n.Read(rows);
   Lanes p[3], vertexNormal[3];
-  for (int i = 0; i < 3; ++i) {
-    p[i] = Gather(v, &HostVertex::position, i);
-    vertexNormal[i] = Gather(v, &HostVertex::normal, i);
-  }
+  GatherThree(v, &HostVertex::position, p);
+  GatherThree(v, &HostVertex::normal, vertexNormal);
   for (uint32_t r = 0; r < 3; ++r) {
     Lanes sum = Mul(m.Word(r, 0), p[0]);
     for (uint32_t c = 1; c < 3; ++c) sum = Add(sum, Mul(m.Word(r, c), p[c]));
@@ -370,14 +407,7 @@ void TransformUnit::TransformVertices(const HostVertex* in, uint32_t count, Clip
   }
 
   RunMatrices matrices(s);
-  // Coordinates past the generator count are (0, 0, 1).
-  float unused[kMaxTexCoords][3];
-  for (uint32_t n = 0; n < kMaxTexCoords; ++n) {
-    unused[n][0] = unused[n][1] = 0.0f;
-    unused[n][2] = 1.0f;
-  }
   const uint32_t generated = std::min(m_texGenCount, kMaxTexCoords);
-  const size_t unusedBytes = (kMaxTexCoords - generated) * sizeof unused[0];
 
   for (uint32_t first = 0; first < count; first += kLanes) {
     // A short last group repeats its last vertex in the spare lanes and keeps only
@@ -399,18 +429,19 @@ void TransformUnit::TransformVertices(const HostVertex* in, uint32_t count, Clip
       for (uint32_t l = 0; l < valid; ++l) o[l].colors[c] = colors[l];
     }
 
-    if (unusedBytes != 0)
-      for (uint32_t l = 0; l < valid; ++l) std::memcpy(o[l].texCoords[generated], unused, unusedBytes);
+    for (uint32_t l = 0; l < valid; ++l) StoreUnusedTexCoords(o[l], generated);
     for (uint32_t n = 0; n < generated; ++n) {
       if (m_texGens[n].type == TexGenType::ColorST) {
         for (uint32_t l = 0; l < valid; ++l) GenerateTexCoord(n, in[first + l], o[l].colors, o[l].texCoords[n]);
       } else {
         Lanes stq[3];
         GenerateMatrixTexCoord(s, n, v, matrices, stq);
-        float values[3][kLanes];
-        for (int i = 0; i < 3; ++i) Store(stq[i], values[i]);
-        for (uint32_t l = 0; l < valid; ++l)
-          for (int i = 0; i < 3; ++i) o[l].texCoords[n][i] = values[i][l];
+        Lanes st[kLanes] = {stq[0], stq[1], stq[2], Zero()};
+        _MM_TRANSPOSE4_PS(st[0], st[1], st[2], st[3]);
+        for (uint32_t l = 0; l < valid; ++l) {
+          _mm_storel_pi(reinterpret_cast<__m64*>(o[l].texCoords[n]), st[l]);
+          _mm_store_ss(&o[l].texCoords[n][2], _mm_movehl_ps(st[l], st[l]));
+        }
       }
     }
   }

@@ -80,7 +80,7 @@ const LightingCase kLighting[] = {
 struct GeneratorCase {
   const char* name;
   uint32_t count;
-  TexGen gens[3];
+  TexGen gens[kMaxTexCoords];
 };
 
 TexGen Gen(TexGenType type, TexGenSource source, uint8_t matrix, bool normalize, uint8_t post) {
@@ -108,6 +108,25 @@ const GeneratorCase kGenerators[] = {
      {Gen(TexGenType::Matrix3x4, TexGenSource::Normal, 62, false, 126),
       Gen(TexGenType::Matrix2x4, TexGenSource::Binormal, 3, true, 100),
       Gen(TexGenType::Matrix3x4, TexGenSource::Tangent, 0, true, 64)}},
+    {"seven, one left over",
+     7,
+     {Gen(TexGenType::Matrix2x4, TexGenSource::Tex0, 0, false, 64),
+      Gen(TexGenType::Matrix3x4, static_cast<TexGenSource>(5), 3, false, 67),
+      Gen(TexGenType::Matrix2x4, static_cast<TexGenSource>(6), 6, true, 70),
+      Gen(TexGenType::Matrix3x4, TexGenSource::Position, 9, false, 73),
+      Gen(TexGenType::ColorST, TexGenSource::Color1, 0, false, 64),
+      Gen(TexGenType::Matrix2x4, static_cast<TexGenSource>(11), 15, false, 76),
+      Gen(TexGenType::Matrix3x4, TexGenSource::Normal, 18, true, 79)}},
+    {"all eight",
+     8,
+     {Gen(TexGenType::Matrix2x4, TexGenSource::Tex0, 0, false, 64),
+      Gen(TexGenType::Matrix2x4, static_cast<TexGenSource>(5), 3, false, 67),
+      Gen(TexGenType::Matrix2x4, static_cast<TexGenSource>(6), 6, false, 70),
+      Gen(TexGenType::Matrix2x4, static_cast<TexGenSource>(7), 9, false, 73),
+      Gen(TexGenType::Matrix2x4, static_cast<TexGenSource>(8), 12, false, 76),
+      Gen(TexGenType::Matrix2x4, static_cast<TexGenSource>(9), 15, false, 79),
+      Gen(TexGenType::Matrix2x4, static_cast<TexGenSource>(10), 18, false, 82),
+      Gen(TexGenType::Matrix3x4, TexGenSource::Binormal, 21, true, 85)}},
 };
 
 // Every word of matrix, normal, post and light memory from `values`. Lights are dim
