@@ -402,7 +402,7 @@ void GxScene_VertexLoadTransform(benchmark::State& state) {
     for (const std::vector<uint8_t>& strip : bytes) {
       const uint32_t count = static_cast<uint32_t>(strip.size() / kVertexBytes);
       loader->LoadVertices(0, strip.data(), strip.size(), count, host.data());
-      for (uint32_t i = 0; i < count; ++i) transform->TransformVertex(host[i], clip[i]);
+      transform->TransformVertices(host.data(), count, clip.data());
       checksum += clip[0].position[0] + clip[0].colors[0].r;
     }
   }

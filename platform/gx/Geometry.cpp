@@ -30,7 +30,7 @@ RasterSettings RasterSettingsFromRegisters(const RegisterState& state, bool deri
 void TransformVertices(const TransformUnit& transform, const HostVertex* vertices, uint32_t count,
                        std::vector<ClipVertex>& clip) {
   if (clip.size() < count) clip.resize(count);
-  for (uint32_t i = 0; i < count; ++i) transform.TransformVertex(vertices[i], clip[i]);
+  transform.TransformVertices(vertices, count, clip.data());
 }
 
 }  // namespace kestrel::gx

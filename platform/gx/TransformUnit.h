@@ -142,6 +142,10 @@ class TransformUnit {
   // (0, 0, 1)).
   void TransformVertex(const HostVertex& in, ClipVertex& out) const;
 
+  // TransformVertex for `count` vertices into out[0, count), four at a time with the
+  // same bits (TransformUnitFours.cpp).
+  void TransformVertices(const HostVertex* in, uint32_t count, ClipVertex* out) const;
+
   // Takes matrix, normal, post-transform and light memory, the current position
   // matrix (the command processor's MATINDEX_A, bits 0-5), the projection, the
   // channel and texture generation registers from the register state. A register
