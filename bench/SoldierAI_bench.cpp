@@ -25,6 +25,7 @@
 #include "ai/GlobalAI.h"
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
+#include "bench/support/SoldierBench.h"
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
 #include "core/GameTicks.h"
@@ -70,14 +71,6 @@ constexpr int kFigures = TargetableObject::kMaxTargets - kSoldiers;
 constexpr int kWalls = 24;
 constexpr float kSide = 100.0f;
 constexpr double kFrameMilliseconds = 1000.0 * kSecondsPerTick;
-
-const char* const kJoints =
-    "joint JO_root -1 0 0 0\n"
-    "joint JO_pelvis 0 0 0 1\n"
-    "joint JO_thoracic 0 0 0 1.3\n"
-    "joint JO_head 0 0 0 1.7\n"
-    "joint JO_knee_L 0 0.2 0 0.5\n"
-    "joint JO_knee_R 0 -0.2 0 0.5\n";
 
 // The soldiers' archetype (bursts of 1 to 3, a good shot within 8 degrees, targets out
 // to 60 m), its tactics list (the fixed-fire tactic) and the soldiers' rifle.
@@ -159,15 +152,15 @@ class SoldierAIScene {
       m_ready = false;
       return;
     }
-    LoadBody();
-    for (int w = 0; w < kWalls; ++w) AddWall(Place(w, 7), w % 2 == 0);
+    m_body.Load();
+    for (int w = 0; w < kWalls; ++w) m_walls.push_back(benchsupport::AddWall(Place(w, 7), w % 2 == 0));
     for (int s = 0; s < kSoldiers; ++s) {
       m_soldiers.push_back(std::make_unique<CSoldierObject>());
       CSoldierObject& soldier = *m_soldiers.back();
-      soldier.GetSkeleton()->Bind(m_skeleton);
+      soldier.GetSkeleton()->Bind(m_body.skeleton);
       soldier.GetAgent().SetTeam(CSoldierObject::kAxis);
       soldier.Init();
-      soldier.BindLocationCollision(m_collision);
+      soldier.BindLocationCollision(m_body.collision);
       soldier.SetPosition(Place(s, 1));
       soldier.InitAI(kestrel::tools::LevelStreamId("Guard"), 0);
       soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, kestrel::tools::LevelStreamId("Rifle"));
@@ -184,13 +177,10 @@ class SoldierAIScene {
     AI::GlobalAI::Shutdown();
     Physics::Character::CollisionDefinition::ShutdownClass();
     if (m_ready) ReleaseHavokWorld();
-    ORVO::Character::SkeletonData::Reset();
-    ORVO::Character::CollisionData::UnloadAll();
-    if (m_collisionCopy != nullptr) VOP_free(m_collisionCopy);
-    if (m_skeletonCopy != nullptr) VOP_free(m_skeletonCopy);
+    m_body.Free();
   }
   bool Ready() const {
-    return m_ready && m_skeleton != nullptr && TargetableObject::GetTargetCount() == TargetableObject::kMaxTargets &&
+    return m_ready && m_body.skeleton != nullptr && TargetableObject::GetTargetCount() == TargetableObject::kMaxTargets &&
            m_soldiers.front()->GetAgent().Tactics() != nullptr;
   }
 
@@ -226,47 +216,10 @@ class SoldierAIScene {
   }
 
  private:
-  void LoadBody() {
-    kestrel::tools::SkeletonSource source;
-    std::string error;
-    kestrel::tools::ParseSkeletonSource(kJoints, source, error);
-    const std::vector<uint8_t> image = kestrel::tools::WriteSkeletonImage(source);
-    // Images restore in place, in console memory.
-    m_skeletonCopy = static_cast<uint8_t*>(VOP_alloc("bench skeleton", static_cast<int32_t>(image.size()), 0));
-    std::memcpy(m_skeletonCopy, image.data(), image.size());
-    m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonCopy, static_cast<uint32_t>(image.size()));
-    std::vector<kestrel::tools::CharacterCollisionBox> boxes(4);
-    const char* names[] = {"JO_head", "JO_thoracic", "JO_knee_L", "JO_knee_R"};
-    for (int i = 0; i < 4; ++i) {
-      boxes[i].joint = names[i];
-      for (float& size : boxes[i].sizes) size = 0.3f;
-    }
-    const std::vector<uint8_t> bytes = kestrel::tools::WriteCharacterCollisionBlock(boxes);
-    m_collisionCopy = static_cast<uint8_t*>(VOP_alloc("bench collision", static_cast<int32_t>(bytes.size()), 0));
-    std::memcpy(m_collisionCopy, bytes.data(), bytes.size());
-    m_collision = ORVO::Character::CollisionData::Load(m_collisionCopy, static_cast<uint32_t>(bytes.size()),
-                                                       "bench collision");
-  }
-  void AddWall(const CVector3& at, bool alongX) {
-    const kit::ShapeId shape =
-        kit::CreateBoxShape(alongX ? kit::Vec3{8.0f, 0.2f, 3.0f} : kit::Vec3{0.2f, 8.0f, 3.0f}, 0.0f);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = {at.x, at.y, 0.0f};
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
-    const kit::ObjectId wall = kit::CreateRigidBody(cinfo);
-    kit::RemoveShapeReference(shape);
-    kit::AddEntity(Physics::g_phkWorld, wall);
-    m_walls.push_back(wall);
-  }
 
   bool m_ready = false;
   int m_frame = 0;
-  uint8_t* m_skeletonCopy = nullptr;
-  const ORVO::Character::SkeletonData* m_skeleton = nullptr;
-  uint8_t* m_collisionCopy = nullptr;
-  const ORVO::Character::CollisionData* m_collision = nullptr;
+  benchsupport::SoldierBody m_body;
   std::vector<kit::ObjectId> m_walls;
   std::vector<std::unique_ptr<CSoldierObject>> m_soldiers;
   std::vector<std::unique_ptr<Figure>> m_figures;

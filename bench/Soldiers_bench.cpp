@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ai/GlobalAI.h"
+#include "bench/support/SoldierBench.h"
 #include "world/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
@@ -45,14 +46,6 @@ namespace {
 
 constexpr int kSoldiers = 32;
 
-const char* const kJoints =
-    "joint JO_root -1 0 0 0\n"
-    "joint JO_pelvis 0 0 0 1\n"
-    "joint JO_thoracic 0 0 0 1.3\n"
-    "joint JO_head 0 0 0 1.7\n"
-    "joint JO_knee_L 0 0.2 0 0.5\n"
-    "joint JO_knee_R 0 -0.2 0 0.5\n";
-
 // The body: a box on each of six joints, textured with a 4x4 checker.
 const char* const kFigureBoxes =
     "box JO_head 0.24 0.24 0.26\n"
@@ -76,34 +69,17 @@ struct Level {
     VOP_startmemory();
     CreateHavokWorld();
     Physics::Character::CollisionDefinition::InitClass();
-    kestrel::tools::SkeletonSource source;
-    std::string error;
-    kestrel::tools::ParseSkeletonSource(kJoints, source, error);
-    image = kestrel::tools::WriteSkeletonImage(source);
-    // Images restore in place, in console memory.
-    skeletonCopy = static_cast<uint8_t*>(VOP_alloc("bench skeleton", static_cast<int32_t>(image.size()), 0));
-    std::memcpy(skeletonCopy, image.data(), image.size());
-    skeleton = ORVO::Character::SkeletonData::Load(skeletonCopy, static_cast<uint32_t>(image.size()));
-    std::vector<kestrel::tools::CharacterCollisionBox> boxes(4);
-    const char* names[] = {"JO_head", "JO_thoracic", "JO_knee_L", "JO_knee_R"};
-    for (int i = 0; i < 4; ++i) {
-      boxes[i].joint = names[i];
-      for (float& size : boxes[i].sizes) size = 0.3f;
-    }
-    const std::vector<uint8_t> bytes = kestrel::tools::WriteCharacterCollisionBlock(boxes);
-    block = static_cast<uint8_t*>(VOP_alloc("bench collision", static_cast<int32_t>(bytes.size()), 0));
-    std::memcpy(block, bytes.data(), bytes.size());
-    data = ORVO::Character::CollisionData::Load(block, static_cast<uint32_t>(bytes.size()), "bench collision");
+    body.Load();
     RenderNodeFactory::Init(RenderNodeFactory::Counts{0, kSoldiers, 0, 0});
     AI::GlobalAI::InstallSoldierAgents();
     for (int i = 0; i < kSoldiers; ++i) {
       soldiers.push_back(std::make_unique<CSoldierObject>());
       CSoldierObject& soldier = *soldiers.back();
-      soldier.GetSkeleton()->Bind(skeleton);
+      soldier.GetSkeleton()->Bind(body.skeleton);
       soldier.GetSoldierAgent().SetTeam(CSoldierObject::kAxis);
       soldier.Init();
       soldier.InitAI(0, 0);
-      soldier.BindLocationCollision(data);
+      soldier.BindLocationCollision(body.collision);
       soldier.SetPosition(CVector3(static_cast<float>(i % 8) * 3.0f, static_cast<float>(i / 8) * 3.0f, 0.0f));
     }
   }
@@ -112,16 +88,9 @@ struct Level {
     RenderNodeFactory::Shutdown();
     Physics::Character::CollisionDefinition::ShutdownClass();
     ReleaseHavokWorld();
-    ORVO::Character::SkeletonData::Reset();
-    ORVO::Character::CollisionData::UnloadAll();
-    VOP_free(block);
-    VOP_free(skeletonCopy);
+    body.Free();
   }
-  std::vector<uint8_t> image;
-  uint8_t* skeletonCopy = nullptr;
-  const ORVO::Character::SkeletonData* skeleton = nullptr;
-  uint8_t* block = nullptr;
-  const ORVO::Character::CollisionData* data = nullptr;
+  benchsupport::SoldierBody body;
   std::vector<std::unique_ptr<CSoldierObject>> soldiers;
 };
 
@@ -168,7 +137,7 @@ struct DrawnLevel {
     kestrel::tools::StaticMeshSource mesh;
     std::vector<uint8_t> image;
     std::string error;
-    if (!kestrel::tools::ParseSkeletonSource(kJoints, skeleton, error) ||
+    if (!kestrel::tools::ParseSkeletonSource(benchsupport::kSoldierJoints, skeleton, error) ||
         !kestrel::tools::ParseCharacterCollisionSource(kFigureBoxes, boxes, error) ||
         !kestrel::tools::ParseShapeSource(kShapes, shapes, error) ||
         !kestrel::tools::FigureOfHitBoxes(skeleton, boxes, figure, error) ||

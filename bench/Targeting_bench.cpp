@@ -15,6 +15,7 @@
 
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
+#include "bench/support/SoldierBench.h"
 #include "core/GameTicks.h"
 #include "platform/physics/Physics.h"
 #include "scene/CollisionGroups.h"
@@ -74,7 +75,7 @@ class TargetingScene {
     TargetableObject::Reset();
     m_ready = CreateHavokWorld();
     if (!m_ready) return;
-    for (int w = 0; w < kWalls; ++w) AddWall(Place(w, 7), w % 2 == 0);
+    for (int w = 0; w < kWalls; ++w) m_walls.push_back(benchsupport::AddWall(Place(w, 7), w % 2 == 0));
     for (int a = 0; a < kAgents; ++a)
       m_agents.push_back(std::make_unique<Figure>(Place(a, 1), TargetableObject::kAxis));
     for (int e = 0; e < kEnemies; ++e) {
@@ -109,21 +110,8 @@ class TargetingScene {
     return holding;
   }
 
- private:
-  void AddWall(const CVector3& at, bool alongX) {
-    const kit::ShapeId shape =
-        kit::CreateBoxShape(alongX ? kit::Vec3{8.0f, 0.2f, 3.0f} : kit::Vec3{0.2f, 8.0f, 3.0f}, 0.0f);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = {at.x, at.y, 0.0f};
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
-    const kit::ObjectId wall = kit::CreateRigidBody(cinfo);
-    kit::RemoveShapeReference(shape);
-    kit::AddEntity(Physics::g_phkWorld, wall);
-    m_walls.push_back(wall);
-  }
 
+ private:
   bool m_ready = false;
   int m_frame = 0;
   std::vector<kit::ObjectId> m_walls;
