@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/SoldierAI.h"
+#include "core/MathRandom.h"
 #include "game/Services.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
@@ -16,6 +17,7 @@
 #include "player/Player/Player.h"
 #include "render/CAnimLightManager.h"
 #include "scene/CScene.h"
+#include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SoldierTuning.h"
@@ -50,6 +52,9 @@ bool MuzzleLightReachesACompartment(const CWeapon& rifle) {
 TEST(DemoFire, TheRiflemansShotHitsASoldierOfTheOtherSide) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
+  // The rifle spreads a soldier's shots by a random angle: the run's seed makes the
+  // shot the same whichever tests ran before.
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
   const auto savedTuning = kestrel::game::g_services.playerTuning;
   kestrel::game::g_services.playerTuning = &testsupport::SoldierTuning;
   CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
