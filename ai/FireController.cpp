@@ -72,8 +72,6 @@ void FireController::UpdateAim(float dt) {
     m_fTargetDistance = 0.0f;
     return;
   }
-  const CSoldierObject* soldier = SoldierOf(m_pAgent);
-  if (soldier != nullptr) soldier->GetBulletEmitterMatrix(m_emitterMatrix);
   ReCalcTarget();
   if (m_fireDirection.LengthSquared() < kZeroDirectionSquared) {
     const float aboutZ = MathFunRandomReal(-kFirstAimScatter, kFirstAimScatter);

@@ -119,7 +119,6 @@ class FireController {
   int m_weaponSlot = 0;
   AI::Weapon::EFireDirectionBase m_fireDirectionBase = AI::Weapon::kFireDirectionBase0;
   bool m_bOnMountedGun = false;
-  CMatrix m_emitterMatrix{true};
   CVector3 m_aimDirection{0.0f, 0.0f, 0.0f};
   float m_fTargetDistance = 0.0f;
   CVector3 m_fireDirection{0.0f, 0.0f, 0.0f};

@@ -29,7 +29,7 @@ class FixedFireTactic : public CombatTactic {
   static constexpr unsigned int kTimerCount = 1;
   // With the recent-target flag, the enemy must have been seen within this (seconds).
   static constexpr float kRecentTargetSeconds = 4.0f;
-  // Seconds of the aiming pause while the shot is not yet good.
+  // Seconds of the aiming pause a soldier holds while he has no good shot.
   static constexpr float kAimPauseMin = 0.25f;
   static constexpr float kAimPauseMax = 0.45f;
   // At low resolution, the chance of a crouched burst from a squad place that asks for

@@ -112,6 +112,6 @@ class TargetableObject : public ISubject {
   static float ScoreAtDistance(float distance) {
     return kScoreRange - (distance < kScoreRange ? distance : kScoreRange);
   }
-  // The "Group" list of the owner's placed record; null without a script object.
+  // The "Group" list of the owner's placed record; empty without a script object.
   static propertydata::FlexPropList GroupListOf(const SceneNode* owner);
 };

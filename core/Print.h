@@ -27,7 +27,7 @@ enum : int {
   PRINT_CHANNEL_TIMER = 11,
   PRINT_CHANNEL_STREAM = 12,
   PRINT_CHANNEL_SYSTEM = 13,
-  // The AI soldiers' voice calls as they are said: the program has no voice sound yet.
+  // The AI soldiers' voice calls as they are said, one line a call (off by default).
   PRINT_CHANNEL_VOICE = 14,
 };
 inline constexpr int kNamedPrintChannels = 15;

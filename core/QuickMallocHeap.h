@@ -15,6 +15,12 @@ class QuickMallocHeap {
   // not be had).
   void* Alloc(uint32_t size, uint32_t alignment);
 
+  // True when the address lies in the block.
+  bool Owns(const void* address) const {
+    const uint8_t* at = static_cast<const uint8_t*>(address);
+    return base_ != nullptr && at >= base_ && at < base_ + capacity_;
+  }
+
   uint8_t* Base() const { return base_; }
   uint32_t Capacity() const { return capacity_; }
 

@@ -30,7 +30,6 @@ struct VoicedCalls {
 constinit AskedCalls s_asked;
 constinit VoicedCalls s_voiced;
 constinit DialogueManager::Tuning g_aidTunableParameters[VoiceCall::kCount] = {};
-constinit bool s_setUp = false;
 
 // The distance in whole metres: one that is not a number or below the smallest normal
 // float counts as infinite, and an infinite one is the largest the word holds.
@@ -41,7 +40,7 @@ int32_t WholeMetres(float distance) {
 
 }  // namespace
 
-void DialogueManager::InitClass() { s_setUp = true; }
+void DialogueManager::InitClass() {}
 
 DialogueManager::Tuning& DialogueManager::GetTuning(int32_t call) {
   static Tuning outside;
@@ -95,9 +94,8 @@ int32_t DialogueManager::PlayAID(int32_t call, const IAgentBody* speaker) {
   record.voiceIndex = voice->index;
   if (player != nullptr) {
     const CMatrix& listener = player->GetTMLocalToWorld();
-    const CVector3 offset = speakerPosition - listener.GetPos();
     record.azimuth = GetAzimuth(speakerPosition, listener) & 0xFFFF;
-    record.distance = WholeMetres(std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z));
+    record.distance = WholeMetres(speakerPosition.Distance(listener.GetPos()));
   }
   return VoiceCallEvent(record, speaker);
 }

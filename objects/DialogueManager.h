@@ -7,9 +7,8 @@
 // its voice calls switched off, and becomes a voice-call event record for the game
 // audio. Main thread only.
 //
-// The program has no sound engine for voices yet: a voiced call is written on the
-// voice print channel (off unless turned on) and kept as the last voiced record, and
-// it counts as started. The manager keeps no per-soldier state.
+// A voiced call is written on the voice print channel (off unless turned on) and kept
+// as the last voiced record, and it counts as started: no sound plays it. The manager keeps no per-soldier state.
 
 #include <cstdint>
 

@@ -53,11 +53,6 @@ SoldierList* ListOf(int32_t team) {
 
 float SecondsOf(float frames) { return frames / kTicksPerSecond; }
 
-float DistanceSquared(const CVector3& a, const CVector3& b) {
-  const CVector3 d = a - b;
-  return d.x * d.x + d.y * d.y + d.z * d.z;
-}
-
 bool Pending(uint32_t bits) { return (EncounterManager::m_encounterFlags & bits) != 0; }
 void Raise(uint32_t bits) { EncounterManager::m_encounterFlags |= bits; }
 void Clear(uint32_t bits) { EncounterManager::m_encounterFlags &= ~bits; }
@@ -71,7 +66,7 @@ bool Say(int32_t call, const CSoldierObject* speaker) {
 // from the listener's eye to the seen soldier's position.
 bool SeesWithinSpeakingDistance(const CSoldierObject& listener, const CSoldierObject& seen) {
   const CVector3 target = seen.GetPosition();
-  if (!(DistanceSquared(listener.GetPosition(), target) <= EncounterManager::kSpeakingDistanceSquared)) return false;
+  if (!(listener.GetPosition().DistanceSquared(target) <= EncounterManager::kSpeakingDistanceSquared)) return false;
   CVector3 eye;
   listener.GetSoldierAgent().GetVisionPoint(eye);
   return !Physics::CheckVisionLineToEnvironment(eye, target, &listener, nullptr, nullptr, CLSN_RAY_SIGHT);
@@ -402,7 +397,7 @@ void EncounterManager::UpdatePlayerToAllyDistances() {
   for (int i = 0; i < s_alliedSoldierList.count; ++i) {
     CSoldierObject* ally = s_alliedSoldierList.entries[i].Get();
     if (ally == nullptr) continue;
-    const float distanceSquared = DistanceSquared(ally->GetPosition(), playerPosition);
+    const float distanceSquared = ally->GetPosition().DistanceSquared(playerPosition);
     if (distanceSquared < best) {
       best = distanceSquared;
       s_pClosestAllyToPlayer.Set(ally);

@@ -98,7 +98,7 @@ CVector3 TargetablePlayerObject::GetAimLeadOffset() const {
   const float topSpeed = m_owner != nullptr ? m_owner->GetMaxSpeed(false) : 0.0f;
   if (!(speed > 0.0f) || !(topSpeed > 0.0f)) return CVector3(0.0f, 0.0f, 0.0f);
   const CVector3 velocity = m_owner->GetWorldLinearVelocity();
-  const float length = std::sqrt(velocity.LengthSquared());
+  const float length = velocity.Length();
   if (!(length > 0.0f)) return CVector3(0.0f, 0.0f, 0.0f);
   return velocity * (kLeadDistance * (speed / topSpeed) / length);
 }

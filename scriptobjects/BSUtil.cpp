@@ -6,6 +6,7 @@
 
 #include "core/CRC32.h"
 #include "core/Print.h"
+#include "core/QuickMallocHeap.h"
 #include "game/Timer.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
@@ -14,7 +15,6 @@
 #include "scriptobjects/ObjectInstanceAllocator.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/ProximityManagement.h"
-#include "scriptobjects/QuickMallocHeap.h"
 #include "scriptobjects/ScriptMemory.h"
 #include "scriptobjects/TriggerObject.h"
 
@@ -57,9 +57,18 @@ void ReleaseScriptMemory() {
 
 // The placed triggers' script objects, taken while the trigger table is built: one
 // object's room per property record that can make a trigger. Dropped as a whole once
-// none of its objects lives.
-QuickMallocHeap g_pBSObjectMemStack;
+// none of its objects lives. The heap is built in place in static room and never
+// destroyed at exit: one that lives to program exit keeps its block past the memory
+// library's end.
+alignas(QuickMallocHeap) unsigned char g_heapRoom[sizeof(QuickMallocHeap)];
+QuickMallocHeap* g_pBSObjectMemStack = nullptr;
 int g_numHeapObjects = 0;
+
+void ReleaseTriggerPhaseHeap() {
+  if (g_pBSObjectMemStack == nullptr) return;
+  g_pBSObjectMemStack->~QuickMallocHeap();
+  g_pBSObjectMemStack = nullptr;
+}
 
 void SizeTriggerPhaseHeap() {
   if (g_numHeapObjects != 0) return;  // a survivor's room stays; the pool serves instead
@@ -67,11 +76,18 @@ void SizeTriggerPhaseHeap() {
   if (propertydata::FlexPropDatabase::IsLoaded() && !IsLevelPropertyDataRefused()) {
     records = std::min(propertydata::FlexPropDatabase::GetNumProperties(), PlacedTriggers::kMaxTriggers);
   }
-  g_pBSObjectMemStack.Create(sizeof(BSObject) * static_cast<size_t>(std::max(records, 0)));
+  ReleaseTriggerPhaseHeap();
+  if (records <= 0) return;
+  const int32_t bytes = static_cast<int32_t>(sizeof(BSObject)) * records;
+  g_pBSObjectMemStack = new (g_heapRoom) QuickMallocHeap(bytes);
+  if (g_pBSObjectMemStack->Capacity() == 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "QuickMallocHeap: no block of %d bytes\n", bytes);
+    ReleaseTriggerPhaseHeap();
+  }
 }
 
 void DropTriggerPhaseHeapWhenEmpty() {
-  if (g_numHeapObjects == 0) g_pBSObjectMemStack.Release();
+  if (g_numHeapObjects == 0) ReleaseTriggerPhaseHeap();
 }
 
 // Room for one object: while the trigger table is built, from the trigger-phase heap
@@ -79,7 +95,9 @@ void DropTriggerPhaseHeapWhenEmpty() {
 // slots are in use or without memory.
 void* GetFreeBSObject() {
   if (s_state == SCRIPT_SYSTEM_STATE_TRIGGERS) {
-    if (void* room = g_pBSObjectMemStack.Alloc(sizeof(BSObject), alignof(BSObject))) {
+    void* room = g_pBSObjectMemStack != nullptr ? g_pBSObjectMemStack->Alloc(sizeof(BSObject), alignof(BSObject))
+                                                : nullptr;
+    if (room != nullptr) {
       ++g_numHeapObjects;
       return room;
     }
@@ -91,7 +109,7 @@ void* GetFreeBSObject() {
 // Heap objects leave their room where it is; pool slots go back to the pool.
 void FreeBSObject(BSObject* object) {
   object->~BSObject();
-  if (g_pBSObjectMemStack.Owns(object)) {
+  if (g_pBSObjectMemStack != nullptr && g_pBSObjectMemStack->Owns(object)) {
     --g_numHeapObjects;
     return;
   }
@@ -190,7 +208,7 @@ void BSUtilUpdate(float dt) {
 
 const BSObjectClassInfo* ResolveScriptClass(const char* className, const TriggerObject* trigger) {
   if (className == nullptr) return nullptr;
-  const propertydata::FlexProp* record = trigger != nullptr ? &trigger->GetRecord() : nullptr;
+  const propertydata::FlexProp* record = trigger != nullptr ? &trigger->GetProperty() : nullptr;
   if (record != nullptr && record->GetClassInfo().IsValid() && std::strcmp(className, record->GetTheClassName()) == 0) {
     for (propertydata::FlexPropClass owner = record->GetClassInfo(); owner.IsValid(); owner = owner.GetParent()) {
       if (const BSObjectClassInfo* info = BSObjectClassInfo::Find(ZQ::CRC32::CalcString(owner.GetName()))) return info;

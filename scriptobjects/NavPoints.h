@@ -2,9 +2,9 @@
 // The level's navigation points: placed objects of the property class "NavPoint" are
 // handed to its creation callback (scriptobjects/PropertyCreationCallbackObject.h),
 // which enters each trigger under its number (PlacedTriggerField::kId, 0 when it has
-// none); a later point of the same number replaces the earlier. Nothing of the game
-// reads them yet. The trigger table (scriptobjects/PlacedTriggers.h) forgets them
-// whenever it is built anew and at level end, as its triggers go. Main thread.
+// none); a later point of the same number replaces the earlier. The trigger table
+// (scriptobjects/PlacedTriggers.h) forgets them whenever it is built anew and at level
+// end, as its triggers go. Main thread.
 
 #include <cstdint>
 

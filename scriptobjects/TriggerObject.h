@@ -50,9 +50,6 @@ class TriggerObject {
   void SetScript(const char* script, const char* className = nullptr);
   // The placed object's property class.
   const char* GetTheClassName() const { return m_className; }
-  // The loaded property record the trigger was made from (empty for a trigger made
-  // otherwise): its class chain resolves the script class (scriptobjects/BSUtil.h).
-  const propertydata::FlexProp& GetRecord() const { return m_record; }
   // Makes the trigger from a loaded record: its placement and its script (the text of
   // its script field when that is a text field, else its class's name). Its fields are
   // read from the record in place (the block outlives the trigger).
@@ -96,7 +93,9 @@ class TriggerObject {
   void GetRotationMatrix(CMatrix& matrix) const;
   void GetPosition(CVector3& position) const { position = m_matrix.GetPos(); }
   void SetMatrix(const CMatrix& matrix) { m_matrix = matrix; }
-  // The trigger's property record (the same as GetRecord()).
+  // The loaded property record the trigger was made from (empty for a trigger made
+  // otherwise): its fields, and its class chain that resolves the script class
+  // (scriptobjects/BSUtil.h).
   const FlexProp& GetProperty() const { return m_record; }
 
  private:

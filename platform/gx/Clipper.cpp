@@ -26,13 +26,6 @@ float PlaneDistance(const ClipSpaceVertex& v, uint32_t plane) {
   }
 }
 
-bool FinitePosition(const float position[4]) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    if (!std::isfinite(position[i])) return false;
-  }
-  return true;
-}
-
 // Divides x, y and z by w and applies the viewport, the position part of a window
 // vertex.
 void PlaceInWindow(const float position[4], const Viewport& viewport, WindowVertex& out) {

@@ -52,6 +52,10 @@ struct ClipSpaceVertex {
 ClipSpaceVertex ToClipSpaceVertex(const ClipVertex& vertex);
 // Whether x, y, z and w are all finite numbers; primitives with any other vertex are
 // not drawn.
+inline bool FinitePosition(const float position[4]) {
+  return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]) &&
+         std::isfinite(position[3]);
+}
 bool HasFinitePosition(const ClipSpaceVertex& vertex);
 // The same for the transform unit's vertex: three per triangle, so inline and in one
 // SSE2 step where there is one (x - x is 0 exactly for finite x, NaN otherwise).
@@ -60,8 +64,7 @@ inline bool HasFinitePosition(const ClipVertex& vertex) {
   const __m128 position = _mm_loadu_ps(vertex.position);
   return _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(position, position), _mm_setzero_ps())) == 0xF;
 #else
-  return std::isfinite(vertex.position[0]) && std::isfinite(vertex.position[1]) &&
-         std::isfinite(vertex.position[2]) && std::isfinite(vertex.position[3]);
+  return FinitePosition(vertex.position);
 #endif
 }
 // Whether a vertex with a finite position lies inside every clip plane. A triangle of

@@ -79,8 +79,8 @@ class TileWorkers {
   void PublishIfIdle();
   // Publishes, then waits until the workers have drawn everything.
   void Finish();
-  // Finishes, then runs job(part, Count()) for every part from 0 to Count() - 1 on the
-  // workers and the calling thread, and waits for all: work split in parts, such as a
+  // Finishes, then runs job(part, JobParts()) for every part from 0 to JobParts() - 1 on
+  // the workers and the calling thread, and waits for all: work split in parts, such as a
   // copy's lines.
   void RunOnAll(const EfbCopy::PartJob& job);
   // Whether anything added may still be waiting to be drawn.
@@ -148,7 +148,7 @@ class TileWorkers {
   // furthest behind again: a worker that loses its core while it has a group holds up
   // only that group's next batch or two.
   static constexpr uint64_t kGroupRun = 2;
-  // Parts a worker a job is cut into (RunOnAll): each part is taken by whichever thread
+  // Parts per worker that a job is cut into (RunOnAll): each part is taken by whichever thread
   // comes first, so a worker that loses its core holds up a small band, not its share.
   static constexpr uint32_t kJobPartsPerWorker = 4;
   // DrawSomeGroup's worker for the adding thread, which has no groups of its own.

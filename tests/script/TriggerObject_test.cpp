@@ -166,7 +166,7 @@ TEST(TriggerObjectTest, AResetTriggerHoldsNoFlagsObjectOrRecord) {
   trigger.Reset();
   EXPECT_EQ(trigger.GetFlags(), 0u);
   EXPECT_EQ(trigger.GetBSObject(), nullptr);
-  EXPECT_FALSE(trigger.GetRecord().IsValid());
+  EXPECT_FALSE(trigger.GetProperty().IsValid());
   EXPECT_STREQ(trigger.GetName(), "");
   EXPECT_STREQ(trigger.GetScript(), "");
   EXPECT_EQ(trigger.GetProperty().GetInt(1u), 0);
