@@ -43,7 +43,12 @@ class TacticManagerTest : public ::testing::Test {
     TacticManager::InitClass();
     ASSERT_NE(TacticManager::GetInstance(), nullptr);
   }
-  void TearDown() override { TacticManager::Shutdown(); }
+  void TearDown() override {
+    TacticManager::Shutdown();
+    // A stream below announces archetypes too: they reach the archetype manager when a
+    // test before registered it, and its tables go with the test.
+    if (AI::Archetype::CArchetypeManager::GetSingleton() != nullptr) AI::Archetype::CArchetypeManager::Shutdown();
+  }
 
   // The messages printed while the stream is read.
   static std::string Parse(const kestrel::tools::LevelStreamDescription& description) {
