@@ -10,11 +10,13 @@
 
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
+#include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "objects/DialogueManager.h"
 #include "objects/EncounterManager.h"
 #include "scene/CScene.h"
+#include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 
@@ -41,6 +43,8 @@ LevelRun PlayLevel(int frames) {
   DialogueManager::InitTunableParameters();
   kestrel::test::StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
+  // Speakers and coin tosses draw from the random sequence: each run starts it alike.
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
   LevelRun run;
   run.allies = EncounterManager::GetNumSoldiers(EncounterManager::kAlliedTeam);
   run.axis = EncounterManager::GetNumSoldiers(EncounterManager::kAxisTeam);
