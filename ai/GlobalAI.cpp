@@ -41,13 +41,6 @@ bool IsInPlayerSquad(const CSoldierObject& soldier) { return PlayerSquad::Instan
 
 void ResetNavigationAreas() { Pathfinding::PathfinderManager::Instance()->ResetAreaPathNodes(); }
 
-void ImportLevelAreaNetwork(void* block, uint32_t size, const kestrel::scriptobjects::AreaNetworkTables* tables,
-                            const char* what) {
-  Pathfinding::PathfinderManager& manager = *Pathfinding::PathfinderManager::Instance();
-  if (tables != nullptr) manager.ImportAreaPathNodeNetwork(block, size, *tables, what);
-  else manager.ImportAreaPathNodeNetwork(static_cast<Pathfinding::BPDHeader*>(block), size, what);
-}
-
 // A danger spot's interaction rig: unturned at the spot, flags 2.
 constexpr uint32_t kHotSpotRigFlags = 0x2;
 
@@ -90,7 +83,7 @@ void GlobalAI::InitClass() {
   TargetableObject::InitClass();
   EncounterManager::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
-  kestrel::scriptobjects::g_steps.importAreaNetwork = &ImportLevelAreaNetwork;
+  kestrel::scriptobjects::g_steps.importAreaNetwork = &Pathfinding::PathfinderManager::ImportLevelAreaNetwork;
   kestrel::anim::g_steps.streamedBankLoaded = &FixupRigsForStreamedAnimation;
   kestrel::vehicles::g_steps.resetNavigationAreas = &ResetNavigationAreas;
   kestrel::objects::g_steps.closestNavigationPoint = &ClosestNavigationPoint;

@@ -51,6 +51,14 @@ void PathfinderManager::Shutdown() {
   ClearAreaPathNodeNetwork();
 }
 
+void PathfinderManager::ImportLevelAreaNetwork(void* block, uint32_t size,
+                                                const kestrel::scriptobjects::AreaNetworkTables* tables,
+                                                const char* name) {
+  PathfinderManager& manager = *Instance();
+  if (tables != nullptr) manager.ImportAreaPathNodeNetwork(block, size, *tables, name);
+  else manager.ImportAreaPathNodeNetwork(static_cast<BPDHeader*>(block), size, name);
+}
+
 bool PathfinderManager::ImportAreaPathNodeNetwork(BPDHeader* header, uint32_t size, const char* name) {
   CleanupAStarPath();
   return CAreaPathNode::ImportAreaPathNodeNetwork(header, size, name);

@@ -61,6 +61,10 @@ class PathfinderManager : public CLinkedList {
   // A network inside a larger block (ai/CAreaPathNode.h); false when it gives no network.
   bool ImportAreaPathNodeNetwork(void* block, uint32_t size, const kestrel::scriptobjects::AreaNetworkTables& tables,
                                  const char* name);
+  // The level's import step: a carried network when `tables` is given, the separate
+  // block otherwise, into the one manager.
+  static void ImportLevelAreaNetwork(void* block, uint32_t size, const kestrel::scriptobjects::AreaNetworkTables* tables,
+                                     const char* name);
   // Moves the point onto the nearest point of the enabled network (a point inside an
   // area takes the area's mean height) and answers that area; without a network, null
   // with the point unchanged.

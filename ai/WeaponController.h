@@ -13,6 +13,7 @@
 
 #include "ai/FireController.h"
 #include "core/CVector3.h"
+#include "core/Gravity.h"
 #include "core/MathFun.h"
 #include "objects/AIVoiceCalls.h"
 
@@ -96,7 +97,7 @@ class WeaponController {
   static constexpr float afTan[kNumThrowAngles] = {0.414214f, 1.0f, 2.414214f};
   static constexpr float afSin[kNumThrowAngles] = {0.382683f, 0.707107f, 0.923880f};
   static constexpr float afCos[kNumThrowAngles] = {0.923880f, 0.707107f, 0.382683f};
-  static constexpr float fTrueGravity = -9.8f;
+  static constexpr float fTrueGravity = -kestrel::core::kGravity;
   // A bounce throw lands at this fraction of the distance, at the target's feet
   // (this far below its aim point), and rolls on.
   static constexpr float fBounceOffset = 0.9f;

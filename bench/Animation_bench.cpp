@@ -23,7 +23,6 @@ extern "C" {
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -42,6 +41,7 @@ extern "C" {
 #include "anim/data/AnimationData.h"
 #include "anim/data/SkeletonData.h"
 #include "anim/data/VectorChannels.h"
+#include "bench/support/ThreadCpuTime.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MemPool.h"
@@ -235,11 +235,7 @@ class Rifleman : public ORVO::Anim::Pose::ChoreographerClient {
   ORVO::Anim::Pose::Choreographer choreographer{this};
 };
 
-double ThreadCpuMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
+using kestrel::bench::ThreadCpuMilliseconds;
 
 // Heap blocks the memory library hands out while the counter is installed.
 int64_t g_heapBlocks = 0;

@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +31,7 @@
 #include "anim/TaskFactory.h"
 #include "anim/data/AnimationData.h"
 #include "anim/data/SkeletonData.h"
+#include "bench/support/ThreadCpuTime.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "core/Print.h"
@@ -147,11 +147,7 @@ class Walker : public ORVO::Anim::Pose::ChoreographerClient {
   std::unique_ptr<MotionPlanning> planner;
 };
 
-double ThreadCpuMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
+using kestrel::bench::ThreadCpuMilliseconds;
 
 void BM_LocomotionBankLoad(benchmark::State& state) {
   DemoScene scene;

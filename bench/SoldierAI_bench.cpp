@@ -17,17 +17,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ai/GlobalAI.h"
 #include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
 #include "bench/support/SoldierBench.h"
+#include "bench/support/StandingFigure.h"
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
+#include "bench/support/ThreadCpuTime.h"
 #include "core/GameTicks.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
@@ -66,6 +66,8 @@ namespace {
 namespace kit = kestrel::physics;
 namespace RM = Vantor::ResourceManager;
 
+using Figure = benchsupport::StandingFigure;
+
 constexpr int kSoldiers = 30;
 constexpr int kFigures = TargetableObject::kMaxTargets - kSoldiers;
 constexpr int kWalls = 24;
@@ -81,37 +83,7 @@ const char* const kRifle =
     "resource Rifle EnemyWeaponType\nfield ClipSize 1 i:5\nfield FireInterval 1 i:10\n"
     "field ProjectileBulletType 2 crc:Round\n";
 
-// A listed Allied figure standing where it is put, seen 1.5 m above it.
-class Figure : public TargetableObject {
- public:
-  explicit Figure(const CVector3& at) : TargetableObject(true), m_at(at) {}
-  void MoveTo(const CVector3& at) { m_at = at; }
-  const CVector3& At() const { return m_at; }
-
-  CVector3 GetVisualAimLocation(const SoldierAI*) const override { return m_at + CVector3(0.0f, 0.0f, 1.5f); }
-  CVector3 GetWeaponAimLocation(const SoldierAI*) const override { return m_at + CVector3(0.0f, 0.0f, 1.2f); }
-  void GetGroundLocation(CVector3& out) const override { out = m_at; }
-  ETeam GetTargetTeam() const override { return kAllied; }
-  float GetHealth() const override { return 100.0f; }
-  void HandleMeleeHit(SoldierAI*, float) override {}
-  float EvaluateScore(const TargetableObject* observer) const override {
-    return observer != nullptr ? ScoreAtDistance(GetDistance(*observer)) : 0.0f;
-  }
-  float EvaluateScoreVersusTanks(const TargetableObject* observer) const override { return EvaluateScore(observer); }
-  TargetingSystem* GetTargetingSystem() const override { return nullptr; }
-  int32_t GetAILOD() const override { return 0; }
-  AI::RuntimeRig::RigController* GetRigController() const override { return nullptr; }
-
- private:
-  CVector3 m_at;
-};
-
-// A fixed sequence of places over the square (no random state is touched).
-CVector3 Place(int i, int salt) {
-  const uint32_t h = static_cast<uint32_t>(i * 2654435761u + static_cast<uint32_t>(salt) * 40503u);
-  return CVector3(static_cast<float>(h % 1000u) * kSide / 1000.0f,
-                  static_cast<float>((h / 1000u) % 1000u) * kSide / 1000.0f, 0.0f);
-}
+CVector3 Place(int i, int salt) { return benchsupport::SquarePlace(i, salt, kSide); }
 
 bool ParseRecords() {
   kestrel::tools::LevelStreamDescription description;
@@ -165,7 +137,7 @@ class SoldierAIScene {
       soldier.InitAI(kestrel::tools::LevelStreamId("Guard"), 0);
       soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, kestrel::tools::LevelStreamId("Rifle"));
     }
-    for (int f = 0; f < kFigures; ++f) m_figures.push_back(std::make_unique<Figure>(Place(f, 3)));
+    for (int f = 0; f < kFigures; ++f) m_figures.push_back(std::make_unique<Figure>(Place(f, 3), TargetableObject::kAllied));
   }
   ~SoldierAIScene() {
     for (auto& soldier : m_soldiers) soldier->RemoveAndDestroyWeapons();
@@ -225,11 +197,7 @@ class SoldierAIScene {
   std::vector<std::unique_ptr<Figure>> m_figures;
 };
 
-double ThreadCpuMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
+using kestrel::bench::ThreadCpuMilliseconds;
 
 void BM_SoldierAIFrame(benchmark::State& state) {
   SoldierAIScene scene;

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -30,6 +29,7 @@
 #include "ai/PathfinderManager.h"
 #include "ai/SoldierAI.h"
 #include "ai/SquadBhv.h"
+#include "bench/support/ThreadCpuTime.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/Print.h"
@@ -192,11 +192,7 @@ class SquadScene {
   std::vector<std::unique_ptr<Member>> m_members;
 };
 
-double ThreadCpuMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
+using kestrel::bench::ThreadCpuMilliseconds;
 
 void BM_SquadsFrame(benchmark::State& state) {
   SquadScene scene;

@@ -9,13 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 #include <vector>
 
-#include "ai/TargetableObject.h"
-#include "ai/TargetingSystem.h"
 #include "bench/support/SoldierBench.h"
+#include "bench/support/StandingFigure.h"
+#include "bench/support/ThreadCpuTime.h"
 #include "core/GameTicks.h"
 #include "platform/physics/Physics.h"
 #include "scene/CollisionGroups.h"
@@ -27,47 +26,14 @@ namespace kit = kestrel::physics;
 
 constexpr int kAgents = 30;
 constexpr int kEnemies = TargetableObject::kMaxTargets - kAgents;
+using Figure = benchsupport::StandingFigure;
+
 constexpr int kWalls = 24;
 constexpr float kSide = 100.0f;
 constexpr float kRange = 60.0f;
 constexpr double kFrameMilliseconds = 1000.0 * kSecondsPerTick;
 
-// A listed target standing where it is put, seen 1.5 m above it.
-class Figure : public TargetableObject {
- public:
-  Figure(const CVector3& at, ETeam team) : TargetableObject(true), m_at(at), m_team(team) {}
-  void MoveTo(const CVector3& at) { m_at = at; }
-  const CVector3& At() const { return m_at; }
-  TargetingSystem& Targeting() { return m_targeting; }
-
-  CVector3 GetVisualAimLocation(const SoldierAI*) const override { return m_at + CVector3(0.0f, 0.0f, 1.5f); }
-  CVector3 GetWeaponAimLocation(const SoldierAI*) const override { return m_at; }
-  void GetGroundLocation(CVector3& out) const override { out = m_at; }
-  ETeam GetTargetTeam() const override { return m_team; }
-  float GetHealth() const override { return 100.0f; }
-  void HandleMeleeHit(SoldierAI*, float) override {}
-  float EvaluateScore(const TargetableObject* observer) const override {
-    return observer != nullptr ? ScoreAtDistance(GetDistance(*observer)) : 0.0f;
-  }
-  float EvaluateScoreVersusTanks(const TargetableObject* observer) const override { return EvaluateScore(observer); }
-  TargetingSystem* GetTargetingSystem() const override {
-    return m_team == kAxis ? const_cast<TargetingSystem*>(&m_targeting) : nullptr;
-  }
-  int32_t GetAILOD() const override { return 0; }
-  AI::RuntimeRig::RigController* GetRigController() const override { return nullptr; }
-
- private:
-  CVector3 m_at;
-  ETeam m_team;
-  TargetingSystem m_targeting;
-};
-
-// A fixed sequence of places over the square (no random state is touched).
-CVector3 Place(int i, int salt) {
-  const uint32_t h = static_cast<uint32_t>(i * 2654435761u + static_cast<uint32_t>(salt) * 40503u);
-  return CVector3(static_cast<float>(h % 1000u) * kSide / 1000.0f,
-                  static_cast<float>((h / 1000u) % 1000u) * kSide / 1000.0f, 0.0f);
-}
+CVector3 Place(int i, int salt) { return benchsupport::SquarePlace(i, salt, kSide); }
 
 class TargetingScene {
  public:
@@ -119,11 +85,7 @@ class TargetingScene {
   std::vector<std::unique_ptr<Figure>> m_enemies;
 };
 
-double ThreadCpuMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
+using kestrel::bench::ThreadCpuMilliseconds;
 
 void BM_TargetingFrame(benchmark::State& state) {
   TargetingScene scene;

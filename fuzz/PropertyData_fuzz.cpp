@@ -50,13 +50,6 @@ void* LevelAsset(uint32_t field, uint32_t* size) {
   return *size != 0 ? block->data : nullptr;
 }
 
-void ImportAreaNetwork(void* block, uint32_t size, const kestrel::scriptobjects::AreaNetworkTables* tables,
-                       const char* what) {
-  auto& manager = *AI::Pathfinding::PathfinderManager::Instance();
-  if (tables != nullptr) manager.ImportAreaPathNodeNetwork(block, size, *tables, what);
-  else manager.ImportAreaPathNodeNetwork(static_cast<AI::Pathfinding::BPDHeader*>(block), size, what);
-}
-
 // Reads every field of every record through each accessor.
 void ReadRecords() {
   FlexPropDatabase::Rewind();
@@ -101,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = [&] {
     manager.Init();
     kestrel::game::g_services.levelDataAsset = &LevelAsset;
-    kestrel::scriptobjects::g_steps.importAreaNetwork = &ImportAreaNetwork;
+    kestrel::scriptobjects::g_steps.importAreaNetwork = &AI::Pathfinding::PathfinderManager::ImportLevelAreaNetwork;
     return true;
   }();
   (void)started;

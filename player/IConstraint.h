@@ -11,6 +11,7 @@
 
 #include "core/ClassAllocation.h"
 #include "core/CVector3.h"
+#include "core/Gravity.h"
 
 namespace AirDrop {
 
@@ -25,7 +26,7 @@ class IConstraint {
   static constexpr uint32_t kFlagMovesPlayer = 0x2;
   static constexpr uint32_t kFlagEasesInputOut = 0x4;
   // The acceleration of gravity the constraints push with (m/s²).
-  static constexpr float kGravity = 9.8f;
+  static constexpr float kGravity = kestrel::core::kGravity;
 
   IConstraint(uint32_t kindId, uint32_t flags) : m_kindId(kindId), m_flags(flags) {}
   IConstraint(const IConstraint&) = delete;

@@ -14,25 +14,10 @@ namespace {
 constexpr int32_t kAllied = 1;
 constexpr int32_t kAxis = 2;
 
-// A KEY=VALUE pair split at its first '='; false without one.
-bool SplitPair(const std::string& pair, std::string& key, std::string& value) {
-  const size_t equals = pair.find('=');
-  if (equals == std::string::npos) return false;
-  key = pair.substr(0, equals);
-  value = pair.substr(equals + 1);
-  return true;
-}
-
-std::string HexField(uint32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", id);
-  return text;
-}
-
 // The placed-object words of a character: the place, then its role and type.
 std::vector<std::string> CharacterWords(const std::vector<std::string>& place, int32_t role, const std::string& type) {
   std::vector<std::string> words = place;
-  words.push_back(HexField(PlacedCharacterField::kRole) + "=int:" + std::to_string(role));
+  words.push_back(HexWord(PlacedCharacterField::kRole) + "=int:" + std::to_string(role));
   words.push_back(std::string(NpcProperty::kType) + "=id:" + type);
   return words;
 }
@@ -53,7 +38,7 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
       CharacterWords(std::vector<std::string>(words.begin(), words.begin() + 4), role, type);
   for (size_t i = 4; i < words.size(); ++i) {
     std::string key, value;
-    if (!SplitPair(words[i], key, value) || value.empty()) {
+    if (!SplitKeyValue(words[i], key, value) || value.empty()) {
       error = "npc value " + words[i] + " is not KEY=VALUE";
       return false;
     }
@@ -67,15 +52,15 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
         error = "npc team " + value + " is neither allied nor axis";
         return false;
       }
-      out.push_back(HexField(NpcProperty::kTeam) + "=int:" + std::to_string(value == "allied" ? kAllied : kAxis));
+      out.push_back(HexWord(NpcProperty::kTeam) + "=int:" + std::to_string(value == "allied" ? kAllied : kAxis));
     } else if (key == "lookat") {
       if (value != "yes") {
         error = "npc lookat " + value + " is not yes";
         return false;
       }
-      out.push_back(HexField(NpcProperty::kLookAtTarget) + "=int:1");
+      out.push_back(HexWord(NpcProperty::kLookAtTarget) + "=int:1");
     } else if (key == "groups") {
-      out.push_back(HexField(PlacedTriggerField::kGroups) + "=list:" + value);
+      out.push_back(HexWord(PlacedTriggerField::kGroups) + "=list:" + value);
     } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route" || key == "squad" ||
                key == "archetype") {
       const char* property = key == "parachute"   ? NpcProperty::kParachuteType
@@ -104,7 +89,7 @@ std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const
   std::vector<std::string> names{type};
   for (const std::string& word : words) {
     std::string key, value;
-    if (SplitPair(word, key, value) && (key == "parachute" || key == "drop" || key == "route" || key == "archetype")) {
+    if (SplitKeyValue(word, key, value) && (key == "parachute" || key == "drop" || key == "route" || key == "archetype")) {
       names.push_back(value);
     }
   }

@@ -22,13 +22,6 @@ uint32_t FieldId(const std::string& name) {
   return LevelStreamId(name);
 }
 
-// A field id as the property data's writer names it.
-std::string HexId(uint32_t id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", id);
-  return text;
-}
-
 // The type codes of the property data's plain words written for float and id fields.
 constexpr uint32_t kPropertyFloatType = 3;
 constexpr uint32_t kPropertyEnumType = 5;
@@ -67,7 +60,7 @@ bool MakePlacedObjectRecord(const std::string& name, const std::string& scriptCl
     const std::string kind = word.substr(equals + 1, colon - equals - 1);
     const std::string value = word.substr(colon + 1);
     PropertyValueSource propertyValue;
-    propertyValue.field = HexId(field);
+    propertyValue.field = HexWord(field);
     if (kind == "int") {
       uint32_t number = 0;
       if (!ParseWord(value, number)) return error = "scriptobject int " + value + " is not a number", false;

@@ -31,14 +31,6 @@ bool ParsePoint(const std::string& word, float point[3]) {
   return !std::getline(in, part, ',');
 }
 
-bool SplitPair(const std::string& word, std::string& key, std::string& value) {
-  const size_t equals = word.find('=');
-  if (equals == std::string::npos) return false;
-  key = word.substr(0, equals);
-  value = word.substr(equals + 1);
-  return !value.empty();
-}
-
 struct Named {
   const char* name;
   uint32_t value;
@@ -138,7 +130,7 @@ bool RigRecordWriter::AddDefinition(const std::vector<std::string>& words, std::
     long long count = 0;
     if (words[i] == "player-collision") {
       record.fields.push_back(IntField(RigDefinitionField::kPlayerCollision, 1));
-    } else if (!SplitPair(words[i], key, value)) {
+    } else if (!SplitKeyValue(words[i], key, value)) {
       return error = "rigdefinition value " + words[i] + " is not KEY=VALUE", false;
     } else if (key == "type" && ParseId(value, id)) {
       record.fields.push_back(IdField(RigDefinitionField::kType, id));
@@ -181,7 +173,7 @@ bool RigRecordWriter::AddAlias(bool entry, const std::vector<std::string>& words
     uint32_t id = 0;
     if (entry && words[i] == "flag") {
       record.fields.push_back(IntField(RigAliasField::kEntryFlag, 1));
-    } else if (!SplitPair(words[i], key, value)) {
+    } else if (!SplitKeyValue(words[i], key, value)) {
       return error = std::string(directive) + " value " + words[i] + " is not KEY=VALUE", false;
     } else if (key == "heading" && ParseFloat(value, heading)) {
     } else if (key == "pose" && ParseWord(value, id)) {
@@ -208,9 +200,9 @@ bool RigRecordWriter::AddCollection(const std::vector<std::string>& words, std::
     long long count = 0;
     if (words[i] == "flag") {
       record.fields.push_back(IntField(RigCollectionField::kFlag, 1));
-    } else if (SplitPair(words[i], key, value) && key == "radius" && ParseFloat(value, number)) {
+    } else if (SplitKeyValue(words[i], key, value) && key == "radius" && ParseFloat(value, number)) {
       record.fields.push_back(LevelStreamFloats(RigCollectionField::kRadius, {number}));
-    } else if (SplitPair(words[i], key, value) && key == "count" && ParseNumber(value, count) && count >= 0 &&
+    } else if (SplitKeyValue(words[i], key, value) && key == "count" && ParseNumber(value, count) && count >= 0 &&
                count <= INT32_MAX) {
       record.fields.push_back(IntField(RigCollectionField::kRigCount, static_cast<int32_t>(count)));
     } else {
@@ -241,7 +233,7 @@ bool RigRecordWriter::AddRig(bool placed, const std::vector<std::string>& words,
   for (size_t i = placeAt + 4; i < words.size(); ++i) {
     std::string key, value;
     uint32_t id = 0;
-    if (!SplitPair(words[i], key, value)) return error = std::string(directive) + " value " + words[i] + " is not KEY=VALUE", false;
+    if (!SplitKeyValue(words[i], key, value)) return error = std::string(directive) + " value " + words[i] + " is not KEY=VALUE", false;
     if (placed && key == "collection" && ParseId(value, collection)) {
       collectionGiven = true;
     } else if ((key == "left" || key == "right") && ParseId(value, id)) {
@@ -278,7 +270,7 @@ bool RigRecordWriter::AddMountedGun(const std::vector<std::string>& words, std::
     std::string key, value;
     uint32_t id = 0;
     bool known = false;
-    if (SplitPair(words[i], key, value) && ParseId(value, id)) {
+    if (SplitKeyValue(words[i], key, value) && ParseId(value, id)) {
       for (const auto& entry : keys) {
         if (key == entry.key) {
           record.fields.push_back(IntField(entry.field, static_cast<int32_t>(id)));

@@ -1,6 +1,7 @@
 #include "tools/writers/SourceText.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 
@@ -24,6 +25,20 @@ bool ParseFloat(const std::string& word, float& value) {
   char* end = nullptr;
   value = std::strtof(word.c_str(), &end);
   return end != word.c_str() && *end == '\0' && std::isfinite(value);
+}
+
+bool SplitKeyValue(const std::string& word, std::string& key, std::string& value) {
+  const size_t equals = word.find('=');
+  if (equals == std::string::npos) return false;
+  key = word.substr(0, equals);
+  value = word.substr(equals + 1);
+  return true;
+}
+
+std::string HexWord(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
 }
 
 bool ParseHexBytes(std::istringstream& in, std::vector<uint8_t>& out) {

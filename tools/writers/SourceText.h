@@ -16,6 +16,10 @@ bool ParseNumber(const std::string& word, long long& value);
 bool ParseWord(const std::string& text, uint32_t& value);
 // A whole word as a finite float.
 bool ParseFloat(const std::string& word, float& value);
+// A KEY=VALUE word split at its first '='; false without one.
+bool SplitKeyValue(const std::string& word, std::string& key, std::string& value);
+// A 32-bit word as the writers spell ids in property words: "0x" and eight hex digits.
+std::string HexWord(uint32_t value);
 // The rest of a line as hex pairs ("00FF1a ..."); false on an odd or non-hex word.
 bool ParseHexBytes(std::istringstream& in, std::vector<uint8_t>& out);
 

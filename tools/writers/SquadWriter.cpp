@@ -5,6 +5,7 @@
 #include "ai/ObjectivePointFields.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/PlacedTriggerWriter.h"
+#include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
 
@@ -12,12 +13,6 @@ namespace {
 
 namespace Point = AI::ObjectivePointField;
 namespace Squad = AI::SquadDefinitionField;
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", value);
-  return text;
-}
 
 // A key of a line and the property word it becomes: FIELD=KIND:VALUE.
 struct Key {
@@ -77,9 +72,9 @@ bool TranslateWords(const std::string& line, const std::string& name, const std:
     }
     if (found == nullptr) return error = line + " " + name + ": unknown key " + key, false;
     if (key == "id") haveId = true;
-    out.push_back(Hex(found->field) + "=" + found->kind + ":" + value);
+    out.push_back(HexWord(found->field) + "=" + found->kind + ":" + value);
   }
-  if (!haveId) out.push_back(Hex(keys[0].field) + "=id:" + name);
+  if (!haveId) out.push_back(HexWord(keys[0].field) + "=id:" + name);
   return true;
 }
 
@@ -101,7 +96,7 @@ bool MakeSquadRecord(const std::string& name, const std::vector<std::string>& wo
       if (value == kBehaviours[k]) kind = k;
     }
     if (kind < 0) return error = "squad " + name + ": behaviour " + value + " is not one of the four", false;
-    translated.push_back(Hex(Squad::kBehavior) + "=int:" + std::to_string(kind));
+    translated.push_back(HexWord(Squad::kBehavior) + "=int:" + std::to_string(kind));
   }
   std::vector<std::string> out;
   if (!TranslateWords("squad", name, plain, keys, 2, out, error)) return false;
