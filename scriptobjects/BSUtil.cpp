@@ -226,6 +226,12 @@ BSObject* CreateBSObject(const char* className, TriggerObject* trigger, BSObject
     PRINT_string(PRINT_CHANNEL_ALERT, "CreateBSObject: no script class %s\n", className);
     return nullptr;
   }
+  return CreateBSObjectOfClass(*info, className, trigger, resultPlace);
+}
+
+BSObject* CreateBSObjectOfClass(const BSObjectClassInfo& info, const char* className, TriggerObject* trigger,
+                                BSObject** resultPlace) {
+  if (resultPlace != nullptr) *resultPlace = nullptr;
   void* slot = GetFreeBSObject();
   if (slot == nullptr && !BSUtilHasScriptMemory()) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CreateBSObject: no scripting memory; no %s made\n", className);
@@ -236,12 +242,12 @@ BSObject* CreateBSObject(const char* className, TriggerObject* trigger, BSObject
                  className);
     return nullptr;
   }
-  BSObject* object = new (slot) BSObject(trigger, info->GetClassId());
+  BSObject* object = new (slot) BSObject(trigger, info.GetClassId());
   if (resultPlace != nullptr) *resultPlace = object;
   object->SetUniqueId(NextUniqueId());
   object->SetType(BSObject::kScriptObject);
   // A class that refuses the object has attached nothing to it.
-  if (!info->Call(object, BSOBJECT_CALLBACK_CREATE)) {
+  if (!info.Call(object, BSOBJECT_CALLBACK_CREATE)) {
     if (resultPlace != nullptr) *resultPlace = nullptr;
     FreeBSObject(object);
     return nullptr;

@@ -54,6 +54,10 @@ constexpr int kMaxBSObjects = 2000;
 // before the class's callback runs (the callback may look for it there) and null when
 // the creation fails.
 BSObject* CreateBSObject(const char* className, TriggerObject* trigger, BSObject** resultPlace = nullptr);
+// CreateBSObject for a class already resolved (ResolveScriptClass); the name is for
+// messages.
+BSObject* CreateBSObjectOfClass(const BSObjectClassInfo& info, const char* className, TriggerObject* trigger,
+                                BSObject** resultPlace = nullptr);
 // The registered class a script name runs for a trigger (none: null). When the name is
 // the class of the trigger's property record, the first registered class of the
 // record's class chain, the record's own class first: a class the level derives from

@@ -138,13 +138,14 @@ void CreateScriptObjects() {
     if (PropertyCreationCallbackObject::CallPropertyCreateCallback(script, &placed.trigger)) continue;
     if (placed.trigger.IsPlayerSpawnPoint()) continue;
     if (script[0] == '\0') continue;
-    if (ResolveScriptClass(script, &placed.trigger) == nullptr) {
+    const BSObjectClassInfo* info = ResolveScriptClass(script, &placed.trigger);
+    if (info == nullptr) {
       RefuseClass(ZQ::CRC32::CalcString(script), script);
       continue;
     }
     // Numbered and in the live list like every script object; the trigger holds it
     // before its class's callback runs.
-    placed.object = CreateBSObject(script, &placed.trigger, placed.trigger.GetBSObjectPlace());
+    placed.object = CreateBSObjectOfClass(*info, script, &placed.trigger, placed.trigger.GetBSObjectPlace());
   }
 }
 
