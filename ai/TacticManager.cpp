@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/FixedFireTactic.h"
+#include "ai/TacticPathFinder.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
 #include "core/Print.h"
@@ -39,6 +40,8 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kNoGrenadesBit);
     case FixedFireTactic::kRecentTargetKey:
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
+    case TacticPathFinder::kRegistryKey:
+      return TacticPathFinder::GetInstance();
     default:
       return nullptr;
   }
