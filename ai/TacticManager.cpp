@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/CloseCombatTactic.h"
 #include "ai/FixedFireTactic.h"
 #include "ai/TacticPathFinder.h"
 #include "ai/TacticsList.h"
@@ -42,6 +43,8 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
     case TacticPathFinder::kRegistryKey:
       return TacticPathFinder::GetInstance();
+    case CloseCombatTactic::kRegistryKey:
+      return CloseCombatTactic::GetInstance();
     default:
       return nullptr;
   }
