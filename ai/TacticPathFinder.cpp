@@ -10,6 +10,8 @@
 #include "ai/SoldierAI.h"
 #include "ai/TimerController.h"
 #include "core/CMatrix.h"
+#include "objects/IAgentBody.h"
+#include "scene/SceneNode.h"
 
 using AI::RuntimeRig::IRigInstance;
 
@@ -30,7 +32,9 @@ TacticPathFinder* TacticPathFinder::GetInstance() {
 }
 
 bool TacticPathFinder::HasArrived(SoldierAI* soldier) {
-  const GpsMemberController* member = soldier->GetSquadMemberController();
+  const GpsMemberController* member = soldier != nullptr ? soldier->GetSquadMemberController() : nullptr;
+  // Outside a squad there is nowhere to go.
+  if (member == nullptr) return true;
   CVector3 objective;
   member->GetMicroObjective(objective);
   if (soldier->GetPosition().DistanceSquared(objective) <= kArrivedSquared) {
@@ -50,6 +54,9 @@ bool TacticPathFinder::Eval(SoldierAI* soldier) {
   soldier->GetTimerController()->TrackTimers(kTimerTacticId, kTimerCount);
   // Outside a squad there is no place to walk to.
   if (soldier->GetSquadMemberController() == nullptr || soldier->GetGameObject() == nullptr) return false;
+  // A soldier on his parachute drifts toward his place; he walks once he has landed.
+  const IAgentBody* body = SceneNodeCast<IAgentBody>(soldier->GetGameObject());
+  if (body != nullptr && body->IsParachuting()) return false;
   if (HasArrived(soldier)) return false;
   return MoveToMicroObjective(soldier);
 }

@@ -28,13 +28,15 @@ class TacticPathFinder : public ITactic {
   static TacticPathFinder* GetInstance();
 
   // Declines when the soldier stands on his place (no next place elsewhere posted) or
-  // his fixed-fire rig does, when he is in no squad, or when no walk could be queued.
+  // his fixed-fire rig does, when he is in no squad or hangs from his parachute, or
+  // when no walk could be queued.
   bool Eval(SoldierAI* soldier) override;
   bool IsInterruptible(SoldierAI*) override { return true; }
   // Places the fixed-fire rig at the place and walks the soldier into it; false when
   // no walk was queued.
   static bool MoveToMicroObjective(SoldierAI* soldier);
-  // Whether the soldier counts as arrived at his squad place.
+  // Whether the soldier counts as arrived at his squad place (outside a squad he has
+  // nowhere to go).
   static bool HasArrived(SoldierAI* soldier);
 
  private:
