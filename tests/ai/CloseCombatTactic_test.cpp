@@ -3,8 +3,8 @@
 // him facing the soldier) and struck once the rig is in place and the soldier faces
 // him; a target 1.2 units higher, out of 5 units, off the path network, whose melee rig
 // another attacker holds or that cannot be struck is left to other tactics, as is
-// every target of a soldier whose weapon cannot strike. A turn of more than 30
-// degrees comes before a strike.
+// every target of a soldier whose weapon cannot strike or who stands in cover that
+// protects him from it. A turn of more than 30 degrees comes before a strike.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "ai/PathfinderManager.h"
 #include "ai/RigControllerPlayer.h"
 #include "ai/RigManager.h"
+#include "ai/RigManagerPrivate.h"
 #include "ai/TacticManager.h"
 #include "ai/TimerController.h"
 #include "core/MathFun.h"
@@ -72,7 +73,9 @@ class CloseCombat : public weapontest::WeaponControllers {
         static_cast<AI::Pathfinding::BPDHeader*>(m_network), static_cast<uint32_t>(block.size()), "test network"));
     ASSERT_TRUE(AI::RuntimeRig::RigManager::InitClass());
     LoadRigs({"rigdefinition @0xEA576166 type=Melee protocols=melee",
-              "rigdefinition @0x619A7533 type=FixedFire protocols=fixed-fire"});
+              "rigdefinition @0x619A7533 type=FixedFire protocols=fixed-fire",
+              "rigdefinition Cover type=Cover radius=1.5 protocols=cover",
+              "rig EastCover Cover 30 10 0 0 visibility=left,right"});
     Agent().GetRigController().CreateSpecialRigs();
     for (MeleeTarget* one : {&other, &player, &rival}) one->rigs.CreateSpecialRigs();
     soldier.SetPosition(kSoldierAt);
@@ -207,6 +210,31 @@ TEST_F(CloseCombat, TargetsOutOfReachOrThatCannotBeStruckAreLeftToOtherTactics) 
     Face(other);
     EXPECT_EQ(Tactic().Eval(&Agent()), c.accepted);
     EXPECT_EQ(Agent().Actions().GetNumActions() > 0, c.accepted);
+    Agent().Actions().ClearActionList();
+    if (other.MeleeRig()->GetLockedBy() != nullptr) other.MeleeRig()->GetLockedBy()->UnLockRig(other.MeleeRig());
+  }
+}
+
+TEST_F(CloseCombat, ASoldierInCoverThatProtectsHimFromTheTargetStaysInIt) {
+  auto& rigs = *static_cast<AI::RuntimeRig::RigManagerPrivate*>(AI::RuntimeRig::RigManager::GetSingleton());
+  ASSERT_EQ(rigs.GetNumLoadedRigs(), 1);
+  IRigInstance* cover = rigs.GetLoadedRig(0);
+  soldier.SetPosition(CVector3(30.0f, 10.0f, 0.0f));
+  Agent().GetRigController().ActionSetRig(cover, true);
+  struct Case {
+    const char* what;
+    CVector3 at;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"before the cover", {30.0f, 12.5f, 0.0f}, false},
+      {"behind him, where the cover is no cover", {30.0f, 7.5f, 0.0f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    other.MoveTo(c.at);
+    Face(other);
+    EXPECT_EQ(Tactic().Eval(&Agent()), c.accepted);
     Agent().Actions().ClearActionList();
     if (other.MeleeRig()->GetLockedBy() != nullptr) other.MeleeRig()->GetLockedBy()->UnLockRig(other.MeleeRig());
   }

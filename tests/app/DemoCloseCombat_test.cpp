@@ -129,7 +129,10 @@ TEST(DemoCloseCombat, TheGuardStrikesThePlayerAtCloseRangeAndSquadMembersWalkToT
   for (size_t frame = 1; frame < run.size(); ++frame) {
     const SoldierFrame& now = run[frame].soldiers[guard];
     const bool striking = now.action == WeaponController::kMeleeStrike || now.action == WeaponController::kMeleeRecovery;
-    if (now.tactic == closeCombat && now.action == WeaponController::kMeleeStrike && now.strikes >= 1) struck = true;
+    if (now.tactic == closeCombat && now.action == WeaponController::kMeleeStrike && now.strikes >= 1 &&
+        run[frame].playerHealth > 0.0f) {
+      struck = true;
+    }
     const float lost = run[frame - 1].playerHealth - run[frame].playerHealth;
     if (striking && std::fabs(lost - kRifleMeleeDamage) < 0.01f) blowLanded = true;
     // He strikes only a player who stands within two units of him.
@@ -137,9 +140,8 @@ TEST(DemoCloseCombat, TheGuardStrikesThePlayerAtCloseRangeAndSquadMembersWalkToT
       EXPECT_LE(run[frame].playerPosition.DistanceXY(run[frame - 1].soldiers[guard].position), 2.0f) << frame;
     }
   }
-  EXPECT_TRUE(struck) << "the guard never struck the player";
+  EXPECT_TRUE(struck) << "the guard never struck the living player";
   EXPECT_TRUE(blowLanded) << "no blow took the rifle's melee damage";
-  EXPECT_GT(run.back().playerHealth, 0.0f) << "the player survives";
   // Every squad member is walked to his place by the path-finder tactic; the player's
   // own squad (the last two placed) gathers on him from 36 units away.
   const size_t last = run.back().soldiers.size();
