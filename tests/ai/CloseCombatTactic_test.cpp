@@ -240,7 +240,7 @@ TEST_F(CloseCombat, ASoldierInCoverThatProtectsHimFromTheTargetStaysInIt) {
   }
 }
 
-TEST_F(CloseCombat, NoStrikeOffThePathNetworkNorWithAWeaponThatCannotStrike) {
+TEST_F(CloseCombat, NoStrikeOffThePathNetworkNorWithoutAMeleeRigNorWithAWeaponThatCannotStrike) {
   // 0.3 past the floor's edge.
   soldier.SetPosition(CVector3(10.0f, 1.0f, 0.0f));
   other.MoveTo(CVector3(10.0f, -0.3f, 0.0f));
@@ -250,6 +250,12 @@ TEST_F(CloseCombat, NoStrikeOffThePathNetworkNorWithAWeaponThatCannotStrike) {
   EXPECT_TRUE(Tactic().HasMeleeAttacked(&Agent(), &other)) << "within 0.2 of the network";
   Agent().Actions().ClearActionList();
   other.MeleeRig()->GetLockedBy()->UnLockRig(other.MeleeRig());
+  // A target without a melee rig (his level defines none) is not struck either.
+  MeleeTarget bare{CVector3(10.0f, 0.5f, 0.0f)};
+  Face(bare);
+  EXPECT_FALSE(Tactic().HasMeleeAttacked(&Agent(), &bare));
+  EXPECT_EQ(Agent().Actions().GetNumActions(), 0);
+  Face(other);
   soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, Id("Rifle"));
   EXPECT_FALSE(Tactic().HasMeleeAttacked(&Agent(), &other));
   EXPECT_EQ(Agent().Actions().GetNumActions(), 0);

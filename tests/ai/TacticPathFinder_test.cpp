@@ -48,6 +48,19 @@ class PathFinder : public navtest::SquadFixture {
   }
 };
 
+// A level without the fixed-fire rig's definition gives its soldiers none: there is no
+// rig to walk into, and the tactic declines.
+class PathFinderWithoutRigs : public navtest::SquadFixture {};
+
+TEST_F(PathFinderWithoutRigs, WithoutAFixedFireRigTheTacticDeclines) {
+  LoadSquads({"Alpha 5 5 0 0 first=P1"}, {"P1 20 20 0 0 squad=Alpha"});
+  Member& member = AddMember("Alpha", {5, 5, 0});
+  member.agent.GetSquadMemberController()->SetMicroObjective({12, 6, 0});
+  ASSERT_EQ(member.agent.GetRigController().GetFixedFireRig(0), nullptr);
+  EXPECT_FALSE(TacticPathFinder::GetInstance()->Eval(&member.agent));
+  EXPECT_EQ(member.agent.Actions().GetNumActions(), 0);
+}
+
 TEST(PathFinderRegistry, TheRegistryHandsOutTheOneInstanceByItsName) {
   EXPECT_EQ(TacticPathFinder::kRegistryKey, 0xE0E055C9u);
   ITactic* tactic = TacticManager::GetTacticByCRC(TacticPathFinder::kRegistryKey);
