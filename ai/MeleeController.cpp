@@ -49,12 +49,16 @@ void MeleeController::DoMeleeImpact(SoldierAI* soldier) {
   if (std::fabs(ground.z - rigPosition.z) >= kHeightTolerance) return;
   CSoldierObject* soldierObject = SceneNodeCast<CSoldierObject>(body);
   CWeapon* weapon = soldierObject != nullptr ? soldierObject->GetWeaponSlot(CSoldierObject::kPrimaryWeapon) : nullptr;
-  SceneNode* player = CScene::g_scene.GetAvatar(0);
-  const bool atPlayer = player != nullptr && SceneNodeCast<TargetableObject>(player) == target;
   float damage = target->GetHealth() + kBeyondHealth;
-  if (atPlayer) damage = weapon != nullptr ? weapon->GetProperties().meleeDamage : 0.0f;
+  if (IsLocalPlayersTarget(target)) damage = weapon != nullptr ? weapon->GetProperties().meleeDamage : 0.0f;
+  m_impacted = true;
   target->HandleMeleeHit(soldier, damage);
   if (weapon != nullptr) weapon->PlayNPCMeleeImpactSound();
+}
+
+bool MeleeController::IsLocalPlayersTarget(const TargetableObject* target) {
+  SceneNode* player = CScene::g_scene.GetAvatar(0);
+  return target != nullptr && player != nullptr && SceneNodeCast<TargetableObject>(player) == target;
 }
 
 }  // namespace AI

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "ai/CloseCombatTactic.h"
 #include "ai/FixedFireTactic.h"
+#include "ai/TacticPathFinder.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
 #include "core/Print.h"
@@ -39,6 +41,10 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kNoGrenadesBit);
     case FixedFireTactic::kRecentTargetKey:
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
+    case TacticPathFinder::kRegistryKey:
+      return TacticPathFinder::GetInstance();
+    case CloseCombatTactic::kRegistryKey:
+      return CloseCombatTactic::GetInstance();
     default:
       return nullptr;
   }

@@ -74,8 +74,10 @@ class SquadFixture : public PointFixture {
     while (in >> word) words.push_back(word);
     return words;
   }
-  // Squad lines (NAME X Y Z HEADING KEY=VALUE...) and objective lines, made and started.
-  void LoadSquads(const std::vector<std::string>& squads, const std::vector<std::string>& objectives = {}) {
+  // Squad lines (NAME X Y Z HEADING KEY=VALUE...) and objective lines, made and started,
+  // with the rigs of the rig lines given.
+  void LoadSquads(const std::vector<std::string>& squads, const std::vector<std::string>& objectives = {},
+                  const std::vector<std::string>& rigLines = {}) {
     std::vector<kestrel::tools::PropertyRecordSource> records;
     for (const std::string& line : squads) {
       std::string name, error;
@@ -89,7 +91,7 @@ class SquadFixture : public PointFixture {
       ASSERT_TRUE(kestrel::tools::MakeObjectivePointRecord(name, Words(line, name), record, error)) << error;
       records.push_back(record);
     }
-    LoadPoints({}, {}, records);
+    LoadPoints(rigLines, {}, records);
   }
   // A soldier of the team standing at the position, joined to the squad of the name.
   Member& AddMember(const char* squad, const CVector3& at, int32_t team = 2) {

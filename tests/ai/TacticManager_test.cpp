@@ -11,6 +11,7 @@
 
 #include "ai/CArchetypeManager.h"
 #include "ai/GpsManager.h"
+#include "ai/ITactic.h"
 #include "ai/TacticManager.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
@@ -75,10 +76,11 @@ TEST_F(TacticManagerTest, ListsAreFoundByNameAnUnknownNameGivesTheFirstAndNoList
   EXPECT_EQ(advance->GetCrc(), LevelStreamId("Advance"));
   EXPECT_EQ(Manager().GetTacticList(LevelStreamId("Retreat"), nullptr), defend);
   EXPECT_EQ(Manager().GetTacticList(0, nullptr), defend);
-  // The registry resolves none of the names: each is reported with its list and left
-  // out.
-  EXPECT_EQ(advance->GetNumTactics(), 0);
-  for (const char* name : {"TacticHitReaction", "CoverPointTactic", "TacticPathFinder"}) {
+  // The registry resolves the path finder alone: each other name is reported with its
+  // list and left out.
+  ASSERT_EQ(advance->GetNumTactics(), 1);
+  EXPECT_EQ(advance->GetTactic(0), TacticManager::GetTacticByCRC(LevelStreamId("TacticPathFinder")));
+  for (const char* name : {"TacticHitReaction", "CoverPointTactic"}) {
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08X", LevelStreamId(name));
     EXPECT_NE(messages.find(std::string("no tactic is known by ") + crc), std::string::npos) << name << messages;
@@ -104,6 +106,20 @@ TEST_F(TacticManagerTest, NamesTheRegistryKnowsJoinTheListInOrderAndTheOthersAre
   char crc[16];
   std::snprintf(crc, sizeof crc, "%08X", LevelStreamId("CoverPointTactic"));
   EXPECT_NE(messages.find(std::string("no tactic is known by ") + crc), std::string::npos) << messages;
+}
+
+TEST_F(TacticManagerTest, ThePathFinderAndCloseCombatJoinByNameAndTheVehicleCrewsPathFinderIsLeftOut) {
+  kestrel::tools::LevelStreamDescription description;
+  description.resources.push_back(List("Brawl", {"CloseCombatTactic", "TacticVehiclePathFinder", "TacticPathFinder"}));
+  const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);
+  const std::string messages = Parse(description);
+  const TacticsList* brawl = Manager().GetTacticList(LevelStreamId("Brawl"), nullptr);
+  ASSERT_NE(brawl, nullptr);
+  ASSERT_EQ(brawl->GetNumTactics(), 2);
+  EXPECT_STREQ(brawl->GetTactic(0)->GetName(), "Tactic:CloseCombat");
+  EXPECT_STREQ(brawl->GetTactic(1)->GetName(), "Tactic:TacticPathFinder");
+  // The vehicle crews' path finder needs a vehicle agent, which this program does not make.
+  EXPECT_NE(messages.find("no tactic is known by A108D65D"), std::string::npos) << messages;
 }
 
 TEST_F(TacticManagerTest, RecordsPastTheAnnouncedCountAndNamesPastTheSixteenthAreRefusedNamingTheRecord) {

@@ -19,10 +19,12 @@
 #include "ai/TacticManager.h"
 #include "ai/TacticsList.h"
 #include "core/CRC32.h"
+#include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "scene/DamageEvent.h"
+#include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 
@@ -144,6 +146,8 @@ bool Settled(Gps& squad, float near) {
 
 SquadWalk PlayAxisSquad(int limit, float near) {
   kestrel::test::StartProgramOnDemoDisc();
+  // A walk's pace takes a random draw: each run starts from the same seed.
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
   SquadWalk walk;
   Gps* axis = Squad("AxisSquad");
