@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "ai/AmbientICSTactic.h"
+#include "ai/CreativeManager.h"
 #include "ai/FixedFireTactic.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
@@ -39,9 +41,16 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kNoGrenadesBit);
     case FixedFireTactic::kRecentTargetKey:
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
+    case AI::AmbientICSTactic::kRegistryKey:
+      return AI::AmbientICSTactic::GetInstance();
+    case AI::AmbientICSTactic::kVariantKey:
+      return AI::AmbientICSTactic::GetVariantInstance();
     default:
-      return nullptr;
+      break;
   }
+  // Any other name may be a scripted tactic's.
+  AI::Creative::Manager* scripted = AI::Creative::Manager::GetSingleton();
+  return scripted != nullptr ? scripted->GetTactic(crc) : nullptr;
 }
 
 TacticsList* TacticManager::GetTacticList(unsigned int crc, const char*) const {
