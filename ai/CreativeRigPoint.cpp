@@ -6,6 +6,8 @@
 #include "ai/SoldierAI.h"
 #include "audio/GameSoundEvents.h"
 #include "core/Print.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
 #include "objects/CSoldierObject.h"
 #include "objects/EncounterManager.h"
 #include "scriptobjects/BSObjectClassInfo.h"
@@ -44,7 +46,17 @@ const State CreativeRigPoint::s_state_Inactive{"Inactive", nullptr, nullptr, s_i
 const State CreativeRigPoint::s_state_Active{"Active", nullptr, nullptr, s_activeTransitions};
 const State CreativeRigPoint::s_state_Disabled{"Disabled"};
 
-void CreativeRigPoint::InitClass() { static BSObjectClassInfo s_info(kClassId, &Creator, 0); }
+namespace {
+
+const State* const kStates[] = {&CreativeRigPoint::s_state_Inactive, &CreativeRigPoint::s_state_Active,
+                                &CreativeRigPoint::s_state_Disabled};
+
+}  // namespace
+
+void CreativeRigPoint::InitClass() {
+  static BSObjectClassInfo s_info(kClassId, &Creator, 0);
+  CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindByTriggerIndex);
+}
 
 void CreativeRigPoint::Creator(BSObject* object, bool create) {
   CreateOrDelete<CreativeRigPoint>(object, create, s_state_Inactive, kClassId);
@@ -59,6 +71,54 @@ CreativeRigPoint::CreativeRigPoint(BSObject* object) : LSMContextBase(object) {}
 CreativeRigPoint::~CreativeRigPoint() {
   DestroyRig();
   EventReceivers::Remove(*this);
+}
+
+bool CreativeRigPoint::HandleEventOrMessage(IEvent& event) {
+  if (event.GetUID() == ScriptEvent::kRestore) ReadCheckpoint();
+  return LeanStateMachine::HandleEventOrMessage(event);
+}
+
+int CreativeRigPoint::GetStateIndex() const {
+  for (int i = 0; i < 3; ++i) {
+    if (GetState() == kStates[i]) return i;
+  }
+  return -1;
+}
+
+void CreativeRigPoint::SaveState() {
+  Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
+  command.SerializeValue(g_GameSettings);
+  int state = GetStateIndex();
+  g_GameSettings.SerializeValue(state, 32);
+}
+
+void CreativeRigPoint::RestoreState(const Command& command) {
+  Command copy = command;
+  FireAtSelf(ScriptEvent::kRestore, &copy);
+}
+
+void CreativeRigPoint::ReadRigType() {
+  const char* rigType = GetProperty().GetString(Field::kRuntimeRig);
+  m_rigType = rigType != nullptr && rigType[0] != '\0' ? propertydata::GetBaseNameCRC(rigType) : 0;
+}
+
+void CreativeRigPoint::ReadCheckpoint() {
+  // A point restored active makes its rig before the level start that reads its
+  // record at first.
+  ReadRigType();
+  int state = 0;
+  g_GameSettings.SerializeValue(state, 32);
+  if (state < 0 || state > 2) state = 0;
+  SetState(kStates[state]);
+  if (state == 1) {
+    Activate();
+  } else {
+    DestroyRig();
+  }
+}
+
+ICheckpointable* CreativeRigPoint::FindByTriggerIndex(int32_t index) {
+  return OfTrigger<CreativeRigPoint>(index, kClassId);
 }
 
 bool CreativeRigPoint::DoesGroupMatch(const propertydata::FlexPropList& groups) const {
@@ -110,14 +170,12 @@ void CreativeRigPoint::OwnedRigDestroyed(IRigInstance* rig) {
 
 void CreativeRigPoint::Action_OnInit(IContext& context, const IEvent&, const Transition&) {
   CreativeRigPoint& point = Of(context);
-  const FlexProp& property = point.GetProperty();
-  const char* rigType = property.GetString(Field::kRuntimeRig);
-  point.m_rigType = rigType != nullptr && rigType[0] != '\0' ? propertydata::GetBaseNameCRC(rigType) : 0;
+  point.ReadRigType();
   if (point.m_rigType == 0) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CreativeRigPoint %s: no rig type (field RuntimeRig); the point makes no rig\n",
                  point.GetName());
   }
-  if (property.GetInt(Field::kStartActive) != 0) point.FireAtSelf(ScriptMessage::kActivate, nullptr);
+  if (point.GetProperty().GetInt(Field::kStartActive) != 0) point.FireAtSelf(ScriptMessage::kActivate, nullptr);
 }
 
 void CreativeRigPoint::Action_OnActivate(IContext& context, const IEvent&, const Transition&) {

@@ -5,8 +5,9 @@
 // placement; tactics find the rig by rig query, ask its receiver with
 // QueryCreativeRigEvent and filter by the soldier's groups. It tells broadcast groups
 // when a soldier enters or leaves the rig and on five script events, with a sound at
-// the soldier; it may disable itself when its first soldier leaves. It keeps no
-// checkpoint state. Main thread only.
+// the soldier; it may disable itself when its first soldier leaves. Its state is
+// checkpointed, so that a point disabled before a checkpoint stays disabled after a
+// restart from it. Main thread only.
 //
 // States: "Inactive" (initial; no rig), "Active" (a rig), "Disabled" (final).
 
@@ -14,6 +15,7 @@
 
 #include "ai/CreativeRigPointFields.h"
 #include "ai/IRigInstance.h"
+#include "game/ICheckpointable.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class CSoldierObject;
@@ -23,9 +25,11 @@ class FlexPropList;
 
 namespace AI::RuntimeRig {
 
-class CreativeRigPoint : public LSMContextBase<LeanStateMachine>, public IRigOwner {
+class CreativeRigPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable, public IRigOwner {
  public:
+  // The script class, also its restore handler id.
   static constexpr uint32_t kClassId = CreativeRigPointField::kClassId;
+  static constexpr uint32_t kRestoreHandlerId = kClassId;
   // The rig type of a window position: an Axis soldier entering such a rig is
   // reported to the encounter director.
   static constexpr uint32_t kWindowRigType = 0x5700884E;
@@ -34,7 +38,7 @@ class CreativeRigPoint : public LSMContextBase<LeanStateMachine>, public IRigOwn
   static const LeanStateMachine::State s_state_Active;
   static const LeanStateMachine::State s_state_Disabled;
 
-  // Registers the script class (start-up; again is harmless).
+  // Registers the script class and its restore handler (start-up; again is harmless).
   static void InitClass();
   // The class's creator: create builds the point for the script object, starts it in
   // "Inactive" and files it with the event receivers and the object's state machines;
@@ -46,6 +50,18 @@ class CreativeRigPoint : public LSMContextBase<LeanStateMachine>, public IRigOwn
   explicit CreativeRigPoint(BSObject* object);
   // Destroys the rig and leaves the event receivers.
   ~CreativeRigPoint() override;
+
+  // The restore event (96) first reads the point's checkpoint record, then every event
+  // goes to the state machine.
+  bool HandleEventOrMessage(IEvent& event) override;
+  // Checkpoints: the record is the command and the state index; the restore fires the
+  // restore event with the command at the point's script object.
+  void SaveState() override;
+  void RestoreState(const Command& command) override;
+  // The restore handler's lookup: the point of the trigger at that index.
+  static ICheckpointable* FindByTriggerIndex(int32_t index);
+  // The current state's index: 0 "Inactive", 1 "Active", 2 "Disabled"; -1 for none.
+  int GetStateIndex() const;
 
   // True when the point's filter is empty or shares a group with the list.
   bool DoesGroupMatch(const propertydata::FlexPropList& groups) const;
@@ -65,6 +81,9 @@ class CreativeRigPoint : public LSMContextBase<LeanStateMachine>, public IRigOwn
   // the rig manager knows no such rig); nothing when it owns one.
   void Activate();
   void DestroyRig();
+  void ReadCheckpoint();
+  // The rig type from the record's RuntimeRig text; 0 without one.
+  void ReadRigType();
 
   static CreativeRigPoint& Of(LeanStateMachine::IContext& context) { return static_cast<CreativeRigPoint&>(context); }
   static void Action_OnInit(IContext& context, const IEvent& event, const Transition& transition);

@@ -1,6 +1,7 @@
 // Creative rig points: made from their placed records, a rig of the named type at the
 // point's place while active, a second activation ignored, disabled for good by
-// "Disable" or by the first soldier leaving when the record asks; the group filter;
+// "Disable" or by the first soldier leaving when the record asks, its state back after
+// a restart from a checkpoint; the group filter;
 // the messages of a soldier entering; records without a rig type or naming an unknown
 // one refused with a message (the level writer refuses the first).
 
@@ -165,6 +166,27 @@ TEST_F(CreativeRigPoints, ARecordWithoutARigTypeOrWithAnUnknownOneIsRefusedWithA
     EXPECT_EQ(point->GetRig(), nullptr) << c.name;
     EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
   }
+}
+
+TEST_F(CreativeRigPoints, ARestartFromACheckpointBringsBackEachPointsState) {
+  LoadPoints(kLedge, {"Used CreativeRigPoint 12 14 0 0 RuntimeRig=text:Ledge StartActive=int:1",
+                      "Waiting CreativeRigPoint 20 14 0 0 RuntimeRig=text:Ledge StartActive=int:1"});
+  Fire("Used", ScriptMessage::kDisable);
+  CheckpointMgr::GetSingleton()->StoreCheckpoint();
+  ASSERT_TRUE(CheckpointMgr::GetSingleton()->IsCheckpointValid());
+
+  // The level restarts: the script objects are made afresh and started.
+  PlacedTriggers::CreateScriptObjects();
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
+  ASSERT_NE(Point("Used")->GetRig(), nullptr);
+  Fire("Waiting", ScriptMessage::kDeactivate);
+
+  ASSERT_EQ(CheckpointMgr::GetSingleton()->RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_STREQ(Point("Used")->GetStateName(), "Disabled");
+  EXPECT_EQ(Point("Used")->GetRig(), nullptr);
+  EXPECT_STREQ(Point("Waiting")->GetStateName(), "Active");
+  ASSERT_NE(Point("Waiting")->GetRig(), nullptr);
+  EXPECT_EQ(Point("Waiting")->GetRig()->GetType(), kestrel::tools::LevelStreamId("Ledge"));
 }
 
 TEST(CreativeRigPointWriter, APointWithoutItsRigTypeIsRefused) {
