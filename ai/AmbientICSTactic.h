@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "ai/ITactic.h"
+#include "ai/RigManager.h"
 #include "core/NameCrc.h"
 
 namespace AI {
@@ -21,7 +22,7 @@ class AmbientICSTactic : public ITactic {
   static constexpr uint32_t kRegistryKey = NameCrc("AmbientICSTactic");
   static constexpr uint32_t kVariantKey = 0x26BCCC8D;
   // In-context scenes: the rig type, the held-rig flag, the steps' animations.
-  static constexpr uint32_t kRigType = 0x7F250622;
+  static constexpr uint32_t kRigType = AI::RuntimeRig::RigManager::kAmbientInContextSceneType;
   static constexpr uint32_t kIdleStep = NameCrc("IDLE");
   static constexpr uint32_t kActionStep = NameCrc("ACTION");
   static constexpr uint32_t kExitStep = NameCrc("EXIT");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ai/CombatTactic.h"
 #include "ai/ITactic.h"
 #include "core/NameCrc.h"
 
@@ -16,8 +17,8 @@ class FixedFireIdleTactic : public ITactic {
   static constexpr const char* kName = "Tactic:FixedFireIdleTactic";
   static constexpr uint32_t kRegistryKey = NameCrc("FixedFireIdleTactic");
   // The idles of stances 1, 2 and 3, and of any other.
-  static constexpr uint32_t kStanceIdles[3] = {0xDBE167FA, 0x671209F5, 0xF6A7F405};
-  static constexpr uint32_t kStandingIdle = NameCrc("NONCOVER-STAND-IDLE");
+  static constexpr uint32_t kStanceIdles[3] = {0xDBE167FA, CombatTactic::kCrouchIdle, 0xF6A7F405};
+  static constexpr uint32_t kStandingIdle = CombatTactic::kStandIdle;
 
   // Made on first use, never freed.
   static FixedFireIdleTactic* GetInstance();

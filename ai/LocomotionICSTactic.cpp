@@ -94,10 +94,10 @@ bool LocomotionICSTactic::WalkToRig(SoldierAI* soldier, IRigInstance* rig) {
 bool LocomotionICSTactic::Eval(SoldierAI* soldier) {
   if (soldier == nullptr) return false;
   if (IRigInstance* held = AI::AmbientICSTactic::HeldScene(soldier)) {
-    if (AddStationaryAction(soldier, held, kActionStep, nullptr, WeaponController::kNoVoiceCall) == nullptr) {
+    if (AddStationaryAction(soldier, held, AI::AmbientICSTactic::kActionStep, nullptr, WeaponController::kNoVoiceCall) == nullptr) {
       return false;
     }
-    if (CStationaryAction* exit = AddStationaryAction(soldier, held, kExitStep, nullptr, WeaponController::kNoVoiceCall)) {
+    if (CStationaryAction* exit = AddStationaryAction(soldier, held, AI::AmbientICSTactic::kExitStep, nullptr, WeaponController::kNoVoiceCall)) {
       exit->SetReleaseRigOnEnd(true);
     }
     return true;

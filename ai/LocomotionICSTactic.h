@@ -17,9 +17,6 @@ class LocomotionICSTactic : public ITactic {
  public:
   static constexpr const char* kName = "Tactic:LocomotionICSTactic";
   static constexpr uint32_t kRegistryKey = NameCrc("LocomotionICSTactic");
-  // The scene's steps.
-  static constexpr uint32_t kActionStep = NameCrc("ACTION");
-  static constexpr uint32_t kExitStep = NameCrc("EXIT");
   // Scenes are looked for within this of the soldier.
   static constexpr float kSearchRadius = 10.0f;
   // A scene must lie more than this along the way (the dot product of the unit

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "ai/AmbientICSTactic.h"
 #include "ai/CStationaryAction.h"
 #include "ai/FireActions.h"
 #include "ai/IRigInstance.h"
@@ -41,7 +42,7 @@ bool StandAndFireICSTactic::Eval(SoldierAI* soldier) {
   }
   auto stand = std::make_unique<CStationaryAction>();
   if (stand == nullptr) return false;
-  stand->SetAction(soldier, held, LocomotionICSTactic::kActionStep, 0);
+  stand->SetAction(soldier, held, AI::AmbientICSTactic::kActionStep, 0);
   if (!soldier->Actions().AddAction(std::move(stand))) return false;
   SceneNode* node = soldier->GetGameObject();
   CSoldierObject* body = node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
@@ -51,7 +52,7 @@ bool StandAndFireICSTactic::Eval(SoldierAI* soldier) {
   // Without memory for it the stand plays without the burst.
   soldier->Actions().AddLinkedAction(std::make_unique<CFireAction>(
       kRounds, CSoldierObject::kPrimaryWeapon, static_cast<AI::Weapon::EFireDirectionBase>(kFireDirectionBase)));
-  if (CStationaryAction* exit = AddStationaryAction(soldier, held, LocomotionICSTactic::kExitStep, nullptr,
+  if (CStationaryAction* exit = AddStationaryAction(soldier, held, AI::AmbientICSTactic::kExitStep, nullptr,
                                                     WeaponController::kNoVoiceCall)) {
     exit->SetReleaseRigOnEnd(true);
   }

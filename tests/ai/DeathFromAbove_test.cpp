@@ -2,8 +2,9 @@
 // within 60 degrees of where it faces (59 accepted, 61 refused, either side, across
 // the half turn), without an enemy the squad's threat direction decides; the search
 // keeps the nearest serving position of a point that admits the soldier's groups;
-// a soldier on a position that no longer faces the threat is let go; the reset-timer
-// step; the scripted tactics reached through the registry.
+// a soldier on a position that no longer faces the threat is let go; an empty clip
+// reloaded whatever the timer says, a burst within 3 s of the last drop; the
+// reset-timer step; the scripted tactics reached through the registry.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "ai/CStationaryAction.h"
 #include "ai/CreativeManager.h"
 #include "ai/CreativeRigPoint.h"
+#include "ai/FireActions.h"
 #include "ai/DeathFromAboveTactic.h"
 #include "ai/GpsMemberController.h"
 #include "ai/LowResolutionAmbientICS.h"
@@ -24,6 +26,7 @@
 #include "scene/SceneNode.h"
 #include "tests/ai/PointFixture.h"
 #include "tests/ai/StandingTarget.h"
+#include "tests/ai/WeaponFixture.h"
 
 namespace death_from_above_test {
 namespace {
@@ -194,6 +197,50 @@ TEST_F(DeathFromAbove, TheResetTimerStepRestartsItsTimerAndEndsAtOnce) {
   EXPECT_EQ(reset.GetType(), 0x52544141u);  // "RTAA"
   EXPECT_FALSE(reset.Run(1.0f, &m_agent));
   EXPECT_EQ(timers.GetTimer(0), 0.0f);
+}
+
+// An armed soldier at his position, his enemy in sight.
+class DeathFromAboveTurns : public weapontest::WeaponControllers {
+ protected:
+  std::vector<uint32_t> Queued() {
+    std::vector<uint32_t> types;
+    for (int i = 0; i < Agent().Actions().GetNumActions(); ++i) types.push_back(Agent().Actions().GetAction(i)->GetType());
+    return types;
+  }
+  void SinceLastDrop(float seconds) {
+    AI::TimerController& timers = *Agent().GetTimerController();
+    timers.TrackTimers(DeathFromAboveTactic::kTimerTacticId, DeathFromAboveTactic::kTimerCount);
+    timers.ResetTimer(0);
+    timers.UpdateTimers(seconds * kTicksPerSecond);
+  }
+};
+
+TEST_F(DeathFromAboveTurns, AnEmptyClipIsReloadedWhateverTheTimerSays) {
+  for (float seconds : {0.0f, 1.0f, 10.0f}) {
+    Agent().Actions().ClearActionList();
+    Rifle().SetAmmo(0, 60);
+    SinceLastDrop(seconds);
+    EXPECT_TRUE(DeathFromAboveTactic::UseDeathFromAbove(&Agent(), nullptr));
+    EXPECT_EQ(Queued(), (std::vector<uint32_t>{CStationaryAction::kType, CWeaponAction::kType, ResetTimerAction::kType}))
+        << seconds;
+    EXPECT_EQ(Agent().Actions().GetAction(0)->GetProtocol(), DeathFromAboveTactic::kReload) << seconds;
+  }
+}
+
+TEST_F(DeathFromAboveTurns, WithinThreeSecondsOfTheLastDropHeFiresAtAnEnemyInSight) {
+  for (float seconds : {0.0f, 1.5f, 2.9f}) {
+    Agent().Actions().ClearActionList();
+    Rifle().SetAmmo(30, 60);
+    SinceLastDrop(seconds);
+    ASSERT_TRUE(Agent().Targeting().IsCurrentTargetVisible());
+    EXPECT_TRUE(DeathFromAboveTactic::UseDeathFromAbove(&Agent(), nullptr));
+    ASSERT_EQ(Queued(), (std::vector<uint32_t>{CStationaryAction::kType, CFireAction::kType})) << seconds;
+    EXPECT_EQ(Agent().Actions().GetAction(0)->GetProtocol(), DeathFromAboveTactic::kPopUp);
+    const AIAction* pose = Agent().Actions().GetAction(1)->GetLinkedAction();
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(pose->GetProtocol(), DeathFromAboveTactic::kFiringLoop);
+    EXPECT_EQ(static_cast<const CStationaryAction*>(pose)->GetTarget(), &target);
+  }
 }
 
 TEST(ScriptedTactics, TheRegistryPassesNamesItDoesNotKnowToTheScriptedTacticsManager) {
