@@ -45,7 +45,7 @@ class AmbientICSTactic : public ITactic {
   // play; else the action, its head following the point's target when allowed, and
   // the exit unless the point keeps the soldier). Always true.
   static bool PlayICS(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* rig, bool headTracking);
-  // Whether the soldier holds an in-context scene's rig.
+  // The in-context scene's rig the soldier holds; null when he holds none.
   static AI::RuntimeRig::IRigInstance* HeldScene(SoldierAI* soldier);
 
  protected:

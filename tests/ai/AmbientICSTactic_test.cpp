@@ -1,10 +1,12 @@
 // The ambient in-context-scene tactic: a free scene of the soldier's groups near his
 // squad place is chosen (one held by another, or whose point leaves out his groups,
-// never), the scene's steps as its point stands (idle while it waits for play; the
+// never), the search starting at a random one, the scene's steps as its point stands (idle while it waits for play; the
 // action, then the exit giving the rig back unless the point keeps him), the low
 // resolution going on only with a held scene, and the two registry instances.
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "ai/AmbientICSTactic.h"
 #include "ai/CStationaryAction.h"
@@ -12,6 +14,7 @@
 #include "ai/SoldierAI.h"
 #include "ai/TacticManager.h"
 #include "ai/TimerController.h"
+#include "core/MathRandom.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/PointFixture.h"
 
@@ -87,6 +90,22 @@ TEST_F(AmbientScenes, AFreeSceneOfTheSoldiersGroupsIsChosenAndNoOther) {
   m_other.ActionLockRig(open);
   EXPECT_FALSE(AmbientICSTactic::SelectRig(&m_agent, &chosen)) << "the open scene is held";
   m_other.ActionUnLockRig(open);
+}
+
+TEST_F(AmbientScenes, TheSearchStartsAtARandomSceneSoSoldiersSpreadOverThem) {
+  // The start is the draw times one less than the count, truncated: of three scenes
+  // the search starts at the first or the second.
+  LoadPoints(kBench, {"West ICSPoint 18 20 0 0 RuntimeRig=text:Bench StartActive=int:1",
+                      "Middle ICSPoint 20 21 0 0 RuntimeRig=text:Bench StartActive=int:1",
+                      "East ICSPoint 22 20 0 0 RuntimeRig=text:Bench StartActive=int:1"});
+  std::set<IRigInstance*> chosen;
+  for (int seed = 1; seed <= 8; ++seed) {
+    MathFunSRandom(seed);
+    IRigInstance* rig = nullptr;
+    ASSERT_TRUE(AmbientICSTactic::SelectRig(&m_agent, &rig)) << seed;
+    chosen.insert(rig);
+  }
+  EXPECT_EQ(chosen.size(), 2u);
 }
 
 TEST_F(AmbientScenes, TheScenesStepsFollowItsPoint) {
