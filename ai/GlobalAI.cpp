@@ -1,6 +1,8 @@
 #include "ai/GlobalAI.h"
 
 #include "ai/CArchetypeManager.h"
+#include "ai/CreativeManager.h"
+#include "ai/CreativeRigPoint.h"
 #include "ai/GpsManager.h"
 #include "ai/IRigInstance.h"
 #include "ai/ICSPoint.h"
@@ -72,11 +74,13 @@ void GlobalAI::InitClass() {
   RuntimeRig::ICSPoint::InitClass();
   RuntimeRig::MMGPoint::InitClass();
   CinematicTools::PlayerICSPoint::InitClass();
+  RuntimeRig::CreativeRigPoint::InitClass();
   ObjectivePoint::InitClass();
   ObjectiveController::InitClass();
   GpsManager::InitClass();
   Archetype::CArchetypeManager::InitClass();
   TacticManager::InitClass();
+  Creative::Manager::InitClass();
   DialogueManager::InitClass();
   PatrolRoutes::InitClass();
   HotSpotManager::Instance()->InitClass();

@@ -1,7 +1,7 @@
 #pragma once
 // The query events a soldier's tactic sends the receiver of a rig it found: the
-// in-context-scene point or mounted-gun point that owns the rig writes itself into
-// the event's answer. Main thread only.
+// in-context-scene point, mounted-gun point or creative rig point that owns the rig
+// writes itself into the event's answer. Main thread only.
 
 #include <cstdint>
 
@@ -9,6 +9,7 @@
 
 namespace AI::RuntimeRig {
 
+class CreativeRigPoint;
 class ICSPoint;
 class MMGPoint;
 
@@ -23,5 +24,6 @@ class RigPointQueryEvent : public IEvent {
 
 using QueryICSEvent = RigPointQueryEvent<0x480947D2, ICSPoint>;
 using QueryMMGEvent = RigPointQueryEvent<0x93FEBC31, MMGPoint>;
+using QueryCreativeRigEvent = RigPointQueryEvent<0xC3B1AF65, CreativeRigPoint>;
 
 }  // namespace AI::RuntimeRig

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "ai/AmbientICSTactic.h"
 #include "ai/CloseCombatTactic.h"
+#include "ai/CreativeManager.h"
 #include "ai/FixedFireTactic.h"
 #include "ai/TacticPathFinder.h"
 #include "ai/TacticsList.h"
@@ -45,9 +47,16 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return TacticPathFinder::GetInstance();
     case CloseCombatTactic::kRegistryKey:
       return CloseCombatTactic::GetInstance();
+    case AI::AmbientICSTactic::kRegistryKey:
+      return AI::AmbientICSTactic::GetInstance();
+    case AI::AmbientICSTactic::kVariantKey:
+      return AI::AmbientICSTactic::GetVariantInstance();
     default:
-      return nullptr;
+      break;
   }
+  // Any other name may be a scripted tactic's.
+  AI::Creative::Manager* scripted = AI::Creative::Manager::GetSingleton();
+  return scripted != nullptr ? scripted->GetTactic(crc) : nullptr;
 }
 
 TacticsList* TacticManager::GetTacticList(unsigned int crc, const char*) const {

@@ -24,7 +24,8 @@ class TacticManager : public Vantor::ResourceManager::Handler {
   // Null before InitClass.
   static TacticManager* GetInstance();
   // The tactic singleton of a tactic name CRC (a variant key asks for the variant with
-  // its flag); null for a name the registry does not know.
+  // its flag); a name the registry does not know goes to the scripted tactics'
+  // manager (ai/CreativeManager.h); null when that knows none either.
   static ITactic* GetTacticByCRC(unsigned int crc);
 
   // The first list whose name CRC is crc; without one the first list; null when the

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "ai/CreativeRigPointFields.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PropertyDataFormat.h"
 #include "tools/writers/LevelStreamWriter.h"
@@ -105,6 +106,17 @@ bool MakePlacedObjectRecord(const std::string& name, const std::string& scriptCl
       return false;
     }
     record.values.push_back(propertyValue);
+  }
+  // A rig point makes its rig from the type its record names: one without is refused.
+  if (scriptClass == "CreativeRigPoint" || scriptClass == "ICSPoint") {
+    bool named = false;
+    for (const PropertyValueSource& value : record.values) {
+      named = named || (value.field == HexId(CreativeRigPointField::kRuntimeRig) && !value.text.empty());
+    }
+    if (!named) {
+      error = "scriptobject " + name + " (" + scriptClass + ") needs its rig type: RuntimeRig=text:NAME";
+      return false;
+    }
   }
   property = std::move(record);
   return true;

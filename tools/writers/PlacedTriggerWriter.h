@@ -3,7 +3,8 @@
 // object of the level, a trigger of its table (field ids in
 // scriptobjects/PlacedTriggerFields.h):
 //   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE ...]
-//       an object of the script class CLASS (ICSPoint, MMGPoint, PlayerICSPoint)
+//       an object of the script class CLASS (ICSPoint, MMGPoint, PlayerICSPoint,
+//       CreativeRigPoint)
 //       placed at (X, Y, Z) facing HEADING degrees about the world Z axis. Each
 //       FIELD (a name, whose CRC-32 is the field id, or a 0x hex id) is a property:
 //         int:N      a 32-bit integer (1 and 0 for the yes/no properties)
@@ -16,6 +17,8 @@
 //       A text on the field Name renames the record.
 //         list:A,B   a list of up to 8 words, each a number (decimal or 0x hex) or a
 //                    name (its CRC-32)
+//   A rig point (CreativeRigPoint, ICSPoint) must name its rig type with a text on
+//   the field RuntimeRig (ai/CreativeRigPointFields.h).
 //   In a level source a word properties=FILE stands for the FIELD=KIND:VALUE words
 //   of the file, one a line (the level writer reads it; '#' starts a comment).
 

@@ -1,0 +1,50 @@
+#include "ai/FixedFireIdleTactic.h"
+
+#include <new>
+
+#include "ai/Gps.h"
+#include "ai/GpsMemberController.h"
+#include "ai/IRigInstance.h"
+#include "ai/ObjectiveController.h"
+#include "ai/SoldierAI.h"
+#include "ai/WeaponController.h"
+#include "scene/SceneNode.h"
+
+namespace AI::Creative {
+
+using RuntimeRig::IRigInstance;
+
+namespace {
+
+static_assert(FixedFireIdleTactic::kStandingIdle == 0xC2F8E197u);
+
+alignas(FixedFireIdleTactic) unsigned char s_storage[sizeof(FixedFireIdleTactic)];
+FixedFireIdleTactic* s_instance = nullptr;
+
+}  // namespace
+
+FixedFireIdleTactic* FixedFireIdleTactic::GetInstance() {
+  if (s_instance == nullptr) s_instance = new (s_storage) FixedFireIdleTactic();
+  return s_instance;
+}
+
+uint32_t FixedFireIdleTactic::IdleOfStance(int32_t stance) {
+  return stance >= 1 && stance <= 3 ? kStanceIdles[stance - 1] : kStandingIdle;
+}
+
+bool FixedFireIdleTactic::Eval(SoldierAI* soldier) {
+  if (soldier == nullptr) return true;
+  IRigInstance* rig = soldier->GetRigController().GetRigOfProtocol(RuntimeRig::Protocols::kFixedFire);
+  if (rig == nullptr) {
+    if (const SceneNode* body = soldier->GetGameObject()) {
+      rig = soldier->GetRigController().GetFixedFireRigAtDestination(body->GetTMLocalToWorld());
+    }
+  }
+  const GpsMemberController* member = soldier->GetSquadMemberController();
+  const Gps* squad = member != nullptr ? member->GetSquad() : nullptr;
+  const int32_t stance = squad != nullptr ? squad->GetObjectiveController().GetIdleStance() : 0;
+  AddStationaryAction(soldier, rig, IdleOfStance(stance), nullptr, WeaponController::kNoVoiceCall);
+  return true;
+}
+
+}  // namespace AI::Creative
