@@ -11,6 +11,7 @@
 #include "ai/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -92,6 +93,14 @@ void MMGPoint::Creator(BSObject* object, bool create) {
 
 MMGPoint* MMGPoint::Of(BSObject* object) { return LSMContextBase::Of<MMGPoint>(object, kClassId); }
 
+MMGPoint* MMGPoint::OfRig(const IRigInstance* rig) {
+  IEventReceiver* receiver = rig != nullptr ? rig->GetEventReceiver() : nullptr;
+  if (receiver == nullptr) return nullptr;
+  QueryMMGEvent query;
+  receiver->HandleEventOrMessage(query);
+  return query.answer;
+}
+
 MMGPoint::MMGPoint(BSObject* object) : LSMContextBase(object) {}
 
 MMGPoint::~MMGPoint() {
@@ -151,6 +160,41 @@ void MMGPoint::CreateRig() {
   if (GetTrigger() != nullptr) GetTrigger()->GetMatrix(matrix);
   m_rig->SetLocalToWorld(matrix);
   m_rig->SetFlags(RigFlags::kRegistered);
+}
+
+namespace {
+
+// Within the limits (degrees) of the angle's side; strict.
+bool WithinLimits(float angle, float positiveLimit, float negativeLimit) {
+  const float wrapped = MathFunNormalizeAngleNegativePiToPi(angle);
+  if (wrapped > 0.0f) return wrapped < kestrel::core::DegreesToRadians(positiveLimit);
+  return -wrapped < kestrel::core::DegreesToRadians(negativeLimit);
+}
+
+}  // namespace
+
+bool MMGPoint::CanAttackPosition(const CVector3& point) const {
+  if (m_rig == nullptr) return false;
+  CVector3 pivot;
+  m_rig->GetPosition(pivot);
+  if (CStaticObject* model = m_weaponModel.Get()) {
+    CMatrix grip(true);
+    pivot = model->GetAttachPointMatrix(CWeapon::kHandGrip, grip) ? model->GetTMLocalToWorld().TransformPoint(grip.GetPos())
+                                                                  : model->GetPosition();
+  }
+  const CVector3 d = point - pivot;
+  const float heading = MathFunAtan2F(d.x, d.y);
+  const float elevation = MathFunAtan2F(std::sqrt(d.x * d.x + d.y * d.y), d.z) + kestrel::core::kHalfPi;
+  return CanAttackHorizontalAngle(heading) && CanAttackVerticalAngle(elevation);
+}
+
+bool MMGPoint::CanAttackHorizontalAngle(float heading) const {
+  if (m_rig == nullptr) return false;
+  return WithinLimits(heading - m_rig->GetOrientation(), m_horizontal[0], m_horizontal[1]);
+}
+
+bool MMGPoint::CanAttackVerticalAngle(float elevation) const {
+  return WithinLimits(elevation, m_vertical[0], m_vertical[1]);
 }
 
 void MMGPoint::DestroyRig() {

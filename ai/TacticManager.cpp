@@ -3,6 +3,9 @@
 #include <new>
 
 #include "ai/FixedFireTactic.h"
+#include "ai/GrenadeReactionsTactic.h"
+#include "ai/HotSpotTactic.h"
+#include "ai/MMGTactic.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
 #include "core/Print.h"
@@ -39,6 +42,12 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kNoGrenadesBit);
     case FixedFireTactic::kRecentTargetKey:
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
+    case HotSpotTactic::kRegistryKey:
+      return HotSpotTactic::GetInstance();
+    case AI::Creative::GrenadeReactionsTactic::kRegistryKey:
+      return AI::Creative::GrenadeReactionsTactic::GetInstance();
+    case AI::MMGTactic::kRegistryKey:
+      return AI::MMGTactic::GetInstance();
     default:
       return nullptr;
   }

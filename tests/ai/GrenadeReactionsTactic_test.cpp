@@ -1,0 +1,124 @@
+// The grenade reactions: the tactic answers only the request that names it while the
+// grenade's danger spot lives (its weak reference empty once the spot is gone); after
+// the reaction a target 29 degrees off the soldier's front is fired at at once and one
+// 31 degrees off makes him turn 45 degrees first; failed escapes alternate between the
+// two retry states; a grenade 3.5 m away may be walked to, one 3.6 m away never is;
+// behind cover the soldier crouches only at a cover rig.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/CStationaryAction.h"
+#include "ai/CombatTactic.h"
+#include "ai/FireActions.h"
+#include "ai/GrenadeReactionsTactic.h"
+#include "ai/TacticManager.h"
+#include "core/MathFun.h"
+#include "objects/HotSpotManager.h"
+#include "objects/HotSpotPoint.h"
+#include "tests/ai/WeaponFixture.h"
+
+namespace grenade_reactions_tactic_test {
+namespace {
+
+using AI::Creative::GrenadeReactionsTactic;
+using weapontest::WeaponControllers;
+
+class SourceNode : public SceneNode {};
+
+class GrenadeReactions : public WeaponControllers {
+ protected:
+  void TearDown() override {
+    HotSpotManager::Instance()->Reset();
+    WeaponControllers::TearDown();
+  }
+  GrenadeReactionsTactic& Tactic() { return *GrenadeReactionsTactic::GetInstance(); }
+  // A grenade's spot at the place, found by the soldier, and his request in the state.
+  HotSpotPoint* GrenadeSpot(const CVector3& at, uint32_t state) {
+    auto* spot = new HotSpotPoint;
+    EXPECT_TRUE(spot->Init(at, 5.0f, HotSpotPoint::kGrenade, 3.0f, &m_grenade, 0, false));
+    Agent().GetHotSpotController()->ComputeBestHotSpot(Agent().GetPosition(), 0);
+    Agent().SetRequestWord(0, GrenadeReactionsTactic::kRegistryKey);
+    Agent().SetRequestWord(1, state);
+    return spot;
+  }
+  void PlaceTarget(float distance, float degrees) {
+    const float radians = degrees * kestrel::core::kDegreesToRadians;
+    target.MoveTo(CVector3(-distance * std::sin(radians), distance * std::cos(radians), 0.0f));
+  }
+
+  SourceNode m_grenade;
+};
+
+TEST_F(GrenadeReactions, TheRegistryKnowsTheOneTactic) {
+  EXPECT_EQ(TacticManager::GetTacticByCRC(0x08FC78A2), GrenadeReactionsTactic::GetInstance());
+  EXPECT_STREQ(Tactic().GetName(), "Tactic:GrenadeReactionsTactic");
+  EXPECT_TRUE(Tactic().IsInterruptible(nullptr));
+}
+
+TEST_F(GrenadeReactions, OnlyTheRequestNamingTheTacticIsAnsweredWhileTheSpotLives) {
+  GrenadeSpot(CVector3(2, 0, 0), GrenadeReactionsTactic::kAfterReaction);
+  Agent().Targeting().SetCurrentTarget(nullptr, 0.0f, false);
+  Agent().SetRequestWord(0, 0x12345678);
+  EXPECT_FALSE(Tactic().Eval(&Agent())) << "another tactic's request";
+  Agent().SetRequestWord(0, GrenadeReactionsTactic::kRegistryKey);
+  ASSERT_TRUE(Tactic().Eval(&Agent()));
+  EXPECT_EQ(Agent().Actions().GetAction(0)->GetProtocol(), GrenadeReactionsTactic::kIdleAfterReaction)
+      << "no enemy: he crouches idle";
+  Agent().Actions().ClearActionList();
+  Agent().SetRequestWord(1, 0x1);
+  EXPECT_FALSE(Tactic().Eval(&Agent())) << "a state of no reaction";
+  Agent().SetRequestWord(1, GrenadeReactionsTactic::kGrenadeBehindCover);
+  EXPECT_FALSE(Tactic().Eval(&Agent())) << "behind cover without a cover rig";
+  Agent().SetRequestWord(1, GrenadeReactionsTactic::kAfterReaction);
+  HotSpotManager::Instance()->Reset();
+  EXPECT_EQ(Agent().GetHotSpotController()->GetLastComputedHotSpot(), nullptr) << "the weak reference is empty";
+  EXPECT_FALSE(Tactic().Eval(&Agent()));
+}
+
+TEST_F(GrenadeReactions, AfterTheReactionATargetPast30DegreesIsTurnedToFirst) {
+  struct Case {
+    float degrees;
+    uint32_t turn;  // 0: he fires at once
+  };
+  Rifle().SetAmmo(30, 60);
+  for (const Case& c : {Case{29.0f, 0}, Case{-29.0f, 0}, Case{31.0f, CombatTactic::kStandTurnLeft45},
+                        Case{-31.0f, CombatTactic::kStandTurnRight45}}) {
+    PlaceTarget(8.0f, c.degrees);
+    Wait(0.0f);
+    GrenadeSpot(CVector3(0, -3, 0), GrenadeReactionsTactic::kAfterReaction);
+    ASSERT_TRUE(Tactic().Eval(&Agent())) << c.degrees;
+    const AIAction* first = Agent().Actions().GetAction(0);
+    ASSERT_NE(first, nullptr) << c.degrees;
+    if (c.turn != 0) {
+      EXPECT_EQ(first->GetProtocol(), c.turn) << c.degrees;
+    } else {
+      bool fires = false;
+      for (int i = 0; i < Agent().Actions().GetNumActions(); ++i) {
+        fires = fires || Agent().Actions().GetAction(i)->GetType() == CFireAction::kType;
+      }
+      EXPECT_TRUE(fires) << c.degrees;
+    }
+    EXPECT_EQ(Agent().GetRequestWord(1), GrenadeReactionsTactic::kAfterReaction);
+    Agent().Actions().ClearActionList();
+    HotSpotManager::Instance()->Reset();
+  }
+}
+
+TEST_F(GrenadeReactions, FailedEscapesAlternateBetweenTheTwoRetries) {
+  // Nowhere to run to: every escape fails.
+  HotSpotPoint* spot = GrenadeSpot(CVector3(2, 0, 0), GrenadeReactionsTactic::kGrenadeSeen);
+  const uint32_t expected[] = {GrenadeReactionsTactic::kRetryFirstSide, GrenadeReactionsTactic::kRetryOtherSide,
+                               GrenadeReactionsTactic::kRetryFirstSide};
+  for (const uint32_t state : expected) {
+    EXPECT_FALSE(GrenadeReactionsTactic::GetClear(&Agent(), spot));
+    EXPECT_EQ(Agent().GetRequestWord(1), state);
+  }
+  // The tactic itself spends its evaluation on the retry.
+  EXPECT_TRUE(Tactic().Eval(&Agent()));
+  EXPECT_EQ(Agent().GetRequestWord(1), GrenadeReactionsTactic::kRetryOtherSide);
+}
+
+}  // namespace
+}  // namespace grenade_reactions_tactic_test

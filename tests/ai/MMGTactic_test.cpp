@@ -1,0 +1,106 @@
+// The mounted-gun tactic and its tracking: the gun animation's blend values (the side
+// angle over 60 degrees, the height angle over 40, each held within 0.98 of the full
+// blend), the gun's traverse asked through the rig (strict at the limits, nothing
+// without a gun point), and the tactic's place in the registry.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/CMMGTrackingAction.h"
+#include "ai/MMGPoint.h"
+#include "ai/MMGTactic.h"
+#include "ai/TacticManager.h"
+#include "core/MathFun.h"
+#include "tests/ai/PointFixture.h"
+
+namespace mmg_tactic_test {
+namespace {
+
+using AI::MMGTactic;
+
+TEST(MountedGunTracking, TheBlendFollowsTheTargetAndNeverReachesTheFullBlend) {
+  struct Case {
+    const char* what;
+    CVector3 aim;  // from a rig at (0, 0, 0) facing +y; the pivot is 0.3 above it
+    float x;
+    float y;
+  };
+  const float pivot = CMMGTrackingAction::kPivotHeight;
+  const float s30 = std::sin(kestrel::core::DegreesToRadians(30.0f));
+  const float c30 = std::cos(kestrel::core::DegreesToRadians(30.0f));
+  const float s20 = std::sin(kestrel::core::DegreesToRadians(20.0f));
+  const float c20 = std::cos(kestrel::core::DegreesToRadians(20.0f));
+  const Case cases[] = {
+      {"straight ahead", CVector3(0, 10, pivot), 0.0f, 0.0f},
+      {"30 degrees right", CVector3(10 * s30, 10 * c30, pivot), 0.5f, 0.0f},
+      {"30 degrees left", CVector3(-10 * s30, 10 * c30, pivot), -0.5f, 0.0f},
+      {"20 degrees up", CVector3(0, 10 * c20, pivot + 10 * s20), 0.0f, 0.5f},
+      {"far above the gun", CVector3(0, 1, 100), 0.0f, 0.98f},
+      {"far below", CVector3(0, 1, -100), 0.0f, -0.98f},
+      {"beyond the side limit", CVector3(10, 1, pivot), 0.98f, 0.0f},
+      {"behind reads as its mirror ahead", CVector3(-10, -10, pivot), -0.75f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const CMMGTrackingAction::Blend blend = CMMGTrackingAction::BlendFor(c.aim, CVector3(0, 0, 0), 0.0f);
+    EXPECT_NEAR(blend.x, c.x, 1e-4f) << c.what;
+    EXPECT_NEAR(blend.y, c.y, 1e-4f) << c.what;
+  }
+  // A rig turned a quarter turn left (facing -x): a target along -x is straight ahead.
+  const CMMGTrackingAction::Blend turned =
+      CMMGTrackingAction::BlendFor(CVector3(-10, 5, pivot), CVector3(0, 5, 0), kestrel::core::kHalfPi);
+  EXPECT_NEAR(turned.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(turned.y, 0.0f, 1e-4f);
+}
+
+TEST(MountedGunTracking, TheActionIsAMountedGunTrackerOfItsRig) {
+  CMMGTrackingAction action(nullptr, nullptr);
+  EXPECT_EQ(action.GetType(), 0x4D4D4754u);
+  EXPECT_EQ(action.GetRig(), nullptr);
+  // With no target nor soldier it simply runs on.
+  EXPECT_TRUE(action.Run(1.0f, nullptr));
+}
+
+TEST(MountedGunTactic, TheRegistryKnowsTheOneTactic) {
+  EXPECT_EQ(TacticManager::GetTacticByCRC(0xD3420044), MMGTactic::GetInstance());
+  EXPECT_STREQ(MMGTactic::GetInstance()->GetName(), "Tactic:MMGTactic");
+  EXPECT_TRUE(MMGTactic::GetInstance()->IsInterruptible(nullptr));
+}
+
+const std::vector<std::string> kGun = {
+    "rigdefinition MountedGun type=MMG radius=1.5 protocols=mounted-gun", "rigentry MountedGun 0,-1,0",
+    "rigexit MountedGun 0,-1.2,0", "mmgdefinition MG42 rig=MountedGun player-gun=Gun enemy-gun=Gun"};
+
+class MountedGunLimits : public navtest::PointFixture {};
+
+TEST_F(MountedGunLimits, TheTacticAsksTheRigsGunAndItsLimitsAreStrict) {
+  // A gun at (10, 12) facing +y, 30 degrees to the left and 20 to the right, 10 up and
+  // 5 down.
+  LoadPoints(kGun, {"Gun MMGPoint 10 12 0 0 0x276D2C08=text:MG42 0x3543808E=int:1 0x792B3BA2=float:30 "
+                    "0xCF781266=float:20 0xF44D9057=float:10 0x7187C9BC=float:5"});
+  AI::RuntimeRig::MMGPoint* gun = Mmg("Gun");
+  ASSERT_NE(gun, nullptr);
+  AI::RuntimeRig::IRigInstance* rig = gun->GetRig();
+  ASSERT_NE(rig, nullptr);
+  EXPECT_EQ(rig->GetType(), MMGTactic::kMMGRigType);
+  EXPECT_EQ(AI::RuntimeRig::MMGPoint::OfRig(rig), gun);
+  struct Case {
+    float degrees;
+    bool horizontal;
+    bool vertical;
+  };
+  for (const Case& c : {Case{0, true, true}, Case{5, true, true}, Case{-5, true, false}, Case{4.9f, true, true},
+                        Case{-4.9f, true, true}, Case{10, true, false}, Case{9.9f, true, true},
+                        Case{20, true, false}, Case{-20, false, false}, Case{-19.9f, true, false},
+                        Case{29.9f, true, false}, Case{30, false, false}, Case{180, false, false}}) {
+    const float angle = kestrel::core::DegreesToRadians(c.degrees);
+    EXPECT_EQ(MMGTactic::CanAttackHorizontalAngle(rig, angle), c.horizontal) << c.degrees;
+    EXPECT_EQ(MMGTactic::CanAttackVerticalAngle(rig, angle), c.vertical) << c.degrees;
+  }
+  // A rig of no gun point answers nothing.
+  EXPECT_FALSE(MMGTactic::CanAttackHorizontalAngle(nullptr, 0.0f));
+  EXPECT_FALSE(MMGTactic::CanAttackVerticalAngle(nullptr, 0.0f));
+}
+
+}  // namespace
+}  // namespace mmg_tactic_test
