@@ -13,9 +13,11 @@
 
 #include <cstdint>
 
+#include "ai/CombatTactic.h"
 #include "ai/ITactic.h"
 #include "ai/SoldierAI.h"
 #include "core/CVector3.h"
+#include "core/MathFun.h"
 #include "core/NameCrc.h"
 
 class HotSpotPoint;
@@ -40,7 +42,7 @@ class GrenadeReactionsTactic : public ITactic {
   static constexpr uint32_t kKickFollowThrough = 0x83047C27;
   static constexpr uint32_t kPickup = 0x490EDA03;
   static constexpr uint32_t kThrowBack = 0x3B9F1CDA;
-  static constexpr uint32_t kIdleAfterReaction = 0x671209F5;
+  static constexpr uint32_t kIdleAfterReaction = CombatTactic::kCrouchIdle;
   static constexpr uint32_t kCrouch = NameCrc("CROUCH");
 
   // Above this draw the soldier always runs clear.
@@ -55,9 +57,9 @@ class GrenadeReactionsTactic : public ITactic {
   // thrower, turned by up to kNearTurn either way; farther out he runs across the
   // throw line, turned by kFarTurnMin to kFarTurnMax to his own side (radians).
   static constexpr float kNearSquared = 4.0f;
-  static constexpr float kNearTurn = 1.1780972f;
-  static constexpr float kFarTurnMin = 0.7853982f;
-  static constexpr float kFarTurnMax = 2.3561945f;
+  static constexpr float kNearTurn = 1.5f * kestrel::core::kQuarterPi;
+  static constexpr float kFarTurnMin = kestrel::core::kQuarterPi;
+  static constexpr float kFarTurnMax = 3.0f * kestrel::core::kQuarterPi;
 
   // The one tactic, made on first use and never freed.
   static GrenadeReactionsTactic* GetInstance();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "ai/CombatTactic.h"
 #include "ai/ITactic.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
@@ -17,7 +18,7 @@ class HotSpotTactic : public ITactic {
   static constexpr const char* kName = "Tactic:HotSpotTactic";
   static constexpr uint32_t kRegistryKey = NameCrc("HotSpotTactic");
   // The crouched idle the soldier waits in outside the spot.
-  static constexpr uint32_t kWaitPose = 0x671209F5;
+  static constexpr uint32_t kWaitPose = CombatTactic::kCrouchIdle;
   // Metres beyond the radius within which the soldier waits rather than runs.
   static constexpr float kWaitRing = 1.0f;
   // How far beyond the radius the soldier runs.

@@ -12,6 +12,7 @@
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
+#include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -74,10 +75,19 @@ const State* const kStates[] = {&MMGPoint::s_state_Inactive, &MMGPoint::s_state_
                                 &MMGPoint::s_state_Disabled};
 constexpr int kInactive = 0, kActive = 1, kMounted = 2, kDisabled = 3;
 
-// A limit property: 0 reads as the default.
-float Limit(const FlexProp& property, uint32_t field, float fallback) {
+// A limit property: 0 reads as the default. A limit that is not a number of degrees
+// above 0 and at most 180 would make the gun cover nothing (or everything): it is
+// refused with a message and the default stands.
+float Limit(const FlexProp& property, uint32_t field, float fallback, const char* pointName) {
   const float value = property.GetFloat(field);
-  return value == 0.0f ? fallback : value;
+  if (value == 0.0f) return fallback;
+  if (!(value > 0.0f && value <= 180.0f)) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "MMGPoint %s: limit %08X is %g, not between 0 and 180 degrees; the default %g is used\n", pointName,
+                 field, static_cast<double>(value), static_cast<double>(fallback));
+    return fallback;
+  }
+  return value;
 }
 
 }  // namespace
@@ -312,10 +322,11 @@ void MMGPoint::Action_OnInit(IContext& context, const IEvent&, const Transition&
   MMGManager* manager = MMGManager::GetSingletonPtr();
   point.m_definition =
       manager != nullptr ? manager->FindMMGDefinition(propertydata::GetBaseNameCRC(property.GetString(kDefinitionField))) : nullptr;
-  point.m_horizontal[0] = Limit(property, kHorizontalPositiveField, 60.0f);
-  point.m_horizontal[1] = Limit(property, kHorizontalNegativeField, 60.0f);
-  point.m_vertical[0] = Limit(property, kVerticalPositiveField, 40.0f);
-  point.m_vertical[1] = Limit(property, kVerticalNegativeField, 40.0f);
+  const char* name = point.GetName();
+  point.m_horizontal[0] = Limit(property, kHorizontalPositiveField, 60.0f, name);
+  point.m_horizontal[1] = Limit(property, kHorizontalNegativeField, 60.0f, name);
+  point.m_vertical[0] = Limit(property, kVerticalPositiveField, 40.0f, name);
+  point.m_vertical[1] = Limit(property, kVerticalNegativeField, 40.0f, name);
   point.m_attachValues[0] = property.GetFloat(kAttachValueFields[0]);
   point.m_attachValues[1] = property.GetFloat(kAttachValueFields[1]);
   point.m_reloadReport = property.GetInt(kReloadReportField) != 0;

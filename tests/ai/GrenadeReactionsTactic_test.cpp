@@ -13,6 +13,11 @@
 #include "ai/CombatTactic.h"
 #include "ai/FireActions.h"
 #include "ai/GrenadeReactionsTactic.h"
+#include "ai/PickupGrenadeAction.h"
+#include "ai/RigManager.h"
+#include "core/MathRandom.h"
+#include "objects/ObjectSteps.h"
+#include "tests/ai/RigFixture.h"
 #include "ai/TacticManager.h"
 #include "core/MathFun.h"
 #include "objects/HotSpotManager.h"
@@ -122,3 +127,105 @@ TEST_F(GrenadeReactions, FailedEscapesAlternateBetweenTheTwoRetries) {
 
 }  // namespace
 }  // namespace grenade_reactions_tactic_test
+
+namespace grenade_reach_test {
+namespace {
+
+using AI::Creative::GrenadeReactionsTactic;
+using namespace navtest;
+
+class AgentNode : public SceneNode {};
+
+// Four areas of 10 along x, 4 wide.
+AreaNetworkSource Corridor() {
+  AreaNetworkSource source;
+  for (int i = 0; i < 4; ++i) source.areas.push_back(Rect("C" + std::to_string(i), 10.0f * i, 0, 10.0f * (i + 1), 4));
+  return source;
+}
+
+constexpr uint32_t kSpotRigKind = 0x588D66D7u;
+
+// The AI's rig step for danger spots: a rig of the kind's definition at the spot.
+AI::RuntimeRig::IRigInstance* CreateSpotRig(uint32_t kind, const CVector3& at) {
+  AI::RuntimeRig::IRigInstance* rig = AI::RuntimeRig::RigManager::GetSingleton()->CreateRig(kind);
+  if (rig == nullptr) return nullptr;
+  CMatrix placement(true);
+  placement.SetPos(at);
+  rig->SetLocalToWorld(placement);
+  return rig;
+}
+void DestroySpotRig(AI::RuntimeRig::IRigInstance* rig) { AI::RuntimeRig::RigManager::GetSingleton()->DestroyRig(rig); }
+
+class GrenadeReach : public RigFixture {
+ protected:
+  void SetUp() override {
+    RigFixture::SetUp();
+    ASSERT_TRUE(Import(Corridor()));
+    LoadRigs({"rigdefinition @" + std::to_string(kSpotRigKind) + " type=GrenadeSpot radius=0.5",
+              "rigentry @" + std::to_string(kSpotRigKind) + " 0,-0.6,0"});
+    HotSpotManager::Instance()->InitClass();
+    m_savedSteps = kestrel::objects::g_steps;
+    kestrel::objects::g_steps.createHotSpotRig = &CreateSpotRig;
+    kestrel::objects::g_steps.destroyHotSpotRig = &DestroySpotRig;
+    m_agent.Init(&m_node, 0, 0);
+    CMatrix place(true);
+    place.SetPos(CVector3(20, 2, 0));
+    m_node.SetTMLocalToWorld(place);
+  }
+  void TearDown() override {
+    m_agent.Actions().ClearActionList();
+    m_agent.GetPathfinderController().ClearSolution();
+    m_agent.GetRigController().DestroySpecialRigs();
+    HotSpotManager::Instance()->Reset();
+    kestrel::objects::g_steps = m_savedSteps;
+    RigFixture::TearDown();
+  }
+  // A seed whose first draw keeps the soldier from running clear at once.
+  static uint32_t SeedThatStays() {
+    for (uint32_t seed = 1;; ++seed) {
+      MathFunSRandom(seed);
+      if (MathFunRandomReal(0.0f, 1.0f) <= GrenadeReactionsTactic::kRunClearAbove) return seed;
+    }
+  }
+  // Whether the queue holds a kick or a pick-up of the grenade.
+  bool GoesForTheGrenade() {
+    for (int i = 0; i < m_agent.Actions().GetNumActions(); ++i) {
+      const AIAction* action = m_agent.Actions().GetAction(i);
+      if (action->GetType() == PickupGrenadeAction::kType || action->GetProtocol() == GrenadeReactionsTactic::kKick) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  kestrel::objects::Steps m_savedSteps;
+  AgentNode m_node;
+  AgentNode m_grenade;
+  SoldierAI m_agent;
+};
+
+TEST_F(GrenadeReach, AGrenadeWithin3Point5MetresMayBeWalkedToOne3Point6MetresAwayNever) {
+  struct Case {
+    float distance;
+    bool goes;
+  };
+  for (const Case& c : {Case{3.4f, true}, Case{3.6f, false}, Case{4.5f, false}}) {
+    auto* spot = new HotSpotPoint;
+    ASSERT_TRUE(spot->Init(CVector3(20 + c.distance, 2, 0), 5.0f, HotSpotPoint::kGrenade, 3.0f, &m_grenade,
+                           kSpotRigKind, true));
+    ASSERT_NE(spot->GetRig(), nullptr);
+    m_agent.GetHotSpotController()->ComputeBestHotSpot(m_agent.GetPosition(), 0);
+    m_agent.SetRequestWord(0, GrenadeReactionsTactic::kRegistryKey);
+    m_agent.SetRequestWord(1, GrenadeReactionsTactic::kGrenadeSeen);
+    MathFunSRandom(SeedThatStays());
+    EXPECT_TRUE(GrenadeReactionsTactic::GetInstance()->Eval(&m_agent)) << c.distance;
+    EXPECT_EQ(GoesForTheGrenade(), c.goes) << c.distance;
+    if (c.goes) EXPECT_EQ(m_agent.GetRequestWord(1), GrenadeReactionsTactic::kAfterReaction);
+    m_agent.Actions().ClearActionList();
+    m_agent.GetRigController().DestroySpecialRigs();
+    HotSpotManager::Instance()->Reset();
+  }
+}
+
+}  // namespace
+}  // namespace grenade_reach_test

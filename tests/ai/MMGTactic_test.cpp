@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "ai/CMMGTrackingAction.h"
 #include "ai/MMGPoint.h"
@@ -100,6 +103,34 @@ TEST_F(MountedGunLimits, TheTacticAsksTheRigsGunAndItsLimitsAreStrict) {
   // A rig of no gun point answers nothing.
   EXPECT_FALSE(MMGTactic::CanAttackHorizontalAngle(nullptr, 0.0f));
   EXPECT_FALSE(MMGTactic::CanAttackVerticalAngle(nullptr, 0.0f));
+}
+
+TEST_F(MountedGunLimits, ALimitOutsideZeroTo180DegreesIsRefusedWithAMessageAndTheDefaultStands) {
+  struct Case {
+    const char* value;
+    float horizontal;  // the positive side's limit read
+    bool message;
+  };
+  const Case cases[] = {
+      {"float:45", 45.0f, false}, {"float:180", 180.0f, false}, {"float:0", 60.0f, false},
+      {"float:-10", 60.0f, true}, {"float:181", 60.0f, true},   {"float:nan", 60.0f, true},
+  };
+  std::vector<std::string> guns;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    guns.push_back("Gun" + std::to_string(i) + " MMGPoint " + std::to_string(10 * i) +
+                   " 12 0 0 0x276D2C08=text:MG42 0x3543808E=int:1 0x792B3BA2=" + cases[i].value);
+  }
+  testing::internal::CaptureStdout();
+  LoadPoints(kGun, guns);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "Gun" + std::to_string(i);
+    AI::RuntimeRig::MMGPoint* gun = Mmg(name);
+    ASSERT_NE(gun, nullptr) << name;
+    EXPECT_FLOAT_EQ(gun->GetHorizontalLimit(true), cases[i].horizontal) << cases[i].value;
+    EXPECT_EQ(printed.find("MMGPoint " + name + ": limit 792B3BA2") != std::string::npos, cases[i].message)
+        << cases[i].value << printed;
+  }
 }
 
 }  // namespace
