@@ -1,7 +1,9 @@
 // The mounted-gun tactic and its tracking: the gun animation's blend values (the side
 // angle over 60 degrees, the height angle over 40, each held within 0.98 of the full
 // blend), the gun's traverse asked through the rig (strict at the limits, nothing
-// without a gun point), and the tactic's place in the registry.
+// without a gun point), a limit outside 0 to 180 degrees refused with a message, the
+// gun reloaded first when its clip is empty, a burst starting the burst clock and none
+// once a burst has lasted 2 seconds, and the tactic's place in the registry.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +13,15 @@
 #include <vector>
 
 #include "ai/CMMGTrackingAction.h"
+#include "ai/FireActions.h"
+#include "ai/FireController.h"
+#include "ai/TimerController.h"
 #include "ai/MMGPoint.h"
 #include "ai/MMGTactic.h"
 #include "ai/TacticManager.h"
 #include "core/MathFun.h"
 #include "tests/ai/PointFixture.h"
+#include "tests/ai/WeaponFixture.h"
 
 namespace mmg_tactic_test {
 namespace {
@@ -135,3 +141,67 @@ TEST_F(MountedGunLimits, ALimitOutsideZeroTo180DegreesIsRefusedWithAMessageAndTh
 
 }  // namespace
 }  // namespace mmg_tactic_test
+
+namespace mmg_burst_test {
+namespace {
+
+using AI::MMGTactic;
+using weapontest::WeaponControllers;
+
+class GunnerBursts : public WeaponControllers {
+ protected:
+  MMGTactic& Tactic() { return *MMGTactic::GetInstance(); }
+  AI::TimerController& Timers() { return *Agent().GetTimerController(); }
+  // The aim has swung onto the target.
+  void AimOnTarget() {
+    FireController& fire = Weapons().GetFireController();
+    fire.ReCalcTarget();
+    fire.SetFireDirection(fire.GetAimDirection());
+  }
+};
+
+TEST_F(GunnerBursts, AnEmptyGunReloadsFirstEvenWithoutATarget) {
+  Rifle().SetAmmo(0, 60);
+  ASSERT_TRUE(Tactic().HasFiredWeapon(&Agent(), nullptr, nullptr));
+  ASSERT_GT(Agent().Actions().GetNumActions(), 0);
+  EXPECT_EQ(Agent().Actions().GetAction(0)->GetProtocol(), WeaponController::kMountedGunReload);
+}
+
+TEST_F(GunnerBursts, ABurstStartsTheClockAndEndsOnceItHasLastedTwoSeconds) {
+  // He mans a gun: a rifle in his mounted-gun slot.
+  soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("Rifle"));
+  soldier.GetWeaponSlot(CSoldierObject::kMountedGun)->SetAmmo(30, 60);
+  Rifle().SetAmmo(30, 60);
+  AimOnTarget();
+  Timers().TrackTimers(MMGTactic::kTimerTacticId, MMGTactic::kTimerCount);
+  struct Case {
+    float clock;  // seconds; below 0 when not firing
+    bool fires;
+    float after;
+  };
+  for (const Case& c : {Case{MMGTactic::kNotFiring, true, 0.0f}, Case{1.9f, true, 1.9f}, Case{2.0f, false, 2.0f}}) {
+    Timers().SetTimer(MMGTactic::kBurstClock, c.clock);
+    EXPECT_EQ(Tactic().HasFiredWeapon(&Agent(), &target, nullptr), c.fires) << c.clock;
+    EXPECT_EQ(Timers().GetTimer(MMGTactic::kBurstClock), c.after) << c.clock;
+    if (c.fires) {
+      bool burst = false;
+      for (int i = 0; i < Agent().Actions().GetNumActions(); ++i) {
+        burst = burst || Agent().Actions().GetAction(i)->GetType() == CFireAction::kType;
+      }
+      EXPECT_TRUE(burst) << c.clock;
+    }
+    Agent().Actions().ClearActionList();
+  }
+  // No target, no burst.
+  Timers().SetTimer(MMGTactic::kBurstClock, MMGTactic::kNotFiring);
+  EXPECT_FALSE(Tactic().HasFiredWeapon(&Agent(), nullptr, nullptr));
+}
+
+TEST_F(GunnerBursts, ASoldierWithoutAGunRigOrGunIsNotAGunner) {
+  // He holds no mounted-gun rig and none is near: nothing to man.
+  EXPECT_FALSE(Tactic().Eval(&Agent()));
+  EXPECT_EQ(Agent().Actions().GetNumActions(), 0);
+}
+
+}  // namespace
+}  // namespace mmg_burst_test
