@@ -78,7 +78,7 @@ bool CombatTactic::HasReloadWeapon(SoldierAI* soldier, IRigInstance* rig) const 
   return weapons.AddStationaryReloadAction(UseContext(soldier), rig);
 }
 
-bool CombatTactic::HasChangedPosition(SoldierAI* soldier, const TargetableObject* target, IRigInstance* rig) const {
+bool CombatTactic::HasChangedPosition(SoldierAI* soldier, const TargetableObject* target, IRigInstance* rig) {
   const SceneNode* body = soldier->GetGameObject();
   if (body == nullptr) return false;
   const CMatrix& world = body->GetTMLocalToWorld();

@@ -77,8 +77,8 @@ class CombatTactic : public ITactic {
   bool HasThrowWeapon(SoldierAI* soldier, const TargetableObject* target, AI::RuntimeRig::IRigInstance* rig) const;
   // Turns the soldier toward the target's visual aim location (without a target, the
   // squad's threat direction) when it lies more than 30 degrees off his front.
-  bool HasChangedPosition(SoldierAI* soldier, const TargetableObject* target,
-                          AI::RuntimeRig::IRigInstance* rig) const;
+  static bool HasChangedPosition(SoldierAI* soldier, const TargetableObject* target,
+                                 AI::RuntimeRig::IRigInstance* rig);
   // The fire controller's aim is within tolerance, or the soldier should lead the
   // target.
   static bool HasGoodShot(SoldierAI* soldier, const TargetableObject* target);

@@ -192,50 +192,20 @@ bool FireController::AttemptGrenadeToss() {
 }
 
 const AI::RuntimeRig::MMGPoint* FireController::MountedGunPoint() const {
-  IEventReceiver* receiver = m_pMMGRig != nullptr ? m_pMMGRig->GetEventReceiver() : nullptr;
-  if (receiver == nullptr) return nullptr;
-  AI::RuntimeRig::QueryMMGEvent query;
-  receiver->HandleEventOrMessage(query);
-  return query.answer;
+  return AI::RuntimeRig::MMGPoint::OfRig(m_pMMGRig);
 }
 
 bool FireController::CanAttackPosition(const TargetableObject* target) const {
   const AI::RuntimeRig::MMGPoint* gun = MountedGunPoint();
-  if (target == nullptr || gun == nullptr) return false;
-  CVector3 pivot;
-  m_pMMGRig->GetPosition(pivot);
-  if (CStaticObject* model = gun->GetWeaponModel()) {
-    CMatrix grip(true);
-    pivot = model->GetAttachPointMatrix(CWeapon::kHandGrip, grip)
-                ? model->GetTMLocalToWorld().TransformPoint(grip.GetPos())
-                : model->GetPosition();
-  }
-  const CVector3 d = target->GetVisualAimLocation(m_pAgent) - pivot;
-  const float horizontal = MathFunAtan2F(d.x, d.y);
-  const float vertical = MathFunAtan2F(std::sqrt(d.x * d.x + d.y * d.y), d.z) + kestrel::core::kHalfPi;
-  return CanAttackHorizontalAngle(horizontal) && CanAttackVerticalAngle(vertical);
+  return target != nullptr && gun != nullptr && gun->CanAttackPosition(target->GetVisualAimLocation(m_pAgent));
 }
-
-namespace {
-
-// Within the limits (degrees) of the angle's side; strict.
-bool WithinLimits(float angle, float positiveLimit, float negativeLimit) {
-  const float wrapped = MathFunNormalizeAngleNegativePiToPi(angle);
-  if (wrapped > 0.0f) return wrapped < kestrel::core::DegreesToRadians(positiveLimit);
-  return -wrapped < kestrel::core::DegreesToRadians(negativeLimit);
-}
-
-}  // namespace
 
 bool FireController::CanAttackHorizontalAngle(float angle) const {
   const AI::RuntimeRig::MMGPoint* gun = MountedGunPoint();
-  if (gun == nullptr) return false;
-  return WithinLimits(angle - m_pMMGRig->GetOrientation(), gun->GetHorizontalLimit(true),
-                      gun->GetHorizontalLimit(false));
+  return gun != nullptr && gun->CanAttackHorizontalAngle(angle);
 }
 
 bool FireController::CanAttackVerticalAngle(float angle) const {
   const AI::RuntimeRig::MMGPoint* gun = MountedGunPoint();
-  if (gun == nullptr) return false;
-  return WithinLimits(angle, gun->GetVerticalLimit(true), gun->GetVerticalLimit(false));
+  return gun != nullptr && gun->CanAttackVerticalAngle(angle);
 }

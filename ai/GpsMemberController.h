@@ -70,6 +70,11 @@ class GpsMemberController {
     const float value = GetProperty(property);
     return value * value;
   }
+  // The property of a membership; without one (an agent in no squad), a stand-alone
+  // membership's value.
+  static float PropertyOf(const GpsMemberController* member, int property) {
+    return member != nullptr ? member->GetProperty(property) : GpsMemberController().GetProperty(property);
+  }
   // Properties 3 and 4 mirror flags 0x80 and 0x100 of the current point.
   bool IsPropertySet(int property) const;
 

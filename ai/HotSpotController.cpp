@@ -2,7 +2,7 @@
 
 #include "objects/HotSpotManager.h"
 
-HotSpotPoint* HotSpotController::ComputeBestHotSpot(const CVector3& position, uint32_t type) {
+HotSpotPoint* HotSpotController::ComputeBestHotSpot(const CVector3& position, uint32_t type, float margin) {
   const HotSpotManager& manager = *HotSpotManager::Instance();
   HotSpotPoint* best = nullptr;
   float bestSquared = kFarthestSquared;
@@ -10,7 +10,7 @@ HotSpotPoint* HotSpotController::ComputeBestHotSpot(const CVector3& position, ui
     HotSpotPoint* point = manager.GetPoint(i);
     if (type != 0 && point->GetType() != type) continue;
     const float squared = position.DistanceSquared(point->GetPosition());
-    const float radius = point->GetRadius();
+    const float radius = point->GetRadius() + margin;
     // Strictly nearer: on a tie the earlier spot stays.
     if (squared < radius * radius && squared < bestSquared) {
       best = point;

@@ -18,8 +18,9 @@ class HotSpotController {
   // The registered spot of the type (0: any type) nearest the position among those
   // whose radius covers it and whose centre lies nearer than kFarthestSquared; on a
   // tie the one registered first. It also becomes the last computed spot. Null for
-  // none.
-  HotSpotPoint* ComputeBestHotSpot(const CVector3& position, uint32_t type);
+  // none. A margin widens every radius by that much (metres), so that a caller also
+  // finds the spots it stands just outside of.
+  HotSpotPoint* ComputeBestHotSpot(const CVector3& position, uint32_t type, float margin = 0.0f);
   HotSpotPoint* GetLastComputedHotSpot() const { return m_lastComputed.Get(); }
 
  private:

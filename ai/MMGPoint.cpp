@@ -11,6 +11,8 @@
 #include "ai/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
+#include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -73,10 +75,19 @@ const State* const kStates[] = {&MMGPoint::s_state_Inactive, &MMGPoint::s_state_
                                 &MMGPoint::s_state_Disabled};
 constexpr int kInactive = 0, kActive = 1, kMounted = 2, kDisabled = 3;
 
-// A limit property: 0 reads as the default.
-float Limit(const FlexProp& property, uint32_t field, float fallback) {
+// A limit property: 0 reads as the default. A limit that is not a number of degrees
+// above 0 and at most 180 would make the gun cover nothing (or everything): it is
+// refused with a message and the default stands.
+float Limit(const FlexProp& property, uint32_t field, float fallback, const char* pointName) {
   const float value = property.GetFloat(field);
-  return value == 0.0f ? fallback : value;
+  if (value == 0.0f) return fallback;
+  if (!(value > 0.0f && value <= 180.0f)) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "MMGPoint %s: limit %08X is %g, not between 0 and 180 degrees; the default %g is used\n", pointName,
+                 field, static_cast<double>(value), static_cast<double>(fallback));
+    return fallback;
+  }
+  return value;
 }
 
 }  // namespace
@@ -91,6 +102,14 @@ void MMGPoint::Creator(BSObject* object, bool create) {
 }
 
 MMGPoint* MMGPoint::Of(BSObject* object) { return LSMContextBase::Of<MMGPoint>(object, kClassId); }
+
+MMGPoint* MMGPoint::OfRig(const IRigInstance* rig) {
+  IEventReceiver* receiver = rig != nullptr ? rig->GetEventReceiver() : nullptr;
+  if (receiver == nullptr) return nullptr;
+  QueryMMGEvent query;
+  receiver->HandleEventOrMessage(query);
+  return query.answer;
+}
 
 MMGPoint::MMGPoint(BSObject* object) : LSMContextBase(object) {}
 
@@ -151,6 +170,41 @@ void MMGPoint::CreateRig() {
   if (GetTrigger() != nullptr) GetTrigger()->GetMatrix(matrix);
   m_rig->SetLocalToWorld(matrix);
   m_rig->SetFlags(RigFlags::kRegistered);
+}
+
+namespace {
+
+// Within the limits (degrees) of the angle's side; strict.
+bool WithinLimits(float angle, float positiveLimit, float negativeLimit) {
+  const float wrapped = MathFunNormalizeAngleNegativePiToPi(angle);
+  if (wrapped > 0.0f) return wrapped < kestrel::core::DegreesToRadians(positiveLimit);
+  return -wrapped < kestrel::core::DegreesToRadians(negativeLimit);
+}
+
+}  // namespace
+
+bool MMGPoint::CanAttackPosition(const CVector3& point) const {
+  if (m_rig == nullptr) return false;
+  CVector3 pivot;
+  m_rig->GetPosition(pivot);
+  if (CStaticObject* model = m_weaponModel.Get()) {
+    CMatrix grip(true);
+    pivot = model->GetAttachPointMatrix(CWeapon::kHandGrip, grip) ? model->GetTMLocalToWorld().TransformPoint(grip.GetPos())
+                                                                  : model->GetPosition();
+  }
+  const CVector3 d = point - pivot;
+  const float heading = MathFunAtan2F(d.x, d.y);
+  const float elevation = MathFunAtan2F(std::sqrt(d.x * d.x + d.y * d.y), d.z) + kestrel::core::kHalfPi;
+  return CanAttackHorizontalAngle(heading) && CanAttackVerticalAngle(elevation);
+}
+
+bool MMGPoint::CanAttackHorizontalAngle(float heading) const {
+  if (m_rig == nullptr) return false;
+  return WithinLimits(heading - m_rig->GetOrientation(), m_horizontal[0], m_horizontal[1]);
+}
+
+bool MMGPoint::CanAttackVerticalAngle(float elevation) const {
+  return WithinLimits(elevation, m_vertical[0], m_vertical[1]);
 }
 
 void MMGPoint::DestroyRig() {
@@ -268,10 +322,11 @@ void MMGPoint::Action_OnInit(IContext& context, const IEvent&, const Transition&
   MMGManager* manager = MMGManager::GetSingletonPtr();
   point.m_definition =
       manager != nullptr ? manager->FindMMGDefinition(propertydata::GetBaseNameCRC(property.GetString(kDefinitionField))) : nullptr;
-  point.m_horizontal[0] = Limit(property, kHorizontalPositiveField, 60.0f);
-  point.m_horizontal[1] = Limit(property, kHorizontalNegativeField, 60.0f);
-  point.m_vertical[0] = Limit(property, kVerticalPositiveField, 40.0f);
-  point.m_vertical[1] = Limit(property, kVerticalNegativeField, 40.0f);
+  const char* name = point.GetName();
+  point.m_horizontal[0] = Limit(property, kHorizontalPositiveField, 60.0f, name);
+  point.m_horizontal[1] = Limit(property, kHorizontalNegativeField, 60.0f, name);
+  point.m_vertical[0] = Limit(property, kVerticalPositiveField, 40.0f, name);
+  point.m_vertical[1] = Limit(property, kVerticalNegativeField, 40.0f, name);
   point.m_attachValues[0] = property.GetFloat(kAttachValueFields[0]);
   point.m_attachValues[1] = property.GetFloat(kAttachValueFields[1]);
   point.m_reloadReport = property.GetInt(kReloadReportField) != 0;

@@ -85,6 +85,9 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   static void Creator(BSObject* object, bool create);
   // The point of a script object of the class; null for another object.
   static MMGPoint* Of(BSObject* object);
+  // The point that owns the rig, asked through the rig's event receiver
+  // (QueryMMGEvent); null for a rig of no mounted-gun point.
+  static MMGPoint* OfRig(const IRigInstance* rig);
 
   explicit MMGPoint(BSObject* object);
   ~MMGPoint() override;
@@ -126,6 +129,15 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   float GetHorizontalLimit(bool positive) const { return positive ? m_horizontal[0] : m_horizontal[1]; }
   float GetVerticalLimit(bool positive) const { return positive ? m_vertical[0] : m_vertical[1]; }
   float GetAttachValue(int index) const { return m_attachValues[index]; }
+  // The gun's traverse. The pivot is the gun model's grip carried into the world (the
+  // rig's position without a model); a point must lie within the side limits (relative
+  // to the rig's heading) and the upper and lower limits seen from it. Limits in
+  // degrees, strict. False without a rig.
+  bool CanAttackPosition(const CVector3& point) const;
+  // Radians counter-clockwise from +Y.
+  bool CanAttackHorizontalAngle(float heading) const;
+  // Radians above (+) or below (-) the horizontal.
+  bool CanAttackVerticalAngle(float elevation) const;
   uint32_t GetPlayersInVolume() const { return m_playersInVolume; }
   bool IsGunOverheated() const { return m_gunOverheated; }
   float GetGunHeat() const { return m_gunHeat; }

@@ -6,6 +6,9 @@
 #include "ai/CloseCombatTactic.h"
 #include "ai/CreativeManager.h"
 #include "ai/FixedFireTactic.h"
+#include "ai/GrenadeReactionsTactic.h"
+#include "ai/HotSpotTactic.h"
+#include "ai/MMGTactic.h"
 #include "ai/TacticPathFinder.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
@@ -51,6 +54,12 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return AI::AmbientICSTactic::GetInstance();
     case AI::AmbientICSTactic::kVariantKey:
       return AI::AmbientICSTactic::GetVariantInstance();
+    case HotSpotTactic::kRegistryKey:
+      return HotSpotTactic::GetInstance();
+    case AI::Creative::GrenadeReactionsTactic::kRegistryKey:
+      return AI::Creative::GrenadeReactionsTactic::GetInstance();
+    case AI::MMGTactic::kRegistryKey:
+      return AI::MMGTactic::GetInstance();
     default:
       break;
   }

@@ -105,6 +105,9 @@ class TargetableObject : public ISubject {
   static int GetTargetIndex(const TargetableObject* target);
   static int GetTargetCount();
 
+  // The "Group" list of the owner's placed record; empty without a script object.
+  static propertydata::FlexPropList GroupListOf(const SceneNode* owner);
+
  protected:
   // Appends the target; a full list refuses it with a message and leaves it unlisted.
   void AddToTargetList();
@@ -112,6 +115,4 @@ class TargetableObject : public ISubject {
   static float ScoreAtDistance(float distance) {
     return kScoreRange - (distance < kScoreRange ? distance : kScoreRange);
   }
-  // The "Group" list of the owner's placed record; empty without a script object.
-  static propertydata::FlexPropList GroupListOf(const SceneNode* owner);
 };

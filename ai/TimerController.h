@@ -30,6 +30,11 @@ class TimerController {
   void UpdateTimers(float frames);
   // Timer i in seconds; 0 for one not in use.
   float GetTimer(unsigned int i) const { return i < m_count ? m_timers[i] : 0.0f; }
+  // Sets timer i (in use) to the seconds; a tactic may mark a timer as not running with
+  // a negative value, from which it runs on as any other.
+  void SetTimer(unsigned int i, float seconds) {
+    if (i < m_count) m_timers[i] = seconds;
+  }
   void ResetTimer(unsigned int i) {
     if (i < m_count) m_timers[i] = 0.0f;
   }

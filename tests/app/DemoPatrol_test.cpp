@@ -10,6 +10,7 @@
 
 #include "ai/CLocomotionAction.h"
 #include "ai/PatrolRoutes.h"
+#include "ai/SoldierAI.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
