@@ -11,6 +11,7 @@
 
 #include "ai/CArchetypeManager.h"
 #include "ai/GpsMemberController.h"
+#include "ai/SoldierAI.h"
 #include "core/GameTicks.h"
 #include "game/CheckpointMgr.h"
 #include "game/flow/FrameLoop.h"

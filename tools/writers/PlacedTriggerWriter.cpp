@@ -111,7 +111,7 @@ bool MakePlacedObjectRecord(const std::string& name, const std::string& scriptCl
   if (scriptClass == "CreativeRigPoint" || scriptClass == "ICSPoint") {
     bool named = false;
     for (const PropertyValueSource& value : record.values) {
-      named = named || (value.field == HexId(CreativeRigPointField::kRuntimeRig) && !value.text.empty());
+      named = named || (value.field == HexWord(CreativeRigPointField::kRuntimeRig) && !value.text.empty());
     }
     if (!named) {
       error = "scriptobject " + name + " (" + scriptClass + ") needs its rig type: RuntimeRig=text:NAME";
