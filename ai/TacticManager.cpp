@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/CoverPointTactic.h"
 #include "ai/FixedFireTactic.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
@@ -39,6 +40,10 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kNoGrenadesBit);
     case FixedFireTactic::kRecentTargetKey:
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
+    case CoverPointTactic::kRegistryKey:
+      return CoverPointTactic::GetInstance();
+    case CoverPointTactic::kNoThrowKey:
+      return CoverPointTactic::GetVariantInstance(CoverPointTactic::kNoThrowBit);
     default:
       return nullptr;
   }
