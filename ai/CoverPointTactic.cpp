@@ -19,7 +19,6 @@
 #include "anim/Choreographer.h"
 #include "core/CMatrix.h"
 #include "core/CQuaternion.h"
-#include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "objects/CSoldierObject.h"
