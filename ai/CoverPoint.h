@@ -26,6 +26,7 @@ class CoverPoint {
   static constexpr float kHighCentreTooNearSquared = 12.25f;
 
   void Init(RuntimeRig::IRigInstance* rig) { m_rig = rig; }
+  RuntimeRig::IRigInstance* GetRig() const { return m_rig; }
   bool IsUseful(const SoldierAI& soldier) const;
   // Whether the heading (radians) lies within the arc; test 1 against the player.
   bool WillProtectFromAngle(float angle, int test) const;

@@ -85,6 +85,7 @@ class FireController {
   AI::Weapon::THROW_DISTANCE GetThrowDistance() const { return m_throwDistance; }
   void SetThrowDistance(AI::Weapon::THROW_DISTANCE kind) { m_throwDistance = kind; }
   void SetCoverVisibilityPoint(const CVector3& point) { m_coverVisibilityPoint = point; }
+  const CVector3& GetCoverVisibilityPoint() const { return m_coverVisibilityPoint; }
   bool IsOnMountedGun() const { return m_bOnMountedGun; }
   void SetOnMountedGun(bool on) { m_bOnMountedGun = on; }
   void SetFiringMMG(AI::RuntimeRig::IRigInstance* rig) {

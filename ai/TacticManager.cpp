@@ -4,6 +4,7 @@
 
 #include "ai/AmbientICSTactic.h"
 #include "ai/CloseCombatTactic.h"
+#include "ai/CoverPointTactic.h"
 #include "ai/CreativeManager.h"
 #include "ai/FixedFireTactic.h"
 #include "ai/GrenadeReactionsTactic.h"
@@ -60,6 +61,10 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return AI::Creative::GrenadeReactionsTactic::GetInstance();
     case AI::MMGTactic::kRegistryKey:
       return AI::MMGTactic::GetInstance();
+    case CoverPointTactic::kRegistryKey:
+      return CoverPointTactic::GetInstance();
+    case CoverPointTactic::kNoThrowKey:
+      return CoverPointTactic::GetVariantInstance(CoverPointTactic::kNoThrowBit);
     default:
       break;
   }

@@ -63,8 +63,8 @@ class TacticManagerTest : public ::testing::Test {
 TEST_F(TacticManagerTest, ListsAreFoundByNameAnUnknownNameGivesTheFirstAndNoListsGiveNone) {
   EXPECT_EQ(Manager().GetTacticList(LevelStreamId("Advance"), "Agent"), nullptr);
   kestrel::tools::LevelStreamDescription description;
-  description.resources.push_back(List("Defend", {"TacticHitReaction", "CoverPointTactic"}));
-  description.resources.push_back(List("Advance", {"TacticPathFinder", "@0x5DD39DD8"}));
+  description.resources.push_back(List("Defend", {"TacticHitReaction", "NoSuchTactic"}));
+  description.resources.push_back(List("Advance", {"TacticPathFinder", "@0x5DD39DD9"}));
   const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);  // unknown tactics are noted there
   const std::string messages = Parse(description);
   ASSERT_EQ(Manager().GetNumLists(), 2);
@@ -80,12 +80,12 @@ TEST_F(TacticManagerTest, ListsAreFoundByNameAnUnknownNameGivesTheFirstAndNoList
   // list and left out.
   ASSERT_EQ(advance->GetNumTactics(), 1);
   EXPECT_EQ(advance->GetTactic(0), TacticManager::GetTacticByCRC(LevelStreamId("TacticPathFinder")));
-  for (const char* name : {"TacticHitReaction", "CoverPointTactic"}) {
+  for (const char* name : {"TacticHitReaction", "NoSuchTactic"}) {
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08X", LevelStreamId(name));
     EXPECT_NE(messages.find(std::string("no tactic is known by ") + crc), std::string::npos) << name << messages;
   }
-  EXPECT_NE(messages.find("no tactic is known by 5DD39DD8"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("no tactic is known by 5DD39DD9"), std::string::npos) << messages;
   TacticManager::Shutdown();
   EXPECT_EQ(Manager().GetNumLists(), 0);
   EXPECT_EQ(Manager().GetTacticList(LevelStreamId("Defend"), nullptr), nullptr);
@@ -93,7 +93,7 @@ TEST_F(TacticManagerTest, ListsAreFoundByNameAnUnknownNameGivesTheFirstAndNoList
 
 TEST_F(TacticManagerTest, NamesTheRegistryKnowsJoinTheListInOrderAndTheOthersAreLeftOut) {
   kestrel::tools::LevelStreamDescription description;
-  description.resources.push_back(List("Hold", {"@0xBFB5589B", "CoverPointTactic", "FixedFireTactic"}));
+  description.resources.push_back(List("Hold", {"@0xBFB5589B", "NoSuchTactic", "FixedFireTactic"}));
   const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);
   const std::string messages = Parse(description);
   const TacticsList* hold = Manager().GetTacticList(LevelStreamId("Hold"), nullptr);
@@ -104,7 +104,7 @@ TEST_F(TacticManagerTest, NamesTheRegistryKnowsJoinTheListInOrderAndTheOthersAre
   EXPECT_NE(hold->GetTactic(0), nullptr);
   EXPECT_NE(hold->GetTactic(0), hold->GetTactic(1));
   char crc[16];
-  std::snprintf(crc, sizeof crc, "%08X", LevelStreamId("CoverPointTactic"));
+  std::snprintf(crc, sizeof crc, "%08X", LevelStreamId("NoSuchTactic"));
   EXPECT_NE(messages.find(std::string("no tactic is known by ") + crc), std::string::npos) << messages;
 }
 

@@ -178,14 +178,15 @@
 //                              as a box line of the hit-box source (kestrel-pack
 //                              hitboxes)
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
-//       [weapon=TYPE] [route=ROUTE] [squad=NAME]
+//       [weapon=TYPE] [grenade=TYPE] [route=ROUTE] [squad=NAME]
 //                              a soldier of the character TYPE the level places
 //                              ("PlacedCharacter", tools/writers/PlacedCharacterWriter.h),
 //                              made when the level starts, facing HEADING degrees;
 //                              with a parachute type he drops on it from (X, Y, Z);
 //                              with a weapon ("EnemyWeaponType" of a stream file) he
-//                              holds it; with a route he walks it; with a squad he joins the
-//                              squad of that id
+//                              holds it; with a grenade type he throws it; with a
+//                              route he walks it; with a squad he joins the squad of
+//                              that id
 //   route NAME X,Y,Z...        a patrol route ("PatrolRoute",
 //                              tools/writers/PatrolRouteWriter.h): the way points
 //                              the soldiers placed with route=NAME walk, there and

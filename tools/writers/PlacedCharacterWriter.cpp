@@ -61,9 +61,10 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
       out.push_back(HexWord(NpcProperty::kLookAtTarget) + "=int:1");
     } else if (key == "groups") {
       out.push_back(HexWord(PlacedTriggerField::kGroups) + "=list:" + value);
-    } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route" || key == "squad" ||
-               key == "archetype") {
+    } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "grenade" || key == "route" ||
+               key == "squad" || key == "archetype") {
       const char* property = key == "parachute"   ? NpcProperty::kParachuteType
+                             : key == "grenade"   ? NpcProperty::kGrenade
                              : key == "archetype" ? NpcProperty::kArchetype
                              : key == "drop"    ? NpcProperty::kOnDeathDrop
                              : key == "route"   ? NpcProperty::kPatrolRoute
