@@ -29,17 +29,22 @@
 
 namespace logic_trigger_test {
 
+// The core settings block the tests attach: console records hold its address, so it
+// lives in the program image.
+inline SCoreGameSettings g_logicCore;
+
 // The listener's groups, as level data names them.
 constexpr uint32_t kWatchers = 0x7A7C;
 constexpr uint32_t kOthers = 0x0E7E;
 
-// Hears the two groups; logs each message id with its data word (a signed 32-bit value
-// when the message carries one, else 0).
+// Hears the two groups; logs each message a script object sent, with its data word (a
+// signed 32-bit value when the message carries one, else 0). The tests' own messages
+// (from no one) are not logged.
 class Listener : public IEventReceiver {
  public:
   bool HandleEventOrMessage(IEvent& event) override {
     const BSMessageEvent* message = event.AsBSMessageEvent();
-    if (message == nullptr) return false;
+    if (message == nullptr || message->GetSender() == nullptr) return false;
     const void* data = message->GetPayload();
     heard.push_back(event.GetUID());
     data_.push_back(data != nullptr ? *static_cast<const int32_t*>(data) : 0);
@@ -61,9 +66,9 @@ class LogicTriggerTest : public ::testing::Test {
   void SetUp() override {
     VOP_startmemory();
     savedCore_ = g_GameSettings.GetCoreSettings();
-    std::memset(static_cast<void*>(&core_), 0, sizeof core_);
-    g_GameSettings.AttachCoreSettings(&core_);
-    core_.TotalReset();
+    std::memset(static_cast<void*>(&g_logicCore), 0, sizeof g_logicCore);
+    g_GameSettings.AttachCoreSettings(&g_logicCore);
+    g_logicCore.TotalReset();
     CheckpointMgr::DestroyForTests();
     CheckpointMgr::InitClass();
     PlacedTriggers::InitClass();
@@ -118,7 +123,6 @@ class LogicTriggerTest : public ::testing::Test {
   static CheckpointMgr& Checkpoints() { return *CheckpointMgr::GetSingleton(); }
 
   Listener listener_;
-  SCoreGameSettings core_;
   SCoreGameSettings* savedCore_ = nullptr;
   testsupport::PlacedObjectsData objects_;
 };
