@@ -7,16 +7,17 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 namespace LogicTriggerField {
 // Several classes: start at once, and act only once (bools).
-constexpr uint32_t kStartEnabled = 0x3543808E;
-constexpr uint32_t kOneShot = 0x6672B460;  // bool, final after its last firing
+constexpr uint32_t kStartEnabled = PlacedTriggerField::kStartActive;
+constexpr uint32_t kOneShot = PlacedTriggerField::kOneShot;  // bool, final after its last firing
 
 // Counter ("Counter").
-constexpr uint32_t kCounterTarget = 0x52B9821B;        // int, the count that fires it
-constexpr uint32_t kCounterRepeat = 0xAFFBB6F6;        // bool, keep counting after firing
-constexpr uint32_t kCounterPrompt = 0x6543690E;        // text, key of the prompt text
+constexpr uint32_t kCounterTarget = NameCrc("TargetCount");        // int, the count that fires it
+constexpr uint32_t kCounterRepeat = NameCrc("Repeat");        // bool, keep counting after firing
+constexpr uint32_t kCounterPrompt = NameCrc("Prompt");        // text, key of the prompt text
 constexpr uint32_t kCounterReachedMessages = 0x8C0360FB;  // list of message ids
 constexpr uint32_t kCounterReachedGroups = 0xE3EB9CCD;    // list of group ids
 
@@ -34,7 +35,7 @@ constexpr uint32_t kDispatcherMessages = 0x697377CE;   // list of message ids se
 constexpr uint32_t kDispatcherGroups = 0x01EA1752;     // list of group ids
 
 // Checkpoint trigger ("CheckpointTrigger").
-constexpr uint32_t kCheckpointStartEnabled = 0xB48929F3;     // bool
+constexpr uint32_t kCheckpointStartEnabled = NameCrc("StartEnabled");     // bool
 constexpr uint32_t kCheckpointActivateMessages = 0xA8DF5D18; // list of message ids
 constexpr uint32_t kCheckpointActivateGroups = 0x284ADDC3;   // list of group ids
 constexpr uint32_t kCheckpointRestoreMessages = 0x188E81B1;  // list of message ids
@@ -44,7 +45,7 @@ constexpr uint32_t kCheckpointRestoreGroups = 0xD8EAF4CD;    // list of group id
 constexpr uint32_t kSwitchLevelId = 0xEA0C9A57;  // int, the level's id (CRC-32 of its name)
 
 // End-of-level trigger ("EndLevelTrigger").
-constexpr uint32_t kEndLevelStartInactive = 0x45569AED;  // bool, wait for "Activate"
+constexpr uint32_t kEndLevelStartInactive = NameCrc("StartInactive");  // bool, wait for "Activate"
 constexpr uint32_t kEndLevelSuccess = 0xBF0639C6;        // bool
 constexpr uint32_t kEndLevelDisplayPrompt = 0x5D55D58C;  // bool, not supported
 }  // namespace LogicTriggerField
