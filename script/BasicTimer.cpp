@@ -1,6 +1,7 @@
 #include "script/BasicTimer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/GameTicks.h"
 #include "core/Print.h"
@@ -58,6 +59,16 @@ const LeanStateMachine::State* const kStates[] = {&BasicTimer::s_state_Listening
 // another inside one call, as deep as the repeat count.
 constexpr float kShortestRepeatFrames = 1.0f;
 
+// Whether the record's float field holds something other than a number (which reads
+// as 0).
+bool HoldsNoNumber(const FlexProp& property, uint32_t field) {
+  const uint8_t* word = property.GetData(property.GetFieldOffset(static_cast<int32_t>(field)));
+  if (word == nullptr) return false;
+  float value = 0.0f;
+  std::memcpy(&value, word, sizeof value);
+  return !std::isfinite(value);
+}
+
 }  // namespace
 
 void BasicTimer::InitClass() {
@@ -110,6 +121,10 @@ void BasicTimer::Setup() {
   m_duration = trigger != nullptr && trigger->HasField(LogicTriggerField::kTimerWholeSeconds)
                    ? static_cast<float>(property.GetInt(LogicTriggerField::kTimerWholeSeconds))
                    : property.GetFloat(LogicTriggerField::kTimerSeconds);
+  if (trigger != nullptr && !trigger->HasField(LogicTriggerField::kTimerWholeSeconds) &&
+      HoldsNoNumber(property, LogicTriggerField::kTimerSeconds)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "BasicTimer %s: its duration is not a number; it counts 0 s.\n", GetName());
+  }
   if (m_repeatCount > 0 && m_duration * kTicksPerSecond < kShortestRepeatFrames) {
     PRINT_string(PRINT_CHANNEL_ALERT, "BasicTimer %s: a duration of %g s is shorter than a frame; its %d repeats "
                  "wait a frame each.\n", GetName(), static_cast<double>(m_duration), m_repeatCount);

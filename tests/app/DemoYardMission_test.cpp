@@ -166,6 +166,29 @@ TEST(DemoYardMission, TheCheckpointIsTakenARestartReturnsToItAndTheEndTriggerEnd
   EXPECT_EQ(run.levelAfterEnd, ZQ::CRC32::CalcIString("2_1"));
 }
 
+// `make demo` plays 2_2 from frame 300 of its input for 300 frames: the walk up the yard
+// and back stays short of the checkpoint, so the demo's level plays as before.
+TEST(DemoYardMission, TheDemosOwnWalkStaysShortOfTheCheckpoint) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
+  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
+  remote.frame = 300;
+  Gameloop_BeginLevel();
+  wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  float northmost = 0.0f;
+  for (int frame = 0; frame < 300; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    northmost = std::fmax(northmost, kestrel::test::LocalPlayerOfPort(0)->GetPosition().y);
+  }
+  EXPECT_GT(northmost, 2.0f);
+  EXPECT_LT(northmost, 10.0f - 1.0f);
+  EXPECT_FALSE(CheckpointMgr::GetSingleton()->HasCheckpoint());
+  EXPECT_EQ(StateOf("YardCheckpoint"), "Enabled");
+  kestrel::test::EndLevelPlayedFromInput();
+}
+
 TEST(DemoYardMission, TwoRunsPlayTheSameFrames) {
   const MissionRun first = PlayTheMission();
   const MissionRun second = PlayTheMission();

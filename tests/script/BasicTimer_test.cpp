@@ -59,6 +59,14 @@ TEST_F(BasicTimerTest, TheWholeSecondsFieldWinsEvenAtZeroAndFiresInsideTheStart)
   EXPECT_EQ(Clock()->GetDuration(), 0.0f);
 }
 
+TEST_F(BasicTimerTest, ADurationThatIsNoNumberCountsNoTime) {
+  // The writer refuses a NaN; the word's bits stand for one a damaged file holds.
+  Place({TimerLine("0xA4A908D6=int:0x7FC00000")});
+  Message(ScriptMessage::kStartTimer, 0);
+  EXPECT_EQ(listener_.Count(kRing), 1u);
+  EXPECT_EQ(Clock()->GetDuration(), 0.0f);
+}
+
 TEST_F(BasicTimerTest, RepeatsOfNoTimeWaitAFrameEachInsteadOfRunningInOneCall) {
   Place({TimerLine("0x3543808E=int:1 0xAFFBB6F6=int:1000000")});
   EXPECT_EQ(listener_.Count(kRing), 1u);
