@@ -121,6 +121,9 @@ class CGrain : public CPostFilter {
 class CEndOfLevelFilter : public CPostFilter {
  public:
   static CEndOfLevelFilter* GetSingleton();
+  // How far the end-of-level blur has gone: 0 none (each level starts so), 1 while the
+  // level's end runs. Main thread only.
+  static inline float m_BlurLevel = 0.0f;
 };
 
 class CBlackAndWhiteFilter : public CPostFilter {

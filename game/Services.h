@@ -94,6 +94,12 @@ struct Services {
   // Game flow: the level is finished (success) and, when asked, the restart goes back
   // to the checkpoint. Empty: nothing.
   void (*finishLevel)(bool success, bool restoreCheckpoint) = nullptr;
+  // Game flow: the level of that id (the CRC-32 of its name) becomes the settings'
+  // next level and the level ends as a level change asked for in play does. False,
+  // changing nothing, when the level table has no such level. Empty: false.
+  bool (*requestLevelChange)(uint32_t levelCrc) = nullptr;
+  // HUD: the active HUD draws (true) or not. Empty: nothing.
+  void (*hudSetDrawEnabled)(bool enabled) = nullptr;
   // Game flow: the level-is-shell byte. Empty: false / nothing.
   bool (*levelIsShell)() = nullptr;
   // Whether a level is being played (its frame loop runs).

@@ -67,6 +67,13 @@ class IAvatarContext {
   virtual bool IsPlayer() const { return false; }
   virtual bool IsMultiplayerPlayer() const { return false; }
   virtual int GetPlayerIndex() const { return 0; }
+  // The player is dying (his death has begun); false for other avatars.
+  virtual bool IsDying() const { return false; }
+  // The time a level's timer shows on the player's HUD, in seconds (0: none).
+  virtual void SetHudTimer(float) {}
+  // The level's end-of-level trigger fired: the player keeps his pose relative to it
+  // for the next level's start.
+  virtual void OnActivateEndLevelTrigger(const TriggerObject&) {}
   // Whether any of the given state flags is set.
   virtual bool IsEnabled(uint32_t) const { return false; }
   // The world weapon the avatar holds, and its primary weapon; null for none.

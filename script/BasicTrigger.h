@@ -19,6 +19,7 @@
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
+#include "script/LogicTriggerFields.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 
@@ -29,9 +30,9 @@ class BasicTrigger : public LSMContextBase<LeanStateMachine>, public ICheckpoint
   static constexpr uint32_t kRestoreHandlerId = kClassId;
 
   // Property fields.
-  static constexpr uint32_t kStartEnabledField = 0x3543808E;
+  static constexpr uint32_t kStartEnabledField = LogicTriggerField::kStartEnabled;
   static constexpr uint32_t kSameGroupOnlyField = 0xD6942629;
-  static constexpr uint32_t kOneShotField = 0x6672B460;
+  static constexpr uint32_t kOneShotField = LogicTriggerField::kOneShot;
   static constexpr uint32_t kPlayerEnterField = NameCrc("OnPlayerEnter");
   static constexpr uint32_t kPlayerExitField = NameCrc("OnPlayerExit");
   static constexpr uint32_t kNpcEnterField = 0x300737B0;

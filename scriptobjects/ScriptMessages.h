@@ -30,6 +30,8 @@ inline constexpr uint32_t kObjectLeave = 99;
 inline constexpr uint32_t kSave = 95;
 // Checkpoints: restore the object's state (the data is the saved command).
 inline constexpr uint32_t kRestore = 96;
+// Arms a dispatcher or an end-of-level trigger (fired at its own script object).
+inline constexpr uint32_t kArm = 2;
 
 }  // namespace ScriptEvent
 
@@ -47,6 +49,21 @@ inline constexpr uint32_t kDisable = NameCrc("Disable");
 inline constexpr uint32_t kDisablePermanently = NameCrc("DisablePermanently");
 // A drop zone point's own activation.
 inline constexpr uint32_t kOnActivate = NameCrc("OnActivate");
+
+// The counter: heard, then announced to its own groups (the target's data is a signed
+// 32-bit value valid during the send).
+inline constexpr uint32_t kCounterIncrement = 0xA9D0350F;
+inline constexpr uint32_t kCounterDecrement = 0x7E6ED1A8;
+inline constexpr uint32_t kCounterTargetRequest = 0x6B32E8CD;
+inline constexpr uint32_t kCounterIncremented = 0xA26181F2;
+inline constexpr uint32_t kCounterDecremented = 0x0E447AF3;
+inline constexpr uint32_t kCounterTarget = 0xAB1CF481;
+// The basic timer: started, stopped, and its own end of a cycle.
+inline constexpr uint32_t kStartTimer = NameCrc("StartTimer");
+inline constexpr uint32_t kStopTimer = 0x9E23C1B9;
+inline constexpr uint32_t kTimerCycleFinished = 0x378DA684;
+// An armed end-of-level trigger ends the level.
+inline constexpr uint32_t kEndLevel = NameCrc("EndLevel");
 
 // Scripted sequences: start one (the data points at the 32-bit sequence id), and the
 // one an object started has completed (sent by the object to itself).

@@ -60,6 +60,10 @@ bool HudNotification(uint32_t textId, int32_t type, float seconds, uint32_t noti
 // The active HUD would show it; there is none while the HUD draws nothing.
 void HudTextMessage(const char*, int32_t) {}
 
+void HudSetDrawEnabled(bool enabled) {
+  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->SetDrawEnabled(enabled);
+}
+
 void HudSetRanking(int, int rank) { hud::HudRanking::SetRanking(rank); }
 
 int32_t HudSplitLayout() {
@@ -266,6 +270,7 @@ void FillUiServices() {
   game.uiSetGameState = CUIManager::SetGameState;
   game.hudNotification = HudNotification;
   game.hudTextMessage = HudTextMessage;
+  game.hudSetDrawEnabled = HudSetDrawEnabled;
   game.hudSetRanking = HudSetRanking;
   FillInputSteps();
   FillObjectSteps();

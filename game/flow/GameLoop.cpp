@@ -151,7 +151,10 @@ void PlayLevel(bool reenteredFromRestart, bool checkpointRestored) {
   MotionBlur::StopFrameBlur();
 }
 
+// A level its end-of-level trigger finished without success plays again from here: it
+// starts, as every level does, without the end's transition, blur or hidden HUD.
 void RestartInPlace() {
+  EndLevelTrigger::ClearEndOfLevelFlag();
   CFader::FadeOut(CColor{0, 0, 0, 255}, 0.0f, false, 0, 0);
   ClearScreen();
   Gameloop_Restart();

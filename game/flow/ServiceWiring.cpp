@@ -88,6 +88,13 @@ void FinishLevel(bool success, bool restoreCheckpoint) {
   if (restoreCheckpoint) Game::s_Game.gameFlow.restartFromCheckpoint = 1;
 }
 
+bool RequestLevelChange(uint32_t levelCrc) {
+  if (levelCrc == 0 || Game::s_Game.levelInfo.GetLevelByName(levelCrc) == nullptr) return false;
+  g_GameSettings.SetNextLevelCrc(levelCrc);
+  Game::s_Game.gameFlow.changeRequested = 1;
+  return true;
+}
+
 bool LevelIsShell() { return Game::s_Game.gameFlow.OnShellLevel(); }
 
 // The level runs: in play, not finished, no change asked for, no delayed end
@@ -145,6 +152,7 @@ void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
   game.finishLevel = FinishLevel;
+  game.requestLevelChange = RequestLevelChange;
   game.levelIsShell = LevelIsShell;
   game.levelInPlay = LevelInPlay;
   game.mpLevelEnding = MPLevelEnding;

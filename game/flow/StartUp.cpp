@@ -38,6 +38,7 @@
 #include "script/ClassPowerUpTrigger.h"
 #include "script/EffectsPackage.h"
 #include "script/GagTrigger.h"
+#include "script/LogicTriggerClasses.h"
 #include "script/MapCycle.h"
 #include "script/ObjectiveElimination.h"
 #include "script/PlacedCharacters.h"
@@ -169,6 +170,7 @@ void InitCORE() {
   PlacedCharacters::InitClass();
   PlacedTriggers::InitClass();
   BasicTrigger::InitClass();
+  InitLogicTriggerClasses();
   Gag::GagTrigger::InitClass();
   Gag::EffectsPackage::InitClass();
   WeaponPowerup::InitClass();

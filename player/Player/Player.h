@@ -430,14 +430,14 @@ class Player : public SceneNode,
   float GetAirborneTime() const { return m_airborneTime; }
   float GetHighestAirborneHeight() const { return m_highestAirborneHeight; }
   int16_t GetSurfaceType() const { return m_surfaceType; }
-  bool IsDying() const { return m_dying; }
+  bool IsDying() const override { return m_dying; }
   void SetIsDying(bool dying) { m_dying = dying; }
   PlayerExtension& GetExtension() { return m_extension; }
   const PlayerExtension& GetExtension() const { return m_extension; }
   Physics::Character::PlayerCharacterProxy* GetCharacterProxy() const { return m_proxy.get(); }
   CHearingVolume& GetHearingVolume() { return m_hearingVolume; }
   PlayerState* GetPlayerState() const { return m_state; }
-  void SetHudTimer(float seconds) { m_hudTimer = seconds; }
+  void SetHudTimer(float seconds) override { m_hudTimer = seconds; }
   float GetHudTimer() const { return m_hudTimer; }
   void SetSpawnPointIndex(int index) override { m_spawnPointIndex = index; }
   int GetSpawnPointIndex() const override { return m_spawnPointIndex; }
@@ -950,7 +950,7 @@ class Player : public SceneNode,
   bool IsParachuteDropPending() const { return m_parachuteDropPending; }
   // The end-of-level trigger fired: the player's pose relative to it, the level and
   // the pitch are kept for the next level's start (PlayerImpl's class record).
-  void OnActivateEndLevelTrigger(const TriggerObject& trigger);
+  void OnActivateEndLevelTrigger(const TriggerObject& trigger) override;
 
  protected:
   void SetHealthRegeneration(float delay, float rate) {

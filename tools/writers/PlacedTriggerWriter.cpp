@@ -8,6 +8,7 @@
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PropertyDataFormat.h"
 #include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/LogicTriggerFieldNames.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/SourceText.h"
 
@@ -16,10 +17,11 @@ namespace {
 
 constexpr size_t kMaxListWords = 8;
 
-// A field name or 0x hex id.
-uint32_t FieldId(const std::string& name) {
+// A field name or 0x hex id: the class's own name for the field, else the name's hash.
+uint32_t FieldId(const std::string& scriptClass, const std::string& name) {
   uint32_t id = 0;
   if (name.rfind("0x", 0) == 0 && ParseWord(name, id)) return id;
+  if (LogicTriggerFieldId(scriptClass, name, id)) return id;
   return LevelStreamId(name);
 }
 
@@ -57,7 +59,7 @@ bool MakePlacedObjectRecord(const std::string& name, const std::string& scriptCl
       error = "scriptobject property " + word + " is not FIELD=KIND:VALUE";
       return false;
     }
-    const uint32_t field = FieldId(word.substr(0, equals));
+    const uint32_t field = FieldId(scriptClass, word.substr(0, equals));
     const std::string kind = word.substr(equals + 1, colon - equals - 1);
     const std::string value = word.substr(colon + 1);
     PropertyValueSource propertyValue;

@@ -14,7 +14,9 @@
 //         named:ID   a text whose CRC-32 is the number ID (decimal or 0x hex), NAME
 //                    followed by letters chosen for it (for records found by the
 //                    CRC-32 of a text field)
-//       A text on the field Name renames the record.
+//       The logic objects and level-flow triggers name their fields by their own
+//       names (tools/writers/LogicTriggerFieldNames.h). A text on the field Name
+//       renames the record.
 //         list:A,B   a list of up to 8 words, each a number (decimal or 0x hex) or a
 //                    name (its CRC-32)
 //   A rig point (CreativeRigPoint, ICSPoint) must name its rig type with a text on

@@ -1,0 +1,52 @@
+// A level source names the fields of the logic objects and level-flow triggers by their
+// class's own names; the same name in another class is an ordinary hashed name.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/CRC32.h"
+#include "script/LogicTriggerFields.h"
+#include "tools/writers/PlacedTriggerWriter.h"
+
+namespace logic_trigger_field_names_test {
+namespace {
+
+std::string Hex(uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", id);
+  return text;
+}
+
+TEST(LogicTriggerFieldNames, EachClassNamesItsOwnFieldsAndOtherClassesHashTheName) {
+  const struct {
+    const char* scriptClass;
+    const char* word;
+    uint32_t id;
+  } cases[] = {
+      {"Counter", "TargetCount=int:3", LogicTriggerField::kCounterTarget},
+      {"Counter", "ReachedGroups=list:Doors", LogicTriggerField::kCounterReachedGroups},
+      {"BasicTimer", "Repeat=int:2", LogicTriggerField::kTimerRepeatCount},
+      {"BasicTimer", "Seconds=float:2.5", LogicTriggerField::kTimerSeconds},
+      {"Dispatcher", "Listen=list:Go", LogicTriggerField::kDispatcherListen},
+      {"CheckpointTrigger", "StartEnabled=int:1", LogicTriggerField::kCheckpointStartEnabled},
+      {"Counter", "StartActive=int:1", LogicTriggerField::kStartEnabled},
+      {"SwitchLevelTrigger", "Level=id:2_1", LogicTriggerField::kSwitchLevelId},
+      {"EndLevelTrigger", "StartInactive=int:1", LogicTriggerField::kEndLevelStartInactive},
+      {"BasicTimer", "Listen=list:Go", ZQ::CRC32::CalcString("Listen")},
+      {"Lamp", "Seconds=float:1", ZQ::CRC32::CalcString("Seconds")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scriptClass) + " " + c.word);
+    kestrel::tools::PropertyRecordSource record;
+    std::string error;
+    ASSERT_TRUE(kestrel::tools::MakePlacedObjectRecord("X", c.scriptClass, {"0", "0", "0", "0", c.word}, record, error))
+        << error;
+    ASSERT_EQ(record.values.size(), 1u);
+    EXPECT_EQ(record.values[0].field, Hex(c.id));
+  }
+}
+
+}  // namespace
+}  // namespace logic_trigger_field_names_test
