@@ -877,6 +877,92 @@ TEST(FragmentPipeline, DirectScanLaneStepsDrawEachTriangleAsTheGeneralScan) {
 
 namespace {
 
+// Triangles whose areas are a few pixels wide, which the AVX2 scan takes as one
+// stream of pixels four at a time whichever rows they lie in: each drawn alone by
+// the direct scan and by the general scan, with coordinates scaled to tens of
+// thousands of repeats (so a coordinate one bit off shows, as in the lane-steps
+// check). Widths from one pixel to one past the widest such area, areas narrowed by
+// the scissor, rows past a group of sixteen and pixels past a full batch; each
+// triangle is drawn three times over itself, so that later draws start partway
+// through a batch.
+void CheckDirectScanOfNarrowTrianglesDrawsAsTheGeneralScan() {
+  struct Corner {
+    double x, y, invW;
+  };
+  struct Case {
+    const char* name;
+    Corner corners[3];
+    int32_t x0, x1;  // the columns the scissor allows
+    uint32_t colors, texCoords;
+    bool flat;  // every w and q alike
+  };
+  const Case cases[] = {
+      {"one pixel", {{5.2, 5.1, 0.5}, {6.0, 5.3, 1.9}, {5.4, 6.0, 1.1}}, 0, 47, 1, 1, false},
+      {"one column, rows past a group", {{9.1, 0.2, 0.3}, {9.9, 0.4, 2.2}, {9.6, 44.8, 1.0}}, 0, 47, 1, 1, false},
+      {"two wide", {{20.0, 3.0, 1.7}, {22.0, 3.0, 0.4}, {20.5, 14.5, 2.0}}, 0, 47, 1, 0, false},
+      {"three wide, odd rows", {{30.2, 7.7, 0.9}, {33.1, 9.3, 2.3}, {31.0, 21.9, 0.35}}, 0, 47, 2, 1, false},
+      {"eight wide, past a batch", {{0.0, 0.0, 0.25}, {8.0, 0.0, 2.4}, {8.0, 47.0, 1.3}}, 0, 47, 1, 3, false},
+      {"nine wide, scanned by rows", {{10.0, 1.0, 2.1}, {19.0, 2.0, 0.3}, {10.5, 46.0, 1.2}}, 0, 47, 1, 1, false},
+      {"cut to five columns by the scissor", {{-3.0, 2.0, 0.6}, {50.0, 9.0, 2.2}, {12.0, 46.0, 0.2}}, 21, 25, 2, 2, false},
+      {"flat divisors", {{40.0, 1.0, 1.0}, {46.5, 4.0, 1.0}, {41.0, 47.0, 1.0}}, 0, 47, 1, 1, true},
+  };
+  kestrel::gx::test::TestRandom random(23);
+  std::vector<std::shared_ptr<const TextureMap>> maps;
+  for (uint32_t m = 0; m < 4; ++m) maps.push_back(RandomMap(random, 4096 * m));
+  for (const Case& c : cases) {
+    WindowVertex v[3];
+    RandomTriangle(random, c.flat, v);
+    for (int k = 0; k < 3; ++k) {
+      v[k].x = c.corners[k].x, v[k].y = c.corners[k].y, v[k].invW = c.corners[k].invW;
+      for (uint32_t t = 0; t < kRasterTexCoords; ++t) {
+        float* st = v[k].attributes + kColorAttributes + 3 * t;
+        st[0] *= 20000.0f, st[1] *= 20000.0f;
+      }
+    }
+    TriangleSetup setup;
+    ASSERT_TRUE(SetUpTriangle(v[0], v[1], v[2], kVertexAttributes, setup)) << c.name;
+    auto direct = std::make_unique<EmbeddedFrameBuffer>();
+    auto general = std::make_unique<EmbeddedFrameBuffer>();
+    PixelEngine directEngine(*direct), generalEngine(*general);
+    const auto directState = ModulatingState(directEngine, c.texCoords, maps);
+    const auto generalState = ModulatingState(generalEngine, c.texCoords, maps);
+    FragmentShader directShader, generalShader;
+    directShader.Use(*directState);
+    generalShader.Use(*generalState);
+    ScanArea area;
+    area.x0 = std::max(c.x0, setup.minX), area.y0 = std::max(0, setup.minY);
+    area.x1 = std::min(c.x1, setup.maxX), area.y1 = std::min<int32_t>(kDrawnSide - 1, setup.maxY);
+    area.colorCount = c.colors;
+    area.texCoordCount = c.texCoords;
+    for (int pass = 0; pass < 3; ++pass) {
+      area.derivatives = false;
+      directShader.Scan(setup, area);
+      area.derivatives = true;
+      generalShader.Scan(setup, area);
+    }
+    directShader.Flush();
+    generalShader.Flush();
+    uint32_t drawn = 0;
+    for (uint32_t y = 0; y < kDrawnSide; ++y) {
+      for (uint32_t x = 0; x < kDrawnSide; ++x) {
+        ASSERT_EQ(direct->ReadColor(x, y), general->ReadColor(x, y)) << c.name << ", at " << x << ", " << y;
+        ASSERT_EQ(direct->ReadDepth(x, y), general->ReadDepth(x, y)) << c.name << ", at " << x << ", " << y;
+        drawn += general->ReadDepth(x, y) != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(drawn, 0u) << c.name;
+  }
+}
+
+}  // namespace
+
+// Both forms of the direct scan, where the host has both.
+TEST(FragmentPipeline, DirectScanOfNarrowTrianglesDrawsAsTheGeneralScan) {
+  ForEachScanForm(CheckDirectScanOfNarrowTrianglesDrawsAsTheGeneralScan);
+}
+
+namespace {
+
 // A mesh of triangles a few pixels across, as a detailed model gives (most rows one
 // to four pixels, batches filled by many triangles), perspective, with the second
 // stage sampling the first coordinate again: the direct scan draws it as the general
