@@ -199,7 +199,7 @@ void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b,
 
 bool SetUpForScan(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
                   TriangleSetup& setup, ScanArea& area) {
-  if (!SetUpTriangle(a, b, c, params.attributeCount, setup)) return false;
+  if (!SetUpTriangle(a, b, c, params.attributeCount, setup, params.bounds.colorCount)) return false;
   if (params.replaceDepth) setup.depth = params.depth;
   area = params.bounds;
   area.x0 = std::max(area.x0, setup.minX);

@@ -101,7 +101,7 @@ double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVer
 }
 
 bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, uint32_t attributeCount,
-                   TriangleSetup& out) {
+                   TriangleSetup& out, uint32_t drawnColors) {
   const WindowVertex* v[3] = {&a, &b, &c};
   int32_t sx[3];
   int32_t sy[3];
@@ -134,7 +134,9 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
   }
   const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
   out.attributeCount = std::min(attributeCount, kVertexAttributes);
-  uint32_t k = 0;
+  // The drawn channels' colour attributes, then the coordinates after every colour slot.
+  const uint32_t colorEnd = std::min({4 * drawnColors, kColorAttributes, out.attributeCount});
+  const uint32_t ranges[2][2] = {{0, colorEnd}, {kColorAttributes, out.attributeCount}};
 #if defined(__SSE2__)
   // Two planes at a time, the same bits as one at a time.
   AttributePlane pair[2];
@@ -142,17 +144,22 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
                    _mm_set_pd(v[2]->invW, v[2]->depth), det, pair);
   out.depth = pair[0];
   out.invW = pair[1];
-  for (; k + 1 < out.attributeCount; k += 2) {
-    PlanePairThrough(x, y, WeightedPair(*v[0], k), WeightedPair(*v[1], k), WeightedPair(*v[2], k), det,
-                     out.attributes + k);
-  }
 #else
   out.depth = PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det);
   out.invW = PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det);
 #endif
-  for (; k < out.attributeCount; ++k) {
-    out.attributes[k] = PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW, v[1]->attributes[k] * v[1]->invW,
-                                     v[2]->attributes[k] * v[2]->invW, det);
+  for (const auto& range : ranges) {
+    uint32_t k = range[0];
+#if defined(__SSE2__)
+    for (; k + 1 < range[1]; k += 2) {
+      PlanePairThrough(x, y, WeightedPair(*v[0], k), WeightedPair(*v[1], k), WeightedPair(*v[2], k), det,
+                       out.attributes + k);
+    }
+#endif
+    for (; k < range[1]; ++k) {
+      out.attributes[k] = PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW, v[1]->attributes[k] * v[1]->invW,
+                                       v[2]->attributes[k] * v[2]->invW, det);
+    }
   }
   return true;
 }

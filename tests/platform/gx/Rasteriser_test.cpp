@@ -1104,39 +1104,48 @@ TEST(Rasteriser, RowRunStepsGiveEachRowTheRunRowRunGivesIt) {
 
 // Set-up makes its planes two at a time; each must have the bits of PlaneThrough on
 // the snapped corners in set-up's (clockwise) order, whatever the count of attributes
-// (odd counts leave one plane made alone) and the winding.
+// (odd counts leave one plane made alone), the winding and the colour channels drawn
+// (the planes of channels not drawn are left as they were).
 TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
   kestrel::gx::test::TestRandom random(11);
   const auto sameBits = [](const AttributePlane& p, const AttributePlane& q) {
     return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
            std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
   };
+  const AttributePlane untouched{-7.0, -7.0, -7.0};
   for (const uint32_t attributeCount : {0u, 1u, 2u, 7u, 11u, kVertexAttributes}) {
-    for (int n = 0; n < 16; ++n) {
-      WindowVertex corners[3];
-      RandomTriangle(random, n % 4 == 0, corners);
-      TriangleSetup setup;
-      if (!SetUpTriangle(corners[0], corners[1], corners[2], attributeCount, setup)) continue;
-      const WindowVertex* v[3] = {&corners[0], &corners[1], &corners[2]};
-      double x[3], y[3];
-      for (int i = 0; i < 3; ++i) {
-        x[i] = static_cast<double>(SnapToSubpixel(v[i]->x)) / kSubpixelOne;
-        y[i] = static_cast<double>(SnapToSubpixel(v[i]->y)) / kSubpixelOne;
-      }
-      if ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]) < 0.0) {
-        std::swap(v[1], v[2]);
-        std::swap(x[1], x[2]);
-        std::swap(y[1], y[2]);
-      }
-      const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-      const std::string what = std::to_string(attributeCount) + " attributes, triangle " + std::to_string(n);
-      EXPECT_TRUE(sameBits(setup.depth, PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det))) << what;
-      EXPECT_TRUE(sameBits(setup.invW, PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det))) << what;
-      ASSERT_EQ(setup.attributeCount, attributeCount);
-      for (uint32_t k = 0; k < attributeCount; ++k) {
-        const AttributePlane expected = PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW,
-                                                     v[1]->attributes[k] * v[1]->invW, v[2]->attributes[k] * v[2]->invW, det);
-        EXPECT_TRUE(sameBits(setup.attributes[k], expected)) << what << ", attribute " << k;
+    for (uint32_t drawnColors = 0; drawnColors <= kRasterColors; ++drawnColors) {
+      for (int n = 0; n < 16; ++n) {
+        WindowVertex corners[3];
+        RandomTriangle(random, n % 4 == 0, corners);
+        TriangleSetup setup;
+        std::fill(std::begin(setup.attributes), std::end(setup.attributes), untouched);
+        if (!SetUpTriangle(corners[0], corners[1], corners[2], attributeCount, setup, drawnColors)) continue;
+        const WindowVertex* v[3] = {&corners[0], &corners[1], &corners[2]};
+        double x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+          x[i] = static_cast<double>(SnapToSubpixel(v[i]->x)) / kSubpixelOne;
+          y[i] = static_cast<double>(SnapToSubpixel(v[i]->y)) / kSubpixelOne;
+        }
+        if ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]) < 0.0) {
+          std::swap(v[1], v[2]);
+          std::swap(x[1], x[2]);
+          std::swap(y[1], y[2]);
+        }
+        const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+        const std::string what = std::to_string(attributeCount) + " attributes, " + std::to_string(drawnColors) +
+                                 " colours, triangle " + std::to_string(n);
+        EXPECT_TRUE(sameBits(setup.depth, PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det))) << what;
+        EXPECT_TRUE(sameBits(setup.invW, PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det))) << what;
+        ASSERT_EQ(setup.attributeCount, attributeCount);
+        for (uint32_t k = 0; k < kVertexAttributes; ++k) {
+          const bool made = k < attributeCount && (k >= kColorAttributes || k < 4 * drawnColors);
+          const AttributePlane expected =
+              made ? PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW, v[1]->attributes[k] * v[1]->invW,
+                                  v[2]->attributes[k] * v[2]->invW, det)
+                   : untouched;
+          EXPECT_TRUE(sameBits(setup.attributes[k], expected)) << what << ", attribute " << k;
+        }
       }
     }
   }
