@@ -11,6 +11,7 @@
 // Included by FragmentPipeline.cpp alone, which instantiates it for its scans.
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/HostSimd.h"
@@ -77,7 +78,24 @@ KESTREL_AVX2 inline __m128i PackQuadColors(const __m128i component[4]) {
   return _mm_packus_epi16(first, second);
 }
 
-// Every plane of a triangle in lanes (QuadPlaneOf), made once a triangle.
+// Four pixels' positions and depths (pixel p in 32-bit lane p of each) stored as
+// PixelAt records from `out` on, three 16-byte stores in place of twelve.
+KESTREL_AVX2 inline void StorePixelsAt(PixelAt* out, __m128i x, __m128i y, __m128i depth) {
+  static_assert(sizeof(PixelAt) == 12 && offsetof(PixelAt, y) == 4 && offsetof(PixelAt, depth) == 8);
+  const __m128i nextX = _mm_srli_si128(x, 4), nextY = _mm_srli_si128(y, 4), nextDepth = _mm_srli_si128(depth, 4);
+  const __m128 xy01 = _mm_castsi128_ps(_mm_unpacklo_epi32(x, y));               // x0 y0 x1 y1
+  const __m128 xy23 = _mm_castsi128_ps(_mm_unpackhi_epi32(x, y));               // x2 y2 x3 y3
+  const __m128 dx = _mm_castsi128_ps(_mm_unpacklo_epi32(depth, nextX));         // d0 x1 d1 x2
+  const __m128 yd = _mm_castsi128_ps(_mm_unpacklo_epi32(nextY, nextDepth));     // y1 d1 y2 d2
+  const __m128 dxHigh = _mm_castsi128_ps(_mm_unpackhi_epi32(depth, nextX));     // d2 x3 d3 0
+  const __m128 ydHigh = _mm_castsi128_ps(_mm_unpackhi_epi32(nextY, nextDepth));  // y3 d3 0 0
+  float* bytes = reinterpret_cast<float*>(out);
+  _mm_storeu_ps(bytes, _mm_shuffle_ps(xy01, dx, _MM_SHUFFLE(1, 0, 1, 0)));         // x0 y0 d0 x1
+  _mm_storeu_ps(bytes + 4, _mm_shuffle_ps(yd, xy23, _MM_SHUFFLE(1, 0, 1, 0)));     // y1 d1 x2 y2
+  _mm_storeu_ps(bytes + 8, _mm_shuffle_ps(dxHigh, ydHigh, _MM_SHUFFLE(1, 0, 1, 0)));  // d2 x3 y3 d3
+}
+
+// Every plane of a triangle in lanes (QuadPlanes), made once a triangle.
 struct QuadPlanes {
   QuadPlane depth, invW, q0;
   QuadPlane colors[4 * kRasterColors];
@@ -225,7 +243,7 @@ KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, cons
     const int64_t first = firsts[group], last = lasts[group];
     if (first > last) continue;
     LoadRowQuads(quads, colorCount, texCoordCount, _mm256_set1_pd(static_cast<double>(y) + 0.5));
-    const auto line = static_cast<uint32_t>(y);
+    const __m128i rowLanes = _mm_set1_epi32(static_cast<int32_t>(y));
     for (int64_t x = first; x <= last;) {
       // Four lanes are worked and stored; only `count` of them are taken (the batch's
       // padding holds the rest until the next four overwrite them).
@@ -234,12 +252,8 @@ KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, cons
       const RowLanes lanes{_mm256_add_pd(_mm256_set1_pd(static_cast<double>(x)), laneCentres)};
       alignas(16) uint32_t depth[4];
       WorkFour<kColors, kTexCoords, kFlatDivisors>(quads, lanes, flat, counts, slot, depth);
-      const auto column = static_cast<uint32_t>(x);
-      PixelAt* pending = m_pending + slot;
-      pending[0] = PixelAt{column, line, depth[0]};
-      pending[1] = PixelAt{column + 1, line, depth[1]};
-      pending[2] = PixelAt{column + 2, line, depth[2]};
-      pending[3] = PixelAt{column + 3, line, depth[3]};
+      const __m128i columns = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(x)), _mm_set_epi32(3, 2, 1, 0));
+      StorePixelsAt(m_pending + slot, columns, rowLanes, _mm_load_si128(reinterpret_cast<const __m128i*>(depth)));
       slot += count;
       x += count;
       if (slot == kFragmentBatch) {
@@ -296,10 +310,7 @@ KESTREL_AVX2 void FragmentShader::ScanNarrowFours(const TriangleSetup& setup, co
                               _mm256_add_pd(_mm256_cvtepi32_pd(row), half)};
       alignas(16) uint32_t depth[4];
       WorkFour<kColors, kTexCoords, kFlatDivisors>(quads, lanes, flat, counts, slot, depth);
-      PixelAt* pending = m_pending + slot;
-      for (uint32_t k = 0; k < 4; ++k) {
-        pending[k] = PixelAt{static_cast<uint32_t>(xs[next + k]), static_cast<uint32_t>(ys[next + k]), depth[k]};
-      }
+      StorePixelsAt(m_pending + slot, x, row, _mm_load_si128(reinterpret_cast<const __m128i*>(depth)));
       slot += count;
       next += count;
       if (slot == kFragmentBatch) {
