@@ -11,6 +11,7 @@
 // Included by FragmentPipeline.cpp alone, which instantiates it for its scans.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
 #include "platform/gx/FragmentPipeline.h"
@@ -77,6 +78,51 @@ KESTREL_AVX2 inline __m128i PackQuadColors(const __m128i component[4]) {
   const __m128i second = _mm_packs_epi32(_mm_unpacklo_epi64(rgHigh, baHigh), _mm_unpackhi_epi64(rgHigh, baHigh));
   return _mm_packus_epi16(first, second);
 }
+
+// The covered pixels of each row of an area at most kNarrowWidth wide, from its top
+// down, as bits (bit k: column x0 + k): each edge function at the row's kNarrowWidth
+// pixel centres in 64-bit lanes, exactly as Edge::At gives it, moved on a row by
+// adding its growth. A pixel is covered where all three are at least 0 (RowRun's
+// rule; a row's covered pixels are one run).
+class NarrowRowCover {
+ public:
+  KESTREL_AVX2 NarrowRowCover(const TriangleSetup& setup, const ScanArea& area)
+      : m_inside((1u << (area.x1 - area.x0 + 1)) - 1) {
+    static_assert(kNarrowWidth == 8, "two 256-bit lanes of four 64-bit functions a row");
+    constexpr int64_t kHalf = kSubpixelOne / 2;
+    const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
+    const int64_t centreY = int64_t{area.y0} * kSubpixelOne + kHalf;
+    for (int k = 0; k < 3; ++k) {
+      const Edge& edge = setup.edges[k];
+      const int64_t first = edge.At(centreX, centreY);
+      const int64_t step = -edge.dy * kSubpixelOne;  // one pixel to the right
+      m_low[k] = _mm256_set_epi64x(first + 3 * step, first + 2 * step, first + step, first);
+      m_high[k] = _mm256_add_epi64(m_low[k], _mm256_set1_epi64x(4 * step));
+      m_rowStep[k] = _mm256_set1_epi64x(edge.dx * kSubpixelOne);
+    }
+  }
+
+  // The next row's covered pixels.
+  KESTREL_AVX2 uint32_t NextRow() {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i outsideLow = _mm256_cmpgt_epi64(zero, m_low[0]), outsideHigh = _mm256_cmpgt_epi64(zero, m_high[0]);
+    for (int k = 1; k < 3; ++k) {
+      outsideLow = _mm256_or_si256(outsideLow, _mm256_cmpgt_epi64(zero, m_low[k]));
+      outsideHigh = _mm256_or_si256(outsideHigh, _mm256_cmpgt_epi64(zero, m_high[k]));
+    }
+    for (int k = 0; k < 3; ++k) {
+      m_low[k] = _mm256_add_epi64(m_low[k], m_rowStep[k]);
+      m_high[k] = _mm256_add_epi64(m_high[k], m_rowStep[k]);
+    }
+    const auto outside = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(outsideLow)) |
+                                               _mm256_movemask_pd(_mm256_castsi256_pd(outsideHigh)) << 4);
+    return ~outside & m_inside;
+  }
+
+ private:
+  __m256i m_low[3], m_high[3], m_rowStep[3];
+  uint32_t m_inside;  // the columns inside the area
+};
 
 // Four pixels' positions and depths (pixel p in 32-bit lane p of each) stored as
 // PixelAt records from `out` on, three 16-byte stores in place of twelve.
@@ -281,17 +327,17 @@ KESTREL_AVX2 void FragmentShader::ScanNarrowFours(const TriangleSetup& setup, co
   const __m256d half = _mm256_set1_pd(0.5);
   uint32_t slot = m_pendingCount;
   uint32_t held = 0;
-  raster_scan::RowRunSteps runs(setup, area);
-  int64_t firsts[kRunGroup], lasts[kRunGroup];
+  NarrowRowCover cover(setup, area);
   for (int64_t y = area.y0; y <= area.y1; y += kRunGroup) {
     const auto rows = static_cast<uint32_t>(std::min<int64_t>(kRunGroup, area.y1 - y + 1));
-    runs.NextRows(rows, firsts, lasts);
     for (uint32_t r = 0; r < rows; ++r) {
-      if (firsts[r] > lasts[r]) continue;
-      const __m256i columns = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(firsts[r])), columnSteps);
+      const uint32_t covered = cover.NextRow();
+      if (covered == 0) continue;
+      const int32_t first = area.x0 + std::countr_zero(covered);
+      const __m256i columns = _mm256_add_epi32(_mm256_set1_epi32(first), columnSteps);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + held), columns);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + held), _mm256_set1_epi32(static_cast<int32_t>(y + r)));
-      held += static_cast<uint32_t>(lasts[r] - firsts[r] + 1);
+      held += static_cast<uint32_t>(std::popcount(covered));
     }
     // Whole fours while rows remain; after the last group, the rest too, the lanes
     // past the last pixel repeating it.

@@ -882,7 +882,8 @@ namespace {
 // the direct scan and by the general scan, with coordinates scaled to tens of
 // thousands of repeats (so a coordinate one bit off shows, as in the lane-steps
 // check). Widths from one pixel to one past the widest such area, areas narrowed by
-// the scissor, rows past a group of sixteen and pixels past a full batch; each
+// the scissor or starting below the triangle's top, upright edges, rows past a group
+// of sixteen and pixels past a full batch; each
 // triangle is drawn three times over itself, so that later draws start partway
 // through a batch.
 void CheckDirectScanOfNarrowTrianglesDrawsAsTheGeneralScan() {
@@ -905,6 +906,9 @@ void CheckDirectScanOfNarrowTrianglesDrawsAsTheGeneralScan() {
       {"nine wide, scanned by rows", {{10.0, 1.0, 2.1}, {19.0, 2.0, 0.3}, {10.5, 46.0, 1.2}}, 0, 47, 1, 1, false},
       {"cut to five columns by the scissor", {{-3.0, 2.0, 0.6}, {50.0, 9.0, 2.2}, {12.0, 46.0, 0.2}}, 21, 25, 2, 2, false},
       {"flat divisors", {{40.0, 1.0, 1.0}, {46.5, 4.0, 1.0}, {41.0, 47.0, 1.0}}, 0, 47, 1, 1, true},
+      {"cut at the top, upright edge", {{30.0, -9.5, 1.4}, {37.0, -3.0, 0.5}, {30.0, 20.0, 2.2}}, 0, 47, 1, 1, false},
+      {"edges through pixel centres", {{2.5, 24.5, 0.7}, {9.5, 31.5, 1.6}, {2.5, 46.5, 0.4}}, 0, 47, 1, 1, false},
+      {"level edges through pixel centres", {{12.5, 30.5, 1.1}, {19.5, 30.5, 0.6}, {16.5, 37.5, 1.9}}, 0, 47, 1, 1, false},
   };
   kestrel::gx::test::TestRandom random(23);
   std::vector<std::shared_ptr<const TextureMap>> maps;
