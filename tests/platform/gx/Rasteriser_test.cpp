@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -413,10 +415,23 @@ TEST(Rasteriser, VerticesInsideEveryClipPlaneSkipClippingWithTheWindowVertexClip
       EXPECT_EQ(std::memcmp(&polygon.vertices[i], &general, sizeof general), 0) << what;
     }
     if (!(position[3] > 0.0f)) continue;
-    WindowVertex direct;
-    ToWindow(v, viewport, direct);
     const WindowVertex clipped = ToWindow(general, viewport);
-    EXPECT_EQ(std::memcmp(&direct, &clipped, sizeof direct), 0) << what;
+    // The straight path converts only the channels and coordinates drawn; the other
+    // attributes keep what they held.
+    const uint32_t counts[][2] = {{kRasterColors, kRasterTexCoords}, {1, 1}, {2, 0}, {0, 3}, {1, 8}};
+    for (const auto& count : counts) {
+      WindowVertex direct;
+      std::fill(std::begin(direct.attributes), std::end(direct.attributes), -9.0f);
+      ToWindow(v, viewport, count[0], count[1], direct);
+      const std::string drawn = what + ", " + std::to_string(count[0]) + " colours, " + std::to_string(count[1]) +
+                                " coordinates";
+      EXPECT_EQ(std::memcmp(&direct, &clipped, offsetof(WindowVertex, attributes)), 0) << drawn;
+      for (uint32_t k = 0; k < kVertexAttributes; ++k) {
+        const bool converted = k < kColorAttributes ? k < 4 * count[0] : k < kColorAttributes + 3 * count[1];
+        const float expected = converted ? clipped.attributes[k] : -9.0f;
+        EXPECT_EQ(std::memcmp(&direct.attributes[k], &expected, sizeof expected), 0) << drawn << ", attribute " << k;
+      }
+    }
   }
 }
 
