@@ -85,6 +85,31 @@ int32_t SnapToSubpixel(double v) {
   return static_cast<double>(truncated) > scaled ? truncated - 1 : truncated;
 }
 
+void SnapPairToSubpixel(double x, double y, int32_t& sx, int32_t& sy) {
+#if defined(__SSE2__)
+  // SnapToSubpixel's steps in two lanes: scaled to sixteenths plus a half, then the
+  // floor. Bounding to +-2^26 first gives the saturated results (the floor of a value
+  // from -2^26 to just below 1 - 2^26 is -2^26) and keeps truncation defined; a NaN
+  // gives 0.
+  const __m128d v = _mm_set_pd(y, x);
+  const __m128d scaled = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(kSubpixelOne)), _mm_set1_pd(0.5));
+  const __m128d limit = _mm_set1_pd(kMaxSnappedCoordinate);
+  const __m128d bounded = _mm_min_pd(_mm_max_pd(scaled, _mm_sub_pd(_mm_setzero_pd(), limit)), limit);
+  const __m128i truncated = _mm_cvttpd_epi32(bounded);
+  // Lanes where truncation went up (negative values with a fraction), and NaN lanes,
+  // as 32-bit lanes 0 and 1.
+  const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(truncated), bounded)),
+                                       _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128i nan = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpunord_pd(v, v)), _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128i snapped = _mm_andnot_si128(nan, _mm_add_epi32(truncated, up));
+  sx = _mm_cvtsi128_si32(snapped);
+  sy = _mm_cvtsi128_si32(_mm_shuffle_epi32(snapped, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+  sx = SnapToSubpixel(x);
+  sy = SnapToSubpixel(y);
+#endif
+}
+
 PixelBox SnappedPixelBox(const int32_t sx[3], const int32_t sy[3]) {
   // Arithmetic shifts round towards minus infinity, so the box holds every pixel
   // whose centre can be inside.
@@ -105,10 +130,7 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
   const WindowVertex* v[3] = {&a, &b, &c};
   int32_t sx[3];
   int32_t sy[3];
-  for (int i = 0; i < 3; ++i) {
-    sx[i] = SnapToSubpixel(v[i]->x);
-    sy[i] = SnapToSubpixel(v[i]->y);
-  }
+  for (int i = 0; i < 3; ++i) SnapPairToSubpixel(v[i]->x, v[i]->y, sx[i], sy[i]);
   const int64_t area2 = (static_cast<int64_t>(sx[1]) - sx[0]) * (static_cast<int64_t>(sy[2]) - sy[0]) -
                         (static_cast<int64_t>(sx[2]) - sx[0]) * (static_cast<int64_t>(sy[1]) - sy[0]);
   if (area2 == 0) return false;

@@ -27,6 +27,8 @@ inline constexpr int32_t kMaxSnappedCoordinate = 1 << 26;
 // A window coordinate in sub-pixel steps: round(v x 16), halves up, saturated; NaN
 // gives 0.
 int32_t SnapToSubpixel(double v);
+// SnapToSubpixel of x and of y, worked together (set-up snaps every corner so).
+void SnapPairToSubpixel(double x, double y, int32_t& sx, int32_t& sy);
 
 // A value across the triangle: value(px, py) = c + a px + b py, px and py in pixels.
 struct AttributePlane {

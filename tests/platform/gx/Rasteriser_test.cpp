@@ -622,7 +622,8 @@ TEST(Rasteriser, CoPlanarModeWithoutAReferencePlaneKeepsEachFragmentsOwnDepth) {
 }
 
 // Window positions snap to the nearest 1/16 pixel, halves up (also below 0), saturated
-// at +-2^26 sixteenths; NaN snaps to 0.
+// at +-2^26 sixteenths; NaN snaps to 0. Set-up snaps x and y together; each of the pair
+// snaps as alone, whatever the other is.
 TEST(Rasteriser, PositionsSnapToSixteenthsRoundingHalvesUp) {
   const double max = kMaxSnappedCoordinate;
   const struct {
@@ -644,8 +645,18 @@ TEST(Rasteriser, PositionsSnapToSixteenthsRoundingHalvesUp) {
       {-max / 16 + 1.0 / 32, -kMaxSnappedCoordinate + 1},
       {-1e30, -kMaxSnappedCoordinate},
       {std::nan(""), 0},
+      {std::numeric_limits<double>::infinity(), kMaxSnappedCoordinate},
+      {-std::numeric_limits<double>::infinity(), -kMaxSnappedCoordinate},
   };
   for (const auto& c : cases) EXPECT_EQ(SnapToSubpixel(c.pixels), c.snapped) << c.pixels;
+  for (const auto& first : cases) {
+    for (const auto& second : cases) {
+      int32_t x = 7, y = 7;
+      SnapPairToSubpixel(first.pixels, second.pixels, x, y);
+      EXPECT_EQ(x, first.snapped) << first.pixels << ", " << second.pixels;
+      EXPECT_EQ(y, second.snapped) << first.pixels << ", " << second.pixels;
+    }
+  }
 }
 
 // The fragment stages' scans: the direct scan (no level of detail, no depth test
