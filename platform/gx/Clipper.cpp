@@ -28,7 +28,7 @@ float PlaneDistance(const ClipSpaceVertex& v, uint32_t plane) {
 
 // Divides x, y and z by w and applies the viewport, the position part of a window
 // vertex.
-void PlaceInWindow(const float position[4], const Viewport& viewport, WindowVertex& out) {
+inline void PlaceInWindow(const float position[4], const Viewport& viewport, WindowVertex& out) {
   const double invW = 1.0 / static_cast<double>(position[3]);
   const double x = position[0] * invW;
   const double y = position[1] * invW;
@@ -121,9 +121,22 @@ WindowVertex ToWindow(const ClipSpaceVertex& vertex, const Viewport& viewport) {
   return out;
 }
 
-void ToWindow(const ClipVertex& vertex, const Viewport& viewport, WindowVertex& out) {
+void ToWindow(const ClipVertex& vertex, const Viewport& viewport, uint32_t colors, uint32_t texCoords,
+              WindowVertex& out) {
   PlaceInWindow(vertex.position, viewport, out);
-  CopyAttributes(vertex, out.attributes);
+  for (uint32_t c = 0; c < colors && c < kRasterColors; ++c) {
+    float* channel = out.attributes + 4 * c;
+    channel[0] = vertex.colors[c].r;
+    channel[1] = vertex.colors[c].g;
+    channel[2] = vertex.colors[c].b;
+    channel[3] = vertex.colors[c].a;
+  }
+  for (uint32_t t = 0; t < texCoords && t < kRasterTexCoords; ++t) {
+    float* stq = out.attributes + kColorAttributes + 3 * t;
+    stq[0] = vertex.texCoords[t][0];
+    stq[1] = vertex.texCoords[t][1];
+    stq[2] = vertex.texCoords[t][2];
+  }
 }
 
 void ClipTriangle(const ClipSpaceVertex& a, const ClipSpaceVertex& b, const ClipSpaceVertex& c, ClippedPolygon& out) {

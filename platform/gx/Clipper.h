@@ -117,8 +117,11 @@ struct WindowVertex {
 // caller makes sure that w > 0.
 WindowVertex ToWindow(const ClipSpaceVertex& vertex, const Viewport& viewport);
 // The same for a vertex as the transform unit hands it over: the bits of
-// ToWindow(ToClipSpaceVertex(vertex), viewport) without the float copy between them.
-void ToWindow(const ClipVertex& vertex, const Viewport& viewport, WindowVertex& out);
+// ToWindow(ToClipSpaceVertex(vertex), viewport) without the float copy between them,
+// for the values of the first `colors` channels and `texCoords` coordinates (those
+// the fragments carry); the other attributes of `out` are left as they were.
+void ToWindow(const ClipVertex& vertex, const Viewport& viewport, uint32_t colors, uint32_t texCoords,
+              WindowVertex& out);
 
 // A clipped triangle: a convex polygon of up to three vertices plus one per plane.
 inline constexpr uint32_t kClipPlanes = 6;

@@ -21,6 +21,10 @@
 
 namespace kestrel::gx {
 
+namespace scan_fours {
+struct QuadPlanes;
+}
+
 struct FragmentState {
   // The pixel engine's settings are `engine`'s, drawing into the same buffer.
   explicit FragmentState(const PixelEngine& engine) : pixelEngine(engine) {}
@@ -85,6 +89,26 @@ class FragmentShader final : public FragmentSink {
   template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
   void ScanRowsFours(const TriangleSetup& setup, const ScanArea& area, const raster_scan::Planes& planes,
                      const FlatDivisors& flat);
+  // What a triangle's four-pixel steps count on: the area's colours and coordinates,
+  // how many stages sample, and each sampled stage's coordinate (kNoCoordinate when
+  // the area lacks it).
+  struct FourCounts {
+    static constexpr uint32_t kNoCoordinate = kRasterTexCoords;
+    uint32_t colors = 0, texCoords = 0, sampled = 0;
+    uint32_t sampledCoordinate[kMaxTevStages] = {};
+  };
+  FourCounts CountsOf(const ScanArea& area) const;
+  // ScanRowsFours for an area too narrow to fill four lanes a row: its covered pixels
+  // taken in order, row after row, four at a time whichever rows they lie in.
+  template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
+  void ScanNarrowFours(const TriangleSetup& setup, const ScanArea& area, const scan_fours::QuadPlanes& quads,
+                       const FlatDivisors& flat, const FourCounts& counts);
+  // One four-pixel step of those scans: the lanes' colours and coordinates stored
+  // into the batch from `slot` on, their depths into `depth`; `lanes` says where the
+  // four pixels lie.
+  template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors, typename Lanes>
+  void WorkFour(const scan_fours::QuadPlanes& quads, const Lanes& lanes, const FlatDivisors& flat,
+                const FourCounts& counts, uint32_t slot, uint32_t depth[4]);
   // The stage's coordinate moved by its indirect texel (Indirect.h), or as it is.
   FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;
 

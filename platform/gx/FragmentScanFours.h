@@ -4,11 +4,15 @@
 // lane, each lane rounding as the lone operation rounds, so every value has the bits
 // the one-pixel form gives it. The per-pixel divisions (1/w and 1/q) are the main cost
 // of a perspective triangle's pixel; here one division instruction makes four.
-// The whole triangle is scanned here, its planes put in lanes once: a small triangle
-// (a few pixels a row) costs a step or two a row, not a row's set-up and tail.
+// The whole triangle is scanned here, its planes put in lanes once. A triangle whose
+// area is a few pixels wide is taken as one stream of covered pixels, four lanes to
+// a step whichever rows they lie in, so its short rows do not leave lanes idle; a
+// wider one row by row, each row's b py made once.
 // Included by FragmentPipeline.cpp alone, which instantiates it for its scans.
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 
 #include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/HostSimd.h"
@@ -27,6 +31,13 @@ namespace scan_fours {
 struct QuadPlane {
   __m256d a, b, c, by;
 };
+
+// Rows whose runs are worked out together (RowRunSteps::NextRows).
+inline constexpr uint32_t kRunGroup = 16;
+// Areas at most this many pixels wide are scanned as one stream of pixels, four
+// lanes at a time whichever rows they lie in (ScanNarrowFours): their rows are too
+// short to fill four lanes each.
+inline constexpr uint32_t kNarrowWidth = 8;
 
 KESTREL_AVX2 inline QuadPlane QuadPlaneOf(double a, double b, double c) {
   return QuadPlane{_mm256_set1_pd(a), _mm256_set1_pd(b), _mm256_set1_pd(c), _mm256_setzero_pd()};
@@ -68,117 +79,227 @@ KESTREL_AVX2 inline __m128i PackQuadColors(const __m128i component[4]) {
   return _mm_packus_epi16(first, second);
 }
 
+// The covered pixels of each row of an area at most kNarrowWidth wide, from its top
+// down, as bits (bit k: column x0 + k): each edge function at the row's kNarrowWidth
+// pixel centres in 64-bit lanes, exactly as Edge::At gives it, moved on a row by
+// adding its growth. A pixel is covered where all three are at least 0 (RowRun's
+// rule; a row's covered pixels are one run).
+class NarrowRowCover {
+ public:
+  KESTREL_AVX2 NarrowRowCover(const TriangleSetup& setup, const ScanArea& area)
+      : m_inside((1u << (area.x1 - area.x0 + 1)) - 1) {
+    static_assert(kNarrowWidth == 8, "two 256-bit lanes of four 64-bit functions a row");
+    constexpr int64_t kHalf = kSubpixelOne / 2;
+    const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
+    const int64_t centreY = int64_t{area.y0} * kSubpixelOne + kHalf;
+    for (int k = 0; k < 3; ++k) {
+      const Edge& edge = setup.edges[k];
+      const int64_t first = edge.At(centreX, centreY);
+      const int64_t step = -edge.dy * kSubpixelOne;  // one pixel to the right
+      m_low[k] = _mm256_set_epi64x(first + 3 * step, first + 2 * step, first + step, first);
+      m_high[k] = _mm256_add_epi64(m_low[k], _mm256_set1_epi64x(4 * step));
+      m_rowStep[k] = _mm256_set1_epi64x(edge.dx * kSubpixelOne);
+    }
+  }
+
+  // The next row's covered pixels.
+  KESTREL_AVX2 uint32_t NextRow() {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i outsideLow = _mm256_cmpgt_epi64(zero, m_low[0]), outsideHigh = _mm256_cmpgt_epi64(zero, m_high[0]);
+    for (int k = 1; k < 3; ++k) {
+      outsideLow = _mm256_or_si256(outsideLow, _mm256_cmpgt_epi64(zero, m_low[k]));
+      outsideHigh = _mm256_or_si256(outsideHigh, _mm256_cmpgt_epi64(zero, m_high[k]));
+    }
+    for (int k = 0; k < 3; ++k) {
+      m_low[k] = _mm256_add_epi64(m_low[k], m_rowStep[k]);
+      m_high[k] = _mm256_add_epi64(m_high[k], m_rowStep[k]);
+    }
+    const auto outside = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(outsideLow)) |
+                                               _mm256_movemask_pd(_mm256_castsi256_pd(outsideHigh)) << 4);
+    return ~outside & m_inside;
+  }
+
+ private:
+  __m256i m_low[3], m_high[3], m_rowStep[3];
+  uint32_t m_inside;  // the columns inside the area
+};
+
+// Four pixels' positions and depths (pixel p in 32-bit lane p of each) stored as
+// PixelAt records from `out` on, three 16-byte stores in place of twelve.
+KESTREL_AVX2 inline void StorePixelsAt(PixelAt* out, __m128i x, __m128i y, __m128i depth) {
+  static_assert(sizeof(PixelAt) == 12 && offsetof(PixelAt, y) == 4 && offsetof(PixelAt, depth) == 8);
+  const __m128i nextX = _mm_srli_si128(x, 4), nextY = _mm_srli_si128(y, 4), nextDepth = _mm_srli_si128(depth, 4);
+  const __m128 xy01 = _mm_castsi128_ps(_mm_unpacklo_epi32(x, y));               // x0 y0 x1 y1
+  const __m128 xy23 = _mm_castsi128_ps(_mm_unpackhi_epi32(x, y));               // x2 y2 x3 y3
+  const __m128 dx = _mm_castsi128_ps(_mm_unpacklo_epi32(depth, nextX));         // d0 x1 d1 x2
+  const __m128 yd = _mm_castsi128_ps(_mm_unpacklo_epi32(nextY, nextDepth));     // y1 d1 y2 d2
+  const __m128 dxHigh = _mm_castsi128_ps(_mm_unpackhi_epi32(depth, nextX));     // d2 x3 d3 0
+  const __m128 ydHigh = _mm_castsi128_ps(_mm_unpackhi_epi32(nextY, nextDepth));  // y3 d3 0 0
+  float* bytes = reinterpret_cast<float*>(out);
+  _mm_storeu_ps(bytes, _mm_shuffle_ps(xy01, dx, _MM_SHUFFLE(1, 0, 1, 0)));         // x0 y0 d0 x1
+  _mm_storeu_ps(bytes + 4, _mm_shuffle_ps(yd, xy23, _MM_SHUFFLE(1, 0, 1, 0)));     // y1 d1 x2 y2
+  _mm_storeu_ps(bytes + 8, _mm_shuffle_ps(dxHigh, ydHigh, _MM_SHUFFLE(1, 0, 1, 0)));  // d2 x3 y3 d3
+}
+
+// Every plane of a triangle in lanes (QuadPlanes), made once a triangle.
+struct QuadPlanes {
+  QuadPlane depth, invW, q0;
+  QuadPlane colors[4 * kRasterColors];
+  QuadPlane s[kRasterTexCoords], t[kRasterTexCoords], q[kRasterTexCoords];
+};
+
+KESTREL_AVX2 inline void LoadQuadPlanes(const raster_scan::Planes& planes, uint32_t colorCount, uint32_t texCoordCount,
+                                        QuadPlanes& out) {
+  out.depth = QuadPlaneOf(planes.depthA, planes.depthB, planes.depthC);
+  out.invW = QuadPlaneOf(planes.wqA[0], planes.wqB[0], planes.wqC[0]);
+  out.q0 = QuadPlaneOf(planes.wqA[1], planes.wqB[1], planes.wqC[1]);
+  for (uint32_t k = 0; k < 4 * colorCount; ++k) {
+    out.colors[k] = QuadPlaneOf(planes.colorA[k], planes.colorB[k], planes.colorC[k]);
+  }
+  for (uint32_t k = 0; k < texCoordCount; ++k) {
+    out.s[k] = QuadPlaneOf(planes.stA[2 * k], planes.stB[2 * k], planes.stC[2 * k]);
+    out.t[k] = QuadPlaneOf(planes.stA[2 * k + 1], planes.stB[2 * k + 1], planes.stC[2 * k + 1]);
+    out.q[k] = QuadPlaneOf(planes.qA[k], planes.qB[k], planes.qC[k]);
+  }
+}
+
+// The row's b py in every plane, as LoadRow takes it.
+KESTREL_AVX2 inline void LoadRowQuads(QuadPlanes& quads, uint32_t colorCount, uint32_t texCoordCount, __m256d py) {
+  LoadRowQuad(quads.depth, py);
+  LoadRowQuad(quads.invW, py);
+  LoadRowQuad(quads.q0, py);
+  for (uint32_t k = 0; k < 4 * colorCount; ++k) LoadRowQuad(quads.colors[k], py);
+  for (uint32_t k = 0; k < texCoordCount; ++k) {
+    LoadRowQuad(quads.s[k], py);
+    LoadRowQuad(quads.t[k], py);
+    LoadRowQuad(quads.q[k], py);
+  }
+}
+
+// Four pixel centres of one row (px), the row's b py already in each plane.
+struct RowLanes {
+  __m256d px;
+  KESTREL_AVX2 __m256d At(const QuadPlane& plane) const { return QuadAt(plane, px); }
+};
+
+// Four pixel centres anywhere (a row each, px and py): (c + a px) + b py, with b py
+// made per lane as LoadRow makes it for a row, so the same bits.
+struct SpreadLanes {
+  __m256d px, py;
+  KESTREL_AVX2 __m256d At(const QuadPlane& plane) const {
+    return _mm256_add_pd(_mm256_add_pd(plane.c, _mm256_mul_pd(plane.a, px)), _mm256_mul_pd(plane.b, py));
+  }
+};
+
 }  // namespace scan_fours
+
+// Four lanes' colours, coordinates and (returned) depths, stored from `slot` on; the
+// caller stores the pixels' positions.
+template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors, typename Lanes>
+KESTREL_AVX2 inline void FragmentShader::WorkFour(const scan_fours::QuadPlanes& quads, const Lanes& lanes,
+                                                  const FlatDivisors& flat, const FourCounts& counts, uint32_t slot,
+                                                  uint32_t depth[4]) {
+  using namespace scan_fours;
+  const uint32_t colorCount = kColors == raster_scan::kAreaCount ? counts.colors : kColors;
+  const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? counts.texCoords : kTexCoords;
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m128i depths = RoundQuad(lanes.At(quads.depth), static_cast<double>(kMaxDepth));
+  __m256d w = _mm256_set1_pd(flat.w), q0 = _mm256_setzero_pd(), invQ0 = _mm256_set1_pd(flat.invQ[0]);
+  if (!kFlatDivisors) {
+    const __m256d invW = lanes.At(quads.invW);
+    q0 = lanes.At(quads.q0);
+    w = _mm256_and_pd(_mm256_div_pd(one, invW), _mm256_cmp_pd(invW, _mm256_setzero_pd(), _CMP_GT_OQ));
+    invQ0 = _mm256_div_pd(one, q0);
+  }
+  for (uint32_t c = 0; c < 2; ++c) {
+    __m128i quad = _mm_setzero_si128();
+    if (c < colorCount) {
+      const QuadPlane* channel = quads.colors + 4 * c;
+      const __m128i component[4] = {RoundQuad(_mm256_mul_pd(lanes.At(channel[0]), w), 255.0),
+                                    RoundQuad(_mm256_mul_pd(lanes.At(channel[1]), w), 255.0),
+                                    RoundQuad(_mm256_mul_pd(lanes.At(channel[2]), w), 255.0),
+                                    RoundQuad(_mm256_mul_pd(lanes.At(channel[3]), w), 255.0)};
+      quad = PackQuadColors(component);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_channels[c][slot]), quad);
+  }
+  // Each coordinate once, however many stages sample it.
+  __m128 sQuad[kRasterTexCoords + 1], tQuad[kRasterTexCoords + 1];
+  sQuad[FourCounts::kNoCoordinate] = tQuad[FourCounts::kNoCoordinate] = _mm_setzero_ps();
+  for (uint32_t k = 0; k < texCoordCount; ++k) {
+    __m256d invQ;
+    __m128 usable;
+    if (kFlatDivisors) {
+      invQ = _mm256_set1_pd(flat.invQ[k]);
+      usable = _mm_castsi128_ps(_mm_set1_epi32(flat.qValid[k] ? -1 : 0));
+    } else {
+      const __m256d q = k == 0 ? q0 : lanes.At(quads.q[k]);
+      usable = UsableQuad(q);
+      invQ = k == 0 ? invQ0 : _mm256_div_pd(one, q);
+    }
+    sQuad[k] = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(lanes.At(quads.s[k]), invQ)), usable);
+    tQuad[k] = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(lanes.At(quads.t[k]), invQ)), usable);
+  }
+  for (uint32_t i = 0; i < counts.sampled; ++i) {
+    _mm_storeu_ps(&m_s[i][slot], sQuad[counts.sampledCoordinate[i]]);
+    _mm_storeu_ps(&m_t[i][slot], tQuad[counts.sampledCoordinate[i]]);
+    _mm_storeu_ps(&m_lod[i][slot], _mm_setzero_ps());
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), depths);
+}
+
+// The counts a triangle's fours work with: the area's colours and coordinates, and
+// each sampled stage's coordinate, or none when the area lacks it (the stage reads 0
+// there, as the one-pixel form stores).
+inline FragmentShader::FourCounts FragmentShader::CountsOf(const ScanArea& area) const {
+  const FragmentState& state = *m_state;
+  FourCounts counts;
+  counts.colors = area.colorCount;
+  counts.texCoords = area.texCoordCount;
+  counts.sampled = state.sampledCount;
+  for (uint32_t i = 0; i < counts.sampled; ++i) {
+    const uint32_t k = state.sampled[i].texCoord;
+    counts.sampledCoordinate[i] = k < area.texCoordCount ? k : FourCounts::kNoCoordinate;
+  }
+  return counts;
+}
 
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
 KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, const ScanArea& area,
                                                 const raster_scan::Planes& planes, const FlatDivisors& flat) {
   using namespace scan_fours;
-  const FragmentState& state = *m_state;
+  const FourCounts counts = CountsOf(area);
   const uint32_t colorCount = kColors == raster_scan::kAreaCount ? area.colorCount : kColors;
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
-  const uint32_t sampledCount = state.sampledCount;
   // Every plane in lanes once a triangle; each row only multiplies its b by py.
-  QuadPlane depthQuad = QuadPlaneOf(planes.depthA, planes.depthB, planes.depthC);
-  QuadPlane invWQuad = QuadPlaneOf(planes.wqA[0], planes.wqB[0], planes.wqC[0]);
-  QuadPlane q0Quad = QuadPlaneOf(planes.wqA[1], planes.wqB[1], planes.wqC[1]);
-  QuadPlane colorQuads[4 * kRasterColors];
-  for (uint32_t k = 0; k < 4 * colorCount; ++k) {
-    colorQuads[k] = QuadPlaneOf(planes.colorA[k], planes.colorB[k], planes.colorC[k]);
+  QuadPlanes quads;
+  LoadQuadPlanes(planes, colorCount, texCoordCount, quads);
+  if (area.x1 - area.x0 < static_cast<int32_t>(kNarrowWidth)) {
+    ScanNarrowFours<kColors, kTexCoords, kFlatDivisors>(setup, area, quads, flat, counts);
+    return;
   }
-  QuadPlane sQuads[kRasterTexCoords], tQuads[kRasterTexCoords], qQuads[kRasterTexCoords];
-  for (uint32_t k = 0; k < texCoordCount; ++k) {
-    sQuads[k] = QuadPlaneOf(planes.stA[2 * k], planes.stB[2 * k], planes.stC[2 * k]);
-    tQuads[k] = QuadPlaneOf(planes.stA[2 * k + 1], planes.stB[2 * k + 1], planes.stC[2 * k + 1]);
-    qQuads[k] = QuadPlaneOf(planes.qA[k], planes.qB[k], planes.qC[k]);
-  }
-  // Each sampled stage's coordinate, or none when the area lacks it (the stage reads 0
-  // there, as the one-pixel form stores).
-  constexpr uint32_t kNoCoordinate = kRasterTexCoords;
-  uint32_t sampledCoordinate[kMaxTevStages];
-  for (uint32_t i = 0; i < sampledCount; ++i) {
-    const uint32_t k = state.sampled[i].texCoord;
-    sampledCoordinate[i] = kTexCoords != 0 && k < texCoordCount ? k : kNoCoordinate;
-  }
-  const __m256d one = _mm256_set1_pd(1.0);
   const __m256d laneCentres = _mm256_set_pd(3.5, 2.5, 1.5, 0.5);
   uint32_t slot = m_pendingCount;
   raster_scan::RowRunSteps runs(setup, area);
   // Rows' runs are worked out a group of rows at a time.
-  constexpr uint32_t kRunGroup = 16;
   int64_t firsts[kRunGroup], lasts[kRunGroup];
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     const auto group = static_cast<uint32_t>((y - area.y0) % kRunGroup);
     if (group == 0) runs.NextRows(static_cast<uint32_t>(std::min<int64_t>(kRunGroup, area.y1 - y + 1)), firsts, lasts);
     const int64_t first = firsts[group], last = lasts[group];
     if (first > last) continue;
-    const __m256d py = _mm256_set1_pd(static_cast<double>(y) + 0.5);
-    LoadRowQuad(depthQuad, py);
-    LoadRowQuad(invWQuad, py);
-    LoadRowQuad(q0Quad, py);
-    for (uint32_t k = 0; k < 4 * colorCount; ++k) LoadRowQuad(colorQuads[k], py);
-    for (uint32_t k = 0; k < texCoordCount; ++k) {
-      LoadRowQuad(sQuads[k], py);
-      LoadRowQuad(tQuads[k], py);
-      LoadRowQuad(qQuads[k], py);
-    }
-    const auto line = static_cast<uint32_t>(y);
+    LoadRowQuads(quads, colorCount, texCoordCount, _mm256_set1_pd(static_cast<double>(y) + 0.5));
+    const __m128i rowLanes = _mm_set1_epi32(static_cast<int32_t>(y));
     for (int64_t x = first; x <= last;) {
       // Four lanes are worked and stored; only `count` of them are taken (the batch's
       // padding holds the rest until the next four overwrite them).
       const int64_t room = kFragmentBatch - slot;
       const auto count = static_cast<uint32_t>(std::min(std::min<int64_t>(4, last - x + 1), room));
-      const __m256d px = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x)), laneCentres);
-      const __m128i depths = RoundQuad(QuadAt(depthQuad, px), static_cast<double>(kMaxDepth));
-      __m256d w = _mm256_set1_pd(flat.w), q0 = _mm256_setzero_pd(), invQ0 = _mm256_set1_pd(flat.invQ[0]);
-      if (!kFlatDivisors) {
-        const __m256d invW = QuadAt(invWQuad, px);
-        q0 = QuadAt(q0Quad, px);
-        w = _mm256_and_pd(_mm256_div_pd(one, invW), _mm256_cmp_pd(invW, _mm256_setzero_pd(), _CMP_GT_OQ));
-        invQ0 = _mm256_div_pd(one, q0);
-      }
-      for (uint32_t c = 0; c < 2; ++c) {
-        __m128i quad = _mm_setzero_si128();
-        if (c < colorCount) {
-          const QuadPlane* channel = colorQuads + 4 * c;
-          const __m128i component[4] = {RoundQuad(_mm256_mul_pd(QuadAt(channel[0], px), w), 255.0),
-                                        RoundQuad(_mm256_mul_pd(QuadAt(channel[1], px), w), 255.0),
-                                        RoundQuad(_mm256_mul_pd(QuadAt(channel[2], px), w), 255.0),
-                                        RoundQuad(_mm256_mul_pd(QuadAt(channel[3], px), w), 255.0)};
-          quad = PackQuadColors(component);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&m_channels[c][slot]), quad);
-      }
-      // Each coordinate once, however many stages sample it.
-      __m128 sQuad[kRasterTexCoords + 1], tQuad[kRasterTexCoords + 1];
-      sQuad[kNoCoordinate] = tQuad[kNoCoordinate] = _mm_setzero_ps();
-      for (uint32_t k = 0; k < texCoordCount; ++k) {
-        __m256d invQ;
-        __m128 usable;
-        if (kFlatDivisors) {
-          invQ = _mm256_set1_pd(flat.invQ[k]);
-          usable = _mm_castsi128_ps(_mm_set1_epi32(flat.qValid[k] ? -1 : 0));
-        } else {
-          const __m256d q = k == 0 ? q0 : QuadAt(qQuads[k], px);
-          usable = UsableQuad(q);
-          invQ = k == 0 ? invQ0 : _mm256_div_pd(one, q);
-        }
-        sQuad[k] = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(QuadAt(sQuads[k], px), invQ)), usable);
-        tQuad[k] = _mm_and_ps(_mm256_cvtpd_ps(_mm256_mul_pd(QuadAt(tQuads[k], px), invQ)), usable);
-      }
-      for (uint32_t i = 0; i < sampledCount; ++i) {
-        _mm_storeu_ps(&m_s[i][slot], sQuad[sampledCoordinate[i]]);
-        _mm_storeu_ps(&m_t[i][slot], tQuad[sampledCoordinate[i]]);
-        _mm_storeu_ps(&m_lod[i][slot], _mm_setzero_ps());
-      }
+      const RowLanes lanes{_mm256_add_pd(_mm256_set1_pd(static_cast<double>(x)), laneCentres)};
       alignas(16) uint32_t depth[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(depth), depths);
-      const auto column = static_cast<uint32_t>(x);
-      PixelAt* pending = m_pending + slot;
-      pending[0] = PixelAt{column, line, depth[0]};
-      pending[1] = PixelAt{column + 1, line, depth[1]};
-      pending[2] = PixelAt{column + 2, line, depth[2]};
-      pending[3] = PixelAt{column + 3, line, depth[3]};
+      WorkFour<kColors, kTexCoords, kFlatDivisors>(quads, lanes, flat, counts, slot, depth);
+      const __m128i columns = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(x)), _mm_set_epi32(3, 2, 1, 0));
+      StorePixelsAt(m_pending + slot, columns, rowLanes, _mm_load_si128(reinterpret_cast<const __m128i*>(depth)));
       slot += count;
       x += count;
       if (slot == kFragmentBatch) {
@@ -187,6 +308,67 @@ KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, cons
         slot = 0;
       }
     }
+  }
+  m_pendingCount = slot;
+}
+
+template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
+KESTREL_AVX2 void FragmentShader::ScanNarrowFours(const TriangleSetup& setup, const ScanArea& area,
+                                                  const scan_fours::QuadPlanes& quads, const FlatDivisors& flat,
+                                                  const FourCounts& counts) {
+  using namespace scan_fours;
+  // The covered pixels' columns and rows, a group of rows at a time (each row's run
+  // stored as kNarrowWidth columns, of which the run's are kept), with up to three
+  // left over from the group before at the front; and room for the four lanes read
+  // past the last.
+  alignas(32) int32_t xs[3 + kRunGroup * kNarrowWidth + kNarrowWidth];
+  alignas(32) int32_t ys[3 + kRunGroup * kNarrowWidth + kNarrowWidth];
+  const __m256i columnSteps = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256d half = _mm256_set1_pd(0.5);
+  uint32_t slot = m_pendingCount;
+  uint32_t held = 0;
+  NarrowRowCover cover(setup, area);
+  for (int64_t y = area.y0; y <= area.y1; y += kRunGroup) {
+    const auto rows = static_cast<uint32_t>(std::min<int64_t>(kRunGroup, area.y1 - y + 1));
+    for (uint32_t r = 0; r < rows; ++r) {
+      const uint32_t covered = cover.NextRow();
+      if (covered == 0) continue;
+      const int32_t first = area.x0 + std::countr_zero(covered);
+      const __m256i columns = _mm256_add_epi32(_mm256_set1_epi32(first), columnSteps);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(xs + held), columns);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(ys + held), _mm256_set1_epi32(static_cast<int32_t>(y + r)));
+      held += static_cast<uint32_t>(std::popcount(covered));
+    }
+    // Whole fours while rows remain; after the last group, the rest too, the lanes
+    // past the last pixel repeating it.
+    const bool lastGroup = y + kRunGroup > area.y1;
+    if (lastGroup && held > 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + held), _mm_set1_epi32(xs[held - 1]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + held), _mm_set1_epi32(ys[held - 1]));
+    }
+    uint32_t next = 0;
+    while (held - next >= (lastGroup ? 1u : 4u)) {
+      // Four lanes are worked and stored; only `count` of them are taken.
+      const uint32_t count = std::min(std::min(4u, held - next), kFragmentBatch - slot);
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + next));
+      const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + next));
+      const SpreadLanes lanes{_mm256_add_pd(_mm256_cvtepi32_pd(x), half),
+                              _mm256_add_pd(_mm256_cvtepi32_pd(row), half)};
+      alignas(16) uint32_t depth[4];
+      WorkFour<kColors, kTexCoords, kFlatDivisors>(quads, lanes, flat, counts, slot, depth);
+      StorePixelsAt(m_pending + slot, x, row, _mm_load_si128(reinterpret_cast<const __m128i*>(depth)));
+      slot += count;
+      next += count;
+      if (slot == kFragmentBatch) {
+        m_pendingCount = slot;
+        Flush();
+        slot = 0;
+      }
+    }
+    // Fewer than four are left; they go to the front for the next group.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs), _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + next)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys), _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + next)));
+    held -= next;
   }
   m_pendingCount = slot;
 }

@@ -1,6 +1,7 @@
 #include "platform/gx/PixelEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -475,6 +476,68 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
 }
 #endif
 
+#if defined(__SSE2__)
+bool PixelEngine::DrawScatteredFour(const PixelAt* pixels, const Color8* colors, __m128i kept) {
+  const auto lanes = [pixels](uint32_t PixelAt::*field) {
+    return _mm_set_epi32(static_cast<int>(pixels[3].*field), static_cast<int>(pixels[2].*field),
+                         static_cast<int>(pixels[1].*field), static_cast<int>(pixels[0].*field));
+  };
+  const __m128i x = lanes(&PixelAt::x), y = lanes(&PixelAt::y);
+  // Inside the buffer: x and y compared without sign (both biased by 2^31).
+  const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i inside =
+      _mm_and_si128(_mm_cmplt_epi32(_mm_xor_si128(x, bias), _mm_set1_epi32(static_cast<int>(0x80000000u + EmbeddedFrameBuffer::kWidth))),
+                    _mm_cmplt_epi32(_mm_xor_si128(y, bias), _mm_set1_epi32(static_cast<int>(0x80000000u + EmbeddedFrameBuffer::kHeight))));
+  static_assert(EmbeddedFrameBuffer::kWidth == 640, "y x 640 as two shifts");
+  const __m128i at = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(y, 9), _mm_slli_epi32(y, 7)), x);
+  // Four different pixels: each lane against the next and the one after it.
+  const __m128i repeats = _mm_or_si128(_mm_cmpeq_epi32(at, _mm_shuffle_epi32(at, _MM_SHUFFLE(0, 3, 2, 1))),
+                                       _mm_cmpeq_epi32(at, _mm_shuffle_epi32(at, _MM_SHUFFLE(1, 0, 3, 2))));
+  if (_mm_movemask_epi8(inside) != 0xFFFF || _mm_movemask_epi8(repeats) != 0) return false;
+  alignas(16) uint32_t place[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(place), at);
+  uint32_t* depths = &m_target.DepthAt(0, 0);
+  Color8* stored = &m_target.ColorAt(0, 0);
+  // QuantizeDepth for a 24-bit buffer: the depth, at most kMaxDepth.
+  const __m128i depth = lanes(&PixelAt::depth);
+  const __m128i top = _mm_set1_epi32(static_cast<int>(kMaxDepth));
+  const __m128i above = _mm_cmpgt_epi32(_mm_xor_si128(depth, bias), _mm_xor_si128(top, bias));
+  const __m128i incoming = _mm_or_si128(_mm_and_si128(above, top), _mm_andnot_si128(above, depth));
+  __m128i passed = _mm_set1_epi32(-1);
+  if (m_depthCompare) {
+    // Depths are below 2^24, so compared with sign as CompareValues compares them.
+    const __m128i old = _mm_set_epi32(static_cast<int>(depths[place[3]]), static_cast<int>(depths[place[2]]),
+                                      static_cast<int>(depths[place[1]]), static_cast<int>(depths[place[0]]));
+    const __m128i all = _mm_set1_epi32(-1);
+    switch (m_depthFunction) {
+      case CompareFunction::NEVER: passed = _mm_setzero_si128(); break;
+      case CompareFunction::LESS: passed = _mm_cmplt_epi32(incoming, old); break;
+      case CompareFunction::EQUAL: passed = _mm_cmpeq_epi32(incoming, old); break;
+      case CompareFunction::LEQUAL: passed = _mm_xor_si128(_mm_cmpgt_epi32(incoming, old), all); break;
+      case CompareFunction::GREATER: passed = _mm_cmpgt_epi32(incoming, old); break;
+      case CompareFunction::NEQUAL: passed = _mm_xor_si128(_mm_cmpeq_epi32(incoming, old), all); break;
+      case CompareFunction::GEQUAL: passed = _mm_xor_si128(_mm_cmplt_epi32(incoming, old), all); break;
+      case CompareFunction::ALWAYS: break;
+    }
+  }
+  // The stored colour of a passing pixel: the colour with alpha 255 (the format keeps
+  // none) where the update masks let it through, the old bits elsewhere.
+  alignas(16) uint32_t written[4], depthWritten[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(written),
+                  _mm_andnot_si128(kept, _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors)),
+                                                      _mm_set1_epi32(static_cast<int>(0xFF000000u)))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(depthWritten), incoming);
+  const auto keptBits = static_cast<uint32_t>(_mm_cvtsi128_si32(kept));
+  const bool writeDepth = m_depthCompare && m_depthUpdate;
+  for (uint32_t pass = static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(passed))); pass != 0; pass &= pass - 1) {
+    const auto k = static_cast<uint32_t>(std::countr_zero(pass));
+    if (writeDepth) depths[place[k]] = depthWritten[k];
+    stored[place[k]] = std::bit_cast<Color8>((std::bit_cast<uint32_t>(stored[place[k]]) & keptBits) | written[k]);
+  }
+  return true;
+}
+#endif
+
 template <PixelFormat F>
 void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
   // DrawPixel's steps for this state: with both updates on, the whole stored pixel is
@@ -518,8 +581,13 @@ void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, 
       const bool run = pixels[i + 1].y == p.y && pixels[i + 2].y == p.y && pixels[i + 3].y == p.y &&
                        pixels[i + 1].x == p.x + 1 && pixels[i + 2].x == p.x + 2 && pixels[i + 3].x == p.x + 3 &&
                        EmbeddedFrameBuffer::Contains(p.x + 3, p.y) && p.x + 3 > p.x;
-      if (!run || !alphaPasses[colors[i].a] || !alphaPasses[colors[i + 1].a] || !alphaPasses[colors[i + 2].a] ||
-          !alphaPasses[colors[i + 3].a]) {
+      const bool alphasPass = alphaPasses[colors[i].a] && alphaPasses[colors[i + 1].a] &&
+                              alphaPasses[colors[i + 2].a] && alphaPasses[colors[i + 3].a];
+      if (!run && alphasPass && DrawScatteredFour(pixels + i, colors + i, kept)) {
+        i += 4;
+        continue;
+      }
+      if (!run || !alphasPass) {
         if (EmbeddedFrameBuffer::Contains(p.x, p.y) && alphaPasses[colors[i].a]) {
           const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
           if (depthPasses(i, at)) write(i, at);

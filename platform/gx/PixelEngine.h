@@ -18,6 +18,9 @@
 
 #include <array>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gx/Color8.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
@@ -200,6 +203,14 @@ class PixelEngine {
   // one of the update masks on, for a buffer of format F.
   template <PixelFormat F>
   void DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
+#if defined(__SSE2__)
+  // DrawOpaquePixels' steps for four fragments whose alphas passed, in an RGB8_Z24
+  // buffer, where they lie at four different pixels inside it (else false, nothing
+  // drawn): the depth tests made together, each passing pixel written as DrawPixel
+  // writes it, the bits set in `kept` (each lane alike) left as they were. Distinct
+  // pixels make the order of the four irrelevant.
+  bool DrawScatteredFour(const PixelAt* pixels, const Color8* colors, __m128i kept);
+#endif
   // DrawPixels blending (BLEND or SUBTRACT) without fog, depth tested after texturing,
   // for a buffer of format F: the factors are chosen once for the batch, and each
   // pixel's four components are blended together (Blend's arithmetic, tested against it).

@@ -108,11 +108,12 @@ uint32_t Rasteriser::ClipToWindow(const ClipVertex& a, const ClipVertex& b, cons
   WindowVertex* window = m_window;
   if (InsideViewVolume(a) && InsideViewVolume(b) && InsideViewVolume(c)) {
     // Most triangles cross no plane: clipping would hand them back whole, so they go
-    // to window coordinates without the copies clipping makes.
+    // to window coordinates without the copies clipping makes, with only the values
+    // the fragments carry.
     const ClipVertex* corners[3] = {&a, &b, &c};
     for (uint32_t i = 0; i < 3; ++i) {
       if (!(corners[i]->position[3] > 0.0f)) return 0;
-      ToWindow(*corners[i], m_settings.viewport, window[i]);
+      ToWindow(*corners[i], m_settings.viewport, m_settings.colors, m_settings.texCoords, window[i]);
     }
     return 3;
   }
@@ -199,7 +200,7 @@ void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b,
 
 bool SetUpForScan(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
                   TriangleSetup& setup, ScanArea& area) {
-  if (!SetUpTriangle(a, b, c, params.attributeCount, setup)) return false;
+  if (!SetUpTriangle(a, b, c, params.attributeCount, setup, params.bounds.colorCount)) return false;
   if (params.replaceDepth) setup.depth = params.depth;
   area = params.bounds;
   area.x0 = std::max(area.x0, setup.minX);

@@ -83,6 +83,11 @@ void TileWorkers::ProgressMade(bool groupsDrawn) {
 template <typename Done>
 void TileWorkers::WaitUntil(uint64_t awaited, Done done) {
   if (SpinUntil(done)) return;
+  SleepUntil(awaited, done);
+}
+
+template <typename Done>
+void TileWorkers::SleepUntil(uint64_t awaited, Done done) {
   std::unique_lock<std::mutex> lock(m_lock);
   m_adderAwaits.store(awaited);
   m_progress.wait(lock, done);
@@ -329,11 +334,12 @@ void TileWorkers::HelpUntil(uint64_t awaited, Done done) {
     const uint64_t seen = m_workEvents.load();
     if (done()) return;
     if (AssembleNext(*m_adderAssembly) || DrawSomeGroup(kNoWorker, *m_adderShader)) continue;
-    // Nothing to take: the rest is in workers' hands. A short spin catches work they
-    // make ready soon (a batch assembled); after that only the end is awaited.
-    if (!SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; })) break;
+    // Nothing to take: the rest is in workers' hands. A short spin catches the end or
+    // work they make ready soon (a batch assembled); after it the thread sleeps until
+    // the end, without a second spin.
+    if (!SpinUntil([&] { return done() || m_workEvents.load(std::memory_order_relaxed) != seen; })) break;
   }
-  WaitUntil(awaited, done);
+  SleepUntil(awaited, done);
 }
 
 void TileWorkers::Finish() {

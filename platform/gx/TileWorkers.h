@@ -193,9 +193,13 @@ class TileWorkers {
   // must have drawn, or kAwaitsAnything.
   template <typename Done>
   void WaitUntil(uint64_t awaited, Done done);
+  // WaitUntil's sleep, without its spin first.
+  template <typename Done>
+  void SleepUntil(uint64_t awaited, Done done);
   // WaitUntil, the adding thread first assembling batches and drawing groups itself
   // while any are free to take: it is on a core already, where a sleeping worker
-  // must first be scheduled again.
+  // must first be scheduled again. One short spin covers both the end and new work
+  // to take; then it sleeps.
   template <typename Done>
   void HelpUntil(uint64_t awaited, Done done);
 

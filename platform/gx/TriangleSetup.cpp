@@ -85,6 +85,31 @@ int32_t SnapToSubpixel(double v) {
   return static_cast<double>(truncated) > scaled ? truncated - 1 : truncated;
 }
 
+void SnapPairToSubpixel(double x, double y, int32_t& sx, int32_t& sy) {
+#if defined(__SSE2__)
+  // SnapToSubpixel's steps in two lanes: scaled to sixteenths plus a half, then the
+  // floor. Bounding to +-2^26 first gives the saturated results (the floor of a value
+  // from -2^26 to just below 1 - 2^26 is -2^26) and keeps truncation defined; a NaN
+  // gives 0.
+  const __m128d v = _mm_set_pd(y, x);
+  const __m128d scaled = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(kSubpixelOne)), _mm_set1_pd(0.5));
+  const __m128d limit = _mm_set1_pd(kMaxSnappedCoordinate);
+  const __m128d bounded = _mm_min_pd(_mm_max_pd(scaled, _mm_sub_pd(_mm_setzero_pd(), limit)), limit);
+  const __m128i truncated = _mm_cvttpd_epi32(bounded);
+  // Lanes where truncation went up (negative values with a fraction), and NaN lanes,
+  // as 32-bit lanes 0 and 1.
+  const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(truncated), bounded)),
+                                       _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128i nan = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpunord_pd(v, v)), _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128i snapped = _mm_andnot_si128(nan, _mm_add_epi32(truncated, up));
+  sx = _mm_cvtsi128_si32(snapped);
+  sy = _mm_cvtsi128_si32(_mm_shuffle_epi32(snapped, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+  sx = SnapToSubpixel(x);
+  sy = SnapToSubpixel(y);
+#endif
+}
+
 PixelBox SnappedPixelBox(const int32_t sx[3], const int32_t sy[3]) {
   // Arithmetic shifts round towards minus infinity, so the box holds every pixel
   // whose centre can be inside.
@@ -101,14 +126,11 @@ double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVer
 }
 
 bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, uint32_t attributeCount,
-                   TriangleSetup& out) {
+                   TriangleSetup& out, uint32_t drawnColors) {
   const WindowVertex* v[3] = {&a, &b, &c};
   int32_t sx[3];
   int32_t sy[3];
-  for (int i = 0; i < 3; ++i) {
-    sx[i] = SnapToSubpixel(v[i]->x);
-    sy[i] = SnapToSubpixel(v[i]->y);
-  }
+  for (int i = 0; i < 3; ++i) SnapPairToSubpixel(v[i]->x, v[i]->y, sx[i], sy[i]);
   const int64_t area2 = (static_cast<int64_t>(sx[1]) - sx[0]) * (static_cast<int64_t>(sy[2]) - sy[0]) -
                         (static_cast<int64_t>(sx[2]) - sx[0]) * (static_cast<int64_t>(sy[1]) - sy[0]);
   if (area2 == 0) return false;
@@ -134,7 +156,9 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
   }
   const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
   out.attributeCount = std::min(attributeCount, kVertexAttributes);
-  uint32_t k = 0;
+  // The drawn channels' colour attributes, then the coordinates after every colour slot.
+  const uint32_t colorEnd = std::min({4 * drawnColors, kColorAttributes, out.attributeCount});
+  const uint32_t ranges[2][2] = {{0, colorEnd}, {kColorAttributes, out.attributeCount}};
 #if defined(__SSE2__)
   // Two planes at a time, the same bits as one at a time.
   AttributePlane pair[2];
@@ -142,17 +166,22 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
                    _mm_set_pd(v[2]->invW, v[2]->depth), det, pair);
   out.depth = pair[0];
   out.invW = pair[1];
-  for (; k + 1 < out.attributeCount; k += 2) {
-    PlanePairThrough(x, y, WeightedPair(*v[0], k), WeightedPair(*v[1], k), WeightedPair(*v[2], k), det,
-                     out.attributes + k);
-  }
 #else
   out.depth = PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det);
   out.invW = PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det);
 #endif
-  for (; k < out.attributeCount; ++k) {
-    out.attributes[k] = PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW, v[1]->attributes[k] * v[1]->invW,
-                                     v[2]->attributes[k] * v[2]->invW, det);
+  for (const auto& range : ranges) {
+    uint32_t k = range[0];
+#if defined(__SSE2__)
+    for (; k + 1 < range[1]; k += 2) {
+      PlanePairThrough(x, y, WeightedPair(*v[0], k), WeightedPair(*v[1], k), WeightedPair(*v[2], k), det,
+                       out.attributes + k);
+    }
+#endif
+    for (; k < range[1]; ++k) {
+      out.attributes[k] = PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW, v[1]->attributes[k] * v[1]->invW,
+                                       v[2]->attributes[k] * v[2]->invW, det);
+    }
   }
   return true;
 }

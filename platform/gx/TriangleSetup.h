@@ -27,6 +27,8 @@ inline constexpr int32_t kMaxSnappedCoordinate = 1 << 26;
 // A window coordinate in sub-pixel steps: round(v x 16), halves up, saturated; NaN
 // gives 0.
 int32_t SnapToSubpixel(double v);
+// SnapToSubpixel of x and of y, worked together (set-up snaps every corner so).
+void SnapPairToSubpixel(double x, double y, int32_t& sx, int32_t& sy);
 
 // A value across the triangle: value(px, py) = c + a px + b py, px and py in pixels.
 struct AttributePlane {
@@ -58,7 +60,9 @@ struct TriangleSetup {
   AttributePlane depth;  // window depth, 0 to kMaxDepth inside the depth range
   AttributePlane invW;   // 1 / w
   uint32_t attributeCount = 0;
-  AttributePlane attributes[kVertexAttributes];  // each value times 1 / w; the first attributeCount are set
+  // Each value times 1 / w; the first attributeCount are set, but for the colour
+  // channels SetUpTriangle was not asked to draw.
+  AttributePlane attributes[kVertexAttributes];
 };
 
 // The pixels whose centres a triangle snapped to (sx, sy) may cover, inclusive: the
@@ -80,10 +84,12 @@ double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVer
 AttributePlane PlaneThrough(const double x[3], const double y[3], double v0, double v1, double v2, double det);
 
 // Snaps the triangle and sets it up for either winding; planes are made for the first
-// `attributeCount` attributes. False (nothing to draw) when the snapped triangle has
-// no area.
+// `attributeCount` attributes, but of the colour attributes only the first
+// `drawnColors` channels' (the others' planes are left as they were: nothing reads a
+// channel the fragments do not carry). False (nothing to draw) when the snapped
+// triangle has no area.
 bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, uint32_t attributeCount,
-                   TriangleSetup& out);
+                   TriangleSetup& out, uint32_t drawnColors = kRasterColors);
 
 // The depth plane through three window vertices without snapping, for co-planar mode's
 // reference plane. False when the vertices lie on one line.

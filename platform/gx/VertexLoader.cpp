@@ -1,6 +1,7 @@
 #include "platform/gx/VertexLoader.h"
 
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <mutex>
 
@@ -284,25 +285,62 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
     return 0;
   }
   // The attributes the descriptor names, in order, with their element sizes: the same
-  // for every vertex of the draw.
+  // for every vertex of the draw. Direct floats (at most three, taken as they stand)
+  // and direct RGBA8 colours, the usual data, are placed here without DecodeAttribute's
+  // choices: `place` is where in the vertex they go.
+  enum class Decoding : uint8_t { kFloats, kColorRGBA8, kOther };
   struct Present {
     uint32_t attribute;
     AttributeMode mode;
     uint32_t elementBytes;
+    Decoding decoding;
+    uint32_t components;  // floats read, or 3 for a colour counted RGB (alpha 255)
+    size_t place;         // offset in HostVertex
   };
   Present present[kAttrCount];
   uint32_t presentCount = 0;
   for (uint32_t a = 0; a < kAttrCount; ++a) {
     if (m_descriptor[a] == kAttrNone) continue;
-    present[presentCount++] = Present{a, m_descriptor[a], AttributeElementBytes(a, m_formats[format][a])};
+    const AttributeFormat& f = m_formats[format][a];
+    Present& entry = present[presentCount++];
+    entry = Present{a, m_descriptor[a], AttributeElementBytes(a, f), Decoding::kOther, 0, 0};
+    if (entry.mode != kAttrDirect || IsMatrixIndex(a)) continue;
+    if (IsColor(a)) {
+      if (static_cast<ColorType>(f.type) != ColorType::RGBA8) continue;
+      entry.decoding = Decoding::kColorRGBA8;
+      entry.components = f.count == kColorRGB ? 3 : 4;
+      entry.place = offsetof(HostVertex, colors) + (a - kColor0) * sizeof(Color8);
+      continue;
+    }
+    entry.components = ComponentCount(a, f.count);
+    if (static_cast<ComponentType>(f.type) != ComponentType::F32 || entry.components > 3) continue;
+    entry.decoding = Decoding::kFloats;
+    entry.place = a == kPosition ? offsetof(HostVertex, position)
+                  : a == kNormal ? offsetof(HostVertex, normal)
+                                 : offsetof(HostVertex, texCoords) + (a - kTex0) * sizeof(HostVertex::texCoords[0]);
   }
   const uint8_t* p = data;
   for (uint32_t v = 0; v < count; ++v) {
     HostVertex& vertex = out[v];
+    // Every value a draw does not set (z of XY, t of S, binormal and tangent) stays
+    // as this leaves it.
     vertex = HostVertex{};
+    auto* const bytes = reinterpret_cast<uint8_t*>(&vertex);
     for (uint32_t n = 0; n < presentCount; ++n) {
-      const uint32_t a = present[n].attribute;
-      const AttributeMode mode = present[n].mode;
+      const Present& entry = present[n];
+      if (entry.decoding == Decoding::kFloats) {
+        auto* place = reinterpret_cast<float*>(bytes + entry.place);
+        for (uint32_t i = 0; i < entry.components; ++i) place[i] = std::bit_cast<float>(LoadBE32(p + 4 * i));
+        p += entry.elementBytes;
+        continue;
+      }
+      if (entry.decoding == Decoding::kColorRGBA8) {
+        *reinterpret_cast<Color8*>(bytes + entry.place) = Color8{p[0], p[1], p[2], entry.components == 3 ? uint8_t{255} : p[3]};
+        p += entry.elementBytes;
+        continue;
+      }
+      const uint32_t a = entry.attribute;
+      const AttributeMode mode = entry.mode;
       const AttributeFormat& f = m_formats[format][a];
       if (IsMatrixIndex(a)) {
         // The index byte names a matrix memory row; only its low 6 bits count.

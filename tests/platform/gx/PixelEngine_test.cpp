@@ -436,10 +436,14 @@ struct DrawState {
 // DrawPixel one by one on `single`, after giving both the state and the same picture
 // in the corner, and compares the corners. The engines are reused from state to state
 // (each sets everything it reads), since making frame buffers is what costs.
-// With `rows`, the pixels come as a rasteriser hands them on: runs along the rows of
-// the corner, neighbour after neighbour, now and then one skipped or past the edge.
+// Placed in `Rows`, the pixels come as a rasteriser hands them on: runs along the
+// rows of the corner, neighbour after neighbour, now and then one skipped or past the
+// edge. Placed in `ScatteredFours`, as the scan of small triangles hands them on: each
+// four at four different pixels anywhere in the corner, now and then one past the
+// edge or a four with a pixel twice.
+enum class Placement { Anywhere, Rows, ScatteredFours };
 void ExpectBatchDrawsAsSinglePixels(Engine& batch, Engine& single, const DrawState& s, uint32_t seed,
-                                    const std::string& what, bool rows = false) {
+                                    const std::string& what, Placement placement = Placement::Anywhere) {
   const auto next = [&seed](uint32_t range) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % range;
@@ -459,7 +463,8 @@ void ExpectBatchDrawsAsSinglePixels(Engine& batch, Engine& single, const DrawSta
       for (uint32_t x = 0; x < 6; ++x) {
         e->efb->WriteColor(x, y, Color8{static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
                                         static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))});
-        e->efb->WriteDepth(x, y, DepthAt(next(256)));
+        // Scattered fours meet stored depths equal to theirs often: few depths.
+        e->efb->WriteDepth(x, y, placement == Placement::ScatteredFours ? DepthAt(85 * next(4)) : DepthAt(next(256)));
       }
     }
   }
@@ -469,10 +474,25 @@ void ExpectBatchDrawsAsSinglePixels(Engine& batch, Engine& single, const DrawSta
   for (uint32_t i = 0; i < kCount; ++i) {
     pixels[i] = PixelAt{next(16) == 0 ? EmbeddedFrameBuffer::kWidth + next(4) : next(6), next(4),
                         DepthAt(next(256)) + next(300)};
-    if (rows) {
+    if (placement == Placement::Rows) {
       const uint32_t place = i + i / 10;  // every tenth place skipped
       pixels[i].x = next(24) == 0 ? EmbeddedFrameBuffer::kWidth - 1 + place % 2 : place % 6;
       pixels[i].y = place / 6 % 4;
+    }
+    if (placement == Placement::ScatteredFours) {
+      const uint32_t first = i - i % 4;
+      const bool twice = i % 4 == 3 && next(8) == 0;
+      const auto taken = [&](uint32_t x, uint32_t y) {
+        for (uint32_t k = first; k < i; ++k) {
+          if (pixels[k].x == x && pixels[k].y == y) return true;
+        }
+        return false;
+      };
+      do {
+        pixels[i].x = next(24) == 0 ? EmbeddedFrameBuffer::kWidth + next(4) : next(6);
+        pixels[i].y = next(4);
+      } while (twice ? !taken(pixels[i].x, pixels[i].y) : taken(pixels[i].x, pixels[i].y));
+      pixels[i].depth = next(8) == 0 ? DepthAt(255) + next(300) : DepthAt(85 * next(4));
     }
     // Extremes often: 0 and 255 are where saturation and rounding go wrong.
     const auto component = [&] {
@@ -577,7 +597,7 @@ TEST(PixelEngine, BatchBlendingOfNeighbouringPixelsMatchesPixelByPixel) {
         s.destination = static_cast<BlendFactor>(destination);
         ExpectBatchDrawsAsSinglePixels(
             batch, single, s, ++seed,
-            in + " factors " + std::to_string(source) + ", " + std::to_string(destination), true);
+            in + " factors " + std::to_string(source) + ", " + std::to_string(destination), Placement::Rows);
       }
     }
     const std::pair<bool, bool> masks[] = {{true, true}, {true, false}, {false, true}};
@@ -590,7 +610,7 @@ TEST(PixelEngine, BatchBlendingOfNeighbouringPixelsMatchesPixelByPixel) {
       s.depthUpdate = true;
       ExpectBatchDrawsAsSinglePixels(
           batch, single, s, ++seed,
-          in + " no blending, updates " + std::to_string(colorUpdate) + std::to_string(alphaUpdate), true);
+          in + " no blending, updates " + std::to_string(colorUpdate) + std::to_string(alphaUpdate), Placement::Rows);
     }
     s.colorUpdate = s.alphaUpdate = true;
     for (BlendMode mode : {BlendMode::BLEND, BlendMode::SUBTRACT, BlendMode::NONE}) {
@@ -601,14 +621,50 @@ TEST(PixelEngine, BatchBlendingOfNeighbouringPixelsMatchesPixelByPixel) {
         s.depthUpdate = function % 2 == 0;
         ExpectBatchDrawsAsSinglePixels(
             batch, single, s, ++seed,
-            in + " mode " + std::to_string(int(mode)) + " depth function " + std::to_string(function), true);
+            in + " mode " + std::to_string(int(mode)) + " depth function " + std::to_string(function), Placement::Rows);
       }
       s.depthCompare = false;
       s.alphaFunction = CF::GREATER;
       s.alphaReference = 128;
       ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed, in + " mode " + std::to_string(int(mode)) + " alpha",
-                                     true);
+                                     Placement::Rows);
       s.alphaFunction = CF::ALWAYS;
+    }
+  }
+}
+
+// The opaque draw tests four fragments at four different pixels together, wherever
+// they lie: for every depth function (compare on and off, update on and off), each
+// update mask and an alpha compare, in every format, fours scattered over the corner
+// (with some past the edge or at one pixel twice) must give DrawPixel's pixels.
+TEST(PixelEngine, OpaqueDrawingOfScatteredFoursMatchesPixelByPixel) {
+  uint32_t seed = 907;
+  Engine batch, single;
+  const std::pair<bool, bool> masks[] = {{true, true}, {true, false}, {false, true}};
+  for (PixelFormat format : kEveryPixelFormat) {
+    for (auto [colorUpdate, alphaUpdate] : masks) {
+      for (uint32_t function = 0; function < 8; ++function) {
+        for (const bool compare : {true, false}) {
+          for (const bool update : {true, false}) {
+            DrawState s;
+            s.format = format;
+            s.mode = BlendMode::NONE;
+            s.colorUpdate = colorUpdate;
+            s.alphaUpdate = alphaUpdate;
+            s.depthCompare = compare;
+            s.depthFunction = static_cast<CF>(function);
+            s.depthUpdate = update;
+            s.alphaFunction = function == 3 ? CF::GREATER : CF::ALWAYS;
+            s.alphaReference = 128;
+            ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed,
+                                           "format " + std::to_string(int(format)) + " updates " +
+                                               std::to_string(colorUpdate) + std::to_string(alphaUpdate) +
+                                               " depth function " + std::to_string(function) + " compare " +
+                                               std::to_string(compare) + " update " + std::to_string(update),
+                                           Placement::ScatteredFours);
+          }
+        }
+      }
     }
   }
 }

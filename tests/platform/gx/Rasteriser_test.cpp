@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -413,10 +415,23 @@ TEST(Rasteriser, VerticesInsideEveryClipPlaneSkipClippingWithTheWindowVertexClip
       EXPECT_EQ(std::memcmp(&polygon.vertices[i], &general, sizeof general), 0) << what;
     }
     if (!(position[3] > 0.0f)) continue;
-    WindowVertex direct;
-    ToWindow(v, viewport, direct);
     const WindowVertex clipped = ToWindow(general, viewport);
-    EXPECT_EQ(std::memcmp(&direct, &clipped, sizeof direct), 0) << what;
+    // The straight path converts only the channels and coordinates drawn; the other
+    // attributes keep what they held.
+    const uint32_t counts[][2] = {{kRasterColors, kRasterTexCoords}, {1, 1}, {2, 0}, {0, 3}, {1, 8}};
+    for (const auto& count : counts) {
+      WindowVertex direct;
+      std::fill(std::begin(direct.attributes), std::end(direct.attributes), -9.0f);
+      ToWindow(v, viewport, count[0], count[1], direct);
+      const std::string drawn = what + ", " + std::to_string(count[0]) + " colours, " + std::to_string(count[1]) +
+                                " coordinates";
+      EXPECT_EQ(std::memcmp(&direct, &clipped, offsetof(WindowVertex, attributes)), 0) << drawn;
+      for (uint32_t k = 0; k < kVertexAttributes; ++k) {
+        const bool converted = k < kColorAttributes ? k < 4 * count[0] : k < kColorAttributes + 3 * count[1];
+        const float expected = converted ? clipped.attributes[k] : -9.0f;
+        EXPECT_EQ(std::memcmp(&direct.attributes[k], &expected, sizeof expected), 0) << drawn << ", attribute " << k;
+      }
+    }
   }
 }
 
@@ -607,7 +622,8 @@ TEST(Rasteriser, CoPlanarModeWithoutAReferencePlaneKeepsEachFragmentsOwnDepth) {
 }
 
 // Window positions snap to the nearest 1/16 pixel, halves up (also below 0), saturated
-// at +-2^26 sixteenths; NaN snaps to 0.
+// at +-2^26 sixteenths; NaN snaps to 0. Set-up snaps x and y together; each of the pair
+// snaps as alone, whatever the other is.
 TEST(Rasteriser, PositionsSnapToSixteenthsRoundingHalvesUp) {
   const double max = kMaxSnappedCoordinate;
   const struct {
@@ -629,8 +645,18 @@ TEST(Rasteriser, PositionsSnapToSixteenthsRoundingHalvesUp) {
       {-max / 16 + 1.0 / 32, -kMaxSnappedCoordinate + 1},
       {-1e30, -kMaxSnappedCoordinate},
       {std::nan(""), 0},
+      {std::numeric_limits<double>::infinity(), kMaxSnappedCoordinate},
+      {-std::numeric_limits<double>::infinity(), -kMaxSnappedCoordinate},
   };
   for (const auto& c : cases) EXPECT_EQ(SnapToSubpixel(c.pixels), c.snapped) << c.pixels;
+  for (const auto& first : cases) {
+    for (const auto& second : cases) {
+      int32_t x = 7, y = 7;
+      SnapPairToSubpixel(first.pixels, second.pixels, x, y);
+      EXPECT_EQ(x, first.snapped) << first.pixels << ", " << second.pixels;
+      EXPECT_EQ(y, second.snapped) << first.pixels << ", " << second.pixels;
+    }
+  }
 }
 
 // The fragment stages' scans: the direct scan (no level of detail, no depth test
@@ -877,6 +903,96 @@ TEST(FragmentPipeline, DirectScanLaneStepsDrawEachTriangleAsTheGeneralScan) {
 
 namespace {
 
+// Triangles whose areas are a few pixels wide, which the AVX2 scan takes as one
+// stream of pixels four at a time whichever rows they lie in: each drawn alone by
+// the direct scan and by the general scan, with coordinates scaled to tens of
+// thousands of repeats (so a coordinate one bit off shows, as in the lane-steps
+// check). Widths from one pixel to one past the widest such area, areas narrowed by
+// the scissor or starting below the triangle's top, upright edges, rows past a group
+// of sixteen and pixels past a full batch; each
+// triangle is drawn three times over itself, so that later draws start partway
+// through a batch.
+void CheckDirectScanOfNarrowTrianglesDrawsAsTheGeneralScan() {
+  struct Corner {
+    double x, y, invW;
+  };
+  struct Case {
+    const char* name;
+    Corner corners[3];
+    int32_t x0, x1;  // the columns the scissor allows
+    uint32_t colors, texCoords;
+    bool flat;  // every w and q alike
+  };
+  const Case cases[] = {
+      {"one pixel", {{5.2, 5.1, 0.5}, {6.0, 5.3, 1.9}, {5.4, 6.0, 1.1}}, 0, 47, 1, 1, false},
+      {"one column, rows past a group", {{9.1, 0.2, 0.3}, {9.9, 0.4, 2.2}, {9.6, 44.8, 1.0}}, 0, 47, 1, 1, false},
+      {"two wide", {{20.0, 3.0, 1.7}, {22.0, 3.0, 0.4}, {20.5, 14.5, 2.0}}, 0, 47, 1, 0, false},
+      {"three wide, odd rows", {{30.2, 7.7, 0.9}, {33.1, 9.3, 2.3}, {31.0, 21.9, 0.35}}, 0, 47, 2, 1, false},
+      {"eight wide, past a batch", {{0.0, 0.0, 0.25}, {8.0, 0.0, 2.4}, {8.0, 47.0, 1.3}}, 0, 47, 1, 3, false},
+      {"nine wide, scanned by rows", {{10.0, 1.0, 2.1}, {19.0, 2.0, 0.3}, {10.5, 46.0, 1.2}}, 0, 47, 1, 1, false},
+      {"cut to five columns by the scissor", {{-3.0, 2.0, 0.6}, {50.0, 9.0, 2.2}, {12.0, 46.0, 0.2}}, 21, 25, 2, 2, false},
+      {"flat divisors", {{40.0, 1.0, 1.0}, {46.5, 4.0, 1.0}, {41.0, 47.0, 1.0}}, 0, 47, 1, 1, true},
+      {"cut at the top, upright edge", {{30.0, -9.5, 1.4}, {37.0, -3.0, 0.5}, {30.0, 20.0, 2.2}}, 0, 47, 1, 1, false},
+      {"edges through pixel centres", {{2.5, 24.5, 0.7}, {9.5, 31.5, 1.6}, {2.5, 46.5, 0.4}}, 0, 47, 1, 1, false},
+      {"level edges through pixel centres", {{12.5, 30.5, 1.1}, {19.5, 30.5, 0.6}, {16.5, 37.5, 1.9}}, 0, 47, 1, 1, false},
+  };
+  kestrel::gx::test::TestRandom random(23);
+  std::vector<std::shared_ptr<const TextureMap>> maps;
+  for (uint32_t m = 0; m < 4; ++m) maps.push_back(RandomMap(random, 4096 * m));
+  for (const Case& c : cases) {
+    WindowVertex v[3];
+    RandomTriangle(random, c.flat, v);
+    for (int k = 0; k < 3; ++k) {
+      v[k].x = c.corners[k].x, v[k].y = c.corners[k].y, v[k].invW = c.corners[k].invW;
+      for (uint32_t t = 0; t < kRasterTexCoords; ++t) {
+        float* st = v[k].attributes + kColorAttributes + 3 * t;
+        st[0] *= 20000.0f, st[1] *= 20000.0f;
+      }
+    }
+    TriangleSetup setup;
+    ASSERT_TRUE(SetUpTriangle(v[0], v[1], v[2], kVertexAttributes, setup)) << c.name;
+    auto direct = std::make_unique<EmbeddedFrameBuffer>();
+    auto general = std::make_unique<EmbeddedFrameBuffer>();
+    PixelEngine directEngine(*direct), generalEngine(*general);
+    const auto directState = ModulatingState(directEngine, c.texCoords, maps);
+    const auto generalState = ModulatingState(generalEngine, c.texCoords, maps);
+    FragmentShader directShader, generalShader;
+    directShader.Use(*directState);
+    generalShader.Use(*generalState);
+    ScanArea area;
+    area.x0 = std::max(c.x0, setup.minX), area.y0 = std::max(0, setup.minY);
+    area.x1 = std::min(c.x1, setup.maxX), area.y1 = std::min<int32_t>(kDrawnSide - 1, setup.maxY);
+    area.colorCount = c.colors;
+    area.texCoordCount = c.texCoords;
+    for (int pass = 0; pass < 3; ++pass) {
+      area.derivatives = false;
+      directShader.Scan(setup, area);
+      area.derivatives = true;
+      generalShader.Scan(setup, area);
+    }
+    directShader.Flush();
+    generalShader.Flush();
+    uint32_t drawn = 0;
+    for (uint32_t y = 0; y < kDrawnSide; ++y) {
+      for (uint32_t x = 0; x < kDrawnSide; ++x) {
+        ASSERT_EQ(direct->ReadColor(x, y), general->ReadColor(x, y)) << c.name << ", at " << x << ", " << y;
+        ASSERT_EQ(direct->ReadDepth(x, y), general->ReadDepth(x, y)) << c.name << ", at " << x << ", " << y;
+        drawn += general->ReadDepth(x, y) != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(drawn, 0u) << c.name;
+  }
+}
+
+}  // namespace
+
+// Both forms of the direct scan, where the host has both.
+TEST(FragmentPipeline, DirectScanOfNarrowTrianglesDrawsAsTheGeneralScan) {
+  ForEachScanForm(CheckDirectScanOfNarrowTrianglesDrawsAsTheGeneralScan);
+}
+
+namespace {
+
 // A mesh of triangles a few pixels across, as a detailed model gives (most rows one
 // to four pixels, batches filled by many triangles), perspective, with the second
 // stage sampling the first coordinate again: the direct scan draws it as the general
@@ -1018,39 +1134,48 @@ TEST(Rasteriser, RowRunStepsGiveEachRowTheRunRowRunGivesIt) {
 
 // Set-up makes its planes two at a time; each must have the bits of PlaneThrough on
 // the snapped corners in set-up's (clockwise) order, whatever the count of attributes
-// (odd counts leave one plane made alone) and the winding.
+// (odd counts leave one plane made alone), the winding and the colour channels drawn
+// (the planes of channels not drawn are left as they were).
 TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
   kestrel::gx::test::TestRandom random(11);
   const auto sameBits = [](const AttributePlane& p, const AttributePlane& q) {
     return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
            std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
   };
+  const AttributePlane untouched{-7.0, -7.0, -7.0};
   for (const uint32_t attributeCount : {0u, 1u, 2u, 7u, 11u, kVertexAttributes}) {
-    for (int n = 0; n < 16; ++n) {
-      WindowVertex corners[3];
-      RandomTriangle(random, n % 4 == 0, corners);
-      TriangleSetup setup;
-      if (!SetUpTriangle(corners[0], corners[1], corners[2], attributeCount, setup)) continue;
-      const WindowVertex* v[3] = {&corners[0], &corners[1], &corners[2]};
-      double x[3], y[3];
-      for (int i = 0; i < 3; ++i) {
-        x[i] = static_cast<double>(SnapToSubpixel(v[i]->x)) / kSubpixelOne;
-        y[i] = static_cast<double>(SnapToSubpixel(v[i]->y)) / kSubpixelOne;
-      }
-      if ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]) < 0.0) {
-        std::swap(v[1], v[2]);
-        std::swap(x[1], x[2]);
-        std::swap(y[1], y[2]);
-      }
-      const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-      const std::string what = std::to_string(attributeCount) + " attributes, triangle " + std::to_string(n);
-      EXPECT_TRUE(sameBits(setup.depth, PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det))) << what;
-      EXPECT_TRUE(sameBits(setup.invW, PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det))) << what;
-      ASSERT_EQ(setup.attributeCount, attributeCount);
-      for (uint32_t k = 0; k < attributeCount; ++k) {
-        const AttributePlane expected = PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW,
-                                                     v[1]->attributes[k] * v[1]->invW, v[2]->attributes[k] * v[2]->invW, det);
-        EXPECT_TRUE(sameBits(setup.attributes[k], expected)) << what << ", attribute " << k;
+    for (uint32_t drawnColors = 0; drawnColors <= kRasterColors; ++drawnColors) {
+      for (int n = 0; n < 16; ++n) {
+        WindowVertex corners[3];
+        RandomTriangle(random, n % 4 == 0, corners);
+        TriangleSetup setup;
+        std::fill(std::begin(setup.attributes), std::end(setup.attributes), untouched);
+        if (!SetUpTriangle(corners[0], corners[1], corners[2], attributeCount, setup, drawnColors)) continue;
+        const WindowVertex* v[3] = {&corners[0], &corners[1], &corners[2]};
+        double x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+          x[i] = static_cast<double>(SnapToSubpixel(v[i]->x)) / kSubpixelOne;
+          y[i] = static_cast<double>(SnapToSubpixel(v[i]->y)) / kSubpixelOne;
+        }
+        if ((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]) < 0.0) {
+          std::swap(v[1], v[2]);
+          std::swap(x[1], x[2]);
+          std::swap(y[1], y[2]);
+        }
+        const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+        const std::string what = std::to_string(attributeCount) + " attributes, " + std::to_string(drawnColors) +
+                                 " colours, triangle " + std::to_string(n);
+        EXPECT_TRUE(sameBits(setup.depth, PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det))) << what;
+        EXPECT_TRUE(sameBits(setup.invW, PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det))) << what;
+        ASSERT_EQ(setup.attributeCount, attributeCount);
+        for (uint32_t k = 0; k < kVertexAttributes; ++k) {
+          const bool made = k < attributeCount && (k >= kColorAttributes || k < 4 * drawnColors);
+          const AttributePlane expected =
+              made ? PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW, v[1]->attributes[k] * v[1]->invW,
+                                  v[2]->attributes[k] * v[2]->invW, det)
+                   : untouched;
+          EXPECT_TRUE(sameBits(setup.attributes[k], expected)) << what << ", attribute " << k;
+        }
       }
     }
   }

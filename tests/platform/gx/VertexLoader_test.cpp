@@ -155,6 +155,97 @@ TEST(VertexLoader, IndexedAttributesReadArraysThroughEightAndSixteenBitIndices) 
   }
 }
 
+// Direct floats and RGBA8 colours are placed without the general decoding: whole
+// vertices of such attributes, mixed with ones the general decoding takes, must come
+// out byte for byte as the same elements read through 8-bit indices (which always
+// take the general decoding), vertex after vertex.
+TEST(VertexLoader, DirectVerticesDecodeAsTheSameElementsThroughIndices) {
+  struct Element {
+    uint32_t attribute;
+    AttributeFormat format;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Element> elements;
+  };
+  const Case cases[] = {
+      {"the 20k scene's vertex",
+       {{kAttrPosition, {kPositionXYZ, T(ComponentType::F32), 0}},
+        {kAttrNormal, {kNormalXYZ, T(ComponentType::F32), 0}},
+        {kAttrColor0, {kColorRGBA, C(ColorType::RGBA8), 0}},
+        {kAttrTex0, {kTexCoordST, T(ComponentType::F32), 0}}}},
+      {"short floats, colour counted RGB",
+       {{kAttrPosition, {kPositionXY, T(ComponentType::F32), 0}},
+        {kAttrColor1, {kColorRGB, C(ColorType::RGBA8), 0}},
+        {kAttrTex0 + 3, {kTexCoordS, T(ComponentType::F32), 0}}}},
+      {"mixed with the general decoding",
+       {{kAttrPosition, {kPositionXYZ, T(ComponentType::S16), 8}},
+        {kAttrNormal, {kNormalNBT, T(ComponentType::F32), 0}},
+        {kAttrColor0, {kColorRGBA, C(ColorType::RGB565), 0}},
+        {kAttrColor1, {kColorRGBA, C(ColorType::RGBA8), 0}},
+        {kAttrTex0, {kTexCoordST, T(ComponentType::F32), 0}},
+        {kAttrTex0 + 7, {kTexCoordST, T(ComponentType::U8), 2}}}},
+  };
+  constexpr uint32_t kVertices = 3;
+  uint32_t seed = 31;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VertexLoader direct, indexed;
+    Bytes data;
+    Bytes indices;
+    uint32_t arrayOffset = kArrayOffset;
+    for (const Element& e : c.elements) {
+      ASSERT_TRUE(direct.SetDescriptor(e.attribute, kAttrDirect));
+      ASSERT_TRUE(direct.SetAttributeFormat(5, e.attribute, e.format));
+      ASSERT_TRUE(indexed.SetDescriptor(e.attribute, kAttrIndex8));
+      ASSERT_TRUE(indexed.SetAttributeFormat(5, e.attribute, e.format));
+    }
+    // Element bytes per vertex: random, floats finite; vertex v's element k is at
+    // index v of attribute k's array.
+    std::vector<Bytes> arrays(c.elements.size());
+    for (uint32_t v = 0; v < kVertices; ++v) {
+      for (size_t k = 0; k < c.elements.size(); ++k) {
+        const uint32_t size = AttributeElementBytes(c.elements[k].attribute, c.elements[k].format);
+        const bool floats = c.elements[k].format.type == T(ComponentType::F32) &&
+                            c.elements[k].attribute != kAttrColor0 && c.elements[k].attribute != kAttrColor1;
+        Bytes element;
+        for (uint32_t b = 0; b < size; b += floats ? 4 : 1) {
+          seed = seed * 1664525u + 1013904223u;
+          if (floats) {
+            AppendFloat(element, static_cast<float>(static_cast<int32_t>(seed >> 8) % 20000) / 64.0f);
+          } else {
+            element.push_back(static_cast<uint8_t>(seed >> 24));
+          }
+        }
+        data.insert(data.end(), element.begin(), element.end());
+        arrays[k].insert(arrays[k].end(), element.begin(), element.end());
+      }
+      for (size_t k = 0; k < c.elements.size(); ++k) indices.push_back(static_cast<uint8_t>(v));
+    }
+    for (size_t k = 0; k < c.elements.size(); ++k) {
+      const uint32_t stride = AttributeElementBytes(c.elements[k].attribute, c.elements[k].format);
+      ASSERT_TRUE(indexed.SetArray(c.elements[k].attribute, PlaceInConsoleMemory(arrays[k], arrayOffset), stride));
+      arrayOffset += 0x1000;
+    }
+    HostVertex fromData[kVertices], fromArrays[kVertices];
+    ASSERT_EQ(direct.LoadVertices(5, data.data(), data.size(), kVertices, fromData), data.size());
+    ASSERT_EQ(indexed.LoadVertices(5, indices.data(), indices.size(), kVertices, fromArrays), indices.size());
+    // Member by member (the record has padding).
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (uint32_t v = 0; v < kVertices; ++v) {
+      const HostVertex& a = fromData[v];
+      const HostVertex& b = fromArrays[v];
+      EXPECT_TRUE(same(a.matrixIndexMask, b.matrixIndexMask) && same(a.positionMatrixIndex, b.positionMatrixIndex) &&
+                  same(a.texMatrixIndex, b.texMatrixIndex))
+          << "vertex " << v;
+      EXPECT_TRUE(same(a.position, b.position) && same(a.normal, b.normal) && same(a.binormal, b.binormal) &&
+                  same(a.tangent, b.tangent))
+          << "vertex " << v;
+      EXPECT_TRUE(same(a.colors, b.colors) && same(a.texCoords, b.texCoords)) << "vertex " << v;
+    }
+  }
+}
+
 // The game's mesh vertices: matrix index direct, position 16-bit indexed S16,
 // normal 8-bit indexed S8, colour 0 16-bit indexed RGB565 (stride 2), texture
 // coordinate 0 direct S16; data in the GPU's attribute order.
