@@ -38,10 +38,6 @@ class TimerController {
   void ResetTimer(unsigned int i) {
     if (i < m_count) m_timers[i] = 0.0f;
   }
-  // Sets timer i (seconds); nothing for one not in use.
-  void SetTimer(unsigned int i, float seconds) {
-    if (i < m_count) m_timers[i] = seconds;
-  }
   unsigned int GetNumTimers() const { return m_count; }
   TIMER_TACTIC_ID GetTacticId() const { return m_id; }
 
