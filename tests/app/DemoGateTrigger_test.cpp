@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "platform/wpad/HostInput.h"
