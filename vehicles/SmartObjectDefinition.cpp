@@ -362,6 +362,12 @@ void DefinitionHandler::FixUp() {
       }
       slots[lod->lodIndex] = lod;
     }
+    // The per-frame update reads the body of a physics-driven state.
+    const uint16_t flags = state->properties.flags;
+    if ((flags & Properties::kHavokControlled) != 0 && (flags & Properties::kHasBody) == 0) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: state %08X is physics-driven but has no rigid body\n", state->id);
+      valid = false;
+    }
     // Levels up to the first empty slot.
     for (State::LOD* lod : slots) {
       if (lod == nullptr) break;

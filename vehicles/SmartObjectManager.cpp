@@ -7,6 +7,7 @@
 #include "core/ProgramObject.h"
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
+#include "game/Services.h"
 #include "objects/ObjectSteps.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CDestructorQueue.h"
@@ -94,9 +95,23 @@ void Manager::RemoveInstance(Instance* instance) {
 std::vector<Instance*>* Manager::GetInstancesPtr() { return m_pInstances; }
 
 void Manager::UpdateInstances() {
-  if (kestrel::vehicles::g_steps.resetNavigationAreas != nullptr) kestrel::vehicles::g_steps.resetNavigationAreas();
+  const kestrel::vehicles::Steps& steps = kestrel::vehicles::g_steps;
+  if (steps.resetNavigationAreas != nullptr) steps.resetNavigationAreas();
+  if (m_pInstances != nullptr && steps.disableOverlappingAreas != nullptr) {
+    for (Instance* instance : *m_pInstances) {
+      const State* state = instance->GetState();
+      if (state == nullptr || (state->properties.flags & Properties::kBlocksNavigation) == 0) continue;
+      if (!instance->GetCollisionInstance().HasBody()) continue;
+      steps.disableOverlappingAreas(instance->GetCollisionInstance());
+    }
+  }
   MessageEvent changed(ScriptMessage::kDisableAStar, 0);
   changed.Send();
+}
+
+bool Manager::IsLevelInPlay() {
+  constexpr int32_t kFramesRunning = 2;
+  return kestrel::game::g_services.gameLoopState != nullptr && kestrel::game::g_services.gameLoopState() == kFramesRunning;
 }
 
 Instance* Manager::FindSobByName(uint32_t nameCrc) {
