@@ -6,9 +6,13 @@
 // motion: the instance rides a motion node (objects/MotionDataSceneNode.h) that plays
 // the state's track from where the instance stands; at the track's end the state's end
 // event, when it has one, is sent to the instance itself, so data can chain a state
-// after the motion. An event that names one of the current state's transitions moves
-// the object to the transition's target state. Instances come from the sim-node factory
-// (type 0x0D4B7D42) out of the "SmartObjects" pool; placed ones are spawned by their
+// after the motion. Each state also gives the instance its rigid body: none, a
+// key-framed one that follows the node, or a physics-driven one that the node
+// follows. Damage lowers the hit points, and the definition's thresholds the health
+// falls through send their events to the instance itself. An event that names one of
+// the current state's transitions moves the object to the transition's target state.
+// Instances come from the sim-node factory (type 0x0D4B7D42) out of the "SmartObjects"
+// pool; placed ones are spawned by their
 // spawner (vehicles/SpawnSmartObject.h), through which a checkpoint makes them again;
 // other objects drive them through Initialize, events and fades (a soldier's parachute
 // hangs from its soldier and is stored in the soldier's checkpoint through Serialize

@@ -12,6 +12,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CSimNodeFactory.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
@@ -27,6 +28,12 @@ std::vector<Instance*>* m_pInstances = nullptr;
 Factory g_factory;
 constinit ProgramObject<GameObjectFactory> s_pool;
 constinit ProgramObject<SimNodeConstructorRegistrationObject> s_registration;
+constinit ProgramObject<PropertyCreationCallbackObject> s_minimumHitsProperty;
+
+// The placed "SOBMinimumHits" property as the level's triggers are made.
+void SetMinimumHits(TriggerObject* property) {
+  if (m_pDefinitionHandler != nullptr) m_pDefinitionHandler->SetMinimumHits(property);
+}
 
 // The soldiers' parachutes (objects/ObjectSteps.h).
 bool ParachuteTypeDefined(uint32_t type) {
@@ -58,6 +65,7 @@ void Manager::InitClass() {
   if (m_pDefinitionHandler == nullptr) m_pDefinitionHandler = new DefinitionHandler;
   if (s_pool.Get() == nullptr) s_pool.Construct();
   if (s_registration.Get() == nullptr) s_registration.Construct(Factory::kTypeId, &g_factory);
+  if (s_minimumHitsProperty.Get() == nullptr) s_minimumHitsProperty.Construct("SOBMinimumHits", &SetMinimumHits);
   Instance::RegisterCheckpoints();
 }
 
@@ -77,7 +85,10 @@ void Manager::Reset() {
 void Manager::Shutdown() {
   delete m_pInstances;
   m_pInstances = nullptr;
-  if (m_pDefinitionHandler != nullptr) m_pDefinitionHandler->DeleteDefinitions();
+  if (m_pDefinitionHandler != nullptr) {
+    m_pDefinitionHandler->ResetMinimumHits();
+    m_pDefinitionHandler->DeleteDefinitions();
+  }
 }
 
 DefinitionHandler* Manager::GetDefinitionHandler() { return m_pDefinitionHandler; }

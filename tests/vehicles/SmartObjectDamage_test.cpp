@@ -1,8 +1,8 @@
-// Smart-object damage: amounts not above the minimum change nothing, the
-// hit-point thresholds the health falls through send their events highest first
-// (a 100 % threshold on the first damage), a lethal explosion waits for the
-// spawner's delay once, collisions queue up to eight a frame, and the impact
-// sequences of a part are dealt in a shuffled order.
+// Smart-object damage: amounts not above the minimum (from the placed "SOBMinimumHits"
+// property, whenever it comes) change nothing, the hit-point thresholds the health
+// falls through send their events highest first (a 100 % threshold on the first
+// damage), a lethal explosion waits for the spawner's delay once, collisions queue up
+// to eight a frame, and the impact sequences of a part are dealt in a shuffled order.
 
 #include <gtest/gtest.h>
 
@@ -56,10 +56,15 @@ void Id(LevelStreamResource& record, uint32_t field, const char* name) {
   record.fields.push_back(LevelStreamWords(field, kIdKind, {LevelStreamId(name)}));
 }
 
-// "Barrel": 100 hit points, minimum damage 5 (given as the definition's own
-// value), thresholds 100 %, 50 % and 25 % whose events lead Whole to Dented,
-// Dented to Cracked and Cracked to Broken; a collision leads Whole to Knocked.
-// Thresholds fired out of order leave the barrel short of Broken.
+// The field of the placed "SOBMinimumHits" property that holds the barrel's minimum
+// damage.
+constexpr uint32_t kBarrelMinimumHitsField = 0x5A5A5A5A;
+const std::string kMinimumHits = "MinHits SOBMinimumHits 0 0 0 0 0x5A5A5A5A=int:5";
+
+// "Barrel": 100 hit points, minimum damage 5 (from the "SOBMinimumHits" property),
+// thresholds 100 %, 50 % and 25 % whose events lead Whole to Dented, Dented to Cracked
+// and Cracked to Broken; a collision leads Whole to Knocked. Thresholds fired out of
+// order leave the barrel short of Broken.
 std::vector<LevelStreamResource> BarrelRecords() {
   std::vector<LevelStreamResource> records;
   for (const auto& [name, percentage] : {std::pair{"Hit100", 100}, std::pair{"Hit50", 50}, std::pair{"Hit25", 25}}) {
@@ -93,6 +98,7 @@ std::vector<LevelStreamResource> BarrelRecords() {
   for (const char* name : {"Hit100", "Hit50", "Hit25"}) Id(barrel, Field::Definition::kThreshold, name);
   Int(barrel, Field::Definition::kMaxHitPoints, 100);
   Int(barrel, Field::Definition::kContactListener, 1);
+  barrel.fields.push_back(LevelStreamWords(Field::Definition::kMinimumHits, kIdKind, {kBarrelMinimumHitsField}));
   records.push_back(barrel);
   return records;
 }
@@ -108,13 +114,19 @@ class SmartObjectDamageTest : public ::testing::Test {
     SpawnSmartObject::InitClass();
     ESM::Timer::Init();
     Factory()->OnAssetsLoaded();
+    ParseBarrel();
+    // The property, placed after the definitions were read, gives them their minimum.
+    objects_.AddLine(kMinimumHits);
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
+    PlacedTriggers::CreateScriptObjects();
+  }
+  void ParseBarrel() {
     kestrel::tools::LevelStreamDescription description;
     description.resources = BarrelRecords();
     testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
     SmartObject::Manager::Init();
     barrel_ = SmartObject::Manager::GetDefinitionHandler()->GetDefinition(LevelStreamId("Barrel"));
     ASSERT_NE(barrel_, nullptr);
-    barrel_->minimumDamage = 5;
   }
   void TearDown() override {
     ESM::Timer::Shutdown();
@@ -134,6 +146,8 @@ class SmartObjectDamageTest : public ::testing::Test {
   }
   // A barrel made by a start-active spawner with the placed fields.
   SmartObject::Instance* SpawnedBarrel(const std::string& fields) {
+    objects_.Unload();
+    objects_.AddLine(kMinimumHits);
     objects_.AddLine("Spawner SmartObject 5 6 0 0 0x6E167DD5=text:Barrel 0x3543808E=int:1 " + fields);
     EXPECT_TRUE(objects_.Load()) << objects_.Error();
     PlacedTriggers::CreateScriptObjects();
@@ -180,6 +194,18 @@ TEST_F(SmartObjectDamageTest, DamageFallsThroughTheThresholdsHighestFirst) {
     barrel->MarkForDestruction(0);
     CDestructorQueue::Reset();
   }
+}
+
+TEST_F(SmartObjectDamageTest, TheMinimumHitsPropertyGivesTheMinimumDamageBeforeOrAfterTheDefinitions) {
+  EXPECT_EQ(barrel_->minimumDamage, 5);  // the property came after the definitions
+  // Definitions read while the property exists take it at once.
+  SmartObject::Manager::GetDefinitionHandler()->DeleteDefinitions();
+  ParseBarrel();
+  EXPECT_EQ(barrel_->minimumDamage, 5);
+  // Without the property (a new level) the minimum stays 0.
+  SmartObject::Manager::Shutdown();
+  ParseBarrel();
+  EXPECT_EQ(barrel_->minimumDamage, 0);
 }
 
 TEST_F(SmartObjectDamageTest, ADamageEventSentToTheInstanceIsTakenAtOnce) {
