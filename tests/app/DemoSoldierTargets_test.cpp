@@ -12,6 +12,7 @@
 #include "ai/CArchetypeManager.h"
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CAnimObject.h"
 #include "objects/CSoldierObject.h"

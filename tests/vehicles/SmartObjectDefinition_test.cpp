@@ -249,4 +249,41 @@ TEST_F(SmartObjectDefinitionTest, TheWritersTypeWithAMotionEndsInAStateWithoutIt
   EXPECT_EQ(rest->meshType, 1);
 }
 
+// The level writer's breakable type: each stage is a state entered from the one
+// before when the health falls to the stage's percentage; every state of a solid type
+// has a key-framed body in every collision group.
+TEST_F(SmartObjectDefinitionTest, TheWritersBreakableTypeReachesEachStageByItsThreshold) {
+  kestrel::tools::SmartObjectSource source;
+  source.name = "Barrel";
+  source.mesh = "Whole";
+  source.solid = true;
+  source.hitPoints = 100;
+  source.stages = {{"Burning", 50}, {"Wreck", 0}};
+  kestrel::tools::LevelStreamDescription description;
+  description.resources = kestrel::tools::MakeSmartObjectResources(source);
+  Parse(description);
+  const SmartObject::Definition* barrel = m_handler->GetDefinition(LevelStreamId("Barrel"));
+  ASSERT_NE(barrel, nullptr);
+  EXPECT_EQ(barrel->maxHitPoints, 100u);
+  ASSERT_EQ(barrel->GetNumberOfStates(), 3);
+  EXPECT_EQ(barrel->initialState, barrel->GetState(0));
+  ASSERT_EQ(barrel->thresholds.size(), 2u);
+  EXPECT_EQ(barrel->thresholds[0]->percentage, 0u);
+  EXPECT_EQ(barrel->thresholds[1]->percentage, 50u);
+  for (int index = 0; index < 3; ++index) {
+    const SmartObject::State* state = barrel->GetState(index);
+    EXPECT_EQ(state->properties.flags & SmartObject::Properties::kHasBody, SmartObject::Properties::kHasBody);
+    EXPECT_FALSE(state->properties.IsControlledByHavok());
+    EXPECT_EQ(state->properties.collisionId, 0) << index;  // every group
+    if (index == 2) {
+      EXPECT_TRUE(state->transitions.empty());
+      continue;
+    }
+    ASSERT_EQ(state->transitions.size(), 1u) << index;
+    EXPECT_EQ(state->transitions[0]->targetState, barrel->GetState(index + 1)) << index;
+    // The stage's threshold sends the event its transition waits for.
+    EXPECT_EQ(state->transitions[0]->eventId, barrel->thresholds[1 - index]->eventId) << index;
+  }
+}
+
 }  // namespace
