@@ -16,6 +16,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/TriggerObject.h"
+#include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectCollisionListener.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectManager.h"
@@ -115,9 +116,21 @@ bool Instance::HandleEventOrMessage(IEvent& event) {
 void Instance::StateTransition(const State::Transition& transition) {
   // A transition to the same state applies nothing again.
   if (transition.targetState != m_state) UpdateState(transition.targetState);
+  // Each line is a statement; a refused one leaves the others to run.
+  const std::string& actions = transition.actions;
+  for (size_t start = 0; start < actions.size();) {
+    size_t end = actions.find('\n', start);
+    if (end == std::string::npos) end = actions.size();
+    if (end > start) Action::ExecuteStatement(*this, actions.substr(start, end - start).c_str());
+    start = end + 1;
+  }
   const bool blocksNow = (m_state->properties.flags & Properties::kBlocksNavigation) != 0;
   if (m_blocksNavigation || blocksNow) Manager::UpdateInstances();
   m_blocksNavigation = blocksNow;
+}
+
+void Instance::ResetHitPoints() {
+  if (m_definition != nullptr) m_hitPoints = static_cast<float>(m_definition->maxHitPoints);
 }
 
 void Instance::UpdateState(const State* state) {
@@ -296,9 +309,11 @@ void Instance::SerializeValues(bool restoring) {
   unsigned int collisionId = static_cast<unsigned int>(m_collisionId);
   settings.SerializeValue(collisionId, 16);
   settings.SerializeValue(m_hitPoints);
-  // No message or sequence timers run: each is stored idle.
+  // No sequence timer runs: it is stored idle. The message timer's time left is
+  // stored, but the record has no room for its event: a restore leaves it disarmed.
   float deathTimer = m_deathTimer.IsArmed() ? m_deathTimer.GetTimeLeft() : 0.0f;
-  float messageTimer = 0.0f, sequenceTimer = 0.0f;
+  float messageTimer = m_messageTimer.IsArmed() ? m_messageTimer.GetTimeLeft() : 0.0f;
+  float sequenceTimer = 0.0f;
   settings.SerializeValue(deathTimer);
   settings.SerializeValue(messageTimer);
   settings.SerializeValue(m_deathPending);

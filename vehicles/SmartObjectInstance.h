@@ -171,12 +171,16 @@ class Instance : public SceneNode,
   // Moves the node, then the body to the node's matrix.
   void SetPosition(const CVector3& position) override;
   bool IsDeathPending() const { return m_deathPending; }
+  // The hit points go back to the definition's maximum.
+  void ResetHitPoints();
+  // The message timer sends the event to the instance after the delay (ticks).
+  void ArmMessageTimer(float delay, uint32_t eventId) { m_messageTimer.Reset(delay, eventId, this); }
 
  private:
   // Applies a state: its mesh, its body, then its recorded motion.
   void UpdateState(const State* state);
-  // Takes the transition: its target state, then the navigation update when the
-  // object blocked the way or does now.
+  // Takes the transition: its target state, its action statements (one a line), then
+  // the navigation update when the object blocked the way or does now.
   void StateTransition(const State::Transition& transition);
   // The body the state asks for: none, a key-framed one or a physics-driven one, in
   // the state's collision group, with a contact listener when the definition wants
@@ -216,6 +220,7 @@ class Instance : public SceneNode,
   std::unique_ptr<CollisionListener> m_collisionListener;
   std::vector<CCollision> m_collisionQueue;
   ESM::Timer m_deathTimer;
+  ESM::Timer m_messageTimer;
   bool m_deathPending = false;
 };
 

@@ -25,6 +25,7 @@
 #include "tests/support/LevelStreamParse.h"
 #include "tests/support/PlacedObjectsData.h"
 #include "tools/writers/LevelStreamWriter.h"
+#include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectFields.h"
 #include "vehicles/SmartObjectImpactOrder.h"
@@ -278,6 +279,52 @@ TEST_F(SmartObjectDamageTest, APartsImpactSequencesAreDealtInAShuffledOrder) {
     for (size_t i = 0; i < c.played.size(); ++i) played.push_back(order.Next(c.count, &NextDraw));
     EXPECT_EQ(played, c.played) << c.count;
   }
+}
+
+// Statements: a keyword and up to 12 arguments split at spaces and commas, each
+// action's argument range checked; an unknown keyword or an empty statement runs
+// nothing.
+TEST_F(SmartObjectDamageTest, ActionStatementsRunWhenTheirKeywordAndArgumentCountFit) {
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  struct Case {
+    const char* statement;
+    int result;
+  } cases[] = {
+      {"MarkAsDestroyed", 0},
+      {"", -1},
+      {"   ", -1},
+      {"NoSuchAction 1", -1},
+      {"markasdestroyed", -1},  // keywords are case-sensitive
+      {"ResetHitpoints extra", -1},
+      {"AttachMMG 1 2 3 4 5 6", -1},       // at least 7
+      {"AttachMMG 1,2,3,4,5,6,7", 0},      // commas separate too
+      {"AttachMMG 1 2 3 4 5 6 7 8 9 10 11", 0},
+      {"AttachMMG 1 2 3 4 5 6 7 8 9 10 11 12 13", -1},  // twelve kept: more than 11
+      {"MessageOnTimer 1", -1},
+      {"SendMessages Open,Doors", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, c.statement), c.result) << c.statement;
+  }
+  // A statement longer than the buffer is cut to its first 511 characters.
+  const std::string longStatement = "AttachMMG 1 2 3 4 5 6 7" + std::string(600, ' ') + "8 9 10 11 12";
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, longStatement.c_str()), 0);
+}
+
+TEST_F(SmartObjectDamageTest, ATransitionsStatementsRunInOrderAfterItsTargetState) {
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  // Whole's 100 % threshold leads to Dented: the statements give the health back and
+  // arm the message timer, whose event (half a second later) leads on to Cracked.
+  barrel->GetState()->transitions[0]->actions = "ResetHitpoints\nNoSuchAction\nMessageOnTimer 0.5 Hit50";
+  barrel->TakeDamage(10.0f);
+  EXPECT_EQ(StateOf(*barrel), "Dented");
+  EXPECT_FLOAT_EQ(barrel->GetHitPoints(), 100.0f);
+  ESM::Timer::UpdateTimers(29.0f);
+  EXPECT_EQ(StateOf(*barrel), "Dented");
+  ESM::Timer::UpdateTimers(1.0f);
+  EXPECT_EQ(StateOf(*barrel), "Cracked");
 }
 
 }  // namespace smart_object_damage_test
