@@ -1,5 +1,6 @@
 #include "ai/GlobalAI.h"
 
+#include "ai/AreaPathBSP.h"
 #include "ai/CArchetypeManager.h"
 #include "ai/CreativeManager.h"
 #include "ai/CreativeRigPoint.h"
@@ -90,6 +91,7 @@ void GlobalAI::InitClass() {
   kestrel::scriptobjects::g_steps.importAreaNetwork = &Pathfinding::PathfinderManager::ImportLevelAreaNetwork;
   kestrel::anim::g_steps.streamedBankLoaded = &FixupRigsForStreamedAnimation;
   kestrel::vehicles::g_steps.resetNavigationAreas = &ResetNavigationAreas;
+  kestrel::vehicles::g_steps.disableOverlappingAreas = &Pathfinding::AreaPathBSP::DisableOverlappingNodes;
   kestrel::objects::g_steps.closestNavigationPoint = &ClosestNavigationPoint;
   kestrel::objects::g_steps.isInPlayerSquad = &IsInPlayerSquad;
   kestrel::objects::g_steps.createHotSpotRig = &CreateHotSpotRig;

@@ -46,6 +46,8 @@ enum EClsnId : uint32_t {
   CLSN_ID_ENVIRONMENT_ONLY = 19,
   CLSN_ID_EXPLOSION = 20,
   CLSN_ID_GRENADE_BODY = 21,
+  // A key-framed smart object whose state names no group.
+  CLSN_ID_KEYFRAMED_SMART_OBJECT = 30,
   CLSN_ID_NONE = 255,
 };
 

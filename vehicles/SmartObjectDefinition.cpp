@@ -9,6 +9,7 @@
 #include "core/ResourceTypeHandlers.h"
 #include "render/CStaticMesh.h"
 #include "render/MotionData.h"
+#include "scriptobjects/TriggerObject.h"
 #include "vehicles/SmartObjectFields.h"
 
 // Floats of the level's records are finite numbers, or refused where they are read.
@@ -34,7 +35,7 @@ int32_t CollisionIdOfGroups(const RM::Field& field) {
   static constexpr uint32_t kGroupBits[][2] = {
       {0xC0BA51F5, 0x2},   {0x9FB57F53, 0x4},   {0x4D163001, 0x8},   {0x9F418371, 0x10},
       {0xCB41D8F7, 0x20},  {0x3A5D68A8, 0x40},  {0x3FD71A0D, 0x80},  {0xE84F776A, 0x100},
-      {0x41531FEF, 0x200}, {0x83D1A4CA, 0x400}, {0x4A1FF687, 0x7FE},
+      {0x41531FEF, 0x200}, {0x83D1A4CA, 0x400}, {Field::kAllCollisionGroups, 0x7FE},
   };
   static constexpr uint32_t kMaskIds[][2] = {
       {0, 255},    {0x2, 19},   {0x4, 16},   {0x3C, 28},  {0x40, 18},  {0x44, 24},  {0x2C0, 27},
@@ -277,6 +278,7 @@ DefinitionHandler::~DefinitionHandler() {
 
 void DefinitionHandler::Notify(const RM::Id& type, const RM::NotifyParams& params) {
   RecordHandler::Notify(type, params);
+  m_minHitListTemp.clear();
   m_pendingStates.clear();
   m_pendingThresholds.clear();
   m_fixedUp = false;
@@ -289,9 +291,13 @@ void DefinitionHandler::ProcessField(const RM::Id&, int, const RM::Field& field)
   switch (field.GetID()) {
     case F::kState: m_pendingStates[definition].push_back(field.GetCRC(0)); break;
     case F::kMaxHitPoints: definition->maxHitPoints = static_cast<uint32_t>(field.GetInt32(0)); break;
-    // The placed "SOBMinimumHits" property the field names is not read by this
-    // program: minimum damage stays 0.
-    case F::kMinimumHits: break;
+    case F::kMinimumHits:
+      if (m_SOBMinimumHits != nullptr) {
+        definition->minimumDamage = static_cast<uint16_t>(m_SOBMinimumHits->GetProperty().GetInt(field.GetCRC(0)));
+      } else {
+        m_minHitListTemp[definition] = field.GetCRC(0);
+      }
+      break;
     case F::kFadeDistance: definition->fadeDistance = static_cast<float>(field.GetInt32(0)); break;
     case F::kThreshold: m_pendingThresholds[definition].push_back(field.GetCRC(0)); break;
     case F::kName: definition->name = field.GetString(); break;
@@ -361,6 +367,12 @@ void DefinitionHandler::FixUp() {
         continue;
       }
       slots[lod->lodIndex] = lod;
+    }
+    // The per-frame update reads the body of a physics-driven state.
+    const uint16_t flags = state->properties.flags;
+    if ((flags & Properties::kHavokControlled) != 0 && (flags & Properties::kHasBody) == 0) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: state %08X is physics-driven but has no rigid body\n", state->id);
+      valid = false;
     }
     // Levels up to the first empty slot.
     for (State::LOD* lod : slots) {
@@ -455,7 +467,19 @@ void DefinitionHandler::BuildMeshes() {
   }
 }
 
+void DefinitionHandler::SetMinimumHits(const TriggerObject* property) {
+  m_SOBMinimumHits = property;
+  if (property == nullptr) return;
+  for (const auto& [definition, fieldId] : m_minHitListTemp) {
+    definition->minimumDamage = static_cast<uint16_t>(property->GetProperty().GetInt(fieldId));
+  }
+  m_minHitListTemp.clear();
+}
+
+void DefinitionHandler::ResetMinimumHits() { m_SOBMinimumHits = nullptr; }
+
 void DefinitionHandler::DeleteDefinitions() {
+  m_minHitListTemp.clear();
   Clear();
   m_thresholds.Clear();
   m_states.Clear();

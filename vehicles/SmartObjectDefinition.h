@@ -22,6 +22,7 @@
 
 class CStaticMesh;
 class MotionData;
+class TriggerObject;
 struct StaticMesh;
 
 namespace SmartObject {
@@ -207,6 +208,12 @@ class DefinitionHandler : public RecordHandler<Definition> {
   void BuildMeshes();
   // Destroys every definition and its records (level end).
   void DeleteDefinitions();
+  // The creation of the placed "SOBMinimumHits" property: every definition waiting for
+  // it takes its minimum damage from the property's integer field it names (16 bits);
+  // later definitions read it at once.
+  void SetMinimumHits(const TriggerObject* property);
+  // Forgets the property (level end).
+  void ResetMinimumHits();
 
   HitPointThresholdHandler m_thresholds;
   StateHandler m_states;
@@ -219,6 +226,9 @@ class DefinitionHandler : public RecordHandler<Definition> {
   void FixUp();
   bool FixUpDefinition(Definition& definition);
   std::map<const Definition*, std::vector<uint32_t>> m_pendingStates, m_pendingThresholds;
+  // Per definition, the property field of its minimum damage, until the property exists.
+  std::map<Definition*, uint32_t> m_minHitListTemp;
+  const TriggerObject* m_SOBMinimumHits = nullptr;
   bool m_fixedUp = false;
 };
 

@@ -80,6 +80,9 @@ constexpr uint32_t kPercentage = 0x74590CC9;
 constexpr uint32_t kEvent = 0xB5911522;  // text: the event's name
 }  // namespace Threshold
 
+// The collision group that stands for every group in a state's group list.
+constexpr uint32_t kAllCollisionGroups = 0x4A1FF687;
+
 // Label tables: a label's position in its table is its value.
 constexpr uint32_t kTeamLabels[3] = {0x9B611BEA, 0xB39A6B4E, 0x392027E6};
 constexpr uint32_t kDensityLabels[14] = {0xD6680494, 0xB3974C18, 0x18E125ED, 0x2C070776, 0x9CAFB633,

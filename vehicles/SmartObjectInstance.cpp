@@ -12,9 +12,12 @@
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CScene.h"
+#include "scene/DamageEvent.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/TriggerObject.h"
+#include "vehicles/SmartObjectAction.h"
+#include "vehicles/SmartObjectCollisionListener.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectManager.h"
 #include "vehicles/SpawnSmartObject.h"
@@ -46,6 +49,7 @@ Instance::Instance() { Manager::AddInstance(this); }
 
 Instance::~Instance() {
   Manager::RemoveInstance(this);
+  m_collisionInstance.Destroy();
   ReleaseMesh();
   if (MotionDataSceneNode* node = m_motionNode.Get()) {
     node->GetMotionPlayer().SetEventReceiver(nullptr);
@@ -71,6 +75,7 @@ void Instance::Initialize(uint32_t definitionId, TriggerObject* trigger, int32_t
   }
   UpdateState(start);
   m_blocksNavigation = (start->properties.flags & Properties::kBlocksNavigation) != 0;
+  if (m_blocksNavigation && Manager::IsLevelInPlay()) Manager::UpdateInstances();
   SimpleEvent created(kCreatedEvent);
   HandleEventOrMessage(created);
 }
@@ -81,8 +86,17 @@ const char* Instance::GetName() const {
 
 bool Instance::HandleEventOrMessage(IEvent& event) {
   const uint32_t id = event.GetUID();
+  if (id == kDeathTimerEvent) {
+    m_deathPending = false;
+    TakeDamage(m_hitPoints);
+    return true;
+  }
   if (id == kMotionEndEvent) {
     OnRootAnimationEnd();
+    return true;
+  }
+  if (id == DamageEvent::kUID) {
+    TakeDamage(static_cast<const DamageEvent&>(event).GetAmount());
     return true;
   }
   if (id == kDestroyEvent) {
@@ -93,16 +107,36 @@ bool Instance::HandleEventOrMessage(IEvent& event) {
   // The current state's transition on the event, if any.
   for (const State::Transition* transition : m_state->transitions) {
     if (transition->eventId != id) continue;
-    UpdateState(transition->targetState);
-    m_blocksNavigation = (m_state->properties.flags & Properties::kBlocksNavigation) != 0;
+    StateTransition(*transition);
     return true;
   }
   return false;
 }
 
+void Instance::StateTransition(const State::Transition& transition) {
+  // A transition to the same state applies nothing again.
+  if (transition.targetState != m_state) UpdateState(transition.targetState);
+  // Each line is a statement; a refused one leaves the others to run.
+  const std::string& actions = transition.actions;
+  for (size_t start = 0; start < actions.size();) {
+    size_t end = actions.find('\n', start);
+    if (end == std::string::npos) end = actions.size();
+    if (end > start) Action::ExecuteStatement(*this, actions.substr(start, end - start).c_str());
+    start = end + 1;
+  }
+  const bool blocksNow = (m_state->properties.flags & Properties::kBlocksNavigation) != 0;
+  if (m_blocksNavigation || blocksNow) Manager::UpdateInstances();
+  m_blocksNavigation = blocksNow;
+}
+
+void Instance::ResetHitPoints() {
+  if (m_definition != nullptr) m_hitPoints = static_cast<float>(m_definition->maxHitPoints);
+}
+
 void Instance::UpdateState(const State* state) {
   m_state = state;
   UpdateMeshVisualState(false);
+  UpdateCollisionState(state);
   UpdateMotion(state);
 }
 
@@ -110,6 +144,8 @@ void Instance::UpdateMotion(const State* state) {
   ReleaseMotionNode();
   MotionData* motion = state != nullptr ? state->properties.motion : nullptr;
   if (motion == nullptr) return;
+  // The motion carries the body along.
+  m_collisionInstance.MakeKeyframed();
   AllocInfo label("SmartObject::Instance::UpdateMotion");
   auto* node = new MotionDataSceneNode;
   if (node == nullptr) {
@@ -222,6 +258,8 @@ void Instance::BeginUpdate(float dt) {
 
 void Instance::PostUpdate(float dt) {
   SceneNode::PostUpdate(dt);
+  ProcessCollisionQueue();
+  FollowBody(dt);
   if (m_renderNode != nullptr) m_renderNode->m_transform = GetTMLocalToWorld();
 }
 
@@ -271,12 +309,14 @@ void Instance::SerializeValues(bool restoring) {
   unsigned int collisionId = static_cast<unsigned int>(m_collisionId);
   settings.SerializeValue(collisionId, 16);
   settings.SerializeValue(m_hitPoints);
-  // No death, message or sequence timers run: each is stored idle.
-  float deathTimer = 0.0f, messageTimer = 0.0f, sequenceTimer = 0.0f;
-  bool deathPending = false;
+  // No sequence timer runs: it is stored idle. The message timer's time left is
+  // stored, but the record has no room for its event: a restore leaves it disarmed.
+  float deathTimer = m_deathTimer.IsArmed() ? m_deathTimer.GetTimeLeft() : 0.0f;
+  float messageTimer = m_messageTimer.IsArmed() ? m_messageTimer.GetTimeLeft() : 0.0f;
+  float sequenceTimer = 0.0f;
   settings.SerializeValue(deathTimer);
   settings.SerializeValue(messageTimer);
-  settings.SerializeValue(deathPending);
+  settings.SerializeValue(m_deathPending);
   settings.SerializeValue(m_blocksNavigation);
   settings.SerializeValue(sequenceTimer);
   unsigned int pendingSequenceEvent = 0;
@@ -319,13 +359,18 @@ void Instance::SerializeValues(bool restoring) {
     if (target != m_state) {
       m_state = target;
       UpdateMeshVisualState(false);
+      UpdateCollisionState(target);
       ReleaseMotionNode();
     }
   }
   RestoreMotion(motionPlaying, motionTime);
   SetTMLocalToParent(localToParent);
+  m_collisionInstance.SetTransform(GetTMLocalToWorld());
   SetCollisionId(collisionId);
   SobSetDrawEnabled(drawEnabled);
+  // A delayed lethal hit goes on waiting for the time it had left.
+  m_deathTimer.Cancel();
+  if (m_deathPending) m_deathTimer.Reset(deathTimer > 0.0f ? deathTimer : 0.0f, kDeathTimerEvent, this);
 }
 
 // A fresh instance (made again by its spawner) already plays its state's motion from

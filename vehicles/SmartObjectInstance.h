@@ -6,24 +6,34 @@
 // motion: the instance rides a motion node (objects/MotionDataSceneNode.h) that plays
 // the state's track from where the instance stands; at the track's end the state's end
 // event, when it has one, is sent to the instance itself, so data can chain a state
-// after the motion. An event that names one of the current state's transitions moves
-// the object to the transition's target state. Instances come from the sim-node factory
-// (type 0x0D4B7D42) out of the "SmartObjects" pool; placed ones are spawned by their
+// after the motion. Each state also gives the instance its rigid body: none, a
+// key-framed one that follows the node, or a physics-driven one that the node
+// follows. Damage lowers the hit points, and the definition's thresholds the health
+// falls through send their events to the instance itself. An event that names one of
+// the current state's transitions moves the object to the transition's target state.
+// Instances come from the sim-node factory (type 0x0D4B7D42) out of the "SmartObjects"
+// pool; placed ones are spawned by their
 // spawner (vehicles/SpawnSmartObject.h), through which a checkpoint makes them again;
 // other objects drive them through Initialize, events and fades (a soldier's parachute
 // hangs from its soldier and is stored in the soldier's checkpoint through Serialize
 // and Deserialize). Main thread only.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/CMatrix.h"
 #include "game/EventReceivers.h"
 #include "game/ICheckpointable.h"
+#include "game/Timer.h"
 #include "objects/ISoldierParachute.h"
+#include "scene/CCollision.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
 #include "scriptobjects/ScriptMessages.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "world/StaticObjectCollision.h"
 
 class CRigidRenderNode;
 class CStaticMesh;
@@ -33,8 +43,7 @@ class TriggerObject;
 
 namespace SmartObject {
 
-struct Definition;
-struct State;
+class CollisionListener;
 
 class Instance : public SceneNode,
                  public IGameObject,
@@ -47,6 +56,18 @@ class Instance : public SceneNode,
   static constexpr uint32_t kDestroyEvent = ScriptMessage::kVanish;
   // The motion player's end of a track played once (MotionDataPlayer::kEventEnd).
   static constexpr uint32_t kMotionEndEvent = 0xB3567E62;
+  // The death timer of a delayed lethal hit, and a queued collision handed on.
+  static constexpr uint32_t kDeathTimerEvent = 0x909DF6B6;
+  static constexpr uint32_t kCollisionEvent = 0xD93CA11D;
+  // Spawner properties: a lethal explosion waits (bool), and how many ticks (integer).
+  static constexpr uint32_t kDelayLethalExplosionField = 0x56CDDB60;
+  static constexpr uint32_t kLethalExplosionDelayField = 0x55FA7718;
+  // Contacts waiting for the next post-update; more in one frame are dropped.
+  static constexpr int kCollisionQueueSize = 8;
+  // Every eleventh hit of a mounted machine gun's bullets makes an impact.
+  static constexpr int kMachineGunImpactInterval = 10;
+  // A thrown object hurts from this speed (units per frame) on.
+  static constexpr float kThrownDamageSpeed = 0.5f;
 
   Instance();
   ~Instance() override;
@@ -119,13 +140,56 @@ class Instance : public SceneNode,
   IEventReceiver* GetEventReceiver() override { return this; }
   const IEventReceiver* GetEventReceiver() const override { return this; }
   uint32_t GetCollisionId() const override { return static_cast<uint32_t>(m_collisionId); }
-  void SetCollisionId(uint32_t id) override { m_collisionId = static_cast<int32_t>(id); }
+  // Stores the id and sets the body's collision filter.
+  void SetCollisionId(uint32_t id) override;
   bool CanHandleDamage() const override { return true; }
   const char* GetStateName() const override { return nullptr; }
 
+  // Damage (vehicles/SmartObjectDamage.cpp). Amounts not above the definition's minimum
+  // damage, and any amount once the hit points are gone, change nothing; the
+  // thresholds the hit points fall through send their events, highest first.
+  void TakeDamage(float amount);
+  // A lethal explosion waits for the spawner's delay when its property asks for it;
+  // any other damage is taken at once.
+  void HandleDamage(const DamageEvent& event) override;
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
+  // The impact of a projectile on the body: the hit part's impact sequence in a
+  // shuffled order, and its surface's impact sound.
+  void DoImpact(CBullet& bullet, const CCollision& collision);
+
+  // The rigid body (vehicles/SmartObjectPhysics.cpp).
+  Physics::StaticObject::CollisionInstance& GetCollisionInstance() { return m_collisionInstance; }
+  // Copies the collision for the next post-update; dropped when kCollisionQueueSize wait.
+  void QueueCollisionResponse(const CCollision& collision);
+  int GetQueuedCollisionCount() const { return static_cast<int>(m_collisionQueue.size()); }
+  // Sends kCollisionEvent to the instance itself, so data can attach a transition.
+  void OnCollision(const CCollision& collision) override;
+  // An impulse of direction x magnitude, and the spin's about the vertical; only for a
+  // physics-driven state with a body.
+  void ApplyForceTo(const CVector3& direction, float magnitude, float spin) override;
+  CVector3 GetWorldLinearVelocity() const override { return m_collisionInstance.GetLinearVelocity(); }
+  // Moves the node, then the body to the node's matrix.
+  void SetPosition(const CVector3& position) override;
+  bool IsDeathPending() const { return m_deathPending; }
+  // The hit points go back to the definition's maximum.
+  void ResetHitPoints();
+  // The message timer sends the event to the instance after the delay (ticks).
+  void ArmMessageTimer(float delay, uint32_t eventId) { m_messageTimer.Reset(delay, eventId, this); }
+
  private:
-  // Applies a state: its mesh, then its recorded motion.
+  // Applies a state: its mesh, its body, then its recorded motion.
   void UpdateState(const State* state);
+  // Takes the transition: its target state, its action statements (one a line), then
+  // the navigation update when the object blocked the way or does now.
+  void StateTransition(const State::Transition& transition);
+  // The body the state asks for: none, a key-framed one or a physics-driven one, in
+  // the state's collision group, with a contact listener when the definition wants
+  // collisions.
+  void UpdateCollisionState(const State* state);
+  // The queued collisions, handed to OnCollision in order.
+  void ProcessCollisionQueue();
+  // The body follows the node (key-framed) or the node the body (physics-driven).
+  void FollowBody(float dt);
   void UpdateMeshVisualState(bool updateOnly);
   void ReleaseMesh();
   // With a motion in the state, a new motion node (an earlier one released first)
@@ -152,6 +216,12 @@ class Instance : public SceneNode,
   bool m_irradianceLighting = true;
   float m_hitPoints = 0.0f;
   bool m_spareFlag = false;
+  Physics::StaticObject::CollisionInstance m_collisionInstance;
+  std::unique_ptr<CollisionListener> m_collisionListener;
+  std::vector<CCollision> m_collisionQueue;
+  ESM::Timer m_deathTimer;
+  ESM::Timer m_messageTimer;
+  bool m_deathPending = false;
 };
 
 }  // namespace SmartObject

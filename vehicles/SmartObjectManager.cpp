@@ -7,10 +7,12 @@
 #include "core/ProgramObject.h"
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
+#include "game/Services.h"
 #include "objects/ObjectSteps.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CSimNodeFactory.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
@@ -26,6 +28,12 @@ std::vector<Instance*>* m_pInstances = nullptr;
 Factory g_factory;
 constinit ProgramObject<GameObjectFactory> s_pool;
 constinit ProgramObject<SimNodeConstructorRegistrationObject> s_registration;
+constinit ProgramObject<PropertyCreationCallbackObject> s_minimumHitsProperty;
+
+// The placed "SOBMinimumHits" property as the level's triggers are made.
+void SetMinimumHits(TriggerObject* property) {
+  if (m_pDefinitionHandler != nullptr) m_pDefinitionHandler->SetMinimumHits(property);
+}
 
 // The soldiers' parachutes (objects/ObjectSteps.h).
 bool ParachuteTypeDefined(uint32_t type) {
@@ -57,6 +65,7 @@ void Manager::InitClass() {
   if (m_pDefinitionHandler == nullptr) m_pDefinitionHandler = new DefinitionHandler;
   if (s_pool.Get() == nullptr) s_pool.Construct();
   if (s_registration.Get() == nullptr) s_registration.Construct(Factory::kTypeId, &g_factory);
+  if (s_minimumHitsProperty.Get() == nullptr) s_minimumHitsProperty.Construct("SOBMinimumHits", &SetMinimumHits);
   Instance::RegisterCheckpoints();
 }
 
@@ -76,7 +85,10 @@ void Manager::Reset() {
 void Manager::Shutdown() {
   delete m_pInstances;
   m_pInstances = nullptr;
-  if (m_pDefinitionHandler != nullptr) m_pDefinitionHandler->DeleteDefinitions();
+  if (m_pDefinitionHandler != nullptr) {
+    m_pDefinitionHandler->ResetMinimumHits();
+    m_pDefinitionHandler->DeleteDefinitions();
+  }
 }
 
 DefinitionHandler* Manager::GetDefinitionHandler() { return m_pDefinitionHandler; }
@@ -94,9 +106,23 @@ void Manager::RemoveInstance(Instance* instance) {
 std::vector<Instance*>* Manager::GetInstancesPtr() { return m_pInstances; }
 
 void Manager::UpdateInstances() {
-  if (kestrel::vehicles::g_steps.resetNavigationAreas != nullptr) kestrel::vehicles::g_steps.resetNavigationAreas();
+  const kestrel::vehicles::Steps& steps = kestrel::vehicles::g_steps;
+  if (steps.resetNavigationAreas != nullptr) steps.resetNavigationAreas();
+  if (m_pInstances != nullptr && steps.disableOverlappingAreas != nullptr) {
+    for (Instance* instance : *m_pInstances) {
+      const State* state = instance->GetState();
+      if (state == nullptr || (state->properties.flags & Properties::kBlocksNavigation) == 0) continue;
+      if (!instance->GetCollisionInstance().HasBody()) continue;
+      steps.disableOverlappingAreas(instance->GetCollisionInstance());
+    }
+  }
   MessageEvent changed(ScriptMessage::kDisableAStar, 0);
   changed.Send();
+}
+
+bool Manager::IsLevelInPlay() {
+  constexpr int32_t kFramesRunning = 2;
+  return kestrel::game::g_services.gameLoopState != nullptr && kestrel::game::g_services.gameLoopState() == kFramesRunning;
 }
 
 Instance* Manager::FindSobByName(uint32_t nameCrc) {

@@ -26,10 +26,12 @@ class Manager {
   // Level load: resolves definitions a short stream left unresolved, builds the
   // definitions' meshes and an empty instance list.
   static void Init();
-  // The navigation update: every path-finding area is switched on again (instances have
-  // no rigid body to switch off the areas under), then the change is sent to broadcast
-  // group 0.
+  // The navigation update: every path-finding area is switched on again, each
+  // instance with a body whose state blocks the way switches off the areas under it,
+  // in list order, then the change is sent to broadcast group 0.
   static void UpdateInstances();
+  // Whether the game loop runs a level's frames (its query state is 2).
+  static bool IsLevelInPlay();
   // Level restart: the list empties (the instances go with their pool).
   static void Reset();
   // Level end: the list goes, then every definition.

@@ -3,12 +3,19 @@
 // installs its step when its classes are registered: the AI's path finder
 // (ai/GlobalAI.h). An empty step is skipped. Main thread only.
 
+namespace Physics::StaticObject {
+class CollisionInstance;
+}
+
 namespace kestrel::vehicles {
 
 struct Steps {
   // The smart objects changed what blocks the way (SmartObject::Manager::UpdateInstances):
   // every navigation area is switched on again, before the phantoms switch theirs off.
   void (*resetNavigationAreas)() = nullptr;
+  // A smart object whose state blocks the way switches off the navigation areas its
+  // body overlaps.
+  void (*disableOverlappingAreas)(const Physics::StaticObject::CollisionInstance& body) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -178,8 +178,8 @@ float s_broadPhaseExtent = 0.0f;
 class BodyContactRouter : public kestrel::physics::ContactListener {
  public:
   void ContactPointAdded(const kestrel::physics::ContactPoint& contact) override {
-    Route(contact.objectA, contact.objectB, contact.shapeKeyB, contact);
-    Route(contact.objectB, contact.objectA, contact.shapeKeyA, contact);
+    Route(contact.objectA, contact.objectB, contact.shapeKeyB, 1.0f, contact);
+    Route(contact.objectB, contact.objectA, contact.shapeKeyA, -1.0f, contact);
   }
   void ContactsReported() override {
     for (Physics::BodyCollisionListener* listener : m_heard) listener->ContactProcess();
@@ -187,7 +187,8 @@ class BodyContactRouter : public kestrel::physics::ContactListener {
   }
 
  private:
-  void Route(Physics::ObjectId body, Physics::ObjectId other, uint32_t otherShapeKey,
+  // The kit's normal points from B toward A: the sign turns it toward the body heard.
+  void Route(Physics::ObjectId body, Physics::ObjectId other, uint32_t otherShapeKey, float normalSign,
              const kestrel::physics::ContactPoint& contact) {
     if (!kestrel::physics::HasProperty(body, Physics::kPropertyCollisionListener)) return;
     auto* listener = reinterpret_cast<Physics::BodyCollisionListener*>(
@@ -198,6 +199,8 @@ class BodyContactRouter : public kestrel::physics::ContactListener {
     seen.other = other;
     seen.otherShapeKey = otherShapeKey;
     seen.position = Physics::FromKit(contact.position);
+    seen.normal = Physics::FromKit(contact.normal) * normalSign;
+    seen.distance = contact.distance;
     seen.approachSpeed = contact.approachSpeed;
     listener->ContactPointAdded(seen);
     if (std::find(m_heard.begin(), m_heard.end(), listener) == m_heard.end()) m_heard.push_back(listener);

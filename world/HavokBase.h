@@ -74,6 +74,8 @@ struct BodyContact {
   ObjectId other = 0;  // the body it touches
   uint32_t otherShapeKey = 0;
   CVector3 position;
+  CVector3 normal;             // from the other body toward the listener's
+  float distance = 0.0f;       // negative when they interpenetrate
   float approachSpeed = 0.0f;  // units per second; 0 or less when not closing
 };
 // A listener on one body. The level world reports each touching pair once per step;

@@ -99,6 +99,17 @@ void CollisionInstance::SetCollisionFilterInfo(uint32_t collisionId) {
 }
 
 void CollisionInstance::MakeKeyframed() { SetMotionType(kit::MOTION_KEYFRAMED); }
+void CollisionInstance::MakeDynamic() { SetMotionType(kit::MOTION_DYNAMIC); }
+
+bool CollisionInstance::IsKeyframedOrFixed() const {
+  if (m_body == 0) return false;
+  const kit::MotionType type = kit::GetMotionType(m_body);
+  return type == kit::MOTION_KEYFRAMED || type == kit::MOTION_FIXED;
+}
+
+CVector3 CollisionInstance::GetLinearVelocity() const {
+  return m_body != 0 ? FromKit(kit::GetLinearVelocity(m_body)) : CVector3(0.0f, 0.0f, 0.0f);
+}
 
 void CollisionInstance::SetMotionType(kit::MotionType type) {
   if (m_body != 0) kit::SetMotionType(m_body, type);
@@ -110,6 +121,12 @@ void CollisionInstance::ApplyImpulse(const CVector3& linear, const CVector3& ang
   kit::ApplyLinearImpulse(m_body, ToKit(linear));
   if (!kit::IsActive(m_body) && kit::GetObjectWorld(m_body) != 0) kit::Activate(m_body);
   kit::ApplyAngularImpulse(m_body, ToKit(angular));
+}
+
+void CollisionInstance::ApplyPointImpulse(const CVector3& impulse, const CVector3& point) {
+  if (m_body == 0) return;
+  if (!kit::IsActive(m_body) && kit::GetObjectWorld(m_body) != 0) kit::Activate(m_body);
+  kit::ApplyPointImpulse(m_body, ToKit(impulse), ToKit(point));
 }
 
 void CollisionInstance::ApplyKeyFrame(const CVector3& position, const CQuaternion& rotation, float inverseStep) {

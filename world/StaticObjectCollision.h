@@ -55,8 +55,16 @@ class CollisionInstance {
   void SetMotionType(kestrel::physics::MotionType type);
   // The body follows the key frames it is given (ApplyKeyFrame).
   void MakeKeyframed();
+  // The body moves under the simulation's forces.
+  void MakeDynamic();
+  // Whether the body follows key frames or does not move at all (false without a body).
+  bool IsKeyframedOrFixed() const;
+  // The body's linear velocity; zero without a body.
+  CVector3 GetLinearVelocity() const;
   // Wakes the body and gives it the linear and angular impulses.
   void ApplyImpulse(const CVector3& linear, const CVector3& angular);
+  // Wakes the body and gives it the impulse at the world point.
+  void ApplyPointImpulse(const CVector3& impulse, const CVector3& point);
   // Drives a key-framed body to the target over the step (inverse step: 59.94 / the
   // frame step); a body within 1 cm and a rotation term of 0.01 is stopped once.
   void ApplyKeyFrame(const CVector3& position, const CQuaternion& rotation, float inverseStep);

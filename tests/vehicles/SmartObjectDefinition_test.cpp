@@ -108,6 +108,7 @@ TEST_F(SmartObjectDefinitionTest, ADefinitionsRecordsAreResolvedAndTheirLabelsBe
   whole.fields.push_back(LevelStreamWords(Field::State::kCollisionGroups, kListKind, {0x9FB57F53, 0x3A5D68A8}));  // mask 0x44
   Ids(whole, Field::State::kTeam, {Field::kTeamLabels[1]});
   Ids(whole, Field::State::kMeshType, {Field::kMeshTypeLabels2[2]});
+  Int(whole, Field::State::kFlagFields[0][0], 1);  // a rigid body,
   Int(whole, Field::State::kFlagFields[1][0], 1);  // physics-driven
   LevelStreamResource broken = Record("Broken", "SOBStateType");
   Int(broken, Field::State::kInitial, 1);
@@ -160,10 +161,10 @@ TEST_F(SmartObjectDefinitionTest, IncompleteDefinitionsAndRecordsBeyondTheAnnoun
     const char* message;
   };
   kestrel::tools::LevelStreamDescription description;
-  // Two states announced, three in the stream (the stream's total takes the third from
-  // an empty custom-property entry).
+  // Three states announced, four in the stream (the stream's total takes the fourth
+  // from an empty custom-property entry).
   description.types = {{LevelStreamId("SOBLODLevelType"), std::nullopt},
-                       {LevelStreamId("SOBStateType"), 2},
+                       {LevelStreamId("SOBStateType"), 3},
                        {LevelStreamId("SOBCustomPropertyType"), 1},
                        {LevelStreamId("SmartObjectType"), std::nullopt}};
   description.resources.push_back(Lod("Odd", 3));
@@ -172,6 +173,9 @@ TEST_F(SmartObjectDefinitionTest, IncompleteDefinitionsAndRecordsBeyondTheAnnoun
   Id(oddLod, Field::State::kLodLevel, "Odd");
   LevelStreamResource extra = Record("Extra", "SOBStateType");  // a third state of two announced
   description.resources.insert(description.resources.end(), {good, oddLod, extra});
+  LevelStreamResource bodiless = Record("Bodiless", "SOBStateType");
+  Int(bodiless, Field::State::kFlagFields[1][0], 1);
+  description.resources.insert(description.resources.begin() + 1, bodiless);
   const auto definition = [&](const char* name, const char* state) {
     LevelStreamResource record = Record(name, "SmartObjectType");
     Id(record, Field::Definition::kState, state);
@@ -181,15 +185,16 @@ TEST_F(SmartObjectDefinitionTest, IncompleteDefinitionsAndRecordsBeyondTheAnnoun
   definition("MissingState", "NoSuchState");
   definition("BadLod", "OddLod");
   definition("ExtraState", "Extra");
+  definition("NoBody", "Bodiless");
   const std::string messages = Parse(description);
 
   EXPECT_NE(m_handler->GetDefinition(LevelStreamId("Fine")), nullptr);
   for (const Case& c : {Case{"MissingState", "lists state"}, Case{"BadLod", "has an index outside 0 to 2"},
-                        Case{"ExtraState", "state record"}}) {
+                        Case{"ExtraState", "state record"}, Case{"NoBody", "physics-driven but has no rigid body"}}) {
     EXPECT_EQ(m_handler->GetDefinition(LevelStreamId(c.what)), nullptr) << c.what;
     EXPECT_NE(messages.find(c.message), std::string::npos) << c.what << ": " << messages;
   }
-  EXPECT_NE(messages.find("beyond the 2 the level stream announced"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("beyond the 3 the level stream announced"), std::string::npos) << messages;
   EXPECT_NE(messages.find("is refused"), std::string::npos) << messages;
   EXPECT_EQ(m_handler->GetDefinition(LevelStreamId("NoSuchType")), nullptr);
 }
@@ -242,6 +247,43 @@ TEST_F(SmartObjectDefinitionTest, TheWritersTypeWithAMotionEndsInAStateWithoutIt
   EXPECT_EQ(rest->properties.motionId, 0u);
   EXPECT_EQ(rest->staticMeshId, moving->staticMeshId);
   EXPECT_EQ(rest->meshType, 1);
+}
+
+// The level writer's breakable type: each stage is a state entered from the one
+// before when the health falls to the stage's percentage; every state of a solid type
+// has a key-framed body in every collision group.
+TEST_F(SmartObjectDefinitionTest, TheWritersBreakableTypeReachesEachStageByItsThreshold) {
+  kestrel::tools::SmartObjectSource source;
+  source.name = "Barrel";
+  source.mesh = "Whole";
+  source.solid = true;
+  source.hitPoints = 100;
+  source.stages = {{"Burning", 50}, {"Wreck", 0}};
+  kestrel::tools::LevelStreamDescription description;
+  description.resources = kestrel::tools::MakeSmartObjectResources(source);
+  Parse(description);
+  const SmartObject::Definition* barrel = m_handler->GetDefinition(LevelStreamId("Barrel"));
+  ASSERT_NE(barrel, nullptr);
+  EXPECT_EQ(barrel->maxHitPoints, 100u);
+  ASSERT_EQ(barrel->GetNumberOfStates(), 3);
+  EXPECT_EQ(barrel->initialState, barrel->GetState(0));
+  ASSERT_EQ(barrel->thresholds.size(), 2u);
+  EXPECT_EQ(barrel->thresholds[0]->percentage, 0u);
+  EXPECT_EQ(barrel->thresholds[1]->percentage, 50u);
+  for (int index = 0; index < 3; ++index) {
+    const SmartObject::State* state = barrel->GetState(index);
+    EXPECT_EQ(state->properties.flags & SmartObject::Properties::kHasBody, SmartObject::Properties::kHasBody);
+    EXPECT_FALSE(state->properties.IsControlledByHavok());
+    EXPECT_EQ(state->properties.collisionId, 0) << index;  // every group
+    if (index == 2) {
+      EXPECT_TRUE(state->transitions.empty());
+      continue;
+    }
+    ASSERT_EQ(state->transitions.size(), 1u) << index;
+    EXPECT_EQ(state->transitions[0]->targetState, barrel->GetState(index + 1)) << index;
+    // The stage's threshold sends the event its transition waits for.
+    EXPECT_EQ(state->transitions[0]->eventId, barrel->thresholds[1 - index]->eventId) << index;
+  }
 }
 
 }  // namespace

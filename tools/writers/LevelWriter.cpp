@@ -775,11 +775,20 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.motion = pair.substr(7);
         } else if (pair.rfind("end-mode=", 0) == 0 && SmartObjectEndMode(pair.substr(9)) >= 0) {
           source.endMode = SmartObjectEndMode(pair.substr(9));
+        } else if (pair.rfind("hitpoints=", 0) == 0 && ParseNumber(pair.substr(10), number) && number > 0 &&
+                   number <= INT32_MAX) {
+          source.hitPoints = static_cast<int>(number);
+        } else if (pair == "solid") {
+          source.solid = true;
+        } else if (SmartObjectSource::Stage stage; ParseSmartObjectStage(pair, stage)) {
+          source.stages.push_back(stage);
         } else {
           return fail("unknown smartobject key " + pair);
         }
       }
       if (source.endMode != 0 && source.motion.empty()) return fail("smartobject end-mode needs a motion");
+      if (!source.stages.empty() && source.hitPoints == 0) return fail("smartobject stages need hitpoints");
+      if (!source.stages.empty() && !source.motion.empty()) return fail("smartobject stages and a motion exclude each other");
       if (!names.insert(source.name).second) return fail("a second type " + source.name);
       std::vector<LevelStreamResource> resources = MakeSmartObjectResources(source);
       const size_t first = typeRecords.size();
@@ -789,8 +798,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         record.resource = std::move(resource);
         typeRecords.push_back(std::move(record));
       }
-      // The first record is the initial state, which names the mesh and the motion.
+      // The first record is the initial state, which names the mesh and the motion (and
+      // the stages' meshes).
       typeRecords[first].uses.emplace_back(source.mesh, AssetKind::kMesh);
+      for (const SmartObjectSource::Stage& stage : source.stages) {
+        typeRecords[first].uses.emplace_back(stage.mesh, AssetKind::kMesh);
+      }
       if (!source.motion.empty()) typeRecords[first].uses.emplace_back(source.motion, AssetKind::kMotion);
     } else if (word == "npc" || word == "playerbody") {
       Placement placement;

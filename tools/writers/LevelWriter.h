@@ -122,14 +122,18 @@
 //                              a tactics list ("TacticsListType") of at most 16
 //                              tactics, highest priority first
 //                              (tools/writers/TacticsListWriter.h)
-//   smartobject NAME MESH [fade=N] [havok] [motion=MOTION [end-mode=once|loop|pingpong]]
+//   smartobject NAME MESH [fade=N] [havok] [solid] [motion=MOTION [end-mode=once|loop|pingpong]]
+//               [hitpoints=N stage=MESH:PERCENT...]
 //                              a smart-object type NAME ("SmartObjectType") of one
 //                              state, NAME_State, that draws MESH, fading from N units
 //                              (40 by default); with "havok" the state's body is
-//                              physics-driven; with a motion the state plays the
+//                              physics-driven; "solid" gives every state a body in
+//                              every collision group; with a motion the state plays the
 //                              recorded motion MOTION (once by default) and its end
-//                              leads to a second state, NAME_Rest, drawing MESH still
-//                              (tools/writers/SmartObjectWriter.h)
+//                              leads to a second state, NAME_Rest, drawing MESH still;
+//                              with hit points, each stage is a further state drawing
+//                              its mesh once the health falls to its percentage of
+//                              them (tools/writers/SmartObjectWriter.h)
 //   sprite NAME TEXTURE [languageN=TEXTURE...]
 //                              a sprite ("SpriteType") NAME whose default image is
 //                              the texture's shape (the asset NAME_Image, a shape file

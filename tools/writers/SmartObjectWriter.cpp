@@ -18,15 +18,55 @@ LevelStreamResource MeshState(const std::string& name, const SmartObjectSource& 
   state.type = LevelStreamId("SOBStateType");
   state.fields.push_back(LevelStreamWords(Field::State::kMeshType, kLevelStreamIdKind, {Field::kMeshTypeLabels[0]}));
   state.fields.push_back(LevelStreamWords(Field::State::kStaticMesh, kLevelStreamIdKind, {LevelStreamId(source.mesh)}));
-  if (source.havok) {
-    for (const auto& [field, flag] : Field::State::kFlagFields) {
-      if (flag == 0x1 || flag == 0x2) state.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {1}));
-    }
+  for (const auto& [field, flag] : Field::State::kFlagFields) {
+    const bool body = flag == 0x1 && (source.havok || source.solid);
+    const bool dynamic = flag == 0x2 && source.havok;
+    if (body || dynamic) state.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {1}));
+  }
+  if (source.solid) {
+    state.fields.push_back(
+        LevelStreamWords(Field::State::kCollisionGroups, kLevelStreamIdKind, {Field::kAllCollisionGroups}));
   }
   return state;
 }
 
+// Stage `index` (from 1) of the type: the threshold, the transition into it from the
+// state before, and its state. The state before lists the transition.
+void AddStage(const SmartObjectSource& source, size_t index, LevelStreamResource& before,
+              std::vector<LevelStreamResource>& records, LevelStreamResource& definition) {
+  const std::string name = source.name + "_Stage" + std::to_string(index);
+  SmartObjectSource look = source;
+  look.mesh = source.stages[index - 1].mesh;
+  LevelStreamResource threshold;
+  threshold.id = LevelStreamId(name + "_At");
+  threshold.type = LevelStreamId("SOBHitPointThresholdType");
+  threshold.fields.push_back(LevelStreamWords(Field::Threshold::kPercentage, kLevelStreamNumberKind,
+                                              {static_cast<uint32_t>(source.stages[index - 1].percentage)}));
+  threshold.fields.push_back(LevelStreamText(Field::Threshold::kEvent, name));
+  LevelStreamResource transition;
+  transition.id = LevelStreamId(name + "_T");
+  transition.type = LevelStreamId("SOBStateTransitionType");
+  transition.fields.push_back(LevelStreamWords(Field::Transition::kTarget, kLevelStreamIdKind, {LevelStreamId(name)}));
+  transition.fields.push_back(LevelStreamText(Field::Transition::kEvent, name));
+  before.fields.push_back(LevelStreamWords(Field::State::kTransition, kLevelStreamIdKind, {transition.id}));
+  definition.fields.push_back(LevelStreamWords(Field::Definition::kState, kLevelStreamIdKind, {LevelStreamId(name)}));
+  definition.fields.push_back(LevelStreamWords(Field::Definition::kThreshold, kLevelStreamIdKind, {threshold.id}));
+  records.push_back(std::move(threshold));
+  records.push_back(std::move(transition));
+  records.push_back(MeshState(name, look));
+}
+
 }  // namespace
+
+bool ParseSmartObjectStage(const std::string& word, SmartObjectSource::Stage& stage) {
+  const size_t colon = word.rfind(':');
+  if (word.rfind("stage=", 0) != 0 || colon == std::string::npos || colon <= 6) return false;
+  long long percentage = -1;
+  if (!ParseNumber(word.substr(colon + 1), percentage) || percentage < 0 || percentage > 100) return false;
+  stage.mesh = word.substr(6, colon - 6);
+  stage.percentage = static_cast<int>(percentage);
+  return true;
+}
 
 int SmartObjectEndMode(const std::string& word) {
   if (word == "once") return 0;
@@ -51,7 +91,21 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
     state.fields.push_back(
         LevelStreamWords(Field::State::kTransition, kLevelStreamIdKind, {LevelStreamId(restedName)}));
   }
+  // Each stage's state follows the one before it.
+  std::vector<LevelStreamResource> stageStates;
+  std::vector<LevelStreamResource> stageRecords;
+  LevelStreamResource stageFields;  // the definition's fields the stages add
+  for (size_t index = 1; index <= source.stages.size(); ++index) {
+    LevelStreamResource& before = index == 1 ? state : stageStates.back();
+    std::vector<LevelStreamResource> made;
+    AddStage(source, index, before, made, stageFields);
+    stageStates.push_back(std::move(made.back()));
+    made.pop_back();
+    for (LevelStreamResource& record : made) stageRecords.push_back(std::move(record));
+  }
   records.push_back(std::move(state));
+  for (LevelStreamResource& record : stageRecords) records.push_back(std::move(record));
+  for (LevelStreamResource& record : stageStates) records.push_back(std::move(record));
   if (!source.motion.empty()) {
     records.push_back(MeshState(restName, source));
     LevelStreamResource rested;
@@ -76,6 +130,11 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
   }
   definition.fields.push_back(LevelStreamWords(Field::Definition::kFadeDistance, kLevelStreamNumberKind,
                                                {static_cast<uint32_t>(source.fadeDistance)}));
+  for (LevelStreamField& field : stageFields.fields) definition.fields.push_back(std::move(field));
+  if (source.hitPoints > 0) {
+    definition.fields.push_back(LevelStreamWords(Field::Definition::kMaxHitPoints, kLevelStreamNumberKind,
+                                                 {static_cast<uint32_t>(source.hitPoints)}));
+  }
   records.push_back(std::move(definition));
   return records;
 }

@@ -8,6 +8,13 @@
 // still, through a "SOBStateTransitionType" record NAME_Rested. The other records come
 // before the definition: the program resolves a definition's states when its last
 // definition record is read.
+//
+// A breakable type gives its hit points and its stages: stage K (1, 2, ...) is a state
+// NAME_StageK drawing its own mesh, entered from the state before it when the health
+// falls to the stage's percentage of the hit points (a "SOBHitPointThresholdType"
+// record NAME_StageK_At sending the event NAME_StageK, and a transition
+// NAME_StageK_T). A solid type's states have a rigid body in every collision group
+// (key-framed, or physics-driven with havok), so bullets strike it.
 
 #include <string>
 #include <vector>
@@ -23,7 +30,18 @@ struct SmartObjectSource {
   bool havok = false;   // the state's body is physics-driven
   std::string motion;   // the recorded motion's asset; empty: none
   int endMode = 0;      // 0 once, 1 loop, 2 ping-pong
+  int hitPoints = 0;
+  bool solid = false;
+  struct Stage {
+    std::string mesh;
+    int percentage = 0;  // 0 to 100
+  };
+  std::vector<Stage> stages;
 };
+
+// A "stage=MESH:PERCENT" word's stage; false for another word or a percentage outside
+// 0 to 100.
+bool ParseSmartObjectStage(const std::string& word, SmartObjectSource::Stage& stage);
 
 // The end-mode word of a smartobject line ("once", "loop", "pingpong"); -1 for another.
 int SmartObjectEndMode(const std::string& word);

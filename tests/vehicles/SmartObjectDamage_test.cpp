@@ -1,0 +1,330 @@
+// Smart-object damage: amounts not above the minimum (from the placed "SOBMinimumHits"
+// property, whenever it comes) change nothing, the hit-point thresholds the health
+// falls through send their events highest first (a 100 % threshold on the first
+// damage), a lethal explosion waits for the spawner's delay once, collisions queue up
+// to eight a frame, and the impact sequences of a part are dealt in a shuffled order.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/VOP.h"
+#include "game/CheckpointMgr.h"
+#include "game/IEvent.h"
+#include "game/Timer.h"
+#include "scene/CCollision.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
+#include "scene/CSimNodeFactory.h"
+#include "scene/DamageEvent.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/PlacedTriggers.h"
+#include "scriptobjects/TriggerObject.h"
+#include "tests/support/LevelStreamParse.h"
+#include "tests/support/PlacedObjectsData.h"
+#include "tools/writers/LevelStreamWriter.h"
+#include "vehicles/SmartObjectAction.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectFields.h"
+#include "vehicles/SmartObjectImpactOrder.h"
+#include "vehicles/SmartObjectInstance.h"
+#include "vehicles/SmartObjectManager.h"
+#include "vehicles/SpawnSmartObject.h"
+
+namespace smart_object_damage_test {
+
+namespace Field = SmartObjectField;
+using kestrel::tools::LevelStreamId;
+using kestrel::tools::LevelStreamResource;
+using kestrel::tools::LevelStreamText;
+using kestrel::tools::LevelStreamWords;
+
+constexpr uint32_t kIntKind = 1;
+constexpr uint32_t kIdKind = 2;
+
+LevelStreamResource Record(const char* name, const char* type) {
+  LevelStreamResource resource;
+  resource.id = LevelStreamId(name);
+  resource.type = LevelStreamId(type);
+  return resource;
+}
+void Int(LevelStreamResource& record, uint32_t field, int32_t value) {
+  record.fields.push_back(LevelStreamWords(field, kIntKind, {static_cast<uint32_t>(value)}));
+}
+void Id(LevelStreamResource& record, uint32_t field, const char* name) {
+  record.fields.push_back(LevelStreamWords(field, kIdKind, {LevelStreamId(name)}));
+}
+
+// The field of the placed "SOBMinimumHits" property that holds the barrel's minimum
+// damage.
+constexpr uint32_t kBarrelMinimumHitsField = 0x5A5A5A5A;
+const std::string kMinimumHits = "MinHits SOBMinimumHits 0 0 0 0 0x5A5A5A5A=int:5";
+
+// "Barrel": 100 hit points, minimum damage 5 (from the "SOBMinimumHits" property),
+// thresholds 100 %, 50 % and 25 % whose events lead Whole to Dented, Dented to Cracked
+// and Cracked to Broken; a collision leads Whole to Knocked. Thresholds fired out of
+// order leave the barrel short of Broken.
+std::vector<LevelStreamResource> BarrelRecords() {
+  std::vector<LevelStreamResource> records;
+  for (const auto& [name, percentage] : {std::pair{"Hit100", 100}, std::pair{"Hit50", 50}, std::pair{"Hit25", 25}}) {
+    LevelStreamResource threshold = Record(name, "SOBHitPointThresholdType");
+    Int(threshold, Field::Threshold::kPercentage, percentage);
+    threshold.fields.push_back(LevelStreamText(Field::Threshold::kEvent, name));
+    records.push_back(threshold);
+  }
+  const char* chain[][3] = {{"Whole", "Hit100", "Dented"},
+                            {"Dented", "Hit50", "Cracked"},
+                            {"Cracked", "Hit25", "Broken"},
+                            {"Whole", "Collided", "Knocked"}};
+  for (const auto& [from, event, to] : chain) {
+    const std::string name = std::string(from) + "_" + event;
+    LevelStreamResource transition = Record(name.c_str(), "SOBStateTransitionType");
+    Id(transition, Field::Transition::kTarget, to);
+    transition.fields.push_back(LevelStreamText(Field::Transition::kEvent, event));
+    records.push_back(transition);
+  }
+  for (const char* name : {"Whole", "Dented", "Cracked", "Broken", "Knocked"}) {
+    LevelStreamResource state = Record(name, "SOBStateType");
+    for (const auto& [from, event, to] : chain) {
+      if (std::strcmp(from, name) == 0) Id(state, Field::State::kTransition, (std::string(from) + "_" + event).c_str());
+    }
+    records.push_back(state);
+  }
+  LevelStreamResource barrel = Record("Barrel", "SmartObjectType");
+  barrel.fields.push_back(LevelStreamText(Field::Definition::kName, "Barrel"));
+  for (const char* name : {"Whole", "Dented", "Cracked", "Broken", "Knocked"})
+    Id(barrel, Field::Definition::kState, name);
+  for (const char* name : {"Hit100", "Hit50", "Hit25"}) Id(barrel, Field::Definition::kThreshold, name);
+  Int(barrel, Field::Definition::kMaxHitPoints, 100);
+  Int(barrel, Field::Definition::kContactListener, 1);
+  barrel.fields.push_back(LevelStreamWords(Field::Definition::kMinimumHits, kIdKind, {kBarrelMinimumHitsField}));
+  records.push_back(barrel);
+  return records;
+}
+
+class SmartObjectDamageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    CheckpointMgr::DestroyForTests();
+    PlacedTriggers::InitClass();
+    FillScriptObjectServices();
+    SmartObject::Manager::InitClass();
+    SpawnSmartObject::InitClass();
+    ESM::Timer::Init();
+    Factory()->OnAssetsLoaded();
+    ParseBarrel();
+    // The property, placed after the definitions were read, gives them their minimum.
+    objects_.AddLine(kMinimumHits);
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
+    PlacedTriggers::CreateScriptObjects();
+  }
+  void ParseBarrel() {
+    kestrel::tools::LevelStreamDescription description;
+    description.resources = BarrelRecords();
+    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    SmartObject::Manager::Init();
+    barrel_ = SmartObject::Manager::GetDefinitionHandler()->GetDefinition(LevelStreamId("Barrel"));
+    ASSERT_NE(barrel_, nullptr);
+  }
+  void TearDown() override {
+    ESM::Timer::Shutdown();
+    PlacedTriggers::Shutdown();
+    Factory()->OnShutdown();
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+    SmartObject::Manager::Shutdown();
+  }
+  static ISimNodeConstructor* Factory() { return CSimNodeFactory::FindConstructor(SmartObject::Factory::kTypeId); }
+
+  // A barrel placed by no spawner.
+  SmartObject::Instance* NewBarrel() {
+    auto* barrel = static_cast<SmartObject::Instance*>(Factory()->CreateSimNode(LevelStreamId("Barrel")));
+    if (barrel != nullptr) barrel->Initialize(LevelStreamId("Barrel"), nullptr, -1);
+    return barrel;
+  }
+  // A barrel made by a start-active spawner with the placed fields.
+  SmartObject::Instance* SpawnedBarrel(const std::string& fields) {
+    objects_.Unload();
+    objects_.AddLine(kMinimumHits);
+    objects_.AddLine("Spawner SmartObject 5 6 0 0 0x6E167DD5=text:Barrel 0x3543808E=int:1 " + fields);
+    EXPECT_TRUE(objects_.Load()) << objects_.Error();
+    PlacedTriggers::CreateScriptObjects();
+    TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
+    std::vector<SmartObject::Instance*>* list = SmartObject::Manager::GetInstancesPtr();
+    return list != nullptr && list->size() == 1 ? list->front() : nullptr;
+  }
+  std::string StateOf(const SmartObject::Instance& barrel) const {
+    for (const char* name : {"Whole", "Dented", "Cracked", "Broken", "Knocked"}) {
+      if (barrel.GetState() != nullptr && barrel.GetState()->id == LevelStreamId(name)) return name;
+    }
+    return "none";
+  }
+  static DamageEvent Explosion(float amount) {
+    DamageEvent event;
+    event.InitializeAsExplosionDamage(nullptr, nullptr, amount, CVector3(0.0f, 0.0f, 0.0f));
+    return event;
+  }
+
+  SmartObject::Definition* barrel_ = nullptr;
+  testsupport::PlacedObjectsData objects_;
+};
+
+TEST_F(SmartObjectDamageTest, DamageFallsThroughTheThresholdsHighestFirst) {
+  struct Case {
+    std::vector<float> hits;
+    const char* state;
+    float hitPoints;
+  } cases[] = {
+      {{5.0f}, "Whole", 100.0f},                  // not above the minimum damage
+      {{5.5f}, "Dented", 94.5f},                  // the 100 % threshold on the first damage
+      {{10.0f, 10.0f}, "Dented", 80.0f},          // only at full health
+      {{40.0f, 20.0f}, "Cracked", 40.0f},         // 100 %, then 60 to 40 through 50 %
+      {{40.0f, 50.0f}, "Broken", 10.0f},          // 60 to 10: 50 %, then 25 %
+      {{40.0f, 20.0f, 10.0f}, "Cracked", 30.0f},  // 40 to 30 crosses nothing
+      {{100.0f, 10.0f}, "Broken", 0.0f},          // all three at once; nothing once at 0
+  };
+  for (const Case& c : cases) {
+    SmartObject::Instance* barrel = NewBarrel();
+    ASSERT_NE(barrel, nullptr);
+    for (float hit : c.hits) barrel->TakeDamage(hit);
+    EXPECT_EQ(StateOf(*barrel), c.state) << c.hits.size() << " hits, first " << c.hits[0];
+    EXPECT_FLOAT_EQ(barrel->GetHitPoints(), c.hitPoints) << c.hits.size() << " hits, first " << c.hits[0];
+    barrel->MarkForDestruction(0);
+    CDestructorQueue::Reset();
+  }
+}
+
+TEST_F(SmartObjectDamageTest, TheMinimumHitsPropertyGivesTheMinimumDamageBeforeOrAfterTheDefinitions) {
+  EXPECT_EQ(barrel_->minimumDamage, 5);  // the property came after the definitions
+  // Definitions read while the property exists take it at once.
+  SmartObject::Manager::GetDefinitionHandler()->DeleteDefinitions();
+  ParseBarrel();
+  EXPECT_EQ(barrel_->minimumDamage, 5);
+  // Without the property (a new level) the minimum stays 0.
+  SmartObject::Manager::Shutdown();
+  ParseBarrel();
+  EXPECT_EQ(barrel_->minimumDamage, 0);
+}
+
+TEST_F(SmartObjectDamageTest, ADamageEventSentToTheInstanceIsTakenAtOnce) {
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  DamageEvent hit;
+  hit.InitializeAsGenericDamage(nullptr, barrel, 10.0f);
+  barrel->HandleEventOrMessage(hit);
+  EXPECT_FLOAT_EQ(barrel->GetHitPoints(), 90.0f);
+  DamageEvent blast = Explosion(200.0f);
+  barrel->HandleDamage(blast);  // no spawner asks for a delay
+  EXPECT_FLOAT_EQ(barrel->GetHitPoints(), -110.0f);
+  EXPECT_EQ(StateOf(*barrel), "Broken");
+}
+
+TEST_F(SmartObjectDamageTest, ALethalExplosionWaitsForTheSpawnersDelayOnce) {
+  SmartObject::Instance* barrel = SpawnedBarrel("0x56CDDB60=int:1 0x55FA7718=int:30");
+  ASSERT_NE(barrel, nullptr);
+  const DamageEvent small = Explosion(20.0f);
+  barrel->HandleDamage(small);  // not lethal: taken at once
+  EXPECT_FLOAT_EQ(barrel->GetHitPoints(), 80.0f);
+  const DamageEvent lethal = Explosion(80.0f);
+  barrel->HandleDamage(lethal);
+  EXPECT_TRUE(barrel->IsDeathPending());
+  EXPECT_FLOAT_EQ(barrel->GetHitPoints(), 80.0f);
+  ESM::Timer::UpdateTimers(20.0f);
+  barrel->HandleDamage(lethal);  // does not restart the delay
+  ESM::Timer::UpdateTimers(9.0f);
+  EXPECT_FLOAT_EQ(barrel->GetHitPoints(), 80.0f);
+  ESM::Timer::UpdateTimers(1.0f);
+  EXPECT_FALSE(barrel->IsDeathPending());
+  EXPECT_FLOAT_EQ(barrel->GetHitPoints(), 0.0f);
+  EXPECT_EQ(StateOf(*barrel), "Broken");
+}
+
+TEST_F(SmartObjectDamageTest, EightCollisionsWaitForThePostUpdateAndTheNinthIsDropped) {
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  // The collision event's name is not known: the transition is given its id.
+  barrel->GetState()->transitions[1]->eventId = SmartObject::Instance::kCollisionEvent;
+  CCollision collision;
+  for (int i = 0; i < 9; ++i) barrel->QueueCollisionResponse(collision);
+  EXPECT_EQ(barrel->GetQueuedCollisionCount(), SmartObject::Instance::kCollisionQueueSize);
+  barrel->PostUpdate(1.0f);
+  EXPECT_EQ(barrel->GetQueuedCollisionCount(), 0);
+  EXPECT_EQ(StateOf(*barrel), "Knocked");
+}
+
+uint32_t g_draws[8] = {};
+int g_drawn = 0;
+uint32_t NextDraw() { return g_draws[g_drawn++ % 8]; }
+
+TEST_F(SmartObjectDamageTest, APartsImpactSequencesAreDealtInAShuffledOrder) {
+  // The draws 2, 0, 1 shuffle 0 1 2 into 1 0 2: 0<->2, 1<->0, 2<->1.
+  const uint32_t draws[8] = {2, 0, 1, 0, 0, 0, 0, 0};
+  std::memcpy(g_draws, draws, sizeof draws);
+  struct Case {
+    uint32_t count;
+    std::vector<int> played;
+  } cases[] = {
+      {3, {0, 0, 0, 1, 0, 2}},  // entry 0 until the cursor first reaches the count, then dealt
+      {1, {0, 0, 0}},
+      {0, {-1, -1}},  // no sequences, or more than five: none plays
+      {6, {-1}},
+  };
+  for (const Case& c : cases) {
+    SmartObject::ImpactOrder order;
+    g_drawn = 0;
+    std::vector<int> played;
+    for (size_t i = 0; i < c.played.size(); ++i) played.push_back(order.Next(c.count, &NextDraw));
+    EXPECT_EQ(played, c.played) << c.count;
+  }
+}
+
+// Statements: a keyword and up to 12 arguments split at spaces and commas, each
+// action's argument range checked; an unknown keyword or an empty statement runs
+// nothing.
+TEST_F(SmartObjectDamageTest, ActionStatementsRunWhenTheirKeywordAndArgumentCountFit) {
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  struct Case {
+    const char* statement;
+    int result;
+  } cases[] = {
+      {"MarkAsDestroyed", 0},
+      {"", -1},
+      {"   ", -1},
+      {"NoSuchAction 1", -1},
+      {"markasdestroyed", -1},  // keywords are case-sensitive
+      {"ResetHitpoints extra", -1},
+      {"AttachMMG 1 2 3 4 5 6", -1},       // at least 7
+      {"AttachMMG 1,2,3,4,5,6,7", 0},      // commas separate too
+      {"AttachMMG 1 2 3 4 5 6 7 8 9 10 11", 0},
+      {"AttachMMG 1 2 3 4 5 6 7 8 9 10 11 12 13", -1},  // twelve kept: more than 11
+      {"MessageOnTimer 1", -1},
+      {"SendMessages Open,Doors", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, c.statement), c.result) << c.statement;
+  }
+  // A statement longer than the buffer is cut to its first 511 characters.
+  const std::string longStatement = "AttachMMG 1 2 3 4 5 6 7" + std::string(600, ' ') + "8 9 10 11 12";
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, longStatement.c_str()), 0);
+}
+
+TEST_F(SmartObjectDamageTest, ATransitionsStatementsRunInOrderAfterItsTargetState) {
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  // Whole's 100 % threshold leads to Dented: the statements give the health back and
+  // arm the message timer, whose event (half a second later) leads on to Cracked.
+  barrel->GetState()->transitions[0]->actions = "ResetHitpoints\nNoSuchAction\nMessageOnTimer 0.5 Hit50";
+  barrel->TakeDamage(10.0f);
+  EXPECT_EQ(StateOf(*barrel), "Dented");
+  EXPECT_FLOAT_EQ(barrel->GetHitPoints(), 100.0f);
+  ESM::Timer::UpdateTimers(29.0f);
+  EXPECT_EQ(StateOf(*barrel), "Dented");
+  ESM::Timer::UpdateTimers(1.0f);
+  EXPECT_EQ(StateOf(*barrel), "Cracked");
+}
+
+}  // namespace smart_object_damage_test
