@@ -77,9 +77,10 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
     } else if (key == "groups") {
       out.push_back(HexField(PlacedTriggerField::kGroups) + "=list:" + value);
     } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route" || key == "squad" ||
-               key == "archetype") {
+               key == "archetype" || key == "rig") {
       const char* property = key == "parachute"   ? NpcProperty::kParachuteType
                              : key == "archetype" ? NpcProperty::kArchetype
+                             : key == "rig"       ? NpcProperty::kRigPoint
                              : key == "drop"    ? NpcProperty::kOnDeathDrop
                              : key == "route"   ? NpcProperty::kPatrolRoute
                              : key == "squad"   ? NpcProperty::kSquad
