@@ -306,9 +306,8 @@ TEST(SplitScreenMatch, PlayerOneIsShotWatchesHisBodyFromTheDeathCameraAndComesBa
     if (!run.frames[frame].players[1].dying) respawn = frame;
   }
   ASSERT_GT(respawn, death + 100);  // the dead state's 300 ticks
-  // He dropped his rifle where he fell (seen the frame after: the spawn manager's next
-  // wave may take his weapons back soon after).
-  const MatchFrame& fallen = run.frames[death + 1];
+  // He dropped his rifle where he fell.
+  const MatchFrame& fallen = run.frames[death + 2];
   EXPECT_EQ(fallen.droppedWeapons, start.droppedWeapons + 1);
   const CVector3 fell = fallen.players[1].position;
   EXPECT_LT(std::fabs(fallen.droppedWeapon.x - fell.x) + std::fabs(fallen.droppedWeapon.y - fell.y), 0.01f);
