@@ -2,9 +2,10 @@
 // input file (fight_input.txt): the guard who has the player in his sights turns, aims
 // and fires at him, the player's health falls, and the player walks up and shoots the
 // guard dead; walking on north he comes into the patrol's sight, who breaks his walk
-// off and fires at him, and his shot turns the picket on his rig point onto him, who
-// fires too; the player backs away out of their sight, the patrol walks his route
-// again and the picket keeps his rig point. Two runs give the same frames.
+// off and fires at him, and the picket on his rig point, who watches that ground,
+// fires too; the player backs away out of their sight (his own squad, gathering on
+// him, with him), the patrol walks his route again and the picket, once he has seen
+// no enemy for a while, stands in his rig point again. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ ShotsAtPlayer ShotsOf(const std::vector<SoldierFrame>& frames) {
 float GroundDistance(const CVector3& a, const CVector3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 TEST(DemoFight, TheGuardThePatrolAndThePicketFireAtThePlayerWhoKillsTheGuardTwiceAlike) {
-  constexpr int kFrames = 1000;
+  constexpr int kFrames = 1300;
   kestrel::test::StartProgramOnDemoDisc();
   const std::vector<FightFrame> run = Fight(kFrames);
   ASSERT_EQ(run.size(), static_cast<size_t>(kFrames));
