@@ -145,7 +145,7 @@ TEST(DemoCloseCombat, TheGuardStrikesThePlayerAtCloseRangeAndSquadMembersWalkToT
   // Every squad member is walked to his place by the path-finder tactic; the player's
   // own squad (the last two placed) gathers on him from 36 units away.
   const size_t last = run.back().soldiers.size();
-  ASSERT_EQ(last, 8u);
+  ASSERT_EQ(last, 9u);
   for (size_t s = 0; s < last; ++s) {
     if (!run.front().soldiers[s].inSquad) continue;
     bool walkedByPathFinder = false;
