@@ -144,6 +144,13 @@ bool CLocomotionAction::Run(float dt, SoldierAI* agent) {
   }
   if (m_restart) {
     m_restart = false;
+    // A walk leaves the rig he stood in (a fixed-fire rig after a fight, say): it is
+    // given back with its chain, so that it holds him no longer.
+    AI::RuntimeRig::RigController& rigs = agent->GetRigController();
+    if (rigs.GetRig() != nullptr) {
+      rigs.UnLockRig(rigs.GetRig());
+      rigs.SetRig(nullptr);
+    }
     // A re-planned walk goes on from where the last planner placed him.
     if (!Plan(*agent, *controller, m_points)) return Stand(*controller, m_solversMade > 0);
   }

@@ -117,6 +117,8 @@ void ShortRangeMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint
   } else {
     carried.SetInfo(endHeading, endPose, AD_NONE);
   }
+  m_endHeading = endHeading;
+  m_endPose = endPose;
   const CORE_POSE startClass = Classify(startPose, CP_OTHER);
   const CORE_POSE endClass = Classify(endPose, CP_STAND_HIGH);
   // The queue's clip tasks are made on the soldier's choreographer.
@@ -207,5 +209,9 @@ bool ShortRangeMotionPlanning::Execute(float seconds, SoldierAnimationController
   while (m_current < m_tasks.size() && m_tasks[m_current]->Execute(dt, position, heading, skeleton)) ++m_current;
   controller.GetChoreographer().StopUse();
   controller.SetNpcPositionOrientation(position, heading);
-  return m_current >= m_tasks.size();
+  const bool finished = m_current >= m_tasks.size();
+  // The move is over: the next one starts from the stance it ended in, not from the
+  // stance a stationary animation left before it.
+  if (finished) controller.GetLocomotionPersistantInfo().SetInfo(m_endHeading, m_endPose, AD_NONE);
+  return finished;
 }

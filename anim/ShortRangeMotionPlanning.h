@@ -68,4 +68,7 @@ class ShortRangeMotionPlanning : public MotionPlanning {
   std::vector<ShortRangeTask*> m_tasks;  // owned
   size_t m_current = 0;
   bool m_waitingForPoseChange = false;
+  // The heading (radians) and core pose the move ends in.
+  float m_endHeading = 0.0f;
+  uint32_t m_endPose = 0;
 };
