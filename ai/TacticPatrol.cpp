@@ -10,12 +10,13 @@
 
 namespace AI::TacticPatrol {
 
-std::vector<CVector3> PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass, const CVector3& from) {
-  std::vector<CVector3> way;
+CLocomotionAction::WayPoints PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass,
+                                     const CVector3& from) {
+  CLocomotionAction::WayPoints way;
   CVector3 previous = from;
   for (int i = 0; i < route.numPoints; ++i) {
     const CVector3& point = route.points[pass % 2 == 0 ? i : route.numPoints - 1 - i];
-    PathWay::AppendStretch(agent, previous, point, way);
+    if (!PathWay::AppendStretch(agent, previous, point, way)) break;
     previous = point;
   }
   return way;
@@ -28,7 +29,7 @@ bool Eval(SoldierAI& agent) {
   const SceneNode* node = agent.GetGameObject();
   if (node == nullptr) return false;
   const int32_t pass = agent.GetPatrolPasses();
-  std::vector<CVector3> way = PassWay(agent, *route, pass, node->GetPosition());
+  const CLocomotionAction::WayPoints way = PassWay(agent, *route, pass, node->GetPosition());
   if (!agent.Actions().AddAction(std::make_unique<CLocomotionAction>(way))) return false;
   agent.CountPatrolPass();
   return true;

@@ -38,7 +38,6 @@ ShortRangeMotionPlanning::~ShortRangeMotionPlanning() {
 
 float ShortRangeMotionPlanning::ProcessPath(const StartWayPoint& start, const MiddleWayPointList& middles,
                                             const EndWayPoint& end) {
-  m_points.reserve(middles.size() + 2);
   m_points.push_back(start.Position());
   float length = 0.0f;
   auto add = [&](const CVector3& point) {

@@ -64,7 +64,7 @@ class ShortRangeMotionPlanning : public MotionPlanning {
   void Append(ShortRangeTask* task);
 
   float m_pathLength = 0.0f;
-  std::vector<CVector3> m_points;
+  FixedList<CVector3, kMaxWayPoints> m_points;
   std::vector<ShortRangeTask*> m_tasks;  // owned
   size_t m_current = 0;
   bool m_waitingForPoseChange = false;
