@@ -36,13 +36,13 @@ int NearestPassPoint(const PatrolRoutes::Route& route, int32_t pass, const CVect
 
 }  // namespace
 
-std::vector<CVector3> PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass, const CVector3& from,
-                              bool resumed) {
-  std::vector<CVector3> way;
+CLocomotionAction::WayPoints PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass,
+                                     const CVector3& from, bool resumed) {
+  CLocomotionAction::WayPoints way;
   CVector3 previous = from;
   for (int i = resumed ? NearestPassPoint(route, pass, from) : 0; i < route.numPoints; ++i) {
     const CVector3& point = PassPoint(route, pass, i);
-    PathWay::AppendStretch(agent, previous, point, way);
+    if (!PathWay::AppendStretch(agent, previous, point, way)) break;
     previous = point;
   }
   return way;
@@ -55,7 +55,8 @@ bool Eval(SoldierAI& agent) {
   const SceneNode* node = agent.GetGameObject();
   if (node == nullptr) return false;
   const int32_t pass = agent.GetPatrolPasses();
-  std::vector<CVector3> way = PassWay(agent, *route, pass, node->GetPosition(), agent.IsPatrolPassResumed());
+  const CLocomotionAction::WayPoints way =
+      PassWay(agent, *route, pass, node->GetPosition(), agent.IsPatrolPassResumed());
   if (!agent.Actions().AddAction(std::make_unique<CLocomotionAction>(way))) return false;
   // He keeps watch while he walks: an enemy in sight ends the walk.
   agent.Actions().AddLinkedAction(std::make_unique<PatrolLookoutAction>());

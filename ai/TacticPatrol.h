@@ -10,8 +10,8 @@
 // else claims him. Main thread only.
 
 #include <cstdint>
-#include <vector>
 
+#include "ai/CLocomotionAction.h"
 #include "core/CVector3.h"
 
 class SoldierAI;
@@ -27,9 +27,9 @@ namespace AI::TacticPatrol {
 bool Eval(SoldierAI& agent);
 // The way points of the agent's pass over the route from `from`: the route's points
 // in order for an even pass, backwards for an odd one, with the inner points of the
-// network's path for each stretch. A resumed pass starts at its way point nearest to
-// `from`.
-std::vector<CVector3> PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass, const CVector3& from,
-                              bool resumed);
+// network's path for each stretch; a pass longer than a walk holds is cut where it is
+// full (with a message). A resumed pass starts at its way point nearest to `from`.
+CLocomotionAction::WayPoints PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass,
+                                     const CVector3& from, bool resumed);
 
 }  // namespace AI::TacticPatrol

@@ -38,7 +38,6 @@ ShortRangeMotionPlanning::~ShortRangeMotionPlanning() {
 
 float ShortRangeMotionPlanning::ProcessPath(const StartWayPoint& start, const MiddleWayPointList& middles,
                                             const EndWayPoint& end) {
-  m_points.reserve(middles.size() + 2);
   m_points.push_back(start.Position());
   float length = 0.0f;
   auto add = [&](const CVector3& point) {
@@ -91,7 +90,9 @@ CORE_POSE ShortRangeMotionPlanning::Classify(uint32_t corePose, CORE_POSE none) 
 }
 
 void ShortRangeMotionPlanning::Append(ShortRangeTask* task) {
-  if (task != nullptr) m_tasks.push_back(task);
+  if (task == nullptr || m_tasks.push_back(task)) return;
+  SysPrintMsg("Locomotion: a short move holds at most %d clip tasks; the rest are left out\n", kMaxTasks);
+  delete task;
 }
 
 void ShortRangeMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles,

@@ -936,7 +936,7 @@ ShotWalk WalkAndShoot(int shotFrame, int frames) {
   const CVector3 from = rifleman->GetPosition();
   const float heading = rifleman->GetAnimationController().GetOrientation();
   const CVector3 ahead(-std::sin(heading), std::cos(heading), 0.0f);
-  agent.Actions().AddAction(std::make_unique<CLocomotionAction>(std::vector<CVector3>{from + ahead * 12.0f}));
+  agent.Actions().AddAction(std::make_unique<CLocomotionAction>(CLocomotionAction::WayPoints{from + ahead * 12.0f}));
   const ORVO::Character::Skeleton& skeleton = rifleman->GetPoseSkeleton();
   const int chest = skeleton.FindJoint("JO_thoracic");
   for (int frame = 0; frame < frames; ++frame) {
