@@ -163,8 +163,13 @@ bool CLocomotionAction::Run(float dt, SoldierAI* agent) {
   if (GetTarget() != nullptr) m_solver->SetTargetLocation(GetAimPointA());
   if (m_solver->Execute(dt * kSecondsPerTick, *controller)) {
     m_solver.reset();
-    // After the turn on the spot, the walk.
-    if (m_turning && Plan(*agent, *controller, m_points)) return true;
+    // After the turn on the spot, the walk: it starts where the turn left him, facing
+    // the first stretch and standing high (the stance a stationary task left earlier
+    // no longer holds).
+    if (m_turning) {
+      m_startPose = Pose{controller->GetNpcHeading(), LOCOMOTION::kHighStandingCorePose};
+      if (Plan(*agent, *controller, m_points)) return true;
+    }
     return Stand(*controller, true);
   }
   RepathInfo repath;

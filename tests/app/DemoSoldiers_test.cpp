@@ -18,6 +18,7 @@
 #include "ai/SoldierAI.h"
 #include "ai/TacticHitReaction.h"
 #include "anim/HighResMotionPlanning.h"
+#include "anim/LocomotionTypes.h"
 #include "anim/MatrixBlend.h"
 #include "anim/Ragdoll.h"
 #include "anim/RTRMotionGraph.h"
@@ -31,6 +32,7 @@
 #include "anim/data/AnimationData.h"
 #include "anim/data/SkeletonData.h"
 #include "core/CRC32.h"
+#include "core/NameCrc.h"
 #include "core/ResourceManager.h"
 #include "game/CheckpointMgr.h"
 #include "gfxlib/Model.h"
@@ -904,6 +906,28 @@ TEST(DemoStart, EveryLivingSoldierKeepsMovingWhileHeStands) {
   }
   // The squads' members stood at their places for much of the run.
   EXPECT_GT(secondsStood, 40);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// A walk to a place straight behind the rifleman, after a task in a rig left him in its
+// idle's stance (a pose no step starts from), first turns him on the spot and then
+// walks him there: the walk sets off from where the turn left him.
+TEST(DemoStart, ARiflemanSentBehindHimselfFromARigsIdleTurnsAndWalksThere) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CSoldierObject* rifleman = LevelRifleman();
+  ASSERT_NE(rifleman, nullptr);
+  for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
+  SoldierAI& agent = rifleman->GetAgent();
+  agent.Actions().ClearActionList();
+  SoldierAnimationController& controller = rifleman->GetAnimationController();
+  const float heading = controller.GetOrientation();
+  controller.GetLocomotionPersistantInfo().SetInfo(heading, NameCrc("standing"), LOCOMOTION::AD_NONE);
+  const CVector3 from = rifleman->GetPosition();
+  const CVector3 behind = from + CVector3(std::sin(heading), -std::cos(heading), 0.0f) * 5.0f;
+  agent.Actions().AddAction(std::make_unique<CLocomotionAction>(std::vector<CVector3>{behind}));
+  for (int frame = 0; frame < 360; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_LT(rifleman->GetPosition().DistanceXY(behind), 1.0f) << "he never walked behind himself";
   kestrel::test::EndLevelByChangeRequest();
 }
 
