@@ -10,6 +10,9 @@
 
 #include "ai/SmartObjectTargetable.h"
 #include "ai/TargetableFakeObject.h"
+#include "ai/TargetingSystem.h"
+#include "core/GameTicks.h"
+#include "tests/ai/TargetFixture.h"
 #include "core/VOP.h"
 #include "game/IEvent.h"
 #include "scene/CDestructorQueue.h"
@@ -138,6 +141,28 @@ TEST_F(SmartObjectTargetableTest, OnlyAStateThatLetsTheAIAimHasAView) {
   Send("Return");
   ASSERT_NE(SceneNodeCast<TargetableObject>(bunker_), nullptr);
   EXPECT_EQ(TargetableObject::GetTargetCount(), listed);
+}
+
+// An Allied agent 10 units from the Axis object: an Axis marker 25 units away scores
+// 75 (as a soldier scores) and wins over the object's 30; once the marker is gone the
+// object is the best target, until it leaves the state the AI may aim at.
+TEST_F(SmartObjectTargetableTest, AnAgentsTargetingSystemPicksTheObjectByItsScore) {
+  target_test::Marker agent({10.0f, 10.0f, 0.0f}, TargetableObject::kAllied);
+  TargetingSystem& targeting = agent.Targeting(50.0f);
+  const auto compute = [&targeting] {
+    targeting.Update(kSecondsPerTick);
+    return targeting.ComputeBestTarget();
+  };
+  TargetableObject* view = SceneNodeCast<TargetableObject>(bunker_);
+  ASSERT_NE(view, nullptr);
+  {
+    target_test::Marker soldier({10.0f, 35.0f, 0.0f}, TargetableObject::kAxis);
+    EXPECT_EQ(compute(), &soldier);
+  }
+  EXPECT_EQ(compute(), view);
+  EXPECT_FLOAT_EQ(targeting.GetTargetScore(), 30.0f);
+  Send("Leave");
+  EXPECT_EQ(compute(), nullptr);
 }
 
 }  // namespace smart_object_targetable_test
