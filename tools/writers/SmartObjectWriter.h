@@ -14,7 +14,8 @@
 // falls to the stage's percentage of the hit points (a "SOBHitPointThresholdType"
 // record NAME_StageK_At sending the event NAME_StageK, and a transition
 // NAME_StageK_T). A solid type's states have a rigid body in every collision group
-// (key-framed, or physics-driven with havok), so bullets strike it.
+// (key-framed, or physics-driven with havok), so bullets strike it. A targetable
+// type's initial state lets the AI aim at it, on the Axis side.
 
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct SmartObjectSource {
   int endMode = 0;      // 0 once, 1 loop, 2 ping-pong
   int hitPoints = 0;
   bool solid = false;
+  bool targetable = false;  // the initial state is a target of the AI
   struct Stage {
     std::string mesh;
     int percentage = 0;  // 0 to 100
