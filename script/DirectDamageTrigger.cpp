@@ -173,7 +173,7 @@ void DirectDamageTrigger::DealDamage() {
   for (int i = 0; i < scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = scene.GetAvatar(i);
     const IAvatarContext* context = PlayerContextOf(avatar);
-    if (avatar == nullptr || context == nullptr || context->AsPlayer() == nullptr) continue;
+    if (avatar == nullptr || context == nullptr || !context->IsPlayer()) continue;
     if (Contains(centre, avatar->GetPosition())) Visit(*avatar, centre);
   }
   ArmTick();
