@@ -1,6 +1,7 @@
 #include "script/LogicTriggerClasses.h"
 
 #include "script/AStarDisable.h"
+#include "script/AreaTriggeredEffect.h"
 #include "script/BasicTimer.h"
 #include "script/BroadcastZone.h"
 #include "script/CheckpointTrigger.h"
@@ -24,4 +25,5 @@ void InitLogicTriggerClasses() {
   IrradianceVolumeTrigger::InitClass();
   AStarDisable::InitClass();
   BroadcastZone::InitClass();
+  AreaTriggeredEffect::InitClass();
 }

@@ -11,6 +11,9 @@
 #include "scene/DamageEvent.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
+#include "scene/CBullet.h"
+#include "scene/CCollision.h"
+#include "script/AreaTriggeredEffect.h"
 #include "script/BroadcastZone.h"
 #include "script/CompartmentTrigger.h"
 #include "script/DirectDamageTrigger.h"
@@ -297,6 +300,66 @@ TEST_F(BroadcastZoneTest, AMemberDestroyedWithoutAWordIsDroppedUnserved) {
   DestroyBSObject(stranger);
   From(1, kRally);
   EXPECT_EQ(BroadcastZone::Of(Object(0))->GetNumMembers(), 0);
+}
+
+}  // namespace
+}  // namespace logic_trigger_test
+
+namespace logic_trigger_test {
+namespace {
+
+// A bullet that counts how often it was let through.
+class PassingBullet : public CBullet {
+ public:
+  void Penetrate(const CCollision&) override { ++passes; }
+  int passes = 0;
+};
+
+class AreaEffectTest : public AreaTriggerTest {
+ protected:
+  void TearDown() override {
+    PlacedTriggers::Shutdown();  // the effects leave the scene
+    CDestructorQueue::Execute();
+    AreaTriggerTest::TearDown();
+  }
+  static AreaTriggeredEffect* Effect() { return AreaTriggeredEffect::Of(Object(0)); }
+};
+
+TEST_F(AreaEffectTest, BulletEffectsFollowTheEnterCallbacksAndBulletsAlwaysPassOn) {
+  const struct {
+    const char* fields;
+    std::vector<uint32_t> messages;
+    bool on;
+  } cases[] = {
+      {"StartActive=int:1", {}, false},  // created Enabled without callbacks
+      {"StartActive=int:1", {ScriptMessage::kDisable, ScriptMessage::kEnable}, true},
+      {"", {ScriptMessage::kEnable}, true},
+      {"", {ScriptMessage::kEnable, ScriptMessage::kDisablePermanently}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fields << " after " << c.messages.size() << " messages");
+    Place({std::string("Splash AreaTriggeredEffect BulletCollision=int:1 VolumeType=int:0 Radius=float:2 ") + c.fields});
+    ASSERT_NE(Effect(), nullptr);
+    for (uint32_t message : c.messages) Message(message, 0);
+    EXPECT_EQ(Effect()->AreBulletEffectsOn(), c.on);
+    PassingBullet bullet;
+    CCollision collision;
+    Effect()->HandleBulletCollision(bullet, collision);
+    EXPECT_EQ(bullet.passes, 1);
+  }
+}
+
+TEST_F(AreaEffectTest, EntriesAreTestedByTheirFlagsAndAnActivateThatNamesNoPlayerIsRefused) {
+  Place({"Splash AreaTriggeredEffect StartActive=int:1 0x013EE9DC=int:1 EnterEffect=text:fx/Splash.gag"});
+  Victim player(CVector3(0.0f, 0.0f, 0.0f));
+  BSObjectTriggerEvent(Object(0), ScriptEvent::kPlayerEnter, &player, nullptr);
+  BSObjectTriggerEvent(Object(0), ScriptEvent::kNpcEnter, &player, nullptr);  // NPC entries are off
+  int32_t notANode = 7;
+  BSSendMessageToGroup(0, ScriptMessage::kActivate, nullptr, nullptr, nullptr, &notANode);
+  BSSendMessageToGroup(0, ScriptMessage::kActivate, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(State(0), "Enabled");
+  Message(ScriptMessage::kDisablePermanently, 0);
+  EXPECT_EQ(State(0), "Deaf");
 }
 
 }  // namespace
