@@ -20,7 +20,6 @@
 #include "game/EventReceivers.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Timer.h"
-#include "script/BroadcastZone.h"
 #include "script/LogicTriggerClasses.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"

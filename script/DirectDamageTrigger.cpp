@@ -84,7 +84,11 @@ DirectDamageTrigger* DirectDamageTrigger::Of(BSObject* object) {
   return LSMContextBase::Of<DirectDamageTrigger>(object, kClassId);
 }
 
+// The level's triggers are made at its start or restart, when the frame count starts
+// again: a frame number kept from before would hold back a tick of the new level.
 DirectDamageTrigger::DirectDamageTrigger(BSObject* object) : LSMContextBase(object) {
+  g_lastDamageFrame = -1;
+  g_damagersThisFrame = 0;
   SetState(GetProperty().GetBool(LogicTriggerField::kStartEnabled) ? &s_state_Active : &s_state_Inactive);
   EventReceivers::Add(*this);
   Initialize();
