@@ -11,6 +11,7 @@
 #include "scene/IAvatarContext.h"
 #include "script/LocalPlayer.h"
 #include "script/LogicTriggerFields.h"
+#include "script/PropertyNumbers.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
@@ -58,16 +59,6 @@ const LeanStateMachine::State* const kStates[] = {&BasicTimer::s_state_Listening
 // A repeat cycle waits at least one frame: cycles of no time would otherwise follow one
 // another inside one call, as deep as the repeat count.
 constexpr float kShortestRepeatFrames = 1.0f;
-
-// Whether the record's float field holds something other than a number (which reads
-// as 0).
-bool HoldsNoNumber(const FlexProp& property, uint32_t field) {
-  const uint8_t* word = property.GetData(property.GetFieldOffset(static_cast<int32_t>(field)));
-  if (word == nullptr) return false;
-  float value = 0.0f;
-  std::memcpy(&value, word, sizeof value);
-  return !std::isfinite(value);
-}
 
 }  // namespace
 

@@ -48,4 +48,35 @@ constexpr uint32_t kSwitchLevelId = 0xEA0C9A57;  // int, the level's id (CRC-32 
 constexpr uint32_t kEndLevelStartInactive = NameCrc("StartInactive");  // bool, wait for "Activate"
 constexpr uint32_t kEndLevelSuccess = 0xBF0639C6;  // bool
 constexpr uint32_t kEndLevelDisplayPrompt = 0x5D55D58C;  // bool, not supported
+
+// The volume of the direct-damage trigger, the area-triggered effect's bullet phantom and
+// the path-finding disable volume, centred on the trigger's position along world axes.
+constexpr uint32_t kAreaVolumeType = NameCrc("VolumeType");  // enum, kAreaSphere .. kAreaBox
+constexpr uint32_t kAreaRadius = NameCrc("Radius");  // float, sphere, cylinder and capsule
+constexpr uint32_t kAreaTop = 0x5A5FC396;  // float, top above the trigger's height
+constexpr uint32_t kAreaBottom = 0xC5AF0932;  // float, bottom above the trigger's height
+constexpr uint32_t kAreaHalfX = 0xD184E98F;  // float, box half-sizes along world X, Y, Z
+constexpr uint32_t kAreaHalfY = 0xA683D919;
+constexpr uint32_t kAreaHalfZ = 0x3F8A88A3;
+constexpr int32_t kAreaSphere = 0;
+constexpr int32_t kAreaUpright = 1;  // a cylinder (damage) or a capsule (phantoms)
+constexpr int32_t kAreaBox = 2;
+
+// Direct-damage trigger ("DirectDamageTrigger").
+constexpr uint32_t kDamagePerSecond = NameCrc("DamagePerSecond");  // float
+constexpr uint32_t kDamageFilterGroups = 0x681E73A6;  // list of group ids, empty: every player
+
+// Broadcast zone ("BroadcastZone"): its groups are the "Group" list.
+constexpr uint32_t kBroadcastGroups = PlacedTriggerField::kGroups;
+
+// Area-triggered effect ("AreaTriggeredEffect").
+constexpr uint32_t kEffectOnPlayerEnter = 0x013EE9DC;  // bool
+constexpr uint32_t kEffectOnNpcEnter = 0xF0C0B7B1;  // int, any value but 0
+constexpr uint32_t kEffectEnterActor = 0x8530E114;  // text, path whose base name names the mesh actor
+constexpr uint32_t kEffectImpactActor = 0x6E559369;  // text, the same for bullet impacts
+constexpr uint32_t kEffectBulletCollision = 0x278E4C26;  // bool, build the bullet phantom
+
+// Compartment trigger ("CompartmentTrigger") and irradiance volume trigger.
+constexpr uint32_t kCompartmentId = NameCrc("CompartmentID");  // int
+constexpr uint32_t kLightVolumeId = 0x12CBEE6A;  // int, only its low 16 bits count
 }  // namespace LogicTriggerField

@@ -112,6 +112,9 @@ inline constexpr uint32_t kDisableAStar = NameCrc("DisableAStar");
 // A soldier starts dying: sent from his script object to everybody, the data the
 // soldier's scene object.
 inline constexpr uint32_t kIDied = NameCrc("IDied");
+// An object took its own life, and an object was destroyed: sent by that object.
+inline constexpr uint32_t kISuicided = NameCrc("ISuicided");
+inline constexpr uint32_t kObjectDestroyed = NameCrc("ObjectDestroyed");
 // A squad member or smart object leaves the level.
 inline constexpr uint32_t kVanish = NameCrc("Vanish");
 

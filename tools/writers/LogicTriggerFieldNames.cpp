@@ -14,7 +14,8 @@ struct FieldName {
 namespace F = LogicTriggerField;
 
 // Fields whose id is the hash of their name (StartActive, StartEnabled, StartInactive,
-// OneShot, Repeat, TargetCount, Prompt) need no entry.
+// OneShot, Repeat, TargetCount, Prompt, VolumeType, Radius, DamagePerSecond, CompartmentID)
+// need no entry.
 constexpr FieldName kFieldNames[] = {
     {"Counter", "ReachedMessages", F::kCounterReachedMessages},
     {"Counter", "ReachedGroups", F::kCounterReachedGroups},
@@ -33,6 +34,28 @@ constexpr FieldName kFieldNames[] = {
     {"SwitchLevelTrigger", "Level", F::kSwitchLevelId},
     {"EndLevelTrigger", "Success", F::kEndLevelSuccess},
     {"EndLevelTrigger", "DisplayPrompt", F::kEndLevelDisplayPrompt},
+    {"DirectDamageTrigger", "Top", F::kAreaTop},
+    {"DirectDamageTrigger", "Bottom", F::kAreaBottom},
+    {"DirectDamageTrigger", "HalfX", F::kAreaHalfX},
+    {"DirectDamageTrigger", "HalfY", F::kAreaHalfY},
+    {"DirectDamageTrigger", "HalfZ", F::kAreaHalfZ},
+    {"DirectDamageTrigger", "FilterGroups", F::kDamageFilterGroups},
+    {"AreaTriggeredEffect", "Top", F::kAreaTop},
+    {"AreaTriggeredEffect", "Bottom", F::kAreaBottom},
+    {"AreaTriggeredEffect", "HalfX", F::kAreaHalfX},
+    {"AreaTriggeredEffect", "HalfY", F::kAreaHalfY},
+    {"AreaTriggeredEffect", "HalfZ", F::kAreaHalfZ},
+    {"AreaTriggeredEffect", "OnPlayerEnter", F::kEffectOnPlayerEnter},
+    {"AreaTriggeredEffect", "OnNpcEnter", F::kEffectOnNpcEnter},
+    {"AreaTriggeredEffect", "EnterEffect", F::kEffectEnterActor},
+    {"AreaTriggeredEffect", "ImpactEffect", F::kEffectImpactActor},
+    {"AreaTriggeredEffect", "BulletCollision", F::kEffectBulletCollision},
+    {"AStarDisable", "Top", F::kAreaTop},
+    {"AStarDisable", "Bottom", F::kAreaBottom},
+    {"AStarDisable", "HalfX", F::kAreaHalfX},
+    {"AStarDisable", "HalfY", F::kAreaHalfY},
+    {"AStarDisable", "HalfZ", F::kAreaHalfZ},
+    {"IrradianceVolumeTrigger", "LightVolume", F::kLightVolumeId},
 };
 
 }  // namespace
