@@ -139,11 +139,59 @@ void Rasteriser::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Cl
   // Facing from the whole clipped polygon, so that every piece of it agrees.
   double area2 = 0.0;
   for (uint32_t i = 1; i + 1 < count; ++i) area2 += SignedArea2(window[0], window[i], window[i + 1]);
-  if (!(area2 != 0.0)) return;
-  const bool front = area2 > 0.0;  // clockwise on the screen
-  if ((m_settings.cull == CullMode::FRONT && front) || (m_settings.cull == CullMode::BACK && !front)) return;
+  if (!FacingKept(area2)) return;
 
   for (uint32_t i = 1; i + 1 < count; ++i) RasteriseTriangle(window[0], window[i], window[i + 1]);
+}
+
+bool Rasteriser::FacingKept(double area2) const {
+  if (!(area2 != 0.0)) return false;
+  const bool front = area2 > 0.0;  // clockwise on the screen
+  return !((m_settings.cull == CullMode::FRONT && front) || (m_settings.cull == CullMode::BACK && !front));
+}
+
+void Rasteriser::DrawPrimitive(PrimitiveType type, const ClipVertex* vertices, uint32_t count) {
+  const bool triangles = type == PrimitiveType::QUADS || type == PrimitiveType::TRIANGLES ||
+                         type == PrimitiveType::TRIANGLESTRIP || type == PrimitiveType::TRIANGLEFAN;
+  if (!triangles) {
+    m_assembler.Draw(type, vertices, count);
+    return;
+  }
+  VerticesToWindow(vertices, count);
+  const WindowVertex* window = m_vertexWindows.data();
+  const uint8_t* converted = m_vertexConverted.data();
+  ForEachTriangle(type, count, [&](uint32_t i, uint32_t j, uint32_t k) {
+    if (converted[i] & converted[j] & converted[k]) {
+      DrawConvertedTriangle(vertices[i], vertices[j], vertices[k], window[i], window[j], window[k]);
+    } else {
+      DrawTriangle(vertices[i], vertices[j], vertices[k]);
+    }
+  });
+}
+
+void Rasteriser::VerticesToWindow(const ClipVertex* vertices, uint32_t count) {
+  if (m_vertexWindows.size() < count) {
+    m_vertexWindows.resize(count);
+    m_vertexConverted.resize(count);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    // A triangle of such corners is left whole by clipping: ClipToWindow converts
+    // each of them the same way.
+    const ClipVertex& v = vertices[i];
+    const bool inside = HasFinitePosition(v) && InsideViewVolume(v) && v.position[3] > 0.0f;
+    m_vertexConverted[i] = inside ? 1 : 0;
+    if (inside) ToWindow(v, m_settings.viewport, m_settings.colors, m_settings.texCoords, m_vertexWindows[i]);
+  }
+}
+
+void Rasteriser::DrawConvertedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                                       const WindowVertex& wa, const WindowVertex& wb, const WindowVertex& wc) {
+  // DrawTriangle's steps for a triangle that needs no clipping: its positions are
+  // finite and every w is above 0.
+  if (!m_coPlanar) RecordReferenceTriangle(a, b, c);
+  if (m_settings.cull == CullMode::ALL) return;
+  if (!FacingKept(SignedArea2(wa, wb, wc))) return;
+  RasteriseTriangle(wa, wb, wc);
 }
 
 void Rasteriser::DrawLine(const ClipVertex& a, const ClipVertex& b) {
