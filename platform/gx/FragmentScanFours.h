@@ -110,6 +110,9 @@ class NarrowRowCover {
       outsideLow = _mm256_or_si256(outsideLow, _mm256_cmpgt_epi64(zero, m_low[k]));
       outsideHigh = _mm256_or_si256(outsideHigh, _mm256_cmpgt_epi64(zero, m_high[k]));
     }
+    // Unrolled: a narrow triangle takes a row every few pixels, and a loop here costs
+    // as much again as its additions.
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
       m_low[k] = _mm256_add_epi64(m_low[k], m_rowStep[k]);
       m_high[k] = _mm256_add_epi64(m_high[k], m_rowStep[k]);
