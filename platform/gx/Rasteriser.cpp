@@ -160,13 +160,26 @@ void Rasteriser::DrawPrimitive(PrimitiveType type, const ClipVertex* vertices, u
   VerticesToWindow(vertices, count);
   const WindowVertex* window = m_vertexWindows.data();
   const uint8_t* converted = m_vertexConverted.data();
+  // The settings stay as they are for the whole draw.
+  const RasterParams params = TriangleParams();
+  // Only the last triangle recorded as the reference counts, and nothing reads it
+  // during the draw: a converted triangle (always recorded) is recorded when the
+  // next triangle that may record comes, or at the end.
+  const ClipVertex* reference[3] = {};
+  const auto recordReference = [&] {
+    if (reference[0] != nullptr) RecordReferenceTriangle(*reference[0], *reference[1], *reference[2]);
+    reference[0] = nullptr;
+  };
   ForEachTriangle(type, count, [&](uint32_t i, uint32_t j, uint32_t k) {
     if (converted[i] & converted[j] & converted[k]) {
-      DrawConvertedTriangle(vertices[i], vertices[j], vertices[k], window[i], window[j], window[k]);
+      if (!m_coPlanar) reference[0] = &vertices[i], reference[1] = &vertices[j], reference[2] = &vertices[k];
+      DrawConvertedTriangle(window[i], window[j], window[k], params);
     } else {
+      recordReference();
       DrawTriangle(vertices[i], vertices[j], vertices[k]);
     }
   });
+  recordReference();
 }
 
 void Rasteriser::VerticesToWindow(const ClipVertex* vertices, uint32_t count) {
@@ -184,14 +197,13 @@ void Rasteriser::VerticesToWindow(const ClipVertex* vertices, uint32_t count) {
   }
 }
 
-void Rasteriser::DrawConvertedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                                       const WindowVertex& wa, const WindowVertex& wb, const WindowVertex& wc) {
-  // DrawTriangle's steps for a triangle that needs no clipping: its positions are
-  // finite and every w is above 0.
-  if (!m_coPlanar) RecordReferenceTriangle(a, b, c);
+void Rasteriser::DrawConvertedTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                                       const RasterParams& params) {
+  // DrawTriangle's steps after the reference triangle for a triangle that needs no
+  // clipping.
   if (m_settings.cull == CullMode::ALL) return;
-  if (!FacingKept(SignedArea2(wa, wb, wc))) return;
-  RasteriseTriangle(wa, wb, wc);
+  if (!FacingKept(SignedArea2(a, b, c))) return;
+  RasteriseTriangle(a, b, c, params);
 }
 
 void Rasteriser::DrawLine(const ClipVertex& a, const ClipVertex& b) {
@@ -222,6 +234,10 @@ void Rasteriser::RasteriseQuad(const WindowVertex corners[4]) {
 }
 
 void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
+  RasteriseTriangle(a, b, c, TriangleParams());
+}
+
+RasterParams Rasteriser::TriangleParams() const {
   RasterParams params;
   // Within the scissor limit, so the bounds fit (a scissor starting past it is empty).
   params.bounds.x0 = static_cast<int32_t>(std::min(m_settings.scissor.left, kScissorLimit));
@@ -237,6 +253,11 @@ void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b,
   // Co-planar mode: every fragment takes its depth from the reference plane.
   params.replaceDepth = m_coPlanar && m_hasReferencePlane;
   params.depth = m_referencePlane;
+  return params;
+}
+
+void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                                   const RasterParams& params) {
   if (m_triangleSink != nullptr) {
     m_triangleSink->Triangle(a, b, c, params);
     return;

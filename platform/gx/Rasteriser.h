@@ -517,12 +517,18 @@ class Rasteriser final : public PrimitiveSink {
   // Converts the draw's vertices that lie inside the view volume with w above 0 to
   // window coordinates, marking which did.
   void VerticesToWindow(const ClipVertex* vertices, uint32_t count);
-  // DrawTriangle for a triangle whose corners VerticesToWindow converted.
-  void DrawConvertedTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const WindowVertex& wa,
-                             const WindowVertex& wb, const WindowVertex& wc);
+  // DrawTriangle, the reference triangle apart, for a triangle whose corners
+  // VerticesToWindow converted; `params` as TriangleParams gives them.
+  void DrawConvertedTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                             const RasterParams& params);
   // Whether the cull mode keeps a polygon whose doubled signed area is `area2`.
   bool FacingKept(double area2) const;
   void RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
+  void RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                         const RasterParams& params);
+  // What set-up and scan take from the settings, the same for every triangle until a
+  // setting changes.
+  RasterParams TriangleParams() const;
   void RasteriseQuad(const WindowVertex corners[4]);
   uint32_t AttributeCount() const;
 

@@ -1221,6 +1221,7 @@ TEST(Rasteriser, DrawingAWholePrimitiveGivesTheTrianglesOfItsAssembledVertices) 
     int notANumber;
     CullMode cull;
     uint32_t colors, texCoords;
+    bool coPlanar = false;  // drawn in co-planar mode after a reference triangle
   };
   const Case cases[] = {
       {"all inside", -1, -1, -1, CullMode::NONE, 1, 1},
@@ -1232,6 +1233,7 @@ TEST(Rasteriser, DrawingAWholePrimitiveGivesTheTrianglesOfItsAssembledVertices) 
       {"back faces culled", 5, -1, -1, CullMode::BACK, 1, 1},
       {"front faces culled", -1, -1, -1, CullMode::FRONT, 1, 0},
       {"all culled", 1, -1, -1, CullMode::ALL, 1, 1},
+      {"co-planar", 3, -1, -1, CullMode::NONE, 1, 1, true},
   };
   const P types[] = {P::QUADS, P::TRIANGLES, P::TRIANGLESTRIP, P::TRIANGLEFAN, P::LINES, P::LINESTRIP, P::POINTS};
   const uint32_t counts[] = {0, 1, 2, 3, 4, 5, 8, 9};
@@ -1264,6 +1266,11 @@ TEST(Rasteriser, DrawingAWholePrimitiveGivesTheTrianglesOfItsAssembledVertices) 
           raster->SetCullMode(c.cull);
           raster->SetInterpolatedCounts(c.colors, c.texCoords);
           raster->SetTriangleSink(sink);
+          if (c.coPlanar) {
+            raster->DrawTriangle(At(0, 0, 0.2), At(64, 0, 0.9), At(0, 64, 0.4));
+            raster->SetCoPlanar(true);
+            sink->drawn.clear();
+          }
         }
         assembler.Draw(type, vertices.data(), count);
         whole.DrawPrimitive(type, vertices.data(), count);
@@ -1274,6 +1281,8 @@ TEST(Rasteriser, DrawingAWholePrimitiveGivesTheTrianglesOfItsAssembledVertices) 
           const auto& expected = fromAssembler.drawn[n];
           const auto& got = fromWhole.drawn[n];
           EXPECT_EQ(got.params.attributeCount, expected.params.attributeCount) << what;
+          EXPECT_EQ(got.params.replaceDepth, expected.params.replaceDepth) << what;
+          EXPECT_EQ(std::memcmp(&got.params.depth, &expected.params.depth, sizeof got.params.depth), 0) << what;
           for (int k = 0; k < 3; ++k) {
             EXPECT_TRUE(SameWindowVertex(got.corners[k], expected.corners[k], c.colors, c.texCoords))
                 << what << ", triangle " << n << ", corner " << k;
