@@ -88,60 +88,71 @@ void FragmentShader::Scan(const TriangleSetup& setup, const ScanArea& area) {
 
 namespace {
 
-// Whether every plane a pixel divides by (1/w, and q of the first `texCoords`
-// coordinates) is the same over the whole triangle (a and b exactly zero): so it is
-// when every w is alike, as under an orthographic projection. Such a plane gives the
-// same value at every pixel, so its quotients, worked out at one pixel, are every
-// pixel's.
-bool DivisorsAreFlat(const raster_scan::Planes& planes, uint32_t texCoords) {
-  bool flat = planes.wqA[0] == 0.0 && planes.wqB[0] == 0.0 && planes.wqA[1] == 0.0 && planes.wqB[1] == 0.0;
-  for (uint32_t t = 1; t < texCoords; ++t) flat = flat && planes.qA[t] == 0.0 && planes.qB[t] == 0.0;
-  return flat;
+// The plane of coordinate t's q as the scan divides by it: the first coordinate's
+// comes paired with 1/w even when the area has no coordinates (then it is 1).
+AttributePlane DivisorPlane(const TriangleSetup& setup, uint32_t texCoordCount, uint32_t t) {
+  if (texCoordCount == 0) return AttributePlane{0.0, 0.0, 1.0};
+  return setup.attributes[kColorAttributes + 3 * t + 2];
 }
 
 }  // namespace
 
+bool FragmentShader::FlatDivisorsOf(const TriangleSetup& setup, const ScanArea& area, uint32_t texCoordCount,
+                                    FlatDivisors& out) {
+  const AttributePlane q0 = DivisorPlane(setup, texCoordCount, 0);
+  bool flat = setup.invW.a == 0.0 && setup.invW.b == 0.0 && q0.a == 0.0 && q0.b == 0.0;
+  for (uint32_t t = 1; t < texCoordCount; ++t) {
+    const AttributePlane q = DivisorPlane(setup, texCoordCount, t);
+    flat = flat && q.a == 0.0 && q.b == 0.0;
+  }
+  if (!flat) return false;
+  // At the area's first pixel centre, as the scans evaluate a plane: (c + a px) + b py,
+  // and 1/w with the first q's reciprocal divided together.
+  const double px = area.x0 + 0.5, py = area.y0 + 0.5;
+  const auto at = [&](const AttributePlane& plane) { return (plane.c + plane.a * px) + plane.b * py; };
+  const double invW = at(setup.invW), firstQ = at(q0);
+  double reciprocals[2];
+  raster_scan::detail::Reciprocals(invW, firstQ, reciprocals);
+  out.w = invW > 0.0 ? reciprocals[0] : 0.0;
+  for (uint32_t t = 0; t < texCoordCount; ++t) {
+    const double q = t == 0 ? firstQ : at(DivisorPlane(setup, texCoordCount, t));
+    out.qValid[t] = q != 0.0 && std::isfinite(q);
+    out.invQ[t] = t == 0 ? reciprocals[1] : 1.0 / q;
+  }
+  return true;
+}
+
 template <uint32_t kColors, uint32_t kTexCoords>
 void FragmentShader::ScanDirect(const TriangleSetup& setup, const ScanArea& area) {
+  const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
+  FlatDivisors flat;
+  const bool flatDivisors = FlatDivisorsOf(setup, area, texCoordCount, flat);
+  if (HostHasAvx2()) {
+    // The four-pixel scan puts the set-up's planes in its lanes itself.
+    if (flatDivisors) {
+      ScanRowsFours<kColors, kTexCoords, true>(setup, area, flat);
+    } else {
+      ScanRowsFours<kColors, kTexCoords, false>(setup, area, flat);
+    }
+    return;
+  }
   raster_scan::Planes planes;
   raster_scan::LoadPlanes(setup, area, planes);
-  const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
-  if (DivisorsAreFlat(planes, texCoordCount)) {
-    ScanDirectRows<kColors, kTexCoords, true>(setup, area, planes);
+  if (flatDivisors) {
+    ScanDirectRows<kColors, kTexCoords, true>(setup, area, planes, flat);
   } else {
-    ScanDirectRows<kColors, kTexCoords, false>(setup, area, planes);
+    ScanDirectRows<kColors, kTexCoords, false>(setup, area, planes, flat);
   }
 }
 
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
 void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& area,
-                                    const raster_scan::Planes& planes) {
+                                    const raster_scan::Planes& planes, const FlatDivisors& flat) {
   const FragmentState& state = *m_state;
   const uint32_t colorCount = kColors == raster_scan::kAreaCount ? area.colorCount : kColors;
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
   const uint32_t sampledCount = state.sampledCount;
-  // The quotients of flat divisors (see DivisorsAreFlat), from the first pixel's
-  // planes as FillFragmentWith works them out at any pixel.
-  FlatDivisors flat;
   raster_scan::RowPlanes row;
-  if (kFlatDivisors) {
-    const double px = area.x0 + 0.5;
-    raster_scan::LoadRow(planes, area, area.y0 + 0.5, row);
-    double wq[2];
-    raster_scan::detail::PairAt(planes.wqA, planes.wqC, row.wqBY, px, wq);
-    double reciprocals[2];
-    raster_scan::detail::Reciprocals(wq[0], wq[1], reciprocals);
-    flat.w = wq[0] > 0.0 ? reciprocals[0] : 0.0;
-    for (uint32_t t = 0; t < texCoordCount; ++t) {
-      const double q = t == 0 ? wq[1] : (planes.qC[t] + planes.qA[t] * px) + row.qBY[t];
-      flat.qValid[t] = q != 0.0 && std::isfinite(q);
-      flat.invQ[t] = t == 0 ? reciprocals[1] : 1.0 / q;
-    }
-  }
-  if (HostHasAvx2()) {
-    ScanRowsFours<kColors, kTexCoords, kFlatDivisors>(setup, area, planes, flat);
-    return;
-  }
   float s[kRasterTexCoords] = {}, t[kRasterTexCoords] = {};
   // Pixel x of the row at y: FillFragmentWith's values without derivatives, stored
   // straight into the batch as DrawFragment would store them (no level of detail is

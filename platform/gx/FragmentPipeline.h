@@ -74,21 +74,27 @@ class FragmentShader final : public FragmentSink {
   void ScanDirect(const TriangleSetup& setup, const ScanArea& area);
   // ScanDirect's rows; with kFlatDivisors the triangle's 1/w and q planes are flat, so
   // the divisions are made once for the triangle.
-  template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
-  void ScanDirectRows(const TriangleSetup& setup, const ScanArea& area, const raster_scan::Planes& planes);
-  // The quotients of a triangle's flat divisors, made once (ScanDirectRows): w, and
-  // each coordinate's 1/q with whether its q may be divided by.
+  // The quotients of a triangle's flat divisors, made once (ScanDirect): w, and each
+  // coordinate's 1/q with whether its q may be divided by.
   struct FlatDivisors {
     double w = 0.0;
     double invQ[kRasterTexCoords] = {};
     bool qValid[kRasterTexCoords] = {};
   };
+  // Whether every plane a pixel divides by (1/w, and q of the first `texCoordCount`
+  // coordinates) is the same over the whole triangle (a and b exactly zero), as when
+  // every w is alike under an orthographic projection; if so, `out` gets the
+  // quotients worked out at the area's first pixel, which are every pixel's.
+  static bool FlatDivisorsOf(const TriangleSetup& setup, const ScanArea& area, uint32_t texCoordCount,
+                             FlatDivisors& out);
+  template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
+  void ScanDirectRows(const TriangleSetup& setup, const ScanArea& area, const raster_scan::Planes& planes,
+                      const FlatDivisors& flat);
   // ScanDirectRows with AVX2 (call only where HostHasAvx2()): every row of the area,
   // four pixels at a time in 256-bit lanes, each lane worked as the one-pixel form
   // works its pixel, so the same bits.
   template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
-  void ScanRowsFours(const TriangleSetup& setup, const ScanArea& area, const raster_scan::Planes& planes,
-                     const FlatDivisors& flat);
+  void ScanRowsFours(const TriangleSetup& setup, const ScanArea& area, const FlatDivisors& flat);
   // What a triangle's four-pixel steps count on: the area's colours and coordinates,
   // how many stages sample, and each sampled stage's coordinate (kNoCoordinate when
   // the area lacks it).

@@ -110,6 +110,9 @@ class NarrowRowCover {
       outsideLow = _mm256_or_si256(outsideLow, _mm256_cmpgt_epi64(zero, m_low[k]));
       outsideHigh = _mm256_or_si256(outsideHigh, _mm256_cmpgt_epi64(zero, m_high[k]));
     }
+    // Unrolled: a narrow triangle takes a row every few pixels, and a loop here costs
+    // as much again as its additions.
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
       m_low[k] = _mm256_add_epi64(m_low[k], m_rowStep[k]);
       m_high[k] = _mm256_add_epi64(m_high[k], m_rowStep[k]);
@@ -148,18 +151,22 @@ struct QuadPlanes {
   QuadPlane s[kRasterTexCoords], t[kRasterTexCoords], q[kRasterTexCoords];
 };
 
-KESTREL_AVX2 inline void LoadQuadPlanes(const raster_scan::Planes& planes, uint32_t colorCount, uint32_t texCoordCount,
+KESTREL_AVX2 inline QuadPlane QuadPlaneOf(const AttributePlane& plane) { return QuadPlaneOf(plane.a, plane.b, plane.c); }
+
+// The set-up's planes in lanes, those of the first `colorCount` channels and
+// `texCoordCount` coordinates; q0 is the first coordinate's q (1 without any), divided
+// together with 1/w.
+KESTREL_AVX2 inline void LoadQuadPlanes(const TriangleSetup& setup, uint32_t colorCount, uint32_t texCoordCount,
                                         QuadPlanes& out) {
-  out.depth = QuadPlaneOf(planes.depthA, planes.depthB, planes.depthC);
-  out.invW = QuadPlaneOf(planes.wqA[0], planes.wqB[0], planes.wqC[0]);
-  out.q0 = QuadPlaneOf(planes.wqA[1], planes.wqB[1], planes.wqC[1]);
-  for (uint32_t k = 0; k < 4 * colorCount; ++k) {
-    out.colors[k] = QuadPlaneOf(planes.colorA[k], planes.colorB[k], planes.colorC[k]);
-  }
+  out.depth = QuadPlaneOf(setup.depth);
+  out.invW = QuadPlaneOf(setup.invW);
+  out.q0 = texCoordCount > 0 ? QuadPlaneOf(setup.attributes[kColorAttributes + 2]) : QuadPlaneOf(0.0, 0.0, 1.0);
+  for (uint32_t k = 0; k < 4 * colorCount; ++k) out.colors[k] = QuadPlaneOf(setup.attributes[k]);
   for (uint32_t k = 0; k < texCoordCount; ++k) {
-    out.s[k] = QuadPlaneOf(planes.stA[2 * k], planes.stB[2 * k], planes.stC[2 * k]);
-    out.t[k] = QuadPlaneOf(planes.stA[2 * k + 1], planes.stB[2 * k + 1], planes.stC[2 * k + 1]);
-    out.q[k] = QuadPlaneOf(planes.qA[k], planes.qB[k], planes.qC[k]);
+    const AttributePlane* stq = setup.attributes + kColorAttributes + 3 * k;
+    out.s[k] = QuadPlaneOf(stq[0]);
+    out.t[k] = QuadPlaneOf(stq[1]);
+    out.q[k] = QuadPlaneOf(stq[2]);
   }
 }
 
@@ -266,14 +273,14 @@ inline FragmentShader::FourCounts FragmentShader::CountsOf(const ScanArea& area)
 
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
 KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, const ScanArea& area,
-                                                const raster_scan::Planes& planes, const FlatDivisors& flat) {
+                                                const FlatDivisors& flat) {
   using namespace scan_fours;
   const FourCounts counts = CountsOf(area);
   const uint32_t colorCount = kColors == raster_scan::kAreaCount ? area.colorCount : kColors;
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
   // Every plane in lanes once a triangle; each row only multiplies its b by py.
   QuadPlanes quads;
-  LoadQuadPlanes(planes, colorCount, texCoordCount, quads);
+  LoadQuadPlanes(setup, colorCount, texCoordCount, quads);
   if (area.x1 - area.x0 < static_cast<int32_t>(kNarrowWidth)) {
     ScanNarrowFours<kColors, kTexCoords, kFlatDivisors>(setup, area, quads, flat, counts);
     return;
@@ -376,8 +383,7 @@ KESTREL_AVX2 void FragmentShader::ScanNarrowFours(const TriangleSetup& setup, co
 #else
 
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
-void FragmentShader::ScanRowsFours(const TriangleSetup&, const ScanArea&, const raster_scan::Planes&,
-                                   const FlatDivisors&) {}  // never called: the host has no AVX2 (HostSimd.h)
+void FragmentShader::ScanRowsFours(const TriangleSetup&, const ScanArea&, const FlatDivisors&) {}  // never called: the host has no AVX2 (HostSimd.h)
 
 #endif
 

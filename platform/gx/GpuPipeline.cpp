@@ -135,7 +135,7 @@ uint64_t NowNs() {
 
 GpuPipeline::GpuPipeline(EmbeddedFrameBuffer& buffer, uint32_t threads)
     : m_buffer(buffer), m_copy(buffer), m_pixelEngine(buffer), m_emptyMap(std::make_shared<TextureMap>()),
-      m_rasteriser(m_shader), m_assembler(m_rasteriser) {
+      m_rasteriser(m_shader) {
   for (auto& map : m_maps) map = m_emptyMap;
   if (threads > 1) {
     m_workers = std::make_unique<TileWorkers>(threads);
@@ -348,7 +348,7 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   }
   TransformVertices(m_transform, host, batch.vertexCount, m_clip);
   const uint64_t transformed = NowNs();
-  m_assembler.Draw(type, m_clip.data(), batch.vertexCount);
+  m_rasteriser.DrawPrimitive(type, m_clip.data(), batch.vertexCount);
   if (!m_workers) m_shader.Flush();
   m_times.verticesNs += transformed - loaded;
   m_times.drawNs += NowNs() - transformed;

@@ -130,7 +130,6 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
   VertexLoader m_loader;
   TransformUnit m_transform;
   Rasteriser m_rasteriser;
-  PrimitiveAssembler m_assembler;
   std::vector<HostVertex> m_host;  // a primitive's vertices, loaded
   std::vector<ClipVertex> m_clip;  // and transformed
   uint64_t m_refused = 0;

@@ -35,6 +35,39 @@ inline constexpr uint8_t kVertexFormatMask = 0x07;
 // The primitive a draw command byte starts; false for any other byte.
 bool PrimitiveFromCommand(uint8_t command, PrimitiveType& out);
 
+// The corners of each triangle a triangle-type primitive of `count` vertices makes, as
+// indices into its vertices, in the order and with the windings PrimitiveAssembler hands
+// them on: visit(i, j, k) for each. False, nothing visited, for lines, points and any
+// other value. A sink that works something out once per vertex walks a draw this way.
+template <typename Visit>
+bool ForEachTriangle(PrimitiveType type, uint32_t count, Visit&& visit) {
+  switch (type) {
+    case PrimitiveType::QUADS:
+      for (uint32_t i = 0; i + 3 < count; i += 4) {
+        visit(i, i + 1, i + 2);
+        visit(i, i + 2, i + 3);
+      }
+      return true;
+    case PrimitiveType::TRIANGLES:
+      for (uint32_t i = 0; i + 2 < count; i += 3) visit(i, i + 1, i + 2);
+      return true;
+    case PrimitiveType::TRIANGLESTRIP:
+      for (uint32_t i = 0; i + 2 < count; ++i) {
+        if (i % 2 == 0) {
+          visit(i, i + 1, i + 2);
+        } else {
+          visit(i + 1, i, i + 2);
+        }
+      }
+      return true;
+    case PrimitiveType::TRIANGLEFAN:
+      for (uint32_t i = 1; i + 1 < count; ++i) visit(0u, i, i + 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Where assembled primitives go (the rasteriser, or a test's recorder).
 class PrimitiveSink {
  public:

@@ -139,11 +139,71 @@ void Rasteriser::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Cl
   // Facing from the whole clipped polygon, so that every piece of it agrees.
   double area2 = 0.0;
   for (uint32_t i = 1; i + 1 < count; ++i) area2 += SignedArea2(window[0], window[i], window[i + 1]);
-  if (!(area2 != 0.0)) return;
-  const bool front = area2 > 0.0;  // clockwise on the screen
-  if ((m_settings.cull == CullMode::FRONT && front) || (m_settings.cull == CullMode::BACK && !front)) return;
+  if (!FacingKept(area2)) return;
 
   for (uint32_t i = 1; i + 1 < count; ++i) RasteriseTriangle(window[0], window[i], window[i + 1]);
+}
+
+bool Rasteriser::FacingKept(double area2) const {
+  if (!(area2 != 0.0)) return false;
+  const bool front = area2 > 0.0;  // clockwise on the screen
+  return !((m_settings.cull == CullMode::FRONT && front) || (m_settings.cull == CullMode::BACK && !front));
+}
+
+void Rasteriser::DrawPrimitive(PrimitiveType type, const ClipVertex* vertices, uint32_t count) {
+  const bool triangles = type == PrimitiveType::QUADS || type == PrimitiveType::TRIANGLES ||
+                         type == PrimitiveType::TRIANGLESTRIP || type == PrimitiveType::TRIANGLEFAN;
+  if (!triangles) {
+    m_assembler.Draw(type, vertices, count);
+    return;
+  }
+  VerticesToWindow(vertices, count);
+  const WindowVertex* window = m_vertexWindows.data();
+  const uint8_t* converted = m_vertexConverted.data();
+  // The settings stay as they are for the whole draw.
+  const RasterParams params = TriangleParams();
+  // Only the last triangle recorded as the reference counts, and nothing reads it
+  // during the draw: a converted triangle (always recorded) is recorded when the
+  // next triangle that may record comes, or at the end.
+  const ClipVertex* reference[3] = {};
+  const auto recordReference = [&] {
+    if (reference[0] != nullptr) RecordReferenceTriangle(*reference[0], *reference[1], *reference[2]);
+    reference[0] = nullptr;
+  };
+  ForEachTriangle(type, count, [&](uint32_t i, uint32_t j, uint32_t k) {
+    if (converted[i] & converted[j] & converted[k]) {
+      if (!m_coPlanar) reference[0] = &vertices[i], reference[1] = &vertices[j], reference[2] = &vertices[k];
+      DrawConvertedTriangle(window[i], window[j], window[k], params);
+    } else {
+      recordReference();
+      DrawTriangle(vertices[i], vertices[j], vertices[k]);
+    }
+  });
+  recordReference();
+}
+
+void Rasteriser::VerticesToWindow(const ClipVertex* vertices, uint32_t count) {
+  if (m_vertexWindows.size() < count) {
+    m_vertexWindows.resize(count);
+    m_vertexConverted.resize(count);
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    // A triangle of such corners is left whole by clipping: ClipToWindow converts
+    // each of them the same way.
+    const ClipVertex& v = vertices[i];
+    const bool inside = HasFinitePosition(v) && InsideViewVolume(v) && v.position[3] > 0.0f;
+    m_vertexConverted[i] = inside ? 1 : 0;
+    if (inside) ToWindow(v, m_settings.viewport, m_settings.colors, m_settings.texCoords, m_vertexWindows[i]);
+  }
+}
+
+void Rasteriser::DrawConvertedTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                                       const RasterParams& params) {
+  // DrawTriangle's steps after the reference triangle for a triangle that needs no
+  // clipping.
+  if (m_settings.cull == CullMode::ALL) return;
+  if (!FacingKept(SignedArea2(a, b, c))) return;
+  RasteriseTriangle(a, b, c, params);
 }
 
 void Rasteriser::DrawLine(const ClipVertex& a, const ClipVertex& b) {
@@ -174,6 +234,10 @@ void Rasteriser::RasteriseQuad(const WindowVertex corners[4]) {
 }
 
 void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
+  RasteriseTriangle(a, b, c, TriangleParams());
+}
+
+RasterParams Rasteriser::TriangleParams() const {
   RasterParams params;
   // Within the scissor limit, so the bounds fit (a scissor starting past it is empty).
   params.bounds.x0 = static_cast<int32_t>(std::min(m_settings.scissor.left, kScissorLimit));
@@ -189,6 +253,11 @@ void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b,
   // Co-planar mode: every fragment takes its depth from the reference plane.
   params.replaceDepth = m_coPlanar && m_hasReferencePlane;
   params.depth = m_referencePlane;
+  return params;
+}
+
+void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                                   const RasterParams& params) {
   if (m_triangleSink != nullptr) {
     m_triangleSink->Triangle(a, b, c, params);
     return;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -459,6 +460,8 @@ class Rasteriser final : public PrimitiveSink {
   // 1; scissor the same rectangle; no culling; lines and points 1 pixel; co-planar
   // off; one colour channel and no texture coordinates interpolated.
   explicit Rasteriser(FragmentSink& sink) : m_sink(sink) {}
+  Rasteriser(const Rasteriser&) = delete;
+  Rasteriser& operator=(const Rasteriser&) = delete;
 
   // Every setting below at once (through the setters' checks).
   void SetSettings(const RasterSettings& settings);
@@ -498,12 +501,34 @@ class Rasteriser final : public PrimitiveSink {
   void DrawLine(const ClipVertex& a, const ClipVertex& b) override;
   void DrawPoint(const ClipVertex& p) override;
 
+  // Draws a primitive of the transform unit's vertices as a PrimitiveAssembler over
+  // this rasteriser draws it, the same triangles, segments and points in the same
+  // order. For triangle types each vertex inside the view volume goes to window
+  // coordinates once, for all the triangles it is a corner of (an inner vertex of a
+  // strip is a corner of three); a triangle with a corner outside is clipped as
+  // DrawTriangle clips it.
+  void DrawPrimitive(PrimitiveType type, const ClipVertex* vertices, uint32_t count);
+
  private:
   void RecordReferenceTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
   // Clips the triangle and writes what is left to m_window; the number of window
   // vertices, 0 when nothing is drawn.
   uint32_t ClipToWindow(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+  // Converts the draw's vertices that lie inside the view volume with w above 0 to
+  // window coordinates, marking which did.
+  void VerticesToWindow(const ClipVertex* vertices, uint32_t count);
+  // DrawTriangle, the reference triangle apart, for a triangle whose corners
+  // VerticesToWindow converted; `params` as TriangleParams gives them.
+  void DrawConvertedTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                             const RasterParams& params);
+  // Whether the cull mode keeps a polygon whose doubled signed area is `area2`.
+  bool FacingKept(double area2) const;
   void RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
+  void RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                         const RasterParams& params);
+  // What set-up and scan take from the settings, the same for every triangle until a
+  // setting changes.
+  RasterParams TriangleParams() const;
   void RasteriseQuad(const WindowVertex corners[4]);
   uint32_t AttributeCount() const;
 
@@ -523,6 +548,12 @@ class Rasteriser final : public PrimitiveSink {
   ClippedPolygon m_polygon;
   WindowVertex m_window[kMaxClippedVertices];
   TriangleSetup m_setup;
+  // DrawPrimitive's vertices in window coordinates, and whether each was converted
+  // (1) or must be clipped (0); only the converted ones' entries are meaningful.
+  std::vector<WindowVertex> m_vertexWindows;
+  std::vector<uint8_t> m_vertexConverted;
+  // Lines and points of DrawPrimitive.
+  PrimitiveAssembler m_assembler{*this};
 };
 
 }  // namespace kestrel::gx

@@ -98,7 +98,7 @@ void TileWorkers::SleepUntil(uint64_t awaited, Done done) {
 // mode off) hands the triangles to the batch being assembled, which sets them up.
 class TileWorkers::Assembly final : public TriangleSink {
  public:
-  Assembly(FragmentSink& unused, uint32_t groups) : m_rasteriser(unused), m_assembler(m_rasteriser), m_groups(groups) {
+  Assembly(FragmentSink& unused, uint32_t groups) : m_rasteriser(unused), m_groups(groups) {
     m_rasteriser.SetTriangleSink(this);
   }
 
@@ -114,7 +114,7 @@ class TileWorkers::Assembly final : public TriangleSink {
       m_rasteriser.SetSettings(p.raster);
       m_state = p.state;
       TransformVertices(batch.transforms[p.transform], m_host.data(), p.vertexCount, m_clip);
-      m_assembler.Draw(p.type, m_clip.data(), p.vertexCount);
+      m_rasteriser.DrawPrimitive(p.type, m_clip.data(), p.vertexCount);
     }
     const ReferenceTriangle* reference = m_rasteriser.LastReferenceTriangle();
     batch.hasReference = reference != nullptr;
@@ -130,7 +130,6 @@ class TileWorkers::Assembly final : public TriangleSink {
   }
 
   Rasteriser m_rasteriser;
-  PrimitiveAssembler m_assembler;
   std::vector<HostVertex> m_host;
   std::vector<ClipVertex> m_clip;
   Batch* m_batch = nullptr;

@@ -140,10 +140,9 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
     std::swap(sy[1], sy[2]);
   }
 
-  for (int i = 0; i < 3; ++i) {
-    const int j = (i + 1) % 3;
-    out.edges[i] = MakeEdge(sx[i], sy[i], sx[j], sy[j]);
-  }
+  out.edges[0] = MakeEdge(sx[0], sy[0], sx[1], sy[1]);
+  out.edges[1] = MakeEdge(sx[1], sy[1], sx[2], sy[2]);
+  out.edges[2] = MakeEdge(sx[2], sy[2], sx[0], sy[0]);
   const PixelBox box = SnappedPixelBox(sx, sy);
   out.minX = box.minX, out.maxX = box.maxX, out.minY = box.minY, out.maxY = box.maxY;
 

@@ -117,3 +117,27 @@ TEST(PrimitiveAssembler, OnlyTheSevenDrawCommandsStartAPrimitive) {
   for (const ClipVertex& vertex : v) assembler.AddVertex(vertex);
   EXPECT_TRUE(recorder.out.empty());
 }
+
+TEST(PrimitiveAssembler, TriangleCornerIndicesAreTheTrianglesTheAssemblerGives) {
+  // Every type at every count up to nine vertices, leftovers included.
+  using P = PrimitiveType;
+  const P triangleTypes[] = {P::QUADS, P::TRIANGLES, P::TRIANGLESTRIP, P::TRIANGLEFAN};
+  for (const P type : triangleTypes) {
+    for (uint32_t count = 0; count <= 9; ++count) {
+      Recorder recorder;
+      PrimitiveAssembler assembler(recorder);
+      const std::vector<ClipVertex> vertices = Numbered(count);
+      assembler.Draw(type, vertices.data(), count);
+      std::string walked;
+      EXPECT_TRUE(ForEachTriangle(type, count, [&](uint32_t i, uint32_t j, uint32_t k) {
+        walked += "t(" + std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k) + ")";
+      }));
+      EXPECT_EQ(walked, recorder.Joined()) << "type 0x" << std::hex << int(type) << std::dec << ", " << count
+                                           << " vertices";
+    }
+  }
+  const P others[] = {P::LINES, P::LINESTRIP, P::POINTS, static_cast<P>(0x88)};
+  for (const P type : others) {
+    EXPECT_FALSE(ForEachTriangle(type, 6, [](uint32_t, uint32_t, uint32_t) { ADD_FAILURE(); }));
+  }
+}

@@ -1180,3 +1180,122 @@ TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
     }
   }
 }
+
+namespace {
+
+// Records the window triangles a rasteriser hands on, and their settings.
+class WindowTriangles final : public TriangleSink {
+ public:
+  struct Drawn {
+    WindowVertex corners[3];
+    RasterParams params;
+  };
+  void Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                const RasterParams& params) override {
+    drawn.push_back({{a, b, c}, params});
+  }
+  std::vector<Drawn> drawn;
+};
+
+// Whether two window vertices agree bit for bit in position, depth, 1/w and the
+// attributes set-up reads: the drawn colour channels' and the coordinates'.
+bool SameWindowVertex(const WindowVertex& a, const WindowVertex& b, uint32_t colors, uint32_t texCoords) {
+  return std::memcmp(&a, &b, offsetof(WindowVertex, attributes)) == 0 &&
+         std::memcmp(a.attributes, b.attributes, 4 * colors * sizeof(float)) == 0 &&
+         std::memcmp(a.attributes + kColorAttributes, b.attributes + kColorAttributes,
+                     3 * texCoords * sizeof(float)) == 0;
+}
+
+}  // namespace
+
+TEST(Rasteriser, DrawingAWholePrimitiveGivesTheTrianglesOfItsAssembledVertices) {
+  // DrawPrimitive converts each vertex once and walks corner indices; the assembler
+  // hands the rasteriser copied corners one triangle at a time. Both must give the
+  // same window triangles in the same order and leave the same reference triangle,
+  // with some corners needing clipping, behind the eye or not numbers.
+  using P = PrimitiveType;
+  struct Case {
+    const char* what;
+    int outside;  // vertex moved past the guard band (-1: none)
+    int behind;   // vertex given w < 0
+    int notANumber;
+    CullMode cull;
+    uint32_t colors, texCoords;
+    bool coPlanar = false;  // drawn in co-planar mode after a reference triangle
+  };
+  const Case cases[] = {
+      {"all inside", -1, -1, -1, CullMode::NONE, 1, 1},
+      {"all inside, two channels, eight coordinates", -1, -1, -1, CullMode::NONE, 2, 8},
+      {"one corner clipped", 3, -1, -1, CullMode::NONE, 1, 1},
+      {"first vertex clipped", 0, -1, -1, CullMode::NONE, 2, 2},
+      {"one behind the eye", -1, 4, -1, CullMode::NONE, 1, 1},
+      {"one not a number", -1, -1, 2, CullMode::NONE, 0, 3},
+      {"back faces culled", 5, -1, -1, CullMode::BACK, 1, 1},
+      {"front faces culled", -1, -1, -1, CullMode::FRONT, 1, 0},
+      {"all culled", 1, -1, -1, CullMode::ALL, 1, 1},
+      {"co-planar", 3, -1, -1, CullMode::NONE, 1, 1, true},
+  };
+  const P types[] = {P::QUADS, P::TRIANGLES, P::TRIANGLESTRIP, P::TRIANGLEFAN, P::LINES, P::LINESTRIP, P::POINTS};
+  const uint32_t counts[] = {0, 1, 2, 3, 4, 5, 8, 9};
+  for (const Case& c : cases) {
+    // Corners scattered over the viewport, at depths and w that differ per vertex.
+    std::vector<ClipVertex> vertices;
+    for (uint32_t i = 0; i < 9; ++i) {
+      ClipVertex v = At(5.0 + (i * 23) % 57, 3.0 + (i * 37) % 59, 0.1 + 0.09 * i, 0.5f + 0.3f * static_cast<float>(i));
+      v.colors[0] = {static_cast<uint8_t>(20 * i), 100, static_cast<uint8_t>(255 - 20 * i), 200};
+      v.colors[1] = {7, static_cast<uint8_t>(11 * i), 13, 17};
+      for (uint32_t t = 0; t < kRasterTexCoords; ++t) {
+        for (uint32_t k = 0; k < 3; ++k) v.texCoords[t][k] = 0.25f * static_cast<float>(i + t) + 0.5f * k;
+      }
+      vertices.push_back(v);
+    }
+    if (c.outside >= 0) vertices[c.outside].position[0] = 20.0f * vertices[c.outside].position[3];
+    if (c.behind >= 0) vertices[c.behind].position[3] = -1.0f;
+    if (c.notANumber >= 0) vertices[c.notANumber].position[1] = std::numeric_limits<float>::quiet_NaN();
+    for (const P type : types) {
+      for (const uint32_t count : counts) {
+        Frame unused;
+        Rasteriser assembled(unused), whole(unused);
+        WindowTriangles fromAssembler, fromWhole;
+        PrimitiveAssembler assembler(assembled);
+        const std::pair<Rasteriser*, WindowTriangles*> runs[] = {{&assembled, &fromAssembler},
+                                                                 {&whole, &fromWhole}};
+        for (const auto& [raster, sink] : runs) {
+          raster->SetViewport(Viewport{0.0f, 0.0f, 64.0f, 64.0f, 0.0f, 1.0f});
+          raster->SetScissor(Scissor{0, 0, 64, 64});
+          raster->SetCullMode(c.cull);
+          raster->SetInterpolatedCounts(c.colors, c.texCoords);
+          raster->SetTriangleSink(sink);
+          if (c.coPlanar) {
+            raster->DrawTriangle(At(0, 0, 0.2), At(64, 0, 0.9), At(0, 64, 0.4));
+            raster->SetCoPlanar(true);
+            sink->drawn.clear();
+          }
+        }
+        assembler.Draw(type, vertices.data(), count);
+        whole.DrawPrimitive(type, vertices.data(), count);
+        const std::string what = std::string(c.what) + ", type 0x" + std::to_string(static_cast<int>(type)) + ", " +
+                                 std::to_string(count) + " vertices";
+        ASSERT_EQ(fromWhole.drawn.size(), fromAssembler.drawn.size()) << what;
+        for (size_t n = 0; n < fromWhole.drawn.size(); ++n) {
+          const auto& expected = fromAssembler.drawn[n];
+          const auto& got = fromWhole.drawn[n];
+          EXPECT_EQ(got.params.attributeCount, expected.params.attributeCount) << what;
+          EXPECT_EQ(got.params.replaceDepth, expected.params.replaceDepth) << what;
+          EXPECT_EQ(std::memcmp(&got.params.depth, &expected.params.depth, sizeof got.params.depth), 0) << what;
+          for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(SameWindowVertex(got.corners[k], expected.corners[k], c.colors, c.texCoords))
+                << what << ", triangle " << n << ", corner " << k;
+          }
+        }
+        const ReferenceTriangle* expectedReference = assembled.LastReferenceTriangle();
+        const ReferenceTriangle* gotReference = whole.LastReferenceTriangle();
+        ASSERT_EQ(gotReference != nullptr, expectedReference != nullptr) << what;
+        if (gotReference != nullptr) {
+          EXPECT_EQ(std::memcmp(gotReference->corners, expectedReference->corners, sizeof gotReference->corners), 0)
+              << what;
+        }
+      }
+    }
+  }
+}
