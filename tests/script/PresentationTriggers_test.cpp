@@ -1,0 +1,215 @@
+// The tutorial text and the camera shaker as a level places them: what they ask of the
+// HUD, the camera, the remote, the blur and the sound, their state tables and the
+// shaker's checkpoint.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "audio/GameSoundEvents.h"
+#include "core/GameTicks.h"
+#include "effects/MotionBlur.h"
+#include "render/CCamera.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
+#include "scene/SceneNode.h"
+#include "script/CameraShaker.h"
+#include "script/PresentationTriggerClasses.h"
+#include "script/ScriptSteps.h"
+#include "tests/script/LogicTriggerFixture.h"
+
+namespace presentation_triggers_test {
+namespace {
+
+using logic_trigger_test::LogicTriggerTest;
+
+// The first player, standing on the x axis.
+class Avatar : public SceneNode, public IAvatarContext {
+ public:
+  explicit Avatar(float x) { SetPosition(CVector3(x, 0.0f, 0.0f)); }
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
+  bool IsPlayer() const override { return true; }
+  float GetHealth() const override { return 100.0f; }
+};
+
+// Logs the tutorial requests the script classes make of the HUD.
+struct TutorialLog {
+  static inline int allowed = 0;
+  static inline std::vector<std::array<uint32_t, 3>> shown;
+  static void Allow() { ++allowed; }
+  static void Show(uint32_t first, uint32_t second, uint32_t sprite) { shown.push_back({first, second, sprite}); }
+};
+
+class PresentationTriggersTest : public LogicTriggerTest {
+ protected:
+  void SetUp() override {
+    LogicTriggerTest::SetUp();
+    InitPresentationTriggerClasses();
+    CDestructorQueue::InitClass();
+    CScene::g_scene.Reset();
+    savedSteps_ = kestrel::script::g_steps;
+    kestrel::script::g_steps.allowTutorialTexts = &TutorialLog::Allow;
+    kestrel::script::g_steps.showTutorialText = &TutorialLog::Show;
+    TutorialLog::allowed = 0;
+    TutorialLog::shown.clear();
+    MotionBlur::StopFrameBlur();
+  }
+  void TearDown() override {
+    MotionBlur::StopFrameBlur();
+    kestrel::script::g_steps = savedSteps_;
+    LogicTriggerTest::TearDown();
+    CScene::g_scene.Shutdown();
+  }
+  // Camera 0 of the scene, destroyed with the scene.
+  CCamera& AddCamera() {
+    auto* camera = new CCamera;
+    EXPECT_TRUE(CScene::g_scene.AddCamera(camera));
+    return *camera;
+  }
+  // The first player; the scene lets go of it before it is destroyed.
+  void AddPlayer(float x) {
+    players_.push_back(std::make_unique<Avatar>(x));
+    EXPECT_TRUE(CScene::g_scene.AddAvatar(players_.back().get()));
+  }
+
+  kestrel::script::Steps savedSteps_;
+  std::vector<std::unique_ptr<Avatar>> players_;
+};
+
+// ---------------------------------------------------------------- tutorial text
+
+TEST_F(PresentationTriggersTest, TutorialShowsOnceOnTheEventItWaitsFor) {
+  Place({"Entry TutorialTextObject Title=int:11 Text=int:12 Sprite=int:13",
+         "Message TutorialTextObject Title=int:21 Text=int:22 Sprite=int:23 WaitForMessage=int:1"});
+  EXPECT_EQ(TutorialLog::allowed, 2);
+  // Each ignores the other's event.
+  Fire(0, ScriptMessage::kActivate);
+  Fire(1, ScriptEvent::kPlayerEnter);
+  EXPECT_TRUE(TutorialLog::shown.empty());
+  EXPECT_EQ(State(0), "ActiveState");
+  Fire(0, ScriptEvent::kPlayerEnter);
+  Fire(1, ScriptMessage::kActivate);
+  Fire(0, ScriptEvent::kPlayerEnter);
+  Fire(1, ScriptMessage::kActivate);
+  const std::vector<std::array<uint32_t, 3>> expected = {{11, 12, 13}, {21, 22, 23}};
+  EXPECT_EQ(TutorialLog::shown, expected);
+  EXPECT_EQ(State(0), "InactiveState");
+  EXPECT_EQ(State(1), "InactiveState");
+}
+
+TEST_F(PresentationTriggersTest, TutorialCancelledOrWithoutTitleIsSpent) {
+  for (uint32_t cancel : {ScriptMessage::kDeactivate, ScriptMessage::kDisablePermanently}) {
+    Place({"Cancelled TutorialTextObject Title=int:11", "NoTitle TutorialTextObject Text=int:5"});
+    TutorialLog::shown.clear();
+    Fire(0, cancel);
+    Fire(0, ScriptEvent::kPlayerEnter);
+    EXPECT_TRUE(TutorialLog::shown.empty());
+    EXPECT_EQ(State(0), "InactiveState");
+    // A title of 0 is passed on (the HUD shows nothing) and spends the object.
+    Fire(1, ScriptEvent::kPlayerEnter);
+    ASSERT_EQ(TutorialLog::shown.size(), 1u);
+    EXPECT_EQ(TutorialLog::shown[0][0], 0u);
+    EXPECT_EQ(State(1), "InactiveState");
+  }
+}
+
+// ---------------------------------------------------------------- camera shaker
+
+TEST_F(PresentationTriggersTest, ShakerWeakensByFullDistanceSteps) {
+  const struct {
+    float distance;
+    int effect;
+    float magnitude;
+  } cases[] = {
+      {25.0f, 3, 2.0f / 3.0f}, {4.0f, 5, 2.0f}, {80.0f, 0, 2.0f / 9.0f}, {10.0f, 4, 1.0f}, {1e30f, 0, 0.0f},
+  };
+  for (const auto& c : cases) {
+    const CameraShaker::Strength strength = CameraShaker::Weaken(5, 2.0f, 10.0f, c.distance);
+    EXPECT_EQ(strength.effect, c.effect) << c.distance;
+    EXPECT_NEAR(strength.magnitude, c.magnitude, 1e-6f) << c.distance;
+  }
+}
+
+TEST_F(PresentationTriggersTest, ShakeReachesCameraRemoteBlurAndSound) {
+  CCamera& camera = AddCamera();
+  AddPlayer(25.0f);
+  Place({"Blast CameraShaker RumbleEffect=int:5 Magnitude=float:2 WeakenWithDistance=int:1 DistanceStep=float:10 "
+         "Seconds=int:2 Rate=float:3 AlsoBlur=int:1 BlurRampIn=float:10 BlurRampOut=float:-5 FirstSound=int:77 "
+         "SecondSound=int:88"});
+  const int soundsBefore = SoundAliasEvent::GetNumSent();
+  Fire(0, ScriptEvent::kPlayerEnter);
+  EXPECT_NEAR(camera.GetShaker().GetMagnitude(), 2.0f / 3.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(camera.GetShaker().GetRemainingTime(), 2.0f * kTicksPerSecond);  // 119.88 frames
+  ASSERT_TRUE(MotionBlur::IsBlurring());
+  EXPECT_NEAR(MotionBlur::GetFrameBlur().amount, 2.0f / 3.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(MotionBlur::GetFrameBlur().rampIn, 10.0f);
+  EXPECT_FLOAT_EQ(MotionBlur::GetFrameBlur().rampOut, 0.0f);
+  EXPECT_FLOAT_EQ(MotionBlur::GetFrameBlur().duration, 2.0f);
+  EXPECT_EQ(SoundAliasEvent::GetNumSent() - soundsBefore, 2);
+  EXPECT_EQ(SoundAliasEvent::GetLastAlias(), 88u);
+  EXPECT_EQ(State(0), "Enabled");
+}
+
+TEST_F(PresentationTriggersTest, ShakerWithoutPositiveStepOrPlayerShakesUnweakened) {
+  // The blur takes the shake's magnitude. The writer refuses
+  // a NaN: the word's bits stand for one a damaged file holds; it reads as 0.
+  Place({"Flat CameraShaker Magnitude=float:2 WeakenWithDistance=int:1 DistanceStep=float:0 AlsoBlur=int:1",
+         "Near CameraShaker Magnitude=float:2 WeakenWithDistance=int:1 DistanceStep=float:10 AlsoBlur=int:1"});
+  const auto blurOf = [](int shaker) {
+    MotionBlur::StopFrameBlur();
+    Fire(shaker, ScriptMessage::kActivate);
+    return MotionBlur::GetFrameBlur().amount;
+  };
+  // No player: no distance to weaken by.
+  EXPECT_FLOAT_EQ(blurOf(1), 2.0f);
+  AddPlayer(80.0f);
+  EXPECT_FLOAT_EQ(blurOf(1), 2.0f / 9.0f);
+  EXPECT_FLOAT_EQ(blurOf(0), 2.0f);
+  Place({"Nan CameraShaker 0x6B433A31=int:0x7FC00000 AlsoBlur=int:1"});
+  EXPECT_FLOAT_EQ(blurOf(0), 0.0f);
+}
+
+TEST_F(PresentationTriggersTest, ShakerStateTable) {
+  Place({"Again CameraShaker AlsoBlur=int:1 Seconds=int:1", "Once CameraShaker OneShot=int:1 AlsoBlur=int:1 Seconds=int:1"});
+  struct Step {
+    int object;
+    uint32_t event;
+    bool blurs;
+    const char* state;
+  };
+  const Step steps[] = {
+      {0, ScriptMessage::kDisable, false, "Disabled"}, {0, ScriptEvent::kPlayerEnter, false, "Disabled"},
+      {0, ScriptMessage::kActivate, false, "Disabled"}, {0, ScriptMessage::kEnable, false, "Enabled"},
+      {0, ScriptEvent::kPlayerEnter, true, "Enabled"}, {0, ScriptMessage::kActivate, true, "Enabled"},
+      {1, ScriptEvent::kPlayerEnter, true, "Deaf"},    {1, ScriptMessage::kEnable, false, "Deaf"},
+      {1, ScriptMessage::kActivate, false, "Deaf"},    {0, ScriptMessage::kDisablePermanently, false, "Deaf"},
+      {0, ScriptMessage::kActivate, false, "Deaf"},
+  };
+  for (const Step& step : steps) {
+    MotionBlur::StopFrameBlur();
+    Fire(step.object, step.event);
+    EXPECT_EQ(MotionBlur::IsBlurring(), step.blurs) << step.object << " " << std::hex << step.event;
+    EXPECT_EQ(State(step.object), step.state) << step.object << " " << std::hex << step.event;
+  }
+}
+
+TEST_F(PresentationTriggersTest, ShakerStateSurvivesARestart) {
+  Place({"Off CameraShaker", "Spent CameraShaker OneShot=int:1", "On CameraShaker"});
+  Fire(0, ScriptMessage::kDisable);
+  Fire(1, ScriptMessage::kActivate);
+  Checkpoints().StoreCheckpoint();
+  MakeScriptObjects();
+  ASSERT_EQ(State(1), "Enabled");
+  ASSERT_EQ(Checkpoints().RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_EQ(State(0), "Disabled");
+  EXPECT_EQ(State(1), "Deaf");
+  EXPECT_EQ(State(2), "Enabled");
+}
+
+}  // namespace
+}  // namespace presentation_triggers_test
