@@ -1,9 +1,13 @@
 #include "script/PresentationTriggerClasses.h"
 
+#include "script/AnimBankTrigger.h"
 #include "script/CameraShaker.h"
+#include "script/LookAtTrigger.h"
 #include "script/TutorialTextObject.h"
 
 void InitPresentationTriggerClasses() {
   TutorialTextObject::InitClass();
   CameraShaker::InitClass();
+  LookAtTrigger::InitClass();
+  AnimationBank::InitAnimBankTriggerClass();
 }

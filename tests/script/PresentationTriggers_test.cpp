@@ -16,7 +16,9 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
+#include "script/AnimBankTrigger.h"
 #include "script/CameraShaker.h"
+#include "script/LookAtTrigger.h"
 #include "script/PresentationTriggerClasses.h"
 #include "script/ScriptSteps.h"
 #include "tests/script/LogicTriggerFixture.h"
@@ -209,6 +211,72 @@ TEST_F(PresentationTriggersTest, ShakerStateSurvivesARestart) {
   EXPECT_EQ(State(0), "Disabled");
   EXPECT_EQ(State(1), "Deaf");
   EXPECT_EQ(State(2), "Enabled");
+}
+
+// ---------------------------------------------------------------- look-at target
+
+TEST_F(PresentationTriggersTest, LookAtTargetIsOfferedAtLevelStartWhileActive) {
+  using CinematicTools::LookAtController;
+  LookAtController::InitClass();
+  LookAtController& controller = *LookAtController::m_pLookAtController;
+  Place({"Tower LookAtTarget Group=list:0x70", "Gate LookAtTarget Group=list:0x71", "Well LookAtTarget Group=list:0x72"});
+  EXPECT_EQ(State(0), "Active");  // the level start made it active
+  Fire(1, ScriptMessage::kDeactivate);
+  Message(ScriptMessage::kLevelStart, 0);
+  ASSERT_EQ(controller.GetNumTargets(), 2);
+  EXPECT_EQ(controller.GetTarget(0), LookAtTrigger::Of(Object(0))->GetTarget());
+  EXPECT_EQ(controller.GetTarget(1), LookAtTrigger::Of(Object(2))->GetTarget());
+  // Deactivated: withdrawn; off for good: withdrawn and deaf.
+  Fire(0, ScriptMessage::kDeactivate);
+  Fire(2, ScriptMessage::kDisablePermanently);
+  EXPECT_EQ(controller.GetNumTargets(), 0);
+  Fire(2, ScriptMessage::kActivate);
+  EXPECT_EQ(State(2), "Deaf");
+  LookAtController::Restart();
+}
+
+TEST_F(PresentationTriggersTest, LookAtStateAndUseSurviveARestart) {
+  using CinematicTools::LookAtController;
+  LookAtController::InitClass();
+  LookAtController& controller = *LookAtController::m_pLookAtController;
+  Place({"Off LookAtTarget Group=list:0x70", "Seen LookAtTarget Group=list:0x71", "Fresh LookAtTarget Group=list:0x72"});
+  Fire(0, ScriptMessage::kDeactivate);
+  Message(ScriptMessage::kLevelStart, 0);
+  LookAtTrigger::Of(Object(1))->GetTarget()->SetLookAtTargetUsed();
+  Checkpoints().StoreCheckpoint();
+  LookAtController::Restart();
+  MakeScriptObjects();
+  ASSERT_EQ(Checkpoints().RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  Message(ScriptMessage::kLevelStart, 0);
+  EXPECT_EQ(State(0), "Inactive");
+  EXPECT_EQ(State(1), "Active");
+  EXPECT_TRUE(LookAtTrigger::Of(Object(1))->IsUsed());
+  // Only the fresh one is offered: the other is inactive, the seen one was looked at.
+  ASSERT_EQ(controller.GetNumTargets(), 1);
+  EXPECT_EQ(controller.GetTarget(0), LookAtTrigger::Of(Object(2))->GetTarget());
+  LookAtController::Restart();
+}
+
+// ---------------------------------------------------------------- animation bank
+
+TEST_F(PresentationTriggersTest, AnimBankTriggerStatesAndCheckpoint) {
+  using AnimationBank::AnimBankTrigger;
+  Place({"Placed AnimBankTrigger Bank=int:3", "Live AnimBankTrigger Bank=int:4 StartActive=int:1"});
+  EXPECT_EQ(State(0), "Disabled");
+  EXPECT_EQ(State(1), "Enabled");
+  EXPECT_EQ(AnimBankTrigger::Of(Object(0))->GetBankId(), 3);
+  // Without a bank manager an entry asks for nothing and changes nothing.
+  Fire(1, ScriptEvent::kPlayerEnter);
+  EXPECT_EQ(State(1), "Enabled");
+  Fire(0, ScriptMessage::kEnable);
+  Fire(1, ScriptMessage::kDisablePermanently);
+  Fire(1, ScriptMessage::kEnable);
+  Checkpoints().StoreCheckpoint();
+  MakeScriptObjects();
+  ASSERT_EQ(Checkpoints().RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_EQ(State(0), "Enabled");
+  EXPECT_EQ(State(1), "Deaf");
+  EXPECT_EQ(AnimBankTrigger::Of(Object(1))->GetBankId(), 4);
 }
 
 }  // namespace
