@@ -1,6 +1,7 @@
 #include "script/PresentationTriggerClasses.h"
 
 #include "script/AnimBankTrigger.h"
+#include "script/AnimationActionTrigger.h"
 #include "script/CameraShaker.h"
 #include "script/LookAtTrigger.h"
 #include "script/TutorialTextObject.h"
@@ -10,4 +11,5 @@ void InitPresentationTriggerClasses() {
   CameraShaker::InitClass();
   LookAtTrigger::InitClass();
   AnimationBank::InitAnimBankTriggerClass();
+  AnimationActionTrigger::InitClass();
 }
