@@ -4,6 +4,7 @@
 #include "script/AnimationActionTrigger.h"
 #include "script/CameraShaker.h"
 #include "script/LookAtTrigger.h"
+#include "script/MeshEmitter.h"
 #include "script/TutorialTextObject.h"
 
 void InitPresentationTriggerClasses() {
@@ -12,4 +13,5 @@ void InitPresentationTriggerClasses() {
   LookAtTrigger::InitClass();
   AnimationBank::InitAnimBankTriggerClass();
   AnimationActionTrigger::InitClass();
+  MeshEmitter::InitClass();
 }

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "audio/GameSoundEvents.h"
 #include "core/GameTicks.h"
+#include "core/MathRandom.h"
 #include "effects/MotionBlur.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
@@ -19,6 +21,7 @@
 #include "script/AnimBankTrigger.h"
 #include "script/CameraShaker.h"
 #include "script/LookAtTrigger.h"
+#include "script/MeshEmitter.h"
 #include "script/PresentationTriggerClasses.h"
 #include "script/ScriptSteps.h"
 #include "tests/script/LogicTriggerFixture.h"
@@ -277,6 +280,52 @@ TEST_F(PresentationTriggersTest, AnimBankTriggerStatesAndCheckpoint) {
   EXPECT_EQ(State(0), "Enabled");
   EXPECT_EQ(State(1), "Deaf");
   EXPECT_EQ(AnimBankTrigger::Of(Object(1))->GetBankId(), 4);
+}
+
+// ---------------------------------------------------------------- mesh emitter
+
+TEST_F(PresentationTriggersTest, EmitterLaunchesWithinItsConeAndSpeed) {
+  MathFunSRandom(7);
+  const CVector3 front(0.0f, 1.0f, 0.0f);
+  const CVector3 up(0.0f, 0.0f, 1.0f);
+  const struct {
+    float cone;
+    float minDot;  // cosine of the cone
+  } cases[] = {{0.0f, 1.0f}, {30.0f, 0.8660254f}, {90.0f, 0.0f}};
+  for (const auto& c : cases) {
+    for (int i = 0; i < 200; ++i) {
+      const CVector3 impulse = MeshEmitter::LaunchImpulse(front, up, c.cone, 10.0f, 2.0f);
+      const float speed = impulse.Length();
+      EXPECT_GE(speed, 8.0f) << c.cone;
+      EXPECT_LE(speed, 12.0f) << c.cone;
+      EXPECT_GE(impulse.Dot(front) / speed, c.minDot - 1e-5f) << c.cone;
+    }
+  }
+}
+
+TEST_F(PresentationTriggersTest, EmitPointsStayInTheBoxWhateverTheSignOfItsExtents) {
+  MathFunSRandom(11);
+  for (const CVector3& extents : {CVector3(1.0f, 2.0f, 3.0f), CVector3(-1.0f, -2.0f, -3.0f)}) {
+    for (int i = 0; i < 100; ++i) {
+      const CVector3 point = MeshEmitter::ChooseEmitPoint(MeshEmitter::kBoxVolume, extents);
+      EXPECT_LE(std::fabs(point.x), 1.0f);
+      EXPECT_LE(std::fabs(point.y), 2.0f);
+      EXPECT_LE(std::fabs(point.z), 3.0f);
+    }
+  }
+  // Any other volume emits from the placed position.
+  const CVector3 point = MeshEmitter::ChooseEmitPoint(0, CVector3(5.0f, 5.0f, 5.0f));
+  EXPECT_EQ(point.LengthSquared(), 0.0f);
+}
+
+TEST_F(PresentationTriggersTest, EmitterWithoutADefinitionThrowsNothing) {
+  Place({"Crates MeshEmitter Object=text:NoSuchCrate Count=int:3 Speed=float:10"});
+  EXPECT_EQ(State(0), "InActive");
+  EXPECT_EQ(MeshEmitter::Of(Object(0))->Emit(), 0);
+  Fire(0, ScriptMessage::kActivate);
+  EXPECT_EQ(State(0), "Active");
+  Fire(0, ScriptMessage::kDeactivate);
+  EXPECT_EQ(State(0), "InActive");
 }
 
 }  // namespace
