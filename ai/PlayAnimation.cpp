@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ai/AmbientICSTactic.h"
 #include "ai/CStationaryAction.h"
 #include "ai/IRigInstance.h"
 #include "ai/RigControllerNPC.h"
@@ -28,14 +29,14 @@ bool PlayAnimation::Run(float, SoldierAI* agent) {
   if (rig == nullptr) return false;
   if (m_enterStep != 0) QueueStep(*agent, rig, kEnterStep, m_animPackage);
   if (m_actionStep != 0) {
-    CStationaryAction* action = QueueStep(*agent, rig, kActionStep, m_animPackage);
+    CStationaryAction* action = QueueStep(*agent, rig, AI::AmbientICSTactic::kActionStep, m_animPackage);
     if (action != nullptr && m_holdSeconds > 0.0f) {
       action->SetHold(true);
       action->SetDuration(m_holdSeconds * kTicksPerSecond);
     }
   }
   if (m_exitStep != 0) {
-    if (CStationaryAction* exit = QueueStep(*agent, rig, kExitStep, m_animPackage)) exit->SetReleaseRigOnEnd(true);
+    if (CStationaryAction* exit = QueueStep(*agent, rig, AI::AmbientICSTactic::kExitStep, m_animPackage)) exit->SetReleaseRigOnEnd(true);
   }
   return false;
 }

@@ -13,10 +13,9 @@
 class PlayAnimation : public AIAction {
  public:
   static constexpr uint32_t kType = ActionTypeCode("PAAA");
-  // The package's step animations.
+  // The package's enter step; its action and exit steps are the in-context scenes'
+  // (AI::AmbientICSTactic::kActionStep, kExitStep).
   static constexpr uint32_t kEnterStep = NameCrc("ENTER");
-  static constexpr uint32_t kActionStep = NameCrc("ACTION");
-  static constexpr uint32_t kExitStep = NameCrc("EXIT");
 
   // The hold of the action step in seconds (0 or less: the animation's own length).
   PlayAnimation(float holdSeconds, bool enterStep, bool actionStep, bool exitStep, uint32_t animPackage)

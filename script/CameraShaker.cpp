@@ -155,7 +155,9 @@ void CameraShaker::StartShake() {
     }
   }
 
-  if (CCamera* camera = CScene::g_scene.GetCamera(0)) {
+  // Slot 0 past the camera count holds the camera a restart re-adds, not a live one.
+  CCamera* camera = CScene::g_scene.GetNumCameras() > 0 ? CScene::g_scene.GetCamera(0) : nullptr;
+  if (camera != nullptr) {
     const float rate = property.GetFloat(LogicTriggerField::kShakeRate);
     camera->StartCameraShake(
         CCameraShaker::CameraShakeInitalizer{strength.magnitude, rate * duration, duration * kTicksPerSecond}, nullptr);

@@ -14,6 +14,8 @@ namespace LogicTriggerField {
 // Several classes: start at once, and act only once (bools).
 constexpr uint32_t kStartEnabled = PlacedTriggerField::kStartActive;
 constexpr uint32_t kOneShot = PlacedTriggerField::kOneShot;  // bool, final after its last firing
+// Several classes: wait for "Activate" rather than the player's entry (bool).
+constexpr uint32_t kWaitForActivate = 0xC7496193;
 
 // Counter ("Counter").
 constexpr uint32_t kCounterTarget = NameCrc("TargetCount");  // int, the count that fires it
@@ -54,7 +56,7 @@ constexpr uint32_t kEndLevelDisplayPrompt = 0x5D55D58C;  // bool, not supported
 constexpr uint32_t kTutorialTitle = 0xA1CD6640;  // int, string id of the title (0: nothing shown)
 constexpr uint32_t kTutorialText = 0xEAF7576F;  // int, string id of the text
 constexpr uint32_t kTutorialSprite = 0xC5A686E5;  // int, sprite id of the picture
-constexpr uint32_t kTutorialWaitForMessage = 0xC7496193;  // bool, show on "Activate", not on entry
+constexpr uint32_t kTutorialWaitsForActivate = kWaitForActivate;
 
 // Camera shaker ("CameraShaker"); its one-shot flag is kOneShot.
 constexpr uint32_t kShakeRumbleEffect = 0xA00D19CC;  // int, the remote's rumble effect (0 to 13)
@@ -69,7 +71,8 @@ constexpr uint32_t kShakeBlurRampOut = 0x006AF416;  // float, frames
 constexpr uint32_t kShakeFirstSound = 0x886386DD;  // int, sound alias (0: none)
 constexpr uint32_t kShakeSecondSound = 0x116AD767;  // int, sound alias (0: none)
 
-// Mesh emitter ("MeshEmitter").
+// Mesh emitter ("MeshEmitter"); a scripted sequence's emit-mesh action reads the
+// same fields.
 constexpr uint32_t kEmitterObject = 0xAD8E6C2C;  // text, static-object definition
 constexpr uint32_t kEmitterCount = 0x35453D16;  // int, objects per "Activate"
 constexpr uint32_t kEmitterConeDegrees = 0x2B6D8924;  // float, half-angle

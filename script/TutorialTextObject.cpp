@@ -52,11 +52,11 @@ TutorialTextObject::TutorialTextObject(BSObject* object) : LSMContextBase(object
 TutorialTextObject::~TutorialTextObject() { EventReceivers::Remove(*this); }
 
 bool TutorialTextObject::Guard_IsWaitingForMessage(IContext& context, const IEvent&, const Transition&) {
-  return Self(context).GetProperty().GetBool(LogicTriggerField::kTutorialWaitForMessage);
+  return Self(context).GetProperty().GetBool(LogicTriggerField::kTutorialWaitsForActivate);
 }
 
 bool TutorialTextObject::Guard_IsWaitingForProximity(IContext& context, const IEvent&, const Transition&) {
-  return !Self(context).GetProperty().GetBool(LogicTriggerField::kTutorialWaitForMessage);
+  return !Self(context).GetProperty().GetBool(LogicTriggerField::kTutorialWaitsForActivate);
 }
 
 // The object is spent whatever the HUD makes of the request (a title of 0 shows

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ai/AmbientICSTactic.h"
 #include "ai/CStationaryAction.h"
 #include "ai/PlayAnimation.h"
 #include "ai/SoldierAI.h"
@@ -45,10 +46,10 @@ TEST_F(PlayAnimations, QueuesTheStepsAskedForAtTheFixedFireRig) {
     float actionFrames;
   };
   const Case cases[] = {
-      {true, true, true, 2.0f, {PlayAnimation::kEnterStep, PlayAnimation::kActionStep, PlayAnimation::kExitStep},
+      {true, true, true, 2.0f, {PlayAnimation::kEnterStep, AI::AmbientICSTactic::kActionStep, AI::AmbientICSTactic::kExitStep},
        2.0f * kTicksPerSecond},  // 119.88 frames
-      {false, true, false, 0.0f, {PlayAnimation::kActionStep}, 0.0f},
-      {true, false, true, 5.0f, {PlayAnimation::kEnterStep, PlayAnimation::kExitStep}, 0.0f},
+      {false, true, false, 0.0f, {AI::AmbientICSTactic::kActionStep}, 0.0f},
+      {true, false, true, 5.0f, {PlayAnimation::kEnterStep, AI::AmbientICSTactic::kExitStep}, 0.0f},
   };
   for (const Case& c : cases) {
     agent.GetRigController().SetRig(LoadedRig("PostA"));
@@ -60,8 +61,8 @@ TEST_F(PlayAnimations, QueuesTheStepsAskedForAtTheFixedFireRig) {
       ASSERT_EQ(step->GetType(), CStationaryAction::kType);
       EXPECT_EQ(step->GetProtocol(), c.steps[i]);
       EXPECT_EQ(step->GetAnimPackage(), 0x55u);
-      EXPECT_EQ(step->GetReleaseRigOnEnd(), c.steps[i] == PlayAnimation::kExitStep);
-      const float frames = c.steps[i] == PlayAnimation::kActionStep ? c.actionFrames : 0.0f;
+      EXPECT_EQ(step->GetReleaseRigOnEnd(), c.steps[i] == AI::AmbientICSTactic::kExitStep);
+      const float frames = c.steps[i] == AI::AmbientICSTactic::kActionStep ? c.actionFrames : 0.0f;
       EXPECT_FLOAT_EQ(step->GetDuration(), frames);
     }
     agent.Actions().ClearActionList();

@@ -68,15 +68,15 @@ class PresentationTriggersTest : public LogicTriggerTest {
     MotionBlur::StopFrameBlur();
     kestrel::script::g_steps = savedSteps_;
     LogicTriggerTest::TearDown();
-    CScene::g_scene.Shutdown();
+    CScene::g_scene.Reset();
   }
-  // Camera 0 of the scene, destroyed with the scene.
+  // Camera 0 of the scene.
   CCamera& AddCamera() {
-    auto* camera = new CCamera;
-    EXPECT_TRUE(CScene::g_scene.AddCamera(camera));
-    return *camera;
+    cameras_.push_back(std::make_unique<CCamera>());
+    EXPECT_TRUE(CScene::g_scene.AddCamera(cameras_.back().get()));
+    return *cameras_.back();
   }
-  // The first player; the scene lets go of it before it is destroyed.
+  // The first player; the scene forgets it before it is destroyed.
   void AddPlayer(float x) {
     players_.push_back(std::make_unique<Avatar>(x));
     EXPECT_TRUE(CScene::g_scene.AddAvatar(players_.back().get()));
@@ -84,6 +84,7 @@ class PresentationTriggersTest : public LogicTriggerTest {
 
   kestrel::script::Steps savedSteps_;
   std::vector<std::unique_ptr<Avatar>> players_;
+  std::vector<std::unique_ptr<CCamera>> cameras_;
 };
 
 // ---------------------------------------------------------------- tutorial text

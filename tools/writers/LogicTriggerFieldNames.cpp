@@ -37,7 +37,7 @@ constexpr FieldName kFieldNames[] = {
     {"TutorialTextObject", "Title", F::kTutorialTitle},
     {"TutorialTextObject", "Text", F::kTutorialText},
     {"TutorialTextObject", "Sprite", F::kTutorialSprite},
-    {"TutorialTextObject", "WaitForMessage", F::kTutorialWaitForMessage},
+    {"TutorialTextObject", "WaitForMessage", F::kTutorialWaitsForActivate},
     {"CameraShaker", "RumbleEffect", F::kShakeRumbleEffect},
     {"CameraShaker", "Magnitude", F::kShakeMagnitude},
     {"CameraShaker", "WeakenWithDistance", F::kShakeWeakenWithDistance},
