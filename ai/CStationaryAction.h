@@ -33,6 +33,8 @@ class CStationaryAction : public RigAnimationAction {
     m_duration = frames;
   }
   void SetHold(bool hold) { m_hold = hold ? 1 : 0; }
+  // The timed mode's frames; 0 when the action is not timed.
+  float GetDuration() const { return m_timedMode != 0 ? m_duration : 0.0f; }
   // Turned to its target, the rig moves each run halfway toward the point the
   // approach distance (metres) short of the target and faces it.
   void SetTurnToTarget(bool turn, float approachDistance) {

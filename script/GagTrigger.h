@@ -15,6 +15,7 @@
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "objects/IGagActor.h"
+#include "script/LogicTriggerFields.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
@@ -30,7 +31,7 @@ class GagTrigger : public LSMContextBase<LeanStateMachine>, public IGagActor, pu
   static constexpr uint32_t kSequenceField = NameCrc("GagScript");  // text: the sequence to run
   static constexpr uint32_t kActionField = NameCrc("Action");  // what starts it (EStartedBy)
   static constexpr uint32_t kRunOnceField = PlacedTriggerField::kOneShot;  // bool
-  static constexpr uint32_t kWaitField = 0xC7496193;      // bool: starts inactive, "Activate" starts it
+  static constexpr uint32_t kWaitField = LogicTriggerField::kWaitForActivate;  // bool: starts inactive, "Activate" starts it
 
   enum EStartedBy : int32_t { kNpcEnters = 0, kNpcLeaves = 1, kPlayerEnters = 2, kPlayerLeaves = 3, kPlayerUses = 4 };
 

@@ -11,6 +11,7 @@
 #include "core/NameCrc.h"
 #include "objects/CExplosion.h"
 #include "script/CScriptedGag.h"
+#include "script/LogicTriggerFields.h"
 
 class TriggerObject;
 
@@ -21,14 +22,14 @@ constexpr uint32_t kAnimLight = 0x96184BCB;        // text: the light definition
 constexpr uint32_t kBone = NameCrc("AttachPoint");             // integer: attach point of the actor's node; 0 none
 constexpr uint32_t kHandle = 0x962C25EF;           // "Handle": text, its CRC-32 names the effect
 constexpr uint32_t kMeshActor = 0x2B6E9740;        // "MeshActor": text, the definition's name
-constexpr uint32_t kObjectType = 0xAD8E6C2C;       // id: static object type
-constexpr uint32_t kRandomOrientation = 0xBE3445A1;
-constexpr uint32_t kCount = 0x35453D16;            // integer
-constexpr uint32_t kConeAngle = 0x2B6D8924;        // float, degrees
-constexpr uint32_t kSpeed = 0x82053C34;            // float, units a second
-constexpr uint32_t kSpeedVariation = 0x4E16E090;   // float
-constexpr uint32_t kSpinSpeed = 0x4CC011A8;        // float, degrees a second
-constexpr uint32_t kSpinVariation = 0x8F53C0CF;    // float
+constexpr uint32_t kObjectType = LogicTriggerField::kEmitterObject;       // id: static object type
+constexpr uint32_t kRandomOrientation = LogicTriggerField::kEmitterRandomOrientation;
+constexpr uint32_t kCount = LogicTriggerField::kEmitterCount;            // integer
+constexpr uint32_t kConeAngle = LogicTriggerField::kEmitterConeDegrees;        // float, degrees
+constexpr uint32_t kSpeed = LogicTriggerField::kEmitterSpeed;            // float, units a second
+constexpr uint32_t kSpeedVariation = LogicTriggerField::kEmitterSpeedVariation;   // float
+constexpr uint32_t kSpinSpeed = LogicTriggerField::kEmitterSpinDegrees;        // float, degrees a second
+constexpr uint32_t kSpinVariation = LogicTriggerField::kEmitterSpinVariation;    // float
 }  // namespace GagWorldActionField
 
 class ActionExplosion : public CScriptedGagAction {

@@ -1,8 +1,9 @@
 #pragma once
 // Field ids of the property records of the level's logic objects and level-flow
 // triggers (counter, basic timer, dispatcher, checkpoint trigger, level-switch and
-// end-of-level triggers); the basic trigger reads the two it shares with them from
-// here. Their messages are in scriptobjects/ScriptMessages.h. Header only.
+// end-of-level triggers) and of the presentation triggers (tutorial text, camera
+// shaker, mesh emitter, animation action, look-at and animation-bank triggers); the
+// basic trigger reads the two it shares with them from here. Their messages are in scriptobjects/ScriptMessages.h. Header only.
 
 #include <cstdint>
 
@@ -13,6 +14,8 @@ namespace LogicTriggerField {
 // Several classes: start at once, and act only once (bools).
 constexpr uint32_t kStartEnabled = PlacedTriggerField::kStartActive;
 constexpr uint32_t kOneShot = PlacedTriggerField::kOneShot;  // bool, final after its last firing
+// Several classes: wait for "Activate" rather than the player's entry (bool).
+constexpr uint32_t kWaitForActivate = 0xC7496193;
 
 // Counter ("Counter").
 constexpr uint32_t kCounterTarget = NameCrc("TargetCount");  // int, the count that fires it
@@ -79,4 +82,52 @@ constexpr uint32_t kEffectBulletCollision = 0x278E4C26;  // bool, build the bull
 // Compartment trigger ("CompartmentTrigger") and irradiance volume trigger.
 constexpr uint32_t kCompartmentId = NameCrc("CompartmentID");  // int
 constexpr uint32_t kLightVolumeId = 0x12CBEE6A;  // int, only its low 16 bits count
+
+// Tutorial text object ("TutorialTextObject").
+constexpr uint32_t kTutorialTitle = 0xA1CD6640;  // int, string id of the title (0: nothing shown)
+constexpr uint32_t kTutorialText = 0xEAF7576F;  // int, string id of the text
+constexpr uint32_t kTutorialSprite = 0xC5A686E5;  // int, sprite id of the picture
+constexpr uint32_t kTutorialWaitsForActivate = kWaitForActivate;
+
+// Camera shaker ("CameraShaker"); its one-shot flag is kOneShot.
+constexpr uint32_t kShakeRumbleEffect = 0xA00D19CC;  // int, the remote's rumble effect (0 to 13)
+constexpr uint32_t kShakeMagnitude = 0x6B433A31;  // float
+constexpr uint32_t kShakeWeakenWithDistance = 0xF02EBEAF;  // bool
+constexpr uint32_t kShakeDistanceStep = 0x61C9AC6B;  // float, units per weakening step
+constexpr uint32_t kShakeSeconds = 0x7F29E296;  // int, duration
+constexpr uint32_t kShakeRate = 0xA48E3AB0;  // float, shakes per second
+constexpr uint32_t kShakeAlsoBlur = 0xF41FB455;  // bool
+constexpr uint32_t kShakeBlurRampIn = 0x7AE37DBE;  // float, frames
+constexpr uint32_t kShakeBlurRampOut = 0x006AF416;  // float, frames
+constexpr uint32_t kShakeFirstSound = 0x886386DD;  // int, sound alias (0: none)
+constexpr uint32_t kShakeSecondSound = 0x116AD767;  // int, sound alias (0: none)
+
+// Mesh emitter ("MeshEmitter"); a scripted sequence's emit-mesh action reads the
+// same fields.
+constexpr uint32_t kEmitterObject = 0xAD8E6C2C;  // text, static-object definition
+constexpr uint32_t kEmitterCount = 0x35453D16;  // int, objects per "Activate"
+constexpr uint32_t kEmitterConeDegrees = 0x2B6D8924;  // float, half-angle
+constexpr uint32_t kEmitterSpeed = 0x82053C34;  // float
+constexpr uint32_t kEmitterSpeedVariation = 0x4E16E090;  // float, plus or minus
+constexpr uint32_t kEmitterRandomOrientation = 0xBE3445A1;  // bool
+constexpr uint32_t kEmitterSpinDegrees = 0x4CC011A8;  // float (0: no spin)
+constexpr uint32_t kEmitterSpinVariation = 0x8F53C0CF;  // float, plus or minus, degrees
+constexpr uint32_t kEmitterVolumeType = kAreaVolumeType;  // 2 the oriented box
+constexpr uint32_t kEmitterBoxRight = kAreaHalfX;  // the oriented box's half extents
+constexpr uint32_t kEmitterBoxFront = kAreaHalfY;
+constexpr uint32_t kEmitterBoxUp = kAreaHalfZ;
+
+// Animation action trigger ("AnimationActionTrigger"); it starts active by
+// kStartEnabled and filters by PlacedTriggerField::kGroupFilter.
+constexpr uint32_t kAnimTeam = NameCrc("Team");  // enum, 3 any team
+constexpr uint32_t kAnimPackage = NameCrc("Animation");  // text, animation package
+constexpr uint32_t kAnimPlayCount = 0x951304E2;  // int, slots a "Play" visits
+constexpr uint32_t kAnimHoldSeconds = 0x887C81E0;  // float, hold of the action step
+constexpr uint32_t kAnimWaitForPlay = NameCrc("WaitForPlay");  // bool
+constexpr uint32_t kAnimEnterStep = 0xAC60E303;  // bool
+constexpr uint32_t kAnimActionStep = 0x74DA8154;  // bool
+constexpr uint32_t kAnimExitStep = 0x5E07A053;  // bool
+
+// Animation-bank trigger ("AnimBankTrigger"); it starts enabled by kStartEnabled.
+constexpr uint32_t kAnimBankId = 0x0A25E8C5;  // int, the streamed bank
 }  // namespace LogicTriggerField

@@ -22,6 +22,10 @@ struct Steps {
   // A text message of the type to one player, and to every player but one (none: all).
   void (*showPlayerMessage)(IAvatarContext* avatar, int32_t type, const char* text) = nullptr;
   void (*showAllPlayersMessage)(int32_t type, const char* text, IAvatarContext* excluded) = nullptr;
+  // Tutorial pop-ups: a level's tutorial-text objects allow them, and ask for one of
+  // three string and sprite ids, shown at most once per level.
+  void (*allowTutorialTexts)() = nullptr;
+  void (*showTutorialText)(uint32_t firstId, uint32_t secondId, uint32_t spriteId) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -1,5 +1,7 @@
 #include "ui/CHeadsUpDisplay.h"
 
+#include "ui/TutorialTextManager.h"
+
 CHeadsUpDisplay* CHeadsUpDisplay::sm_pActiveHUD = nullptr;
 
 CHeadsUpDisplay::~CHeadsUpDisplay() {
@@ -7,8 +9,9 @@ CHeadsUpDisplay::~CHeadsUpDisplay() {
 }
 
 void CHeadsUpDisplay::InitClass() {}
-void CHeadsUpDisplay::ShutdownClass() {}
+void CHeadsUpDisplay::ShutdownClass() { TutorialTextManager::ShutdownClass(); }
 void CHeadsUpDisplay::Initialize(int) {
+  TutorialTextManager::RestartClass();
   m_mainManager.ClearObjects();
   m_dpadMenu.Initialize(*this);
 }

@@ -27,6 +27,7 @@
 #include "ui/OverheadMap.h"
 #include "ui/TextMessageHandler.h"
 #include "ui/TutorialManager.h"
+#include "ui/TutorialTextManager.h"
 #include "ui/VyxDebug.h"
 
 namespace {
@@ -139,6 +140,16 @@ void MarkOnCompass(CCamera& camera, uint32_t number, const CVector3& position) {
 
 void UnmarkOnCompass(CCamera& camera, uint32_t number) {
   if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetCompass()->RemoveCompassBead(hud::Compass::NumberedBeadId(number));
+}
+
+void AllowTutorialTexts() {
+  if (TutorialTextManager* texts = TutorialTextManager::GetSingleton()) texts->SetDisabled(false);
+}
+
+void ShowTutorialText(uint32_t firstId, uint32_t secondId, uint32_t spriteId) {
+  if (TutorialTextManager* texts = TutorialTextManager::GetSingleton()) {
+    texts->ShowTutorialMessage(firstId, secondId, spriteId, TutorialTextManager::kShowOnce);
+  }
 }
 
 void ShowCameraMessage(CCamera& camera, int32_t type, const char* text, uint32_t id) {
@@ -310,6 +321,8 @@ void FillScriptSteps() {
   script.showCameraMessage = ShowCameraMessage;
   script.showPlayerMessage = TextMessageHandler::AddPlayerMessage;
   script.showAllPlayersMessage = TextMessageHandler::AddAllPlayersMessage;
+  script.allowTutorialTexts = AllowTutorialTexts;
+  script.showTutorialText = ShowTutorialText;
 }
 
 void FillObjectSteps() {

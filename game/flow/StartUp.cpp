@@ -39,6 +39,7 @@
 #include "script/EffectsPackage.h"
 #include "script/GagTrigger.h"
 #include "script/LogicTriggerClasses.h"
+#include "script/PresentationTriggerClasses.h"
 #include "script/MapCycle.h"
 #include "script/ObjectiveElimination.h"
 #include "script/PlacedCharacters.h"
@@ -171,6 +172,7 @@ void InitCORE() {
   PlacedTriggers::InitClass();
   BasicTrigger::InitClass();
   InitLogicTriggerClasses();
+  InitPresentationTriggerClasses();
   Gag::GagTrigger::InitClass();
   Gag::EffectsPackage::InitClass();
   WeaponPowerup::InitClass();

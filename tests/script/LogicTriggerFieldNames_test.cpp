@@ -34,6 +34,12 @@ TEST(LogicTriggerFieldNames, EachClassNamesItsOwnFieldsAndOtherClassesHashTheNam
       {"Counter", "StartActive=int:1", LogicTriggerField::kStartEnabled},
       {"SwitchLevelTrigger", "Level=id:2_1", LogicTriggerField::kSwitchLevelId},
       {"EndLevelTrigger", "StartInactive=int:1", LogicTriggerField::kEndLevelStartInactive},
+      {"TutorialTextObject", "WaitForMessage=int:1", LogicTriggerField::kTutorialWaitsForActivate},
+      {"CameraShaker", "DistanceStep=float:10", LogicTriggerField::kShakeDistanceStep},
+      {"MeshEmitter", "BoxUp=float:1", LogicTriggerField::kEmitterBoxUp},
+      {"AnimationActionTrigger", "PlayCount=int:5", LogicTriggerField::kAnimPlayCount},
+      {"AnimBankTrigger", "Bank=int:3", LogicTriggerField::kAnimBankId},
+      {"LookAtTarget", "Group=list:Posts", PlacedTriggerField::kGroups},
       {"BasicTimer", "Listen=list:Go", ZQ::CRC32::CalcString("Listen")},
       {"Lamp", "Seconds=float:1", ZQ::CRC32::CalcString("Seconds")},
   };

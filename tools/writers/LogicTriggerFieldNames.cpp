@@ -14,8 +14,8 @@ struct FieldName {
 namespace F = LogicTriggerField;
 
 // Fields whose id is the hash of their name (StartActive, StartEnabled, StartInactive,
-// OneShot, Repeat, TargetCount, Prompt, VolumeType, Radius, DamagePerSecond, CompartmentID)
-// need no entry.
+// OneShot, Repeat, TargetCount, Prompt, VolumeType, Radius, DamagePerSecond,
+// CompartmentID, Team, Animation, WaitForPlay) need no entry.
 constexpr FieldName kFieldNames[] = {
     {"Counter", "ReachedMessages", F::kCounterReachedMessages},
     {"Counter", "ReachedGroups", F::kCounterReachedGroups},
@@ -56,6 +56,38 @@ constexpr FieldName kFieldNames[] = {
     {"AStarDisable", "HalfY", F::kAreaHalfY},
     {"AStarDisable", "HalfZ", F::kAreaHalfZ},
     {"IrradianceVolumeTrigger", "LightVolume", F::kLightVolumeId},
+    {"TutorialTextObject", "Title", F::kTutorialTitle},
+    {"TutorialTextObject", "Text", F::kTutorialText},
+    {"TutorialTextObject", "Sprite", F::kTutorialSprite},
+    {"TutorialTextObject", "WaitForMessage", F::kTutorialWaitsForActivate},
+    {"CameraShaker", "RumbleEffect", F::kShakeRumbleEffect},
+    {"CameraShaker", "Magnitude", F::kShakeMagnitude},
+    {"CameraShaker", "WeakenWithDistance", F::kShakeWeakenWithDistance},
+    {"CameraShaker", "DistanceStep", F::kShakeDistanceStep},
+    {"CameraShaker", "Seconds", F::kShakeSeconds},
+    {"CameraShaker", "Rate", F::kShakeRate},
+    {"CameraShaker", "AlsoBlur", F::kShakeAlsoBlur},
+    {"CameraShaker", "BlurRampIn", F::kShakeBlurRampIn},
+    {"CameraShaker", "BlurRampOut", F::kShakeBlurRampOut},
+    {"CameraShaker", "FirstSound", F::kShakeFirstSound},
+    {"CameraShaker", "SecondSound", F::kShakeSecondSound},
+    {"MeshEmitter", "Object", F::kEmitterObject},
+    {"MeshEmitter", "Count", F::kEmitterCount},
+    {"MeshEmitter", "ConeDegrees", F::kEmitterConeDegrees},
+    {"MeshEmitter", "Speed", F::kEmitterSpeed},
+    {"MeshEmitter", "SpeedVariation", F::kEmitterSpeedVariation},
+    {"MeshEmitter", "RandomOrientation", F::kEmitterRandomOrientation},
+    {"MeshEmitter", "SpinDegrees", F::kEmitterSpinDegrees},
+    {"MeshEmitter", "SpinVariation", F::kEmitterSpinVariation},
+    {"MeshEmitter", "BoxRight", F::kEmitterBoxRight},
+    {"MeshEmitter", "BoxFront", F::kEmitterBoxFront},
+    {"MeshEmitter", "BoxUp", F::kEmitterBoxUp},
+    {"AnimationActionTrigger", "PlayCount", F::kAnimPlayCount},
+    {"AnimationActionTrigger", "HoldSeconds", F::kAnimHoldSeconds},
+    {"AnimationActionTrigger", "EnterStep", F::kAnimEnterStep},
+    {"AnimationActionTrigger", "ActionStep", F::kAnimActionStep},
+    {"AnimationActionTrigger", "ExitStep", F::kAnimExitStep},
+    {"AnimBankTrigger", "Bank", F::kAnimBankId},
 };
 
 }  // namespace

@@ -1,0 +1,17 @@
+#include "script/PresentationTriggerClasses.h"
+
+#include "script/AnimBankTrigger.h"
+#include "script/AnimationActionTrigger.h"
+#include "script/CameraShaker.h"
+#include "script/LookAtTrigger.h"
+#include "script/MeshEmitter.h"
+#include "script/TutorialTextObject.h"
+
+void InitPresentationTriggerClasses() {
+  TutorialTextObject::InitClass();
+  CameraShaker::InitClass();
+  LookAtTrigger::InitClass();
+  AnimationBank::InitAnimBankTriggerClass();
+  AnimationActionTrigger::InitClass();
+  MeshEmitter::InitClass();
+}

@@ -1,0 +1,6 @@
+#pragma once
+// Start-up registration of the placed presentation triggers: the tutorial text, the
+// camera shaker, the mesh emitter, the animation action trigger and the look-at and
+// animation-bank triggers (their script classes and restore handlers). Main thread.
+
+void InitPresentationTriggerClasses();
