@@ -303,6 +303,13 @@ TEST_F(SmartObjectDamageTest, ActionStatementsRunWhenTheirKeywordAndArgumentCoun
       {"AttachMMG 1 2 3 4 5 6 7 8 9 10 11 12 13", -1},  // twelve kept: more than 11
       {"MessageOnTimer 1", -1},
       {"SendMessages Open,Doors", 0},
+      {"CreateExplosion", -1},        // the type is needed
+      {"CreateExplosion 0 a b", -1},  // at most type and attach point
+      {"EmitMesh", 0},                // nothing to throw: no pieces
+      {"EmitMesh Piece,true,0,30,5,1,90,10", 0},
+      {"EmitMesh Piece true 0 30 5 1 90 10 extra", -1},
+      {"EmitMeshesInVolume Piece,true,0,30,5,1,90,10,1,1,1,Top", 0},
+      {"EmitMeshesInVolume Piece true 0 30 5 1 90 10 1 1 1 Top extra", 0},  // twelve kept
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, c.statement), c.result) << c.statement;
