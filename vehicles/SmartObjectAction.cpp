@@ -146,7 +146,7 @@ EmissionSettings EmissionArguments(const Instance& instance, const Action::Argum
 }
 
 void EmitMesh(Instance& instance, const Action::Arguments& arguments) {
-  EmitMeshes(EmissionArguments(instance, arguments), instance.GetTMLocalToParent());
+  EmitMeshes(EmissionArguments(instance, arguments), instance.GetTMLocalToParent(), instance.GetName());
 }
 
 // The box (right, up, forward sizes) stands at the attach point's frame in the world.
@@ -159,7 +159,7 @@ void EmitMeshesInVolume(Instance& instance, const Action::Arguments& arguments) 
   if (!instance.GetAttachPointMatrix(NameId(TextArgument(instance, arguments[11])), attach)) attach = CMatrix(true);
   CMatrix frame;
   frame.Multiply(attach, instance.GetTMLocalToWorld());
-  EmitMeshes(settings, frame);
+  EmitMeshes(settings, frame, instance.GetName());
 }
 
 // The blast of the type at the attach point (the instance's origin without one), with

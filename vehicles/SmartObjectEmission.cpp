@@ -5,6 +5,7 @@
 
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
+#include "core/Print.h"
 #include "objects/CThrownObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "scene/CScene.h"
@@ -81,7 +82,16 @@ EmittedPiece PlanEmittedPiece(const EmissionSettings& s, const CMatrix& frame) {
   return piece;
 }
 
-int32_t EmitMeshes(const EmissionSettings& settings, const CMatrix& frame) {
+int32_t EmitMeshes(const EmissionSettings& settings, const CMatrix& frame, const char* owner) {
+  if (settings.count <= 0) return 0;
+  StaticObjectFactory::StaticObjectHandler* types = StaticObjectFactory::StaticObjectHandler::GetSingleton();
+  const StaticObjectFactory::StaticObjectDef* type =
+      types != nullptr ? types->GetStaticObjectDef(settings.objectType) : nullptr;
+  if (type == nullptr || (static_cast<uint32_t>(type->flags) & StaticObjectFactory::kThrownObjectFlag) == 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject %s: emitted type %08X is not a thrown static-object type\n",
+                 owner != nullptr ? owner : "n/a", settings.objectType);
+    return 0;
+  }
   const CMatrix normalised = NormalisedEmissionFrame(frame);
   int32_t emitted = 0;
   for (int32_t i = 0; i < settings.count; ++i) {

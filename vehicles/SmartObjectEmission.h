@@ -48,8 +48,9 @@ EmittedPiece PlanEmittedPiece(const EmissionSettings& settings, const CMatrix& f
 
 // Throws the settings' count of objects from the frame: each a thrown object from the
 // static-object factory, added to the scene, given its physics body and its pushes,
-// and flagged as emitted. Stops at the first object the factory cannot give or that
-// is not a thrown object. Returns how many were thrown.
-int32_t EmitMeshes(const EmissionSettings& settings, const CMatrix& frame);
+// and flagged as emitted. Stops at the first object the factory cannot give (its pool
+// is full) or at a type that names no static-object type or one that is not thrown;
+// such a type is reported with the owner's name. Returns how many were thrown.
+int32_t EmitMeshes(const EmissionSettings& settings, const CMatrix& frame, const char* owner);
 
 }  // namespace SmartObject

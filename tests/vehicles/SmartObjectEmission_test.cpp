@@ -8,8 +8,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/MathRandom.h"
+#include "core/Print.h"
+#include "objects/StaticObjectFactory.h"
+#include "tests/support/PrintChannelOn.h"
 #include "vehicles/SmartObjectEmission.h"
 
 namespace smart_object_emission_test {
@@ -154,6 +158,25 @@ TEST_F(SmartObjectEmission, TheSameSeedThrowsTheSamePieces) {
   ExpectNear(again.placement.GetPos(), first.placement.GetPos(), "position");
   ExpectNear(again.linearImpulse, first.linearImpulse, "push");
   ExpectNear(again.angularImpulse, first.angularImpulse, "spin");
+}
+
+// A type that is no thrown static-object type throws nothing and names the owner and
+// the type; a count of 0 throws nothing and says nothing.
+TEST_F(SmartObjectEmission, AnUnknownTypeThrowsNothingAndIsReportedWithItsOwner) {
+  ASSERT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton(), nullptr);
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  EmissionSettings settings;
+  settings.objectType = 0x1234ABCD;
+  settings.count = 3;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SmartObject::EmitMeshes(settings, Frame(), "Barrel"), 0);
+  settings.count = 0;
+  EXPECT_EQ(SmartObject::EmitMeshes(settings, Frame(), "Crate"), 0);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("SmartObject Barrel: emitted type 1234ABCD is not a thrown static-object type"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("Crate"), std::string::npos) << printed;
 }
 
 }  // namespace smart_object_emission_test
