@@ -209,8 +209,8 @@ TEST(DemoBreakables, ShotsBreakTheBarrelAndTheCrateByTheirDefinitionsTwiceAlike)
   EXPECT_LT(run[blast].playerHealth, run[blast - 1].playerHealth);
   EXPECT_FLOAT_EQ(run[blast].crateHealth, 60.0f);
 
-  // Six pieces are thrown in the blast's frame, none before; they rise above the
-  // barrel's top, fly off and lie still on the floor by the end of the rest.
+  // Six pieces are thrown in the blast's frame, none before; they fly off and lie
+  // still on the floor by the end of the rest.
   EXPECT_TRUE(run[blast - 1].pieces.empty());
   ASSERT_EQ(run[blast].pieces.size(), 6u);
   const size_t rested = kShots * 10 + kRestFrames - 1;
@@ -224,8 +224,10 @@ TEST(DemoBreakables, ShotsBreakTheBarrelAndTheCrateByTheirDefinitionsTwiceAlike)
       farthest = std::max(farthest, piece.position.Distance(CVector3(130.0f, -40.0f, piece.position.z)));
     }
   }
-  EXPECT_GT(highest, 0.5f);
-  EXPECT_GT(farthest, 1.0f);
+  // Thrown from at most 1.0 up (the top's 0.8 and half the box's 0.4), they rise
+  // above it and land well clear of the barrel.
+  EXPECT_GT(highest, 1.0f);
+  EXPECT_GT(farthest, 1.5f);
   for (size_t p = 0; p < 6; ++p) {
     const CVector3 at = run[rested].pieces[p].position;
     EXPECT_LT(at.z, 0.5f) << p;
