@@ -8,13 +8,16 @@
 
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
+#include "core/Print.h"
 #include "objects/CExplosion.h"
+#include "render/CAnimLightManager.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/TriggerObject.h"
 #include "vehicles/SmartObjectEmission.h"
 #include "vehicles/SmartObjectInstance.h"
+#include "vehicles/SmartObjectRegistry.h"
 #include "vehicles/SpawnSmartObject.h"
 
 namespace SmartObject {
@@ -175,7 +178,38 @@ void CreateExplosion(Instance& instance, const Action::Arguments& arguments) {
   explosion.Activate();
 }
 
-constexpr size_t kActionCount = 13;
+// A light of the level's definition named by the first argument, attached to the
+// instance at the attach point (its origin without one) and kept under the key; a key
+// of 0 (empty) keeps nothing, a key already held starts nothing.
+void CreateAnimLight(Instance& instance, const Action::Arguments& arguments) {
+  const uint32_t key = NameId(TextArgument(instance, arguments[1]));
+  if (key != 0 && Registry::AnimLightExists(key, instance)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "Sobfuncs: ERROR - Attempting to add duplicate anim light!\n");
+    return;
+  }
+  CAnimLight* light =
+      CAnimLightManager::GetSingleton().CreateAnimLight(NameId(TextArgument(instance, arguments[0])), CMatrix(true));
+  if (light == nullptr) return;
+  const uint32_t attachPoint = arguments[2] != nullptr ? NameId(TextArgument(instance, arguments[2])) : 0;
+  if (attachPoint != 0) {
+    light->Attach(instance, InheritFromParent::All, attachPoint);
+  } else {
+    light->Attach(instance, InheritFromParent::All, CMatrix(true));
+  }
+  if (key != 0) Registry::AnimLight(key, instance) = light;
+}
+
+void DestroyAnimLight(Instance& instance, const Action::Arguments& arguments) {
+  const uint32_t key = NameId(TextArgument(instance, arguments[0]));
+  CAnimLight* light = key != 0 ? Registry::GetAnimLightAndRemove(key, instance) : nullptr;
+  if (light == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "Sobfuncs: ERROR - Attempting to remove non-existent anim light!\n");
+    return;
+  }
+  CAnimLightManager::GetSingleton().DestroyAnimLight(*light);
+}
+
+constexpr size_t kActionCount = 15;
 
 // By keyword, sorted by the keyword's CRC-32 at first use.
 std::array<Action, kActionCount> BuildActions() {
@@ -193,6 +227,8 @@ std::array<Action, kActionCount> BuildActions() {
       {ZQ::CRC32::CalcString("CreateExplosion"), 1, 2, &CreateExplosion},
       {ZQ::CRC32::CalcString("EmitMesh"), 0, 8, &EmitMesh},
       {ZQ::CRC32::CalcString("EmitMeshesInVolume"), 0, 12, &EmitMeshesInVolume},
+      {ZQ::CRC32::CalcString("CreateAnimLight"), 2, 3, &CreateAnimLight},
+      {ZQ::CRC32::CalcString("DestroyAnimLight"), 1, 1, &DestroyAnimLight},
   }};
   std::sort(actions.begin(), actions.end(), [](const Action& a, const Action& b) { return a.keywordId < b.keywordId; });
   return actions;

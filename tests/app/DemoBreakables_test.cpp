@@ -2,10 +2,11 @@
 // spawners make the explosive barrel and the crate at level start with a body that the
 // player's bullets strike; each shot lowers the object's health, and the health
 // falling through the definition's thresholds moves the barrel to burning, then
-// wrecked, and the crate to pieces. Wrecked, the barrel's statements set off its blast,
-// which hurts an Allied soldier and the player standing near it, and throw its pieces,
-// which fly, fall and come to rest. The side door opens half a second after the player
-// walks into its trigger. The run is played twice and gives the same frames.
+// wrecked, and the crate to pieces. Burning, the barrel glows; wrecked, its statements
+// put the glow out, set off its blast, which hurts an Allied soldier and the player
+// standing near it, and throw its pieces, which fly, fall and come to rest. The side
+// door opens half a second after the player walks into its trigger. The run is played
+// twice and gives the same frames.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include "scene/CScene.h"
 #include "scene/GameObjectFactory.h"
 #include "tests/app/LevelFrames.h"
+#include "tests/app/LiveLights.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
@@ -69,6 +71,7 @@ struct Frame {
   int barrelStage = -1;
   int crateStage = -1;
   int doorStage = -1;
+  int fireLights = 0;  // live lights of the barrel's fire
   float ticks = 0.0f;  // game ticks at the frame's end
   CVector3 barrelPosition;
   float soldierHealth = 0.0f;
@@ -144,6 +147,7 @@ std::vector<Frame> Play(int shots, int restFrames, int doorFrames) {
     seen.crateStage = StageOf(*crate);
     seen.doorStage = StageOf(*door);
     seen.ticks = g_GameTicks;
+    seen.fireLights = kestrel::test::LiveLightsOf("BarrelFire");
     seen.barrelPosition = barrel->GetPosition();
     seen.soldierHealth = Health(*soldier);
     seen.playerHealth = player->GetHealth();
@@ -196,6 +200,11 @@ TEST(DemoBreakables, ShotsBreakTheBarrelAndTheCrateByTheirDefinitionsTwiceAlike)
   ASSERT_GT(wrecked, burning);
   const size_t blast = static_cast<size_t>(wrecked);
   EXPECT_LE(run[blast].barrelHealth, 0.0f);
+  // It glows while it burns, from the frame it catches fire; the blast puts the light
+  // out, and the light is gone by the next frame.
+  for (size_t i = 0; i < run.size(); ++i) {
+    EXPECT_EQ(run[i].fireLights, i >= static_cast<size_t>(burning) && i <= static_cast<size_t>(wrecked) ? 1 : 0) << i;
+  }
   // The key-framed barrel stays where its spawner stands.
   EXPECT_NEAR(run.back().barrelPosition.x, 130.0f, 1e-4f);
   EXPECT_NEAR(run.back().barrelPosition.y, -40.0f, 1e-4f);
@@ -267,6 +276,7 @@ TEST(DemoBreakables, ShotsBreakTheBarrelAndTheCrateByTheirDefinitionsTwiceAlike)
     EXPECT_EQ(std::memcmp(&again[i].playerHealth, &run[i].playerHealth, sizeof(float)), 0) << i;
     EXPECT_EQ(again[i].barrelStage, run[i].barrelStage) << i;
     EXPECT_EQ(again[i].doorStage, run[i].doorStage) << i;
+    EXPECT_EQ(again[i].fireLights, run[i].fireLights) << i;
     ASSERT_EQ(again[i].pieces.size(), run[i].pieces.size()) << i;
     for (size_t p = 0; p < run[i].pieces.size(); ++p) {
       EXPECT_EQ(std::memcmp(&again[i].pieces[p].position, &run[i].pieces[p].position, sizeof(CVector3)), 0) << i;
