@@ -25,6 +25,9 @@ float GroundDistance(const CVector3& a, const CVector3& b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
+// A re-planned path (the avoiding point, then the path finder's nodes) fits a walk.
+static_assert(AI::Pathfinding::PathfinderController::kSolutionSlots + 1 <= CLocomotionAction::WayPoints::kCapacity);
+
 SoldierAnimationController* ControllerOf(SoldierAI& agent) {
   SceneNode* node = agent.GetGameObject();
   IAgentBody* body = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr;
@@ -43,7 +46,7 @@ float CLocomotionAction::AliasHeading(const AI::RuntimeRig::RigAlias& alias) {
   return z;
 }
 
-CLocomotionAction::CLocomotionAction(const std::vector<CVector3>& points) : m_points(points) {}
+CLocomotionAction::CLocomotionAction(const WayPoints& points) : m_points(points) {}
 
 CLocomotionAction::~CLocomotionAction() = default;
 
@@ -60,13 +63,13 @@ float CLocomotionAction::GetSpeed() const {
 }
 
 bool CLocomotionAction::Plan(SoldierAI& agent, SoldierAnimationController& controller,
-                             const std::vector<CVector3>& points) {
+                             const WayPoints& points) {
   m_solver.reset();
   m_turning = false;
   CVector3 here;
   controller.GetPosition(here);
   // The points that make a stretch of their own, from where he stands.
-  std::vector<CVector3> way;
+  WayPoints way;
   CVector3 previous = here;
   for (const CVector3& point : points) {
     if (GroundDistance(previous, point) < kShortestStretch) continue;
@@ -94,7 +97,7 @@ bool CLocomotionAction::Plan(SoldierAI& agent, SoldierAnimationController& contr
   start.SetSpeed(pace);
 
   const float leaving = UTIL::HeadingOf(CVector2(way[0].x - here.x, way[0].y - here.y));
-  std::vector<MiddleWayPoint> middlePoints;
+  FixedList<MiddleWayPoint, MiddleWayPointList::kCapacity> middlePoints;
   MiddleWayPointList middles;
   EndWayPoint end(here);
   if (std::fabs(UTIL::ChangeBetween(start.GetOrientation(), leaving)) > MotionPlanning::kSmallTurn) {
@@ -102,9 +105,8 @@ bool CLocomotionAction::Plan(SoldierAI& agent, SoldierAnimationController& contr
     m_turning = true;
     end.SetOrientationAndCorePose(leaving, LOCOMOTION::kHighStandingCorePose);
   } else {
-    middlePoints.reserve(way.size());
     for (size_t i = 0; i + 1 < way.size(); ++i) {
-      middlePoints.emplace_back(way[i]);
+      middlePoints.push_back(MiddleWayPoint(way[i]));
       middlePoints.back().SetSpeed(pace);
     }
     for (MiddleWayPoint& middle : middlePoints) middles.push_back(&middle);
@@ -144,6 +146,13 @@ bool CLocomotionAction::Run(float dt, SoldierAI* agent) {
   }
   if (m_restart) {
     m_restart = false;
+    // A walk leaves the rig he stood in (a fixed-fire rig after a fight, say): it is
+    // given back with its chain, so that it holds him no longer.
+    AI::RuntimeRig::RigController& rigs = agent->GetRigController();
+    if (rigs.GetRig() != nullptr) {
+      rigs.UnLockRig(rigs.GetRig());
+      rigs.SetRig(nullptr);
+    }
     // A re-planned walk goes on from where the last planner placed him.
     if (!Plan(*agent, *controller, m_points)) return Stand(*controller, m_solversMade > 0);
   }
@@ -154,8 +163,13 @@ bool CLocomotionAction::Run(float dt, SoldierAI* agent) {
   if (GetTarget() != nullptr) m_solver->SetTargetLocation(GetAimPointA());
   if (m_solver->Execute(dt * kSecondsPerTick, *controller)) {
     m_solver.reset();
-    // After the turn on the spot, the walk.
-    if (m_turning && Plan(*agent, *controller, m_points)) return true;
+    // After the turn on the spot, the walk: it starts where the turn left him, facing
+    // the first stretch and standing high (the stance a stationary task left earlier
+    // no longer holds).
+    if (m_turning) {
+      m_startPose = Pose{controller->GetNpcHeading(), LOCOMOTION::kHighStandingCorePose};
+      if (Plan(*agent, *controller, m_points)) return true;
+    }
     return Stand(*controller, true);
   }
   RepathInfo repath;
@@ -195,14 +209,14 @@ bool CLocomotionAction::Repath(const RepathInfo& info, SoldierAI* agent) {
   const uint32_t count = paths.GetSolutionCount();
   if (found != 1 || count == 0) return false;
 
-  std::vector<CVector3> points{info.outputPosition};
+  WayPoints points{info.outputPosition};
   for (uint32_t i = 0; i + 1 < count; ++i) points.push_back(paths.GetSolutionNode(i)->GetEntryPosition());
   points.push_back(paths.GetSolutionNode(count - 1)->GetEntryPosition());
   if (m_destinationRig != nullptr && search.endAliasFound != 0) {
     m_destinationRig->GetPosition(points.back());
     m_endPose = Pose{AliasHeading(search.endAlias), search.endAlias.pose};
   }
-  m_points = std::move(points);
+  m_points = points;
   m_startPose = Pose{info.heading, info.corePose};
   // The new planner is made when the walk next runs.
   m_solver.reset();

@@ -20,10 +20,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "ai/AnimationAction.h"
+#include "anim/MotionPlanning.h"
 #include "core/CVector3.h"
+#include "core/FixedList.h"
 
 class MotionPlanning;
 class SoldierAnimationController;
@@ -38,9 +39,12 @@ class CLocomotionAction : public AnimationAction {
   static constexpr uint32_t kType = ActionTypeCode("LOCO");
   // Way points nearer than this to the one before are passed over.
   static constexpr float kShortestStretch = 0.25f;
+  // The way points of a walk, kept in the action: the most a planner takes after the
+  // start (where the soldier stands), room for the longest path the path finder gives.
+  using WayPoints = FixedList<CVector3, kMaxWayPoints - 1>;
 
   // The way points in world units, the last one the end.
-  explicit CLocomotionAction(const std::vector<CVector3>& points);
+  explicit CLocomotionAction(const WayPoints& points);
   ~CLocomotionAction() override;
 
   uint32_t GetType() const override { return kType; }
@@ -74,7 +78,7 @@ class CLocomotionAction : public AnimationAction {
   static float AliasHeading(const AI::RuntimeRig::RigAlias& alias);
 
   // The way points given, the last one the end.
-  const std::vector<CVector3>& GetPoints() const { return m_points; }
+  const WayPoints& GetPoints() const { return m_points; }
   // The planner walking the soldier; null before the first run and after the end.
   const MotionPlanning* GetSolver() const { return m_solver.get(); }
   int GetNumSolversMade() const { return m_solversMade; }
@@ -83,7 +87,7 @@ class CLocomotionAction : public AnimationAction {
   // A planner from the soldier's place through the points, or for the turn on the spot
   // that comes first; false when there is no way to walk (every point is where he
   // stands) or no planner could be made.
-  bool Plan(SoldierAI& agent, SoldierAnimationController& controller, const std::vector<CVector3>& points);
+  bool Plan(SoldierAI& agent, SoldierAnimationController& controller, const WayPoints& points);
   // The walk is over: the soldier goes back to his standing idle, taking first the
   // place a planner last gave him (when one placed him). Answers false (the action has
   // ended).
@@ -94,7 +98,7 @@ class CLocomotionAction : public AnimationAction {
     uint32_t corePose;
   };
 
-  std::vector<CVector3> m_points;
+  WayPoints m_points;
   float m_speed = 0.0f;  // 0: the walk
   std::optional<Pose> m_startPose;
   std::optional<Pose> m_endPose;

@@ -17,6 +17,7 @@
 #include "ai/PlayerICSPoint.h"
 #include "ai/PlayerSquad.h"
 #include "ai/RigManager.h"
+#include "ai/SmartObjectTargetable.h"
 #include "ai/SoldierAgent.h"
 #include "ai/TacticManager.h"
 #include "ai/TargetableObject.h"
@@ -97,6 +98,7 @@ void GlobalAI::InitClass() {
   kestrel::objects::g_steps.createHotSpotRig = &CreateHotSpotRig;
   kestrel::objects::g_steps.destroyHotSpotRig = &DestroyHotSpotRig;
   InstallSoldierAgents();
+  SmartObject::Targetable::Install();
 }
 
 void GlobalAI::InstallSoldierAgents() { SoldierAgent::Install(); }

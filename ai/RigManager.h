@@ -45,6 +45,9 @@ class RigManager {
   // A dynamic rig of the definition; null for an unknown definition.
   virtual IRigInstance* CreateRig(uint32_t definitionName) = 0;
   virtual void DestroyRig(IRigInstance* rig) = 0;
+  // The rig the level places under the name (a rig of the level's own collection);
+  // null when it places none of that name.
+  virtual IRigInstance* GetLevelRig(uint32_t name) const = 0;
   virtual void DebugDraw() const {}
   // Answers the query in place.
   virtual void RunQuery(RigQuery& query) = 0;

@@ -87,6 +87,14 @@ IRigInstance* RigManagerPrivate::CreateRig(uint32_t definitionName) {
   return rig;
 }
 
+IRigInstance* RigManagerPrivate::GetLevelRig(uint32_t name) const {
+  if (m_levelCollection == nullptr) return nullptr;
+  for (IRigInstance* rig = m_levelCollection->GetFirstRig(); rig != nullptr; rig = m_levelCollection->GetNextRig(rig)) {
+    if (static_cast<RigInstancePrivate*>(rig)->GetNameId() == name) return rig;
+  }
+  return nullptr;
+}
+
 void RigManagerPrivate::DestroyRig(IRigInstance* instance) {
   if (instance == nullptr) return;
   auto* rig = static_cast<RigInstancePrivate*>(instance);

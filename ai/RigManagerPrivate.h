@@ -31,6 +31,7 @@ class RigManagerPrivate : public RigManager, public Vantor::ResourceManager::Han
   void DestroyCollection(IRigCollection* collection) override;
   IRigInstance* CreateRig(uint32_t definitionName) override;
   void DestroyRig(IRigInstance* rig) override;
+  IRigInstance* GetLevelRig(uint32_t name) const override;
   void RunQuery(RigQuery& query) override;
   void ClearQueryCache() override;
   void LockDestruction() override { m_destructionAllowed = false; }

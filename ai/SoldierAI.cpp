@@ -192,13 +192,36 @@ void SoldierAI::ChooseTactic() {
   }
   m_currentTactic = m_tactics != nullptr ? m_tactics->EvaluateTactics(m_currentTactic, this, &m_timers) : nullptr;
   if (m_currentTactic != nullptr) return;
-  // No tactic of the list takes the agent: it walks its route or keeps its squad
-  // place, and its targeting chooses its enemy each step for the weapon to aim at.
+  // No tactic of the list takes the agent: it walks its route, holds its rig point
+  // (a fight may have left it in another rig) or keeps its squad place, and its
+  // targeting chooses its enemy each step for the weapon to aim at.
   if (m_patrolRoute != 0) {
     AI::TacticPatrol::Eval(*this);
+  } else if (m_rigPoint != 0) {
+    TakeRigPoint(m_rigPoint);
   } else if (m_squadMember != nullptr) {
     AI::TacticSquadMove::Eval(*this);
   }
+}
+
+bool SoldierAI::TakeRigPoint(uint32_t rigName) {
+  m_rigPoint = 0;
+  if (rigName == 0) return true;
+  AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
+  AI::RuntimeRig::IRigInstance* rig = rigs != nullptr ? rigs->GetLevelRig(rigName) : nullptr;
+  if (rig == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "AI: the level places no rig 0x%08X for a soldier to hold\n", rigName);
+    return false;
+  }
+  if (rig->GetLockedBy() != nullptr && rig->GetLockedBy() != &m_rigController) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "AI: rig 0x%08X is held by another; a second soldier cannot hold it\n", rigName);
+    return false;
+  }
+  m_rigPoint = rigName;
+  if (m_rigController.GetRig() == rig) return true;
+  m_rigController.ActionSetRig(rig, true);
+  m_rigController.ActionLockRig(rig);
+  return true;
 }
 
 void SoldierAI::TakeFixedFireRigIfStranded() {

@@ -161,10 +161,28 @@ class SoldierAI final : public ILocomotionAgent {
   void SetPatrolRoute(uint32_t routeId) {
     m_patrolRoute = routeId;
     m_patrolPasses = 0;
+    m_patrolResumes = false;
   }
   uint32_t GetPatrolRoute() const { return m_patrolRoute; }
   int32_t GetPatrolPasses() const { return m_patrolPasses; }
-  void CountPatrolPass() { ++m_patrolPasses; }
+  void CountPatrolPass() {
+    ++m_patrolPasses;
+    m_patrolResumes = false;
+  }
+  // A pass broken off (by an enemy in sight) is queued again as the next pass, taken up
+  // at the way point nearest to where he then stands.
+  void ResumePatrolPass() {
+    if (m_patrolPasses == 0) return;
+    --m_patrolPasses;
+    m_patrolResumes = true;
+  }
+  bool IsPatrolPassResumed() const { return m_patrolResumes; }
+  // Takes and holds the rig the level places under the name (the rig point he was
+  // placed at), and takes it again whenever no tactic has him; false, with a message
+  // naming it, when the level places none so named or another soldier holds it. 0
+  // names none: he has no rig point.
+  bool TakeRigPoint(uint32_t rigName);
+  uint32_t GetRigPoint() const { return m_rigPoint; }
   // The squad place the agent last set off for (ai/TacticSquadMove.h); null before his
   // first walk to one.
   const CVector3* GetSquadPlaceSetOffFor() const { return m_squadPlaceSetOff ? &m_squadPlace : nullptr; }
@@ -279,6 +297,8 @@ class SoldierAI final : public ILocomotionAgent {
   int32_t m_aiLOD = 0;
   uint32_t m_patrolRoute = 0;
   int32_t m_patrolPasses = 0;
+  bool m_patrolResumes = false;
+  uint32_t m_rigPoint = 0;
   CVector3 m_squadPlace{0.0f, 0.0f, 0.0f};
   bool m_squadPlaceSetOff = false;
 };

@@ -54,6 +54,7 @@ class SoldierAgent final : public ISoldierAgent {
   void SetRequestByte(uint8_t value) override { m_agent.SetRequestByte(value); }
   bool InterruptAI(uint32_t crc) override { return m_agent.InterruptAI(crc); }
   void SetPatrolRoute(uint32_t routeId) override { m_agent.SetPatrolRoute(routeId); }
+  bool SetRigPoint(uint32_t rigName) override { return m_agent.TakeRigPoint(rigName); }
 
   bool IsInRig() const override { return m_agent.GetRigController().GetRig() != nullptr; }
   uint32_t GetRigType() const override;

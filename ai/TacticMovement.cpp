@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "ai/CLocomotionAction.h"
 #include "ai/CStationaryAction.h"
@@ -37,10 +36,12 @@ constexpr uint32_t kExitState = NameCrc("EXIT");
 constexpr float kRigSnapDistance = 10.0f;
 // The share by which a walk's pace is varied either way.
 constexpr float kPaceVariation = 0.1f;
+// A walk holds the path's nodes before its end, the end and the rig pose it arrives in.
+static_assert(PathfinderController::kSolutionSlots + 1 <= CLocomotionAction::WayPoints::kCapacity);
 
 // The walk through the points at the pace, leaving in the start pose and arriving in
 // the end pose when given.
-std::unique_ptr<CLocomotionAction> MakeWalk(const std::vector<CVector3>& points, float pace,
+std::unique_ptr<CLocomotionAction> MakeWalk(const CLocomotionAction::WayPoints& points, float pace,
                                             const AI::RuntimeRig::RigAlias* leaving,
                                             const AI::RuntimeRig::RigAlias* arriving) {
   auto walk = std::make_unique<CLocomotionAction>(points);
@@ -127,7 +128,7 @@ bool ITactic::Move(PathFindInfo& info, float speed, bool fireWhileMoving, float 
       leave->SetBlendTime(0.0f);
     }
   }
-  std::vector<CVector3> points;
+  CLocomotionAction::WayPoints points;
   for (int i = 0; i < nodeCount; ++i) {
     const ISolutionNode* node = controller.GetSolutionNode(static_cast<uint32_t>(i));
     points.push_back(node->GetEntryPosition());

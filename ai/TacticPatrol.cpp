@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ai/CLocomotionAction.h"
+#include "ai/PatrolLookoutAction.h"
 #include "ai/PathWay.h"
 #include "ai/PatrolRoutes.h"
 #include "ai/SoldierAI.h"
@@ -10,12 +11,38 @@
 
 namespace AI::TacticPatrol {
 
-std::vector<CVector3> PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass, const CVector3& from) {
-  std::vector<CVector3> way;
-  CVector3 previous = from;
+namespace {
+
+const CVector3& PassPoint(const PatrolRoutes::Route& route, int32_t pass, int i) {
+  return route.points[pass % 2 == 0 ? i : route.numPoints - 1 - i];
+}
+
+// The first of the pass's way points nearest to `from` (ground distance).
+int NearestPassPoint(const PatrolRoutes::Route& route, int32_t pass, const CVector3& from) {
+  int nearest = 0;
+  float best = 0.0f;
   for (int i = 0; i < route.numPoints; ++i) {
-    const CVector3& point = route.points[pass % 2 == 0 ? i : route.numPoints - 1 - i];
-    PathWay::AppendStretch(agent, previous, point, way);
+    const CVector3& point = PassPoint(route, pass, i);
+    const float dx = point.x - from.x;
+    const float dy = point.y - from.y;
+    const float distance = dx * dx + dy * dy;
+    if (i == 0 || distance < best) {
+      best = distance;
+      nearest = i;
+    }
+  }
+  return nearest;
+}
+
+}  // namespace
+
+CLocomotionAction::WayPoints PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass,
+                                     const CVector3& from, bool resumed) {
+  CLocomotionAction::WayPoints way;
+  CVector3 previous = from;
+  for (int i = resumed ? NearestPassPoint(route, pass, from) : 0; i < route.numPoints; ++i) {
+    const CVector3& point = PassPoint(route, pass, i);
+    if (!PathWay::AppendStretch(agent, previous, point, way)) break;
     previous = point;
   }
   return way;
@@ -28,8 +55,11 @@ bool Eval(SoldierAI& agent) {
   const SceneNode* node = agent.GetGameObject();
   if (node == nullptr) return false;
   const int32_t pass = agent.GetPatrolPasses();
-  std::vector<CVector3> way = PassWay(agent, *route, pass, node->GetPosition());
+  const CLocomotionAction::WayPoints way =
+      PassWay(agent, *route, pass, node->GetPosition(), agent.IsPatrolPassResumed());
   if (!agent.Actions().AddAction(std::make_unique<CLocomotionAction>(way))) return false;
+  // He keeps watch while he walks: an enemy in sight ends the walk.
+  agent.Actions().AddLinkedAction(std::make_unique<PatrolLookoutAction>());
   agent.CountPatrolPass();
   return true;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "ai/CLocomotionAction.h"
 #include "ai/GpsMemberController.h"
@@ -31,7 +30,7 @@ bool Eval(SoldierAI& agent) {
       distanceSquared <= member->GetPropertySquared(GpsMemberController::kMicroObjectiveThreshold)) {
     return false;
   }
-  std::vector<CVector3> way;
+  CLocomotionAction::WayPoints way;
   PathWay::AppendStretch(agent, here, place, way);
   if (!agent.Actions().AddAction(std::make_unique<CLocomotionAction>(way))) return false;
   agent.SetSquadPlaceSetOffFor(place);

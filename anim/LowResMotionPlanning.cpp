@@ -49,7 +49,6 @@ void LowResMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint& st
                                 const EndWayPoint& end, SoldierAnimationController& controller) {
   MotionPlanning::Init(agent, start, middles, end, controller);
   DetermineSpeeed(start, middles, end);
-  m_points.reserve(middles.size() + 1);
   m_position = start.Position();
   CVector3 last = m_position;
   auto keep = [&](const CVector3& point) {

@@ -6,8 +6,6 @@
 // levels (0 to 2). Way points within 0.1 of the previous kept one are dropped. Times
 // are seconds. Main thread only.
 
-#include <vector>
-
 #include "anim/MotionPlanning.h"
 #include "core/ClassAllocation.h"
 #include "core/MathFun.h"
@@ -52,7 +50,7 @@ class LowResMotionPlanning : public MotionPlanning {
   void Move(float step, CVector3& position);
 
   CVector3 m_position{0.0f, 0.0f, 0.0f};
-  std::vector<CVector3> m_points;
+  FixedList<CVector3, kMaxWayPoints> m_points;
   size_t m_nextPoint = 0;
   bool m_endHeadingGiven = false;
   float m_endHeading = 0.0f;

@@ -9,14 +9,18 @@
 // anim/LocomotionHeadings.h) and a core pose (the pose value to start from or arrive
 // in). Getters return what is stored whether or not its flag is set. The AI owns the
 // middle points; planners read them while they initialise and keep nothing of them.
+// A path holds at most kMaxWayPoints points, start and end included: room for the
+// longest path the AI's path finder gives (its solution slots) with the rig pose the
+// walk ends in; the lists live in their owners, so planning takes no memory.
 //
 // A re-plan (RepathInfo): where the soldier is, the position object avoidance
 // proposes, the end of the planned path, his heading and core pose.
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/CVector3.h"
+#include "core/FixedList.h"
 #include "core/MathFun.h"
 
 // The start or end of a path.
@@ -60,6 +64,7 @@ class EndWayPoint : public OrientedWayPoint {
 
 class MiddleWayPoint {
  public:
+  MiddleWayPoint() = default;
   explicit MiddleWayPoint(const CVector3& position) : m_position(position) {}
 
   void GetPosition(CVector3& out) const { out = m_position; }
@@ -72,13 +77,15 @@ class MiddleWayPoint {
   bool IsSpeedSpecified() const { return m_speedGiven; }
 
  private:
-  CVector3 m_position;
+  CVector3 m_position{0.0f, 0.0f, 0.0f};
   float m_speed = 0.0f;
   bool m_speedGiven = false;
 };
 
+// The most points of a path, start and end included.
+inline constexpr std::size_t kMaxWayPoints = 64;
 // The middle points of a path in order (not owned).
-using MiddleWayPointList = std::vector<MiddleWayPoint*>;
+using MiddleWayPointList = FixedList<MiddleWayPoint*, kMaxWayPoints - 2>;
 
 struct RepathInfo {
   CVector3 currentPosition{0.0f, 0.0f, 0.0f};

@@ -72,6 +72,16 @@ class ScriptCharacter {
   virtual bool GetIsNemesis() const { return false; }
   virtual uint32_t GetRigFlags() const { return 0; }
   virtual uint32_t GetRigType() const { return 0; }
+  // First-person weapon models: the clip count of the model's weapon (-1 for any other
+  // object).
+  virtual int GetWeaponModelClip() const { return -1; }
+  // Weapon models and parts of the player (which ask of the player's current model):
+  // the model's weapon carries the modifier with the id; the id is the upgrade being
+  // attached to the model; the model's special-reload counter modulo 2 with its sign
+  // (0, 1 or -1), which a part of the player counts up by one with each question.
+  virtual bool GetWeaponHasUpgrade(uint32_t /*id*/) const { return false; }
+  virtual bool GetAttachingUpgrade(uint32_t /*id*/) const { return false; }
+  virtual int GetSpecialReloadCounter() { return 0; }
 };
 
 }  // namespace ORVO::Anim::Pose

@@ -16,6 +16,8 @@ extern "C" {
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "game/Services.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 
 namespace {
 
@@ -242,18 +244,41 @@ int GetMPAvatarBckBlend(lua_State* state) {
   return Push(state, HalfTurnBlend(behind));
 }
 
-// ---- First-person weapon models: none is an animated object here, and the player's
-// parts carry no weapon model, so these answer 0 (the five weapon-state names read
-// nothing, as they never do).
+// ---- First-person weapon models. The five weapon-state names read nothing and answer
+// 0.
 int PushZero(lua_State* state) { return Push(state, 0); }
-int TextThenZero(lua_State* state) {
-  if (lua_gettop(state) < 1 || !lua_isstring(state, 1)) return Raise(state, "Parameter should be string");
-  return Push(state, 0);
+
+// 1 on the weapon's last shot: its clip holds exactly one round.
+int GetFireAnimation(lua_State* state) {
+  const ScriptCharacter* character = Character();
+  return Push(state, character != nullptr && character->GetWeaponModelClip() == 1 ? 1 : 0);
 }
 
-// The rally-mode manager of the scene's first avatar keeps no mode state in this
-// program (only its one-shot kills): rally mode is never active.
-int GetRallyModeActive(lua_State* state) { return Push(state, 0); }
+// The id of an upgrade named by the one text argument.
+uint32_t UpgradeArgument(lua_State* state) {
+  if (lua_gettop(state) < 1 || !lua_isstring(state, 1)) Raise(state, "Parameter should be string");
+  return ZQ::CRC32::CalcString(lua_tostring(state, 1));
+}
+int GetPlayerWeaponHasUpgrade(lua_State* state) {
+  const uint32_t id = UpgradeArgument(state);
+  const ScriptCharacter* character = Character();
+  return Push(state, character != nullptr && character->GetWeaponHasUpgrade(id) ? 1 : 0);
+}
+int GetPlayerAttachingUpgrade(lua_State* state) {
+  const uint32_t id = UpgradeArgument(state);
+  const ScriptCharacter* character = Character();
+  return Push(state, character != nullptr && character->GetAttachingUpgrade(id) ? 1 : 0);
+}
+int GetWeaponSpecialReloadCounter(lua_State* state) {
+  ScriptCharacter* character = Character();
+  return Push(state, character != nullptr ? character->GetSpecialReloadCounter() : 0);
+}
+
+// 1 while the rally mode of the scene's first avatar, a player, is active.
+int GetRallyModeActive(lua_State* state) {
+  const IAvatarContext* player = SceneNodeCast<IAvatarContext>(CScene::g_scene.GetAvatar(0));
+  return Push(state, player != nullptr && player->IsPlayer() && player->IsRallyModeActive() ? 1 : 0);
+}
 
 int StartScriptDeath(lua_State* state) {
   const char* className = TextArgument(state, "Incorrect argument to function 'StartScriptDeath'",
@@ -273,7 +298,7 @@ constexpr Query kQueries[] = {
     {"GetBulletType", GetBulletType},
     {"GetAmmo", GetAmmo},
     {"GetHitLocation", GetHitLocation},
-    {"GetFireAnimation", PushZero},
+    {"GetFireAnimation", GetFireAnimation},
     {"GetHitIntensity", GetHitIntensity},
     {"GetHitDamage", GetHitDamage},
     {"GetHitDirection", GetHitDirection},
@@ -293,9 +318,9 @@ constexpr Query kQueries[] = {
     {"GetPlayerWeaponHand", PushZero},
     {"GetPlayerWeaponAnimIndex", PushZero},
     {"GetPlayerWeaponIsDualReload", PushZero},
-    {"GetPlayerWeaponHasUpgrade", TextThenZero},
-    {"GetPlayerAttachingUpgrade", TextThenZero},
-    {"GetWeaponSpecialReloadCounter", PushZero},
+    {"GetPlayerWeaponHasUpgrade", GetPlayerWeaponHasUpgrade},
+    {"GetPlayerAttachingUpgrade", GetPlayerAttachingUpgrade},
+    {"GetWeaponSpecialReloadCounter", GetWeaponSpecialReloadCounter},
     {"GetMMGBlendParamX", GetMMGBlendParamX},
     {"GetMMGBlendParamY", GetMMGBlendParamY},
     {"GetPlayerSpeed", PlayerBlend<&ScriptPlayer::movementSpeed>},

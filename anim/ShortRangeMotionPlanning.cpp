@@ -38,7 +38,6 @@ ShortRangeMotionPlanning::~ShortRangeMotionPlanning() {
 
 float ShortRangeMotionPlanning::ProcessPath(const StartWayPoint& start, const MiddleWayPointList& middles,
                                             const EndWayPoint& end) {
-  m_points.reserve(middles.size() + 2);
   m_points.push_back(start.Position());
   float length = 0.0f;
   auto add = [&](const CVector3& point) {
@@ -91,7 +90,9 @@ CORE_POSE ShortRangeMotionPlanning::Classify(uint32_t corePose, CORE_POSE none) 
 }
 
 void ShortRangeMotionPlanning::Append(ShortRangeTask* task) {
-  if (task != nullptr) m_tasks.push_back(task);
+  if (task == nullptr || m_tasks.push_back(task)) return;
+  SysPrintMsg("Locomotion: a short move holds at most %d clip tasks; the rest are left out\n", kMaxTasks);
+  delete task;
 }
 
 void ShortRangeMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
@@ -117,6 +118,8 @@ void ShortRangeMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint
   } else {
     carried.SetInfo(endHeading, endPose, AD_NONE);
   }
+  m_endHeading = endHeading;
+  m_endPose = endPose;
   const CORE_POSE startClass = Classify(startPose, CP_OTHER);
   const CORE_POSE endClass = Classify(endPose, CP_STAND_HIGH);
   // The queue's clip tasks are made on the soldier's choreographer.
@@ -207,5 +210,9 @@ bool ShortRangeMotionPlanning::Execute(float seconds, SoldierAnimationController
   while (m_current < m_tasks.size() && m_tasks[m_current]->Execute(dt, position, heading, skeleton)) ++m_current;
   controller.GetChoreographer().StopUse();
   controller.SetNpcPositionOrientation(position, heading);
-  return m_current >= m_tasks.size();
+  const bool finished = m_current >= m_tasks.size();
+  // The move is over: the next one starts from the stance it ended in, not from the
+  // stance a stationary animation left before it.
+  if (finished) controller.GetLocomotionPersistantInfo().SetInfo(m_endHeading, m_endPose, AD_NONE);
+  return finished;
 }

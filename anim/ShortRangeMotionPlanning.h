@@ -5,7 +5,6 @@
 // moving core pose, and plays them one after another, placing the soldier from the
 // bank's analysed clips. Times are seconds. Main thread only.
 
-#include <vector>
 
 #include "anim/LocomotionTypes.h"
 #include "anim/MotionPlanning.h"
@@ -27,6 +26,11 @@ class ShortRangeMotionPlanning : public MotionPlanning {
   static constexpr float kPoseChangeBlend = 0.25f;
   // The most steps one short move takes.
   static constexpr int kMaxSteps = 64;
+  // The most turn pieces before the steps: a half turn at most.
+  static constexpr int kMaxTurns = 4;
+  // The most clip tasks one short move queues (a blend alone, or turns then steps).
+  static constexpr int kMaxTasks = kMaxTurns + kMaxSteps;
+  using Tasks = FixedList<ShortRangeTask*, kMaxTasks>;
   // The core pose taken when neither the way point nor the last solver gives one.
   static constexpr uint32_t kStandLowCorePose = 21;
 
@@ -51,7 +55,7 @@ class ShortRangeMotionPlanning : public MotionPlanning {
   // The body heading for travelling along a heading with the step type.
   static float GetStepOrientation(float travelHeading, LOCOMOTION::STEP_TYPE step);
 
-  const std::vector<ShortRangeTask*>& GetTasks() const { return m_tasks; }
+  const Tasks& GetTasks() const { return m_tasks; }
   bool IsWaitingForPoseChange() const { return m_waitingForPoseChange; }
   float GetPathLength() const { return m_pathLength; }
 
@@ -64,8 +68,11 @@ class ShortRangeMotionPlanning : public MotionPlanning {
   void Append(ShortRangeTask* task);
 
   float m_pathLength = 0.0f;
-  std::vector<CVector3> m_points;
-  std::vector<ShortRangeTask*> m_tasks;  // owned
+  FixedList<CVector3, kMaxWayPoints> m_points;
+  Tasks m_tasks;  // owned
   size_t m_current = 0;
   bool m_waitingForPoseChange = false;
+  // The heading (radians) and core pose the move ends in.
+  float m_endHeading = 0.0f;
+  uint32_t m_endPose = 0;
 };

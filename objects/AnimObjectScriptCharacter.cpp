@@ -17,11 +17,15 @@ void AnimObjectScriptCharacter::StartScriptDeath(const char* className) {
   BSObjectTriggerEvent(death, kScriptDeathOwnerEvent, own, own);
 }
 
+IAvatarContext* AnimObjectScriptCharacter::PlayerParent() const {
+  IAvatarContext* player = SceneNodeCast<IAvatarContext>(m_object.GetParent());
+  return player != nullptr && player->IsPlayer() ? player : nullptr;
+}
+
 bool AnimObjectScriptCharacter::GetScriptPlayer(ORVO::Anim::Pose::ScriptPlayer& out) {
-  SceneNode* parent = m_object.GetParent();
-  IAvatarContext* player = SceneNodeCast<IAvatarContext>(parent);
+  IAvatarContext* player = PlayerParent();
   IAvatarContext::AnimationBlends blends;
-  if (player == nullptr || !player->IsPlayer() || !player->GetAnimationBlends(blends)) return false;
+  if (player == nullptr || !player->GetAnimationBlends(blends)) return false;
   out.movementSpeed = blends.movementSpeed;
   out.headTurn = blends.headTurn;
   out.headLook = blends.headLook;
@@ -32,4 +36,19 @@ bool AnimObjectScriptCharacter::GetScriptPlayer(ORVO::Anim::Pose::ScriptPlayer& 
   out.mountedGunX = player->GetMMGControllerX();
   out.mountedGunZ = player->GetMMGControllerZ();
   return true;
+}
+
+bool AnimObjectScriptCharacter::GetWeaponHasUpgrade(uint32_t id) const {
+  const IAvatarContext* player = PlayerParent();
+  return player != nullptr && player->CurrentWeaponHasModifier(id);
+}
+
+bool AnimObjectScriptCharacter::GetAttachingUpgrade(uint32_t id) const {
+  const IAvatarContext* player = PlayerParent();
+  return player != nullptr && player->CurrentModelAttachingUpgrade(id);
+}
+
+int AnimObjectScriptCharacter::GetSpecialReloadCounter() {
+  IAvatarContext* player = PlayerParent();
+  return player != nullptr ? player->CountCurrentModelSpecialReload() : 0;
 }

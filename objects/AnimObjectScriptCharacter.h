@@ -8,6 +8,7 @@
 #include "anim/ScriptCharacter.h"
 
 class CAnimObject;
+class IAvatarContext;
 
 class AnimObjectScriptCharacter : public ORVO::Anim::Pose::ScriptCharacter {
  public:
@@ -21,7 +22,14 @@ class AnimObjectScriptCharacter : public ORVO::Anim::Pose::ScriptCharacter {
   // Nothing when the class is not registered.
   void StartScriptDeath(const char* className) override;
   bool GetScriptPlayer(ORVO::Anim::Pose::ScriptPlayer& out) override;
+  // A part of the player asks of the player's current weapon model.
+  bool GetWeaponHasUpgrade(uint32_t id) const override;
+  bool GetAttachingUpgrade(uint32_t id) const override;
+  int GetSpecialReloadCounter() override;
 
  protected:
+  // The player the object is a part of (its parent scene node), or null.
+  IAvatarContext* PlayerParent() const;
+
   CAnimObject& m_object;
 };

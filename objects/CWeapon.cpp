@@ -377,9 +377,9 @@ void CWeapon::PlayOverheatSound() {
 
 // ---- Modifiers -------------------------------------------------------------------------------
 
-bool CWeapon::HasModifier(const WeaponModifier& modifier) const {
+bool CWeapon::HasModifierId(uint32_t id) const {
   for (int32_t i = 0; i < m_numModifiers; ++i) {
-    if (m_modifiers[i]->m_id == modifier.m_id) return true;
+    if (m_modifiers[i]->m_id == id) return true;
   }
   return false;
 }

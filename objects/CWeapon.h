@@ -158,7 +158,8 @@ class CWeapon : public CStaticObject {
   // ---- Modifiers ----
   void AddModifier(WeaponModifier& modifier);
   void RemoveModifier(WeaponModifier& modifier);
-  bool HasModifier(const WeaponModifier& modifier) const;
+  bool HasModifier(const WeaponModifier& modifier) const { return HasModifierId(modifier.m_id); }
+  bool HasModifierId(uint32_t id) const;
   // The entry at the index; null outside 0 .. count - 1.
   WeaponModifier* GetModifier(int index) const;
   int GetNumModifiers() const { return m_numModifiers; }

@@ -85,6 +85,10 @@ class ISoldierAgent {
   virtual bool InterruptAI(uint32_t crc) = 0;
   // The patrol route the level placed the agent on (0 for none).
   virtual void SetPatrolRoute(uint32_t routeId) = 0;
+  // The rig point the level placed the agent at (a rig the level places under that
+  // name; 0 for none): he takes and holds it. False, with a message, for a name the
+  // level places no rig under or a rig another soldier holds.
+  virtual bool SetRigPoint(uint32_t rigName) = 0;
 
   // ---- The rig the agent holds ----
   virtual bool IsInRig() const = 0;

@@ -62,6 +62,7 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
   trigger->GetMatrix(matrix);
   soldier->SetPosition(matrix.GetPos());
   soldier->SetOrientation(std::atan2(matrix.m[0][1], matrix.m[0][0]));
+  soldier->GetSoldierAgent().SetRigPoint(IdProperty(*trigger, NpcProperty::kRigPoint));
   CScene::g_scene.Add(*soldier, nullptr);
   soldier->SetupNpcWeapons();
   AI::EncounterManager::AddSoldier(soldier);

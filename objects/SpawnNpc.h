@@ -3,7 +3,7 @@
 // definitions, objects/SoldierObjectFactory.h). A placed soldier's trigger carries its
 // matrix and, in its property record, what the soldier is (field CRCs of the names
 // below): its animated-object type, team, AI archetype and squad, weapons, the item
-// it drops at death and the patrol route it walks. Main thread only.
+// it drops at death, the patrol route it walks and the rig point it holds. Main thread only.
 
 #include <cstdint>
 
@@ -23,6 +23,7 @@ constexpr const char* kGrenade = "Grenade";
 constexpr const char* kOnDeathDrop = "OnDeathDrop";  // static-object type dropped at death
 constexpr const char* kParachuteType = "ParachuteType";  // smart-object type of the parachute
 constexpr const char* kPatrolRoute = "PatrolRoute";  // the patrol route he walks (ai/PatrolRoutes.h)
+constexpr const char* kRigPoint = "RigPoint";        // the placed rig he holds
 }  // namespace NpcProperty
 
 // Creates the placed soldier whose trigger the name id names, without a spawner, while

@@ -24,6 +24,7 @@
 #include "core/NameCrc.h"
 #include "objects/CAnimObject.h"
 #include "player/PlayerWeaponObjectExtension.h"
+#include "player/WeaponModelScriptCharacter.h"
 #include "scene/ISubject.h"
 
 class BSObject;
@@ -266,6 +267,16 @@ class PlayerWeaponObject : public CAnimObject {
   bool IsAttachingGrenade() const { return m_attachingGrenade; }
   void SetAttachingGrenade(bool attaching) { m_attachingGrenade = attaching; }
   bool IsGrenadeReady() const { return m_grenadeReady; }
+  // The id of the weapon upgrade the player is attaching to this weapon (0: none).
+  uint32_t GetUpgradeBeingAttached() const { return m_upgradeBeingAttached; }
+  void SetUpgradeBeingAttached(uint32_t id) { m_upgradeBeingAttached = id; }
+  // The model's weapon carries the modifier with the id.
+  bool WeaponHasModifier(uint32_t id) const;
+  // The special-reload counter modulo 2 with its sign (0, 1 or -1); the counting form
+  // also counts it up by one.
+  int GetSpecialReloadParity() const { return m_specialReloadCounter % 2; }
+  int CountSpecialReload();
+  ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override { return &m_modelScriptCharacter; }
   void SetGrenadeReady(bool ready) { m_grenadeReady = ready; }
   // The clip and reserve: the weapon's, or the model's own while it has no weapon.
   void SetAmmo(int clip, int reserve);
@@ -403,6 +414,9 @@ class PlayerWeaponObject : public CAnimObject {
   bool m_equipped = false;
   bool m_ironSights = false;
   bool m_attachingGrenade = false;
+  uint32_t m_upgradeBeingAttached = 0;
+  int32_t m_specialReloadCounter = 0;
+  WeaponModelScriptCharacter m_modelScriptCharacter{*this};
   bool m_grenadeReady = false;
   int m_clip = 0;
   int m_reserve = 0;

@@ -183,6 +183,18 @@ int PlayerWeaponObject::GetClip() const {
   return weapon != nullptr ? weapon->GetClip() : m_clip;
 }
 
+bool PlayerWeaponObject::WeaponHasModifier(uint32_t id) const {
+  const CWeapon* weapon = m_weapon.Get();
+  return weapon != nullptr && weapon->HasModifierId(id);
+}
+
+int PlayerWeaponObject::CountSpecialReload() {
+  const int parity = GetSpecialReloadParity();
+  // Counted in unsigned arithmetic so the counter wraps rather than overflows.
+  m_specialReloadCounter = static_cast<int32_t>(static_cast<uint32_t>(m_specialReloadCounter) + 1u);
+  return parity;
+}
+
 int PlayerWeaponObject::GetReserve() const {
   const CWeapon* weapon = m_weapon.Get();
   return weapon != nullptr ? weapon->GetReserve() : m_reserve;

@@ -131,6 +131,15 @@ class IAvatarContext {
   // the yaw share); 0 otherwise.
   virtual float GetMMGControllerX() const { return 0.0f; }
   virtual float GetMMGControllerZ() const { return 0.0f; }
+  // What the animation scripts of the player's parts ask of his current first-person
+  // weapon model: its weapon carries the modifier with the id; the id is the upgrade
+  // being attached to it; its special-reload counter modulo 2 with its sign, counted up
+  // by one. False and 0 without a current model.
+  virtual bool CurrentWeaponHasModifier(uint32_t /*id*/) const { return false; }
+  virtual bool CurrentModelAttachingUpgrade(uint32_t /*id*/) const { return false; }
+  virtual int CountCurrentModelSpecialReload() { return 0; }
+  // The avatar's rally mode is active.
+  virtual bool IsRallyModeActive() const { return false; }
 
   // ---- prompts and state flags ----
   // Offers the prompt (one of the same id is replaced); false when not taken.

@@ -8,6 +8,8 @@
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
 #include "objects/MotionDataSceneNode.h"
+#include "render/CCamera.h"
+#include "render/CDrawContext.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
@@ -19,8 +21,10 @@
 #include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectCollisionListener.h"
 #include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectLOD.h"
 #include "vehicles/SmartObjectManager.h"
 #include "vehicles/SpawnSmartObject.h"
+#include "vehicles/VehicleSteps.h"
 
 namespace SmartObject {
 namespace {
@@ -48,6 +52,7 @@ int32_t SlotIndexOf(const Instance* instance) {
 Instance::Instance() { Manager::AddInstance(this); }
 
 Instance::~Instance() {
+  m_aiTarget.reset();
   Manager::RemoveInstance(this);
   m_collisionInstance.Destroy();
   ReleaseMesh();
@@ -148,6 +153,26 @@ void Instance::UpdateState(const State* state) {
   UpdateMeshVisualState(false);
   UpdateCollisionState(state);
   UpdateMotion(state);
+  UpdateAIState(state);
+}
+
+void Instance::UpdateAIState(const State* state) {
+  const bool targetable = state != nullptr && (state->properties.flags & Properties::kTargetable) != 0;
+  if (!targetable) {
+    m_aiTarget.reset();
+    return;
+  }
+  if (m_aiTarget == nullptr && kestrel::vehicles::g_steps.makeTarget != nullptr) {
+    m_aiTarget.reset(kestrel::vehicles::g_steps.makeTarget(*this));
+  }
+}
+
+void* Instance::AsKind(const SceneNodeKind& kind) {
+  if (&kind == &ISoldierParachute::kSceneNodeKind) return static_cast<ISoldierParachute*>(this);
+  if (m_aiTarget != nullptr) {
+    if (void* view = m_aiTarget->AsKind(kind)) return view;
+  }
+  return SceneNode::AsKind(kind);
 }
 
 void Instance::UpdateMotion(const State* state) {
@@ -203,11 +228,13 @@ void Instance::OnRootAnimationEnd() {
 }
 
 void Instance::UpdateMeshVisualState(bool) {
-  // A state draws its first level of detail's static mesh, or its own; skinned meshes
-  // are not drawn.
+  // A state draws the static mesh of its level of detail for the camera's distance,
+  // or its own without levels; skinned meshes are not drawn.
   CStaticMesh* mesh = nullptr;
+  if (m_state != nullptr && !m_state->lodLevels.empty()) UpdateLODLevel();
   if (m_state != nullptr && m_state->meshType == 1) {
-    mesh = !m_state->lodLevels.empty() ? m_state->lodLevels[0]->staticMesh.get() : m_state->staticMesh.get();
+    mesh = !m_state->lodLevels.empty() ? m_state->lodLevels[static_cast<size_t>(m_currentLOD)]->staticMesh.get()
+                                       : m_state->staticMesh.get();
   }
   if (mesh == nullptr) {
     ReleaseMesh();
@@ -228,6 +255,12 @@ void Instance::UpdateMeshVisualState(bool) {
   const float fade = m_definition->fadeDistance;
   m_renderNode->SetDistanceFadeValues(fade, 1.25f * fade + 10.0f);
   m_renderNode->m_transform = GetTMLocalToWorld();
+}
+
+void Instance::UpdateLODLevel() {
+  const CCamera* camera = g_pDrawContext != nullptr ? g_pDrawContext->GetCamera() : nullptr;
+  const float distance = camera != nullptr ? camera->GetPosition().Distance(GetPosition()) : 0.0f;
+  m_currentLOD = SelectLODLevel(*m_definition, static_cast<int>(m_state->lodLevels.size()), m_currentLOD, distance);
 }
 
 void Instance::ReleaseMesh() {
@@ -320,8 +353,9 @@ void Instance::SerializeValues(bool restoring) {
   unsigned int collisionId = static_cast<unsigned int>(m_collisionId);
   settings.SerializeValue(collisionId, 16);
   settings.SerializeValue(m_hitPoints);
-  // No sequence timer runs: it is stored idle. The message timer's time left is
-  // stored, but the record has no room for its event: a restore leaves it disarmed.
+  // No sequence timer runs: it is stored idle. The record has no room for the message
+  // timer's event: a restore re-arms it for the time it had left with an event the
+  // instance does not act on.
   float deathTimer = m_deathTimer.IsArmed() ? m_deathTimer.GetTimeLeft() : 0.0f;
   float messageTimer = m_messageTimer.IsArmed() ? m_messageTimer.GetTimeLeft() : 0.0f;
   float sequenceTimer = 0.0f;
@@ -352,9 +386,11 @@ void Instance::SerializeValues(bool restoring) {
   const bool endedMotionParent = parentMotion != nullptr && parentMotion != motionNode;
   CMatrix localToParent = endedMotionParent ? GetTMLocalToWorld() : GetTMLocalToParent();
   settings.SerializeValue(localToParent);
-  bool pushable = false;
+  const bool hasBody = m_collisionInstance.HasBody();
+  bool pushable = hasBody && m_collisionInstance.IsPushable();
   settings.SerializeValue(pushable);
   CMatrix bodyTransform(true);
+  if (hasBody) m_collisionInstance.GetTransform(bodyTransform);
   settings.SerializeValue(bodyTransform);
   bool drawEnabled = IsDrawEnabled();
   settings.SerializeValue(drawEnabled);
@@ -365,6 +401,11 @@ void Instance::SerializeValues(bool restoring) {
     if (stateIndex >= 0 && stateIndex < m_definition->GetNumberOfStates()) {
       target = m_definition->GetState(stateIndex);
     } else {
+      if (stateIndex != -1) {
+        PRINT_string(PRINT_CHANNEL_ALERT,
+                     "SmartObject: the checkpoint names state %d of %s, which has %d; it takes its initial state\n",
+                     stateIndex, GetName(), m_definition->GetNumberOfStates());
+      }
       target = m_definition->initialState != nullptr ? m_definition->initialState : m_definition->GetState(0);
     }
     if (target != m_state) {
@@ -372,16 +413,21 @@ void Instance::SerializeValues(bool restoring) {
       UpdateMeshVisualState(false);
       UpdateCollisionState(target);
       ReleaseMotionNode();
+      UpdateAIState(target);
     }
   }
   RestoreMotion(motionPlaying, motionTime);
   SetTMLocalToParent(localToParent);
-  m_collisionInstance.SetTransform(GetTMLocalToWorld());
   SetCollisionId(collisionId);
+  if (m_collisionInstance.HasBody()) {
+    m_collisionInstance.SetIsPushable(pushable);
+    m_collisionInstance.SetTransform(bodyTransform);
+  }
   SobSetDrawEnabled(drawEnabled);
   // A delayed lethal hit goes on waiting for the time it had left.
   m_deathTimer.Cancel();
   if (m_deathPending) m_deathTimer.Reset(deathTimer > 0.0f ? deathTimer : 0.0f, kDeathTimerEvent, this);
+  m_messageTimer.Reset(messageTimer, kRestoredTimerEvent, this);
 }
 
 // A fresh instance (made again by its spawner) already plays its state's motion from

@@ -27,6 +27,7 @@
 #include "game/ICheckpointable.h"
 #include "game/Timer.h"
 #include "objects/ISoldierParachute.h"
+#include "vehicles/ISmartObjectTarget.h"
 #include "scene/CCollision.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/ISubject.h"
@@ -59,6 +60,8 @@ class Instance : public SceneNode,
   // The death timer of a delayed lethal hit, and a queued collision handed on.
   static constexpr uint32_t kDeathTimerEvent = 0x909DF6B6;
   static constexpr uint32_t kCollisionEvent = 0xD93CA11D;
+  // A timer re-armed by a checkpoint's restore sends this event, which no state acts on.
+  static constexpr uint32_t kRestoredTimerEvent = 48;
   // Spawner properties: a lethal explosion waits (bool), and how many ticks (integer).
   static constexpr uint32_t kDelayLethalExplosionField = 0x56CDDB60;
   static constexpr uint32_t kLethalExplosionDelayField = 0x55FA7718;
@@ -113,10 +116,13 @@ class Instance : public SceneNode,
   // The checkpoint values of the instance, written or read in one order.
   void Serialize() override;
   void Deserialize() override;
-  // As a soldier's parachute (objects/ISoldierParachute.h).
-  void* AsKind(const SceneNodeKind& kind) override {
-    return &kind == &ISoldierParachute::kSceneNodeKind ? static_cast<ISoldierParachute*>(this) : SceneNode::AsKind(kind);
-  }
+  // As a soldier's parachute (objects/ISoldierParachute.h), and as a target of the AI
+  // while the state lets the AI aim at it.
+  void* AsKind(const SceneNodeKind& kind) override;
+  // The view as a target of the AI; null while the state does not let the AI aim at it.
+  ISmartObjectTarget* GetAITarget() const { return m_aiTarget.get(); }
+  // The level of detail drawn (0 to 2).
+  int GetCurrentLOD() const { return m_currentLOD; }
   void InitializeParachute(uint32_t type) override { Initialize(type, nullptr, -1); }
   void LeaveCheckpoints() override;
   bool IsControlledByPhysics() const override;
@@ -195,6 +201,11 @@ class Instance : public SceneNode,
   // The body follows the node (key-framed) or the node the body (physics-driven).
   void FollowBody(float dt);
   void UpdateMeshVisualState(bool updateOnly);
+  // The level of detail for the current camera's distance (vehicles/SmartObjectLOD.h).
+  void UpdateLODLevel();
+  // A state that lets the AI aim at the object gives it its view as a target (made
+  // once); any other state takes the view away.
+  void UpdateAIState(const State* state);
   void ReleaseMesh();
   // With a motion in the state, a new motion node (an earlier one released first)
   // carries the instance from where it stands; without one, an earlier node is
@@ -223,6 +234,8 @@ class Instance : public SceneNode,
   Physics::StaticObject::CollisionInstance m_collisionInstance;
   std::unique_ptr<CollisionListener> m_collisionListener;
   std::vector<CCollision> m_collisionQueue;
+  std::unique_ptr<ISmartObjectTarget> m_aiTarget;
+  int m_currentLOD = 0;
   ESM::Timer m_deathTimer;
   ESM::Timer m_messageTimer;
   bool m_deathPending = false;

@@ -1,10 +1,16 @@
 #pragma once
 // The steps of the rooms above vehicles/ that it runs at fixed places. Each room
 // installs its step when its classes are registered: the AI's path finder
-// (ai/GlobalAI.h). An empty step is skipped. Main thread only.
+// (ai/GlobalAI.h) and its targets (ai/SmartObjectTargetable.h). An empty step is
+// skipped. Main thread only.
 
 namespace Physics::StaticObject {
 class CollisionInstance;
+}
+
+class ISmartObjectTarget;
+namespace SmartObject {
+class Instance;
 }
 
 namespace kestrel::vehicles {
@@ -16,6 +22,9 @@ struct Steps {
   // A smart object whose state blocks the way switches off the navigation areas its
   // body overlaps.
   void (*disableOverlappingAreas)(const Physics::StaticObject::CollisionInstance& body) = nullptr;
+  // A new view of the smart object as a target of the AI, listed among the level's
+  // targets; null when there is no memory for it.
+  ISmartObjectTarget* (*makeTarget)(SmartObject::Instance& owner) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -754,6 +754,10 @@ class Player : public SceneNode,
   }
   float GetMMGControllerX() const override { return m_mmgControllerX; }
   float GetMMGControllerZ() const override { return m_mmgControllerZ; }
+  bool CurrentWeaponHasModifier(uint32_t id) const override;
+  bool CurrentModelAttachingUpgrade(uint32_t id) const override;
+  int CountCurrentModelSpecialReload() override;
+  bool IsRallyModeActive() const override { return m_rallyMode.IsActive(); }
   // An explosion's push on the player (the last force is kept): a short push of 0.2 x
   // force seconds that widens the spread and a long one of 2 x force seconds that
   // slows its recovery.

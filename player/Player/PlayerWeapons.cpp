@@ -80,3 +80,15 @@ void PlayerSP::ResetHealthRegenerateDelay() {
 bool Player::IsHoldingGrenade() const {
   return GetCurrentPlayerWeapon() != nullptr && GetCurrentPlayerWeapon() == GetGrenadePlayerWeapon();
 }
+
+bool Player::CurrentWeaponHasModifier(uint32_t id) const {
+  return m_currentModel != nullptr && m_currentModel->WeaponHasModifier(id);
+}
+
+bool Player::CurrentModelAttachingUpgrade(uint32_t id) const {
+  return m_currentModel != nullptr && m_currentModel->GetUpgradeBeingAttached() == id;
+}
+
+int Player::CountCurrentModelSpecialReload() {
+  return m_currentModel != nullptr ? m_currentModel->CountSpecialReload() : 0;
+}

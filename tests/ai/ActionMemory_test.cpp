@@ -52,7 +52,7 @@ TEST(ActionMemory, EveryKindOfActionLivesInTheGameMemoryAndGivesItBackWhenLetGo)
   const Case cases[] = {
       {"stationary", [] { return std::make_unique<CStationaryAction>(); }},
       {"cinematic", [] { return std::make_unique<CCinematicAction>(); }},
-      {"locomotion", [] { return std::make_unique<CLocomotionAction>(std::vector<CVector3>{CVector3(1, 2, 0)}); }},
+      {"locomotion", [] { return std::make_unique<CLocomotionAction>(CLocomotionAction::WayPoints{CVector3(1, 2, 0)}); }},
       {"burst", [] { return std::make_unique<CFireAction>(3, 0); }},
       {"fire on the move", [] { return std::make_unique<CLocomotionFireAction>(); }},
       {"weapon chore", [] { return std::make_unique<CWeaponAction>(CWeaponAction::kReload); }},

@@ -178,6 +178,29 @@ TEST_F(RigControllers, ASoldierAsksForNoSpecialRigHisLevelDoesNotDefine) {
   controller.SetRig(nullptr);
 }
 
+// A soldier placed at a rig point takes the rig the level places under its name and
+// holds it; a name the level places no rig under, or a rig another soldier holds, is
+// refused and leaves him as he was.
+TEST_F(RigControllers, ASoldierHoldsTheRigPointHisPlacementNamesAndNoneThatIsMissingOrHeld) {
+  SoldierAI agent, other;
+  agent.Init(nullptr, 0, 0);
+  other.Init(nullptr, 0, 0);
+  EXPECT_FALSE(agent.TakeRigPoint(kestrel::tools::LevelStreamId("Nowhere")));
+  EXPECT_EQ(agent.GetRigPoint(), 0u);
+  EXPECT_EQ(agent.GetRigController().GetRig(), nullptr);
+  ASSERT_TRUE(agent.TakeRigPoint(kestrel::tools::LevelStreamId("CoverA")));
+  EXPECT_EQ(agent.GetRigPoint(), kestrel::tools::LevelStreamId("CoverA"));
+  EXPECT_EQ(agent.GetRigController().GetRig(), LoadedRig("CoverA"));
+  EXPECT_EQ(LoadedRig("CoverA")->GetLockedBy(), &agent.GetRigController());
+  EXPECT_TRUE(agent.TakeRigPoint(kestrel::tools::LevelStreamId("CoverA")));  // his already
+  EXPECT_FALSE(other.TakeRigPoint(kestrel::tools::LevelStreamId("CoverA")));
+  EXPECT_EQ(other.GetRigController().GetRig(), nullptr);
+  EXPECT_EQ(LoadedRig("CoverA")->GetLockedBy(), &agent.GetRigController());
+  EXPECT_TRUE(agent.TakeRigPoint(0));  // none
+  EXPECT_EQ(agent.GetRigPoint(), 0u);
+  agent.GetRigController().DestroyCurrentRig();
+}
+
 using aitest::StandingTarget;
 
 TEST_F(RigControllers, CoverProtectsWithinAnArcThatNeighboursWiden) {

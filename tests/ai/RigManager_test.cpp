@@ -48,6 +48,9 @@ TEST_F(RigRecords, PlacedRigsLoadWithTheirDefinitionsAndJoinThePathFinderAsBridg
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(a->GetType(), LevelStreamId("Cover"));
+  // Found by their names (a soldier's rig point), and nothing under a name not placed.
+  EXPECT_EQ(Rigs().GetLevelRig(LevelStreamId("CoverA")), a);
+  EXPECT_EQ(Rigs().GetLevelRig(LevelStreamId("Cover")), nullptr);
   EXPECT_FLOAT_EQ(a->GetRadius(), 2.0f);
   EXPECT_EQ(a->GetAnimPackage(0), LevelStreamId("CoverAnims"));
   // The unknown protocol is reported and the rest of the list read.

@@ -8,6 +8,7 @@
 #include "ai/CLocomotionAction.h"
 #include "ai/IRigInstance.h"
 #include "ai/ITactic.h"
+#include "ai/PathWay.h"
 #include "ai/PathfinderController.h"
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
@@ -170,6 +171,38 @@ TEST_F(TacticMoves, ARepathSearchesToTheDestinationRigAndLocksItForTheAgentAgain
     EXPECT_EQ(walk.GetPoints().front(), info.outputPosition);
     EXPECT_NEAR(walk.GetPoints().back().x, 35.0f, 0.5f) << c.holder;
     if (rig->GetLockedBy() != nullptr) rig->GetLockedBy()->UnLockRig(rig);
+  }
+}
+
+TEST_F(TacticMoves, AWayThatOverfillsAWalkIsCutKeepingTheStretchsEndWhenItFits) {
+  using WayPoints = CLocomotionAction::WayPoints;
+  // An L of three areas: the way from the first to the last turns at the middle one.
+  AreaNetworkSource bend;
+  bend.areas = {Rect("A", 0, 0, 4, 4), Rect("B", 4, 0, 8, 4), Rect("C", 4, 4, 8, 8)};
+  ASSERT_TRUE(Import(bend));
+  const CVector3 to(6, 7, 0);
+  struct Case {
+    const char* name;
+    size_t before;  // points already on the way
+    bool whole;
+    bool endsThere;
+  };
+  const Case cases[] = {
+      {"empty way", 0, true, true},
+      {"room for the end only", WayPoints::kCapacity - 1, false, true},
+      {"full way", WayPoints::kCapacity, false, false},
+  };
+  for (const Case& c : cases) {
+    WayPoints way;
+    for (size_t i = 0; i < c.before; ++i) way.push_back(CVector3(1, 2, 0));
+    EXPECT_EQ(AI::PathWay::AppendStretch(m_agent, CVector3(1, 1, 0), to, way), c.whole) << c.name;
+    EXPECT_EQ(way.back() == to, c.endsThere) << c.name;
+    if (c.whole) {
+      EXPECT_GT(way.size(), 1u) << c.name << ": the turn comes first";
+    } else {
+      EXPECT_EQ(way.size(), WayPoints::kCapacity) << c.name;
+    }
+    EXPECT_EQ(m_agent.GetPathfinderController().GetSolutionCount(), 0u) << c.name;
   }
 }
 

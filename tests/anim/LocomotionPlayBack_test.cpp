@@ -8,6 +8,7 @@
 
 #include "anim/AimAnimController.h"
 #include "anim/AnimTask.h"
+#include "anim/LocomotionData.h"
 #include "anim/LocomotionPlayBack.h"
 #include "anim/PathRepresentation.h"
 #include "anim/ReflexBoneMaskManager.h"

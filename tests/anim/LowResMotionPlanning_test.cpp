@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "anim/LocomotionHeadings.h"
 #include "anim/LowResLocomotionPlayBack.h"
 #include "anim/LowResMotionPlanning.h"
 #include "anim/SoldierAnimationController.h"

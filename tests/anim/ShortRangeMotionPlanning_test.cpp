@@ -75,6 +75,9 @@ class ShortRange : public anim_test::LocomotionFixture {
 };
 
 TEST_F(ShortRange, AHundredDegreesOnTheSpotAreTwoLeftTurnsOfFifty) {
+  // A stance a stationary animation left (another heading, a pose of no class) is not
+  // what the next move starts from once this one has ended.
+  m_controller.GetLocomotionPersistantInfo().SetInfo(2.5f, 99, AD_NONE);
   ShortRangeMotionPlanning planner;
   planner.Init(nullptr, Start({0, 0, 0}, 0), {}, End({0, 0, 0}, 100), m_controller);
   ASSERT_EQ(planner.GetTasks().size(), 2u);
@@ -89,6 +92,13 @@ TEST_F(ShortRange, AHundredDegreesOnTheSpotAreTwoLeftTurnsOfFifty) {
   EXPECT_NEAR(UTIL::ChangeBetween(m_character.heading, 100 * kDegree), 0.0f, 1e-4f);
   EXPECT_NEAR(m_character.position.x, 0.0f, 1e-5f);
   EXPECT_NEAR(m_character.position.y, 0.0f, 1e-5f);
+  float heading = 0.0f;
+  uint32_t pose = 0;
+  AIM_DIRECTION aim = AD_FORWARD;
+  m_controller.GetLocomotionPersistantInfo().GetInfo(heading, pose, aim);
+  EXPECT_NEAR(UTIL::ChangeBetween(heading, 100 * kDegree), 0.0f, 1e-5f);
+  EXPECT_EQ(pose, 51u);
+  EXPECT_EQ(aim, AD_NONE);
 }
 
 TEST_F(ShortRange, TheSetUpMakesItsClipTasksOnTheSoldiersChoreographerWithNoneCurrent) {

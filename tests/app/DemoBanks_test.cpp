@@ -13,6 +13,7 @@
 #include "anim/BankManager.h"
 #include "anim/data/AnimationData.h"
 #include "core/CRC32.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"

@@ -45,6 +45,7 @@ struct SoldierFrame {
   uint32_t actionType = 0;    // its type
   int32_t strikes = 0;        // close combat's strikes queued
   bool impacted = false;      // a blow of his has landed
+  float health = 0.0f;
 };
 
 struct CloseCombatFrame {
@@ -69,6 +70,7 @@ SoldierFrame Observe(CSoldierObject& soldier) {
   }
   one.strikes = agent.GetMeleeController().GetStrikeCount();
   one.impacted = agent.GetMeleeController().HasImpacted();
+  one.health = agent.GetHealthController().GetHealth();
   return one;
 }
 
@@ -88,7 +90,12 @@ std::vector<CloseCombatFrame> Play(int frames) {
     CloseCombatFrame now;
     now.playerPosition = player->GetPosition();
     now.playerHealth = player->GetHealth();
-    for (CSoldierObject* soldier : soldiers) now.soldiers.push_back(Observe(*soldier));
+    for (CSoldierObject* soldier : soldiers) {
+      // A dead soldier's body is left alone: it fades and goes.
+      const size_t s = now.soldiers.size();
+      const bool dead = !run.empty() && run.back().soldiers[s].health <= 0.0f;
+      now.soldiers.push_back(dead ? run.back().soldiers[s] : Observe(*soldier));
+    }
     run.push_back(now);
   }
   kestrel::test::EndLevelPlayedFromInput();
@@ -145,7 +152,7 @@ TEST(DemoCloseCombat, TheGuardStrikesThePlayerAtCloseRangeAndSquadMembersWalkToT
   // Every squad member is walked to his place by the path-finder tactic; the player's
   // own squad (the last two placed) gathers on him from 36 units away.
   const size_t last = run.back().soldiers.size();
-  ASSERT_EQ(last, 8u);
+  ASSERT_EQ(last, 9u);
   for (size_t s = 0; s < last; ++s) {
     if (!run.front().soldiers[s].inSquad) continue;
     bool walkedByPathFinder = false;

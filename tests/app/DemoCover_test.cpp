@@ -1,8 +1,9 @@
 // A soldier of the demo level fights from cover, as the game loop runs the level from
 // an input file (cover_input.txt): the crate's grenadier, made when the player starts,
 // sees the player, walks to the cover on the crate's north side, crouches behind it and
-// throws a grenade at the player from there; the player then hides behind the crate.
-// Two runs give the same frames.
+// throws grenades from there at the player's side (the player, or the squad mate who
+// walks up with him and stands nearer the crate); the player then hides behind the
+// crate. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "ai/CoverPointTactic.h"
 #include "ai/IRigInstance.h"
 #include "ai/SoldierAI.h"
+#include "ai/TargetableObject.h"
 #include "anim/Choreographer.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
@@ -42,7 +44,7 @@ struct CoverFrame {
   uint32_t corePose = 0;
   uint32_t activity = 0;   // the cover tactic's last activity; 0 when the record is not its
   int liveGrenades = 0;     // thrown weapons in flight or lying live
-  bool targetsPlayer = false;  // the player is his enemy
+  bool targetsPlayersSide = false;  // his enemy is the player or an Allied soldier
 };
 
 std::vector<CoverFrame> Play(int frames) {
@@ -78,8 +80,9 @@ std::vector<CoverFrame> Play(int frames) {
     now.corePose = grenadier->GetChoreographer().GetCorePose();
     now.activity = agent.GetRequestWord(0) == CoverPointTactic::kRegistryKey ? agent.GetRequestWord(1) : 0;
     now.liveGrenades = CBulletFactory::GetThrownPool().GetUsed();
-    now.targetsPlayer =
-        dynamic_cast<const TargetablePlayerObject*>(agent.Targeting().GetLastComputedTarget()) != nullptr;
+    const TargetableObject* target = agent.Targeting().GetLastComputedTarget();
+    now.targetsPlayersSide = target != nullptr && (dynamic_cast<const TargetablePlayerObject*>(target) != nullptr ||
+                                                   target->GetTargetTeam() == TargetableObject::kAllied);
     run.push_back(now);
   }
   kestrel::test::EndLevelPlayedFromInput();
@@ -95,14 +98,14 @@ bool SameFrames(const std::vector<CoverFrame>& a, const std::vector<CoverFrame>&
         std::memcmp(&x.soldierPosition, &y.soldierPosition, sizeof(CVector3)) != 0 ||
         x.playerHealth != y.playerHealth || x.soldierHealth != y.soldierHealth || x.inCoverRig != y.inCoverRig ||
         x.corePose != y.corePose || x.activity != y.activity || x.liveGrenades != y.liveGrenades ||
-        x.targetsPlayer != y.targetsPlayer) {
+        x.targetsPlayersSide != y.targetsPlayersSide) {
       return false;
     }
   }
   return true;
 }
 
-TEST(DemoCover, ASoldierTakesCoverAndThrowsAGrenadeAtThePlayerFromItTwiceAlike) {
+TEST(DemoCover, ASoldierTakesCoverAndThrowsAGrenadeAtThePlayersSideFromItTwiceAlike) {
   constexpr int kFrames = 900;
   kestrel::test::StartProgramOnDemoDisc();
   const std::vector<CoverFrame> run = Play(kFrames);
@@ -115,11 +118,11 @@ TEST(DemoCover, ASoldierTakesCoverAndThrowsAGrenadeAtThePlayerFromItTwiceAlike) 
   ASSERT_GE(coverFrame, 0) << "the grenadier never held the cover's pose";
   EXPECT_NEAR(run[coverFrame].soldierPosition.x, kCoverPosition.x, 1.2f);
   EXPECT_NEAR(run[coverFrame].soldierPosition.y, kCoverPosition.y, 1.2f);
-  // From the cover he throws a grenade: a thrown weapon goes live while he is throwing
-  // (the player throws none).
+  // From the cover he throws a grenade at the player's side: a thrown weapon goes live
+  // while he is throwing (the player throws none).
   int throwFrame = -1;
   for (size_t frame = static_cast<size_t>(coverFrame); frame < run.size() && throwFrame < 0; ++frame) {
-    if (run[frame].liveGrenades > 0 && run[frame].inCoverRig && run[frame].targetsPlayer &&
+    if (run[frame].liveGrenades > 0 && run[frame].inCoverRig && run[frame].targetsPlayersSide &&
         run[frame].activity == CoverPointTactic::kActivityThrowing) {
       throwFrame = static_cast<int>(frame);
     }

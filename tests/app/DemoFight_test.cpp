@@ -1,13 +1,21 @@
 // The demo level's soldiers fight the player, as the game loop runs the level from an
-// input file (fight_input.txt): the rifleman who has the player in his sights turns,
-// aims and fires at him, the player's health falls, and the player walks up and shoots
-// the rifleman dead. Two runs give the same frames.
+// input file (fight_input.txt): the guard who has the player in his sights turns, aims
+// and fires at him, the player's health falls, and the player walks up and shoots the
+// guard dead; walking on north he comes into the patrol's sight, who breaks his walk
+// off and fires at him, and the picket on his rig point, who watches that ground,
+// fires too; the player backs away out of their sight (his own squad, gathering on
+// him, with him), the patrol walks his route again and the picket, once he has seen
+// no enemy for a while, stands in his rig point again. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "ai/CArchetypeManager.h"
+#include "ai/RigManager.h"
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
 #include "core/MathRandom.h"
@@ -27,10 +35,12 @@ namespace demo_fight_test {
 namespace {
 
 struct SoldierFrame {
+  uint32_t archetype = 0;  // his archetype's id
   CVector3 position;
   float health = 0.0f;
-  int clip = -1;              // rounds in his rifle's clip; -1 without a rifle
+  int clip = -1;               // rounds in his rifle's clip; -1 without a rifle
   bool targetsPlayer = false;  // the player is his enemy
+  bool holdsRigPoint = false;  // he holds the rig point the level placed him at
 };
 
 struct FightFrame {
@@ -63,12 +73,16 @@ std::vector<FightFrame> Fight(int frames) {
         one = run.back().soldiers[now.soldiers.size()];
       } else {
         SoldierAI& agent = soldier->GetAgent();
+        one.archetype = agent.GetArchetype() != nullptr ? agent.GetArchetype()->archetypeId : 0;
         one.position = soldier->GetPosition();
         one.health = agent.GetHealthController().GetHealth();
         const CWeapon* rifle = soldier->GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
         one.clip = rifle != nullptr ? rifle->GetClip() : -1;
         one.targetsPlayer =
             dynamic_cast<const TargetablePlayerObject*>(agent.Targeting().GetLastComputedTarget()) != nullptr;
+        const AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
+        one.holdsRigPoint = agent.GetRigPoint() != 0 && rigs != nullptr &&
+                            agent.GetRigController().GetRig() == rigs->GetLevelRig(agent.GetRigPoint());
       }
       now.soldiers.push_back(one);
     }
@@ -86,8 +100,9 @@ bool SameFrames(const std::vector<FightFrame>& a, const std::vector<FightFrame>&
     for (size_t s = 0; s < a[i].soldiers.size(); ++s) {
       const SoldierFrame& x = a[i].soldiers[s];
       const SoldierFrame& y = b[i].soldiers[s];
-      if (std::memcmp(&x.position, &y.position, sizeof(CVector3)) != 0 || x.health != y.health ||
-          x.clip != y.clip || x.targetsPlayer != y.targetsPlayer) {
+      if (x.archetype != y.archetype || std::memcmp(&x.position, &y.position, sizeof(CVector3)) != 0 ||
+          x.health != y.health || x.clip != y.clip || x.targetsPlayer != y.targetsPlayer ||
+          x.holdsRigPoint != y.holdsRigPoint) {
         return false;
       }
     }
@@ -95,30 +110,68 @@ bool SameFrames(const std::vector<FightFrame>& a, const std::vector<FightFrame>&
   return true;
 }
 
-TEST(DemoFight, ASoldierFiresAtThePlayerWhoseHealthFallsAndThePlayerKillsHimTwiceAlike) {
-  constexpr int kFrames = 440;
+// The frames of the soldier of the archetype, in the run's order.
+std::vector<SoldierFrame> FramesOf(const std::vector<FightFrame>& run, const char* archetype) {
+  std::vector<SoldierFrame> frames;
+  for (const FightFrame& frame : run) {
+    for (const SoldierFrame& soldier : frame.soldiers) {
+      if (soldier.archetype == testsupport::NameId(archetype)) frames.push_back(soldier);
+    }
+  }
+  return frames;
+}
+
+// The rounds that left his clip while the player was his enemy, and the last frame
+// one did (-1 for none).
+struct ShotsAtPlayer {
+  int rounds = 0;
+  int lastFrame = -1;
+};
+ShotsAtPlayer ShotsOf(const std::vector<SoldierFrame>& frames) {
+  ShotsAtPlayer shots;
+  for (size_t frame = 1; frame < frames.size(); ++frame) {
+    const SoldierFrame& before = frames[frame - 1];
+    const SoldierFrame& now = frames[frame];
+    if (before.targetsPlayer && now.clip >= 0 && now.clip < before.clip) {
+      shots.rounds += before.clip - now.clip;
+      shots.lastFrame = static_cast<int>(frame);
+    }
+  }
+  return shots;
+}
+
+float GroundDistance(const CVector3& a, const CVector3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+TEST(DemoFight, TheGuardThePatrolAndThePicketFireAtThePlayerWhoKillsTheGuardTwiceAlike) {
+  constexpr int kFrames = 1300;
   kestrel::test::StartProgramOnDemoDisc();
   const std::vector<FightFrame> run = Fight(kFrames);
   ASSERT_EQ(run.size(), static_cast<size_t>(kFrames));
   EXPECT_EQ(run.front().playerHealth, 100.0f);
-  // Rounds leave a soldier's clip while the player is his enemy: he fires at him.
-  int shotsAtPlayer = 0;
-  float lowestHealth = run.front().playerHealth;
-  for (size_t frame = 1; frame < run.size(); ++frame) {
-    for (size_t s = 0; s < run[frame].soldiers.size(); ++s) {
-      const SoldierFrame& before = run[frame - 1].soldiers[s];
-      const SoldierFrame& now = run[frame].soldiers[s];
-      if (before.targetsPlayer && now.clip >= 0 && now.clip < before.clip) shotsAtPlayer += before.clip - now.clip;
-    }
-    lowestHealth = std::min(lowestHealth, run[frame].playerHealth);
+  // Rounds leave each soldier's clip while the player is his enemy: he fires at him.
+  for (const char* archetype : {"Guard", "Patroller", "Picket"}) {
+    const std::vector<SoldierFrame> frames = FramesOf(run, archetype);
+    ASSERT_EQ(frames.size(), run.size()) << "no soldier of the archetype " << archetype;
+    EXPECT_GT(ShotsOf(frames).rounds, 0) << "the " << archetype << " never fired at the player";
   }
-  EXPECT_GT(shotsAtPlayer, 0) << "no soldier fired at the player";
+  float lowestHealth = run.front().playerHealth;
+  for (const FightFrame& frame : run) lowestHealth = std::min(lowestHealth, frame.playerHealth);
   EXPECT_LT(lowestHealth, run.front().playerHealth) << "the player was never hurt";
   EXPECT_GT(run.back().playerHealth, 0.0f) << "the player survives the fight";
-  // The player kills a soldier who had fired at him.
-  bool killed = false;
-  for (const SoldierFrame& soldier : run.back().soldiers) killed = killed || soldier.health <= 0.0f;
-  EXPECT_TRUE(killed) << "no soldier died";
+  // The player kills the guard, who had fired at him.
+  EXPECT_LE(FramesOf(run, "Guard").back().health, 0.0f) << "the guard did not die";
+  // The patrol, who broke his walk off to fight, walks his route again once the player
+  // is out of his sight.
+  const std::vector<SoldierFrame> patrol = FramesOf(run, "Patroller");
+  const int lastShot = ShotsOf(patrol).lastFrame;
+  ASSERT_GE(lastShot, 0);
+  EXPECT_GT(GroundDistance(patrol[static_cast<size_t>(lastShot)].position, patrol.back().position), 5.0f)
+      << "the patrol did not walk on after the fight";
+  // The picket holds his rig point before the fight and again after it, where it stands.
+  const std::vector<SoldierFrame> picket = FramesOf(run, "Picket");
+  EXPECT_TRUE(picket.front().holdsRigPoint);
+  EXPECT_TRUE(picket.back().holdsRigPoint);
+  EXPECT_LT(GroundDistance(picket.back().position, CVector3(-10.0f, 30.0f, 0.0f)), 0.5f);
   kestrel::test::StartProgramOnDemoDisc();
   EXPECT_TRUE(SameFrames(Fight(kFrames), run)) << "the second run differs";
 }

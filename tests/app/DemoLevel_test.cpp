@@ -141,10 +141,10 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   // The props' types (the gate's, the rifle's muzzle flash's and clip's, the two
   // pickups', the map marker's and the elimination mode's bazooka pick-up's among
   // them), the mounted gun's two models, which its point has made, the muzzle flashes
-  // of the five riflemen's rifles and the flash of the player's first-person rifle.
+  // of the six riflemen's rifles and the flash of the player's first-person rifle.
   EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 16);
   const int madeByTheLevel = StaticObjectFactory::GetStaticObjectPool().GetUsed();
-  EXPECT_EQ(madeByTheLevel, 8);
+  EXPECT_EQ(madeByTheLevel, 9);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {
     PickupInfo pickup;
     CStaticObject* prop =

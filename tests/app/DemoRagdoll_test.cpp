@@ -12,6 +12,7 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CAvatarBodyPair.h"
+#include "scene/IAvatarContext.h"
 #include "scene/CScene.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"

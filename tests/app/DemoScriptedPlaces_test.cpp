@@ -1,6 +1,6 @@
 // The demo level's scripted places as the game loop runs the level from an input file
 // (rigs_input.txt): the bench's rifleman walks to the bench and plays its ambient
-// scene, and the lookout on the platform takes the firing position over the southern
+// scene, again each time the bench is back, and the lookout on the platform takes the firing position over the southern
 // strip and, once the player comes through the doorway below him, pops up and fires
 // at him from it. Two runs give the same frames.
 
@@ -105,6 +105,9 @@ bool SameFrames(const std::vector<PlaceFrame>& a, const std::vector<PlaceFrame>&
   return true;
 }
 
+// The height of the southern strip's floor.
+constexpr float kStripFloor = 0.0f;
+
 TEST(DemoScriptedPlaces, TheBenchsRiflemanPlaysItsSceneAndTheLookoutFiresFromAboveTwiceAlike) {
   constexpr int kFrames = 900;
   kestrel::test::StartProgramOnDemoDisc();
@@ -112,6 +115,7 @@ TEST(DemoScriptedPlaces, TheBenchsRiflemanPlaysItsSceneAndTheLookoutFiresFromAbo
   ASSERT_EQ(run.size(), static_cast<size_t>(kFrames));
   // The rifleman reaches the bench and plays its scene there.
   int sceneFrames = 0;
+  int scenesPlayed = 0;  // the bench is back 2 seconds after each use: he sits again
   // The lookout holds the firing position, pops up at the player below him and fires.
   int positionFrames = 0;
   int popUps = 0;
@@ -121,18 +125,22 @@ TEST(DemoScriptedPlaces, TheBenchsRiflemanPlaysItsSceneAndTheLookoutFiresFromAbo
     const PlaceFrame& now = run[frame];
     if (now.riflemanRig == AmbientICSTactic::kRigType && now.riflemanStep == AmbientICSTactic::kActionStep) {
       ++sceneFrames;
+      if (before.riflemanStep != AmbientICSTactic::kActionStep) ++scenesPlayed;
     }
     if (now.lookoutRig == DeathFromAboveTactic::kRigType) ++positionFrames;
     if (now.lookoutStep == DeathFromAboveTactic::kPopUp && before.lookoutStep != DeathFromAboveTactic::kPopUp) {
       ++popUps;
-      EXPECT_LT(now.lookout.z - now.playerPosition.z, 3.0f);
-      EXPECT_GT(now.lookout.z - now.playerPosition.z, 1.5f) << "he fires from above";
+      // Above the strip's floor (z 0) the player walks on; the player himself may be
+      // lifted a little passing over the soldier seated at the bench.
+      EXPECT_LT(now.lookout.z - kStripFloor, 3.0f);
+      EXPECT_GT(now.lookout.z - kStripFloor, 1.5f) << "he fires from above";
     }
     if (before.lookoutTargetsPlayer && now.lookoutClip >= 0 && now.lookoutClip < before.lookoutClip) {
       shotsAtPlayer += before.lookoutClip - now.lookoutClip;
     }
   }
   EXPECT_GT(sceneFrames, 0) << "the rifleman never played the bench's scene";
+  EXPECT_GE(scenesPlayed, 2) << "the rifleman never came back to the bench";
   EXPECT_GT(positionFrames, 0) << "the lookout never took the firing position";
   EXPECT_GT(popUps, 0) << "the lookout never popped up";
   EXPECT_GT(shotsAtPlayer, 0) << "the lookout never fired at the player";

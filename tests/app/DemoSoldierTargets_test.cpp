@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "ai/CArchetypeManager.h"
@@ -53,26 +54,35 @@ std::vector<std::vector<bool>> PlayLevel(int frames) {
 }
 
 // The soldiers the level makes at its start read their archetype from their placed
-// records: the guard placed at (4, 18) names "Guard", the others name none and take the
+// records: the guard placed at (4, 18) names "Guard", the patrol at (-8, 32)
+// "Patroller", the picket at (-10, 30) "Picket"; the others name none and take the
 // level's first, "Paratrooper".
 TEST(DemoSoldierTargets, EverySoldierStartsWithTheArchetypeHisPlacedRecordNames) {
+  struct Placed {
+    float x, y;
+    const char* archetype;
+  };
+  constexpr Placed kNamed[] = {{4.0f, 18.0f, "Guard"}, {-8.0f, 32.0f, "Patroller"}, {-10.0f, 30.0f, "Picket"}};
   kestrel::test::StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
   const std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
   ASSERT_FALSE(soldiers.empty());
-  int guards = 0;
+  int named = 0;
   for (CSoldierObject* soldier : soldiers) {
     const BSObject* script = soldier->GetScriptObject();
     ASSERT_NE(script, nullptr);
     EXPECT_NE(script->GetTrigger(), nullptr);
     const AI::Archetype::Record* archetype = soldier->GetAgent().GetArchetype();
     ASSERT_NE(archetype, nullptr);
-    const bool guard = soldier->GetPosition().x == 4.0f && soldier->GetPosition().y == 18.0f;
-    guards += guard ? 1 : 0;
-    EXPECT_EQ(archetype->archetypeId, testsupport::NameId(guard ? "Guard" : "Paratrooper"))
+    const char* expected = "Paratrooper";
+    for (const Placed& placed : kNamed) {
+      if (soldier->GetPosition().x == placed.x && soldier->GetPosition().y == placed.y) expected = placed.archetype;
+    }
+    named += expected != std::string_view("Paratrooper") ? 1 : 0;
+    EXPECT_EQ(archetype->archetypeId, testsupport::NameId(expected))
         << "soldier at " << soldier->GetPosition().x << ", " << soldier->GetPosition().y;
   }
-  EXPECT_EQ(guards, 1);
+  EXPECT_EQ(named, 3);
   kestrel::test::EndLevelByChangeRequest();
 }
 

@@ -18,6 +18,7 @@
 #include "ai/SoldierAI.h"
 #include "ai/TacticHitReaction.h"
 #include "anim/HighResMotionPlanning.h"
+#include "anim/LocomotionTypes.h"
 #include "anim/MatrixBlend.h"
 #include "anim/Ragdoll.h"
 #include "anim/RTRMotionGraph.h"
@@ -31,6 +32,7 @@
 #include "anim/data/AnimationData.h"
 #include "anim/data/SkeletonData.h"
 #include "core/CRC32.h"
+#include "core/NameCrc.h"
 #include "core/ResourceManager.h"
 #include "game/CheckpointMgr.h"
 #include "gfxlib/Model.h"
@@ -525,16 +527,16 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 
 // The demo's start as the program runs it: when the level starts it makes what it
 // places: an Axis rifleman standing ahead of the player, an Allied sentry coming down
-// on his parachute at the archetype's speed, a second rifleman on his patrol route,
-// the two squads' five soldiers, and the player's body pair, following the avatar and
+// on his parachute at the archetype's speed, a second rifleman on his patrol route, a
+// third holding his rig point, the two squads' five soldiers, and the player's body pair, following the avatar and
 // drawn in every view but the player's own. The soldiers it defines to be made later
 // are not made.
 TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 28);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 29);
   std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
-  ASSERT_EQ(soldiers.size(), 8u);
+  ASSERT_EQ(soldiers.size(), 9u);
   // The standing rifleman and the paratrooper are the first two placed; the rifleman on
   // patrol is the one with a route.
   CSoldierObject* patrol = nullptr;
@@ -908,6 +910,28 @@ TEST(DemoStart, EveryLivingSoldierKeepsMovingWhileHeStands) {
   kestrel::test::EndLevelByChangeRequest();
 }
 
+// A walk to a place straight behind the rifleman, after a task in a rig left him in its
+// idle's stance (a pose no step starts from), first turns him on the spot and then
+// walks him there: the walk sets off from where the turn left him.
+TEST(DemoStart, ARiflemanSentBehindHimselfFromARigsIdleTurnsAndWalksThere) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CSoldierObject* rifleman = LevelRifleman();
+  ASSERT_NE(rifleman, nullptr);
+  for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
+  SoldierAI& agent = rifleman->GetAgent();
+  agent.Actions().ClearActionList();
+  SoldierAnimationController& controller = rifleman->GetAnimationController();
+  const float heading = controller.GetOrientation();
+  controller.GetLocomotionPersistantInfo().SetInfo(heading, NameCrc("standing"), LOCOMOTION::AD_NONE);
+  const CVector3 from = rifleman->GetPosition();
+  const CVector3 behind = from + CVector3(std::sin(heading), -std::cos(heading), 0.0f) * 5.0f;
+  agent.Actions().AddAction(std::make_unique<CLocomotionAction>(std::vector<CVector3>{behind}));
+  for (int frame = 0; frame < 360; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_LT(rifleman->GetPosition().DistanceXY(behind), 1.0f) << "he never walked behind himself";
+  kestrel::test::EndLevelByChangeRequest();
+}
+
 namespace {
 
 // The rifleman walking 12 units ahead through the game loop, shot in the chest (lightly)
@@ -937,7 +961,7 @@ ShotWalk WalkAndShoot(int shotFrame, int frames) {
   const CVector3 from = rifleman->GetPosition();
   const float heading = rifleman->GetAnimationController().GetOrientation();
   const CVector3 ahead(-std::sin(heading), std::cos(heading), 0.0f);
-  agent.Actions().AddAction(std::make_unique<CLocomotionAction>(std::vector<CVector3>{from + ahead * 12.0f}));
+  agent.Actions().AddAction(std::make_unique<CLocomotionAction>(CLocomotionAction::WayPoints{from + ahead * 12.0f}));
   const ORVO::Character::Skeleton& skeleton = rifleman->GetPoseSkeleton();
   const int chest = skeleton.FindJoint("JO_thoracic");
   for (int frame = 0; frame < frames; ++frame) {

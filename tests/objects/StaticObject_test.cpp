@@ -23,6 +23,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/CThrownObject.h"
 #include "objects/StaticObjectFactory.h"
+#include "platform/physics/Physics.h"
 #include "scene/CDestructorQueue.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "core/CRC32.h"
 #include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "input/CInputManager.h"
@@ -279,3 +280,20 @@ TEST_F(PlayerActions, TheAttackerOfADamageIsToldItArrived) {
 }
 
 }  // namespace
+
+// The player's parts ask of his current model: its special-reload counter alternates
+// with each question in a frame, and the upgrade being attached is the model's.
+TEST_F(PlayerActions, HisPartsReadTheCurrentModelsUpgradeAndCountItsSpecialReloads) {
+  EXPECT_EQ(player_->CountCurrentModelSpecialReload(), 0);
+  EXPECT_EQ(player_->CountCurrentModelSpecialReload(), 1);
+  EXPECT_EQ(player_->CountCurrentModelSpecialReload(), 0);
+  const uint32_t bayonet = ZQ::CRC32::CalcString("Bayonet");
+  EXPECT_FALSE(player_->CurrentModelAttachingUpgrade(bayonet));
+  rifle_->SetUpgradeBeingAttached(bayonet);
+  EXPECT_TRUE(player_->CurrentModelAttachingUpgrade(bayonet));
+  rifle_->SetUpgradeBeingAttached(0);
+  player_->SetCurrentPlayerWeapon(nullptr);
+  EXPECT_EQ(player_->CountCurrentModelSpecialReload(), 0);
+  EXPECT_FALSE(player_->CurrentWeaponHasModifier(bayonet));
+  player_->SetCurrentPlayerWeapon(rifle_);
+}

@@ -504,3 +504,33 @@ TEST_F(PlayerWeaponModel, AModelThatIsNotEquippedLeavesItsWeaponsAimAlone) {
 }
 
 }  // namespace
+
+// A model that is not a part of the player answers the animation scripts from itself:
+// its weapon's clip, the modifiers fitted to its weapon, the upgrade being attached
+// (only one its weapon carries) and its special-reload counter, read without counting.
+TEST_F(PlayerWeaponModel, TheAnimationScriptsReadItsClipModifiersUpgradeAndReloadCounter) {
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  ORVO::Anim::Pose::ScriptCharacter& scripts = *model->GetScriptCharacter();
+  for (int clip : {0, 1, 5}) {
+    model->SetAmmo(clip, 10);
+    EXPECT_EQ(scripts.GetWeaponModelClip(), clip);
+  }
+  const uint32_t scopeId = ZQ::CRC32::CalcString("Scope");
+  WeaponModifier scope;
+  scope.m_id = scopeId;
+  model->GetWeapon()->AddModifier(scope);
+  EXPECT_TRUE(scripts.GetWeaponHasUpgrade(scopeId));
+  EXPECT_FALSE(scripts.GetWeaponHasUpgrade(scopeId + 1));
+  EXPECT_FALSE(scripts.GetAttachingUpgrade(scopeId));
+  model->SetUpgradeBeingAttached(scopeId);
+  EXPECT_TRUE(scripts.GetAttachingUpgrade(scopeId));
+  model->SetUpgradeBeingAttached(scopeId + 1);
+  EXPECT_FALSE(scripts.GetAttachingUpgrade(scopeId + 1));  // not fitted to its weapon
+  model->GetWeapon()->RemoveModifier(scope);
+  // Counted through the player, the parity alternates; read from the model, it stays.
+  EXPECT_EQ(model->CountSpecialReload(), 0);
+  EXPECT_EQ(model->CountSpecialReload(), 1);
+  EXPECT_EQ(scripts.GetSpecialReloadCounter(), 0);
+  EXPECT_EQ(scripts.GetSpecialReloadCounter(), 0);
+}

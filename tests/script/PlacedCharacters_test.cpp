@@ -78,7 +78,7 @@ TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRef
   std::string error;
   ASSERT_TRUE(kestrel::tools::MakePlayerBodyRecord("Body", "Skin", body, error)) << error;
   Place({Soldier("Guard1", {"4", "18", "2", "90", "team=axis", "parachute=Chute", "drop=Ammo", "lookat=yes",
-                             "groups=0x51,Squad2", "archetype=Sentinel", "grenade=StickBomb"}),
+                             "groups=0x51,Squad2", "archetype=Sentinel", "grenade=StickBomb", "rig=Post1"}),
          noRole, noType, body,
          Soldier("Later1", {"1", "2", "0", "0", "spawn=later"})});
 
@@ -106,6 +106,7 @@ TEST_F(PlacedCharactersTest, ASoldiersRecordBecomesHisTriggerAndBadRecordsAreRef
   EXPECT_EQ(groups.Get(1), LevelStreamId("Squad2"));
   EXPECT_EQ(trigger->GetEnum(ZQ::CRC32::CalcString(NpcProperty::kArchetype)), LevelStreamId("Sentinel"));
   EXPECT_EQ(trigger->GetEnum(ZQ::CRC32::CalcString(NpcProperty::kGrenade)), LevelStreamId("StickBomb"));
+  EXPECT_EQ(trigger->GetEnum(ZQ::CRC32::CalcString(NpcProperty::kRigPoint)), LevelStreamId("Post1"));
   for (const char* refused : {"NoRole", "NoType"}) {
     EXPECT_EQ(PlacedCharacters::FindSoldierTrigger(LevelStreamId(refused)), nullptr) << refused;
     EXPECT_EQ(SoldierObjectFactory::Definitions().count(LevelStreamId(refused)), 0u) << refused;

@@ -8,6 +8,7 @@
 
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
+#include "platform/physics/Physics.h"
 #include "scene/SceneNode.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "world/HavokBase.h"

@@ -780,6 +780,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.hitPoints = static_cast<int>(number);
         } else if (pair == "solid") {
           source.solid = true;
+        } else if (pair == "targetable") {
+          source.targetable = true;
         } else if (SmartObjectSource::Stage stage; ParseSmartObjectStage(pair, stage)) {
           source.stages.push_back(stage);
         } else if (SmartObjectSource::Stage byEvent; ParseSmartObjectEventStage(pair, byEvent)) {

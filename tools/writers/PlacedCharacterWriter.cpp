@@ -62,10 +62,11 @@ bool MakePlacedSoldierRecord(const std::string& name, const std::string& type, c
     } else if (key == "groups") {
       out.push_back(HexWord(PlacedTriggerField::kGroups) + "=list:" + value);
     } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "grenade" || key == "route" ||
-               key == "squad" || key == "archetype") {
+               key == "squad" || key == "archetype" || key == "rig") {
       const char* property = key == "parachute"   ? NpcProperty::kParachuteType
                              : key == "grenade"   ? NpcProperty::kGrenade
                              : key == "archetype" ? NpcProperty::kArchetype
+                             : key == "rig"       ? NpcProperty::kRigPoint
                              : key == "drop"    ? NpcProperty::kOnDeathDrop
                              : key == "route"   ? NpcProperty::kPatrolRoute
                              : key == "squad"   ? NpcProperty::kSquad

@@ -4,7 +4,7 @@
 // type of the local players' third-person bodies.
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
 //       [weapon=TYPE] [grenade=TYPE] [route=ROUTE] [squad=NAME] [lookat=yes]
-//       [groups=GROUP,...] [archetype=NAME] [spawn=later]
+//       [groups=GROUP,...] [archetype=NAME] [rig=RIG] [spawn=later]
 //       a soldier of the animated-object type TYPE standing at (X, Y, Z) facing
 //       HEADING degrees about the world Z axis; one with a parachute (a smart-object
 //       type) drops on it from where he is placed; drop names the object he leaves
@@ -12,7 +12,8 @@
 //       hand; grenade the weapon he throws; route names the patrol route
 //       ("PatrolRoute") he walks; squad names the squad he joins; lookat=yes offers him to the player's look-at; groups lists
 //       the broadcast groups (numbers or names) his script object hears; archetype
-//       names his AI archetype (without one he takes the level's first); one with
+//       names his AI archetype (without one he takes the level's first); rig names
+//       the placed rig (a `rig` line) he takes and holds from the start; one with
 //       spawn=later is defined but not made at level start, only when the soldier
 //       constructor is asked for him by name
 //   playerbody NAME TYPE

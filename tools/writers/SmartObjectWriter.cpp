@@ -10,6 +10,10 @@ namespace Field = SmartObjectField;
 
 // The event the motion's end sends to the instance, and the transition text naming it.
 constexpr const char* kMotionEndedEvent = "MotionEnded";
+// The state flag that lets the AI aim at the object, and the team label of the Axis
+// side.
+constexpr uint32_t kTargetableFlag = 0x100;
+constexpr uint32_t kAxisTeamLabel = Field::kTeamLabels[1];
 
 // A state drawing the static-mesh asset.
 LevelStreamResource MeshState(const std::string& name, const SmartObjectSource& source) {
@@ -110,6 +114,12 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
   std::vector<LevelStreamResource> records;
   LevelStreamResource state = MeshState(stateName, source);
   state.fields.insert(state.fields.begin(), LevelStreamWords(Field::State::kInitial, kLevelStreamNumberKind, {1}));
+  if (source.targetable) {
+    for (const auto& [field, flag] : Field::State::kFlagFields) {
+      if (flag == kTargetableFlag) state.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {1}));
+    }
+    state.fields.push_back(LevelStreamWords(Field::State::kTeam, kLevelStreamIdKind, {kAxisTeamLabel}));
+  }
   if (!source.motion.empty()) {
     state.fields.push_back(LevelStreamWords(Field::State::kMotion, kLevelStreamIdKind, {LevelStreamId(source.motion)}));
     state.fields.push_back(LevelStreamWords(Field::State::kMotionEndMode, kLevelStreamIdKind,

@@ -16,8 +16,9 @@
 // NAME_StageK_T). A stage may instead be entered when the event of its name reaches the
 // object (a message from its spawner's groups, or a timer a statement armed): then it
 // has no threshold. The transition into a stage carries its action statements, run in
-// order when it is taken. A solid type's states have a rigid body in every collision group
-// (key-framed, or physics-driven with havok), so bullets strike it.
+// order when it is taken. A solid type's states have a rigid body in every collision
+// group (key-framed, or physics-driven with havok), so bullets strike it. A targetable
+// type's initial state lets the AI aim at it, on the Axis side.
 
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct SmartObjectSource {
   int endMode = 0;      // 0 once, 1 loop, 2 ping-pong
   int hitPoints = 0;
   bool solid = false;
+  bool targetable = false;  // the initial state is a target of the AI
   struct Stage {
     std::string mesh;
     int percentage = 0;  // 0 to 100
