@@ -926,7 +926,7 @@ TEST(DemoStart, ARiflemanSentBehindHimselfFromARigsIdleTurnsAndWalksThere) {
   controller.GetLocomotionPersistantInfo().SetInfo(heading, NameCrc("standing"), LOCOMOTION::AD_NONE);
   const CVector3 from = rifleman->GetPosition();
   const CVector3 behind = from + CVector3(std::sin(heading), -std::cos(heading), 0.0f) * 5.0f;
-  agent.Actions().AddAction(std::make_unique<CLocomotionAction>(std::vector<CVector3>{behind}));
+  agent.Actions().AddAction(std::make_unique<CLocomotionAction>(CLocomotionAction::WayPoints{behind}));
   for (int frame = 0; frame < 360; ++frame) Gameloop_Update(&g_StaticScreen);
   EXPECT_LT(rifleman->GetPosition().DistanceXY(behind), 1.0f) << "he never walked behind himself";
   kestrel::test::EndLevelByChangeRequest();
