@@ -6,7 +6,11 @@
 // statements that reach no other subsystem's objects run here: DestroySelf,
 // MarkAsDestroyed, AttachMMG and DetachMMG (accepted, nothing to do), ResetHitpoints,
 // ResetPosition, ResetPositionAndOrientation, ResetOrientation, SendMessages and
-// MessageOnTimer; any other keyword is refused like an unknown one. Main thread only.
+// MessageOnTimer; CreateExplosion sets off a blast at the object, EmitMesh and
+// EmitMeshesInVolume throw debris out of it (vehicles/SmartObjectEmission.h),
+// CreateAnimLight and DestroyAnimLight start and stop a light kept under a key
+// (vehicles/SmartObjectRegistry.h); any other
+// keyword is refused like an unknown one. Main thread only.
 
 #include <cstddef>
 #include <cstdint>

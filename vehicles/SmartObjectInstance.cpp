@@ -81,8 +81,18 @@ void Instance::Initialize(uint32_t definitionId, TriggerObject* trigger, int32_t
   UpdateState(start);
   m_blocksNavigation = (start->properties.flags & Properties::kBlocksNavigation) != 0;
   if (m_blocksNavigation && Manager::IsLevelInPlay()) Manager::UpdateInstances();
+  // Filed under the spawner's groups, once however often it is initialised; an
+  // instance whose spawner has none hears no group message (not even those to all).
+  EventReceivers::Remove(*this);
+  if (GetNumBroadcastGroups() > 0) EventReceivers::Add(*this);
   SimpleEvent created(kCreatedEvent);
   HandleEventOrMessage(created);
+}
+
+int Instance::GetNumBroadcastGroups() const { return m_spawner != nullptr ? m_spawner->GetNumBroadcastGroups() : 0; }
+
+uint32_t Instance::GetBroadcastGroup(int index) const {
+  return m_spawner != nullptr ? m_spawner->GetBroadcastGroup(index) : 0;
 }
 
 const char* Instance::GetName() const {
@@ -202,6 +212,7 @@ void Instance::ReleaseMotionNode() {
 }
 
 void Instance::MarkForDestruction(int frameDelay) {
+  EventReceivers::Remove(*this);
   ReleaseMotionNode();
   SceneNode::MarkForDestruction(frameDelay);
 }

@@ -87,6 +87,10 @@ class Instance : public SceneNode,
   TriggerObject* GetTrigger() const { return m_trigger; }
 
   bool HandleEventOrMessage(IEvent& event) override;
+  // The spawner's broadcast groups: the messages sent to them reach the instance too,
+  // so data can lead a state on by a trigger's message. None without a spawner.
+  int GetNumBroadcastGroups() const override;
+  uint32_t GetBroadcastGroup(int index) const override;
   // Timed fades of the render node (time in seconds, delay as a share of the time);
   // nothing without a render node.
   void FadeIn(float time, float delay) override;

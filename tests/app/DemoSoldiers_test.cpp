@@ -555,8 +555,9 @@ TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   EXPECT_EQ(paratrooper->GetTeam(), CSoldierObject::kAllied);
   EXPECT_NEAR(rifleman->GetPosition().x, 4.0f, 1e-3f);
   EXPECT_NEAR(rifleman->GetPosition().y, 18.0f, 1e-3f);
-  // The parachute, the swing door, the explosive barrel and the breakable crate.
-  EXPECT_EQ(SmartObject::Factory::GetPool().GetUsed(), 4);
+  // The parachute, the swing door, the explosive barrel, the breakable crate and the
+  // side door.
+  EXPECT_EQ(SmartObject::Factory::GetPool().GetUsed(), 5);
   for (CSoldierObject* soldier : soldiers) {
     ASSERT_NE(soldier->GetBodyRenderNode(), nullptr);
     EXPECT_EQ(soldier->GetBodyRenderNode()->m_inScene, 1);

@@ -24,6 +24,7 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tests/support/PlacedObjectsData.h"
+#include "tests/support/PrintChannelOn.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectDefinition.h"
@@ -31,6 +32,7 @@
 #include "vehicles/SmartObjectImpactOrder.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
+#include "vehicles/SmartObjectRegistry.h"
 #include "vehicles/SpawnSmartObject.h"
 
 namespace smart_object_damage_test {
@@ -303,6 +305,13 @@ TEST_F(SmartObjectDamageTest, ActionStatementsRunWhenTheirKeywordAndArgumentCoun
       {"AttachMMG 1 2 3 4 5 6 7 8 9 10 11 12 13", -1},  // twelve kept: more than 11
       {"MessageOnTimer 1", -1},
       {"SendMessages Open,Doors", 0},
+      {"CreateExplosion", -1},        // the type is needed
+      {"CreateExplosion 0 a b", -1},  // at most type and attach point
+      {"EmitMesh", 0},                // nothing to throw: no pieces
+      {"EmitMesh Piece,true,0,30,5,1,90,10", 0},
+      {"EmitMesh Piece true 0 30 5 1 90 10 extra", -1},
+      {"EmitMeshesInVolume Piece,true,0,30,5,1,90,10,1,1,1,Top", 0},
+      {"EmitMeshesInVolume Piece true 0 30 5 1 90 10 1 1 1 Top extra", 0},  // twelve kept
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, c.statement), c.result) << c.statement;
@@ -325,6 +334,41 @@ TEST_F(SmartObjectDamageTest, ATransitionsStatementsRunInOrderAfterItsTargetStat
   EXPECT_EQ(StateOf(*barrel), "Dented");
   ESM::Timer::UpdateTimers(1.0f);
   EXPECT_EQ(StateOf(*barrel), "Cracked");
+}
+
+// Lights kept under a key: each instance has its own keys; a stop of a key not held
+// (or the empty key: a field of no spawner) says so and changes nothing; a light that
+// cannot be made is not kept.
+TEST_F(SmartObjectDamageTest, AnimLightKeysBelongToTheirInstanceAndStopsOfUnheldKeysAreReported) {
+  SmartObject::Instance* first = NewBarrel();
+  SmartObject::Instance* second = NewBarrel();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto* light = reinterpret_cast<CAnimLight*>(first);  // stands for a light: never used as one
+  SmartObject::Registry::AnimLight(7, *first) = light;
+  EXPECT_TRUE(SmartObject::Registry::AnimLightExists(7, *first));
+  EXPECT_FALSE(SmartObject::Registry::AnimLightExists(7, *second));
+  EXPECT_EQ(SmartObject::Registry::GetAnimLightAndRemove(7, *second), nullptr);
+  EXPECT_EQ(SmartObject::Registry::GetAnimLightAndRemove(7, *first), light);
+  EXPECT_FALSE(SmartObject::Registry::AnimLightExists(7, *first));
+  SmartObject::Registry::AnimLight(9, *second) = light;
+  SmartObject::Registry::Reset();
+  EXPECT_EQ(SmartObject::Registry::GetAnimLightCount(), 0u);
+
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*first, "CreateAnimLight NoSuchLight,Glow"), 0);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*first, "DestroyAnimLight Glow"), 0);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*first, "DestroyAnimLight @NoSuchField"), 0);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*first, "CreateAnimLight NoSuchLight"), -1);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(SmartObject::Registry::GetAnimLightCount(), 0u);
+  size_t reports = 0;
+  for (size_t at = printed.find("remove non-existent anim light"); at != std::string::npos;
+       at = printed.find("remove non-existent anim light", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 2u) << printed;
 }
 
 }  // namespace smart_object_damage_test

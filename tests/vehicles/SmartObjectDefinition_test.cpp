@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
@@ -260,7 +261,7 @@ TEST_F(SmartObjectDefinitionTest, TheWritersBreakableTypeReachesEachStageByItsTh
   source.solid = true;
   source.targetable = true;
   source.hitPoints = 100;
-  source.stages = {{"Burning", 50}, {"Wreck", 0}};
+  source.stages = {{"Burning", 50, "", {}}, {"Wreck", 0, "", {}}};
   kestrel::tools::LevelStreamDescription description;
   description.resources = kestrel::tools::MakeSmartObjectResources(source);
   Parse(description);
@@ -288,6 +289,57 @@ TEST_F(SmartObjectDefinitionTest, TheWritersBreakableTypeReachesEachStageByItsTh
     EXPECT_EQ(state->transitions[0]->targetState, barrel->GetState(index + 1)) << index;
     // The stage's threshold sends the event its transition waits for.
     EXPECT_EQ(state->transitions[0]->eventId, barrel->thresholds[1 - index]->eventId) << index;
+  }
+}
+
+// The level writer's stages entered by an event: no threshold, the transition waits
+// for the event's name and carries the stage's statements, in order, one a line.
+TEST_F(SmartObjectDefinitionTest, TheWritersEventStageWaitsForItsEventAndCarriesItsStatements) {
+  kestrel::tools::SmartObjectSource source;
+  source.name = "Gate";
+  source.mesh = "Shut";
+  source.solid = true;
+  source.stages = {{"Shut", 0, "Unlock", {"MessageOnTimer 0.5,Open", "DestroySelf"}}, {"Open", 0, "Open", {}}};
+  kestrel::tools::LevelStreamDescription description;
+  description.resources = kestrel::tools::MakeSmartObjectResources(source);
+  Parse(description);
+  const SmartObject::Definition* gate = m_handler->GetDefinition(LevelStreamId("Gate"));
+  ASSERT_NE(gate, nullptr);
+  ASSERT_EQ(gate->GetNumberOfStates(), 3);
+  EXPECT_TRUE(gate->thresholds.empty());
+  const SmartObject::State* shut = gate->GetState(0);
+  ASSERT_EQ(shut->transitions.size(), 1u);
+  EXPECT_EQ(shut->transitions[0]->eventId, ZQ::CRC32::CalcString("Unlock"));
+  EXPECT_EQ(shut->transitions[0]->targetState, gate->GetState(1));
+  EXPECT_EQ(shut->transitions[0]->actions, "MessageOnTimer 0.5,Open\nDestroySelf");
+  const SmartObject::State* unlocked = gate->GetState(1);
+  ASSERT_EQ(unlocked->transitions.size(), 1u);
+  EXPECT_EQ(unlocked->transitions[0]->eventId, ZQ::CRC32::CalcString("Open"));
+  EXPECT_TRUE(unlocked->transitions[0]->actions.empty());
+}
+
+// A "do=K:KEYWORD:ARGUMENTS" word becomes the statement "KEYWORD ARGUMENTS".
+TEST(SmartObjectWriterWords, AStatementWordNamesItsStageAndItsStatement) {
+  struct Case {
+    const char* word;
+    bool parsed;
+    size_t stage;
+    const char* statement;
+  } cases[] = {
+      {"do=2:CreateExplosion:0,Top", true, 2, "CreateExplosion 0,Top"},
+      {"do=1:DestroySelf", true, 1, "DestroySelf"},
+      {"do=0:DestroySelf", false, 0, ""},
+      {"do=x:DestroySelf", false, 0, ""},
+      {"do=1:", false, 0, ""},
+      {"on=1:DestroySelf", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    size_t stage = 0;
+    std::string statement;
+    EXPECT_EQ(kestrel::tools::ParseSmartObjectStatement(c.word, stage, statement), c.parsed) << c.word;
+    if (!c.parsed) continue;
+    EXPECT_EQ(stage, c.stage) << c.word;
+    EXPECT_EQ(statement, c.statement) << c.word;
   }
 }
 

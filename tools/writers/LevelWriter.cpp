@@ -784,12 +784,22 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.targetable = true;
         } else if (SmartObjectSource::Stage stage; ParseSmartObjectStage(pair, stage)) {
           source.stages.push_back(stage);
+        } else if (SmartObjectSource::Stage byEvent; ParseSmartObjectEventStage(pair, byEvent)) {
+          source.stages.push_back(byEvent);
+        } else if (size_t index = 0; pair.rfind("do=", 0) == 0) {
+          std::string statement;
+          if (!ParseSmartObjectStatement(pair, index, statement) || index > source.stages.size()) {
+            return fail("smartobject " + pair + " names no stage given before it");
+          }
+          source.stages[index - 1].actions.push_back(statement);
         } else {
           return fail("unknown smartobject key " + pair);
         }
       }
       if (source.endMode != 0 && source.motion.empty()) return fail("smartobject end-mode needs a motion");
-      if (!source.stages.empty() && source.hitPoints == 0) return fail("smartobject stages need hitpoints");
+      for (const SmartObjectSource::Stage& stage : source.stages) {
+        if (stage.event.empty() && source.hitPoints == 0) return fail("smartobject stages need hitpoints");
+      }
       if (!source.stages.empty() && !source.motion.empty()) return fail("smartobject stages and a motion exclude each other");
       if (!names.insert(source.name).second) return fail("a second type " + source.name);
       std::vector<LevelStreamResource> resources = MakeSmartObjectResources(source);

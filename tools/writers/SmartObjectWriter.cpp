@@ -41,21 +41,28 @@ void AddStage(const SmartObjectSource& source, size_t index, LevelStreamResource
   const std::string name = source.name + "_Stage" + std::to_string(index);
   SmartObjectSource look = source;
   look.mesh = source.stages[index - 1].mesh;
-  LevelStreamResource threshold;
-  threshold.id = LevelStreamId(name + "_At");
-  threshold.type = LevelStreamId("SOBHitPointThresholdType");
-  threshold.fields.push_back(LevelStreamWords(Field::Threshold::kPercentage, kLevelStreamNumberKind,
-                                              {static_cast<uint32_t>(source.stages[index - 1].percentage)}));
-  threshold.fields.push_back(LevelStreamText(Field::Threshold::kEvent, name));
+  const SmartObjectSource::Stage& stage = source.stages[index - 1];
+  const bool byEvent = !stage.event.empty();
   LevelStreamResource transition;
   transition.id = LevelStreamId(name + "_T");
   transition.type = LevelStreamId("SOBStateTransitionType");
   transition.fields.push_back(LevelStreamWords(Field::Transition::kTarget, kLevelStreamIdKind, {LevelStreamId(name)}));
-  transition.fields.push_back(LevelStreamText(Field::Transition::kEvent, name));
+  transition.fields.push_back(LevelStreamText(Field::Transition::kEvent, byEvent ? stage.event : name));
+  for (const std::string& statement : stage.actions) {
+    transition.fields.push_back(LevelStreamText(Field::Transition::kAction, statement));
+  }
   before.fields.push_back(LevelStreamWords(Field::State::kTransition, kLevelStreamIdKind, {transition.id}));
   definition.fields.push_back(LevelStreamWords(Field::Definition::kState, kLevelStreamIdKind, {LevelStreamId(name)}));
-  definition.fields.push_back(LevelStreamWords(Field::Definition::kThreshold, kLevelStreamIdKind, {threshold.id}));
-  records.push_back(std::move(threshold));
+  if (!byEvent) {
+    LevelStreamResource threshold;
+    threshold.id = LevelStreamId(name + "_At");
+    threshold.type = LevelStreamId("SOBHitPointThresholdType");
+    threshold.fields.push_back(LevelStreamWords(Field::Threshold::kPercentage, kLevelStreamNumberKind,
+                                                {static_cast<uint32_t>(stage.percentage)}));
+    threshold.fields.push_back(LevelStreamText(Field::Threshold::kEvent, name));
+    definition.fields.push_back(LevelStreamWords(Field::Definition::kThreshold, kLevelStreamIdKind, {threshold.id}));
+    records.push_back(std::move(threshold));
+  }
   records.push_back(std::move(transition));
   records.push_back(MeshState(name, look));
 }
@@ -69,6 +76,27 @@ bool ParseSmartObjectStage(const std::string& word, SmartObjectSource::Stage& st
   if (!ParseNumber(word.substr(colon + 1), percentage) || percentage < 0 || percentage > 100) return false;
   stage.mesh = word.substr(6, colon - 6);
   stage.percentage = static_cast<int>(percentage);
+  return true;
+}
+
+bool ParseSmartObjectEventStage(const std::string& word, SmartObjectSource::Stage& stage) {
+  const size_t colon = word.find(':');
+  if (word.rfind("on=", 0) != 0 || colon == std::string::npos || colon <= 3 || colon + 1 >= word.size()) return false;
+  stage.event = word.substr(3, colon - 3);
+  stage.mesh = word.substr(colon + 1);
+  return true;
+}
+
+bool ParseSmartObjectStatement(const std::string& word, size_t& stage, std::string& statement) {
+  const size_t first = word.find(':');
+  if (word.rfind("do=", 0) != 0 || first == std::string::npos) return false;
+  long long number = 0;
+  if (!ParseNumber(word.substr(3, first - 3), number) || number < 1) return false;
+  const size_t second = word.find(':', first + 1);
+  const std::string keyword = word.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  if (keyword.empty()) return false;
+  stage = static_cast<size_t>(number);
+  statement = second == std::string::npos ? keyword : keyword + " " + word.substr(second + 1);
   return true;
 }
 

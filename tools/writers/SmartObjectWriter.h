@@ -13,8 +13,11 @@
 // NAME_StageK drawing its own mesh, entered from the state before it when the health
 // falls to the stage's percentage of the hit points (a "SOBHitPointThresholdType"
 // record NAME_StageK_At sending the event NAME_StageK, and a transition
-// NAME_StageK_T). A solid type's states have a rigid body in every collision group
-// (key-framed, or physics-driven with havok), so bullets strike it. A targetable
+// NAME_StageK_T). A stage may instead be entered when the event of its name reaches the
+// object (a message from its spawner's groups, or a timer a statement armed): then it
+// has no threshold. The transition into a stage carries its action statements, run in
+// order when it is taken. A solid type's states have a rigid body in every collision
+// group (key-framed, or physics-driven with havok), so bullets strike it. A targetable
 // type's initial state lets the AI aim at it, on the Axis side.
 
 #include <string>
@@ -37,6 +40,8 @@ struct SmartObjectSource {
   struct Stage {
     std::string mesh;
     int percentage = 0;  // 0 to 100
+    std::string event;   // entered on this event instead of a health threshold
+    std::vector<std::string> actions;  // statements of the transition into the stage
   };
   std::vector<Stage> stages;
 };
@@ -44,6 +49,14 @@ struct SmartObjectSource {
 // A "stage=MESH:PERCENT" word's stage; false for another word or a percentage outside
 // 0 to 100.
 bool ParseSmartObjectStage(const std::string& word, SmartObjectSource::Stage& stage);
+
+// An "on=EVENT:MESH" word's stage, entered on the event; false for another word.
+bool ParseSmartObjectEventStage(const std::string& word, SmartObjectSource::Stage& stage);
+
+// A "do=K:KEYWORD:ARGUMENTS" word: the statement "KEYWORD ARGUMENTS" (arguments
+// separated by commas) for the transition into stage K (from 1); false for another word
+// or an empty keyword.
+bool ParseSmartObjectStatement(const std::string& word, size_t& stage, std::string& statement);
 
 // The end-mode word of a smartobject line ("once", "loop", "pingpong"); -1 for another.
 int SmartObjectEndMode(const std::string& word);
