@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ai/AIActionList.h"
+#include "ai/CStationaryAction.h"
 #include "ai/CoverPoint.h"
 #include "ai/ITactic.h"
 #include "ai/RigController.h"
@@ -12,6 +13,7 @@
 #include "ai/RigEvents.h"
 #include "ai/SoldierAI.h"
 #include "ai/TacticsList.h"
+#include "core/NameCrc.h"
 #include "objects/HotSpotManager.h"
 #include "tests/ai/StandingTarget.h"
 #include "scene/SceneNode.h"
@@ -176,6 +178,26 @@ TEST_F(RigControllers, ASoldierAsksForNoSpecialRigHisLevelDoesNotDefine) {
   controller.SetRig(LoadedRig("CoverA"));
   EXPECT_EQ(controller.GetRigOfProtocol(Protocols::kCoverPoint), LoadedRig("CoverA"));
   controller.SetRig(nullptr);
+}
+
+// An attacker's strike on his victim's melee rig can outlive the victim (the level
+// ends, the victim goes first): the victim's rigs go with him, and the strike's end
+// then gives back nothing, reading no freed rig.
+TEST_F(RigControllers, AnActionOnARigWhoseOwnerWentFirstEndsWithoutTouchingTheRig) {
+  SoldierAI attacker;
+  attacker.Init(nullptr, 0, 0);
+  auto victim = std::make_unique<SoldierAI>();
+  victim->Init(nullptr, 0, 0);
+  IRigInstance* melee = victim->GetRigController().GetMeleeRig();
+  ASSERT_NE(melee, nullptr);
+  auto strike = std::make_unique<CStationaryAction>();
+  strike->SetAction(&attacker, melee, NameCrc("strike"), NameCrc("FixedFire"));
+  strike->SetReleaseRigOnEnd(true);
+  EXPECT_EQ(melee->GetLockedBy(), &attacker.GetRigController());
+  victim.reset();
+  EXPECT_EQ(strike->GetRig(), nullptr);
+  strike.reset();
+  EXPECT_EQ(attacker.GetRigController().GetRig(), nullptr);
 }
 
 // A soldier placed at a rig point takes the rig the level places under its name and
