@@ -200,6 +200,40 @@ TEST_F(RigControllers, AnActionOnARigWhoseOwnerWentFirstEndsWithoutTouchingTheRi
   EXPECT_EQ(attacker.GetRigController().GetRig(), nullptr);
 }
 
+// A soldier holds one enemy's melee rig at a time for his attack: turning to another
+// enemy, dying on the way or going gives it back, so that another attacker may take it
+// and no rig is left held by a controller that is gone.
+TEST_F(RigControllers, ASoldierGivesBackHisEnemysMeleeRigWhenHeTurnsToAnotherDiesOrGoes) {
+  SoldierAI first, second;
+  first.Init(nullptr, 0, 0);
+  second.Init(nullptr, 0, 0);
+  IRigInstance* firstRig = first.GetRigController().GetMeleeRig();
+  IRigInstance* secondRig = second.GetRigController().GetMeleeRig();
+  auto attacker = std::make_unique<SoldierAI>();
+  attacker->Init(nullptr, 0, 0);
+  RigControllerNPC& mine = attacker->GetRigController();
+  EXPECT_TRUE(mine.LockEnemyMeleeRig(firstRig));
+  EXPECT_EQ(firstRig->GetLockedBy(), &mine);
+  EXPECT_TRUE(mine.LockEnemyMeleeRig(secondRig));
+  EXPECT_EQ(firstRig->GetLockedBy(), nullptr);
+  EXPECT_EQ(secondRig->GetLockedBy(), &mine);
+  attacker->SetIsDying(true);
+  EXPECT_EQ(secondRig->GetLockedBy(), nullptr);
+  EXPECT_EQ(mine.GetEnemyMeleeRig(), nullptr);
+
+  // A rig another attacker holds is not his; the rig he holds goes back with him.
+  RigController rival;
+  rival.LockRig(secondRig);
+  auto other = std::make_unique<SoldierAI>();
+  other->Init(nullptr, 0, 0);
+  EXPECT_FALSE(other->GetRigController().LockEnemyMeleeRig(secondRig));
+  EXPECT_TRUE(other->GetRigController().LockEnemyMeleeRig(firstRig));
+  other.reset();
+  EXPECT_EQ(firstRig->GetLockedBy(), nullptr);
+  EXPECT_EQ(secondRig->GetLockedBy(), &rival);
+  rival.UnLockRig(secondRig);
+}
+
 // A soldier placed at a rig point takes the rig the level places under its name and
 // holds it; a name the level places no rig under, or a rig another soldier holds, is
 // refused and leaves him as he was.
