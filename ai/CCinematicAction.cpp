@@ -7,8 +7,8 @@
 bool CCinematicAction::Run(float, SoldierAI* agent) {
   if (agent != nullptr && (!m_started || m_playing == 0)) {
     SoldierAnimationController* controller = StartOnRig(*agent);
-    if (controller != nullptr && m_rig != nullptr) {
-      AnchorOnRig(*controller, *m_rig, AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, false);
+    if (controller != nullptr && m_rig.Get() != nullptr) {
+      AnchorOnRig(*controller, *m_rig.Get(), AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, false);
     }
   }
   return m_playing != 0;

@@ -54,12 +54,12 @@ bool CStationaryAction::IsReanchoredEveryFrame(uint32_t rigType) {
 
 void CStationaryAction::Start(SoldierAI& agent) {
   SoldierAnimationController* controller = StartOnRig(agent);
-  if (controller != nullptr && m_rig != nullptr) AnchorOnRig(*controller, *m_rig, AnchorPolicyOf(m_rig->GetType()), true);
+  if (controller != nullptr && m_rig.Get() != nullptr) AnchorOnRig(*controller, *m_rig.Get(), AnchorPolicyOf(m_rig->GetType()), true);
 }
 
 void CStationaryAction::TurnRigToTarget(SoldierAnimationController* controller) {
   const TargetableObject* target = GetTarget();
-  if (m_turnToTarget == 0 || target == nullptr || m_rig == nullptr) return;
+  if (m_turnToTarget == 0 || target == nullptr || m_rig.Get() == nullptr) return;
   CVector3 here;
   m_rig->GetPosition(here);
   CVector3 there;
@@ -81,7 +81,7 @@ void CStationaryAction::TurnRigToTarget(SoldierAnimationController* controller) 
   placement.SetPos((here + approach) * 0.5f);
   m_rig->SetLocalToWorld(placement);
   if (controller != nullptr) {
-    AnchorOnRig(*controller, *m_rig, AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, true);
+    AnchorOnRig(*controller, *m_rig.Get(), AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, true);
   }
 }
 
@@ -94,8 +94,8 @@ bool CStationaryAction::Run(float dt, SoldierAI* agent) {
   if (agent != nullptr && (!m_started || (m_hold != 0 && m_playing == 0))) Start(*agent);
   if (soldier != nullptr) {
     SoldierAnimationController& controller = soldier->GetAnimationController();
-    if (m_playing != 0 && m_rig != nullptr && (IsReanchoredEveryFrame(m_rig->GetType()) || m_anchorOnce == 0)) {
-      AnchorOnRig(controller, *m_rig, AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, false);
+    if (m_playing != 0 && m_rig.Get() != nullptr && (IsReanchoredEveryFrame(m_rig->GetType()) || m_anchorOnce == 0)) {
+      AnchorOnRig(controller, *m_rig.Get(), AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, false);
     }
     UpdateAimTargetApproach(dt, agent);
     if (GetTarget() != nullptr) {

@@ -169,7 +169,7 @@ bool CloseCombatTactic::Approach(SoldierAI* soldier, IRigInstance* meleeRig, con
   // The target's melee rig is his: taken, put on the network before the target and,
   // near enough, turned to face him.
   const bool taken = meleeRig->GetLockedBy() == nullptr;
-  if (taken) mine.LockRig(meleeRig);
+  if (taken) mine.LockEnemyMeleeRig(meleeRig);
   CMatrix placement(true);
   placement.SetPos(snapped);
   if (distanceSquared < kFacingRangeSquared) {
@@ -190,7 +190,7 @@ bool CloseCombatTactic::Approach(SoldierAI* soldier, IRigInstance* meleeRig, con
   request.endRig = meleeRig;
   if (Move(request, GetMaxTravelSpeed(soldier), false, kApproachClipDistance, kApproachMaxLength)) return true;
   // No walk: the rig is left for another attacker.
-  if (taken) mine.UnLockRig(meleeRig);
+  if (taken) mine.ReleaseEnemyMeleeRig(false);
   return false;
 }
 

@@ -3,7 +3,8 @@
 // melee) a character walks to through an entry alias, occupies while it plays its
 // animations there and leaves through an exit alias. A rig is an object of the path
 // finder's per-area lists, so that registered rigs with the path protocol are bridges
-// of the search. Main thread only.
+// of the search. A rig is a subject: whoever may outlive it (a queued action) holds it
+// by a weak reference, which reads none once the rig is deleted. Main thread only.
 
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "core/CMatrix.h"
 #include "core/CQuaternion.h"
 #include "core/CVector3.h"
+#include "scene/ISubject.h"
 
 class IEventReceiver;
 
@@ -97,8 +99,12 @@ struct RigAliasQuery {
   uint32_t count = 0;
 };
 
-class IRigInstance : public Pathfinding::IAreaPathNodeObject {
+class IRigInstance : public Pathfinding::IAreaPathNodeObject, public ISubject {
  public:
+  // Rigs are deleted by the rig manager alone (its DestroyRig, its reset), never by
+  // the destructor queue.
+  void Destroy() override {}
+
   // Sides of GetNeighbor.
   enum Neighbor : int32_t { kLeftNeighbor = 0, kRightNeighbor = 1 };
 

@@ -11,7 +11,7 @@
 using AI::RuntimeRig::IRigInstance;
 using AI::RuntimeRig::RigController;
 
-RigAnimationAction::~RigAnimationAction() { GiveBackRig(m_rig, m_releaseRigOnEnd != 0); }
+RigAnimationAction::~RigAnimationAction() { GiveBackRig(m_rig.Get(), m_releaseRigOnEnd != 0); }
 
 void RigAnimationAction::SetAction(SoldierAI* soldier, IRigInstance* rig, uint32_t protocol, uint32_t animPackage) {
   m_rig = rig;
@@ -36,7 +36,7 @@ SoldierAnimationController* RigAnimationAction::StartOnRig(SoldierAI& agent) {
   m_playing = 1;
   m_started = true;
   RigController& rigs = agent.GetRigController();
-  if (rigs.GetRig() != m_rig) rigs.ActionSetRig(m_rig, true);
+  if (rigs.GetRig() != m_rig.Get()) rigs.ActionSetRig(m_rig.Get(), true);
   CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(agent.GetGameObject());
   if (soldier == nullptr) return nullptr;
   SoldierAnimationController& controller = soldier->GetAnimationController();

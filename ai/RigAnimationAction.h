@@ -3,18 +3,19 @@
 // the protocol (an animation state's name CRC) of the rig's animation package, played
 // on the soldier's animation controller. Setting it up locks the rig for the agent's
 // rig controller when nobody holds it; the action's end gives the rig back (and the
-// agent's current rig too when the action releases it on its end). Main thread only.
+// agent's current rig too when the action releases it on its end). The rig is held
+// weakly: a rig deleted before the action ends (its owner went first) reads as none,
+// so the action's end never touches freed memory. Main thread only.
 
 #include <cstdint>
 
 #include "ai/AnimationAction.h"
+#include "ai/IRigInstance.h"
 #include "anim/IReflexObserver.h"
+#include "scene/ISubject.h"
 
 class SoldierAI;
 class SoldierAnimationController;
-namespace AI::RuntimeRig {
-class IRigInstance;
-}
 
 class RigAnimationAction : public AnimationAction, public ORVO::Reflex::IReflexObserver {
  public:
@@ -34,7 +35,7 @@ class RigAnimationAction : public AnimationAction, public ORVO::Reflex::IReflexO
   // The action is owned by its queue; nothing to do when the scene destroys it.
   void Destroy() override {}
 
-  AI::RuntimeRig::IRigInstance* GetRig() const { return m_rig; }
+  AI::RuntimeRig::IRigInstance* GetRig() const { return m_rig.Get(); }
   void SetReleaseRigOnEnd(bool release) { m_releaseRigOnEnd = release ? 1 : 0; }
   bool GetReleaseRigOnEnd() const { return m_releaseRigOnEnd != 0; }
   void SetBlendTime(float seconds) { m_blendTime = seconds; }
@@ -57,7 +58,7 @@ class RigAnimationAction : public AnimationAction, public ORVO::Reflex::IReflexO
 
   uint32_t m_animPackage = 0;
   uint32_t m_protocol = 0;
-  AI::RuntimeRig::IRigInstance* m_rig = nullptr;
+  WeakPtr<AI::RuntimeRig::IRigInstance, SUBJECT_EVENT_DESTROYED> m_rig;
   uint8_t m_playing = 1;
   uint8_t m_releaseRigOnEnd = 0;
   float m_blendTime = kDefaultBlendTime;

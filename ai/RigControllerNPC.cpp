@@ -29,6 +29,7 @@ void Tell(IRigInstance* rig, SoldierAI* agent) {
 
 RigControllerNPC::~RigControllerNPC() {
   m_agent = nullptr;
+  ReleaseEnemyMeleeRig(true);
   if (m_rig != nullptr && m_rig->GetLockedBy() != nullptr) UnLockRig(m_rig);
   SetRig(nullptr);
   DestroySpecialRigs();
@@ -94,6 +95,23 @@ IRigInstance* RigControllerNPC::GetRigOfProtocol(uint32_t protocols) {
     return rig;
   }
   return nullptr;
+}
+
+bool RigControllerNPC::LockEnemyMeleeRig(IRigInstance* rig) {
+  if (rig == nullptr) return false;
+  if (m_enemyMelee.Get() != rig) ReleaseEnemyMeleeRig(false);
+  LockRig(rig);
+  if (rig->GetLockedBy() != this) return false;
+  m_enemyMelee = rig;
+  return true;
+}
+
+void RigControllerNPC::ReleaseEnemyMeleeRig(bool evenIfCurrent) {
+  IRigInstance* rig = m_enemyMelee.Get();
+  m_enemyMelee = nullptr;
+  if (rig == nullptr || rig->GetLockedBy() != this) return;
+  if (rig == m_rig && !evenIfCurrent) return;
+  UnLockRig(rig);
 }
 
 IRigInstance* RigControllerNPC::GetFixedFireRigAtDestination(const CMatrix& matrix) {

@@ -2,11 +2,15 @@
 // A soldier's rig controller (ai/RigController.h). While a level is in play the
 // soldier's rigs hear him enter and leave them. The controller owns four rigs of the
 // soldier's own that move with him (two for fixed fire, one for hit reactions, one for
-// melee), made by Init and destroyed with the controller. Main thread only.
+// melee), made by Init and destroyed with the controller. It also holds the melee rig
+// of the enemy the soldier goes for in close combat, one at a time, and gives it back
+// when he turns to another, dies or goes (held weakly: the enemy may go first, taking
+// his rig along). Main thread only.
 
 #include <cstdint>
 
 #include "ai/RigController.h"
+#include "scene/ISubject.h"
 
 class CMatrix;
 class SoldierAI;
@@ -20,7 +24,8 @@ class RigControllerNPC : public RigController {
   static constexpr uint32_t kHitReactionDefinition = 0x3CE7AA84;
 
   RigControllerNPC() = default;
-  // Gives up the current rig (the exit event names no soldier) and the special rigs.
+  // Gives up the current rig (the exit event names no soldier), the enemy's melee rig
+  // and the special rigs.
   ~RigControllerNPC() override;
 
   // Binds the controller to its agent and makes the special rigs.
@@ -41,6 +46,14 @@ class RigControllerNPC : public RigController {
   // A fixed-fire rig placed at the matrix: A, or B when A is in use as the current rig.
   IRigInstance* GetFixedFireRigAtDestination(const CMatrix& matrix);
 
+  // Locks an enemy's melee rig nobody holds for the soldier's attack, giving back the
+  // one he held for another enemy; true when the rig is then his.
+  bool LockEnemyMeleeRig(IRigInstance* rig);
+  // Gives the enemy's melee rig back (unless it is the current rig and evenIfCurrent
+  // is false); a rig someone else holds by now is left alone.
+  void ReleaseEnemyMeleeRig(bool evenIfCurrent);
+  IRigInstance* GetEnemyMeleeRig() const { return m_enemyMelee.Get(); }
+
   SoldierAI* GetAgent() const { return m_agent; }
   IRigInstance* GetFixedFireRig(int which) const { return which == 0 ? m_fixedFireA : m_fixedFireB; }
   IRigInstance* GetHitReactionRig() const { return m_hitReaction; }
@@ -50,6 +63,7 @@ class RigControllerNPC : public RigController {
   IRigInstance* m_fixedFireB = nullptr;
   IRigInstance* m_hitReaction = nullptr;
   IRigInstance* m_melee = nullptr;
+  WeakPtr<IRigInstance, SUBJECT_EVENT_DESTROYED> m_enemyMelee;
   SoldierAI* m_agent = nullptr;
 };
 

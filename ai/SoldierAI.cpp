@@ -358,6 +358,8 @@ void SoldierAI::SetIsDying(bool dying) {
   TargetableObject* self = m_node != nullptr ? SceneNodeCast<TargetableObject>(m_node) : nullptr;
   if (self != nullptr) self->DisableTarget();
   m_targeting.RemoveTarget(m_targeting.GetLastComputedTarget());
+  // The enemy he went for at close range may be struck by another.
+  m_rigController.ReleaseEnemyMeleeRig(true);
   LeaveSquad();
   if (m_node == nullptr) return;
   AI::NpcDiedEvent died(*this, m_health, m_health.GetLastHit());

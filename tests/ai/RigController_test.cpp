@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ai/AIActionList.h"
+#include "ai/CStationaryAction.h"
 #include "ai/CoverPoint.h"
 #include "ai/ITactic.h"
 #include "ai/RigController.h"
@@ -12,6 +13,7 @@
 #include "ai/RigEvents.h"
 #include "ai/SoldierAI.h"
 #include "ai/TacticsList.h"
+#include "core/NameCrc.h"
 #include "objects/HotSpotManager.h"
 #include "tests/ai/StandingTarget.h"
 #include "scene/SceneNode.h"
@@ -176,6 +178,60 @@ TEST_F(RigControllers, ASoldierAsksForNoSpecialRigHisLevelDoesNotDefine) {
   controller.SetRig(LoadedRig("CoverA"));
   EXPECT_EQ(controller.GetRigOfProtocol(Protocols::kCoverPoint), LoadedRig("CoverA"));
   controller.SetRig(nullptr);
+}
+
+// An attacker's strike on his victim's melee rig can outlive the victim (the level
+// ends, the victim goes first): the victim's rigs go with him, and the strike's end
+// then gives back nothing, reading no freed rig.
+TEST_F(RigControllers, AnActionOnARigWhoseOwnerWentFirstEndsWithoutTouchingTheRig) {
+  SoldierAI attacker;
+  attacker.Init(nullptr, 0, 0);
+  auto victim = std::make_unique<SoldierAI>();
+  victim->Init(nullptr, 0, 0);
+  IRigInstance* melee = victim->GetRigController().GetMeleeRig();
+  ASSERT_NE(melee, nullptr);
+  auto strike = std::make_unique<CStationaryAction>();
+  strike->SetAction(&attacker, melee, NameCrc("strike"), NameCrc("FixedFire"));
+  strike->SetReleaseRigOnEnd(true);
+  EXPECT_EQ(melee->GetLockedBy(), &attacker.GetRigController());
+  victim.reset();
+  EXPECT_EQ(strike->GetRig(), nullptr);
+  strike.reset();
+  EXPECT_EQ(attacker.GetRigController().GetRig(), nullptr);
+}
+
+// A soldier holds one enemy's melee rig at a time for his attack: turning to another
+// enemy, dying on the way or going gives it back, so that another attacker may take it
+// and no rig is left held by a controller that is gone.
+TEST_F(RigControllers, ASoldierGivesBackHisEnemysMeleeRigWhenHeTurnsToAnotherDiesOrGoes) {
+  SoldierAI first, second;
+  first.Init(nullptr, 0, 0);
+  second.Init(nullptr, 0, 0);
+  IRigInstance* firstRig = first.GetRigController().GetMeleeRig();
+  IRigInstance* secondRig = second.GetRigController().GetMeleeRig();
+  auto attacker = std::make_unique<SoldierAI>();
+  attacker->Init(nullptr, 0, 0);
+  RigControllerNPC& mine = attacker->GetRigController();
+  EXPECT_TRUE(mine.LockEnemyMeleeRig(firstRig));
+  EXPECT_EQ(firstRig->GetLockedBy(), &mine);
+  EXPECT_TRUE(mine.LockEnemyMeleeRig(secondRig));
+  EXPECT_EQ(firstRig->GetLockedBy(), nullptr);
+  EXPECT_EQ(secondRig->GetLockedBy(), &mine);
+  attacker->SetIsDying(true);
+  EXPECT_EQ(secondRig->GetLockedBy(), nullptr);
+  EXPECT_EQ(mine.GetEnemyMeleeRig(), nullptr);
+
+  // A rig another attacker holds is not his; the rig he holds goes back with him.
+  RigController rival;
+  rival.LockRig(secondRig);
+  auto other = std::make_unique<SoldierAI>();
+  other->Init(nullptr, 0, 0);
+  EXPECT_FALSE(other->GetRigController().LockEnemyMeleeRig(secondRig));
+  EXPECT_TRUE(other->GetRigController().LockEnemyMeleeRig(firstRig));
+  other.reset();
+  EXPECT_EQ(firstRig->GetLockedBy(), nullptr);
+  EXPECT_EQ(secondRig->GetLockedBy(), &rival);
+  rival.UnLockRig(secondRig);
 }
 
 // A soldier placed at a rig point takes the rig the level places under its name and
