@@ -120,10 +120,8 @@ bool Counter::CheckIfReachedTarget() {
     return false;
   }
   if (BSObject* object = GetBSObject()) {
-    const FlexPropList messages = GetProperty().GetList(LogicTriggerField::kCounterReachedMessages);
-    for (uint32_t i = 0; i < messages.GetCount(); ++i) {
-      BSSendMessageToList(messages.Get(i), *object, nullptr, nullptr, LogicTriggerField::kCounterReachedGroups);
-    }
+    BSSendMessagesToGroups(*object, GetProperty().GetList(LogicTriggerField::kCounterReachedMessages),
+                           GetProperty().GetList(LogicTriggerField::kCounterReachedGroups), nullptr, nullptr);
   }
   m_count = 0;
   if (!m_repeat) {
