@@ -1,5 +1,6 @@
 #include "script/DirectDamageTrigger.h"
 
+#include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
@@ -106,7 +107,7 @@ void DirectDamageTrigger::Initialize() {
     PRINT_string(PRINT_CHANNEL_ALERT, "DirectDamageTrigger %s: its damage per second is not a number; it deals 0.\n",
                  GetName());
   }
-  m_damagePerTick = property.GetFloat(LogicTriggerField::kDamagePerSecond) / 60.0f * kTickFrames;
+  m_damagePerTick = property.GetFloat(LogicTriggerField::kDamagePerSecond) / kNominalTicksPerSecond * kTickFrames;
   ArmTick();
 }
 
