@@ -20,6 +20,7 @@
 #include "script/DirectDamageTrigger.h"
 #include "script/IrradianceVolumeTrigger.h"
 #include "tests/script/LogicTriggerFixture.h"
+#include "tests/support/PrintChannelOn.h"
 
 namespace logic_trigger_test {
 namespace {
@@ -119,6 +120,21 @@ TEST_F(AreaTriggerTest, TheVolumeTakesItsBoundariesAndIgnoresSigns) {
     EXPECT_EQ(player.hits.size(), c.hurt ? 1u : 0u);
     CScene::g_scene.Reset();
   }
+}
+
+TEST_F(AreaTriggerTest, AVolumeOfNoKnownTypeIsReportedOnceAndHurtsNoOne) {
+  Victim player(CVector3(0.0f, 0.0f, 0.0f));
+  Enter(player);
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  testing::internal::CaptureStdout();
+  Place({DamageLine("Gas", "VolumeType=int:7 Radius=float:9")});
+  Play(60);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(player.hits.empty());
+  const std::string report = "volume type 7 is not supported";
+  const size_t first = printed.find(report);
+  ASSERT_NE(first, std::string::npos) << printed;
+  EXPECT_EQ(printed.find(report, first + 1), std::string::npos) << printed;
 }
 
 // Sizes lose their signs; top and bottom keep theirs, so a capsule may reach below the
