@@ -8,6 +8,10 @@
 constexpr float kTicksPerSecond = 59.94f;
 constexpr float kSecondsPerTick = 1.0f / kTicksPerSecond;  // 0.016683351
 
+// The whole-number rate, 60 ticks to the second, by which a per-second amount from level
+// data is shared out over ticks where the data counts a second as 60 ticks.
+constexpr float kNominalTicksPerSecond = 60.0f;
+
 // What an AI agent's update turns its step in ticks into seconds with: a rounding of
 // 1/59.94 just below it, so that an agent stepped one tick at a time reaches the
 // once-a-tick targeting gate (kSecondsPerTick) only every other tick.

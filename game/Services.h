@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 class BSObject;
 class BSMessageEvent;
 class IEventReceiver;
@@ -13,6 +15,9 @@ class CGameSettings;
 struct SCheckpointPlayerDetails;
 
 namespace kestrel::game {
+
+// The id of the front-end shell level "1_99"; also the level table's value for "no level".
+inline constexpr uint32_t kShellLevelCrc = NameCrc("1_99");
 
 // The level the game flow is on (level table).
 struct CurrentLevelInfo {

@@ -1,20 +1,17 @@
 #include "script/AStarDisable.h"
 
-#include <cmath>
-
 #include "ai/PathfinderManager.h"
-#include "core/CMatrix.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
 #include "scene/CollisionGroups.h"
+#include "script/AreaVolume.h"
 #include "script/LogicTriggerFields.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 #include "vehicles/SmartObjectManager.h"
 #include "world/MotionProbes.h"
-#include "world/PlayerWorldQueries.h"
 
 const LeanStateMachine::Transition AStarDisable::s_listeningTransitions[] = {
     {ScriptMessage::kDisablePermanently, nullptr, &s_state_Deaf, nullptr},
@@ -89,33 +86,10 @@ void AStarDisable::DisableAStarAreas() {
   const TriggerObject* trigger = GetTrigger();
   AI::Pathfinding::PathfinderManager* pathfinder = AI::Pathfinding::PathfinderManager::Instance();
   if (trigger == nullptr || pathfinder == nullptr) return;
-  const FlexProp& property = GetProperty();
   CVector3 position(0.0f, 0.0f, 0.0f);
   trigger->GetPosition(position);
-  const float radius = property.GetFloat(LogicTriggerField::kAreaRadius);
-  Physics::ObjectId phantom = 0;
-  switch (property.GetInt(LogicTriggerField::kAreaVolumeType)) {
-    case LogicTriggerField::kAreaBox: {
-      const CVector3 half(std::fabs(property.GetFloat(LogicTriggerField::kAreaHalfX)),
-                          std::fabs(property.GetFloat(LogicTriggerField::kAreaHalfY)),
-                          std::fabs(property.GetFloat(LogicTriggerField::kAreaHalfZ)));
-      CMatrix placement(true);
-      placement.SetPos(position);
-      phantom = Physics::AddBoxProbePhantom(placement, half, CLSN_ID_ENVIRONMENT_ONLY, nullptr);
-      break;
-    }
-    case LogicTriggerField::kAreaSphere:
-      phantom = Physics::AddSpherePhantom(position, radius, CLSN_ID_ENVIRONMENT_ONLY, nullptr);
-      break;
-    case LogicTriggerField::kAreaUpright: {
-      const CVector3 top(0.0f, 0.0f, property.GetFloat(LogicTriggerField::kAreaTop) - radius);
-      const CVector3 bottom(0.0f, 0.0f, property.GetFloat(LogicTriggerField::kAreaBottom) + radius);
-      phantom = Physics::AddCapsuleProbePhantom(position, top, bottom, radius, CLSN_ID_ENVIRONMENT_ONLY, nullptr);
-      break;
-    }
-    default:
-      return;
-  }
+  const Physics::ObjectId phantom =
+      AddAreaProbePhantom(AreaVolume::Read(GetProperty()), position, CLSN_ID_ENVIRONMENT_ONLY, nullptr);
   if (phantom == 0) return;
   pathfinder->DisableOverlappingNodes(phantom);
   Physics::RemoveProbePhantom(phantom);

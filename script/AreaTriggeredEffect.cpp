@@ -1,7 +1,5 @@
 #include "script/AreaTriggeredEffect.h"
 
-#include <cmath>
-
 #include "core/CMatrix.h"
 #include "core/Print.h"
 #include "game/EventReceivers.h"
@@ -10,12 +8,12 @@
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "script/AreaVolume.h"
 #include "script/LogicTriggerFields.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 #include "world/MotionProbes.h"
-#include "world/PlayerWorldQueries.h"
 
 const LeanStateMachine::Transition AreaTriggeredEffect::s_listeningTransitions[] = {
     {ScriptMessage::kDisablePermanently, nullptr, &s_state_Deaf, nullptr},
@@ -92,35 +90,11 @@ AreaTriggeredEffect::~AreaTriggeredEffect() {
   ReleasePhantom();
 }
 
-// Sizes are taken as their absolute values; the capsule's ends lie |top| - radius and
-// |bottom| + radius above the placement. Another shape builds no phantom.
+// Another shape builds no phantom.
 void AreaTriggeredEffect::InitCollision() {
-  const FlexProp& property = GetProperty();
   CVector3 position(0.0f, 0.0f, 0.0f);
   if (const TriggerObject* trigger = GetTrigger()) trigger->GetPosition(position);
-  const float radius = std::fabs(property.GetFloat(LogicTriggerField::kAreaRadius));
-  switch (property.GetInt(LogicTriggerField::kAreaVolumeType)) {
-    case LogicTriggerField::kAreaBox: {
-      const CVector3 half(std::fabs(property.GetFloat(LogicTriggerField::kAreaHalfX)),
-                          std::fabs(property.GetFloat(LogicTriggerField::kAreaHalfY)),
-                          std::fabs(property.GetFloat(LogicTriggerField::kAreaHalfZ)));
-      CMatrix placement(true);
-      placement.SetPos(position);
-      m_phantom = Physics::AddBoxProbePhantom(placement, half, CLSN_ID_COMMON_TARGET, this);
-      break;
-    }
-    case LogicTriggerField::kAreaSphere:
-      m_phantom = Physics::AddSpherePhantom(position, radius, CLSN_ID_COMMON_TARGET, this);
-      break;
-    case LogicTriggerField::kAreaUpright: {
-      const CVector3 top(0.0f, 0.0f, std::fabs(property.GetFloat(LogicTriggerField::kAreaTop)) - radius);
-      const CVector3 bottom(0.0f, 0.0f, std::fabs(property.GetFloat(LogicTriggerField::kAreaBottom)) + radius);
-      m_phantom = Physics::AddCapsuleProbePhantom(position, top, bottom, radius, CLSN_ID_COMMON_TARGET, this);
-      break;
-    }
-    default:
-      break;
-  }
+  m_phantom = AddAreaProbePhantom(AreaVolume::Read(GetProperty()), position, CLSN_ID_COMMON_TARGET, this);
 }
 
 void AreaTriggeredEffect::ReleasePhantom() {

@@ -148,10 +148,8 @@ void BasicTimer::Stop() {
 void BasicTimer::SendEndMessages() {
   BSObject* object = GetBSObject();
   if (object == nullptr) return;
-  const FlexPropList messages = GetProperty().GetList(LogicTriggerField::kTimerEndMessages);
-  for (uint32_t i = 0; i < messages.GetCount(); ++i) {
-    BSSendMessageToList(messages.Get(i), *object, nullptr, nullptr, LogicTriggerField::kTimerEndGroups);
-  }
+  BSSendMessagesToGroups(*object, GetProperty().GetList(LogicTriggerField::kTimerEndMessages),
+                         GetProperty().GetList(LogicTriggerField::kTimerEndGroups), nullptr, nullptr);
 }
 
 void BasicTimer::FinishCycle() {

@@ -89,13 +89,12 @@ void BroadcastZone::ForgetObject(BSObject* object) {
 // one without a sender must be addressed to a group the zone lists.
 bool BroadcastZone::FromZoneGroups(const BSMessageEvent& message) const {
   if (m_trigger == nullptr) return false;
-  const FlexPropList zoneGroups = m_trigger->GetProperty().GetList(PlacedTriggerField::kGroups);
   const BSObject* sender = message.GetSender();
-  if (sender == nullptr) return BSMessageAreInSameGroup(message.GetTargetBroadcastGroup(0), zoneGroups);
-  const TriggerObject* senderTrigger = sender->GetTrigger();
-  if (senderTrigger == nullptr) return false;
-  const FlexPropList senderGroups = senderTrigger->GetProperty().GetList(PlacedTriggerField::kGroups);
-  return BSMessageAreInSameGroup(&senderGroups, &zoneGroups);
+  if (sender == nullptr) {
+    const FlexPropList zoneGroups = m_trigger->GetProperty().GetList(PlacedTriggerField::kGroups);
+    return BSMessageAreInSameGroup(message.GetTargetBroadcastGroup(0), zoneGroups);
+  }
+  return BSMessageAreInSameGroup(sender, m_trigger->GetBSObject());
 }
 
 bool BroadcastZone::HandleEventOrMessage(IEvent& event) {

@@ -104,10 +104,8 @@ void CheckpointTrigger::Action_OnReady(IContext& context, const IEvent&, const T
 void CheckpointTrigger::SendMessages(uint32_t messageListField, uint32_t groupListField) {
   BSObject* object = GetBSObject();
   if (object == nullptr) return;
-  const FlexPropList messages = GetProperty().GetList(messageListField);
-  for (uint32_t i = 0; i < messages.GetCount(); ++i) {
-    BSSendMessageToList(messages.Get(i), *object, nullptr, nullptr, groupListField);
-  }
+  BSSendMessagesToGroups(*object, GetProperty().GetList(messageListField), GetProperty().GetList(groupListField), nullptr,
+                         nullptr);
 }
 
 // The checkpoint is stored last, so it holds the trigger Disabled and fired.

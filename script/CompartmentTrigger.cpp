@@ -72,22 +72,25 @@ CompartmentTrigger* CompartmentTrigger::Of(BSObject* object) {
 }
 
 CompartmentTrigger::CompartmentTrigger(BSObject* object)
-    : LSMContextBase(object), m_compartmentId(GetProperty().GetInt(LogicTriggerField::kCompartmentId)) {
+    : LSMContextBase(object) {
   EventReceivers::Add(*this);
   SetState(GetProperty().GetBool(LogicTriggerField::kStartEnabled) ? &s_state_Enabled : &s_state_Disabled);
 }
 
 CompartmentTrigger::~CompartmentTrigger() { EventReceivers::Remove(*this); }
 
+int32_t CompartmentTrigger::GetCompartmentId() const { return GetProperty().GetInt(LogicTriggerField::kCompartmentId); }
+
 // The world refuses an id it has no compartment for; a negative id names none.
 void CompartmentTrigger::Action_LoadCompartment(IContext& context, const IEvent&, const Transition&) {
   CompartmentTrigger& self = Self(context);
-  if (self.m_compartmentId < 0) {
+  const int32_t compartment = self.GetCompartmentId();
+  if (compartment < 0) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CompartmentTrigger %s: compartment %d does not exist; nothing loads.\n",
-                 self.GetName(), self.m_compartmentId);
+                 self.GetName(), compartment);
     return;
   }
-  if (g_pWorld != nullptr) g_pWorld->AcquireCompartmentAsync(static_cast<uint32_t>(self.m_compartmentId));
+  if (g_pWorld != nullptr) g_pWorld->AcquireCompartmentAsync(static_cast<uint32_t>(compartment));
 }
 
 void CompartmentTrigger::Action_GoDeaf(IContext& context, const IEvent&, const Transition&) {
@@ -106,7 +109,7 @@ void CompartmentTrigger::SaveState() {
   command.SerializeValue(g_GameSettings);
   int state = LeanStateMachine::IndexInTable(GetState(), kStates);
   g_GameSettings.SerializeValue(state, 32);
-  int compartment = m_compartmentId;
+  int compartment = GetCompartmentId();
   g_GameSettings.SerializeValue(compartment, 32);
 }
 
@@ -115,13 +118,14 @@ void CompartmentTrigger::RestoreState(const Command& command) {
   FireAtSelf(ScriptEvent::kRestore, &copy);
 }
 
+// The stream keeps a slot for the compartment id, which the persistent checkpoint
+// record's layout holds; the id itself always comes from the record.
 void CompartmentTrigger::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
   int compartment = 0;
   g_GameSettings.SerializeValue(compartment, 32);
   if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
-  m_compartmentId = compartment;
 }
 
 ICheckpointable* CompartmentTrigger::FindByTriggerIndex(int32_t index) {

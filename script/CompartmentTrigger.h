@@ -44,7 +44,7 @@ class CompartmentTrigger : public LSMContextBase<LeanStateMachine>, public IChec
   void RestoreState(const Command& command) override;
   static ICheckpointable* FindByTriggerIndex(int32_t index);
 
-  int32_t GetCompartmentId() const { return m_compartmentId; }
+  int32_t GetCompartmentId() const;
 
  private:
   void ReadCheckpoint();
@@ -56,8 +56,6 @@ class CompartmentTrigger : public LSMContextBase<LeanStateMachine>, public IChec
   static const Transition s_listeningTransitions[];
   static const Transition s_enabledTransitions[];
   static const Transition s_disabledTransitions[];
-
-  int32_t m_compartmentId = 0;
 };
 
 }  // namespace Compartment

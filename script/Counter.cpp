@@ -70,11 +70,12 @@ bool Counter::CounterLifeManager(BSObject* object, uint32_t, BSObjectCallbackMsg
 
 Counter* Counter::Of(BSObject* object) { return LSMContextBase::Of<Counter>(object, kClassId); }
 
+int32_t Counter::GetTarget() const { return GetProperty().GetInt(LogicTriggerField::kCounterTarget); }
+
 Counter::Counter(BSObject* object) : LSMContextBase(object) {
   SetState(&s_state_Disabled);
   EventReceivers::Add(*this);
   const FlexProp& property = GetProperty();
-  m_target = property.GetInt(LogicTriggerField::kCounterTarget);
   m_repeat = property.GetBool(LogicTriggerField::kCounterRepeat);
   m_promptText = property.GetString(LogicTriggerField::kCounterPrompt);
   if (property.GetBool(LogicTriggerField::kStartEnabled)) {
@@ -115,15 +116,13 @@ void Counter::CounterRequest() {
 }
 
 bool Counter::CheckIfReachedTarget() {
-  if (m_count != m_target) {
+  if (m_count != GetTarget()) {
     ShowPrompt();
     return false;
   }
   if (BSObject* object = GetBSObject()) {
-    const FlexPropList messages = GetProperty().GetList(LogicTriggerField::kCounterReachedMessages);
-    for (uint32_t i = 0; i < messages.GetCount(); ++i) {
-      BSSendMessageToList(messages.Get(i), *object, nullptr, nullptr, LogicTriggerField::kCounterReachedGroups);
-    }
+    BSSendMessagesToGroups(*object, GetProperty().GetList(LogicTriggerField::kCounterReachedMessages),
+                           GetProperty().GetList(LogicTriggerField::kCounterReachedGroups), nullptr, nullptr);
   }
   m_count = 0;
   if (!m_repeat) {
@@ -172,7 +171,7 @@ void Counter::SaveState() {
   g_GameSettings.SerializeValue(state, 32);
   int count = m_count;
   g_GameSettings.SerializeValue(count, 32);
-  int target = m_target;
+  int target = GetTarget();
   g_GameSettings.SerializeValue(target, 32);
 }
 
@@ -184,6 +183,8 @@ void Counter::RestoreState(const Command& command) {
 // A restored Deaf counter stays filed with the event receivers: Deaf has no
 // transitions, so it ignores what it hears. A state word that names no state leaves
 // the current one; the values are read all the same.
+// The stream keeps a slot for the target, which the persistent checkpoint record's layout
+// holds; the target itself always comes from the record.
 void Counter::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
@@ -193,7 +194,6 @@ void Counter::ReadCheckpoint() {
   g_GameSettings.SerializeValue(target, 32);
   if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
   m_count = count;
-  m_target = target;
 }
 
 ICheckpointable* Counter::FindByTriggerIndex(int32_t index) { return OfTrigger<Counter>(index, kClassId); }

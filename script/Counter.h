@@ -45,7 +45,7 @@ class Counter : public LSMContextBase<LeanStateMachine>, public ICheckpointable 
   static ICheckpointable* FindByTriggerIndex(int32_t index);
 
   int32_t GetCount() const { return m_count; }
-  int32_t GetTarget() const { return m_target; }
+  int32_t GetTarget() const;
 
  private:
   void Increment();
@@ -69,7 +69,6 @@ class Counter : public LSMContextBase<LeanStateMachine>, public ICheckpointable 
   static const Transition s_enabledTransitions[];
 
   int32_t m_count = 0;
-  int32_t m_target = 0;
   bool m_repeat = false;
   const char* m_promptText = nullptr;  // the level's string table; not owned
 };

@@ -1,5 +1,6 @@
 #include "script/DirectDamageTrigger.h"
 
+#include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
@@ -99,14 +100,21 @@ DirectDamageTrigger::~DirectDamageTrigger() {
   EventReceivers::Remove(*this);
 }
 
-// A rate that is not a number deals nothing, and says so.
+// A rate that is not a number deals nothing, and a volume of no known type hurts no one;
+// each says so once.
 void DirectDamageTrigger::Initialize() {
   const FlexProp& property = GetProperty();
   if (HoldsNoNumber(property, LogicTriggerField::kDamagePerSecond)) {
     PRINT_string(PRINT_CHANNEL_ALERT, "DirectDamageTrigger %s: its damage per second is not a number; it deals 0.\n",
                  GetName());
   }
-  m_damagePerTick = property.GetFloat(LogicTriggerField::kDamagePerSecond) / 60.0f * kTickFrames;
+  m_damagePerTick = property.GetFloat(LogicTriggerField::kDamagePerSecond) / kNominalTicksPerSecond * kTickFrames;
+  m_volume = AreaVolume::Read(property);
+  if (!m_volume.IsKnown()) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "DirectDamageTrigger %s: volume type %d is not supported; it hurts no one.\n",
+                 GetName(), m_volume.type);
+  }
+  m_filter = property.GetList(LogicTriggerField::kDamageFilterGroups);
   ArmTick();
 }
 
@@ -114,38 +122,15 @@ void DirectDamageTrigger::ArmTick() { m_timer.Reset(kTickFrames, ScriptEvent::kT
 
 // ---------------------------------------------------------------- damage
 
-bool DirectDamageTrigger::Contains(const CVector3& centre, const CVector3& point) const {
-  const FlexProp& property = GetProperty();
-  const CVector3 d = point - centre;
-  const float radius = property.GetFloat(LogicTriggerField::kAreaRadius);
-  switch (property.GetInt(LogicTriggerField::kAreaVolumeType)) {
-    case LogicTriggerField::kAreaSphere:
-      return d.x * d.x + d.y * d.y + d.z * d.z <= radius * radius;
-    case LogicTriggerField::kAreaUpright:
-      return d.x * d.x + d.y * d.y <= radius * radius &&
-             point.z >= centre.z + property.GetFloat(LogicTriggerField::kAreaBottom) &&
-             point.z <= centre.z + property.GetFloat(LogicTriggerField::kAreaTop);
-    case LogicTriggerField::kAreaBox: {
-      const float hx = property.GetFloat(LogicTriggerField::kAreaHalfX);
-      const float hy = property.GetFloat(LogicTriggerField::kAreaHalfY);
-      const float hz = property.GetFloat(LogicTriggerField::kAreaHalfZ);
-      return d.x * d.x <= hx * hx && d.y * d.y <= hy * hy && d.z * d.z <= hz * hz;
-    }
-    default:
-      return false;
-  }
-}
-
 // A player whose script object shares none of a non-empty filter list is spared; one
 // without a script object has no groups.
 void DirectDamageTrigger::Visit(SceneNode& player, const CVector3& centre) {
-  const FlexPropList filter = GetProperty().GetList(LogicTriggerField::kDamageFilterGroups);
-  if (filter.GetCount() > 0) {
+  if (m_filter.GetCount() > 0) {
     const BSObject* object = player.GetScriptObject();
     const TriggerObject* trigger = object != nullptr ? object->GetTrigger() : nullptr;
     if (trigger == nullptr) return;
     const FlexPropList groups = trigger->GetProperty().GetList(PlacedTriggerField::kGroups);
-    if (!BSMessageAreInSameGroup(&groups, &filter)) return;
+    if (!BSMessageAreInSameGroup(&groups, &m_filter)) return;
   }
   IEventReceiver* receiver = player.GetEventReceiver();
   if (receiver == nullptr) return;
@@ -168,17 +153,12 @@ void DirectDamageTrigger::DealDamage() {
   const TriggerObject* trigger = GetTrigger();
   CVector3 centre(0.0f, 0.0f, 0.0f);
   if (trigger != nullptr) trigger->GetPosition(centre);
-  const int32_t type = GetProperty().GetInt(LogicTriggerField::kAreaVolumeType);
-  if (type < LogicTriggerField::kAreaSphere || type > LogicTriggerField::kAreaBox) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "DirectDamageTrigger %s: volume type %d is not supported; it hurts no one.\n",
-                 GetName(), type);
-  }
   CScene& scene = CScene::g_scene;
   for (int i = 0; i < scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = scene.GetAvatar(i);
     const IAvatarContext* context = PlayerContextOf(avatar);
     if (avatar == nullptr || context == nullptr || !context->IsPlayer()) continue;
-    if (Contains(centre, avatar->GetPosition())) Visit(*avatar, centre);
+    if (m_volume.Contains(centre, avatar->GetPosition())) Visit(*avatar, centre);
   }
   ArmTick();
 }

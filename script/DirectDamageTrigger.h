@@ -15,8 +15,10 @@
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
+#include "script/AreaVolume.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/TriggerObject.h"
 
 class SceneNode;
 
@@ -59,7 +61,6 @@ class DirectDamageTrigger : public LSMContextBase<LeanStateMachine>, public IChe
   void Initialize();
   void ArmTick();
   void DealDamage();
-  bool Contains(const CVector3& centre, const CVector3& point) const;
   void Visit(SceneNode& player, const CVector3& centre);
   void ReadCheckpoint();
 
@@ -74,4 +75,7 @@ class DirectDamageTrigger : public LSMContextBase<LeanStateMachine>, public IChe
 
   ESM::Timer m_timer;
   float m_damagePerTick = 0.0f;
+  // The record's volume and filter groups, read once when the trigger is made.
+  AreaVolume m_volume;
+  FlexPropList m_filter;
 };

@@ -80,10 +80,8 @@ bool Dispatcher::Build() {
 void Dispatcher::Dispatch() {
   BSObject* object = GetBSObject();
   if (object == nullptr) return;
-  const FlexPropList messages = GetProperty().GetList(LogicTriggerField::kDispatcherMessages);
-  for (uint32_t i = 0; i < messages.GetCount(); ++i) {
-    BSSendMessageToList(messages.Get(i), *object, nullptr, nullptr, LogicTriggerField::kDispatcherGroups);
-  }
+  BSSendMessagesToGroups(*object, GetProperty().GetList(LogicTriggerField::kDispatcherMessages),
+                         GetProperty().GetList(LogicTriggerField::kDispatcherGroups), nullptr, nullptr);
 }
 
 void Dispatcher::Action_Initialize(IContext& context, const IEvent&, const Transition&) {

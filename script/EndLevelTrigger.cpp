@@ -96,7 +96,7 @@ void EndLevelTrigger::OnEnterEndLevel() {
   if (services.finishLevel != nullptr) services.finishLevel(true, false);
   kestrel::game::CurrentLevelInfo level;
   const bool haveLevel = services.currentLevel != nullptr && services.currentLevel(&level);
-  if (!haveLevel || level.id == kShellLevelId || g_GameSettings.CurrentLevelIsShell()) return;
+  if (!haveLevel || level.id == kestrel::game::kShellLevelCrc || g_GameSettings.CurrentLevelIsShell()) return;
   sm_bEndOfLevelTransition = true;
   CEndOfLevelFilter::m_BlurLevel = 1.0f;
   if (services.hudSetDrawEnabled != nullptr) services.hudSetDrawEnabled(false);

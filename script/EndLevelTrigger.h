@@ -19,8 +19,6 @@
 class EndLevelTrigger : public LSMContextBase<LeanStateMachine> {
  public:
   static constexpr uint32_t kClassId = NameCrc("EndLevelTrigger");
-  // The front-end shell level, which quitting to the menu loads.
-  static constexpr uint32_t kShellLevelId = NameCrc("1_99");
 
   static const State s_state_AllStates;
   static const State s_state_Inactive;

@@ -13,6 +13,7 @@
 
 #include "core/ClassAllocation.h"
 #include "core/StringTable.h"
+#include "game/Services.h"
 
 namespace Xml {
 enum class LevelField : uint32_t;
@@ -35,8 +36,7 @@ class Level {
     kTypeOther5 = 5,
   };
 
-  // The front-end shell level "1_99"; also the value for "no level".
-  static constexpr uint32_t kShellLevelCrc = 0x5FB22CE7;
+  static constexpr uint32_t kShellLevelCrc = kestrel::game::kShellLevelCrc;
   // The table texts made from game data go into.
   static constexpr uint32_t kTextTable = System::StringTable::kGameGlobalTable;
 

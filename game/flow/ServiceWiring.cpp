@@ -90,7 +90,7 @@ void FinishLevel(bool success, bool restoreCheckpoint) {
 
 bool RequestLevelChange(uint32_t levelCrc) {
   if (levelCrc == 0 || Game::s_Game.levelInfo.GetLevelByName(levelCrc) == nullptr) return false;
-  g_GameSettings.SetNextLevelCrc(levelCrc);
+  Game::s_Game.levelInfo.SelectNextLevel(levelCrc);
   Game::s_Game.gameFlow.changeRequested = 1;
   return true;
 }

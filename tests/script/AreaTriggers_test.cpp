@@ -14,11 +14,13 @@
 #include "scene/CBullet.h"
 #include "scene/CCollision.h"
 #include "script/AreaTriggeredEffect.h"
+#include "script/AreaVolume.h"
 #include "script/BroadcastZone.h"
 #include "script/CompartmentTrigger.h"
 #include "script/DirectDamageTrigger.h"
 #include "script/IrradianceVolumeTrigger.h"
 #include "tests/script/LogicTriggerFixture.h"
+#include "tests/support/PrintChannelOn.h"
 
 namespace logic_trigger_test {
 namespace {
@@ -117,6 +119,53 @@ TEST_F(AreaTriggerTest, TheVolumeTakesItsBoundariesAndIgnoresSigns) {
     Play(15);
     EXPECT_EQ(player.hits.size(), c.hurt ? 1u : 0u);
     CScene::g_scene.Reset();
+  }
+}
+
+TEST_F(AreaTriggerTest, AVolumeOfNoKnownTypeIsReportedOnceAndHurtsNoOne) {
+  Victim player(CVector3(0.0f, 0.0f, 0.0f));
+  Enter(player);
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  testing::internal::CaptureStdout();
+  Place({DamageLine("Gas", "VolumeType=int:7 Radius=float:9")});
+  Play(60);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(player.hits.empty());
+  const std::string report = "volume type 7 is not supported";
+  const size_t first = printed.find(report);
+  ASSERT_NE(first, std::string::npos) << printed;
+  EXPECT_EQ(printed.find(report, first + 1), std::string::npos) << printed;
+}
+
+// Sizes lose their signs; top and bottom keep theirs, so a capsule may reach below the
+// trigger.
+TEST_F(AreaTriggerTest, AnAreaVolumeTakesSizesUnsignedAndHeightsSigned) {
+  const struct {
+    const char* volume;
+    float radius;
+    CVector3 halfSize;
+    float upperZ;
+    float lowerZ;
+  } cases[] = {
+      {"VolumeType=int:0 Radius=float:-2", 2.0f, {0.0f, 0.0f, 0.0f}, -2.0f, 2.0f},
+      {"VolumeType=int:1 Radius=float:-1 Top=float:3 Bottom=float:-2", 1.0f, {0.0f, 0.0f, 0.0f}, 2.0f, -1.0f},
+      {"VolumeType=int:1 Radius=float:0.5 Top=float:-1 Bottom=float:-4", 0.5f, {0.0f, 0.0f, 0.0f}, -1.5f, -3.5f},
+      {"VolumeType=int:2 HalfX=float:-1 HalfY=float:2 HalfZ=float:-3", 0.0f, {1.0f, 2.0f, 3.0f}, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.volume);
+    Place({DamageLine("Gas", c.volume)});
+    const AreaVolume volume = AreaVolume::Read(GetTrigger(0)->GetProperty());
+    EXPECT_TRUE(volume.IsKnown());
+    EXPECT_EQ(volume.radius, c.radius);
+    EXPECT_EQ(volume.halfSize.x, c.halfSize.x);
+    EXPECT_EQ(volume.halfSize.y, c.halfSize.y);
+    EXPECT_EQ(volume.halfSize.z, c.halfSize.z);
+    CVector3 upper;
+    CVector3 lower;
+    volume.CapsuleAxis(upper, lower);
+    EXPECT_EQ(upper.z, c.upperZ);
+    EXPECT_EQ(lower.z, c.lowerZ);
   }
 }
 

@@ -81,7 +81,7 @@ TEST_F(LevelEndTriggersTest, ACampaignLevelRunsTheTransitionTheShellLevelOnlyFin
     uint32_t level;
     bool success;
     bool transition;
-  } cases[] = {{kCampaignLevel, true, true}, {kCampaignLevel, false, true}, {EndLevelTrigger::kShellLevelId, true, false}};
+  } cases[] = {{kCampaignLevel, true, true}, {kCampaignLevel, false, true}, {kestrel::game::kShellLevelCrc, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     EndLevelTrigger::ClearEndOfLevelFlag();

@@ -1,6 +1,7 @@
 #include "tools/writers/SmartObjectWriter.h"
 
 #include "tools/writers/SourceText.h"
+#include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectFields.h"
 
 namespace kestrel::tools {
@@ -10,9 +11,9 @@ namespace Field = SmartObjectField;
 
 // The event the motion's end sends to the instance, and the transition text naming it.
 constexpr const char* kMotionEndedEvent = "MotionEnded";
-// The state flag that lets the AI aim at the object, and the team label of the Axis
-// side.
-constexpr uint32_t kTargetableFlag = 0x100;
+using StateFlags = SmartObject::Properties;
+
+// The team label of the Axis side.
 constexpr uint32_t kAxisTeamLabel = Field::kTeamLabels[1];
 
 // A state drawing the static-mesh asset.
@@ -23,8 +24,8 @@ LevelStreamResource MeshState(const std::string& name, const SmartObjectSource& 
   state.fields.push_back(LevelStreamWords(Field::State::kMeshType, kLevelStreamIdKind, {Field::kMeshTypeLabels[0]}));
   state.fields.push_back(LevelStreamWords(Field::State::kStaticMesh, kLevelStreamIdKind, {LevelStreamId(source.mesh)}));
   for (const auto& [field, flag] : Field::State::kFlagFields) {
-    const bool body = flag == 0x1 && (source.havok || source.solid);
-    const bool dynamic = flag == 0x2 && source.havok;
+    const bool body = flag == StateFlags::kHasBody && (source.havok || source.solid);
+    const bool dynamic = flag == StateFlags::kHavokControlled && source.havok;
     if (body || dynamic) state.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {1}));
   }
   if (source.solid) {
@@ -116,7 +117,7 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
   state.fields.insert(state.fields.begin(), LevelStreamWords(Field::State::kInitial, kLevelStreamNumberKind, {1}));
   if (source.targetable) {
     for (const auto& [field, flag] : Field::State::kFlagFields) {
-      if (flag == kTargetableFlag) state.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {1}));
+      if (flag == StateFlags::kTargetable) state.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {1}));
     }
     state.fields.push_back(LevelStreamWords(Field::State::kTeam, kLevelStreamIdKind, {kAxisTeamLabel}));
   }
