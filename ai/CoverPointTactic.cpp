@@ -7,6 +7,7 @@
 
 #include "ai/CStationaryAction.h"
 #include "ai/CheckVisibilityTargetAction.h"
+#include "ai/CombatTactic.h"
 #include "ai/FireController.h"
 #include "ai/GpsMemberController.h"
 #include "ai/RigController.h"
@@ -357,11 +358,6 @@ bool CoverPointTactic::TryPeek(SoldierAI* soldier, const TargetableObject* targe
   return CheckVisibilityRig(rig) && ContextSensitiveAction(soldier, CONTEXT_PEEK, rig, target);
 }
 
-bool CoverPointTactic::HasGoodShot(SoldierAI* soldier, const TargetableObject* target) {
-  return soldier->WeaponSystem().GetFireController().HasGoodShot() ||
-         (target != nullptr && target->ShouldLeadTarget(soldier));
-}
-
 void CoverPointTactic::EndPendingThrow(SoldierAI* soldier) {
   FireController& fire = soldier->WeaponSystem().GetFireController();
   fire.SetTossPending(false);
@@ -543,7 +539,7 @@ bool CoverPointTactic::ContextSensitiveAction(SoldierAI* soldier, CONTEXT_ACTION
       return true;
     }
     case CONTEXT_FIRE: {
-      const bool queued = HasGoodShot(soldier, target)
+      const bool queued = CombatTactic::HasGoodShot(soldier, target)
                               ? weapons.AddStationaryFireAction(visibility->useContext, target, rig) > 0
                               : weapons.AddStationaryAimingAction(visibility->useContext, target, rig,
                                                                   MathFunRandomReal(kAimMin, kAimMax));

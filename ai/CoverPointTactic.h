@@ -155,7 +155,6 @@ class CoverPointTactic : public ITactic {
   // Shifts two or three rigs along the chain; false when nothing was queued.
   bool MoveInCover(SoldierAI* soldier);
   bool HasThrowWeapon(SoldierAI* soldier, const TargetableObject* target);
-  static bool HasGoodShot(SoldierAI* soldier, const TargetableObject* target);
 
   // The stationary steps of being in cover; nothing for another kind.
   bool SafeAction(SoldierAI* soldier, SAFE_ACTION kind, AI::RuntimeRig::IRigInstance* from,
