@@ -11,8 +11,8 @@
 #include "ai/FireController.h"
 #include "ai/GpsMemberController.h"
 #include "ai/RigController.h"
-#include "ai/RigManager.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticRigSearch.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
 #include "ai/TimerController.h"
@@ -140,7 +140,7 @@ bool CoverPointTactic::InitiateEntry(SoldierAI* soldier) {
   member->GetMicroObjective(objective);
   AI::CoverPoint found;
   if (!FindBestCoverPoint(soldier, found, objective, member->GetProperty(GpsMemberController::kMicroObjectiveThreshold),
-                          member, AI::RuntimeRig::RigQuery::kMayUseCache)) {
+                          AI::RuntimeRig::RigQuery::kMayUseCache)) {
     return false;
   }
   IRigInstance* rig = found.GetRig();
@@ -163,17 +163,12 @@ bool CoverPointTactic::InitiateEntry(SoldierAI* soldier) {
 }
 
 bool CoverPointTactic::FindBestCoverPoint(SoldierAI* soldier, AI::CoverPoint& out, const CVector3& centre, float radius,
-                                          GpsMemberController*, AI::RuntimeRig::RigQuery::CACHE_USE cacheUse) {
-  AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
-  if (rigs == nullptr) return false;
+                                          AI::RuntimeRig::RigQuery::CACHE_USE cacheUse) {
   AI::RuntimeRig::RigQuery query;
-  query.position = centre;
-  query.searchRadius = radius;
-  query.maxPathCost = kOuterRadiusFactor * radius;
-  query.rigType = AI::RuntimeRig::RigController::kCoverRigType;
-  query.capacity = kQueryCapacity;
-  query.cacheUse = cacheUse;
-  rigs->RunQuery(query);
+  if (AI::RuntimeRig::QueryRigsAround(query, centre, radius, kOuterRadiusFactor * radius,
+                                      AI::RuntimeRig::RigController::kCoverRigType, cacheUse) == 0) {
+    return false;
+  }
   const CVector3 here = soldier->GetPosition();
   IRigInstance* best = nullptr;
   float bestDistance = FLT_MAX;

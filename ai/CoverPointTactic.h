@@ -19,7 +19,6 @@
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 
-class GpsMemberController;
 
 class CoverPointTactic : public ITactic {
  public:
@@ -117,9 +116,8 @@ class CoverPointTactic : public ITactic {
   // The longest chain of neighbours a search walks: a chain that loops back on itself
   // (bad rig data) ends there.
   static constexpr int kMaxChainWalk = 64;
-  // The rig query: the outer radius as a multiple of the inner, and its capacity.
+  // The rig query's outer radius as a multiple of the inner.
   static constexpr float kOuterRadiusFactor = 1.5f;
-  static constexpr uint32_t kQueryCapacity = 256;
 
   // Scratch of one evaluation: the peek point of each visibility (world space).
   struct VisibilityAngleData {
@@ -140,7 +138,7 @@ class CoverPointTactic : public ITactic {
   // The free (or his own) useful cover rig nearest the soldier among the cover rigs
   // within radius (to 1.5 x radius) of the centre; the first found wins a tie.
   bool FindBestCoverPoint(SoldierAI* soldier, AI::CoverPoint& out, const CVector3& centre, float radius,
-                          GpsMemberController* member, AI::RuntimeRig::RigQuery::CACHE_USE cacheUse);
+                          AI::RuntimeRig::RigQuery::CACHE_USE cacheUse);
   // Shifts the soldier one rig toward the nearest rig of his chain he can see the
   // target from; false when neither side has one.
   bool SearchTarget(SoldierAI* soldier, const TargetableObject* target);
