@@ -116,11 +116,6 @@ bool GrenadeReactionsTactic::GetClear(SoldierAI* soldier, HotSpotPoint* spot) {
   return queued;
 }
 
-bool GrenadeReactionsTactic::HasChangedPosition(SoldierAI* soldier, const TargetableObject* target,
-                                                IRigInstance* rig) {
-  return CombatTactic::HasChangedPosition(soldier, target, rig);
-}
-
 void GrenadeReactionsTactic::ReactToSeenGrenade(SoldierAI* soldier, HotSpotPoint* spot, float distanceSquared) {
   if (MathFunRandomReal(0.0f, 1.0f) > kRunClearAbove) {
     GetClear(soldier, spot);
@@ -161,7 +156,7 @@ bool GrenadeReactionsTactic::AfterReaction(SoldierAI* soldier) {
   IRigInstance* rig = soldier->GetRigController().GetRigOfProtocol(AI::RuntimeRig::Protocols::kFixedFire);
   const TargetableObject* target = soldier->Targeting().GetLastComputedTarget();
   if (target != nullptr) {
-    if (HasChangedPosition(soldier, target, rig)) return true;
+    if (CombatTactic::HasChangedPosition(soldier, target, rig)) return true;
     WeaponController& weapons = soldier->WeaponSystem();
     if (soldier->Targeting().IsCurrentTargetVisible() && weapons.IsValidFireOrientation(target) &&
         weapons.WeaponQuery(WeaponController::kHasBullets)) {
