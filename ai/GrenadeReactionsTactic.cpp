@@ -38,9 +38,7 @@ GrenadeReactionsTactic* s_instance = nullptr;
 
 // The grenade behind a spot; null when its source is gone or is no grenade.
 CThrownBullet* GrenadeOf(const HotSpotPoint* spot) {
-  SceneNode* source = spot != nullptr ? spot->GetSource() : nullptr;
-  CBullet* bullet = source != nullptr ? source->AsBullet() : nullptr;
-  return bullet != nullptr ? bullet->AsThrown() : nullptr;
+  return spot != nullptr ? CThrownBullet::Of(spot->GetSource()) : nullptr;
 }
 
 CVector3 RotatedAboutZ(const CVector3& v, float angle) {
