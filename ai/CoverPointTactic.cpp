@@ -285,7 +285,6 @@ bool CoverPointTactic::EvalUseCover(SoldierAI* soldier, AI::CoverPoint& cover) {
   // A throw started earlier is tried again (at the other distance) first.
   if (weapons.GetFireController().IsTossPending() && HasThrowWeapon(soldier, target)) return true;
   if (target != nullptr) {
-    ComputeCoverTargetAngles(rig);
     PreDetermineNextVisability(soldier, target, rig);
   }
   if (OwnActivity(soldier) != 0 && ContinueActivity(soldier, target, rig)) return true;
@@ -453,34 +452,19 @@ CVector3 CoverPointTactic::PeekPoint(const IRigInstance& rig, const Visibility& 
   return RigPosition(rig) + matrix.GetUp() * visibility.up + matrix.GetRight() * visibility.right;
 }
 
-void CoverPointTactic::ComputeVisibilityTargetAngles(const IRigInstance& rig, int index) {
-  if (index < 0 || index >= kNumVisibilities) return;
-  m_visibility[index].peekPoint = PeekPoint(rig, kVisibilities[index]);
-}
-
-void CoverPointTactic::ComputeCoverTargetAngles(const IRigInstance* rig) {
-  if (rig == nullptr) return;
-  for (int i = 0; i < kNumVisibilities; ++i) {
-    if ((rig->GetFlags() & kVisibilities[i].flag) != 0) ComputeVisibilityTargetAngles(*rig, i);
-  }
-}
-
 void CoverPointTactic::PreDetermineNextVisability(SoldierAI* soldier, const TargetableObject* target,
                                                   const IRigInstance* rig) {
   const uint32_t flags =
       OverTheTopFirst(FilterVisibilityFlags(soldier, rig, target), Timers(soldier).GetTimer(kFireCycleTimer));
   const uint32_t first = FirstVisibility(flags & ~VIS_CROUCH_OVER);
   m_chosenVisibility = first != 0 ? first : VIS_CROUCH_OVER;
-  SetFireControllerVisability(soldier, m_chosenVisibility);
+  SetFireControllerVisability(soldier, rig, m_chosenVisibility);
 }
 
-void CoverPointTactic::SetFireControllerVisability(SoldierAI* soldier, uint32_t flag) {
-  for (int i = 0; i < kNumVisibilities; ++i) {
-    if (kVisibilities[i].flag == flag) {
-      soldier->WeaponSystem().GetFireController().SetCoverVisibilityPoint(m_visibility[i].peekPoint);
-      return;
-    }
-  }
+void CoverPointTactic::SetFireControllerVisability(SoldierAI* soldier, const IRigInstance* rig, uint32_t flag) {
+  const Visibility* visibility = VisibilityOf(flag);
+  if (rig == nullptr || visibility == nullptr) return;
+  soldier->WeaponSystem().GetFireController().SetCoverVisibilityPoint(PeekPoint(*rig, *visibility));
 }
 
 // --- Action builders -------------------------------------------------------------------

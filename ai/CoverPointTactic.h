@@ -119,11 +119,6 @@ class CoverPointTactic : public ITactic {
   // The rig query's outer radius as a multiple of the inner.
   static constexpr float kOuterRadiusFactor = 1.5f;
 
-  // Scratch of one evaluation: the peek point of each visibility (world space).
-  struct VisibilityAngleData {
-    CVector3 peekPoint{0.0f, 0.0f, 0.0f};
-  };
-
   // The plain tactic and the variant (an odd argument sets its no-throw flag, which
   // is never cleared); each made on first use and never freed.
   static CoverPointTactic* GetInstance();
@@ -179,16 +174,16 @@ class CoverPointTactic : public ITactic {
   static const Visibility* VisibilityOf(uint32_t flag);
   // The peek point of the visibility at the rig (world space).
   static CVector3 PeekPoint(const AI::RuntimeRig::IRigInstance& rig, const Visibility& visibility);
-  void ComputeCoverTargetAngles(const AI::RuntimeRig::IRigInstance* rig);
-  void ComputeVisibilityTargetAngles(const AI::RuntimeRig::IRigInstance& rig, int index);
   void PreDetermineNextVisability(SoldierAI* soldier, const TargetableObject* target,
                                   const AI::RuntimeRig::IRigInstance* rig);
-  void SetFireControllerVisability(SoldierAI* soldier, uint32_t flag);
+  // Hands the fire controller the peek point of the visibility at the rig (a pending
+  // throw leaves from there); nothing for no rig or no such visibility.
+  static void SetFireControllerVisability(SoldierAI* soldier, const AI::RuntimeRig::IRigInstance* rig,
+                                          uint32_t flag);
 
   bool IsNoThrowVariant() const { return m_noThrowVariant; }
   bool GetInCoverState() const { return m_inCoverState; }
   uint32_t GetChosenVisibility() const { return m_chosenVisibility; }
-  const VisibilityAngleData& GetVisibilityData(int index) const { return m_visibility[index]; }
 
  private:
   CoverPointTactic() : ITactic(kName) {}
@@ -209,7 +204,6 @@ class CoverPointTactic : public ITactic {
   // Clears a pending throw and what belongs to it.
   static void EndPendingThrow(SoldierAI* soldier);
 
-  VisibilityAngleData m_visibility[kNumVisibilities];
   uint32_t m_chosenVisibility = 0;
   bool m_throwTried = false;
   bool m_inCoverState = false;
