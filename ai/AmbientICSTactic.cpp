@@ -9,8 +9,8 @@
 #include "ai/ICSPoint.h"
 #include "ai/IRigInstance.h"
 #include "ai/SoldierAI.h"
-#include "ai/SoldierGroups.h"
 #include "ai/TacticRigSearch.h"
+#include "ai/TargetableObject.h"
 #include "ai/TimerController.h"
 #include "ai/WeaponController.h"
 #include "core/MathRandom.h"
@@ -97,7 +97,7 @@ bool AmbientICSTactic::SelectRig(SoldierAI* soldier, IRigInstance** out) {
                                                      kRigType, RigQuery::kMayUseCache);
   if (count == 0) return false;
   const uint32_t start = static_cast<uint32_t>(MathFunRandomReal(0.0f, 1.0f) * static_cast<float>(count - 1));
-  const propertydata::FlexPropList groups = SoldierGroupList(soldier);
+  const propertydata::FlexPropList groups = TargetableObject::GroupListOf(soldier->GetGameObject());
   uint32_t cursor = start;
   bool firstStep = true;
   while (IRigInstance* rig = query.GetRigOfType(&cursor, kRigType, true, start, firstStep)) {

@@ -37,7 +37,6 @@ class CloseCombatTactic : public CombatTactic {
   static constexpr float kOwnRigNearSquared = 1.0f;       // the enemy's melee rig within 1 of him
   static constexpr float kFacingTolerance = kestrel::core::kPi / 6.0f;  // a larger turn comes first
   static constexpr float kFacingRangeSquared = 9.0f;      // the melee rig faces him within 3
-  static constexpr float kFarApproachSquared = 9.0f;      // a path from farther than 3 is searched as far
   // The approach walk's clip distance and longest path.
   static constexpr float kApproachClipDistance = 2.0f;
   static constexpr float kApproachMaxLength = 6.5f;

@@ -7,11 +7,12 @@
 
 #include "ai/CStationaryAction.h"
 #include "ai/CheckVisibilityTargetAction.h"
+#include "ai/CombatTactic.h"
 #include "ai/FireController.h"
 #include "ai/GpsMemberController.h"
 #include "ai/RigController.h"
-#include "ai/RigManager.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticRigSearch.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
 #include "ai/TimerController.h"
@@ -139,7 +140,7 @@ bool CoverPointTactic::InitiateEntry(SoldierAI* soldier) {
   member->GetMicroObjective(objective);
   AI::CoverPoint found;
   if (!FindBestCoverPoint(soldier, found, objective, member->GetProperty(GpsMemberController::kMicroObjectiveThreshold),
-                          member, AI::RuntimeRig::RigQuery::kMayUseCache)) {
+                          AI::RuntimeRig::RigQuery::kMayUseCache)) {
     return false;
   }
   IRigInstance* rig = found.GetRig();
@@ -162,17 +163,12 @@ bool CoverPointTactic::InitiateEntry(SoldierAI* soldier) {
 }
 
 bool CoverPointTactic::FindBestCoverPoint(SoldierAI* soldier, AI::CoverPoint& out, const CVector3& centre, float radius,
-                                          GpsMemberController*, AI::RuntimeRig::RigQuery::CACHE_USE cacheUse) {
-  AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
-  if (rigs == nullptr) return false;
+                                          AI::RuntimeRig::RigQuery::CACHE_USE cacheUse) {
   AI::RuntimeRig::RigQuery query;
-  query.position = centre;
-  query.searchRadius = radius;
-  query.maxPathCost = kOuterRadiusFactor * radius;
-  query.rigType = AI::RuntimeRig::RigController::kCoverRigType;
-  query.capacity = kQueryCapacity;
-  query.cacheUse = cacheUse;
-  rigs->RunQuery(query);
+  if (AI::RuntimeRig::QueryRigsAround(query, centre, radius, kOuterRadiusFactor * radius,
+                                      AI::RuntimeRig::RigController::kCoverRigType, cacheUse) == 0) {
+    return false;
+  }
   const CVector3 here = soldier->GetPosition();
   IRigInstance* best = nullptr;
   float bestDistance = FLT_MAX;
@@ -289,7 +285,6 @@ bool CoverPointTactic::EvalUseCover(SoldierAI* soldier, AI::CoverPoint& cover) {
   // A throw started earlier is tried again (at the other distance) first.
   if (weapons.GetFireController().IsTossPending() && HasThrowWeapon(soldier, target)) return true;
   if (target != nullptr) {
-    ComputeCoverTargetAngles(rig);
     PreDetermineNextVisability(soldier, target, rig);
   }
   if (OwnActivity(soldier) != 0 && ContinueActivity(soldier, target, rig)) return true;
@@ -355,11 +350,6 @@ bool CoverPointTactic::TryFire(SoldierAI* soldier, const TargetableObject* targe
 
 bool CoverPointTactic::TryPeek(SoldierAI* soldier, const TargetableObject* target, IRigInstance* rig) {
   return CheckVisibilityRig(rig) && ContextSensitiveAction(soldier, CONTEXT_PEEK, rig, target);
-}
-
-bool CoverPointTactic::HasGoodShot(SoldierAI* soldier, const TargetableObject* target) {
-  return soldier->WeaponSystem().GetFireController().HasGoodShot() ||
-         (target != nullptr && target->ShouldLeadTarget(soldier));
 }
 
 void CoverPointTactic::EndPendingThrow(SoldierAI* soldier) {
@@ -462,34 +452,19 @@ CVector3 CoverPointTactic::PeekPoint(const IRigInstance& rig, const Visibility& 
   return RigPosition(rig) + matrix.GetUp() * visibility.up + matrix.GetRight() * visibility.right;
 }
 
-void CoverPointTactic::ComputeVisibilityTargetAngles(const IRigInstance& rig, int index) {
-  if (index < 0 || index >= kNumVisibilities) return;
-  m_visibility[index].peekPoint = PeekPoint(rig, kVisibilities[index]);
-}
-
-void CoverPointTactic::ComputeCoverTargetAngles(const IRigInstance* rig) {
-  if (rig == nullptr) return;
-  for (int i = 0; i < kNumVisibilities; ++i) {
-    if ((rig->GetFlags() & kVisibilities[i].flag) != 0) ComputeVisibilityTargetAngles(*rig, i);
-  }
-}
-
 void CoverPointTactic::PreDetermineNextVisability(SoldierAI* soldier, const TargetableObject* target,
                                                   const IRigInstance* rig) {
   const uint32_t flags =
       OverTheTopFirst(FilterVisibilityFlags(soldier, rig, target), Timers(soldier).GetTimer(kFireCycleTimer));
   const uint32_t first = FirstVisibility(flags & ~VIS_CROUCH_OVER);
   m_chosenVisibility = first != 0 ? first : VIS_CROUCH_OVER;
-  SetFireControllerVisability(soldier, m_chosenVisibility);
+  SetFireControllerVisability(soldier, rig, m_chosenVisibility);
 }
 
-void CoverPointTactic::SetFireControllerVisability(SoldierAI* soldier, uint32_t flag) {
-  for (int i = 0; i < kNumVisibilities; ++i) {
-    if (kVisibilities[i].flag == flag) {
-      soldier->WeaponSystem().GetFireController().SetCoverVisibilityPoint(m_visibility[i].peekPoint);
-      return;
-    }
-  }
+void CoverPointTactic::SetFireControllerVisability(SoldierAI* soldier, const IRigInstance* rig, uint32_t flag) {
+  const Visibility* visibility = VisibilityOf(flag);
+  if (rig == nullptr || visibility == nullptr) return;
+  soldier->WeaponSystem().GetFireController().SetCoverVisibilityPoint(PeekPoint(*rig, *visibility));
 }
 
 // --- Action builders -------------------------------------------------------------------
@@ -543,7 +518,7 @@ bool CoverPointTactic::ContextSensitiveAction(SoldierAI* soldier, CONTEXT_ACTION
       return true;
     }
     case CONTEXT_FIRE: {
-      const bool queued = HasGoodShot(soldier, target)
+      const bool queued = CombatTactic::HasGoodShot(soldier, target)
                               ? weapons.AddStationaryFireAction(visibility->useContext, target, rig) > 0
                               : weapons.AddStationaryAimingAction(visibility->useContext, target, rig,
                                                                   MathFunRandomReal(kAimMin, kAimMax));

@@ -19,7 +19,6 @@
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 
-class GpsMemberController;
 
 class CoverPointTactic : public ITactic {
  public:
@@ -117,14 +116,8 @@ class CoverPointTactic : public ITactic {
   // The longest chain of neighbours a search walks: a chain that loops back on itself
   // (bad rig data) ends there.
   static constexpr int kMaxChainWalk = 64;
-  // The rig query: the outer radius as a multiple of the inner, and its capacity.
+  // The rig query's outer radius as a multiple of the inner.
   static constexpr float kOuterRadiusFactor = 1.5f;
-  static constexpr uint32_t kQueryCapacity = 256;
-
-  // Scratch of one evaluation: the peek point of each visibility (world space).
-  struct VisibilityAngleData {
-    CVector3 peekPoint{0.0f, 0.0f, 0.0f};
-  };
 
   // The plain tactic and the variant (an odd argument sets its no-throw flag, which
   // is never cleared); each made on first use and never freed.
@@ -140,7 +133,7 @@ class CoverPointTactic : public ITactic {
   // The free (or his own) useful cover rig nearest the soldier among the cover rigs
   // within radius (to 1.5 x radius) of the centre; the first found wins a tie.
   bool FindBestCoverPoint(SoldierAI* soldier, AI::CoverPoint& out, const CVector3& centre, float radius,
-                          GpsMemberController* member, AI::RuntimeRig::RigQuery::CACHE_USE cacheUse);
+                          AI::RuntimeRig::RigQuery::CACHE_USE cacheUse);
   // Shifts the soldier one rig toward the nearest rig of his chain he can see the
   // target from; false when neither side has one.
   bool SearchTarget(SoldierAI* soldier, const TargetableObject* target);
@@ -155,7 +148,6 @@ class CoverPointTactic : public ITactic {
   // Shifts two or three rigs along the chain; false when nothing was queued.
   bool MoveInCover(SoldierAI* soldier);
   bool HasThrowWeapon(SoldierAI* soldier, const TargetableObject* target);
-  static bool HasGoodShot(SoldierAI* soldier, const TargetableObject* target);
 
   // The stationary steps of being in cover; nothing for another kind.
   bool SafeAction(SoldierAI* soldier, SAFE_ACTION kind, AI::RuntimeRig::IRigInstance* from,
@@ -182,16 +174,16 @@ class CoverPointTactic : public ITactic {
   static const Visibility* VisibilityOf(uint32_t flag);
   // The peek point of the visibility at the rig (world space).
   static CVector3 PeekPoint(const AI::RuntimeRig::IRigInstance& rig, const Visibility& visibility);
-  void ComputeCoverTargetAngles(const AI::RuntimeRig::IRigInstance* rig);
-  void ComputeVisibilityTargetAngles(const AI::RuntimeRig::IRigInstance& rig, int index);
   void PreDetermineNextVisability(SoldierAI* soldier, const TargetableObject* target,
                                   const AI::RuntimeRig::IRigInstance* rig);
-  void SetFireControllerVisability(SoldierAI* soldier, uint32_t flag);
+  // Hands the fire controller the peek point of the visibility at the rig (a pending
+  // throw leaves from there); nothing for no rig or no such visibility.
+  static void SetFireControllerVisability(SoldierAI* soldier, const AI::RuntimeRig::IRigInstance* rig,
+                                          uint32_t flag);
 
   bool IsNoThrowVariant() const { return m_noThrowVariant; }
   bool GetInCoverState() const { return m_inCoverState; }
   uint32_t GetChosenVisibility() const { return m_chosenVisibility; }
-  const VisibilityAngleData& GetVisibilityData(int index) const { return m_visibility[index]; }
 
  private:
   CoverPointTactic() : ITactic(kName) {}
@@ -212,7 +204,6 @@ class CoverPointTactic : public ITactic {
   // Clears a pending throw and what belongs to it.
   static void EndPendingThrow(SoldierAI* soldier);
 
-  VisibilityAngleData m_visibility[kNumVisibilities];
   uint32_t m_chosenVisibility = 0;
   bool m_throwTried = false;
   bool m_inCoverState = false;

@@ -13,7 +13,6 @@
 #include "ai/IRigInstance.h"
 #include "ai/ResetTimerAction.h"
 #include "ai/SoldierAI.h"
-#include "ai/SoldierGroups.h"
 #include "ai/TacticRigSearch.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
@@ -76,7 +75,7 @@ bool DeathFromAboveTactic::SelectRigLocation(SoldierAI* soldier, IRigInstance** 
   if (RuntimeRig::QueryRigsAround(query, objective, radius, radius, kRigType, RigQuery::kSearchAfresh) == 0) {
     return false;
   }
-  const propertydata::FlexPropList groups = SoldierGroupList(soldier);
+  const propertydata::FlexPropList groups = TargetableObject::GroupListOf(soldier->GetGameObject());
   const CVector3& here = soldier->GetPosition();
   IRigInstance* best = nullptr;
   float bestDistance = kFarthest;

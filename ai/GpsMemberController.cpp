@@ -35,6 +35,10 @@ float GpsMemberController::GetThreatDirection() const {
 
 float GpsMemberController::GetProperty(int property) const {
   const float pointThreshold = m_squad != nullptr ? m_squad->GetObjectiveController().GetMicroObjectiveThreshold() : 0.0f;
+  return PropertyForThreshold(property, pointThreshold);
+}
+
+float GpsMemberController::PropertyForThreshold(int property, float pointThreshold) {
   const float threshold = pointThreshold > 0.0f ? pointThreshold : kDefaultThreshold;
   switch (property) {
     case kMicroObjectiveThreshold: return threshold;

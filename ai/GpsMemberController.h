@@ -70,10 +70,12 @@ class GpsMemberController {
     const float value = GetProperty(property);
     return value * value;
   }
+  // The property under a current point's threshold (0 or less: the point has none).
+  static float PropertyForThreshold(int property, float pointThreshold);
   // The property of a membership; without one (an agent in no squad), a stand-alone
   // membership's value.
   static float PropertyOf(const GpsMemberController* member, int property) {
-    return member != nullptr ? member->GetProperty(property) : GpsMemberController().GetProperty(property);
+    return member != nullptr ? member->GetProperty(property) : PropertyForThreshold(property, 0.0f);
   }
   // Properties 3 and 4 mirror flags 0x80 and 0x100 of the current point.
   bool IsPropertySet(int property) const;

@@ -38,9 +38,7 @@ GrenadeReactionsTactic* s_instance = nullptr;
 
 // The grenade behind a spot; null when its source is gone or is no grenade.
 CThrownBullet* GrenadeOf(const HotSpotPoint* spot) {
-  SceneNode* source = spot != nullptr ? spot->GetSource() : nullptr;
-  CBullet* bullet = source != nullptr ? source->AsBullet() : nullptr;
-  return bullet != nullptr ? bullet->AsThrown() : nullptr;
+  return spot != nullptr ? CThrownBullet::Of(spot->GetSource()) : nullptr;
 }
 
 CVector3 RotatedAboutZ(const CVector3& v, float angle) {
@@ -116,11 +114,6 @@ bool GrenadeReactionsTactic::GetClear(SoldierAI* soldier, HotSpotPoint* spot) {
   return queued;
 }
 
-bool GrenadeReactionsTactic::HasChangedPosition(SoldierAI* soldier, const TargetableObject* target,
-                                                IRigInstance* rig) {
-  return CombatTactic::HasChangedPosition(soldier, target, rig);
-}
-
 void GrenadeReactionsTactic::ReactToSeenGrenade(SoldierAI* soldier, HotSpotPoint* spot, float distanceSquared) {
   if (MathFunRandomReal(0.0f, 1.0f) > kRunClearAbove) {
     GetClear(soldier, spot);
@@ -161,7 +154,7 @@ bool GrenadeReactionsTactic::AfterReaction(SoldierAI* soldier) {
   IRigInstance* rig = soldier->GetRigController().GetRigOfProtocol(AI::RuntimeRig::Protocols::kFixedFire);
   const TargetableObject* target = soldier->Targeting().GetLastComputedTarget();
   if (target != nullptr) {
-    if (HasChangedPosition(soldier, target, rig)) return true;
+    if (CombatTactic::HasChangedPosition(soldier, target, rig)) return true;
     WeaponController& weapons = soldier->WeaponSystem();
     if (soldier->Targeting().IsCurrentTargetVisible() && weapons.IsValidFireOrientation(target) &&
         weapons.WeaponQuery(WeaponController::kHasBullets)) {

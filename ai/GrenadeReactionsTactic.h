@@ -73,10 +73,6 @@ class GrenadeReactionsTactic : public ITactic {
   // The escape point at the distance from the grenade, refined by the soldier's path
   // finder; the grenade's place when the spot has no grenade.
   static CVector3 GetSafePosition(SoldierAI* soldier, HotSpotPoint* spot, float distance);
-  // Turns the soldier toward his enemy (the fixed-fire turn table); true when a turn
-  // was queued.
-  static bool HasChangedPosition(SoldierAI* soldier, const TargetableObject* target,
-                                 AI::RuntimeRig::IRigInstance* rig);
 
  private:
   GrenadeReactionsTactic() : ITactic(kName) {}

@@ -11,11 +11,7 @@
 
 KickGrenadeAction::KickGrenadeAction(CThrownBullet* grenade) { m_grenade.Set(grenade); }
 
-CThrownBullet* KickGrenadeAction::GetGrenade() const {
-  SceneNode* node = m_grenade.Get();
-  CBullet* bullet = node != nullptr ? node->AsBullet() : nullptr;
-  return bullet != nullptr ? bullet->AsThrown() : nullptr;
-}
+CThrownBullet* KickGrenadeAction::GetGrenade() const { return CThrownBullet::Of(m_grenade.Get()); }
 
 void KickGrenadeAction::ThrowGrenade(SoldierAI* agent, CThrownBullet& grenade) {
   const float speed = MathFunRandomReal(kThrowSpeedMin, kThrowSpeedMax);

@@ -10,8 +10,8 @@
 #include "ai/ICSPoint.h"
 #include "ai/IRigInstance.h"
 #include "ai/SoldierAI.h"
-#include "ai/SoldierGroups.h"
 #include "ai/TacticRigSearch.h"
+#include "ai/TargetableObject.h"
 #include "ai/WeaponController.h"
 
 namespace AI::Creative {
@@ -55,7 +55,7 @@ bool LocomotionICSTactic::SelectRigAhead(SoldierAI* soldier, uint32_t rigType, f
   CVector3 objective;
   member->GetMicroObjective(objective);
   const CVector3 way = UnitToward(here, objective);
-  const propertydata::FlexPropList groups = SoldierGroupList(soldier);
+  const propertydata::FlexPropList groups = TargetableObject::GroupListOf(soldier->GetGameObject());
   IRigInstance* best = nullptr;
   float bestDistance = kFarthest;
   float bestDot = 0.0f;

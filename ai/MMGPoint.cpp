@@ -103,13 +103,7 @@ void MMGPoint::Creator(BSObject* object, bool create) {
 
 MMGPoint* MMGPoint::Of(BSObject* object) { return LSMContextBase::Of<MMGPoint>(object, kClassId); }
 
-MMGPoint* MMGPoint::OfRig(const IRigInstance* rig) {
-  IEventReceiver* receiver = rig != nullptr ? rig->GetEventReceiver() : nullptr;
-  if (receiver == nullptr) return nullptr;
-  QueryMMGEvent query;
-  receiver->HandleEventOrMessage(query);
-  return query.answer;
-}
+MMGPoint* MMGPoint::OfRig(const IRigInstance* rig) { return AskRigOwner<QueryMMGEvent>(rig); }
 
 MMGPoint::MMGPoint(BSObject* object) : LSMContextBase(object) {}
 

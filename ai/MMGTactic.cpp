@@ -13,9 +13,9 @@
 #include "ai/MMGPoint.h"
 #include "ai/PathfinderController.h"
 #include "ai/RigControllerNPC.h"
-#include "ai/RigManager.h"
 #include "ai/RigQuery.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticRigSearch.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
 #include "ai/TimerController.h"
@@ -118,17 +118,13 @@ bool MMGTactic::HasFiredWeapon(SoldierAI* soldier, const TargetableObject* targe
 }
 
 bool MMGTactic::SelectRig(SoldierAI* soldier, IRigInstance** out) {
-  RuntimeRig::RigManager* manager = RuntimeRig::RigManager::GetSingleton();
-  if (manager == nullptr || soldier == nullptr) return false;
+  if (soldier == nullptr) return false;
   const float threshold = SquadProperty(soldier, GpsMemberController::kMicroObjectiveThreshold);
   RuntimeRig::RigQuery query;
-  query.position = MicroObjectiveOf(soldier);
-  query.searchRadius = threshold;
-  query.maxPathCost = kSearchPathCostFactor * threshold;
-  query.rigType = kMMGRigType;
-  query.capacity = RuntimeRig::RigQuery::kDefaultCapacity;
-  query.cacheUse = RuntimeRig::RigQuery::kMayUseCache;
-  manager->RunQuery(query);
+  if (RuntimeRig::QueryRigsAround(query, MicroObjectiveOf(soldier), threshold, kSearchPathCostFactor * threshold,
+                                  kMMGRigType, RuntimeRig::RigQuery::kMayUseCache) == 0) {
+    return false;
+  }
   const propertydata::FlexPropList groups = TargetableObject::GroupListOf(soldier->GetGameObject());
   const CVector3 here = soldier->GetPosition();
   IRigInstance* best = nullptr;

@@ -10,11 +10,7 @@
 
 PickupGrenadeAction::PickupGrenadeAction(CThrownBullet* grenade) { m_grenade.Set(grenade); }
 
-CThrownBullet* PickupGrenadeAction::GetGrenade() const {
-  SceneNode* node = m_grenade.Get();
-  CBullet* bullet = node != nullptr ? node->AsBullet() : nullptr;
-  return bullet != nullptr ? bullet->AsThrown() : nullptr;
-}
+CThrownBullet* PickupGrenadeAction::GetGrenade() const { return CThrownBullet::Of(m_grenade.Get()); }
 
 bool PickupGrenadeAction::Run(float dt, SoldierAI* agent) {
   const bool playing = CStationaryAction::Run(dt, agent);

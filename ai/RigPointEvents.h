@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "ai/IRigInstance.h"
+#include "game/EventReceivers.h"
 #include "game/IEvent.h"
 
 namespace AI::RuntimeRig {
@@ -25,5 +27,16 @@ class RigPointQueryEvent : public IEvent {
 using QueryICSEvent = RigPointQueryEvent<0x480947D2, ICSPoint>;
 using QueryMMGEvent = RigPointQueryEvent<0x93FEBC31, MMGPoint>;
 using QueryCreativeRigEvent = RigPointQueryEvent<0xC3B1AF65, CreativeRigPoint>;
+
+// Asks the rig's event receiver whether it is the kind of point the query names;
+// the point, or null for no rig, no receiver or a receiver of another kind.
+template <typename Query>
+auto AskRigOwner(const IRigInstance* rig) -> decltype(Query::answer) {
+  IEventReceiver* receiver = rig != nullptr ? rig->GetEventReceiver() : nullptr;
+  if (receiver == nullptr) return nullptr;
+  Query query;
+  receiver->HandleEventOrMessage(query);
+  return query.answer;
+}
 
 }  // namespace AI::RuntimeRig

@@ -198,7 +198,7 @@ void SoldierAI::ChooseTactic() {
   if (m_patrolRoute != 0) {
     AI::TacticPatrol::Eval(*this);
   } else if (m_rigPoint != 0) {
-    TakeRigPoint(m_rigPoint);
+    if (m_rigController.GetRig() != m_rigPointRig) TakeRigPoint(m_rigPoint);
   } else if (m_squadMember != nullptr) {
     AI::TacticSquadMove::Eval(*this);
   }
@@ -206,6 +206,7 @@ void SoldierAI::ChooseTactic() {
 
 bool SoldierAI::TakeRigPoint(uint32_t rigName) {
   m_rigPoint = 0;
+  m_rigPointRig = nullptr;
   if (rigName == 0) return true;
   AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
   AI::RuntimeRig::IRigInstance* rig = rigs != nullptr ? rigs->GetLevelRig(rigName) : nullptr;
@@ -218,6 +219,7 @@ bool SoldierAI::TakeRigPoint(uint32_t rigName) {
     return false;
   }
   m_rigPoint = rigName;
+  m_rigPointRig = rig;
   if (m_rigController.GetRig() == rig) return true;
   m_rigController.ActionSetRig(rig, true);
   m_rigController.ActionLockRig(rig);

@@ -299,6 +299,9 @@ class SoldierAI final : public ILocomotionAgent {
   int32_t m_patrolPasses = 0;
   bool m_patrolResumes = false;
   uint32_t m_rigPoint = 0;
+  // The level's rig under m_rigPoint, looked up when he took it; he takes it again
+  // only when the rig he holds is another. Compared, never followed.
+  const AI::RuntimeRig::IRigInstance* m_rigPointRig = nullptr;
   CVector3 m_squadPlace{0.0f, 0.0f, 0.0f};
   bool m_squadPlaceSetOff = false;
 };

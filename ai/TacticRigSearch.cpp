@@ -3,21 +3,8 @@
 #include "ai/IRigInstance.h"
 #include "ai/RigManager.h"
 #include "ai/RigPointEvents.h"
-#include "game/EventReceivers.h"
 
 namespace AI::RuntimeRig {
-namespace {
-
-template <typename Query>
-auto Ask(IRigInstance* rig) {
-  Query query;
-  IEventReceiver* receiver = rig != nullptr ? rig->GetEventReceiver() : nullptr;
-  if (receiver != nullptr) receiver->HandleEventOrMessage(query);
-  return query.answer;
-}
-
-}  // namespace
-
 uint32_t QueryRigsAround(RigQuery& query, const CVector3& centre, float inner, float outer, uint32_t type,
                          RigQuery::CACHE_USE cache) {
   query.position = centre;
@@ -33,8 +20,8 @@ uint32_t QueryRigsAround(RigQuery& query, const CVector3& centre, float inner, f
   return query.resultCount;
 }
 
-CreativeRigPoint* AskCreativeRigPoint(IRigInstance* rig) { return Ask<QueryCreativeRigEvent>(rig); }
+CreativeRigPoint* AskCreativeRigPoint(IRigInstance* rig) { return AskRigOwner<QueryCreativeRigEvent>(rig); }
 
-ICSPoint* AskICSPoint(IRigInstance* rig) { return Ask<QueryICSEvent>(rig); }
+ICSPoint* AskICSPoint(IRigInstance* rig) { return AskRigOwner<QueryICSEvent>(rig); }
 
 }  // namespace AI::RuntimeRig

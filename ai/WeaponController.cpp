@@ -333,11 +333,7 @@ bool WeaponController::AddMMGReloadAction(AI::RuntimeRig::IRigInstance* rig) {
   if (QueueStationary(rig, kMountedGunReload, nullptr) == nullptr) return false;
   if (!m_pAgent->Actions().AddAction(std::make_unique<CWeaponAction>(CWeaponAction::kReload))) return false;
   // A gun that announces its reloads has the enemy say so.
-  IEventReceiver* receiver = rig != nullptr ? rig->GetEventReceiver() : nullptr;
-  if (receiver != nullptr) {
-    AI::RuntimeRig::QueryMMGEvent query;
-    receiver->HandleEventOrMessage(query);
-    if (query.answer != nullptr && query.answer->IsReloadReport()) AI::EncounterManager::RegisterMMGReload(m_pAgent->GetTeam());
-  }
+  const AI::RuntimeRig::MMGPoint* gun = AI::RuntimeRig::MMGPoint::OfRig(rig);
+  if (gun != nullptr && gun->IsReloadReport()) AI::EncounterManager::RegisterMMGReload(m_pAgent->GetTeam());
   return true;
 }

@@ -51,6 +51,11 @@ class CThrownBullet : public CBullet {
 
   CThrownBullet* AsThrown() override { return this; }
   const CThrownBullet* AsThrown() const override { return this; }
+  // The thrown bullet the scene node is; null for no node or a node of another kind.
+  static CThrownBullet* Of(SceneNode* node) {
+    CBullet* bullet = node != nullptr ? node->AsBullet() : nullptr;
+    return bullet != nullptr ? bullet->AsThrown() : nullptr;
+  }
   void UpdateFlight(float dt) override;
 
   void Init(int, unsigned int weaponClass, ThrownBulletProperties* properties, const CVector3& position,

@@ -224,7 +224,6 @@ TEST_F(CoverFight, ALowCoverIsFiredOverForTheFirstTwoSecondsOfACycleThenFromTheS
   for (const Case& c : cases) {
     TestRig rig(CVector3(0.0f, 0.0f, 0.0f), false, c.flags | kCoverPoint);
     SetFireCycle(c.cycle);
-    Tactic().ComputeCoverTargetAngles(&rig);
     Tactic().PreDetermineNextVisability(&Agent(), &target, &rig);
     EXPECT_EQ(Tactic().GetChosenVisibility(), c.chosen) << std::hex << c.flags << " at " << c.cycle;
     // A pending throw leaves from the chosen peek point.

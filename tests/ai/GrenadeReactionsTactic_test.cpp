@@ -136,13 +136,6 @@ using namespace navtest;
 
 class AgentNode : public SceneNode {};
 
-// Four areas of 10 along x, 4 wide.
-AreaNetworkSource Corridor() {
-  AreaNetworkSource source;
-  for (int i = 0; i < 4; ++i) source.areas.push_back(Rect("C" + std::to_string(i), 10.0f * i, 0, 10.0f * (i + 1), 4));
-  return source;
-}
-
 constexpr uint32_t kSpotRigKind = 0x588D66D7u;
 
 // The AI's rig step for danger spots: a rig of the kind's definition at the spot.

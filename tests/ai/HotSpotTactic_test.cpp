@@ -25,13 +25,6 @@ using namespace navtest;
 
 class AgentNode : public SceneNode {};
 
-// Four areas of 10 along x, 4 wide.
-AreaNetworkSource Corridor() {
-  AreaNetworkSource source;
-  for (int i = 0; i < 4; ++i) source.areas.push_back(Rect("C" + std::to_string(i), 10.0f * i, 0, 10.0f * (i + 1), 4));
-  return source;
-}
-
 class HotSpotFlight : public RigFixture {
  protected:
   void SetUp() override {

@@ -29,6 +29,15 @@ inline AreaNetworkArea Rect(const std::string& name, float x0, float y0, float x
   return area;
 }
 
+// Areas of the length one after another along x from the origin, each 4 wide.
+inline AreaNetworkSource Corridor(int areas = 4, float length = 10.0f) {
+  AreaNetworkSource source;
+  for (int i = 0; i < areas; ++i) {
+    source.areas.push_back(Rect("C" + std::to_string(i), length * i, 0, length * (i + 1), 4));
+  }
+  return source;
+}
+
 inline std::vector<uint8_t> Block(const AreaNetworkSource& source) {
   std::vector<uint8_t> block;
   std::string error;

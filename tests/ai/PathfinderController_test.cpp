@@ -52,13 +52,6 @@ class PathRequests : public RigFixture {
   PathfinderController m_controller;
 };
 
-AreaNetworkSource Corridor(int areas, float length) {
-  AreaNetworkSource source;
-  for (int i = 0; i < areas; ++i)
-    source.areas.push_back(Rect("C" + std::to_string(i), length * i, 0, length * (i + 1), 4));
-  return source;
-}
-
 TEST_F(PathRequests, ANearDestinationNeedsNoSearchAndNoLocomotion) {
   ASSERT_TRUE(Import(Corridor(4, 5)));
   const PathFindInfo info = Request({1, 2, 0}, {1.3f, 2, 0});
