@@ -5,6 +5,7 @@
 
 #include "ai/IRigInstance.h"
 #include "ai/RigController.h"
+#include "ai/RigPlacement.h"
 #include "ai/SoldierAI.h"
 #include "anim/AnchorController.h"
 #include "anim/SoldierAnimationController.h"
@@ -74,12 +75,7 @@ void CStationaryAction::TurnRigToTarget(SoldierAnimationController* controller) 
   float heading = std::acos(std::clamp(toward.y / across, -1.0f, 1.0f));
   if (toward.x > 0.0f) heading = kestrel::core::kTwoPi - heading;
   if (heading >= kestrel::core::kTwoPi) heading = 0.0f;
-  // The rig's front along the heading, its right a quarter turn clockwise from it.
-  CMatrix placement(true);
-  placement.SetFront(CVector3(-std::sin(heading), std::cos(heading), 0.0f));
-  placement.SetRight(CVector3(std::cos(heading), std::sin(heading), 0.0f));
-  placement.SetPos((here + approach) * 0.5f);
-  m_rig->SetLocalToWorld(placement);
+  m_rig->SetLocalToWorld(AI::RuntimeRig::RigPlacementFacing(heading, (here + approach) * 0.5f));
   if (controller != nullptr) {
     AnchorOnRig(*controller, *m_rig.Get(), AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, true);
   }

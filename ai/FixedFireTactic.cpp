@@ -1,12 +1,12 @@
 #include "ai/FixedFireTactic.h"
 
 #include <cfloat>
-#include <cmath>
 #include <new>
 
 #include "ai/GpsMemberController.h"
 #include "ai/IRigInstance.h"
 #include "ai/RigControllerNPC.h"
+#include "ai/RigPlacement.h"
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
@@ -107,12 +107,7 @@ bool FixedFireTactic::MoveToMicroObjective(SoldierAI* soldier, bool) {
     const CVector3 aim = target->GetVisualAimLocation(soldier);
     heading = HeadingOf(aim.x - objective.x, aim.y - objective.y);
   }
-  // Front along the heading, right a quarter turn clockwise from it, up +z.
-  CMatrix placement(true);
-  placement.SetRight(CVector3(std::cos(heading), std::sin(heading), 0.0f));
-  placement.SetFront(CVector3(-std::sin(heading), std::cos(heading), 0.0f));
-  placement.SetUp(CVector3(0.0f, 0.0f, 1.0f));
-  placement.SetPos(objective);
+  const CMatrix placement = AI::RuntimeRig::RigPlacementFacing(heading, objective);
   IRigInstance* rig = soldier->GetRigController().GetFixedFireRigAtDestination(placement);
   if (rig == nullptr) return false;
   PositionRigOnTerrain(rig);

@@ -1,12 +1,12 @@
 #include "ai/TacticPathFinder.h"
 
 #include <cfloat>
-#include <cmath>
 #include <new>
 
 #include "ai/GpsMemberController.h"
 #include "ai/IRigInstance.h"
 #include "ai/RigControllerNPC.h"
+#include "ai/RigPlacement.h"
 #include "ai/SoldierAI.h"
 #include "ai/TimerController.h"
 #include "core/CMatrix.h"
@@ -66,13 +66,8 @@ bool TacticPathFinder::MoveToMicroObjective(SoldierAI* soldier) {
   if (member == nullptr) return false;
   CVector3 objective;
   member->GetMicroObjective(objective);
-  // Front +y and right +x turned about +z by the squad's threat heading.
-  const float heading = member->GetThreatDirection();
-  CMatrix placement(true);
-  placement.SetRight(CVector3(std::cos(heading), std::sin(heading), 0.0f));
-  placement.SetFront(CVector3(-std::sin(heading), std::cos(heading), 0.0f));
-  placement.SetUp(CVector3(0.0f, 0.0f, 1.0f));
-  placement.SetPos(objective);
+  // Facing the squad's threat.
+  const CMatrix placement = AI::RuntimeRig::RigPlacementFacing(member->GetThreatDirection(), objective);
   IRigInstance* rig = soldier->GetRigController().GetFixedFireRigAtDestination(placement);
   if (rig == nullptr) return false;
   PositionRigOnTerrain(rig);
