@@ -29,6 +29,8 @@ void Tell(IRigInstance* rig, SoldierAI* agent) {
 
 RigControllerNPC::~RigControllerNPC() {
   m_agent = nullptr;
+  // A current rig that went with its enemy is forgotten, never touched.
+  if (m_rig != nullptr && m_rig == m_lastEnemyMeleeAddress && m_lastEnemyMelee.Get() == nullptr) m_rig = nullptr;
   ReleaseEnemyMeleeRig(true);
   if (m_rig != nullptr && m_rig->GetLockedBy() != nullptr) UnLockRig(m_rig);
   SetRig(nullptr);
@@ -103,6 +105,8 @@ bool RigControllerNPC::LockEnemyMeleeRig(IRigInstance* rig) {
   LockRig(rig);
   if (rig->GetLockedBy() != this) return false;
   m_enemyMelee = rig;
+  m_lastEnemyMelee = rig;
+  m_lastEnemyMeleeAddress = rig;
   return true;
 }
 

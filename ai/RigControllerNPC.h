@@ -64,6 +64,10 @@ class RigControllerNPC : public RigController {
   IRigInstance* m_hitReaction = nullptr;
   IRigInstance* m_melee = nullptr;
   WeakPtr<IRigInstance, SUBJECT_EVENT_DESTROYED> m_enemyMelee;
+  // The last enemy melee rig he locked, watched even after he gives it back: it may
+  // stay his current rig, unlocked, and go with its enemy, which then tells nobody.
+  WeakPtr<IRigInstance, SUBJECT_EVENT_DESTROYED> m_lastEnemyMelee;
+  IRigInstance* m_lastEnemyMeleeAddress = nullptr;
   SoldierAI* m_agent = nullptr;
 };
 

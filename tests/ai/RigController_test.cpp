@@ -234,6 +234,24 @@ TEST_F(RigControllers, ASoldierGivesBackHisEnemysMeleeRigWhenHeTurnsToAnotherDie
   rival.UnLockRig(secondRig);
 }
 
+// The enemy's melee rig may stay the attacker's current rig after it is unlocked (as
+// his walk into it unlocks it) and then go with its enemy: the attacker going after
+// it never touches it.
+TEST_F(RigControllers, AnAttackerWhoseCurrentMeleeRigWentWithItsEnemyGoesWithoutTouchingIt) {
+  auto enemy = std::make_unique<SoldierAI>();
+  enemy->Init(nullptr, 0, 0);
+  auto attacker = std::make_unique<SoldierAI>();
+  attacker->Init(nullptr, 0, 0);
+  RigControllerNPC& mine = attacker->GetRigController();
+  IRigInstance* rig = enemy->GetRigController().GetMeleeRig();
+  ASSERT_TRUE(mine.LockEnemyMeleeRig(rig));
+  mine.SetRig(rig);
+  mine.UnLockRig(rig);
+  enemy.reset();
+  attacker.reset();  // a freed rig touched here is caught by the address checker
+  SUCCEED();
+}
+
 // A soldier placed at a rig point takes the rig the level places under its name and
 // holds it; a name the level places no rig under, or a rig another soldier holds, is
 // refused and leaves him as he was.
