@@ -57,9 +57,9 @@ class CloseCombatTactic : public CombatTactic {
   CloseCombatTactic() : CombatTactic(kName) {}
   // Out of strike range: leaves a melee rig, or fires from the fixed-fire rig.
   bool LeaveMeleeRigOrFire(SoldierAI* soldier, const TargetableObject* target, const CVector3& ground) const;
-  // In strike range but not yet ready to strike: takes the target's melee rig, places
-  // it before the target and walks there (leaving the rig he holds first); false when
-  // the approach is refused.
+  // In strike range while he does not hold the target's melee rig on the target, or
+  // must turn first: takes the rig, places it before the target and walks there
+  // (leaving the rig he holds first); false when the approach is refused.
   static bool Approach(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* meleeRig, const CVector3& ground,
                        const CVector3& snapped);
 };
