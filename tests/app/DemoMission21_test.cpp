@@ -22,7 +22,9 @@
 #include "game/EventReceivers.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
+#include "objects/MeshActorManager.h"
 #include "platform/wpad/HostInput.h"
+#include "scene/GameObjectFactory.h"
 #include "player/Player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
@@ -100,6 +102,7 @@ struct Frame {
   int tally = 0;
   bool tutorialShowing = false;
   float shakeMagnitude = 0.0f;
+  int meshActors = 0;  // the mesh actors in play
   bool operator==(const Frame&) const = default;
 };
 
@@ -150,6 +153,7 @@ MissionRun PlayTheMission() {
     const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
     seen.tutorialShowing = texts != nullptr && texts->IsShowing();
     if (CCamera* camera = CScene::g_scene.GetCamera(0)) seen.shakeMagnitude = camera->GetShaker().GetMagnitude();
+    seen.meshActors = MeshActor::Manager::GetPool()->GetUsed();
     run.frames.push_back(seen);
     if (run.checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
       run.checkpointFrame = frame;
@@ -214,12 +218,13 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpe
   EXPECT_EQ(stored.exit, "Inactive");
   EXPECT_EQ(stored.tally, 0);
 
-  // Walking into the fire: the alarm closes the doorway and the drum's blast shakes the
-  // view (the drum within 8 units: half strength, not weakened); the fire burns him to
-  // death where he stands.
+  // Walking into the fire: the flames flare where he steps in, the alarm closes the
+  // doorway and the drum's blast shakes the view (the drum within 8 units: half
+  // strength, not weakened); the fire burns him to death where he stands.
   const int alarm = FirstChange(run.frames, run.checkpointFrame, [](const Frame& f) { return f.alarm; });
   ASSERT_GT(alarm, run.checkpointFrame);
   EXPECT_LE(GroundDistance(run.frames[alarm].x, run.frames[alarm].y, kFire), kVolumeRadius + 0.3f);
+  EXPECT_EQ(run.frames[alarm].meshActors, run.frames[alarm - 1].meshActors + 1);  // the flames' actor
   EXPECT_EQ(run.frames[alarm].door, "Active");
   EXPECT_EQ(run.frames[alarm].shake, "Deaf");
   EXPECT_GT(run.frames[alarm].shakeMagnitude, 0.3f);
