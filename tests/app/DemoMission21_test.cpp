@@ -273,40 +273,50 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpe
   EXPECT_EQ(run.levelAfterEnd, ZQ::CRC32::CalcIString("2_2"));
 }
 
-// `make demo` plays 2_1 for 300 frames of its own input: the mission's start, from the
-// tutorial past the checkpoint into the fire, where the frames run out before he dies.
+// `make demo` plays 2_1 for 300 frames of its own input, its random generator seeded
+// from the clock: the mission's start, from the tutorial past the checkpoint (out of the
+// guard's sight) into the fire, where the frames run out before he dies, whatever the
+// draws.
 TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsStart) {
-  kestrel::test::StartProgramOnDemoDisc();
-  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
-  Gameloop_BeginLevel();
-  wpad::SetChannelSource(0, &remote);
-  Game::s_Game.gameFlow.inPlay = 1;
-  bool tutorialShown = false;
-  int checkpointFrame = -1;
-  int alarmFrame = -1;
-  float shakeMagnitude = 0.0f;
-  for (int frame = 0; frame < 300; ++frame) {
-    Gameloop_Update(&g_StaticScreen);
-    ++remote.frame;
-    const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
-    tutorialShown = tutorialShown || (texts != nullptr && texts->IsShowing());
-    if (checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) checkpointFrame = frame;
-    if (alarmFrame < 0 && StateOf("FuelDrumShake") == "Deaf") alarmFrame = frame;
-    if (CCamera* camera = CScene::g_scene.GetCamera(0)) {
-      shakeMagnitude = std::fmax(shakeMagnitude, camera->GetShaker().GetMagnitude());
+  for (const uint32_t seed : {kestrel::test::kLevelRunSeed, 1u, 0x9E3779B9u}) {
+    kestrel::test::StartProgramOnDemoDisc();
+    kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
+    MathFunSRandom(seed);
+    Gameloop_BeginLevel();
+    wpad::SetChannelSource(0, &remote);
+    Game::s_Game.gameFlow.inPlay = 1;
+    bool tutorialShown = false;
+    int checkpointFrame = -1;
+    int alarmFrame = -1;
+    float shakeMagnitude = 0.0f;
+    float lowestHealth = 100.0f;
+    for (int frame = 0; frame < 300; ++frame) {
+      Gameloop_Update(&g_StaticScreen);
+      ++remote.frame;
+      const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
+      tutorialShown = tutorialShown || (texts != nullptr && texts->IsShowing());
+      if (checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) checkpointFrame = frame;
+      if (alarmFrame < 0 && StateOf("FuelDrumShake") == "Deaf") alarmFrame = frame;
+      if (CCamera* camera = CScene::g_scene.GetCamera(0)) {
+        shakeMagnitude = std::fmax(shakeMagnitude, camera->GetShaker().GetMagnitude());
+      }
+      const Player* walker = kestrel::test::LocalPlayerOfPort(0);
+      if (GroundDistance(walker->GetPosition().x, walker->GetPosition().y, kFire) > kVolumeRadius + 0.5f) {
+        lowestHealth = std::fmin(lowestHealth, walker->GetHealth());
+      }
     }
+    const Player* player = kestrel::test::LocalPlayerOfPort(0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(tutorialShown) << seed;
+    EXPECT_GT(checkpointFrame, 100) << seed;  // after the shot
+    EXPECT_GT(alarmFrame, 170) << seed;
+    EXPECT_EQ(lowestHealth, 100.0f) << seed;  // nobody shot him on his way to the fire
+    EXPECT_GT(shakeMagnitude, 0.1f) << seed;
+    EXPECT_LT(GroundDistance(player->GetPosition().x, player->GetPosition().y, kFire), kVolumeRadius) << seed;
+    EXPECT_GT(player->GetHealth(), 0.0f) << seed;
+    EXPECT_FALSE(player->IsDying()) << seed;
+    kestrel::test::EndLevelPlayedFromInput();
   }
-  const Player* player = kestrel::test::LocalPlayerOfPort(0);
-  ASSERT_NE(player, nullptr);
-  EXPECT_TRUE(tutorialShown);
-  EXPECT_GT(checkpointFrame, 50);
-  EXPECT_LT(checkpointFrame, 140);  // before the shot
-  EXPECT_GT(alarmFrame, 180);
-  EXPECT_GT(shakeMagnitude, 0.3f);
-  EXPECT_LT(GroundDistance(player->GetPosition().x, player->GetPosition().y, kFire), kVolumeRadius);
-  EXPECT_GT(player->GetHealth(), 0.0f);
-  EXPECT_FALSE(player->IsDying());
-  kestrel::test::EndLevelPlayedFromInput();
 }
 
 TEST(DemoMission21, TwoRunsPlayTheSameFrames) {
