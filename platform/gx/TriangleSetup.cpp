@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "platform/gx/HostSimd.h"
 
 namespace kestrel::gx {
 
@@ -67,6 +73,66 @@ void PlanePairThrough(const double x[3], const double y[3], __m128d v0, __m128d 
 // Attributes k and k + 1 of a vertex, each times the vertex's 1 / w.
 __m128d WeightedPair(const WindowVertex& v, uint32_t k) {
   return _mm_mul_pd(_mm_set_pd(v.attributes[k + 1], v.attributes[k]), _mm_set1_pd(v.invW));
+}
+
+}  // namespace
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+static_assert(offsetof(AttributePlane, b) == offsetof(AttributePlane, a) + sizeof(double),
+              "a plane's a and b are stored together");
+static_assert(kColorAttributes % 4 == 0 && kVertexAttributes % 4 == 0,
+              "the colour and coordinate ranges are whole four-value steps of the attribute array");
+
+// The planes of attributes [first, end) of each range, made four at a time in 256-bit
+// lanes (call only where HostHasAvx2()): each lane takes PlaneThrough's operations in
+// its order, so the same bits. A range starts at a multiple of four and ends inside
+// the attribute array, so its four-value loads stay inside it; the planes of lanes
+// past the range's end are worked out but not stored.
+KESTREL_AVX2 void WeightedPlaneFours(const double x[3], const double y[3], const WindowVertex* const v[3],
+                                     const uint32_t ranges[2][2], double det, AttributePlane* out) {
+  const __m256d dx1 = _mm256_set1_pd(x[1] - x[0]);
+  const __m256d dy1 = _mm256_set1_pd(y[1] - y[0]);
+  const __m256d dx2 = _mm256_set1_pd(x[2] - x[0]);
+  const __m256d dy2 = _mm256_set1_pd(y[2] - y[0]);
+  const __m256d x0 = _mm256_set1_pd(x[0]);
+  const __m256d y0 = _mm256_set1_pd(y[0]);
+  const __m256d divisor = _mm256_set1_pd(det);
+  const __m256d invW0 = _mm256_set1_pd(v[0]->invW);
+  const __m256d invW1 = _mm256_set1_pd(v[1]->invW);
+  const __m256d invW2 = _mm256_set1_pd(v[2]->invW);
+  for (int r = 0; r < 2; ++r) {
+    for (uint32_t k = ranges[r][0]; k < ranges[r][1]; k += 4) {
+      const __m256d w0 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(v[0]->attributes + k)), invW0);
+      const __m256d w1 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(v[1]->attributes + k)), invW1);
+      const __m256d w2 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(v[2]->attributes + k)), invW2);
+      const __m256d dv1 = _mm256_sub_pd(w1, w0);
+      const __m256d dv2 = _mm256_sub_pd(w2, w0);
+      const __m256d a = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(dv1, dy2), _mm256_mul_pd(dv2, dy1)), divisor);
+      const __m256d b = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(dv2, dx1), _mm256_mul_pd(dv1, dx2)), divisor);
+      const __m256d c = _mm256_sub_pd(_mm256_sub_pd(w0, _mm256_mul_pd(a, x0)), _mm256_mul_pd(b, y0));
+      // Each plane's a and b side by side: lanes 0 and 2 in the first, 1 and 3 in the second.
+      const __m256d evenAB = _mm256_unpacklo_pd(a, b);
+      const __m256d oddAB = _mm256_unpackhi_pd(a, b);
+      const __m128d lowC = _mm256_castpd256_pd128(c);
+      const uint32_t count = std::min(4u, ranges[r][1] - k);
+      AttributePlane* planes = out + k;
+      _mm_storeu_pd(&planes[0].a, _mm256_castpd256_pd128(evenAB));
+      _mm_storel_pd(&planes[0].c, lowC);
+      if (count < 2) continue;
+      _mm_storeu_pd(&planes[1].a, _mm256_castpd256_pd128(oddAB));
+      _mm_storeh_pd(&planes[1].c, lowC);
+      if (count < 3) continue;
+      const __m128d highC = _mm256_extractf128_pd(c, 1);
+      _mm_storeu_pd(&planes[2].a, _mm256_extractf128_pd(evenAB, 1));
+      _mm_storel_pd(&planes[2].c, highC);
+      if (count < 4) continue;
+      _mm_storeu_pd(&planes[3].a, _mm256_extractf128_pd(oddAB, 1));
+      _mm_storeh_pd(&planes[3].c, highC);
+    }
+  }
 }
 
 }  // namespace
@@ -168,6 +234,12 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
 #else
   out.depth = PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det);
   out.invW = PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det);
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HostHasAvx2()) {
+    WeightedPlaneFours(x, y, v, ranges, det, out.attributes);
+    return true;
+  }
 #endif
   for (const auto& range : ranges) {
     uint32_t k = range[0];

@@ -1132,18 +1132,22 @@ TEST(Rasteriser, RowRunStepsGiveEachRowTheRunRowRunGivesIt) {
   }
 }
 
-// Set-up makes its planes two at a time; each must have the bits of PlaneThrough on
-// the snapped corners in set-up's (clockwise) order, whatever the count of attributes
-// (odd counts leave one plane made alone), the winding and the colour channels drawn
-// (the planes of channels not drawn are left as they were).
-TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
+// Set-up makes its planes two or four at a time; each must have the bits of
+// PlaneThrough on the snapped corners in set-up's (clockwise) order, whatever the count
+// of attributes (counts that leave one, two or three planes after the last whole step),
+// the winding and the colour channels drawn (the planes of channels not drawn, and
+// those past the count, are left as they were), in the AVX2 form and the SSE2 form.
+namespace {
+
+void CheckSetUpPlanesAgainstPlanesMadeOneAtATime() {
   kestrel::gx::test::TestRandom random(11);
   const auto sameBits = [](const AttributePlane& p, const AttributePlane& q) {
     return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
            std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
   };
   const AttributePlane untouched{-7.0, -7.0, -7.0};
-  for (const uint32_t attributeCount : {0u, 1u, 2u, 7u, 11u, kVertexAttributes}) {
+  for (const uint32_t attributeCount : {0u, 1u, 2u, 3u, 5u, 7u, 9u, 10u, 11u, 12u, 13u, kVertexAttributes - 1,
+                                        kVertexAttributes}) {
     for (uint32_t drawnColors = 0; drawnColors <= kRasterColors; ++drawnColors) {
       for (int n = 0; n < 16; ++n) {
         WindowVertex corners[3];
@@ -1179,6 +1183,12 @@ TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
       }
     }
   }
+}
+
+}  // namespace
+
+TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
+  ForEachScanForm(CheckSetUpPlanesAgainstPlanesMadeOneAtATime);
 }
 
 namespace {
