@@ -1191,6 +1191,48 @@ TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
   ForEachScanForm(CheckSetUpPlanesAgainstPlanesMadeOneAtATime);
 }
 
+// Set-up snaps its three corners together (in the AVX2 form, two to a step); each
+// corner, whichever it is, starts its edge where SnapToSubpixel puts it alone, also
+// for halves, saturated, infinite and NaN positions, and a triangle is refused only
+// when its snapped corners have no area.
+namespace {
+
+void CheckSetUpSnapsEachCornerAsAlone() {
+  const double max = kMaxSnappedCoordinate;
+  const double values[] = {0.0,       1.0 / 32 - 1e-9, -1.0 / 32 - 1e-9, -2.5,
+                           100.3,     max / 16 - 1.0 / 32, -max / 16 + 1.0 / 32, 1e30,
+                           -1e30,     std::nan(""),     std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()};
+  const double others[3][2] = {{3.0, 4.0}, {200.0, 10.0}, {50.0, 300.0}};
+  for (const double x : values) {
+    for (const double y : values) {
+      for (int corner = 0; corner < 3; ++corner) {
+        WindowVertex v[3];
+        for (int i = 0; i < 3; ++i) v[i].x = others[i][0], v[i].y = others[i][1];
+        v[corner].x = x;
+        v[corner].y = y;
+        std::vector<std::pair<int64_t, int64_t>> expected;
+        for (const WindowVertex& w : v) expected.emplace_back(SnapToSubpixel(w.x), SnapToSubpixel(w.y));
+        const int64_t area2 = (expected[1].first - expected[0].first) * (expected[2].second - expected[0].second) -
+                              (expected[2].first - expected[0].first) * (expected[1].second - expected[0].second);
+        const std::string what = std::to_string(x) + ", " + std::to_string(y) + " at corner " + std::to_string(corner);
+        TriangleSetup setup;
+        ASSERT_EQ(SetUpTriangle(v[0], v[1], v[2], 0, setup), area2 != 0) << what;
+        if (area2 == 0) continue;
+        std::vector<std::pair<int64_t, int64_t>> starts;
+        for (const Edge& edge : setup.edges) starts.emplace_back(edge.x0, edge.y0);
+        std::sort(expected.begin(), expected.end());
+        std::sort(starts.begin(), starts.end());
+        EXPECT_EQ(starts, expected) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TEST(Rasteriser, SetUpSnapsEachCornerAsAlone) { ForEachScanForm(CheckSetUpSnapsEachCornerAsAlone); }
+
 namespace {
 
 // Records the window triangles a rasteriser hands on, and their settings.
