@@ -116,6 +116,28 @@ KESTREL_AVX2 void SnapCornersFours(const WindowVertex* const v[3], int32_t sx[4]
                    _mm_castps_si128(_mm_shuffle_ps(firstLanes, lastLanes, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
+// SnappedPixelBox of corners snapped by SnapCornersFours (lane 3 repeats a corner, so
+// the four lanes' bounds are the three corners').
+KESTREL_AVX2 PixelBox SnappedPixelBoxFours(const int32_t sx[4], const int32_t sy[4]) {
+  const __m128i xs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sx));
+  const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sy));
+  // Lanes x, x, y, y paired with their neighbours: the least and the most of each
+  // after two steps, in lanes 0 (least x), 1 (most x), 2 (least y), 3 (most y).
+  const __m128i pairs = _mm_unpacklo_epi64(xs, ys);       // x0 x1 y0 y1
+  const __m128i rests = _mm_unpackhi_epi64(xs, ys);       // x2 x3 y2 y3
+  const __m128i low = _mm_min_epi32(pairs, rests);
+  const __m128i high = _mm_max_epi32(pairs, rests);
+  const __m128i least = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+  const __m128i most = _mm_max_epi32(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(2, 3, 0, 1)));
+  // least x, most x, least y, most y; arithmetic shifts round towards minus infinity.
+  const __m128i bounds = _mm_srai_epi32(_mm_blend_epi16(least, most, 0xCC), kSubpixelBits);
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), bounds);
+  PixelBox box;
+  box.minX = lanes[0], box.maxX = lanes[1], box.minY = lanes[2], box.maxY = lanes[3];
+  return box;
+}
+
 static_assert(offsetof(AttributePlane, b) == offsetof(AttributePlane, a) + sizeof(double),
               "a plane's a and b are stored together");
 static_assert(kColorAttributes % 4 == 0 && kVertexAttributes % 4 == 0,
@@ -280,7 +302,11 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
   out.edges[0] = MakeEdge(sx[0], sy[0], sx[1], sy[1]);
   out.edges[1] = MakeEdge(sx[1], sy[1], sx[2], sy[2]);
   out.edges[2] = MakeEdge(sx[2], sy[2], sx[0], sy[0]);
+#if defined(__x86_64__) && defined(__GNUC__)
+  const PixelBox box = wide ? SnappedPixelBoxFours(sx, sy) : SnappedPixelBox(sx, sy);
+#else
   const PixelBox box = SnappedPixelBox(sx, sy);
+#endif
   out.minX = box.minX, out.maxX = box.maxX, out.minY = box.minY, out.maxY = box.maxY;
 
   out.attributeCount = std::min(attributeCount, kVertexAttributes);

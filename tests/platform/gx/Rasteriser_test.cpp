@@ -1193,8 +1193,8 @@ TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
 
 // Set-up snaps its three corners together (in the AVX2 form, two to a step); each
 // corner, whichever it is, starts its edge where SnapToSubpixel puts it alone, also
-// for halves, saturated, infinite and NaN positions, and a triangle is refused only
-// when its snapped corners have no area.
+// for halves, saturated, infinite and NaN positions; the pixel box is SnappedPixelBox
+// of those corners; and a triangle is refused only when they have no area.
 namespace {
 
 void CheckSetUpSnapsEachCornerAsAlone() {
@@ -1219,6 +1219,16 @@ void CheckSetUpSnapsEachCornerAsAlone() {
         TriangleSetup setup;
         ASSERT_EQ(SetUpTriangle(v[0], v[1], v[2], 0, setup), area2 != 0) << what;
         if (area2 == 0) continue;
+        const int32_t snappedX[3] = {static_cast<int32_t>(expected[0].first), static_cast<int32_t>(expected[1].first),
+                                     static_cast<int32_t>(expected[2].first)};
+        const int32_t snappedY[3] = {static_cast<int32_t>(expected[0].second),
+                                     static_cast<int32_t>(expected[1].second),
+                                     static_cast<int32_t>(expected[2].second)};
+        const PixelBox box = SnappedPixelBox(snappedX, snappedY);
+        EXPECT_EQ(setup.minX, box.minX) << what;
+        EXPECT_EQ(setup.maxX, box.maxX) << what;
+        EXPECT_EQ(setup.minY, box.minY) << what;
+        EXPECT_EQ(setup.maxY, box.maxY) << what;
         std::vector<std::pair<int64_t, int64_t>> starts;
         for (const Edge& edge : setup.edges) starts.emplace_back(edge.x0, edge.y0);
         std::sort(expected.begin(), expected.end());
