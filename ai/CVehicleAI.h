@@ -14,7 +14,7 @@
 #include "ai/TankTargetingSystem.h"
 #include "ai/TargetableVehicleObject.h"
 #include "core/ClassAllocation.h"
-#include "core/NameCrc.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "vehicles/IVehicleAgent.h"
 
 class CVehicle;
@@ -24,7 +24,7 @@ class CVehicleAI : public IVehicleAgent {
 
  public:
   // The placed record's fields: the side, and the targeting range in metres.
-  static constexpr uint32_t kTeamField = NameCrc("Team");
+  static constexpr uint32_t kTeamField = PlacedTriggerField::kTeam;
   static constexpr uint32_t kTargetingRangeField = 0xBBC50037;
   // A range of 0 or less (or none, or no finite number) means this one.
   static constexpr float kDefaultTargetingRange = 50.0f;

@@ -13,6 +13,9 @@ CVehicle::CVehicle() {
   m_deactivationSlot = s_nextSlot++;
   m_positions[0].type = kSeatDriver;
   m_positions[0].attachPointId = kDriverSeatAttachPoint;
+  // A vehicle's placed property makes it again at every restart, so a checkpoint holds
+  // no part of it.
+  LeaveCheckpoints();
   if (kestrel::vehicles::g_steps.makeVehicleAgent != nullptr) {
     m_agent.reset(kestrel::vehicles::g_steps.makeVehicleAgent(*this));
   }

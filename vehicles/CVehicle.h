@@ -7,8 +7,9 @@
 // who leaves stands beside it and is offered the enter prompt again.
 //
 // This class holds the seat, the prompts and the entering and leaving; how a vehicle
-// drives, fights and sounds belongs to the wheeled and tracked kinds, which the
-// level's vehicle properties would make (none is made: vehicles/VehicleFactory.h).
+// drives, fights and sounds belongs to the wheeled and tracked kinds, which are not
+// built: the level's vehicle properties make this common vehicle
+// (vehicles/VehicleFactory.h).
 // A vehicle also keeps the three states squads read of it: parked (hidden and held
 // still until a message reveals it; set from its placed property at start), destroyed
 // (set when it is killed), and whether it may drive (on at construction; clear, the
