@@ -17,6 +17,7 @@
 #include "ai/PlayerICSPoint.h"
 #include "ai/PlayerSquad.h"
 #include "ai/RigManager.h"
+#include "ai/CVehicleAI.h"
 #include "ai/SmartObjectTargetable.h"
 #include "ai/SoldierAgent.h"
 #include "ai/TacticManager.h"
@@ -99,6 +100,7 @@ void GlobalAI::InitClass() {
   kestrel::objects::g_steps.destroyHotSpotRig = &DestroyHotSpotRig;
   InstallSoldierAgents();
   SmartObject::Targetable::Install();
+  CVehicleAI::Install();
 }
 
 void GlobalAI::InstallSoldierAgents() { SoldierAgent::Install(); }

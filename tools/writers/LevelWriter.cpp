@@ -22,6 +22,7 @@
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/AnimLightWriter.h"
 #include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/VehicleTypeWriter.h"
 #include "tools/writers/VoiceTuningWriter.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/PatrolRouteWriter.h"
@@ -193,7 +194,7 @@ const char* AssetKindName(AssetKind kind) {
   return "";
 }
 
-// An "animobject", "meshactor", "archetype", "smartobject" or ragdoll line: a record and the
+// An "animobject", "meshactor", "archetype", "vehicle", "smartobject" or ragdoll line: a record and the
 // assets it names, checked once every asset is declared.
 struct TypeRecord {
   int line = 0;
@@ -735,6 +736,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       std::vector<std::string> pairs;
       while (in >> pair) pairs.push_back(pair);
       if (!MakeArchetypeResource(name, pairs, record.resource, why)) return fail(why);
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
+    } else if (word == "vehicle") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, pair, why;
+      if (!(in >> name)) return fail("vehicle needs NAME");
+      std::vector<std::string> pairs;
+      while (in >> pair) pairs.push_back(pair);
+      if (!MakeVehicleTypeResource(name, pairs, record.resource, why)) return fail(why);
       if (!names.insert(name).second) return fail("a second type " + name);
       typeRecords.push_back(std::move(record));
     } else if (word == "voicetuning") {
