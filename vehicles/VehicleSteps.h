@@ -4,11 +4,14 @@
 // (ai/GlobalAI.h) and its targets (ai/SmartObjectTargetable.h). An empty step is
 // skipped. Main thread only.
 
+#include <cstdint>
+
 namespace Physics::StaticObject {
 class CollisionInstance;
 }
 
 class ISmartObjectTarget;
+class SceneNode;
 namespace SmartObject {
 class Instance;
 }
@@ -25,6 +28,12 @@ struct Steps {
   // A new view of the smart object as a target of the AI, listed among the level's
   // targets; null when there is no memory for it.
   ISmartObjectTarget* (*makeTarget)(SmartObject::Instance& owner) = nullptr;
+  // The rigs of a smart object's state: a new rig collection of the type, whose scene
+  // node (returned; null when the rig manager has no such collection or no room) rides
+  // on the owner at the owner's placed matrix, with the owner as the rigs' receiver;
+  // and the end of the collection its node carries.
+  SceneNode* (*makeRigCollection)(SmartObject::Instance& owner, uint32_t type) = nullptr;
+  void (*destroyRigCollection)(SceneNode& node) = nullptr;
 };
 
 extern constinit Steps g_steps;
