@@ -4,6 +4,8 @@
 // (ai/GlobalAI.h), its targets (ai/SmartObjectTargetable.h) and the vehicles' crews
 // (ai/CVehicleAI.h). An empty step is skipped. Main thread only.
 
+#include <cstdint>
+
 namespace Physics::StaticObject {
 class CollisionInstance;
 }
@@ -11,6 +13,7 @@ class CollisionInstance;
 class CVehicle;
 class ISmartObjectTarget;
 class IVehicleAgent;
+class SceneNode;
 namespace SmartObject {
 class Instance;
 }
@@ -30,6 +33,12 @@ struct Steps {
   // A new crew for the vehicle, with the vehicle's view as a target of the AI listed
   // among the level's targets; null when there is no memory for it.
   IVehicleAgent* (*makeVehicleAgent)(CVehicle& vehicle) = nullptr;
+  // The rigs of a smart object's state: a new rig collection of the type, whose scene
+  // node (returned; null when the rig manager has no such collection or no room) rides
+  // on the owner at the owner's placed matrix, with the owner as the rigs' receiver;
+  // and the end of the collection its node carries.
+  SceneNode* (*makeRigCollection)(SmartObject::Instance& owner, uint32_t type) = nullptr;
+  void (*destroyRigCollection)(SceneNode& node) = nullptr;
 };
 
 extern constinit Steps g_steps;

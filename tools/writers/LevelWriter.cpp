@@ -793,6 +793,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.solid = true;
         } else if (pair == "targetable") {
           source.targetable = true;
+        } else if (pair.rfind("rig=", 0) == 0 && pair.size() > 4) {
+          source.rig = pair.substr(4);
         } else if (SmartObjectSource::Stage stage; ParseSmartObjectStage(pair, stage)) {
           source.stages.push_back(stage);
         } else if (SmartObjectSource::Stage byEvent; ParseSmartObjectEventStage(pair, byEvent)) {
