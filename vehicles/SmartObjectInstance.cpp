@@ -23,6 +23,7 @@
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectLOD.h"
 #include "vehicles/SmartObjectManager.h"
+#include "vehicles/SmartObjectRegistry.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "vehicles/VehicleSteps.h"
 
@@ -129,16 +130,20 @@ bool Instance::HandleEventOrMessage(IEvent& event) {
 }
 
 void Instance::StateTransition(const State::Transition& transition) {
+  // Statements that send the object events at once (a fade's event list, a message to
+  // its own groups) take transitions inside this one; data whose events lead round in
+  // a circle would nest without end, so a chain that deep stops here.
+  if (m_transitionDepth >= kMaxNestedTransitions) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: %s: transition %08X nests %d deep; not taken\n", GetName(),
+                 transition.id, m_transitionDepth);
+    return;
+  }
+  ++m_transitionDepth;
   // A transition to the same state applies nothing again.
   if (transition.targetState != m_state) UpdateState(transition.targetState);
-  // Each line is a statement; a refused one leaves the others to run.
-  const std::string& actions = transition.actions;
-  for (size_t start = 0; start < actions.size();) {
-    size_t end = actions.find('\n', start);
-    if (end == std::string::npos) end = actions.size();
-    if (end > start) Action::ExecuteStatement(*this, actions.substr(start, end - start).c_str());
-    start = end + 1;
-  }
+  // The statements parsed when the definition was read, in order.
+  for (const Statement& statement : transition.statements) statement.Execute(*this);
+  --m_transitionDepth;
   const bool blocksNow = (m_state->properties.flags & Properties::kBlocksNavigation) != 0;
   if (m_blocksNavigation || blocksNow) Manager::UpdateInstances();
   m_blocksNavigation = blocksNow;
@@ -213,6 +218,7 @@ void Instance::ReleaseMotionNode() {
 
 void Instance::MarkForDestruction(int frameDelay) {
   EventReceivers::Remove(*this);
+  Registry::RemoveInstance(*this);
   ReleaseMotionNode();
   SceneNode::MarkForDestruction(frameDelay);
 }

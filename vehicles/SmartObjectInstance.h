@@ -71,6 +71,8 @@ class Instance : public SceneNode,
   static constexpr int kMachineGunImpactInterval = 10;
   // A thrown object hurts from this speed (units per frame) on.
   static constexpr float kThrownDamageSpeed = 0.5f;
+  // Transitions taken inside the statements of others, at most.
+  static constexpr int kMaxNestedTransitions = 16;
 
   Instance();
   ~Instance() override;
@@ -239,6 +241,7 @@ class Instance : public SceneNode,
   ESM::Timer m_deathTimer;
   ESM::Timer m_messageTimer;
   bool m_deathPending = false;
+  int m_transitionDepth = 0;  // transitions under way (nested by their statements)
 };
 
 }  // namespace SmartObject
