@@ -57,6 +57,21 @@ void MessageOnTimer(Instance& instance, const Action::Arguments& arguments) {
   instance.ArmMessageTimer(delay, Argument::TextId(instance, arguments[1]));
 }
 
+// A scripted sequence of the level played by the object from its first action: by
+// name, or an effects package by its name's base name. An empty name starts nothing,
+// nor does a name the level holds no sequence of.
+void StartActionScript(Instance& instance, const Action::Arguments& arguments) {
+  const char* name = Argument::Text(instance, arguments[0]);
+  if (name[0] != '\0') instance.StartGag(name, 0);
+}
+
+void StartEffectsPackage(Instance& instance, const Action::Arguments& arguments) {
+  const char* name = Argument::Text(instance, arguments[0]);
+  if (name[0] != '\0') instance.StartGag(static_cast<int>(propertydata::GetBaseNameCRC(name)), 0);
+}
+
+void StopEffectsPackage(Instance& instance, const Action::Arguments&) { instance.StopGag(); }
+
 // The keyword table: every family's actions, sorted by the keyword's CRC-32 at first
 // use; a keyword met twice keeps the later family's action.
 std::vector<Action> BuildTable() {
@@ -80,7 +95,7 @@ bool IsSeparator(char c) { return c == ' ' || c == ','; }
 }  // namespace
 
 std::span<const Action> OwnActions() {
-  static const std::array<Action, 7> s_actions = {{
+  static const std::array<Action, 10> s_actions = {{
       {ZQ::CRC32::CalcString("SendMessages"), 2, 2, &SendMessages},
       {ZQ::CRC32::CalcString("DestroySelf"), 0, 0, &DestroySelf},
       {ZQ::CRC32::CalcString("AttachMMG"), 7, 11, &Nothing},
@@ -88,6 +103,9 @@ std::span<const Action> OwnActions() {
       {ZQ::CRC32::CalcString("ResetHitpoints"), 0, 0, &ResetHitpoints},
       {ZQ::CRC32::CalcString("MarkAsDestroyed"), 0, 0, &Nothing},
       {ZQ::CRC32::CalcString("MessageOnTimer"), 2, 2, &MessageOnTimer},
+      {ZQ::CRC32::CalcString("StartActionScript"), 1, 1, &StartActionScript},
+      {ZQ::CRC32::CalcString("StartEffectsPackage"), 1, 1, &StartEffectsPackage},
+      {ZQ::CRC32::CalcString("StopEffectsPackage"), 0, 0, &StopEffectsPackage},
   }};
   return s_actions;
 }

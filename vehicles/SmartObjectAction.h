@@ -8,9 +8,10 @@
 // once.
 //
 // The keywords: the object's own (DestroySelf, MarkAsDestroyed, AttachMMG, DetachMMG,
-// ResetHitpoints, SendMessages, MessageOnTimer), its place in the
-// scene (ResetPosition, ResetPositionAndOrientation, ResetOrientation, AttachTo,
-// DetachFromParent) and its effects (StartParticles, StopParticles, StartSound,
+// ResetHitpoints, SendMessages, MessageOnTimer, and StartActionScript,
+// StartEffectsPackage and StopEffectsPackage for the scripted sequence it plays), its
+// place in the scene (ResetPosition, ResetPositionAndOrientation, ResetOrientation,
+// AttachTo, DetachFromParent), its effects (StartParticles, StopParticles, StartSound,
 // StopSound, CreateAnimLight, DestroyAnimLight, CreateExplosion, EmitMesh,
 // EmitMeshesInVolume, FadeOut, FadeIn and the three MaterialAnimation_ keywords) and
 // the first local player it carries (AttachPlayer, DetachPlayer); effects kept under a

@@ -119,6 +119,11 @@ bool Instance::HandleEventOrMessage(IEvent& event) {
     MarkForDestruction(1);
     return true;
   }
+  if (id == kNextActionEvent && m_pendingSequenceEvent == kNextActionEvent) {
+    m_pendingSequenceEvent = 0;
+    IGagActor::NextAction();
+    return true;
+  }
   if (m_state == nullptr) return false;
   // The current state's transition on the event, if any.
   for (const State::Transition* transition : m_state->transitions) {
@@ -147,6 +152,19 @@ void Instance::StateTransition(const State::Transition& transition) {
   const bool blocksNow = (m_state->properties.flags & Properties::kBlocksNavigation) != 0;
   if (m_blocksNavigation || blocksNow) Manager::UpdateInstances();
   m_blocksNavigation = blocksNow;
+}
+
+void Instance::NextActionDelayed(float delay) {
+  m_sequenceTimer.Reset(delay, kNextActionEvent, this);
+  m_pendingSequenceEvent = kNextActionEvent;
+}
+
+void Instance::StopGag() {
+  if (m_pendingSequenceEvent != 0) {
+    m_sequenceTimer.Cancel();
+    m_pendingSequenceEvent = 0;
+  }
+  EndGag();
 }
 
 void Instance::ResetHitPoints() {
@@ -359,20 +377,17 @@ void Instance::SerializeValues(bool restoring) {
   unsigned int collisionId = static_cast<unsigned int>(m_collisionId);
   settings.SerializeValue(collisionId, 16);
   settings.SerializeValue(m_hitPoints);
-  // No sequence timer runs: it is stored idle. The record has no room for the message
-  // timer's event: a restore re-arms it for the time it had left with an event the
-  // instance does not act on.
   float deathTimer = m_deathTimer.IsArmed() ? m_deathTimer.GetTimeLeft() : 0.0f;
   float messageTimer = m_messageTimer.IsArmed() ? m_messageTimer.GetTimeLeft() : 0.0f;
-  float sequenceTimer = 0.0f;
+  float sequenceTimer = m_sequenceTimer.IsArmed() ? m_sequenceTimer.GetTimeLeft() : 0.0f;
   settings.SerializeValue(deathTimer);
   settings.SerializeValue(messageTimer);
   settings.SerializeValue(m_deathPending);
   settings.SerializeValue(m_blocksNavigation);
   settings.SerializeValue(sequenceTimer);
-  unsigned int pendingSequenceEvent = 0;
+  unsigned int pendingSequenceEvent = m_pendingSequenceEvent;
   settings.SerializeValue(pendingSequenceEvent, 32);
-  int pendingActionIndex = 0;
+  int pendingActionIndex = m_pendingSequenceEvent != 0 ? GetActionIndex() : 0;
   settings.SerializeValue(pendingActionIndex, 8);
   bool distanceValid = false;
   float distanceSquared = 0.0f;
@@ -400,6 +415,10 @@ void Instance::SerializeValues(bool restoring) {
   settings.SerializeValue(bodyTransform);
   bool drawEnabled = IsDrawEnabled();
   settings.SerializeValue(drawEnabled);
+  // The message timer's event, after the other values: a timer a statement armed (a
+  // door's "open in half a second") still leads the object on after a restore.
+  unsigned int messageEvent = m_messageTimer.IsArmed() ? m_messageTimer.GetEventId() : 0;
+  settings.SerializeValue(messageEvent, 32);
   if (!restoring) return;
 
   if (m_definition != nullptr) {
@@ -433,7 +452,10 @@ void Instance::SerializeValues(bool restoring) {
   // A delayed lethal hit goes on waiting for the time it had left.
   m_deathTimer.Cancel();
   if (m_deathPending) m_deathTimer.Reset(deathTimer > 0.0f ? deathTimer : 0.0f, kDeathTimerEvent, this);
-  m_messageTimer.Reset(messageTimer, kRestoredTimerEvent, this);
+  m_messageTimer.Reset(messageTimer, messageEvent != 0 ? messageEvent : kRestoredTimerEvent, this);
+  // No sequence is current after a restore: its timer sends an event nothing waits for.
+  m_pendingSequenceEvent = 0;
+  m_sequenceTimer.Reset(sequenceTimer, kRestoredTimerEvent, this);
 }
 
 // A fresh instance (made again by its spawner) already plays its state's motion from

@@ -498,4 +498,21 @@ TEST_F(SmartObjectDamageTest, AttachPlayerCarriesTheFirstLocalPlayerUntilDetachP
   EXPECT_EQ(player.flags, IAvatarContext::kAttachmentFlags);
 }
 
+// The object plays scripted sequences: a name the level holds no sequence of starts
+// nothing, and stopping cancels the step the sequence waits for, so it never resumes.
+TEST_F(SmartObjectDamageTest, StopEffectsPackageCancelsTheWaitOfTheSequence) {
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StartActionScript NoSuchSequence"), 0);
+  EXPECT_EQ(barrel->GetCurrentGag(), nullptr);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StartEffectsPackage"), -1);
+  barrel->NextActionDelayed(30.0f);
+  EXPECT_TRUE(barrel->IsSequenceWaiting());
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StopEffectsPackage"), 0);
+  EXPECT_FALSE(barrel->IsSequenceWaiting());
+  EXPECT_EQ(barrel->GetActionIndex(), -1);
+  ESM::Timer::UpdateTimers(40.0f);
+  EXPECT_FALSE(barrel->IsSequenceWaiting());
+}
+
 }  // namespace smart_object_damage_test
