@@ -138,9 +138,11 @@ TEST_F(PlacedCharactersTest, RecordsBeyondWhatALevelKeepsAreRefused) {
   }
   Place(records);
   EXPECT_EQ(PlacedCharacters::GetNumPlaced(), PlacedCharacters::kMaxPlaced);
-  EXPECT_NE(PlacedCharacters::FindSoldierTrigger(LevelStreamId("Guard31")), nullptr);
-  EXPECT_EQ(PlacedCharacters::FindSoldierTrigger(LevelStreamId("Guard32")), nullptr);
-  EXPECT_EQ(SoldierObjectFactory::Definitions().count(LevelStreamId("Guard32")), 0u);
+  const std::string lastKept = "Guard" + std::to_string(PlacedCharacters::kMaxPlaced - 1);
+  const std::string firstRefused = "Guard" + std::to_string(PlacedCharacters::kMaxPlaced);
+  EXPECT_NE(PlacedCharacters::FindSoldierTrigger(LevelStreamId(lastKept.c_str())), nullptr);
+  EXPECT_EQ(PlacedCharacters::FindSoldierTrigger(LevelStreamId(firstRefused.c_str())), nullptr);
+  EXPECT_EQ(SoldierObjectFactory::Definitions().count(LevelStreamId(firstRefused.c_str())), 0u);
 }
 
 }  // namespace
