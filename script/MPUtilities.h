@@ -2,14 +2,13 @@
 // Multiplayer helpers: class start-up, the avatar set-up of the player fix-up phase,
 // the winner when the match clock runs out, friendly fire, the kill messages, map
 // variations and sounds every player hears. Main thread.
-//
-// The clock's end compares no scores: a round the clock ends has no winner (a draw).
 
 #include <cstdint>
 
 class IAvatarContext;
 class Player;
 class TriggerObject;
+struct PlayerStanding;
 
 // 0: no team (a draw, or a player won); 1 and 2 the two sides.
 enum ETeam : int32_t { ETEAM_NONE = 0, ETEAM_1 = 1, ETEAM_2 = 2 };
@@ -31,8 +30,18 @@ class MPUtilities {
   static void InitClass();
   // Sets up local player `index`'s avatar.
   static void InitializeAvatar(Player* player, int index);
-  // The winning team and player; ETEAM_NONE and null both for a draw.
+  // The winner when the clock runs out (script/RoundStandings.h: the team scores in a
+  // team game, the scene's avatars by round points and kills in a free-for-all);
+  // ETEAM_NONE and null both for a tie.
   static void GetRoundWinner(ETeam* team, Player** player);
+  // The round standings of the scene's avatars in avatar order, with each avatar
+  // beside its standing; avatars whose player index has no statistics (outside 0 to
+  // 3) are left out. The number filled, at most kMaxStandings.
+  static constexpr int kMaxStandings = 4;
+  static int GetRoundStandings(PlayerStanding (&standings)[kMaxStandings],
+                               IAvatarContext* (&avatars)[kMaxStandings]);
+  // The scene's avatar that is the player; null for none.
+  static IAvatarContext* AvatarOfPlayer(const Player* player);
   // Shares `damage` between two team mates by the game's friendly-fire mode, and
   // gives each player who takes a share (or causes it, when the share is his) the
   // feedback of the hit.
