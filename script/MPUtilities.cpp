@@ -8,7 +8,6 @@
 #include "scene/IAvatarContext.h"
 #include "script/RoundStandings.h"
 
-void MPUtilities::InitClass() {}
 
 void MPUtilities::InitializeAvatar(Player*, int) {}
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "render/CColor.h"
+
 class IAvatarContext;
 class Player;
 class TriggerObject;
@@ -27,7 +29,19 @@ class MPUtilities {
   static constexpr uint32_t kTextYouKilledYourself = 0x01DD79E6;
   static constexpr const char* kYouKilledYourselfFallback = "You killed yourself";
 
+  // Level start-up: the team colours of no side and of the Allies and all four player
+  // colours become 0 (all four bytes); the HUD definition sets them.
   static void InitClass();
+  // The colours by ETeam (0 to 2) and by player index (0 to 3). An index outside its
+  // table (from a HUD definition) is ignored: nothing is stored and black is read.
+  static constexpr int kTeamColors = 3;
+  static constexpr int kPlayerColors = 4;
+  static void SetTeamColor(int team, CColor color);
+  static CColor GetTeamColor(int team);
+  static void SetPlayerColor(int player, CColor color);
+  static CColor GetPlayerColor(int player);
+  // A colour as a 32-bit value: red in the top byte, then green, blue, alpha.
+  static uint32_t PackColor(CColor color);
   // Sets up local player `index`'s avatar.
   static void InitializeAvatar(Player* player, int index);
   // The winner when the clock runs out (script/RoundStandings.h: the team scores in a

@@ -5,8 +5,8 @@
 // The most recently constructed one is the current mode until it is destroyed. Main
 // thread.
 //
-// The mode classes register create callbacks (the elimination mode,
-// script/ObjectiveElimination.h). A level without a mode object has GetCurrentMode
+// The mode classes register create callbacks (script/ObjectiveDeathmatch.h,
+// script/ObjectiveTeamDeathmatch.h, script/ObjectiveElimination.h). A level without a mode object has GetCurrentMode
 // null: scoring finds no leader (-1) and a death is told to no one.
 
 #include <cstdint>

@@ -304,4 +304,22 @@ TEST_F(RoundEnd, AModeStopsLookingOnceTheRoundEndStarted) {
   EXPECT_EQ(MultiPlayerLevelEnder::GetInstance()->GetWinningTeam(), ETEAM_NONE);
 }
 
+// The newest mode object is the level's mode; destroying an older one leaves it. A
+// mode without end-camera fields names camera 0; an index past the three names none.
+TEST_F(RoundEnd, TheNewestModeIsCurrentAndNamesItsEndCameras) {
+  g_GameSettings.SetMPRoundDrawn(true);
+  auto* older = new ObjectiveDeathmatch(nullptr);
+  EXPECT_FALSE(g_GameSettings.IsMPRoundDrawn());  // a new level never starts in tie-break
+  {
+    ObjectiveTeamDeathmatch newer(nullptr);
+    EXPECT_EQ(ObjectiveBaseClass::GetCurrentMode(), static_cast<ObjectiveBaseClass*>(&newer));
+    delete older;
+    EXPECT_EQ(ObjectiveBaseClass::GetCurrentMode(), static_cast<ObjectiveBaseClass*>(&newer));
+    const int32_t expected[] = {0, 0, 0, -1, -1};
+    const int indices[] = {0, 1, 2, 3, -1};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(newer.GetCamIndex(indices[i]), expected[i]) << indices[i];
+  }
+  EXPECT_EQ(ObjectiveBaseClass::GetCurrentMode(), nullptr);
+}
+
 }  // namespace round_end_test
