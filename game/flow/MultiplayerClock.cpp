@@ -56,6 +56,12 @@ void StartMultiplayerClock(int minutes) {
 
 void UpdateMultiplayerClock(float dt) {
   if (g_mpTimeLimit <= 0.0f) return;
+  // A round a mode or the spawn manager ended stops the clock: no more callouts, and
+  // no second round end to overwrite the winner recorded.
+  if (MultiPlayerLevelEnder::IsAddedToSceneGraph()) {
+    g_mpTimeLimit = 0.0f;
+    return;
+  }
   g_mpTimeLimit -= dt;
   Announce(g_mpTimeLimit * kSecondsPerTick);
   if (g_mpTimeLimit <= 0.0f) EndRoundOnTime();
