@@ -24,7 +24,7 @@ PrintChannel PRINTchannellist[kPrintChannels] = {
     {"input", PRINT_EXISTS},    {"sound", PRINT_EXISTS},        {"codecs", PRINT_EXISTS},
     {"math", PRINT_EXISTS},     {"thread", PRINT_EXISTS},       {"timer", PRINT_EXISTS},
     {"stream", PRINT_EXISTS},   {"system", PRINT_EXISTS},
-    {"voice", PRINT_EXISTS},
+    {"voice", PRINT_EXISTS},    {"announcer", PRINT_EXISTS},
 };
 
 void InitialiseTables() {

@@ -29,8 +29,11 @@ enum : int {
   PRINT_CHANNEL_SYSTEM = 13,
   // The AI soldiers' voice calls as they are said, one line a call (off by default).
   PRINT_CHANNEL_VOICE = 14,
+  // The multiplayer announcer's lines as they are chosen, one line each (off by
+  // default).
+  PRINT_CHANNEL_ANNOUNCER = 15,
 };
-inline constexpr int kNamedPrintChannels = 15;
+inline constexpr int kNamedPrintChannels = 16;
 
 enum : uint32_t { PRINT_ENABLED = 0x80000000u, PRINT_EXISTS = 0x40000000u };
 

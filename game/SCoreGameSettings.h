@@ -71,6 +71,9 @@ struct SCoreGameSettings {
   // mpSessionFlags
   static constexpr uint8_t kPortsLocked = 0x40;
   static constexpr uint8_t kMapCycleInUse = 0x80;
+  // mpRoundFlags: the winning team of the last round (0 none, 1 Allies, 2 Axis).
+  static constexpr uint8_t kWinningTeamShift = 2;
+  static constexpr uint8_t kWinningTeamMask = 0x0C;
   // Bits of the checkpoint region's save-point byte (save-point id in bits 2-7).
   static constexpr uint8_t kLevelCompleted = 0x02;
 

@@ -1,10 +1,57 @@
 #include "script/MPUtilities.h"
 
-void MPUtilities::InitClass() {}
+#include <span>
+
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
+#include "script/RoundStandings.h"
+
 
 void MPUtilities::InitializeAvatar(Player*, int) {}
+
+int MPUtilities::GetRoundStandings(PlayerStanding (&standings)[kMaxStandings],
+                                   IAvatarContext* (&avatars)[kMaxStandings]) {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  if (core == nullptr) return 0;
+  int count = 0;
+  for (int i = 0; i < CScene::g_scene.GetNumAvatars() && count < kMaxStandings; ++i) {
+    SceneNode* node = CScene::g_scene.GetAvatar(i);
+    IAvatarContext* avatar = node != nullptr ? SceneNodeCast<IAvatarContext>(node) : nullptr;
+    if (avatar == nullptr) continue;
+    const int index = avatar->GetPlayerIndex();
+    if (index < 0 || index >= SCoreGameSettings::kLocalPlayers) continue;
+    standings[count] = PlayerStanding{index, avatar->GetTeamEnum(), core->mpRoundStats[index].points,
+                                      core->mpRoundStats[index].kills};
+    avatars[count] = avatar;
+    ++count;
+  }
+  return count;
+}
+
+IAvatarContext* MPUtilities::AvatarOfPlayer(const Player* player) {
+  if (player == nullptr) return nullptr;
+  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
+    SceneNode* node = CScene::g_scene.GetAvatar(i);
+    IAvatarContext* avatar = node != nullptr ? SceneNodeCast<IAvatarContext>(node) : nullptr;
+    if (avatar != nullptr && avatar->AsPlayer() == player) return avatar;
+  }
+  return nullptr;
+}
 
 void MPUtilities::GetRoundWinner(ETeam* team, Player** player) {
   *team = ETEAM_NONE;
   *player = nullptr;
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  if (core == nullptr) return;
+  PlayerStanding standings[kMaxStandings];
+  IAvatarContext* avatars[kMaxStandings] = {};
+  const int count = GetRoundStandings(standings, avatars);
+  const bool deathmatch = g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveIndividualPoints;
+  const RoundDecision decision =
+      DecideClockWinner(g_GameSettings.IsMultiplayerTeamGame(), deathmatch, core->mpTeamRoundPoints[0],
+                        core->mpTeamRoundPoints[1], std::span<const PlayerStanding>(standings, count));
+  *team = static_cast<ETeam>(decision.team);
+  if (decision.standing >= 0) *player = avatars[decision.standing]->AsPlayer();
 }

@@ -2,14 +2,15 @@
 // Multiplayer helpers: class start-up, the avatar set-up of the player fix-up phase,
 // the winner when the match clock runs out, friendly fire, the kill messages, map
 // variations and sounds every player hears. Main thread.
-//
-// The clock's end compares no scores: a round the clock ends has no winner (a draw).
 
 #include <cstdint>
+
+#include "render/CColor.h"
 
 class IAvatarContext;
 class Player;
 class TriggerObject;
+struct PlayerStanding;
 
 // 0: no team (a draw, or a player won); 1 and 2 the two sides.
 enum ETeam : int32_t { ETEAM_NONE = 0, ETEAM_1 = 1, ETEAM_2 = 2 };
@@ -28,11 +29,33 @@ class MPUtilities {
   static constexpr uint32_t kTextYouKilledYourself = 0x01DD79E6;
   static constexpr const char* kYouKilledYourselfFallback = "You killed yourself";
 
+  // Level start-up: the team colours of no side and of the Allies and all four player
+  // colours become 0 (all four bytes); the HUD definition sets them.
   static void InitClass();
+  // The colours by ETeam (0 to 2) and by player index (0 to 3). An index outside its
+  // table (from a HUD definition) is ignored: nothing is stored and black is read.
+  static constexpr int kTeamColors = 3;
+  static constexpr int kPlayerColors = 4;
+  static void SetTeamColor(int team, CColor color);
+  static CColor GetTeamColor(int team);
+  static void SetPlayerColor(int player, CColor color);
+  static CColor GetPlayerColor(int player);
+  // A colour as a 32-bit value: red in the top byte, then green, blue, alpha.
+  static uint32_t PackColor(CColor color);
   // Sets up local player `index`'s avatar.
   static void InitializeAvatar(Player* player, int index);
-  // The winning team and player; ETEAM_NONE and null both for a draw.
+  // The winner when the clock runs out (script/RoundStandings.h: the team scores in a
+  // team game, the scene's avatars by round points and kills in a free-for-all);
+  // ETEAM_NONE and null both for a tie.
   static void GetRoundWinner(ETeam* team, Player** player);
+  // The round standings of the scene's avatars in avatar order, with each avatar
+  // beside its standing; avatars whose player index has no statistics (outside 0 to
+  // 3) are left out. The number filled, at most kMaxStandings.
+  static constexpr int kMaxStandings = 4;
+  static int GetRoundStandings(PlayerStanding (&standings)[kMaxStandings],
+                               IAvatarContext* (&avatars)[kMaxStandings]);
+  // The scene's avatar that is the player; null for none.
+  static IAvatarContext* AvatarOfPlayer(const Player* player);
   // Shares `damage` between two team mates by the game's friendly-fire mode, and
   // gives each player who takes a share (or causes it, when the share is his) the
   // feedback of the hit.

@@ -4,9 +4,12 @@
 
 #include "core/CRC32.h"
 #include "core/NameCrc.h"
+#include "core/Print.h"
 #include "core/Services.h"
 #include "core/XmlParser.h"
 #include "core/XmlReader.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
 
 namespace {
 
@@ -50,12 +53,16 @@ int32_t MedleyScoreLimit(uint8_t variation) {
 }
 
 bool MapCycleStart(const Xml::Parser&, uint32_t elementCrc, const char*, const char** attributes) {
-  if (elementCrc == kMapCycleElement) return true;
-  GameSettings::MapCycle* cycle = Xml::MapCycleHandler::GetInstance()->m_pMapCycle;
+  Xml::MapCycleHandler* handler = Xml::MapCycleHandler::GetInstance();
+  GameSettings::MapCycle* cycle = handler->m_pMapCycle;
+  if (elementCrc == kMapCycleElement) {
+    if (cycle != nullptr) handler->m_documentFlow = cycle->GetFlow();
+    return true;
+  }
   if (elementCrc != kLevelElement || cycle == nullptr) return true;
   const char* name = NameAttribute(attributes);
   const uint8_t variation = ByteAttribute(attributes, kVariationAttribute);
-  switch (cycle->GetFlow()) {
+  switch (handler->m_documentFlow) {
     case GameSettings::MapCycle::kTugOfWar:
       cycle->AddTOWLevel(ByteAttribute(attributes, kIndexAttribute), name, variation,
                          ByteAttribute(attributes, kAxisNextAttribute), ByteAttribute(attributes, kAlliedNextAttribute));
@@ -133,18 +140,76 @@ const char* MapCycle::CycleFile(Flow flow, uint8_t preset) {
   return nullptr;
 }
 
-void MapCycle::LoadCycleWithCurrentSettings() {
+bool MapCycle::LoadCycleWithCurrentSettings() {
+  bool loaded = true;
   if (const char* file = CycleFile(m_flow, m_preset)) {
+    const MapCycle before = *this;
+    const uint8_t preset = m_preset;
+    Clear();
+    m_preset = preset;
     Xml::MapCycleHandler::Install();
-    Xml::FileReader(file);
+    Xml::MapCycleHandler* handler = Xml::MapCycleHandler::GetInstance();
+    MapCycle* const target = handler->m_pMapCycle;
+    handler->m_pMapCycle = this;
+    const bool read = Xml::FileReader(file);
+    handler->m_pMapCycle = target;
+    if (!read || m_levelCount == 0) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "MapCycle: %s %s; the default rotation is played\n", file,
+                   read ? "holds no level" : "is missing or damaged");
+      *this = before;
+      loaded = false;
+    }
   }
   m_currentEntry = 0;
   m_levelsPlayed = 0;
   m_finished = false;
   m_restartPending = false;
+  return loaded;
+}
+
+void MapCycle::RestartInGame() {
+  m_currentEntry = 0;
+  m_levelsPlayed = 0;
+  m_finished = false;
+  m_restartPending = true;
+}
+
+// A next index past the entries (from a file or the persistent block) ends the
+// rotation as 255 does.
+void MapCycle::ProcessTOWFlow(int winningTeam) {
+  if (m_levelsPlayed >= MAX_NUM_LEVELS_PLAYED_IN_CYCLE - 1) {
+    m_finished = true;
+    return;
+  }
+  const Entry& current = m_levels[m_currentEntry];
+  const uint8_t next = winningTeam == 2 ? current.nextAfterAxisWin : current.nextAfterAlliedWin;
+  if (next >= kMaxLevels) {
+    m_finished = true;
+    return;
+  }
+  m_currentEntry = next;
+}
+
+void MapCycle::ProcessMedleyFlow() {
+  if (m_currentEntry + 1 >= kMaxLevels || m_levels[m_currentEntry + 1].nameCrc == 0) {
+    m_finished = true;
+    return;
+  }
+  ++m_currentEntry;
+}
+
+void MapCycle::ProcessSingleRoundFlow() {
+  m_finished = true;
+  if (m_currentEntry + 1 < kMaxLevels) ++m_currentEntry;
 }
 
 uint32_t MapCycle::CallNextLevel() {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  const int winner = core != nullptr ? (core->mpRoundFlags >> SCoreGameSettings::kWinningTeamShift) & 3 : 0;
+  return CallNextLevelAfterWinner(winner);
+}
+
+uint32_t MapCycle::CallNextLevelAfterWinner(int winningTeam) {
   if (m_replayPending) {
     m_replayPending = false;
     return 0;
@@ -153,10 +218,24 @@ uint32_t MapCycle::CallNextLevel() {
     m_restartPending = false;
     return 0;
   }
-  // The rotation does not advance past its current level.
-  m_finished = true;
+  if (m_currentEntry >= kMaxLevels) m_finished = true;
+  if (!m_finished) {
+    switch (m_flow) {
+      case kTugOfWar:
+        ProcessTOWFlow(winningTeam);
+        break;
+      case kMedley:
+        ProcessMedleyFlow();
+        break;
+      case kSingleRound:
+        ProcessSingleRoundFlow();
+        break;
+    }
+    // An empty entry is no level to play.
+    if (!m_finished && m_levels[m_currentEntry].nameCrc == 0) m_finished = true;
+  }
   ++m_levelsPlayed;
-  return 0;
+  return m_finished ? 0 : m_levels[m_currentEntry].nameCrc;
 }
 
 }  // namespace GameSettings

@@ -3,8 +3,10 @@
 // after each round. Main thread.
 //
 // The rotation is filled from one of the map-cycle files, chosen by its flow and
-// preset, through the MAPCYCLE reader. An advance finds no next level: it finishes
-// the rotation and returns 0, which sends the game back to the front end.
+// preset, through the MAPCYCLE reader, or level by level. After each round the flow
+// picks the next level: a tug of war follows the winner's branch (at most seven
+// levels), a medley plays its entries in turn, a single round ends after its level.
+// A finished rotation gives 0, which sends the game back to the front end.
 
 #include <cstdint>
 
@@ -16,6 +18,8 @@ class MapCycle {
   static constexpr int kNameLength = 6;
   static constexpr uint8_t kEndOfCycle = 255;
   static constexpr uint8_t kNoPreset = 255;
+  // A tug of war stops after its seventh level.
+  static constexpr int MAX_NUM_LEVELS_PLAYED_IN_CYCLE = 7;
   enum Flow : uint8_t { kTugOfWar = 0, kMedley = 1, kSingleRound = 2 };
 
   struct Entry {
@@ -38,15 +42,21 @@ class MapCycle {
   // The next free entry; the first makes a single round, more a medley. False when
   // every entry is taken.
   bool AddLevel(const char* name, uint8_t variation, int32_t scoreLimit);
-  // Loads the rotation file of the flow and preset (its levels are added to the
-  // entries the rotation holds; a missing or broken file adds what it could read),
-  // then starts the rotation over
-  // (current entry, levels played, finished and restart pending 0).
-  void LoadCycleWithCurrentSettings();
+  // Loads the rotation file of the flow and preset in place of the rotation's
+  // entries, then starts the rotation over (current entry, levels played, finished
+  // and restart pending 0). A file that is missing, damaged or holds no level is
+  // refused with a message naming it: the rotation keeps the entries it held before
+  // (the default rotation the front end or the options built). False when refused.
+  bool LoadCycleWithCurrentSettings();
   // The name CRC of the level to play next, or 0 (a pending replay or restart is
-  // consumed; otherwise the rotation advances).
+  // consumed; otherwise the rotation advances by its flow, a tug of war by the
+  // winning team the last round recorded in the core settings block).
   uint32_t CallNextLevel();
+  // The same with the last round's winner given (0 none, 1 Allies, 2 Axis).
+  uint32_t CallNextLevelAfterWinner(int winningTeam);
   void ReplayCurrentLevel() { m_replayPending = true; }
+  // The front end starts the rotation over from its first level.
+  void RestartInGame();
 
   uint8_t GetCurrentEntry() const { return m_currentEntry; }
   const Entry& GetEntry(int index) const { return m_levels[index]; }
@@ -56,6 +66,7 @@ class MapCycle {
   Flow GetFlow() const { return m_flow; }
   void SetFlow(Flow flow) { m_flow = flow; }
   void SetPreset(uint8_t preset) { m_preset = preset; }
+  uint8_t GetPreset() const { return m_preset; }
   // The match was left for the front end: the next level start goes there.
   bool ReturnsToFrontEnd() const { return m_returnToFrontEnd; }
   void SetReturnToFrontEnd(bool value) { m_returnToFrontEnd = value; }
@@ -64,6 +75,10 @@ class MapCycle {
   static const char* CycleFile(Flow flow, uint8_t preset);
 
  private:
+  void ProcessTOWFlow(int winningTeam);
+  void ProcessMedleyFlow();
+  void ProcessSingleRoundFlow();
+
   Entry m_levels[kMaxLevels];
   uint8_t m_currentEntry = 0;
   bool m_finished = false;
@@ -81,7 +96,9 @@ class MapCycle {
 namespace Xml {
 
 // The reader of MAPCYCLE documents; it fills the rotation m_pMapCycle points at,
-// reading each level element as the rotation's flow asks.
+// reading every level element of a document as the rotation's flow was when the
+// document's root element opened (adding the first level makes a single round of a
+// rotation, which must not change how the rest of a medley file is read).
 class MapCycleHandler {
  public:
   // Never null. Loading a rotation installs the reader.
@@ -89,6 +106,7 @@ class MapCycleHandler {
   // Puts the reader in the program's MAPCYCLE slot.
   static void Install();
   GameSettings::MapCycle* m_pMapCycle = nullptr;
+  GameSettings::MapCycle::Flow m_documentFlow = GameSettings::MapCycle::kTugOfWar;
 };
 
 }  // namespace Xml

@@ -1,23 +1,88 @@
 #pragma once
-// The end-of-round sequence of a multiplayer level (winner announced, players on a
-// static end camera). Main thread.
+// The end-of-round sequence of a multiplayer level. A mode object that sees its win
+// rule, the spawn manager that sees a side eliminated, or the match clock running out
+// starts it with the winner (a side, a player, or nobody) and a delay. It settles a
+// tie the clock left with the tie-break, then, on its first frame, adds the round's
+// scores to the match totals (not in deathmatch and team deathmatch, whose kills
+// count there already), has the announcer name the winner and tells every player the
+// result; when the delay has passed it records the round completed and the winning
+// team in the persistent block and leaves the scene. A round end starts once per
+// level. Times are ticks (1/59.94 s). Main thread.
 //
-// The sequence is not part of the program: a round end that a mode object or the
-// spawn manager asks for starts nothing (the match plays on), so the static end
-// camera is never in use and the round end never counts as started.
+// One level ender serves every level: made at the first round end, it joins the
+// scene at each round end and leaves it when its delay has passed (or with the
+// level's scene).
+//
+// The static end cameras, the fades and the front end's statistics screen are not
+// part of the program: the views stay on the players.
 
+#include <cstdint>
+
+#include "core/ClassAllocation.h"
+#include "scene/SceneNode.h"
 #include "script/MPUtilities.h"
 
-class MultiPlayerLevelEnder {
+class MultiPlayerLevelEnder : public SceneNode {
+  CORE_CLASS_ALLOCATION(0)
+
  public:
-  // At each level start-up.
+  // The announcer's messages of the winner: a side, a player.
+  static constexpr int32_t kTeamMessageWins = 16;
+  static constexpr int32_t kPlayerMessageWins = 8;
+  // The result told to every player (CRC-32 of the string-table entries); a player's
+  // win is formatted with his name.
+  static constexpr uint32_t kTextTied = 0x5F41C9D3;       // "MP_Tied"
+  static constexpr uint32_t kTextAlliesWin = 0x04A602BC;  // "MP_Allies_Wins"
+  static constexpr uint32_t kTextAxisWins = 0x599162A9;   // "MP_Axis_Wins"
+  static constexpr uint32_t kTextPlayerWins = 0x7DDA8959;
+  static constexpr int32_t kResultMessageType = 0;
+
+  // At each level start-up: no round end has started.
   static void InitClass();
   // Starts the round end: winner (team, player), delay in ticks, freeze the players,
-  // mark the round completed.
+  // mark the round completed. Ignored outside multiplayer and once started.
   static void AddToSceneGraph(ETeam team, Player* player, float delay, bool freezePlayers,
                               bool roundCompleted);
   // True while the sequence shows its static end camera.
   static bool IsUsingStaticCam();
-  // True once the round end has started in this level (its sequence is in the scene).
-  static bool IsAddedToSceneGraph();
+  // True once the round end has started in this level.
+  static bool IsAddedToSceneGraph() { return s_bAddedToSceneGraph; }
+  // While the tie-break flag of the settings is raised: decides the round by kills
+  // (see script/RoundStandings.h), lowering the flag when it finds a winner.
+  static void DecideTieBreaker();
+  // The round end of this level; null before it started.
+  static MultiPlayerLevelEnder* GetInstance() { return s_bAddedToSceneGraph ? s_mpLevelEnder : nullptr; }
+
+  // The one level ender lives as long as the program: the scene never destroys it.
+  void Destroy() override {}
+  void BeginUpdate(float ticks) override;
+
+  ETeam GetWinningTeam() const { return m_winningTeam; }
+  IAvatarContext* GetWinningAvatar() const { return m_winningAvatar; }
+  bool IsRoundCompleted() const { return m_roundCompleted; }
+  float GetDelay() const { return m_delay; }
+  // The result text the players were told; empty before the first frame.
+  const char* GetResultText() const { return m_resultText; }
+
+ private:
+  static inline bool s_bAddedToSceneGraph = false;
+  static inline MultiPlayerLevelEnder* s_mpLevelEnder = nullptr;
+
+  MultiPlayerLevelEnder() = default;
+  void FirstUpdate();
+  void AddRoundToMatchTotals() const;
+  void AnnounceWinner() const;
+  void TellResult();
+  void Finish();
+
+  ETeam m_winningTeam = ETEAM_NONE;
+  IAvatarContext* m_winningAvatar = nullptr;
+  bool m_roundCompleted = false;
+  bool m_freezePlayers = false;
+  float m_delay = 0.0f;
+  bool m_staticCameraInUse = false;
+  bool m_firstUpdatePending = false;
+  float m_elapsed = 0.0f;
+  bool m_finished = false;
+  char m_resultText[128] = {};
 };

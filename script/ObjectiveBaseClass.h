@@ -5,8 +5,8 @@
 // The most recently constructed one is the current mode until it is destroyed. Main
 // thread.
 //
-// The mode classes register create callbacks (the elimination mode,
-// script/ObjectiveElimination.h). A level without a mode object has GetCurrentMode
+// The mode classes register create callbacks (script/ObjectiveDeathmatch.h,
+// script/ObjectiveTeamDeathmatch.h, script/ObjectiveElimination.h). A level without a mode object has GetCurrentMode
 // null: scoring finds no leader (-1) and a death is told to no one.
 
 #include <cstdint>
@@ -22,10 +22,16 @@ class ObjectiveBaseClass {
  public:
   static constexpr int32_t kNone = -1;
 
-  // The owner is the placed object's script object. The new object is the current mode.
+  // The end-of-round cameras a mode's placed object names: when team 1 wins, when
+  // team 2 wins, when neither team camera applies.
+  enum eCamIndex : int { kCamTeam1Wins = 0, kCamTeam2Wins = 1, kCamNoTeam = 2 };
+  static constexpr uint32_t kCamFields[] = {0xB7B0C46A, 0xF8C3EEBB, 0x474EBCE8};
+
+  // The owner is the placed object's script object. The new object is the current
+  // mode, and a new mode never starts in a tie-break (the settings' flag is lowered).
   explicit ObjectiveBaseClass(BSObject* owner);
-  // The current mode is none afterwards (with two mode objects, destroying either
-  // leaves none).
+  // When it is the current mode, the current mode is none afterwards (destroying an
+  // older mode object leaves the newer one current).
   virtual ~ObjectiveBaseClass();
   ObjectiveBaseClass(const ObjectiveBaseClass&) = delete;
   ObjectiveBaseClass& operator=(const ObjectiveBaseClass&) = delete;
@@ -33,6 +39,9 @@ class ObjectiveBaseClass {
   // The mode of the level being played; null when there is none.
   static ObjectiveBaseClass* GetCurrentMode() { return m_pBaseInstance; }
   BSObject* GetBSObject() const { return m_scriptObject; }
+  // The camera the placed object names for the index (a missing field gives 0); -1
+  // for an index that is none of the three.
+  int32_t GetCamIndex(int index) const;
   // A multiplayer player died (his death sequence started); modes with a base the
   // dying player stood in act on it, the others do nothing.
   virtual void PlayerDiedInBase(IAvatarContext*) {}

@@ -13,8 +13,6 @@ namespace {
 
 constexpr float kTicksPerMinute = 60.0f * kTicksPerSecond;
 constexpr float kLevelEnderDelayTicks = 5.0f * kTicksPerSecond;
-constexpr uint8_t kWinnerShift = 2;
-constexpr uint8_t kWinnerMask = 0x0C;
 
 // The announcements: below each threshold (seconds) once, when the stage allows.
 struct Announcement {
@@ -43,8 +41,8 @@ void EndRoundOnTime() {
   MPUtilities::GetRoundWinner(&team, &player);
   g_GameSettings.SetMPRoundDrawn(team == ETEAM_NONE && player == nullptr);
   if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) {
-    core->mpRoundFlags = static_cast<uint8_t>((core->mpRoundFlags & ~kWinnerMask) |
-                                              ((static_cast<uint8_t>(team) << kWinnerShift) & kWinnerMask));
+    core->mpRoundFlags = static_cast<uint8_t>((core->mpRoundFlags & ~SCoreGameSettings::kWinningTeamMask) |
+                                              ((static_cast<uint8_t>(team) << SCoreGameSettings::kWinningTeamShift) & SCoreGameSettings::kWinningTeamMask));
   }
   MultiPlayerLevelEnder::AddToSceneGraph(team, player, kLevelEnderDelayTicks, true, true);
 }
@@ -58,6 +56,12 @@ void StartMultiplayerClock(int minutes) {
 
 void UpdateMultiplayerClock(float dt) {
   if (g_mpTimeLimit <= 0.0f) return;
+  // A round a mode or the spawn manager ended stops the clock: no more callouts, and
+  // no second round end to overwrite the winner recorded.
+  if (MultiPlayerLevelEnder::IsAddedToSceneGraph()) {
+    g_mpTimeLimit = 0.0f;
+    return;
+  }
   g_mpTimeLimit -= dt;
   Announce(g_mpTimeLimit * kSecondsPerTick);
   if (g_mpTimeLimit <= 0.0f) EndRoundOnTime();

@@ -41,7 +41,9 @@
 #include "script/LogicTriggerClasses.h"
 #include "script/PresentationTriggerClasses.h"
 #include "script/MapCycle.h"
+#include "script/ObjectiveDeathmatch.h"
 #include "script/ObjectiveElimination.h"
+#include "script/ObjectiveTeamDeathmatch.h"
 #include "script/PlacedCharacters.h"
 #include "script/TrainingJumpScoreTrigger.h"
 #include "script/WeaponExpertTrigger.h"
@@ -126,7 +128,12 @@ void RecordStartupFreeSpace() {
 // rotation has finished or the match was left, goes back to the front end.
 void SelectMultiplayerLevel(SCoreGameSettings& core) {
   const bool mapCycleOn = (core.mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0;
-  if (!GameDataValid() && mapCycleOn) s_mapCycle.LoadCycleWithCurrentSettings();
+  if (!GameDataValid() && mapCycleOn) {
+    // The options' flow (0 tug of war, 1 medley, 2 single round) and rotation file.
+    s_mapCycle.SetFlow(static_cast<GameSettings::MapCycle::Flow>(core.mpObjective));
+    s_mapCycle.SetPreset(core.mpMapCycleFileType);
+    s_mapCycle.LoadCycleWithCurrentSettings();
+  }
   if (s_mapCycle.IsFinished()) core.ClearMatchScores();
   if (!mapCycleOn) return;
   LevelInfo& levels = Game::s_Game.levelInfo;
@@ -148,6 +155,17 @@ void SelectMultiplayerLevel(SCoreGameSettings& core) {
   core.mpMapCycleIndex = current;
   core.mpMapCycle[current].mapVariation =
       entry.variation != kNoVariation ? entry.variation : static_cast<uint8_t>(core.checkpoint.checkpointFlags >> 4);
+}
+
+// The score limit the round is played to: the rotation level's own when the rotation
+// is in use and gives one, else the options' limit; an options' limit of 0 is none.
+int32_t MatchScoreLimit(const SCoreGameSettings& core) {
+  const bool mapCycleOn = (core.mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0;
+  const uint8_t current = s_mapCycle.GetCurrentEntry();
+  if (mapCycleOn && current < GameSettings::MapCycle::kMaxLevels && s_mapCycle.GetEntry(current).scoreLimit != -1) {
+    return s_mapCycle.GetEntry(current).scoreLimit;
+  }
+  return core.mpFragLimit > 0 ? core.mpFragLimit : -1;
 }
 
 }  // namespace
@@ -182,6 +200,8 @@ void InitCORE() {
   BazookaTrigger::InitClass();
   ClassPowerUpTrigger::InitClass();
   ObjectiveElimination::InitClass();
+  ObjectiveDeathmatch::InitClass();
+  ObjectiveTeamDeathmatch::InitClass();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();
   g_StaticScreen.Init(g_pScreen);
@@ -194,6 +214,7 @@ void GameLoop_InitLevel() {
   if (core != nullptr) SetUpSplitScreenMatch(*core, kestrel::host::GetHostOptions().players);
   if (core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer)) {
     SelectMultiplayerLevel(*core);
+    g_GameSettings.SetMPPointLimit(MatchScoreLimit(*core));
   }
   const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
   if (level == nullptr) return;

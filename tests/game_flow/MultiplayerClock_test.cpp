@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "scene/CScene.h"
+#include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
 
 namespace {
@@ -65,6 +69,27 @@ TEST_F(MultiplayerClock, ANewMatchAnnouncesAgain) {
   StartMultiplayerClock(1);
   while (g_mpTimeLimit > 0.0f) UpdateMultiplayerClock(kFrameTicks);
   EXPECT_EQ(MultiPlayerNarrator::GetAnnouncedGeneralMessages(), (std::vector<int32_t>{4, 5, 6, 7, 4, 5, 6, 7}));
+}
+
+// A round end a mode started (the Axis reached the limit) stops the clock: nothing more
+// is called out and the clock's end never comes to record another winner.
+TEST_F(MultiplayerClock, ARoundEndedByAModeStopsTheClock) {
+  SCoreGameSettings* const saved = g_GameSettings.GetCoreSettings();
+  SCoreGameSettings core;
+  std::memset(static_cast<void*>(&core), 0, sizeof core);
+  core.mpGameFlags = SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;
+  g_GameSettings.AttachCoreSettings(&core);
+  MultiPlayerLevelEnder::InitClass();
+  StartMultiplayerClock(1);
+  MultiPlayerLevelEnder::AddToSceneGraph(ETEAM_2, nullptr, 299.7f, true, true);
+  for (int frame = 0; frame < 2000; ++frame) UpdateMultiplayerClock(kFrameTicks);
+  EXPECT_EQ(g_mpTimeLimit, 0.0f);
+  EXPECT_TRUE(MultiPlayerNarrator::GetAnnouncedGeneralMessages().empty());
+  EXPECT_EQ(MultiPlayerLevelEnder::GetInstance()->GetWinningTeam(), ETEAM_2);
+  EXPECT_EQ(core.mpRoundFlags, 0);  // the winner is recorded by the round end, not the clock
+  CScene::g_scene.Reset();
+  MultiPlayerLevelEnder::InitClass();
+  g_GameSettings.AttachCoreSettings(saved);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "scene/CScene.h"
 #include "script/BazookaTrigger.h"
 #include "script/ClassPowerUpTrigger.h"
+#include "script/MultiPlayerLevelEnder.h"
 #include "script/ObjectiveElimination.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
@@ -149,6 +150,8 @@ class PlayerMPElimination : public PlayerWorld {
     BazookaTrigger::m_playerWeaponCrc = savedWeaponCrc_;
     g_GameSettings.SetMPLevelObjectiveType(savedObjective_);
     g_GameSettings.SetMPPointLimit(savedLimit_);
+    // A round end a test started belongs to its level.
+    MultiPlayerLevelEnder::InitClass();
     kestrel::game::g_services.mpNodePlayer = savedNodePlayer_;
     PlayerWorld::TearDown();
   }
@@ -391,6 +394,7 @@ TEST_F(PlayerMPElimination, TheGeneralReachingTheLimitWinsEvenBehindAnother) {
   EliminationMode(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.points);
+    MultiPlayerLevelEnder::InitClass();  // each case a level of its own
     g_GameSettings.SetMPPointLimit(c.limit);
     core_.mpRoundStats[0].points = c.points;
     core_.mpRoundStats[1].points = 9;

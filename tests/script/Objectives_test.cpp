@@ -1,6 +1,6 @@
-// With no multiplayer modes, what the game loop and scoring read from them is plainly
-// none: no round winner, no end camera, and a map rotation that has no next level. A
-// reset objective list holds no objective for the summary hook to find.
+// Outside a multiplayer match the round has no winner, no round end starts and there
+// is no mode; an empty map rotation has no next level. A reset objective list holds no
+// objective for the summary hook to find.
 
 #include <gtest/gtest.h>
 

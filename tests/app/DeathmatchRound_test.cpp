@@ -1,0 +1,134 @@
+// A round of the demo level's team deathmatch (map variation 2) in a two-player split
+// screen, played to a score limit of 1 with the split-screen match's input files:
+// player 0's kill scores for his side (the Allies), which reaches the limit in that
+// frame; the round end starts, the announcer names the Allies, and five seconds later
+// the round is recorded completed with the Allies as winners. Played twice alike.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/SimulatedInput.h"
+#include "platform/host/HostOptions.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
+#include "script/MultiPlayerLevelEnder.h"
+#include "script/MultiPlayerNarrator.h"
+#include "script/ObjectiveBaseClass.h"
+#include "tests/app/FramedInputFile.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+
+namespace deathmatch_round {
+
+namespace wpad = kestrel::wpad;
+
+constexpr int kPlayers = 2;
+constexpr int kFrames = 420;
+constexpr uint8_t kTeamDeathmatchVariation = 2;
+
+struct RoundFrame {
+  bool roundEnded = false;
+  bool levelCompleted = false;
+  int32_t alliedScore = 0;
+};
+
+struct Round {
+  std::vector<RoundFrame> frames;
+  int32_t objectiveType = 0;
+  bool modeMade = false;
+  int winningTeamField = 0;
+  std::vector<uint32_t> announced;
+};
+
+Round PlayRound() {
+  Round run;
+  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
+  kestrel::host::HostOptions options = before;
+  options.players = kPlayers;
+  kestrel::host::SetHostOptions(options);
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  const SCoreGameSettings saved = core;
+  core.checkpoint.checkpointFlags =
+      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | kTeamDeathmatchVariation << 4);
+  core.mpFragLimit = 1;
+  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
+
+  kestrel::test::FramedInputFile remotes[kPlayers] = {
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt"),
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt")};
+  wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  MultiPlayerNarrator::ClearAnnounced();
+  Gameloop_BeginLevel();
+  run.modeMade = ObjectiveBaseClass::GetCurrentMode() != nullptr;
+  run.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    for (auto& remote : remotes) ++remote.frame;
+    run.frames.push_back({MultiPlayerLevelEnder::IsAddedToSceneGraph(), g_GameSettings.IsLevelCompleted(),
+                          core.mpTeamRoundPoints[0]});
+  }
+  run.winningTeamField = (core.mpRoundFlags & SCoreGameSettings::kWinningTeamMask) >> SCoreGameSettings::kWinningTeamShift;
+  run.announced = MultiPlayerNarrator::GetAnnouncedAliases();
+
+  Game::s_Game.gameFlow.inPlay = 0;
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
+  g_GameSettings.SetLevelCompleted(false);
+  kestrel::test::EndLevelByChangeRequest();
+  MultiPlayerLevelEnder::InitClass();
+  MultiPlayerNarrator::ClearAnnounced();
+  g_GameSettings.SetMPLevelObjectiveType(savedType);
+  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
+  kestrel::host::SetHostOptions(before);
+  return run;
+}
+
+TEST(DeathmatchRound, TheAlliesKillReachesTheLimitAndWinsTheRoundTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const Round first = PlayRound();
+  ASSERT_EQ(first.frames.size(), static_cast<size_t>(kFrames));
+  EXPECT_TRUE(first.modeMade) << "the variation's team deathmatch object";
+  EXPECT_EQ(first.objectiveType, CGameSettings::kObjectiveTeamPoints);
+
+  int scored = -1, ended = -1, completed = -1;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const RoundFrame& seen = first.frames[frame];
+    if (scored < 0 && seen.alliedScore >= 1) scored = frame;
+    if (ended < 0 && seen.roundEnded) ended = frame;
+    if (completed < 0 && seen.levelCompleted) completed = frame;
+  }
+  ASSERT_GT(scored, 30);
+  // The mode sees the limit in the frame after the kill scored (its check runs in the
+  // scene's update, before the shot lands).
+  EXPECT_GE(ended, scored);
+  EXPECT_LE(ended, scored + 1);
+  ASSERT_GT(completed, ended);
+  EXPECT_EQ(first.winningTeamField, 1);
+  EXPECT_EQ(first.announced, (std::vector<uint32_t>{0x074A79C8}));  // "the Allies win"
+
+  const Round second = PlayRound();
+  ASSERT_EQ(second.frames.size(), first.frames.size());
+  for (int frame = 0; frame < kFrames; ++frame) {
+    EXPECT_EQ(second.frames[frame].roundEnded, first.frames[frame].roundEnded) << frame;
+    EXPECT_EQ(second.frames[frame].levelCompleted, first.frames[frame].levelCompleted) << frame;
+    EXPECT_EQ(second.frames[frame].alliedScore, first.frames[frame].alliedScore) << frame;
+  }
+}
+
+}  // namespace deathmatch_round

@@ -1,0 +1,146 @@
+// The map rotation after each round: the tug of war follows the winner's branch for
+// at most seven levels, a medley plays its entries in turn, a single round ends after
+// its level; indices past the entries end the rotation. The rotation files are read
+// with one flow for the whole document, and a damaged file is refused for the
+// rotation held before.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/CRC32.h"
+#include "core/Services.h"
+#include "core/XmlReader.h"
+#include "script/MapCycle.h"
+#include "tests/core/FileSystemTestSupport.h"
+#include "tests/support/SavedHooks.h"
+
+namespace {
+
+using GameSettings::MapCycle;
+
+uint32_t Crc(const char* name) { return ZQ::CRC32::CalcString(name); }
+
+// The CRCs the advances return, one per winner given.
+std::vector<uint32_t> Advances(MapCycle& cycle, const std::vector<int>& winners) {
+  std::vector<uint32_t> crcs;
+  for (int winner : winners) crcs.push_back(cycle.CallNextLevelAfterWinner(winner));
+  return crcs;
+}
+
+TEST(MapCycleFlow, TugOfWarFollowsTheWinnersBranchAndEndsAtItsEnd) {
+  struct Case {
+    const char* what;
+    std::vector<int> winners;
+    std::vector<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"Allied wins walk the chain 0-1-2, then 255", {1, 1, 1}, {Crc("2_b"), Crc("2_c"), 0}},
+      {"a round without winner takes the Allied branch", {0, 0, 0}, {Crc("2_b"), Crc("2_c"), 0}},
+      {"an Axis win from the first level goes to the fourth", {2, 1}, {Crc("2_d"), 0}},
+      {"an index past the entries ends the rotation", {1, 1, 2}, {Crc("2_b"), Crc("2_c"), 0}},
+  };
+  for (const Case& c : cases) {
+    MapCycle cycle;
+    cycle.AddTOWLevel(0, "2_a", 2, 3, 1);
+    cycle.AddTOWLevel(1, "2_b", 2, 1, 2);
+    cycle.AddTOWLevel(2, "2_c", 2, 200, 255);
+    cycle.AddTOWLevel(3, "2_d", 2, 9, 9);
+    EXPECT_EQ(Advances(cycle, c.winners), c.expected) << c.what;
+    EXPECT_TRUE(cycle.IsFinished()) << c.what;
+  }
+}
+
+TEST(MapCycleFlow, ATugOfWarLoopEndsAfterSevenLevels) {
+  MapCycle cycle;
+  cycle.AddTOWLevel(0, "2_a", 2, 1, 1);
+  cycle.AddTOWLevel(1, "2_b", 2, 0, 0);
+  const std::vector<uint32_t> expected = {Crc("2_b"), Crc("2_a"), Crc("2_b"), Crc("2_a"), Crc("2_b"), Crc("2_a"), 0};
+  EXPECT_EQ(Advances(cycle, std::vector<int>(7, 1)), expected);
+  EXPECT_EQ(cycle.GetLevelsPlayed(), MapCycle::MAX_NUM_LEVELS_PLAYED_IN_CYCLE);
+}
+
+TEST(MapCycleFlow, AMedleyPlaysItsEntriesInTurnAndASingleRoundEnds) {
+  MapCycle medley;
+  medley.AddLevel("2_a", 1, 20);
+  medley.AddLevel("2_b", 2, -1);
+  medley.AddLevel("2_c", 8, 10);
+  EXPECT_EQ(Advances(medley, {1, 2, 1}), (std::vector<uint32_t>{Crc("2_b"), Crc("2_c"), 0}));
+
+  MapCycle full;
+  for (int i = 0; i < MapCycle::kMaxLevels; ++i) full.AddLevel("2_a", 1, -1);
+  EXPECT_EQ(Advances(full, std::vector<int>(9, 1)).back(), 0u);  // nothing after the ninth
+  EXPECT_TRUE(full.IsFinished());
+
+  MapCycle single;
+  single.AddLevel("2_a", 2, -1);
+  EXPECT_EQ(single.GetFlow(), MapCycle::kSingleRound);
+  EXPECT_EQ(single.CallNextLevelAfterWinner(1), 0u);
+  EXPECT_TRUE(single.IsFinished());
+}
+
+TEST(MapCycleFlow, ReplayAndRestartKeepTheLevelThenTheRotationGoesOn) {
+  MapCycle cycle;
+  cycle.AddLevel("2_a", 1, 20);
+  cycle.AddLevel("2_b", 1, 20);
+  cycle.ReplayCurrentLevel();
+  EXPECT_EQ(cycle.CallNextLevelAfterWinner(1), 0u);
+  EXPECT_EQ(cycle.GetCurrentEntry(), 0);
+  EXPECT_EQ(cycle.GetLevelsPlayed(), 0);
+  EXPECT_EQ(cycle.CallNextLevelAfterWinner(1), Crc("2_b"));
+  cycle.RestartInGame();
+  EXPECT_EQ(cycle.GetCurrentEntry(), 0);
+  EXPECT_EQ(cycle.CallNextLevelAfterWinner(1), 0u);  // the restart is consumed
+  EXPECT_EQ(cycle.CallNextLevelAfterWinner(1), Crc("2_b"));
+}
+
+// Reading the first level of a file makes a single round of the rotation; the rest of
+// a medley file is still read as a medley, with its score limits.
+TEST(MapCycleFile, AMedleyFileKeepsItsFlowForEveryLevel) {
+  kestrel::test::SavedHooks saved(kestrel::core::g_services);
+  kestrel::test::TestDisc disc;
+  disc.Write("data/shared/mcmedss.xml",
+             "<MapCycle>\n <Level value='2_2' variation='1'/>\n <Level value='2_2' variation='4'/>\n"
+             " <Level value='2_1' variation='10'/>\n <Level value='2_1' variation='2'/>\n</MapCycle>\n");
+  MapCycle cycle;
+  cycle.SetFlow(MapCycle::kMedley);
+  cycle.SetPreset(3);
+  EXPECT_TRUE(cycle.LoadCycleWithCurrentSettings());
+  ASSERT_EQ(cycle.GetLevelCount(), 4);
+  const int32_t limits[] = {20, 20, 5, -1};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(cycle.GetEntry(i).scoreLimit, limits[i]) << i;
+  EXPECT_EQ(cycle.GetFlow(), MapCycle::kMedley);
+  // Loaded twice: the second load replaces the first instead of adding to it.
+  EXPECT_TRUE(cycle.LoadCycleWithCurrentSettings());
+  EXPECT_EQ(cycle.GetLevelCount(), 4);
+}
+
+TEST(MapCycleFile, ADamagedOrEmptyFileIsRefusedByNameForTheRotationHeldBefore) {
+  kestrel::test::SavedHooks saved(kestrel::core::g_services);
+  kestrel::test::TestDisc disc;
+  disc.Write("data/shared/mctowbob.xml", "<MapCycle>\n <Level value='2_2' variation='2' id='0' nextidaxis=");
+  disc.Write("data/shared/mctowrus.xml", "<MapCycle>\n</MapCycle>\n");
+  const struct {
+    uint8_t preset;
+    const char* message;
+  } cases[] = {
+      {1, "MapCycle: data/shared/mctowbob.xml is missing or damaged; the default rotation is played"},
+      {0, "MapCycle: data/shared/mctowrus.xml holds no level; the default rotation is played"},
+      {2, "MapCycle: data/shared/mctowcus.xml is missing or damaged; the default rotation is played"},
+  };
+  for (const auto& c : cases) {
+    MapCycle cycle;
+    cycle.AddTOWLevel(0, "2_1", 2, 255, 255);
+    cycle.SetPreset(c.preset);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(cycle.LoadCycleWithCurrentSettings());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    EXPECT_EQ(cycle.GetLevelCount(), 1);
+    EXPECT_STREQ(cycle.GetEntry(0).name, "2_1");
+    EXPECT_FALSE(cycle.IsFinished());
+  }
+}
+
+}  // namespace
