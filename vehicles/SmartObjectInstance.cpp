@@ -11,18 +11,23 @@
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CRigidRenderNode.h"
+#include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
+#include "render/IRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ProximityManagement.h"
+#include "scriptobjects/ProximityTracker.h"
 #include "scriptobjects/TriggerObject.h"
 #include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectCollisionListener.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectLOD.h"
 #include "vehicles/SmartObjectManager.h"
+#include "vehicles/SmartObjectSkinnedMesh.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "vehicles/VehicleSteps.h"
 
@@ -53,6 +58,8 @@ Instance::Instance() { Manager::AddInstance(this); }
 
 Instance::~Instance() {
   m_aiTarget.reset();
+  if (m_proximityTracker != nullptr) UnRegisterProximityTracker(m_proximityTracker.get());
+  m_proximityTracker.reset();
   Manager::RemoveInstance(this);
   m_collisionInstance.Destroy();
   ReleaseMesh();
@@ -151,6 +158,7 @@ void Instance::ResetHitPoints() {
 void Instance::UpdateState(const State* state) {
   m_state = state;
   UpdateMeshVisualState(false);
+  UpdateProximityTracking(state);
   UpdateCollisionState(state);
   UpdateMotion(state);
   UpdateAIState(state);
@@ -227,22 +235,43 @@ void Instance::OnRootAnimationEnd() {
   HandleEventOrMessage(end);
 }
 
-void Instance::UpdateMeshVisualState(bool) {
-  // A state draws the static mesh of its level of detail for the camera's distance,
-  // or its own without levels; skinned meshes are not drawn.
-  CStaticMesh* mesh = nullptr;
-  if (m_state != nullptr && !m_state->lodLevels.empty()) UpdateLODLevel();
-  if (m_state != nullptr && m_state->meshType == 1) {
-    mesh = !m_state->lodLevels.empty() ? m_state->lodLevels[static_cast<size_t>(m_currentLOD)]->staticMesh.get()
-                                       : m_state->staticMesh.get();
-  }
-  if (mesh == nullptr) {
+void Instance::UpdateMeshVisualState(bool updateOnly) {
+  const State* state = m_state;
+  const State::LOD* first = state != nullptr && !state->lodLevels.empty() ? state->lodLevels[0] : nullptr;
+  const bool hasMesh = state != nullptr && (state->staticMeshData != nullptr ||
+                                            (first != nullptr && (first->skinnedMesh || first->staticMesh)));
+  if (!hasMesh) {
     ReleaseMesh();
     return;
   }
-  if (mesh == m_staticMesh) return;
-  ReleaseMesh();
-  m_staticMesh = mesh;
+  if (first != nullptr) UpdateLODLevel();
+  const State::LOD* level = first != nullptr ? state->lodLevels[static_cast<size_t>(m_currentLOD)] : nullptr;
+  if (state->meshType == 1) {
+    CStaticMesh* mesh = level != nullptr ? level->staticMesh.get() : state->staticMesh.get();
+    if (mesh == nullptr) {
+      ReleaseMesh();
+    } else if (mesh != m_staticMesh) {
+      ReleaseMesh();
+      UpdateStaticMeshVisualState(*mesh);
+    }
+    return;
+  }
+  CStaticMesh* skinned = level != nullptr ? level->skinnedMesh.get() : nullptr;
+  if ((state->meshType != 2 && state->meshType != 3) || skinned == nullptr) {
+    ReleaseMesh();
+    return;
+  }
+  // A new level's mesh is bound in place: the skeleton and its animation go on.
+  if (m_skinnedMesh == nullptr || m_skinnedMesh->GetMesh() != skinned) UpdateSkinnedMeshVisualState(*skinned);
+  // Entering an animated state (again) starts its animation; staying in it does not.
+  if (!updateOnly && state->meshType == 2 && !state->animationName.empty()) {
+    SetAnimationState(state, state->animationName.c_str(), -1, kAnimationBlendTime);
+  }
+}
+
+void Instance::UpdateStaticMeshVisualState(CStaticMesh& mesh) {
+  m_skinnedMesh.reset();
+  m_staticMesh = &mesh;
   m_staticMesh->EnableLighting((m_state->properties.flags & Properties::kLighting) != 0);
   m_staticMesh->EnableIrradianceLighting((m_state->properties.flags & Properties::kIrradiance) != 0);
   IRenderNode* node = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kRigidRenderNode);
@@ -257,6 +286,44 @@ void Instance::UpdateMeshVisualState(bool) {
   m_renderNode->m_transform = GetTMLocalToWorld();
 }
 
+void Instance::UpdateSkinnedMeshVisualState(CStaticMesh& mesh) {
+  RenderNodeFactory::DeallocateRenderNode(m_renderNode);
+  m_renderNode = nullptr;
+  m_staticMesh = nullptr;
+  const uint16_t flags = m_state->properties.flags;
+  m_dynamicLighting = (flags & Properties::kLighting) != 0;
+  m_irradianceLighting = (flags & Properties::kIrradiance) != 0;
+  if (m_skinnedMesh == nullptr) {
+    AllocInfo label("SmartObject::Instance::UpdateSkinnedMeshVisualState");
+    m_skinnedMesh = std::make_unique<SkinnedMesh>(*this);
+  }
+  // Without a node the mesh is kept undrawn, so the pool is not asked again each frame.
+  if (!m_skinnedMesh->Show(m_state->skeleton, mesh, m_definition->fadeDistance)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: no skinned render node for %s; it is not drawn\n", GetName());
+    return;
+  }
+  if (m_state->meshType == 2) m_skinnedMesh->MakeChoreographer(m_opcodeHandler);
+}
+
+void Instance::UpdateProximityTracking(const State* state) {
+  const bool moves = state != nullptr && state->properties.motion != nullptr;
+  const bool lit = state != nullptr && (state->properties.flags & Properties::kIrradiance) != 0;
+  if (!moves && !lit) {
+    if (m_proximityTracker != nullptr) UnRegisterProximityTracker(m_proximityTracker.get());
+    m_proximityTracker.reset();
+    m_proximityRefresh = false;
+    return;
+  }
+  if (m_proximityTracker == nullptr) {
+    AllocInfo label("SmartObject::Instance::UpdateProximityTracking");
+    m_proximityTracker = std::make_unique<ProximityTracker>();
+    RegisterProximityTracker(m_proximityTracker.get());
+  }
+  m_proximityTracker->Set(this, moves ? ProximityTracker::kNpc : ProximityTracker::kObject);
+  m_proximityTracker->ClearInside();
+  m_proximityRefresh = true;
+}
+
 void Instance::UpdateLODLevel() {
   const CCamera* camera = g_pDrawContext != nullptr ? g_pDrawContext->GetCamera() : nullptr;
   const float distance = camera != nullptr ? camera->GetPosition().Distance(GetPosition()) : 0.0f;
@@ -267,6 +334,20 @@ void Instance::ReleaseMesh() {
   RenderNodeFactory::DeallocateRenderNode(m_renderNode);
   m_renderNode = nullptr;
   m_staticMesh = nullptr;
+  m_skinnedMesh.reset();
+}
+
+IRenderNode* Instance::GetDrawNode() const {
+  if (m_renderNode != nullptr) return m_renderNode;
+  return m_skinnedMesh != nullptr ? m_skinnedMesh->GetRenderNode() : nullptr;
+}
+
+CSkinnedRenderNode* Instance::GetSkinnedRenderNode() const {
+  return m_skinnedMesh != nullptr ? m_skinnedMesh->GetRenderNode() : nullptr;
+}
+
+bool Instance::IsLitByVolumes() const {
+  return m_state != nullptr && (m_state->properties.flags & Properties::kIrradiance) != 0;
 }
 
 void Instance::LeaveCheckpoints() {
@@ -276,35 +357,86 @@ void Instance::LeaveCheckpoints() {
 bool Instance::IsControlledByPhysics() const { return m_state != nullptr && m_state->properties.IsControlledByHavok(); }
 
 void Instance::FadeIn(float time, float delay) {
-  if (m_renderNode != nullptr) m_renderNode->FadeIn(time, delay);
+  if (IRenderNode* node = GetDrawNode()) node->FadeIn(time, delay);
 }
 
 void Instance::FadeOut(float time, float delay) {
-  if (m_renderNode != nullptr) m_renderNode->FadeOut(time, delay);
+  if (IRenderNode* node = GetDrawNode()) node->FadeOut(time, delay);
 }
 
-bool Instance::IsDrawEnabled() const { return m_renderNode != nullptr && m_renderNode->m_drawEnabled != 0; }
+void Instance::FadeIn(float time, float delay, Instance* target, const uint32_t* events, int count) {
+  if (GetDrawNode() == nullptr) return;
+  FadeIn(time, delay);
+  SendEvents(target, events, count);
+}
+
+void Instance::FadeOut(float time, float delay, Instance* target, const uint32_t* events, int count) {
+  if (GetDrawNode() == nullptr) return;
+  FadeOut(time, delay);
+  SendEvents(target, events, count);
+}
+
+void Instance::SendEvents(Instance* target, const uint32_t* events, int count) {
+  if (target == nullptr || events == nullptr) return;
+  for (int i = 0; i < count; ++i) {
+    if (events[i] == 0) continue;
+    SimpleEvent event(events[i]);
+    target->HandleEventOrMessage(event);
+  }
+}
+
+bool Instance::IsDrawEnabled() const {
+  const IRenderNode* node = GetDrawNode();
+  return node != nullptr && node->m_drawEnabled != 0;
+}
 
 void Instance::SobSetDrawEnabled(bool enabled) {
-  if (m_renderNode != nullptr) m_renderNode->m_drawEnabled = enabled ? 1 : 0;
+  if (IRenderNode* node = GetDrawNode()) node->m_drawEnabled = enabled ? 1 : 0;
+}
+
+void Instance::EnterLightVolume(unsigned short id) {
+  IRenderNode* node = GetDrawNode();
+  if (node != nullptr && IsLitByVolumes()) node->EnterLightVolumeRn(id);
+}
+
+void Instance::ExitLightVolume(unsigned short id) {
+  IRenderNode* node = GetDrawNode();
+  if (node != nullptr && IsLitByVolumes()) node->ExitLightVolumeRn(id);
+}
+
+const float* Instance::GetLightVolumeBlock(const CVector3& position) {
+  IRenderNode* node = GetDrawNode();
+  return node != nullptr && IsLitByVolumes() ? node->GetLightVolumeRn(position) : nullptr;
 }
 
 bool Instance::GetAttachPointMatrix(unsigned int id, CMatrix& matrix) {
-  return m_staticMesh != nullptr && m_staticMesh->GetAttachPointMatrix(id, matrix);
+  if (m_staticMesh != nullptr) return m_staticMesh->GetAttachPointMatrix(id, matrix);
+  const CMatrix* joint = GetSkeletonMatrix(FindJoint(static_cast<uint32_t>(id)));
+  if (joint == nullptr) return false;
+  matrix = *joint;
+  return true;
 }
 
 void Instance::BeginUpdate(float dt) {
   SceneNode::BeginUpdate(dt);
-  if (m_renderNode != nullptr) m_renderNode->UpdateFader(dt * kSecondsPerTick);
+  if (m_proximityRefresh && m_proximityTracker != nullptr) {
+    m_proximityTracker->UpdateState();
+    m_proximityRefresh = false;
+  }
+  if (IRenderNode* node = GetDrawNode()) node->UpdateFader(dt * kSecondsPerTick);
   UpdateMeshVisualState(true);
   if (m_staticMesh != nullptr) m_staticMesh->Update(dt);
+  if (GetChoreographer() != nullptr) UpdateAnimation(dt);
+  if (IsLitByVolumes()) {
+    if (IRenderNode* node = GetDrawNode()) node->UpdateLightVolumeRn(dt);
+  }
 }
 
 void Instance::PostUpdate(float dt) {
   SceneNode::PostUpdate(dt);
   ProcessCollisionQueue();
   FollowBody(dt);
-  if (m_renderNode != nullptr) m_renderNode->m_transform = GetTMLocalToWorld();
+  if (IRenderNode* node = GetDrawNode()) node->m_transform = GetTMLocalToWorld();
 }
 
 // ---- Checkpoints ------------------------------------------------------------------------

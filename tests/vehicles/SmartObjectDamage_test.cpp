@@ -2,14 +2,18 @@
 // property, whenever it comes) change nothing, the hit-point thresholds the health
 // falls through send their events highest first (a 100 % threshold on the first
 // damage), a lethal explosion waits for the spawner's delay once, collisions queue up
-// to eight a frame, and the impact sequences of a part are dealt in a shuffled order.
+// to eight a frame, and the impact sequences of a part are dealt in a shuffled order;
+// the opcodes of an instance's clips reach its family or its spawner's groups.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "anim/Opcode.h"
+#include "core/NameCrc.h"
 #include "core/VOP.h"
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
@@ -26,6 +30,7 @@
 #include "tests/support/PlacedObjectsData.h"
 #include "tests/support/PrintChannelOn.h"
 #include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/NamesWithCrc.h"
 #include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectFields.h"
@@ -64,6 +69,8 @@ void Id(LevelStreamResource& record, uint32_t field, const char* name) {
 constexpr uint32_t kBarrelMinimumHitsField = 0x5A5A5A5A;
 const std::string kMinimumHits = "MinHits SOBMinimumHits 0 0 0 0 0x5A5A5A5A=int:5";
 
+constexpr uint32_t kLeverMessage = 0x12345678;
+
 // "Barrel": 100 hit points, minimum damage 5 (from the "SOBMinimumHits" property),
 // thresholds 100 %, 50 % and 25 % whose events lead Whole to Dented, Dented to Cracked
 // and Cracked to Broken; a collision leads Whole to Knocked. Thresholds fired out of
@@ -76,10 +83,13 @@ std::vector<LevelStreamResource> BarrelRecords() {
     threshold.fields.push_back(LevelStreamText(Field::Threshold::kEvent, name));
     records.push_back(threshold);
   }
+  // A message of id 0x12345678 (a clip's opcode argument) knocks the barrel over too.
+  static const std::string lever = kestrel::tools::NameWithCrc("Lever_", kLeverMessage);
   const char* chain[][3] = {{"Whole", "Hit100", "Dented"},
                             {"Dented", "Hit50", "Cracked"},
                             {"Cracked", "Hit25", "Broken"},
-                            {"Whole", "Collided", "Knocked"}};
+                            {"Whole", "Collided", "Knocked"},
+                            {"Whole", lever.c_str(), "Knocked"}};
   for (const auto& [from, event, to] : chain) {
     const std::string name = std::string(from) + "_" + event;
     LevelStreamResource transition = Record(name.c_str(), "SOBStateTransitionType");
@@ -369,6 +379,40 @@ TEST_F(SmartObjectDamageTest, AnimLightKeysBelongToTheirInstanceAndStopsOfUnheld
     ++reports;
   }
   EXPECT_EQ(reports, 2u) << printed;
+}
+
+// A clip's opcode: 0xCB26 sends the message of its argument (the low half first) to
+// the instance's family, 0xCBB1 to 0xCBB4 post it to the groups of the spawner's
+// "GeneratorGroup1" to "GeneratorGroup4" fields; other codes are not handled. The
+// spawner lists its broadcast group under "GeneratorGroup3" only, so the barrel hears
+// what 0xCB26 and 0xCBB3 send, and leaves Whole for Knocked on message 0x12345678.
+TEST_F(SmartObjectDamageTest, OpcodesSendTheirArgumentToTheFamilyOrTheSpawnersGeneratorGroups) {
+  struct Case {
+    uint16_t code;
+    uint32_t argument;
+    bool handled;
+    const char* state;
+  };
+  const Case cases[] = {
+      {0xCB26, kLeverMessage, true, "Knocked"},  {0xCBB3, kLeverMessage, true, "Knocked"},
+      {0xCBB3, 0x56781234, true, "Whole"},       {0xCBB1, kLeverMessage, true, "Whole"},
+      {0xCBB4, kLeverMessage, true, "Whole"},    {0xCBB5, kLeverMessage, false, "Whole"},
+      {0xCB25, kLeverMessage, false, "Whole"},
+  };
+  char groups[96];
+  std::snprintf(groups, sizeof groups, "0xAC016BC1=list:Sparks 0x%08X=list:Sparks", NameCrc("GeneratorGroup3"));
+  for (const Case& c : cases) {
+    SmartObject::Instance* barrel = SpawnedBarrel(groups);
+    ASSERT_NE(barrel, nullptr);
+    ORVO::Character::Opcode opcode{};
+    opcode.type = c.code;
+    opcode.parameterLow = static_cast<uint16_t>(c.argument);
+    opcode.parameterHigh = static_cast<uint16_t>(c.argument >> 16);
+    EXPECT_EQ(barrel->GetOpcodeHandler().Execute(opcode), c.handled) << std::hex << c.code << " " << c.argument;
+    EXPECT_EQ(StateOf(*barrel), c.state) << std::hex << c.code << " " << c.argument;
+    barrel->MarkForDestruction(1);
+    for (int frame = 0; frame < 2; ++frame) CDestructorQueue::Execute();
+  }
 }
 
 }  // namespace smart_object_damage_test
