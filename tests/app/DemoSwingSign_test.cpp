@@ -144,6 +144,18 @@ TEST(DemoSwingSign, TheSignSwingsByItsAnimationAndItsLevelFollowsTheCameraTwiceA
   ASSERT_NE(sign->GetSkinnedRenderNode(), nullptr);
   ASSERT_NE(sign->GetChoreographer(), nullptr);
   EXPECT_TRUE(sign->GetChoreographer()->IsBusy());
+  // A still sign tracks no trigger volumes; the swing door, carried by its recorded
+  // motion, does.
+  EXPECT_EQ(sign->GetProximityTracker(), nullptr);
+  SmartObject::Instance* door = SmartObject::Manager::FindSobByName(ZQ::CRC32::CalcString("SwingDoor"));
+  ASSERT_NE(door, nullptr);
+  EXPECT_NE(door->GetProximityTracker(), nullptr);
+  // A fade with events: the skinned node fades, and the list's non-zero ids reach the
+  // target at once (the door's motion end leads it to rest).
+  const uint32_t events[] = {0, ZQ::CRC32::CalcString("MotionEnded")};
+  sign->FadeOut(0.5f, 0.0f, door, events, 2);
+  EXPECT_TRUE(sign->GetSkinnedRenderNode()->GetFader().WillFade());
+  EXPECT_EQ(door->GetState(), door->GetDefinition()->GetState(1));
   // The state's animation by name; a name the sign's graph lacks is refused.
   EXPECT_TRUE(sign->SetAnimationState(state, "Swing", -1, SmartObject::Instance::kAnimationBlendTime));
   EXPECT_FALSE(sign->SetAnimationState(state, "NoSuchSwing", -1, SmartObject::Instance::kAnimationBlendTime));
