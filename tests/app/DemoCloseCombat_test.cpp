@@ -50,6 +50,7 @@ struct SoldierFrame {
 
 struct CloseCombatFrame {
   CVector3 playerPosition;
+  CVector3 playerFront;  // the way he faces
   float playerHealth = 0.0f;
   std::vector<SoldierFrame> soldiers;  // in placing order
 };
@@ -89,6 +90,7 @@ std::vector<CloseCombatFrame> Play(int frames) {
     if (player == nullptr) break;
     CloseCombatFrame now;
     now.playerPosition = player->GetPosition();
+    player->GetForward(now.playerFront);
     now.playerHealth = player->GetHealth();
     for (CSoldierObject* soldier : soldiers) {
       // A dead soldier's body is left alone: it fades and goes.
@@ -105,7 +107,10 @@ std::vector<CloseCombatFrame> Play(int frames) {
 bool SameFrames(const std::vector<CloseCombatFrame>& a, const std::vector<CloseCombatFrame>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::memcmp(&a[i].playerPosition, &b[i].playerPosition, sizeof(CVector3)) != 0) return false;
+    if (std::memcmp(&a[i].playerPosition, &b[i].playerPosition, sizeof(CVector3)) != 0 ||
+        std::memcmp(&a[i].playerFront, &b[i].playerFront, sizeof(CVector3)) != 0) {
+      return false;
+    }
     if (a[i].playerHealth != b[i].playerHealth || a[i].soldiers.size() != b[i].soldiers.size()) return false;
     for (size_t s = 0; s < a[i].soldiers.size(); ++s) {
       const SoldierFrame& x = a[i].soldiers[s];
@@ -123,11 +128,10 @@ bool SameFrames(const std::vector<CloseCombatFrame>& a, const std::vector<CloseC
 constexpr int kFrames = 420;
 const size_t kGuard = 0;  // the first soldier the level places
 
-// The guard strikes the player, close combat his tactic, and the blow takes the rifle's
-// melee damage off the player's health. Skipped: the demo's melee rig has no entry, so
-// the guard walks onto the player's own spot, pushes him off the rig and never strikes.
-TEST(DemoCloseCombat, TheGuardStrikesThePlayerAtCloseRange) {
-  GTEST_SKIP() << "the demo's melee rig has no entry: the guard pushes the player off it and never strikes";
+// The guard strikes the living player, close combat his tactic, standing before him
+// (the player's melee rig's entry) rather than on his spot, and the blow takes the
+// rifle's melee damage off the player's health; a second run strikes alike.
+TEST(DemoCloseCombat, TheGuardStrikesThePlayerFromInFrontOfHimTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
   const std::vector<CloseCombatFrame> run = Play(kFrames);
   ASSERT_EQ(run.size(), static_cast<size_t>(kFrames));
@@ -144,13 +148,22 @@ TEST(DemoCloseCombat, TheGuardStrikesThePlayerAtCloseRange) {
     }
     const float lost = run[frame - 1].playerHealth - run[frame].playerHealth;
     if (striking && std::fabs(lost - kRifleMeleeDamage) < 0.01f) blowLanded = true;
-    // He strikes only a player who stands within two units of him.
+    // He strikes only a player who stands within two units of him, and strikes from in
+    // front of him, never from the player's own spot.
     if (now.action == WeaponController::kMeleeStrike && run[frame - 1].soldiers[kGuard].action != now.action) {
       EXPECT_LE(run[frame].playerPosition.DistanceXY(run[frame - 1].soldiers[kGuard].position), 2.0f) << frame;
+    }
+    if (striking) {
+      CVector3 towardGuard = now.position - run[frame].playerPosition;
+      towardGuard.z = 0.0f;
+      EXPECT_GE(towardGuard.Length(), 1.0f) << frame;
+      EXPECT_GT(towardGuard.Dot(run[frame].playerFront), 0.0f) << frame;
     }
   }
   EXPECT_TRUE(struck) << "the guard never struck the living player";
   EXPECT_TRUE(blowLanded) << "no blow took the rifle's melee damage";
+  kestrel::test::StartProgramOnDemoDisc();
+  EXPECT_TRUE(SameFrames(Play(kFrames), run)) << "the second run differs";
 }
 
 TEST(DemoCloseCombat, SquadMembersWalkToTheirPlacesWithThePathFinderTwiceAlike) {
