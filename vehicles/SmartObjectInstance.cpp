@@ -7,7 +7,9 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
+#include "objects/LookAtTargets.h"
 #include "objects/MotionDataSceneNode.h"
+#include "objects/SpawnNpc.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CRigidRenderNode.h"
@@ -22,6 +24,7 @@
 #include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/ProximityTracker.h"
 #include "scriptobjects/TriggerObject.h"
+#include "vehicles/LookAtSOBTarget.h"
 #include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectCollisionListener.h"
 #include "vehicles/SmartObjectDefinition.h"
@@ -57,6 +60,12 @@ int32_t SlotIndexOf(const Instance* instance) {
 Instance::Instance() { Manager::AddInstance(this); }
 
 Instance::~Instance() {
+  if (m_lookAtTarget != nullptr) {
+    if (CinematicTools::ILookAtTargetHolder* holder = CinematicTools::ILookAtTargetHolder::s_holder) {
+      holder->Remove(*m_lookAtTarget);
+    }
+    m_lookAtTarget.reset();
+  }
   m_aiTarget.reset();
   if (m_proximityTracker != nullptr) UnRegisterProximityTracker(m_proximityTracker.get());
   m_proximityTracker.reset();
@@ -72,6 +81,7 @@ Instance::~Instance() {
 void Instance::Initialize(uint32_t definitionId, TriggerObject* trigger, int32_t stateIndex) {
   if (trigger == nullptr && m_spawner != nullptr) trigger = m_spawner->GetTrigger();
   m_trigger = trigger;
+  if (trigger != nullptr && trigger->GetProperty().GetBool(NpcProperty::kLookAtTarget)) InitLookAtTarget();
   DefinitionHandler* handler = Manager::GetDefinitionHandler();
   m_definition = handler != nullptr ? handler->GetDefinition(definitionId) : nullptr;
   if (m_definition == nullptr) {
@@ -150,6 +160,12 @@ void Instance::StateTransition(const State::Transition& transition) {
   if (m_blocksNavigation || blocksNow) Manager::UpdateInstances();
   m_blocksNavigation = blocksNow;
 }
+
+void Instance::InitLookAtTarget() {
+  if (m_lookAtTarget == nullptr) m_lookAtTarget = std::make_unique<CinematicTools::LookAtSOBTarget>(*this);
+}
+
+CinematicTools::ILookAtTarget* Instance::GetLookAtTarget() const { return m_lookAtTarget.get(); }
 
 void Instance::ResetHitPoints() {
   if (m_definition != nullptr) m_hitPoints = static_cast<float>(m_definition->maxHitPoints);

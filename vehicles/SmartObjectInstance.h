@@ -56,6 +56,11 @@ namespace ORVO::Character {
 class Skeleton;
 }
 
+namespace CinematicTools {
+class ILookAtTarget;
+class LookAtSOBTarget;
+}
+
 namespace SmartObject {
 
 class CollisionListener;
@@ -177,6 +182,14 @@ class Instance : public SceneNode,
     Instance& m_owner;
   };
   SO_OpcodeHandler& GetOpcodeHandler() { return m_opcodeHandler; }
+
+  // Makes the instance a target of the player's cinematic look-at (once); Initialize
+  // does so when the placing trigger's look-at property is set.
+  void InitLookAtTarget();
+  // Null unless InitLookAtTarget made one; the instance owns it.
+  CinematicTools::ILookAtTarget* GetLookAtTarget() const;
+  void SetLookAtTargetUsed() { m_lookAtTargetUsed = true; }
+  bool IsLookAtTargetUsed() const { return m_lookAtTargetUsed; }
   float GetHitPoints() const { return m_hitPoints; }
   bool IsDrawEnabled() const;
   void SobSetDrawEnabled(bool enabled);
@@ -308,6 +321,8 @@ class Instance : public SceneNode,
   SO_OpcodeHandler m_opcodeHandler{*this};
   std::unique_ptr<ProximityTracker> m_proximityTracker;
   bool m_proximityRefresh = false;
+  std::unique_ptr<CinematicTools::LookAtSOBTarget> m_lookAtTarget;
+  bool m_lookAtTargetUsed = false;
   int32_t m_collisionId = CLSN_ID_NONE;
   TriggerObject* m_trigger = nullptr;
   SpawnSmartObject* m_spawner = nullptr;

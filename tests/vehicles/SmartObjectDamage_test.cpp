@@ -3,7 +3,8 @@
 // falls through send their events highest first (a 100 % threshold on the first
 // damage), a lethal explosion waits for the spawner's delay once, collisions queue up
 // to eight a frame, and the impact sequences of a part are dealt in a shuffled order;
-// the opcodes of an instance's clips reach its family or its spawner's groups.
+// the opcodes of an instance's clips reach its family or its spawner's groups; a
+// trigger's look-at property makes the instance a look-at target.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "anim/Opcode.h"
+#include "objects/LookAtTargets.h"
 #include "core/NameCrc.h"
 #include "core/VOP.h"
 #include "game/CheckpointMgr.h"
@@ -413,6 +415,44 @@ TEST_F(SmartObjectDamageTest, OpcodesSendTheirArgumentToTheFamilyOrTheSpawnersGe
     barrel->MarkForDestruction(1);
     for (int frame = 0; frame < 2; ++frame) CDestructorQueue::Execute();
   }
+}
+
+// The placing trigger's look-at property makes the instance a look-at target: it
+// answers with the spawner's script object, the instance's place and its used flag;
+// the instance takes it out of the holder's hands when it goes. Without the property
+// there is none.
+TEST_F(SmartObjectDamageTest, ATriggersLookAtPropertyMakesTheInstanceALookAtTarget) {
+  struct Holder : CinematicTools::ILookAtTargetHolder {
+    void Remove(CinematicTools::ILookAtTarget& target) override { removed.push_back(&target); }
+    std::vector<CinematicTools::ILookAtTarget*> removed;
+  } holder;
+  CinematicTools::ILookAtTargetHolder* const saved = CinematicTools::ILookAtTargetHolder::s_holder;
+  CinematicTools::ILookAtTargetHolder::s_holder = &holder;
+  for (const bool lookAt : {false, true}) {
+    SmartObject::Instance* barrel = SpawnedBarrel(lookAt ? "0x2E477EDF=int:1" : "");
+    ASSERT_NE(barrel, nullptr);
+    CinematicTools::ILookAtTarget* target = barrel->GetLookAtTarget();
+    EXPECT_EQ(target != nullptr, lookAt);
+    if (target != nullptr) {
+      EXPECT_TRUE(target->IsValid());
+      EXPECT_NE(target->GetBSObject(), nullptr);
+      EXPECT_EQ(target->GetBSObject(), barrel->GetSpawner()->GetBSObject());
+      CVector3 position;
+      target->GetPosition(position);
+      EXPECT_FLOAT_EQ(position.x, 5.0f);
+      EXPECT_FLOAT_EQ(position.y, 6.0f);
+      EXPECT_FALSE(barrel->IsLookAtTargetUsed());
+      target->SetLookAtTargetUsed();
+      EXPECT_TRUE(barrel->IsLookAtTargetUsed());
+    }
+    barrel->MarkForDestruction(1);
+    for (int frame = 0; frame < 2; ++frame) CDestructorQueue::Execute();
+    EXPECT_EQ(holder.removed.size(), lookAt ? 1u : 0u);
+    if (lookAt && !holder.removed.empty()) {
+      EXPECT_EQ(holder.removed[0], target);
+    }
+  }
+  CinematicTools::ILookAtTargetHolder::s_holder = saved;
 }
 
 }  // namespace smart_object_damage_test
