@@ -20,7 +20,8 @@ DEMO_FRAMES ?= $(shell echo $$(( $(DEMO_LEVEL_FRAMES) * 2 )))
 DEMO_FRAME_DIR = build/demo-frames
 DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 # Headless, the demo plays an input file: the player answers the start-up reminders,
-# fires a shot in the first level and walks and looks round the second.
+# plays the start of the first level's mission (a shot on the way) and walks and looks
+# round the second.
 DEMO_INPUT = $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--input demo/demo_input.txt)
 DEMO_ARGS ?=
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON

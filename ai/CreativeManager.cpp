@@ -2,12 +2,14 @@
 
 #include <new>
 
+#include "ai/AnimationTactic.h"
 #include "ai/DeathFromAboveTactic.h"
 #include "ai/DistanceBasedLocomotionICSTactic.h"
 #include "ai/FixedFireIdleTactic.h"
 #include "ai/LocomotionICSTactic.h"
 #include "ai/LowResolutionAmbientICS.h"
 #include "ai/StandAndFireICSTactic.h"
+#include "ai/StayOnMMGTactic.h"
 #include "ai/VanishOnArrivalTactic.h"
 
 namespace AI::Creative {
@@ -31,6 +33,10 @@ class ManagerPrivate final : public Manager {
         return DeathFromAboveTactic::GetInstance();
       case LowResolutionAmbientICS::kRegistryKey:
         return LowResolutionAmbientICS::GetInstance();
+      case StayOnMMGTactic::kRegistryKey:
+        return StayOnMMGTactic::GetInstance();
+      case AnimationTactic::kRegistryKey:
+        return AnimationTactic::GetInstance();
       default:
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "ai/CreativeManager.h"
 #include "ai/CreativeRigPoint.h"
 #include "ai/GpsManager.h"
+#include "ai/IRigCollection.h"
 #include "ai/IRigInstance.h"
 #include "ai/ICSPoint.h"
 #include "ai/MMGManager.h"
@@ -17,6 +18,7 @@
 #include "ai/PlayerICSPoint.h"
 #include "ai/PlayerSquad.h"
 #include "ai/RigManager.h"
+#include "ai/CVehicleAI.h"
 #include "ai/SmartObjectTargetable.h"
 #include "ai/SoldierAgent.h"
 #include "ai/TacticManager.h"
@@ -27,8 +29,11 @@
 #include "objects/EncounterManager.h"
 #include "objects/HotSpotManager.h"
 #include "objects/ObjectSteps.h"
+#include "scene/CScene.h"
 #include "scene/SceneSteps.h"
 #include "scriptobjects/ScriptObjectSteps.h"
+#include "scriptobjects/TriggerObject.h"
+#include "vehicles/SmartObjectInstance.h"
 #include "vehicles/VehicleSteps.h"
 
 namespace AI {
@@ -61,6 +66,31 @@ RuntimeRig::IRigInstance* CreateHotSpotRig(uint32_t kind, const CVector3& positi
 
 void DestroyHotSpotRig(RuntimeRig::IRigInstance* rig) {
   if (RuntimeRig::RigManager* rigs = RuntimeRig::RigManager::GetSingleton()) rigs->DestroyRig(rig);
+}
+
+// A smart object's rig collection rides on it and reports to it.
+SceneNode* MakeSmartObjectRigs(SmartObject::Instance& owner, uint32_t type) {
+  RuntimeRig::RigManager* rigs = RuntimeRig::RigManager::GetSingleton();
+  RuntimeRig::IRigCollection* collection = rigs != nullptr ? rigs->CreateCollection(type) : nullptr;
+  SceneNode* node = collection != nullptr ? collection->GetSceneNode() : nullptr;
+  if (node == nullptr) {
+    if (collection != nullptr) rigs->DestroyCollection(collection);
+    return nullptr;
+  }
+  CScene::g_scene.Attach(*node, owner, InheritFromParent::All, KeepTransform::Local, CMatrix(true));
+  CMatrix placed = owner.GetTMLocalToWorld();
+  if (const TriggerObject* trigger = owner.GetTrigger()) trigger->GetMatrix(placed);
+  collection->SetLocalToWorld(placed);
+  collection->SetFlags(RuntimeRig::IRigCollection::kLevelCollectionFlag);
+  collection->SetEventReceiver(owner.GetEventReceiver());
+  return node;
+}
+
+void DestroySmartObjectRigs(SceneNode& node) {
+  RuntimeRig::RigManager* rigs = RuntimeRig::RigManager::GetSingleton();
+  if (RuntimeRig::IRigCollection* collection = node.GetRigCollection(); collection != nullptr && rigs != nullptr) {
+    rigs->DestroyCollection(collection);
+  }
 }
 
 }  // namespace
@@ -97,8 +127,11 @@ void GlobalAI::InitClass() {
   kestrel::objects::g_steps.isInPlayerSquad = &IsInPlayerSquad;
   kestrel::objects::g_steps.createHotSpotRig = &CreateHotSpotRig;
   kestrel::objects::g_steps.destroyHotSpotRig = &DestroyHotSpotRig;
+  kestrel::vehicles::g_steps.makeRigCollection = &MakeSmartObjectRigs;
+  kestrel::vehicles::g_steps.destroyRigCollection = &DestroySmartObjectRigs;
   InstallSoldierAgents();
   SmartObject::Targetable::Install();
+  CVehicleAI::Install();
 }
 
 void GlobalAI::InstallSoldierAgents() { SoldierAgent::Install(); }

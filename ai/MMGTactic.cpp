@@ -38,17 +38,6 @@ namespace {
 alignas(MMGTactic) unsigned char s_storage[sizeof(MMGTactic)];
 MMGTactic* s_instance = nullptr;
 
-// The soldier's squad place; where he stands in no squad.
-CVector3 MicroObjectiveOf(SoldierAI* soldier) {
-  CVector3 place = soldier->GetPosition();
-  if (const GpsMemberController* member = soldier->GetSquadMemberController()) member->GetMicroObjective(place);
-  return place;
-}
-
-float SquadProperty(SoldierAI* soldier, int property) {
-  return GpsMemberController::PropertyOf(soldier->GetSquadMemberController(), property);
-}
-
 bool IsMMGRig(const IRigInstance* rig) {
   return rig != nullptr && (rig->GetFlags() & AI::RuntimeRig::Protocols::kMountedGun) != 0;
 }
@@ -58,6 +47,16 @@ void StartTimers(SoldierAI* soldier) {
 }
 
 }  // namespace
+
+CVector3 MMGTactic::MicroObjectiveOf(SoldierAI* soldier) {
+  CVector3 place = soldier->GetPosition();
+  if (const GpsMemberController* member = soldier->GetSquadMemberController()) member->GetMicroObjective(place);
+  return place;
+}
+
+float MMGTactic::SquadProperty(SoldierAI* soldier, int property) {
+  return GpsMemberController::PropertyOf(soldier->GetSquadMemberController(), property);
+}
 
 MMGTactic* MMGTactic::GetInstance() {
   if (s_instance == nullptr) s_instance = new (s_storage) MMGTactic(kName);

@@ -70,6 +70,10 @@ class MMGTactic : public ITactic {
 
  protected:
   explicit MMGTactic(const char* name) : ITactic(name) {}
+  // The soldier's squad place; where he stands in no squad.
+  static CVector3 MicroObjectiveOf(SoldierAI* soldier);
+  // A property of the soldier's squad (its default in no squad).
+  static float SquadProperty(SoldierAI* soldier, int property);
 };
 
 }  // namespace AI

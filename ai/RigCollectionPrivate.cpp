@@ -13,6 +13,8 @@ void RigCollectionSceneNode::BeginUpdate(float dt) {
   if (m_collection != nullptr) m_collection->SetLocalToWorld(GetTMLocalToWorld());
 }
 
+IRigCollection* RigCollectionSceneNode::GetRigCollection() const { return m_collection; }
+
 RigCollectionPrivate::~RigCollectionPrivate() {
   if (m_sceneNode != nullptr) {
     m_sceneNode->ForgetCollection();

@@ -23,6 +23,7 @@ class RigCollectionSceneNode : public SceneNode {
   ~RigCollectionSceneNode() override;
   void BeginUpdate(float dt) override;
   void Destroy() override { delete this; }
+  IRigCollection* GetRigCollection() const override;
   // The collection goes first: the node no longer places it.
   void ForgetCollection() { m_collection = nullptr; }
 

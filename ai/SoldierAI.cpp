@@ -321,11 +321,15 @@ ORVO::Anim::Pose::CharacterState* SoldierAI::GetCharacterState() {
   return body != nullptr ? &body->GetAnimationController().GetChoreographer().GetCharacterState() : nullptr;
 }
 
+// A soldier sees from between his eyes; a body without eyes sees from where others see
+// him (his own seen location, as his targeting does), never from his feet, whose sight
+// lines would start in the floor and find every view blocked.
 CVector3 SoldierAI::GetVisionPoint() const {
   if (m_node == nullptr) return CVector3{0.0f, 0.0f, 0.0f};
   const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(m_node);
   CMatrix look;
   if (soldier != nullptr && soldier->GetLookMatrix(look)) return look.GetPos();
+  if (const TargetableObject* self = m_targeting.GetOwnerTarget()) return self->GetVisualAimLocation(this);
   return m_node->GetTMLocalToWorld().GetPos();
 }
 

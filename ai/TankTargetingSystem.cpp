@@ -14,3 +14,7 @@ void TankTargetingSystem::ComputeBestTargetPrivate() {
   HoldWinner(winner, best);
   if (best == 0.0f) DropCurrentTarget();
 }
+
+const SceneNode* TankTargetingSystem::GetAgentGameObject() const {
+  return m_vehicleBody != nullptr ? m_vehicleBody : TargetingSystem::GetAgentGameObject();
+}

@@ -6,6 +6,7 @@
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
 #include "ai/SoldierAI.h"
+#include "ai/StayOnMMGTactic.h"
 #include "core/CMatrix.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
@@ -272,6 +273,9 @@ bool TargetingSystem::AcceptsThreat(const TargetableObject* threat, AI::ThreatTy
   if (!(threat->GetHealth() > 0.0f) || !DoesTargetGroupMatch(threat)) return false;
   const int32_t range = ComputeTargetRange(threat);
   if (range > kRangeNear) return false;
+  // A soldier kept on his mounted gun stays on it when an enemy comes close.
+  const ITactic* tactic = m_pAgent != nullptr ? m_pAgent->GetCurrentTactic() : nullptr;
+  if (tactic != nullptr && tactic->GetNameCrc() == NameCrc(AI::Creative::StayOnMMGTactic::kName)) return false;
   // A current target at least as close blocks the interrupt.
   const TargetableObject* current = m_currentTarget.Get();
   return current == nullptr || ComputeTargetRange(current) > range;

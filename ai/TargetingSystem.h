@@ -141,7 +141,7 @@ class TargetingSystem {
   AgentView LookOfAgent() const;
   AgentView CurrentView() const { return m_selectionView != nullptr ? *m_selectionView : LookOfAgent(); }
   // The scene node sight rays pass through: the agent's own body.
-  const SceneNode* GetAgentGameObject() const;
+  virtual const SceneNode* GetAgentGameObject() const;
   // Lets the current target go.
   void DropCurrentTarget();
   // Takes an accepted threat as an interrupt unless an active one outweighs it.

@@ -13,6 +13,7 @@
 #include "anim/Skeleton.h"
 #include "anim/SpeedRepresentation.h"
 #include "anim/data/PoseBuffer.h"
+#include "core/Print.h"
 
 namespace {
 
@@ -28,6 +29,13 @@ AnimTask::~AnimTask() { delete m_playback; }
 
 TaskList::~TaskList() {
   for (AnimTask* task : m_tasks) delete task;
+}
+
+bool TaskList::AddTask(AnimTask* task) {
+  if (m_tasks.push_back(task)) return true;
+  PRINT_string(PRINT_CHANNEL_ALERT, "TaskList: a plan of more than %d animation tasks is cut\n",
+               static_cast<int>(m_tasks.capacity()));
+  return false;
 }
 
 bool AnimTask::SetAnimation(const LocomotionData* clip) {

@@ -6,13 +6,13 @@
 // that switches from the incoming to the outgoing leg at the pivot. Distances are world
 // units along the path; times seconds. Main thread only.
 
-#include <vector>
-
 #include "anim/LocomotionTypes.h"
+#include "anim/MotionPlanning.h"
 #include "anim/Task.h"
 #include "core/CVector2.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "core/FixedList.h"
 #include "core/MathFun.h"
 
 namespace ORVO::Character {
@@ -115,10 +115,12 @@ class TaskList {
   TaskList(const TaskList&) = delete;
   TaskList& operator=(const TaskList&) = delete;
   ~TaskList();
-  void AddTask(AnimTask* task) { m_tasks.push_back(task); }
-  std::vector<AnimTask*>& Tasks() { return m_tasks; }
-  const std::vector<AnimTask*>& Tasks() const { return m_tasks; }
+  using List = FixedList<AnimTask*, kMaxPlannedClips>;
+  // False, the task not taken, when the list is full.
+  bool AddTask(AnimTask* task);
+  List& Tasks() { return m_tasks; }
+  const List& Tasks() const { return m_tasks; }
 
  private:
-  std::vector<AnimTask*> m_tasks;
+  List m_tasks;
 };

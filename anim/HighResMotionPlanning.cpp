@@ -70,7 +70,7 @@ void HighResMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint& s
   ORVO::Anim::Pose::Choreographer& choreographer = controller.GetChoreographer();
   choreographer.StartUse();
   m_plan.GenerateAnimTaskList(m_tasks);
-  std::vector<AnimTask*>& tasks = m_tasks.Tasks();
+  TaskList::List& tasks = m_tasks.Tasks();
   const float total = m_path.GetTotalLength();
   for (size_t i = 0; i < tasks.size(); ++i) {
     tasks[i]->SetElapsed(0.0f);
@@ -91,7 +91,7 @@ void HighResMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint& s
 }
 
 void HighResMotionPlanning::SetupStartAndEndAimDirectionConstraints() {
-  const std::vector<AnimTask*>& tasks = m_tasks.Tasks();
+  const TaskList::List& tasks = m_tasks.Tasks();
   if (tasks.empty()) return;
   const float total = m_path.GetTotalLength();
   const float endSpeed = m_speeds.GetSpeedFromDistance(total);
@@ -143,7 +143,7 @@ void HighResMotionPlanning::CheckForHit() {
 
 bool HighResMotionPlanning::Play(float seconds, SoldierAnimationController& controller, CVector3& position,
                                  float& heading) {
-  std::vector<AnimTask*>& tasks = m_tasks.Tasks();
+  TaskList::List& tasks = m_tasks.Tasks();
   if (m_current >= tasks.size()) return true;
   const float startBlendWeight = m_startBlend ? m_startBlendLeft / kStartBlendTime : 0.0f;
   const bool lastTask = m_current + 1 == tasks.size();

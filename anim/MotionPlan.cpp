@@ -8,6 +8,7 @@
 #include "anim/LocomotionHeadings.h"
 #include "anim/MotionPlanning.h"
 #include "anim/PathRepresentation.h"
+#include "core/Print.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ const char* ConvertLocomotionTypeToString(LOCOMOTION_TYPE type) {
   }
 }
 
-SpeedBucket* AddStepToMostWorthyBucket(std::vector<SpeedBucket>& buckets, float& length) {
+SpeedBucket* AddStepToMostWorthyBucket(SpeedBucketList& buckets, float& length) {
   const LocomotionBank& bank = LocomotionBank::GetInstance();
   SpeedBucket* best = nullptr;
   float bestFill = 0.0f;
@@ -87,7 +88,12 @@ MotionPlan::~MotionPlan() {
 
 void MotionPlan::Erase(size_t index) {
   delete m_plans[index];
-  m_plans.erase(m_plans.begin() + static_cast<std::ptrdiff_t>(index));
+  m_plans.erase(index);
+}
+
+void MotionPlan::Add(MotionSubPlan* plan) {
+  if (plan == nullptr) return;
+  if (!m_plans.push_back(plan)) delete plan;
 }
 
 CORE_POSE MotionPlan::EndClass(bool given, uint32_t corePose) {
@@ -156,8 +162,8 @@ void MotionPlan::RemoveUnachieveableTurns(const PathRepresentation& path) {
   }
 }
 
-std::vector<int> MotionPlan::LockedNodes() const {
-  std::vector<int> nodes;
+NodeList MotionPlan::LockedNodes() const {
+  NodeList nodes;
   for (const MotionSubPlan* plan : m_plans) {
     if (!plan->IsStep() && plan->type != LT_ENTRY && plan->type != LT_EXIT) nodes.push_back(plan->node);
   }
@@ -166,22 +172,23 @@ std::vector<int> MotionPlan::LockedNodes() const {
 
 void MotionPlan::SolveStretch(int fromNode, int toNode, MotionSubPlan* before, MotionSubPlan* after,
                               const SpeedRepresentation& speeds, const PathRepresentation& path,
-                              std::vector<MotionSubPlan*>& out) {
-  std::vector<SpeedBucket> buckets;
+                              SubPlanList& out) {
+  SpeedBucketList buckets;
   speeds.GetWalkRunBuckets(fromNode, toNode, buckets, path);
   SolveBuckets(path.GetNodeDistance(toNode) - path.GetNodeDistance(fromNode), buckets, before, after, out);
 }
 
 void MotionPlan::DetermineFootSteps(const SpeedRepresentation& speeds, const PathRepresentation& path) {
   const int lastNode = path.GetPrimitiveCount();
-  std::vector<MotionSubPlan*> keys;
-  keys.swap(m_plans);
+  KeyPlanList keys;
+  for (MotionSubPlan* key : m_plans) keys.push_back(key);
+  m_plans.clear();
   if (keys.empty()) {
     SolveStretch(0, lastNode, nullptr, nullptr, speeds, path, m_plans);
   } else {
     if (keys.front()->node != 0) SolveStretch(0, keys.front()->node, nullptr, keys.front(), speeds, path, m_plans);
     for (size_t i = 0; i < keys.size(); ++i) {
-      m_plans.push_back(keys[i]);
+      Add(keys[i]);
       if (i + 1 < keys.size()) SolveStretch(keys[i]->node, keys[i + 1]->node, keys[i], keys[i + 1], speeds, path, m_plans);
     }
     if (keys.back()->node < lastNode) SolveStretch(keys.back()->node, lastNode, keys.back(), nullptr, speeds, path, m_plans);
@@ -190,8 +197,8 @@ void MotionPlan::DetermineFootSteps(const SpeedRepresentation& speeds, const Pat
   AssignLeftAndRightFootToPlans();
 }
 
-void MotionPlan::SolveBuckets(float span, std::vector<SpeedBucket>& buckets, MotionSubPlan* before,
-                              MotionSubPlan* after, std::vector<MotionSubPlan*>& out) {
+void MotionPlan::SolveBuckets(float span, SpeedBucketList& buckets, MotionSubPlan* before,
+                              MotionSubPlan* after, SubPlanList& out) {
   if (buckets.empty()) return;
   float remaining = span;
   if (before != nullptr) {
@@ -234,6 +241,11 @@ void MotionPlan::SolveBuckets(float span, std::vector<SpeedBucket>& buckets, Mot
   const LocomotionBank& bank = LocomotionBank::GetInstance();
   for (const SpeedBucket& bucket : buckets) {
     for (int i = 0; i < bucket.stepCount; ++i) {
+      if (out.full()) {
+        PRINT_string(PRINT_CHANNEL_ALERT, "MotionPlan: a path of more than %d clips is cut\n",
+                     static_cast<int>(out.capacity()));
+        return;
+      }
       MotionSubPlan* step = new MotionSubPlan(-1, LT_MOVE, bucket.gait, CP_MOVING);
       if (step == nullptr) continue;
       step->stepLength = bank.GetStepLength(bucket.gait) * ratio;
@@ -242,7 +254,7 @@ void MotionPlan::SolveBuckets(float span, std::vector<SpeedBucket>& buckets, Mot
   }
 }
 
-void MotionPlan::PairStepsWithoutPhaseAdjust(float span, std::vector<SpeedBucket>& buckets, bool before, bool after,
+void MotionPlan::PairStepsWithoutPhaseAdjust(float span, SpeedBucketList& buckets, bool before, bool after,
                                              float& remaining, float& ratio) {
   const LocomotionBank& bank = LocomotionBank::GetInstance();
   for (size_t i = 0; i < buckets.size(); ++i) {
@@ -348,10 +360,6 @@ void MotionPlan::GenerateAnimTaskList(TaskList& tasks) const {
         break;
     }
     if (task == nullptr) continue;
-    if (clip == nullptr || !task->SetAnimation(clip)) {
-      delete task;
-      continue;
-    }
-    tasks.AddTask(task);
+    if (clip == nullptr || !task->SetAnimation(clip) || !tasks.AddTask(task)) delete task;
   }
 }

@@ -7,11 +7,10 @@
 // clip, one per pair of steps (a gait cycle), one per unpaired step (a phase-adjust
 // clip). Distances are world units along the path. Main thread only.
 
-#include <vector>
-
 #include "anim/LocomotionTypes.h"
 #include "anim/SpeedRepresentation.h"
 #include "core/ClassAllocation.h"
+#include "core/FixedList.h"
 #include "core/MathFun.h"
 
 class EndWayPoint;
@@ -48,12 +47,17 @@ struct MotionSubPlan {
   bool foot = false;  // the step begins a gait cycle
 };
 
+// A path's planned clips in order; at most one key clip a node.
+using SubPlanList = FixedList<MotionSubPlan*, kMaxPlannedClips>;
+using KeyPlanList = FixedList<MotionSubPlan*, kMaxWayPoints>;
+using NodeList = FixedList<int, kMaxWayPoints>;
+
 // The display text of a clip type ("" for a value without one).
 const char* ConvertLocomotionTypeToString(LOCOMOTION::LOCOMOTION_TYPE type);
 
 // Adds a step to the bucket whose steps fill it least (the earlier on a tie); the
 // step's length out. Null without buckets.
-SpeedBucket* AddStepToMostWorthyBucket(std::vector<SpeedBucket>& buckets, float& length);
+SpeedBucket* AddStepToMostWorthyBucket(SpeedBucketList& buckets, float& length);
 
 class MotionPlan {
  public:
@@ -78,32 +82,33 @@ class MotionPlan {
                                      const StartWayPoint& start, const EndWayPoint& end);
   void RemoveUnachieveableTurns(const PathRepresentation& path);
   // The key clips' nodes that the path keeps unsmoothed (all but entries and exits).
-  std::vector<int> LockedNodes() const;
+  NodeList LockedNodes() const;
   void DetermineFootSteps(const SpeedRepresentation& speeds, const PathRepresentation& path);
   // One stretch of the span between the key clips before and after (either may be
-  // null): its steps appended to out.
-  void SolveBuckets(float span, std::vector<SpeedBucket>& buckets, MotionSubPlan* before, MotionSubPlan* after,
-                    std::vector<MotionSubPlan*>& out);
+  // null): its steps appended to out. Steps past out's capacity are left out, with a
+  // message.
+  void SolveBuckets(float span, SpeedBucketList& buckets, MotionSubPlan* before, MotionSubPlan* after,
+                    SubPlanList& out);
   // Without a clip for an unpaired step of a gait, each bucket of that gait takes an
   // even number of steps (one more or one fewer, whichever fits the span better), so
   // that whole gait cycles fill it; the unfilled remainder and the scale out.
-  static void PairStepsWithoutPhaseAdjust(float span, std::vector<SpeedBucket>& buckets, bool before, bool after,
+  static void PairStepsWithoutPhaseAdjust(float span, SpeedBucketList& buckets, bool before, bool after,
                                           float& remaining, float& ratio);
   void FillInStartAndEndPathDistances();
   void AssignLeftAndRightFootToPlans();
-  // The animation tasks; a clip the bank lacks gets no task.
+  // The animation tasks; a clip the bank lacks gets no task, nor one past the list's
+  // capacity (with a message).
   void GenerateAnimTaskList(TaskList& tasks) const;
 
-  void Add(MotionSubPlan* plan) {
-    if (plan != nullptr) m_plans.push_back(plan);
-  }
-  const std::vector<MotionSubPlan*>& Plans() const { return m_plans; }
+  // A key clip; one past the list's capacity is dropped.
+  void Add(MotionSubPlan* plan);
+  const SubPlanList& Plans() const { return m_plans; }
 
  private:
   void Erase(size_t index);
   void SolveStretch(int fromNode, int toNode, MotionSubPlan* before, MotionSubPlan* after,
                     const SpeedRepresentation& speeds, const PathRepresentation& path,
-                    std::vector<MotionSubPlan*>& out);
+                    SubPlanList& out);
 
-  std::vector<MotionSubPlan*> m_plans;  // owned
+  SubPlanList m_plans;  // owned
 };

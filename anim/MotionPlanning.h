@@ -86,6 +86,9 @@ class MiddleWayPoint {
 inline constexpr std::size_t kMaxWayPoints = 64;
 // The middle points of a path in order (not owned).
 using MiddleWayPointList = FixedList<MiddleWayPoint*, kMaxWayPoints - 2>;
+// The most clips the high-resolution planner lays along one path (key clips and gait
+// steps), and so the most animation tasks: a path of about 600 units at a walk.
+inline constexpr std::size_t kMaxPlannedClips = 1024;
 
 struct RepathInfo {
   CVector3 currentPosition{0.0f, 0.0f, 0.0f};

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 #include "anim/LocomotionHeadings.h"
+#include "core/Print.h"
 
 namespace {
 
@@ -12,8 +14,9 @@ float Length(const CVector2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 // The piece of a chain that holds a distance: the first whose length the distance does
 // not pass; the last piece takes whatever is left.
-template <typename Piece, typename LengthOf>
-Piece* FindPiece(const std::vector<Piece*>& pieces, float distance, float& remaining, LengthOf lengthOf) {
+template <typename Pieces, typename LengthOf>
+auto FindPiece(const Pieces& pieces, float distance, float& remaining, LengthOf lengthOf)
+    -> std::remove_cvref_t<decltype(pieces[0])> {
   remaining = distance;
   for (size_t i = 0; i < pieces.size(); ++i) {
     const float length = lengthOf(*pieces[i]);
@@ -80,6 +83,7 @@ bool LinearPathPrimitive::Smooth() {
   if (Length(exit - p0) < reach) p1 = exit;
   FindCapsuleIntersectionFromCenter(p3, p0, endTangent + UTIL::kPi, kCapsuleRadius, exit);
   if (Length(p3 - exit) < reach) p2 = exit;
+  if (m_subPrimitives.full()) return false;
   BezierPathPrimitive* piece = new BezierPathPrimitive(BezierCurve(p0, p1, p2, p3));
   if (piece == nullptr) return false;
   m_subPrimitives.push_back(piece);
@@ -120,6 +124,11 @@ bool PathRepresentation::Build(const StartWayPoint& start, const MiddleWayPointL
     const CVector2 from = previous;
     previous = next;
     if (Length(next - from) == 0.0f) return true;
+    if (m_primitives.full()) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "PathRepresentation: a path of more than %d legs is cut\n",
+                   static_cast<int>(m_primitives.capacity()));
+      return false;
+    }
     LinearPathPrimitive* leg = new LinearPathPrimitive(from, next);
     if (leg == nullptr) return false;
     m_primitives.push_back(leg);
@@ -191,6 +200,10 @@ bool PathRepresentation::QueryNextNode(int& node, bool& isStart, bool& isEnd, fl
   }
   ++m_cursor;
   return true;
+}
+
+void PathRepresentation::AddLockedNode(int node) {
+  if (std::find(m_lockedNodes.begin(), m_lockedNodes.end(), node) == m_lockedNodes.end()) m_lockedNodes.push_back(node);
 }
 
 void PathRepresentation::FillInLockedNodeInfo() {

@@ -5,12 +5,10 @@
 // is the sum of the lengths of the legs before it. Distances are world units along the
 // path; headings follow anim/LocomotionHeadings.h. Main thread only.
 
-#include <memory>
-#include <vector>
-
 #include "anim/BezierPathPrimitive.h"
 #include "anim/MotionPlanning.h"
 #include "core/CVector2.h"
+#include "core/FixedList.h"
 
 // One leg between two way points.
 class LinearPathPrimitive : public PathPrimitive {
@@ -30,7 +28,8 @@ class LinearPathPrimitive : public PathPrimitive {
   float GetOwnOrientation() const;
 
   // Builds the leg's Bézier from its tangents; a leg locked at both ends stays
-  // straight. False when the Bézier cannot be allocated (the leg then stays straight).
+  // straight. False when the Bézier cannot be allocated, or the leg has its Bézier
+  // already (the leg then keeps what it has).
   bool Smooth();
 
   const CVector2& GetStart() const { return m_start; }
@@ -73,7 +72,7 @@ class LinearPathPrimitive : public PathPrimitive {
   bool m_endLocked = false;
   float m_startTangent = 0.0f;
   float m_endTangent = 0.0f;
-  std::vector<BezierPathPrimitive*> m_subPrimitives;  // owned
+  FixedList<BezierPathPrimitive*, 1> m_subPrimitives;  // owned
 };
 
 // Where a ray from a along the heading leaves the capsule of the radius around the
@@ -116,7 +115,7 @@ class PathRepresentation {
 
   // Nodes where a turn clip is placed: the legs leave and arrive there along their
   // own direction.
-  void AddLockedNode(int node) { m_lockedNodes.push_back(node); }
+  void AddLockedNode(int node);
   void FillInLockedNodeInfo();
   // Locks the legs at the locked nodes and gives every free leg end its tangent:
   // the corner's bisector, or the start or end way point's heading when given.
@@ -127,7 +126,7 @@ class PathRepresentation {
   void RemapPathDistance(float& distance) const;
 
  private:
-  std::vector<LinearPathPrimitive*> m_primitives;  // owned
+  FixedList<LinearPathPrimitive*, kMaxWayPoints - 1> m_primitives;  // owned
   int m_cursor = 0;
-  std::vector<int> m_lockedNodes;
+  FixedList<int, kMaxWayPoints> m_lockedNodes;
 };

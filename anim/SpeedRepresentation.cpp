@@ -47,7 +47,7 @@ void SpeedRepresentation::DoInitialProcessing(const StartWayPoint&, const EndWay
   if (m_given.empty()) m_given.push_back({m_speeds.run, 0.0f});
   for (SpeedPoint& point : m_given) point.speed = std::clamp(point.speed, m_speeds.lowest, m_speeds.highest);
   const float total = path.GetTotalLength();
-  if (m_given.front().distance != 0.0f) m_given.insert(m_given.begin(), {m_given.front().speed, 0.0f});
+  if (m_given.front().distance != 0.0f) m_given.insert(0, {m_given.front().speed, 0.0f});
   if (m_given.back().distance != total) m_given.push_back({m_given.back().speed, total});
   SetGaitEnds(total, m_speeds);
   BuildProfile();
@@ -57,7 +57,7 @@ void SpeedRepresentation::DoInitialProcessing(const StartWayPoint&, const EndWay
 void SpeedRepresentation::SetGaitEnds(float total, const GaitSpeeds& speeds) {
   const float first = m_given.front().speed >= speeds.mid ? speeds.run : speeds.walk;
   const float last = m_given.back().speed >= speeds.mid ? speeds.run : speeds.walk;
-  m_given.insert(m_given.begin(), {first, 0.0f});
+  m_given.insert(0, {first, 0.0f});
   m_given.push_back({last, total});
 }
 
@@ -65,7 +65,7 @@ void SpeedRepresentation::SetGaitEnds(float total, const GaitSpeeds& speeds) {
 // backward pass first reaches its target, or at the forward cursor; the interval into
 // the meeting point is forced to the backward pass's speed there.
 void SpeedRepresentation::BuildProfile() {
-  const std::vector<SpeedPoint>& given = m_given;
+  const FixedList<SpeedPoint, kMaxGivenSpeeds>& given = m_given;
   const int last = static_cast<int>(given.size()) - 1;
   m_profile.clear();
   float current = given[0].speed;
@@ -76,7 +76,7 @@ void SpeedRepresentation::BuildProfile() {
   // The list holds at least three points (the two gait ends and one given), so the
   // forward cursor lies at or before the last point.
   float currentBack = given[last].speed;
-  std::vector<SpeedPoint> backward{given[last]};
+  SpeedPointList backward{given[last]};
   int meeting = -1;
   for (int j = last - 1; j >= forwardCursor; --j) {
     const bool reached = ProcessSpeedInterval(given[j + 1], given[j], currentBack, backward, false);
@@ -93,11 +93,11 @@ void SpeedRepresentation::BuildProfile() {
     for (int i = forwardCursor; i < meeting; ++i) ProcessSpeedInterval(given[i - 1], given[i], current, m_profile, false);
     ProcessSpeedInterval(given[meeting - 1], {currentBack, given[meeting].distance}, current, m_profile, true);
   }
-  m_profile.insert(m_profile.end(), backward.rbegin(), backward.rend());
+  for (size_t k = backward.size(); k > 0; --k) m_profile.push_back(backward[k - 1]);
 }
 
 bool SpeedRepresentation::ProcessSpeedInterval(const SpeedPoint& a, const SpeedPoint& b, float& current,
-                                               std::vector<SpeedPoint>& out, bool forceEnd) {
+                                               SpeedPointList& out, bool forceEnd) {
   const float dd = std::fabs(b.distance - a.distance);
   const float sign = b.distance >= a.distance ? 1.0f : -1.0f;
   const float ds = b.speed - current;
@@ -149,7 +149,7 @@ LOCOMOTION::MOTION_SPEED SpeedRepresentation::GetEnumeratedSpeedFromDistance(flo
   return GetSpeedFromDistance(distance) >= m_speeds.mid ? LOCOMOTION::MS_RUN : LOCOMOTION::MS_WALK;
 }
 
-void SpeedRepresentation::GetWalkRunBuckets(int fromNode, int toNode, std::vector<SpeedBucket>& buckets,
+void SpeedRepresentation::GetWalkRunBuckets(int fromNode, int toNode, SpeedBucketList& buckets,
                                             const PathRepresentation& path) const {
   buckets.clear();
   const float d0 = path.GetNodeDistance(fromNode);

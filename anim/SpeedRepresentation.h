@@ -6,10 +6,9 @@
 // nodes is cut into walk and run buckets. Speeds are world units a second; the gait
 // speeds come from the locomotion bank. Main thread only.
 
-#include <vector>
-
 #include "anim/LocomotionTypes.h"
 #include "anim/MotionPlanning.h"
+#include "core/FixedList.h"
 
 class PathRepresentation;
 
@@ -35,6 +34,15 @@ struct GaitSpeeds {
   static GaitSpeeds FromBank();
 };
 
+// The speeds a path's way points give, with the profile's two gait ends and the
+// path's two ends added.
+inline constexpr std::size_t kMaxGivenSpeeds = kMaxWayPoints + 4;
+// Each interval between given speeds adds at most three knots to the profile.
+inline constexpr std::size_t kMaxSpeedKnots = 3 * kMaxGivenSpeeds;
+using SpeedPointList = FixedList<SpeedPoint, kMaxSpeedKnots>;
+// A stretch is cut into a bucket more than the profile's knots at most.
+using SpeedBucketList = FixedList<SpeedBucket, kMaxSpeedKnots + 1>;
+
 class SpeedRepresentation {
  public:
   // The speeds the way points give, at their distances along the way points (3D
@@ -51,24 +59,24 @@ class SpeedRepresentation {
   // MS_RUN at or above the gait threshold, else MS_WALK.
   LOCOMOTION::MOTION_SPEED GetEnumeratedSpeedFromDistance(float distance) const;
   // The stretch between two nodes cut where the profile crosses the gait threshold.
-  void GetWalkRunBuckets(int fromNode, int toNode, std::vector<SpeedBucket>& buckets,
+  void GetWalkRunBuckets(int fromNode, int toNode, SpeedBucketList& buckets,
                          const PathRepresentation& path) const;
 
-  const std::vector<SpeedPoint>& GetGiven() const { return m_given; }
-  const std::vector<SpeedPoint>& GetProfile() const { return m_profile; }
+  const FixedList<SpeedPoint, kMaxGivenSpeeds>& GetGiven() const { return m_given; }
+  const SpeedPointList& GetProfile() const { return m_profile; }
 
   // One interval of the profile's construction from a to b (forward when b lies after
   // a): appends the knots that take the current speed to b's within the slope limit
   // and updates it. False when b's speed cannot be reached (the speed then moves as far
   // as the limit allows, or to b's with forceEnd).
   static bool ProcessSpeedInterval(const SpeedPoint& a, const SpeedPoint& b, float& current,
-                                   std::vector<SpeedPoint>& out, bool forceEnd);
+                                   SpeedPointList& out, bool forceEnd);
 
  private:
   void SetGaitEnds(float total, const GaitSpeeds& speeds);
   void BuildProfile();
 
   GaitSpeeds m_speeds;
-  std::vector<SpeedPoint> m_given;
-  std::vector<SpeedPoint> m_profile;
+  FixedList<SpeedPoint, kMaxGivenSpeeds> m_given;
+  SpeedPointList m_profile;
 };

@@ -30,6 +30,22 @@ class FixedList {
   void pop_back() {
     if (m_size > 0) --m_size;
   }
+  // Puts the item before element i (at the end for i past it); false, the list
+  // unchanged, when it is full.
+  bool insert(std::size_t i, const T& item) {
+    if (m_size == N) return false;
+    if (i > m_size) i = m_size;
+    for (std::size_t j = m_size; j > i; --j) m_items[j] = m_items[j - 1];
+    m_items[i] = item;
+    ++m_size;
+    return true;
+  }
+  // Removes element i, the later ones moving up; nothing for i past the end.
+  void erase(std::size_t i) {
+    if (i >= m_size) return;
+    for (std::size_t j = i + 1; j < m_size; ++j) m_items[j - 1] = m_items[j];
+    --m_size;
+  }
   void clear() { m_size = 0; }
 
   std::size_t size() const { return m_size; }

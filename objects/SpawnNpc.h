@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
+#include "scriptobjects/PlacedTriggerFields.h"
+
 class CSoldierObject;
 
 namespace NpcProperty {
 // The team affiliation: 1 Allied, 2 Axis, anything else none.
-constexpr uint32_t kTeam = 0x64D20921;
+constexpr uint32_t kTeam = PlacedTriggerField::kTeam;
 // True when the soldier can be looked at by the player's cinematic view.
 constexpr uint32_t kLookAtTarget = 0x2E477EDF;
 // Property names whose CRC-32 is the field's id.

@@ -20,6 +20,7 @@
 #include "player/ParachuteScript.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
+#include "player/GrenadeScript.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/WeaponScript.h"
 #include "render/CAnimLight.h"
@@ -56,6 +57,7 @@ void PlayerWeaponObject::InitClass() {
   if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
   if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
   WeaponScript::InitClass();
+  GrenadeScript::InitClass();
   MMGScript::InitClass();
   ParachuteScript::InitClass();
   ResourceManager::InstallPlayerWeaponDefinitionLookup(&FindDefinition);

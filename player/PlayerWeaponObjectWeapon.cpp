@@ -9,6 +9,7 @@
 #include "objects/MeshActorManager.h"
 #include "scene/WeaponClass.h"
 #include "player/FirstPersonObject.h"
+#include "player/GrenadeScript.h"
 #include "player/MMGScript.h"
 #include "player/ParachuteScript.h"
 #include "player/Player/Player.h"
@@ -58,6 +59,14 @@ void PlayerWeaponObject::SetupWeaponScript() {
     SetScript(CreateBSObject(ParachuteScript::kClassName, nullptr));
     m_ownsScript = GetScriptObject() != nullptr;
     if (ParachuteScript* script = ParachuteScript::Of(GetScriptObject())) {
+      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
+    }
+    return;
+  }
+  if (GrenadeScript::RunsWeaponClass(weaponClass)) {
+    SetScript(CreateBSObject(GrenadeScript::kClassName, nullptr));
+    m_ownsScript = GetScriptObject() != nullptr;
+    if (GrenadeScript* script = GrenadeScript::Of(GetScriptObject())) {
       script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
     }
     return;

@@ -25,6 +25,9 @@ class CCollision;
 class DamageEvent;
 class IEvent;
 class IEventReceiver;
+namespace AI::RuntimeRig {
+class IRigCollection;
+}
 
 // The lists the scene keeps beside the tree, of the nodes every view's draw tests
 // against the view: the lights and the projectors.
@@ -97,6 +100,9 @@ class SceneNode : public IObserver {
   // The list of the scene the node belongs to besides the tree.
   virtual SceneList GetSceneList() const { return SceneList::None; }
   virtual SceneRole GetRole() const { return SceneRole::None; }
+  // The rigs that ride on the node (a vehicle's or smart object's seats and places), or
+  // null.
+  virtual AI::RuntimeRig::IRigCollection* GetRigCollection() const { return nullptr; }
   bool IsPlayerRole() const {
     return GetRole() == SceneRole::Player || GetRole() == SceneRole::MultiplayerPlayer;
   }

@@ -45,8 +45,8 @@ void AreaTriggeredEffect::InitClass() {
   static BSObjectClassInfo s_info(kClassId, &Create, BSObject::kScriptObject);
 }
 
-// The effect is a scene node: the scene's destructor queue frees it once it has left
-// the scene.
+// The effect is a scene node: one that could not be attached to its object leaves
+// through the scene's destructor queue.
 bool AreaTriggeredEffect::Create(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
   if (object == nullptr) return true;
   if (message == BSOBJECT_CALLBACK_CREATE) {
@@ -62,10 +62,12 @@ bool AreaTriggeredEffect::Create(BSObject* object, uint32_t, BSObjectCallbackMsg
     AreaTriggeredEffect* effect = Of(object);
     if (effect == nullptr) return true;
     object->RemoveStateMachine(effect);
-    EventReceivers::Remove(*effect);
-    effect->ReleasePhantom();
-    effect->m_object = nullptr;
-    effect->MarkForDestruction(0);
+    // The scripting system lets its objects go after the level's last flush of the
+    // destructor queue: the effect leaves the scene and goes at once, so that nothing
+    // of it outlives its level.
+    effect->Observe(nullptr);
+    CScene::g_scene.Remove(*effect);
+    delete effect;
   }
   return true;
 }

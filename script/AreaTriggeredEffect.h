@@ -35,6 +35,8 @@ class AreaTriggeredEffect : public SceneNode, public LSMContextBase<LeanStateMac
 
   explicit AreaTriggeredEffect(BSObject* object);
   ~AreaTriggeredEffect() override;
+  // The destructor queue's call once the effect has left the scene: it goes.
+  void Destroy() override { delete this; }
 
   // A bullet in the phantom: the impact effect at its first contact while the effect
   // is on, then the bullet goes on through.

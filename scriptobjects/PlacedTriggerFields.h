@@ -31,6 +31,10 @@ constexpr uint32_t kVolumeHalfUp = NameCrc("VolumeHalfUp");
 constexpr int32_t kShapeSphere = 0;
 constexpr int32_t kShapeCylinder = 1;
 
+// The side a placed soldier or vehicle fights on: 1 Allied, 2 Axis, anything else
+// none (int).
+constexpr uint32_t kTeam = NameCrc("Team");
+
 // Properties several trigger classes read: whether the trigger starts active, whether
 // it acts once only, and the broadcast groups it hears (a list).
 constexpr uint32_t kStartActive = NameCrc("StartActive");  // bool

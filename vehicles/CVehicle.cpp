@@ -4,6 +4,7 @@
 #include "core/CVector3.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "vehicles/VehicleSteps.h"
 
 int32_t CVehicle::s_nextSlot = 0;
 float CVehicle::playerMountTimer = 0.0f;
@@ -12,9 +13,37 @@ CVehicle::CVehicle() {
   m_deactivationSlot = s_nextSlot++;
   m_positions[0].type = kSeatDriver;
   m_positions[0].attachPointId = kDriverSeatAttachPoint;
+  // A vehicle's placed property makes it again at every restart, so a checkpoint holds
+  // no part of it.
+  LeaveCheckpoints();
+  if (kestrel::vehicles::g_steps.makeVehicleAgent != nullptr) {
+    m_agent.reset(kestrel::vehicles::g_steps.makeVehicleAgent(*this));
+  }
 }
 
 CVehicle::~CVehicle() = default;
+
+void* CVehicle::AsKind(const SceneNodeKind& kind) {
+  if (&kind == &kSceneNodeKind) return this;
+  if (m_agent != nullptr) {
+    if (void* view = m_agent->AsKind(kind)) return view;
+  }
+  return SmartObject::Instance::AsKind(kind);
+}
+
+void CVehicle::InitVehicle() {
+  if (m_agent != nullptr) m_agent->Init();
+}
+
+void CVehicle::UpdateAI(float dt) {
+  if (!m_parked && m_agent != nullptr) m_agent->Update(dt);
+}
+
+void CVehicle::SetDestroyed(bool destroyed) {
+  const bool killed = destroyed && !m_destroyed;
+  m_destroyed = destroyed;
+  if (killed && m_agent != nullptr) m_agent->VehicleDied();
+}
 
 void CVehicle::Reset() { s_nextSlot = 0; }
 

@@ -7,23 +7,30 @@
 // who leaves stands beside it and is offered the enter prompt again.
 //
 // This class holds the seat, the prompts and the entering and leaving; how a vehicle
-// drives, fights and sounds belongs to the wheeled and tracked kinds, which the
-// level's vehicle properties would make (none is made: vehicles/VehicleFactory.h).
+// drives, fights and sounds belongs to the wheeled and tracked kinds, which are not
+// built: the level's vehicle properties make this common vehicle
+// (vehicles/VehicleFactory.h).
 // A vehicle also keeps the three states squads read of it: parked (hidden and held
 // still until a message reveals it; set from its placed property at start), destroyed
 // (set when it is killed), and whether it may drive (on at construction; clear, the
-// vehicle stands still). Main thread only.
+// vehicle stands still). Its crew (vehicles/IVehicleAgent.h), made with it by the
+// AI's step, runs in the scene's AI update while the vehicle is not parked and holds
+// the vehicle's view as a target of the AI until the vehicle is killed. Main thread
+// only.
 
 #include <cstdint>
+#include <memory>
 
 #include "objects/CSAEntry.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "vehicles/IControlled.h"
+#include "vehicles/IVehicleAgent.h"
 #include "vehicles/SmartObjectInstance.h"
 
 class SceneNode;
+class TriggerObject;
 
 class CVehicle : public SmartObject::Instance, public IControlled {
  public:
@@ -67,7 +74,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
     uint32_t word = 0;
   };
 
-  // Takes the next deactivation slot; one driver seat, empty, and no prompt.
+  // Takes the next deactivation slot; one driver seat, empty, and no prompt; the crew
+  // when the AI's step is installed (none otherwise).
   CVehicle();
   ~CVehicle() override;
 
@@ -82,9 +90,19 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   const CVehicle* AsVehicle() const override { return this; }
   static constexpr SceneNodeKind kSceneNodeKind{"CVehicle"};
   SceneRole GetRole() const override { return SceneRole::Vehicle; }
-  void* AsKind(const SceneNodeKind& kind) override {
-    return &kind == &kSceneNodeKind ? this : SmartObject::Instance::AsKind(kind);
-  }
+  // The vehicle itself, its crew's view as a target, or what the smart object answers.
+  void* AsKind(const SceneNodeKind& kind) override;
+
+  // The placed property the vehicle was made from (null: none).
+  void SetAssociatedTrigger(TriggerObject* trigger) { m_associatedTrigger = trigger; }
+  TriggerObject* GetAssociatedTrigger() const { return m_associatedTrigger; }
+  // Binds the crew to the placed property (its side and how far it looks); call after
+  // SetAssociatedTrigger.
+  void InitVehicle();
+  // The crew's update, unless the vehicle is parked.
+  void UpdateAI(float dt) override;
+  // The crew; null when the AI installed no step.
+  IVehicleAgent* GetAIObject() const { return m_agent.get(); }
 
   // Offers the avatar's player the enter prompt while no one drives, the exit prompt
   // while a player drives; `showText` is the prompt's show-text flag.
@@ -106,7 +124,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   bool IsParked() const { return m_parked; }
   void SetParked(bool parked) { m_parked = parked; }
   bool IsDestroyed() const { return m_destroyed; }
-  void SetDestroyed(bool destroyed) { m_destroyed = destroyed; }
+  // Killing the vehicle takes its view out of play at once.
+  void SetDestroyed(bool destroyed);
   bool MayDrive() const { return m_mayDrive; }
   void SetMayDrive(bool mayDrive) { m_mayDrive = mayDrive; }
 
@@ -139,4 +158,6 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   bool m_parked = false;
   bool m_destroyed = false;
   bool m_mayDrive = true;
+  TriggerObject* m_associatedTrigger = nullptr;
+  std::unique_ptr<IVehicleAgent> m_agent;
 };

@@ -69,6 +69,7 @@ Instance::~Instance() {
   m_aiTarget.reset();
   if (m_proximityTracker != nullptr) UnRegisterProximityTracker(m_proximityTracker.get());
   m_proximityTracker.reset();
+  DestroyRigCollection();
   Manager::RemoveInstance(this);
   m_collisionInstance.Destroy();
   ReleaseMesh();
@@ -181,6 +182,13 @@ void Instance::UpdateState(const State* state) {
 }
 
 void Instance::UpdateAIState(const State* state) {
+  const uint32_t rigId = state != nullptr ? state->properties.rigId : 0;
+  if (m_rigNode.Get() != nullptr && m_rigId != rigId) DestroyRigCollection();
+  const kestrel::vehicles::Steps& steps = kestrel::vehicles::g_steps;
+  if (rigId != 0 && m_rigNode.Get() == nullptr && steps.makeRigCollection != nullptr) {
+    m_rigNode.Set(steps.makeRigCollection(*this, rigId));
+    m_rigId = rigId;
+  }
   const bool targetable = state != nullptr && (state->properties.flags & Properties::kTargetable) != 0;
   if (!targetable) {
     m_aiTarget.reset();
@@ -189,6 +197,20 @@ void Instance::UpdateAIState(const State* state) {
   if (m_aiTarget == nullptr && kestrel::vehicles::g_steps.makeTarget != nullptr) {
     m_aiTarget.reset(kestrel::vehicles::g_steps.makeTarget(*this));
   }
+}
+
+void Instance::DestroyRigCollection() {
+  SceneNode* node = m_rigNode.Get();
+  m_rigNode.Set(nullptr);
+  m_rigId = 0;
+  if (node != nullptr && kestrel::vehicles::g_steps.destroyRigCollection != nullptr) {
+    kestrel::vehicles::g_steps.destroyRigCollection(*node);
+  }
+}
+
+AI::RuntimeRig::IRigCollection* Instance::GetRigCollection() const {
+  const SceneNode* node = m_rigNode.Get();
+  return node != nullptr ? node->GetRigCollection() : nullptr;
 }
 
 void* Instance::AsKind(const SceneNodeKind& kind) {

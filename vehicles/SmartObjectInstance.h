@@ -202,6 +202,8 @@ class Instance : public SceneNode,
   // As a soldier's parachute (objects/ISoldierParachute.h), and as a target of the AI
   // while the state lets the AI aim at it.
   void* AsKind(const SceneNodeKind& kind) override;
+  // The rigs of the current state's rig id, or null.
+  AI::RuntimeRig::IRigCollection* GetRigCollection() const override;
   // The view as a target of the AI; null while the state does not let the AI aim at it.
   ISmartObjectTarget* GetAITarget() const { return m_aiTarget.get(); }
   // The level of detail drawn (0 to 2).
@@ -300,8 +302,10 @@ class Instance : public SceneNode,
   // The level of detail for the current camera's distance (vehicles/SmartObjectLOD.h).
   void UpdateLODLevel();
   // A state that lets the AI aim at the object gives it its view as a target (made
-  // once); any other state takes the view away.
+  // once); any other state takes the view away. A state with a rig id gives the object
+  // a rig collection of that type (kept while the id stays); one without takes it away.
   void UpdateAIState(const State* state);
+  void DestroyRigCollection();
   void ReleaseMesh();
   // With a motion in the state, a new motion node (an earlier one released first)
   // carries the instance from where it stands; without one, an earlier node is
@@ -337,6 +341,10 @@ class Instance : public SceneNode,
   std::unique_ptr<CollisionListener> m_collisionListener;
   std::vector<CCollision> m_collisionQueue;
   std::unique_ptr<ISmartObjectTarget> m_aiTarget;
+  // The scene node of the rig collection of the state; the rig manager's reset may take
+  // the collection and its node first.
+  WeakPtr<SceneNode, SUBJECT_EVENT_MARKED_FOR_DESTRUCTION | SUBJECT_EVENT_DESTROYED> m_rigNode;
+  uint32_t m_rigId = 0;
   int m_currentLOD = 0;
   ESM::Timer m_deathTimer;
   ESM::Timer m_messageTimer;

@@ -2,8 +2,12 @@
 
 #include "core/Print.h"
 #include "core/ProgramObject.h"
+#include "scene/CScene.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
+#include "vehicles/CVehicle.h"
+#include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleClassRegistrations.h"
 
 namespace {
@@ -17,10 +21,23 @@ constinit ProgramObject<BSObjectClassInfo> g_TreadedVehicleConstructor;
 
 }  // namespace
 
-void VehicleFactory::InitClass() {}
+void VehicleFactory::InitClass() {
+  GetWheeledPool().Init("WheeledVehicles", static_cast<int32_t>(sizeof(CVehicle)), kWheeledSlots, 0.0f);
+  GetTreadedPool().Init("TreadedVehicles", static_cast<int32_t>(sizeof(CVehicle)), kTreadedSlots, 0.0f);
+  ResourceManager::VehicleDataHandler::Instance();
+}
+
 void VehicleFactory::Startup() {}
-void VehicleFactory::Reset() {}
-void VehicleFactory::Shutdown() {}
+
+void VehicleFactory::Reset() {
+  GetWheeledPool().Reset();
+  GetTreadedPool().Reset();
+}
+
+void VehicleFactory::Shutdown() {
+  ResourceManager::VehicleDataHandler::Instance().Shutdown();
+  Reset();
+}
 
 GameObjectFactory& VehicleFactory::GetWheeledPool() {
   VehicleClassRegistrations::StartUp();
@@ -62,10 +79,34 @@ void VehicleFactory::UnregisterScriptClasses() {
   g_WheeledVehicleConstructor.Destroy();
 }
 
-void VehicleFactory::WheeledVehicleCreationCallback(TriggerObject*) {
-  SysPrintMsg("VehicleFactory: a placed wheeled vehicle is not made: this program makes no vehicles\n");
-}
+void VehicleFactory::WheeledVehicleCreationCallback(TriggerObject* trigger) { CreateVehicle(GetWheeledPool(), trigger); }
 
-void VehicleFactory::TreadedVehicleCreationCallback(TriggerObject*) {
-  SysPrintMsg("VehicleFactory: a placed treaded vehicle is not made: this program makes no vehicles\n");
+void VehicleFactory::TreadedVehicleCreationCallback(TriggerObject* trigger) { CreateVehicle(GetTreadedPool(), trigger); }
+
+CVehicle* VehicleFactory::CreateVehicle(GameObjectFactory& pool, TriggerObject* trigger) {
+  if (trigger == nullptr) return nullptr;
+  const uint32_t key = trigger->GetCRC(kVehicleTypeField);
+  const ResourceManager::SVehicleData* data = ResourceManager::VehicleDataHandler::Instance().GetVehicleData(key);
+  if (data == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "VehicleFactory: placed vehicle %s names vehicle type %08X, which the level has no record of; "
+                 "no vehicle is made\n",
+                 trigger->GetName() != nullptr ? trigger->GetName() : "", key);
+    return nullptr;
+  }
+  CVehicle* vehicle = nullptr;
+  AllocGameObject(pool, vehicle);
+  if (vehicle == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "VehicleFactory: the %s pool has no room for placed vehicle %s\n",
+                 pool.GetName(), trigger->GetName() != nullptr ? trigger->GetName() : "");
+    return nullptr;
+  }
+  vehicle->SetAssociatedTrigger(trigger);
+  CScene::g_scene.Add(*vehicle, nullptr);
+  CMatrix placement(true);
+  trigger->GetMatrix(placement);
+  vehicle->SetTMLocalToWorld(placement);
+  vehicle->Initialize(data->sobId, trigger, -1);
+  vehicle->InitVehicle();
+  return vehicle;
 }

@@ -1,7 +1,13 @@
 #pragma once
-// Vehicles of a level. Class lifecycle steps of start-up, the level load, restart and
-// shutdown. No vehicle is ever created, so each
-// step has nothing to create, clear or free.
+// Vehicles of a level. A placed "WheeledVehicle" or "TreadedVehicle" property names
+// its vehicle type (its field 0xD43DDD1A); the level's record of that type
+// (vehicles/VehicleDataHandler.h) names the smart-object definition the vehicle is an
+// instance of. The callback of the property makes the vehicle in its kind's pool,
+// stands it where the property is placed, puts it in the scene and binds its crew to
+// the property. How the two kinds drive is not built: both pools make the common
+// vehicle (vehicles/CVehicle.h), which stands where it is placed. A level restart
+// destroys every vehicle (the properties make them again), the level's end forgets the
+// records too.
 //
 // What the vehicle classes' start-up (vehicles/VehicleClassRegistrations.h) builds:
 // the "WheeledVehicles" and "TreadedVehicles" pools (empty), the callbacks of placed
@@ -12,10 +18,18 @@
 
 #include "scene/GameObjectFactory.h"
 
+class CVehicle;
 class TriggerObject;
 
 class VehicleFactory {
  public:
+  // The pools' slots.
+  static constexpr int32_t kWheeledSlots = 3;
+  static constexpr int32_t kTreadedSlots = 8;
+  // The placed property's field naming its vehicle type (a name's CRC).
+  static constexpr uint32_t kVehicleTypeField = 0xD43DDD1A;
+
+  // Sizes the pools and registers the vehicle records' reader.
   static void InitClass();
   static void Startup();
   static void Reset();
@@ -31,9 +45,12 @@ class VehicleFactory {
   static void RegisterScriptClasses();
   static void UnregisterScriptClasses();
 
-  // A placed vehicle property: reported, and no vehicle is made.
+  // A placed vehicle property: its vehicle, or none (said) when the level has no record
+  // of its type or the pool is full.
   static void WheeledVehicleCreationCallback(TriggerObject* trigger);
   static void TreadedVehicleCreationCallback(TriggerObject* trigger);
+  // The vehicle the property makes in the pool; null when none is made.
+  static CVehicle* CreateVehicle(GameObjectFactory& pool, TriggerObject* trigger);
 
   // Script-object class ids (CRC-32 of "WheeledVehicle" and "TreadedVehicle") and
   // their object type.

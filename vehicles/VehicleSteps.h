@@ -1,14 +1,19 @@
 #pragma once
 // The steps of the rooms above vehicles/ that it runs at fixed places. Each room
 // installs its step when its classes are registered: the AI's path finder
-// (ai/GlobalAI.h) and its targets (ai/SmartObjectTargetable.h). An empty step is
-// skipped. Main thread only.
+// (ai/GlobalAI.h), its targets (ai/SmartObjectTargetable.h) and the vehicles' crews
+// (ai/CVehicleAI.h). An empty step is skipped. Main thread only.
+
+#include <cstdint>
 
 namespace Physics::StaticObject {
 class CollisionInstance;
 }
 
+class CVehicle;
 class ISmartObjectTarget;
+class IVehicleAgent;
+class SceneNode;
 namespace SmartObject {
 class Instance;
 }
@@ -25,6 +30,15 @@ struct Steps {
   // A new view of the smart object as a target of the AI, listed among the level's
   // targets; null when there is no memory for it.
   ISmartObjectTarget* (*makeTarget)(SmartObject::Instance& owner) = nullptr;
+  // A new crew for the vehicle, with the vehicle's view as a target of the AI listed
+  // among the level's targets; null when there is no memory for it.
+  IVehicleAgent* (*makeVehicleAgent)(CVehicle& vehicle) = nullptr;
+  // The rigs of a smart object's state: a new rig collection of the type, whose scene
+  // node (returned; null when the rig manager has no such collection or no room) rides
+  // on the owner at the owner's placed matrix, with the owner as the rigs' receiver;
+  // and the end of the collection its node carries.
+  SceneNode* (*makeRigCollection)(SmartObject::Instance& owner, uint32_t type) = nullptr;
+  void (*destroyRigCollection)(SceneNode& node) = nullptr;
 };
 
 extern constinit Steps g_steps;

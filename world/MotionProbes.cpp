@@ -19,6 +19,42 @@ ObjectId AddPhantomOfShape(kit::ShapeId shape, const CVector3& position, uint32_
   return phantom;
 }
 
+// A phantom kept out of the world between probes, with what it was made for: probes
+// that ask for the same stand it in the world again instead of making a new shape and
+// phantom each time. It outlives the levels' worlds (it stands in one only during a
+// probe).
+struct KeptProbe {
+  ObjectId phantom = 0;
+  CVector3 a{0.0f, 0.0f, 0.0f};
+  CVector3 b{0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+  uint32_t filterInfo = 0;
+  SceneNode* owner = nullptr;
+  bool inWorld = false;
+
+  bool Alive() const { return phantom != 0 && kit::GetObjectShape(phantom) != 0; }
+  bool Fits(const CVector3& a2, const CVector3& b2, float radius2, uint32_t filter2, SceneNode* owner2) const {
+    return a.x == a2.x && a.y == a2.y && a.z == a2.z && b.x == b2.x && b.y == b2.y && b.z == b2.z &&
+           radius == radius2 && filterInfo == filter2 && owner == owner2;
+  }
+  void Keep(ObjectId made, const CVector3& a2, const CVector3& b2, float radius2, uint32_t filter2,
+            SceneNode* owner2) {
+    if (phantom != 0 && phantom != made) kit::DestroyPhantom(phantom);
+    *this = KeptProbe{made, a2, b2, radius2, filter2, owner2, false};
+  }
+  // Stands the kept phantom in the level's world at the position.
+  ObjectId Stand(const CVector3& position) {
+    kit::SetPhantomPosition(phantom, ToKit(position));
+    kit::AddPhantom(g_phkWorld, phantom);
+    inWorld = true;
+    return phantom;
+  }
+};
+
+// The sphere the sweeps move, and the last capsule (a character's motion).
+KeptProbe s_sweep;
+KeptProbe s_capsule;
+
 }  // namespace
 
 bool ProbeRay(const CVector3& from, const CVector3& to, uint32_t filterInfo, ProbeHit& hit) {
@@ -38,11 +74,20 @@ bool ProbeSphere(const CVector3& from, const CVector3& to, float radius, uint32_
   hit = ProbeHit{};
   hit.point = to;
   if (g_phkWorld == 0) return false;
-  const ObjectId phantom = AddPhantomOfShape(kit::CreateSphereShape(radius), from, filterInfo, nullptr);
-  if (phantom == 0) return false;
+  const CVector3 centre(0.0f, 0.0f, 0.0f);
+  if (!s_sweep.Alive() || !s_sweep.Fits(centre, centre, radius, filterInfo, nullptr)) {
+    const kit::ShapeId sphere = kit::CreateSphereShape(radius);
+    if (sphere == 0) return false;
+    const ObjectId made = kit::CreateSimpleShapePhantom(sphere, ToKit(from), filterInfo);
+    kit::RemoveShapeReference(sphere);
+    if (made == 0) return false;
+    s_sweep.Keep(made, centre, centre, radius, filterInfo, nullptr);
+  }
+  const ObjectId phantom = s_sweep.Stand(from);
   kit::LinearCastHit sweep;
   const bool met = kit::LinearCast(phantom, ToKit(to), sweep);
-  RemoveProbePhantom(phantom);
+  kit::RemovePhantom(phantom);
+  s_sweep.inWorld = false;
   if (!met) return false;
   hit.fraction = sweep.fraction;
   hit.point = from * (1.0f - hit.fraction) + to * hit.fraction;
@@ -63,7 +108,30 @@ int CollectSphereOverlaps(const CVector3& centre, float radius, uint32_t filterI
 ObjectId AddCapsuleProbePhantom(const CVector3& position, const CVector3& a, const CVector3& b, float radius,
                                 uint32_t filterInfo, SceneNode* owner) {
   if (g_phkWorld == 0) return 0;
-  return AddPhantomOfShape(kit::CreateCapsuleShape(ToKit(a), ToKit(b), radius), position, filterInfo, owner);
+  if (s_capsule.Alive() && !s_capsule.inWorld) {
+    if (!s_capsule.Fits(a, b, radius, filterInfo, owner)) {
+      if (!s_capsule.Fits(s_capsule.a, s_capsule.b, s_capsule.radius, filterInfo, owner)) {
+        s_capsule.Keep(0, a, b, radius, filterInfo, owner);
+        return AddCapsuleProbePhantom(position, a, b, radius, filterInfo, owner);
+      }
+      // The same owner and filter: the kept phantom takes the new capsule.
+      const kit::ShapeId capsule = kit::CreateCapsuleShape(ToKit(a), ToKit(b), radius);
+      if (capsule == 0) return 0;
+      kit::SetPhantomShape(s_capsule.phantom, capsule);
+      kit::RemoveShapeReference(capsule);
+      s_capsule.a = a;
+      s_capsule.b = b;
+      s_capsule.radius = radius;
+    }
+    return s_capsule.Stand(position);
+  }
+  const ObjectId made =
+      AddPhantomOfShape(kit::CreateCapsuleShape(ToKit(a), ToKit(b), radius), position, filterInfo, owner);
+  if (made != 0 && !s_capsule.inWorld) {
+    s_capsule.Keep(made, a, b, radius, filterInfo, owner);
+    s_capsule.inWorld = true;
+  }
+  return made;
 }
 
 ObjectId AddBoxProbePhantom(const CMatrix& placement, const CVector3& halfExtents, uint32_t filterInfo,
@@ -80,6 +148,10 @@ ObjectId AddBoxProbePhantom(const CMatrix& placement, const CVector3& halfExtent
 void RemoveProbePhantom(ObjectId phantom) {
   if (phantom == 0) return;
   kit::RemovePhantom(phantom);
+  if (phantom == s_capsule.phantom) {
+    s_capsule.inWorld = false;
+    return;
+  }
   kit::DestroyPhantom(phantom);
 }
 

@@ -161,6 +161,8 @@ void ResetFactories() {
   CDumpObjectContainer::GetSingleton().Reset();
   CSimNodeFactory::Reset();
   CDestructorQueue::Reset();
+  VehicleFactory::Reset();
+  CDestructorQueue::Reset();
   SmartObject::Manager::Reset();
   CDestructorQueue::Reset();
   CCharacterObject::ResetCharObj();

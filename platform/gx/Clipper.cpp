@@ -1,7 +1,11 @@
 #include "platform/gx/Clipper.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gx/EmbeddedFrameBuffer.h"
 
@@ -126,10 +130,21 @@ void ToWindow(const ClipVertex& vertex, const Viewport& viewport, uint32_t color
   PlaceInWindow(vertex.position, viewport, out);
   for (uint32_t c = 0; c < colors && c < kRasterColors; ++c) {
     float* channel = out.attributes + 4 * c;
+#if defined(__SSE2__)
+    // The four bytes widened to 32-bit lanes and converted together (whole numbers
+    // below 256: exact, as each converted alone).
+    static_assert(sizeof(Color8) == 4 && offsetof(Color8, a) == 3);
+    uint32_t packed = 0;
+    std::memcpy(&packed, &vertex.colors[c], sizeof packed);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(packed));
+    _mm_storeu_ps(channel, _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+#else
     channel[0] = vertex.colors[c].r;
     channel[1] = vertex.colors[c].g;
     channel[2] = vertex.colors[c].b;
     channel[3] = vertex.colors[c].a;
+#endif
   }
   for (uint32_t t = 0; t < texCoords && t < kRasterTexCoords; ++t) {
     float* stq = out.attributes + kColorAttributes + 3 * t;

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "platform/gx/Color8.h"
@@ -73,17 +73,24 @@ inline bool HasFinitePosition(const ClipVertex& vertex) {
 // distances make it (a + (-b) is a - b exactly), none below 0; three per triangle,
 // so inline and in SSE2 lanes where there are some.
 inline bool InsideViewVolume(const ClipVertex& vertex) {
-  const float x = vertex.position[0];
-  const float y = vertex.position[1];
-  const float z = vertex.position[2];
   const float w = vertex.position[3];
   const float band = kGuardBand * w;
 #if defined(__SSE2__)
-  const __m128 near = _mm_add_ps(_mm_set_ps(y, -x, x, z), _mm_set_ps(band, band, band, w));
-  const __m128 rest = _mm_add_ps(_mm_set_ps(0.0f, 0.0f, -y, -z), _mm_set_ps(0.0f, 0.0f, band, 0.0f));
+  // The lanes shuffled out of the position in one register: z + w, x + band,
+  // -x + band, y + band; then -z + 0 and -y + band, twice each.
+  const __m128 position = _mm_loadu_ps(vertex.position);
+  const __m128 bandLanes = _mm_set1_ps(band);
+  const __m128 near = _mm_add_ps(
+      _mm_xor_ps(_mm_shuffle_ps(position, position, _MM_SHUFFLE(1, 0, 0, 2)), _mm_set_ps(0.0f, -0.0f, 0.0f, 0.0f)),
+      _mm_move_ss(bandLanes, _mm_set_ss(w)));
+  const __m128 rest = _mm_add_ps(_mm_xor_ps(_mm_shuffle_ps(position, position, _MM_SHUFFLE(1, 2, 1, 2)), _mm_set1_ps(-0.0f)),
+                                 _mm_and_ps(bandLanes, _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0))));
   const __m128 below = _mm_or_ps(_mm_cmplt_ps(near, _mm_setzero_ps()), _mm_cmplt_ps(rest, _mm_setzero_ps()));
   return _mm_movemask_ps(below) == 0;
 #else
+  const float x = vertex.position[0];
+  const float y = vertex.position[1];
+  const float z = vertex.position[2];
   return !(z + w < 0.0f) && !(-z < 0.0f) && !(x + band < 0.0f) && !(band - x < 0.0f) && !(y + band < 0.0f) &&
          !(band - y < 0.0f);
 #endif

@@ -97,20 +97,23 @@ AttributePlane DivisorPlane(const TriangleSetup& setup, uint32_t texCoordCount, 
 
 }  // namespace
 
-bool FragmentShader::FlatDivisorsOf(const TriangleSetup& setup, const ScanArea& area, uint32_t texCoordCount,
-                                    FlatDivisors& out) {
+bool FragmentShader::DivisorsAreFlat(const TriangleSetup& setup, uint32_t texCoordCount) {
   const AttributePlane q0 = DivisorPlane(setup, texCoordCount, 0);
   bool flat = setup.invW.a == 0.0 && setup.invW.b == 0.0 && q0.a == 0.0 && q0.b == 0.0;
   for (uint32_t t = 1; t < texCoordCount; ++t) {
     const AttributePlane q = DivisorPlane(setup, texCoordCount, t);
     flat = flat && q.a == 0.0 && q.b == 0.0;
   }
-  if (!flat) return false;
+  return flat;
+}
+
+void FragmentShader::FlatDivisorsAt(const TriangleSetup& setup, const ScanArea& area, uint32_t texCoordCount,
+                                    FlatDivisors& out) {
   // At the area's first pixel centre, as the scans evaluate a plane: (c + a px) + b py,
   // and 1/w with the first q's reciprocal divided together.
   const double px = area.x0 + 0.5, py = area.y0 + 0.5;
   const auto at = [&](const AttributePlane& plane) { return (plane.c + plane.a * px) + plane.b * py; };
-  const double invW = at(setup.invW), firstQ = at(q0);
+  const double invW = at(setup.invW), firstQ = at(DivisorPlane(setup, texCoordCount, 0));
   double reciprocals[2];
   raster_scan::detail::Reciprocals(invW, firstQ, reciprocals);
   out.w = invW > 0.0 ? reciprocals[0] : 0.0;
@@ -119,30 +122,31 @@ bool FragmentShader::FlatDivisorsOf(const TriangleSetup& setup, const ScanArea& 
     out.qValid[t] = q != 0.0 && std::isfinite(q);
     out.invQ[t] = t == 0 ? reciprocals[1] : 1.0 / q;
   }
-  return true;
 }
 
 template <uint32_t kColors, uint32_t kTexCoords>
 void FragmentShader::ScanDirect(const TriangleSetup& setup, const ScanArea& area) {
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
-  FlatDivisors flat;
-  const bool flatDivisors = FlatDivisorsOf(setup, area, texCoordCount, flat);
-  if (HostHasAvx2()) {
-    // The four-pixel scan puts the set-up's planes in its lanes itself.
-    if (flatDivisors) {
-      ScanRowsFours<kColors, kTexCoords, true>(setup, area, flat);
-    } else {
-      ScanRowsFours<kColors, kTexCoords, false>(setup, area, flat);
+  const auto scan = [&]<bool kFlatDivisors>(const FlatDivisors& flat) {
+    if (HostHasAvx2()) {
+      // The four-pixel scan puts the set-up's planes in its lanes itself.
+      ScanRowsFours<kColors, kTexCoords, kFlatDivisors>(setup, area, flat);
+      return;
     }
+    raster_scan::Planes planes;
+    raster_scan::LoadPlanes(setup, area, planes);
+    ScanDirectRows<kColors, kTexCoords, kFlatDivisors>(setup, area, planes, flat);
+  };
+  if (!DivisorsAreFlat(setup, texCoordCount)) {
+    // Nothing reads the quotients then; a shared empty record spares a perspective
+    // triangle from clearing one.
+    static constexpr FlatDivisors kUnread{};
+    scan.template operator()<false>(kUnread);
     return;
   }
-  raster_scan::Planes planes;
-  raster_scan::LoadPlanes(setup, area, planes);
-  if (flatDivisors) {
-    ScanDirectRows<kColors, kTexCoords, true>(setup, area, planes, flat);
-  } else {
-    ScanDirectRows<kColors, kTexCoords, false>(setup, area, planes, flat);
-  }
+  FlatDivisors flat;
+  FlatDivisorsAt(setup, area, texCoordCount, flat);
+  scan.template operator()<true>(flat);
 }
 
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>

@@ -83,9 +83,11 @@ class FragmentShader final : public FragmentSink {
   };
   // Whether every plane a pixel divides by (1/w, and q of the first `texCoordCount`
   // coordinates) is the same over the whole triangle (a and b exactly zero), as when
-  // every w is alike under an orthographic projection; if so, `out` gets the
-  // quotients worked out at the area's first pixel, which are every pixel's.
-  static bool FlatDivisorsOf(const TriangleSetup& setup, const ScanArea& area, uint32_t texCoordCount,
+  // every w is alike under an orthographic projection.
+  static bool DivisorsAreFlat(const TriangleSetup& setup, uint32_t texCoordCount);
+  // For such a triangle, the quotients worked out at the area's first pixel, which are
+  // every pixel's.
+  static void FlatDivisorsAt(const TriangleSetup& setup, const ScanArea& area, uint32_t texCoordCount,
                              FlatDivisors& out);
   template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
   void ScanDirectRows(const TriangleSetup& setup, const ScanArea& area, const raster_scan::Planes& planes,

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "platform/gx/HostSimd.h"
 
 namespace kestrel::gx {
 
@@ -72,6 +78,151 @@ __m128d WeightedPair(const WindowVertex& v, uint32_t k) {
 }  // namespace
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+// SnapPairToSubpixel's steps for two corners at once, x and y of each side by side;
+// the results in the same order.
+KESTREL_AVX2 __m128i SnapFour(__m256d v) {
+  const __m256d scaled = _mm256_add_pd(_mm256_mul_pd(v, _mm256_set1_pd(kSubpixelOne)), _mm256_set1_pd(0.5));
+  const __m256d limit = _mm256_set1_pd(kMaxSnappedCoordinate);
+  const __m256d bounded = _mm256_min_pd(_mm256_max_pd(scaled, _mm256_sub_pd(_mm256_setzero_pd(), limit)), limit);
+  const __m128i truncated = _mm256_cvttpd_epi32(bounded);
+  // 64-bit masks narrowed to 32-bit lanes.
+  const auto narrow = [](__m256d mask) KESTREL_AVX2 {
+    const __m256 lanes = _mm256_castpd_ps(mask);
+    return _mm_castps_si128(_mm_shuffle_ps(_mm256_castps256_ps128(lanes), _mm256_extractf128_ps(lanes, 1),
+                                           _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  const __m128i up = narrow(_mm256_cmp_pd(_mm256_cvtepi32_pd(truncated), bounded, _CMP_GT_OQ));
+  const __m128i nan = narrow(_mm256_cmp_pd(v, v, _CMP_UNORD_Q));
+  return _mm_andnot_si128(nan, _mm_add_epi32(truncated, up));
+}
+
+static_assert(offsetof(WindowVertex, y) == offsetof(WindowVertex, x) + sizeof(double),
+              "a window vertex's x and y are loaded together");
+static_assert(offsetof(WindowVertex, invW) == offsetof(WindowVertex, depth) + sizeof(double),
+              "a window vertex's depth and 1/w are loaded together");
+
+// Every corner snapped as SnapPairToSubpixel snaps it (call only where HostHasAvx2()),
+// into lanes 0 to 2 of sx and sy (lane 3 repeats the last corner).
+KESTREL_AVX2 void SnapCornersFours(const WindowVertex* const v[3], int32_t sx[4], int32_t sy[4]) {
+  const __m128i first = SnapFour(_mm256_set_m128d(_mm_loadu_pd(&v[1]->x), _mm_loadu_pd(&v[0]->x)));
+  const __m128i last = SnapFour(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&v[2]->x)));
+  const __m128 firstLanes = _mm_castsi128_ps(first), lastLanes = _mm_castsi128_ps(last);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sx),
+                   _mm_castps_si128(_mm_shuffle_ps(firstLanes, lastLanes, _MM_SHUFFLE(2, 0, 2, 0))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sy),
+                   _mm_castps_si128(_mm_shuffle_ps(firstLanes, lastLanes, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+// SnappedPixelBox of corners snapped by SnapCornersFours (lane 3 repeats a corner, so
+// the four lanes' bounds are the three corners').
+KESTREL_AVX2 PixelBox SnappedPixelBoxFours(const int32_t sx[4], const int32_t sy[4]) {
+  const __m128i xs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sx));
+  const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sy));
+  // Lanes x, x, y, y paired with their neighbours: the least and the most of each
+  // after two steps, in lanes 0 (least x), 1 (most x), 2 (least y), 3 (most y).
+  const __m128i pairs = _mm_unpacklo_epi64(xs, ys);       // x0 x1 y0 y1
+  const __m128i rests = _mm_unpackhi_epi64(xs, ys);       // x2 x3 y2 y3
+  const __m128i low = _mm_min_epi32(pairs, rests);
+  const __m128i high = _mm_max_epi32(pairs, rests);
+  const __m128i least = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+  const __m128i most = _mm_max_epi32(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(2, 3, 0, 1)));
+  // least x, most x, least y, most y; arithmetic shifts round towards minus infinity.
+  const __m128i bounds = _mm_srai_epi32(_mm_blend_epi16(least, most, 0xCC), kSubpixelBits);
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), bounds);
+  PixelBox box;
+  box.minX = lanes[0], box.maxX = lanes[1], box.minY = lanes[2], box.maxY = lanes[3];
+  return box;
+}
+
+static_assert(offsetof(AttributePlane, b) == offsetof(AttributePlane, a) + sizeof(double),
+              "a plane's a and b are stored together");
+static_assert(kColorAttributes % 4 == 0 && kVertexAttributes % 4 == 0,
+              "the colour and coordinate ranges are whole four-value steps of the attribute array");
+
+// PlaneThrough's operations, lane for lane, for four value triples.
+struct PlaneLanes {
+  __m256d a, b, c;
+};
+struct PlaneCorners {
+  __m256d dx1, dy1, dx2, dy2, x0, y0, divisor;
+};
+KESTREL_AVX2 inline PlaneLanes PlanesThrough(const PlaneCorners& k, __m256d v0, __m256d v1, __m256d v2) {
+  const __m256d dv1 = _mm256_sub_pd(v1, v0);
+  const __m256d dv2 = _mm256_sub_pd(v2, v0);
+  PlaneLanes p;
+  p.a = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(dv1, k.dy2), _mm256_mul_pd(dv2, k.dy1)), k.divisor);
+  p.b = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(dv2, k.dx1), _mm256_mul_pd(dv1, k.dx2)), k.divisor);
+  p.c = _mm256_sub_pd(_mm256_sub_pd(v0, _mm256_mul_pd(p.a, k.x0)), _mm256_mul_pd(p.b, k.y0));
+  return p;
+}
+
+// The depth, 1/w and attribute planes of a triangle snapped to (sx, sy) with corners
+// v, made four at a time in 256-bit lanes (call only where HostHasAvx2()): each lane
+// takes PlaneThrough's operations in its order, so the same bits. Attribute planes are
+// made for [first, end) of each range; a range starts at a multiple of four and ends
+// inside the attribute array, so its four-value loads stay inside it, and the planes
+// of lanes past its end are worked out but not stored.
+KESTREL_AVX2 void PlanesFours(const int32_t sx[4], const int32_t sy[4], const WindowVertex* const v[3],
+                              const uint32_t ranges[2][2], TriangleSetup& out) {
+  // Sixteenths to pixels: a power-of-two scale, exact as the division by 16 is.
+  const __m256d scale = _mm256_set1_pd(1.0 / kSubpixelOne);
+  alignas(32) double x[4], y[4];
+  _mm256_store_pd(x, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sx))), scale));
+  _mm256_store_pd(y, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sy))), scale));
+  const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  const PlaneCorners corners{_mm256_set1_pd(x[1] - x[0]), _mm256_set1_pd(y[1] - y[0]), _mm256_set1_pd(x[2] - x[0]),
+                             _mm256_set1_pd(y[2] - y[0]), _mm256_set1_pd(x[0]),        _mm256_set1_pd(y[0]),
+                             _mm256_set1_pd(det)};
+  // Depth in lane 0, 1/w in lane 1.
+  const auto depthAndInvW = [&](int i) KESTREL_AVX2 {
+    return _mm256_castpd128_pd256(_mm_loadu_pd(&v[i]->depth));
+  };
+  const PlaneLanes unweighted = PlanesThrough(corners, depthAndInvW(0), depthAndInvW(1), depthAndInvW(2));
+  const __m128d lowA = _mm256_castpd256_pd128(unweighted.a), lowB = _mm256_castpd256_pd128(unweighted.b);
+  const __m128d lowC = _mm256_castpd256_pd128(unweighted.c);
+  _mm_storeu_pd(&out.depth.a, _mm_unpacklo_pd(lowA, lowB));
+  _mm_storel_pd(&out.depth.c, lowC);
+  _mm_storeu_pd(&out.invW.a, _mm_unpackhi_pd(lowA, lowB));
+  _mm_storeh_pd(&out.invW.c, lowC);
+
+  const __m256d invW0 = _mm256_set1_pd(v[0]->invW);
+  const __m256d invW1 = _mm256_set1_pd(v[1]->invW);
+  const __m256d invW2 = _mm256_set1_pd(v[2]->invW);
+  for (int r = 0; r < 2; ++r) {
+    for (uint32_t k = ranges[r][0]; k < ranges[r][1]; k += 4) {
+      const __m256d w0 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(v[0]->attributes + k)), invW0);
+      const __m256d w1 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(v[1]->attributes + k)), invW1);
+      const __m256d w2 = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(v[2]->attributes + k)), invW2);
+      const PlaneLanes p = PlanesThrough(corners, w0, w1, w2);
+      // Each plane's a and b side by side: lanes 0 and 2 in the first, 1 and 3 in the second.
+      const __m256d evenAB = _mm256_unpacklo_pd(p.a, p.b);
+      const __m256d oddAB = _mm256_unpackhi_pd(p.a, p.b);
+      const __m128d firstC = _mm256_castpd256_pd128(p.c);
+      const uint32_t count = std::min(4u, ranges[r][1] - k);
+      AttributePlane* planes = out.attributes + k;
+      _mm_storeu_pd(&planes[0].a, _mm256_castpd256_pd128(evenAB));
+      _mm_storel_pd(&planes[0].c, firstC);
+      if (count < 2) continue;
+      _mm_storeu_pd(&planes[1].a, _mm256_castpd256_pd128(oddAB));
+      _mm_storeh_pd(&planes[1].c, firstC);
+      if (count < 3) continue;
+      const __m128d secondC = _mm256_extractf128_pd(p.c, 1);
+      _mm_storeu_pd(&planes[2].a, _mm256_extractf128_pd(evenAB, 1));
+      _mm_storel_pd(&planes[2].c, secondC);
+      if (count < 4) continue;
+      _mm_storeu_pd(&planes[3].a, _mm256_extractf128_pd(oddAB, 1));
+      _mm_storeh_pd(&planes[3].c, secondC);
+    }
+  }
+}
+
+}  // namespace
+#endif
+
 int32_t SnapToSubpixel(double v) {
   if (std::isnan(v)) return 0;
   // floor(scaled) saturated: floor(s) >= max exactly when s >= max, and
@@ -128,9 +279,17 @@ double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVer
 bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, uint32_t attributeCount,
                    TriangleSetup& out, uint32_t drawnColors) {
   const WindowVertex* v[3] = {&a, &b, &c};
-  int32_t sx[3];
-  int32_t sy[3];
-  for (int i = 0; i < 3; ++i) SnapPairToSubpixel(v[i]->x, v[i]->y, sx[i], sy[i]);
+  [[maybe_unused]] const bool wide = HostHasAvx2();
+  int32_t sx[4];  // lane 3 is the AVX2 snap's spare
+  int32_t sy[4];
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (wide) {
+    SnapCornersFours(v, sx, sy);
+  } else
+#endif
+  {
+    for (int i = 0; i < 3; ++i) SnapPairToSubpixel(v[i]->x, v[i]->y, sx[i], sy[i]);
+  }
   const int64_t area2 = (static_cast<int64_t>(sx[1]) - sx[0]) * (static_cast<int64_t>(sy[2]) - sy[0]) -
                         (static_cast<int64_t>(sx[2]) - sx[0]) * (static_cast<int64_t>(sy[1]) - sy[0]);
   if (area2 == 0) return false;
@@ -143,10 +302,24 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
   out.edges[0] = MakeEdge(sx[0], sy[0], sx[1], sy[1]);
   out.edges[1] = MakeEdge(sx[1], sy[1], sx[2], sy[2]);
   out.edges[2] = MakeEdge(sx[2], sy[2], sx[0], sy[0]);
+#if defined(__x86_64__) && defined(__GNUC__)
+  const PixelBox box = wide ? SnappedPixelBoxFours(sx, sy) : SnappedPixelBox(sx, sy);
+#else
   const PixelBox box = SnappedPixelBox(sx, sy);
+#endif
   out.minX = box.minX, out.maxX = box.maxX, out.minY = box.minY, out.maxY = box.maxY;
 
+  out.attributeCount = std::min(attributeCount, kVertexAttributes);
+  // The drawn channels' colour attributes, then the coordinates after every colour slot.
+  const uint32_t colorEnd = std::min({4 * drawnColors, kColorAttributes, out.attributeCount});
+  const uint32_t ranges[2][2] = {{0, colorEnd}, {kColorAttributes, out.attributeCount}};
   // Planes use the snapped positions, so values follow what is actually covered.
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (wide) {
+    PlanesFours(sx, sy, v, ranges, out);
+    return true;
+  }
+#endif
   double x[3];
   double y[3];
   for (int i = 0; i < 3; ++i) {
@@ -154,10 +327,6 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
     y[i] = static_cast<double>(sy[i]) / kSubpixelOne;
   }
   const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-  out.attributeCount = std::min(attributeCount, kVertexAttributes);
-  // The drawn channels' colour attributes, then the coordinates after every colour slot.
-  const uint32_t colorEnd = std::min({4 * drawnColors, kColorAttributes, out.attributeCount});
-  const uint32_t ranges[2][2] = {{0, colorEnd}, {kColorAttributes, out.attributeCount}};
 #if defined(__SSE2__)
   // Two planes at a time, the same bits as one at a time.
   AttributePlane pair[2];

@@ -222,9 +222,9 @@ TEST_F(HighRes, OfTwoPivotsTooCloseTheSmallerTurnGoesAndOnATieTheFirst) {
 }
 
 TEST_F(HighRes, AStretchTooShortForAnyStepStillGetsOneAndThreeStepsMakeACycleAndAPhaseAdjust) {
-  std::vector<SpeedBucket> buckets{{0.1f, MS_WALK, 0}};
+  SpeedBucketList buckets{{0.1f, MS_WALK, 0}};
   MotionPlan plan;
-  std::vector<MotionSubPlan*> out;
+  SubPlanList out;
   plan.SolveBuckets(0.1f, buckets, nullptr, nullptr, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_NEAR(out[0]->stepLength, 0.1f, 1e-4f);  // scaled to the stretch
@@ -262,9 +262,9 @@ TEST_F(HighRes, WithoutAPhaseAdjustClipAStretchIsFilledWithWholeCycles) {
     size_t steps;  // 0.7 long unscaled
   } cases[] = {{2.3f, 4u}, {4.6f, 6u}, {1.4f, 2u}};
   for (const auto& c : cases) {
-    std::vector<SpeedBucket> buckets{{c.span, MS_WALK, 0}};
+    SpeedBucketList buckets{{c.span, MS_WALK, 0}};
     MotionPlan plan;
-    std::vector<MotionSubPlan*> out;
+    SubPlanList out;
     plan.SolveBuckets(c.span, buckets, nullptr, nullptr, out);
     EXPECT_EQ(out.size(), c.steps) << c.span;
     float filled = 0.0f;

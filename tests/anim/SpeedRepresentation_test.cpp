@@ -32,7 +32,7 @@ TEST(SpeedInterval, EachCaseAppendsTheKnotsThatKeepTheSlopeLimit) {
       {"backward", {1, 10}, {3, 8}, 1, false, true, {{1, 10}, {1, 10}, {3, 8}}, 3},
   };
   for (const auto& c : cases) {
-    std::vector<SpeedPoint> out;
+    SpeedPointList out;
     float current = c.current;
     EXPECT_EQ(SpeedRepresentation::ProcessSpeedInterval(c.a, c.b, current, out, c.forceEnd), c.reached) << c.name;
     ASSERT_EQ(out.size(), c.knots.size()) << c.name;
@@ -75,7 +75,7 @@ TEST_F(SpeedProfile, WithoutGivenSpeedsTheSoldierRunsTheWholeWay) {
   EndWayPoint end(CVector3(0, 10, 0));
   Plan(start, {}, end);
   for (float d : {0.0f, 2.5f, 10.0f, 12.0f}) EXPECT_NEAR(speeds.GetSpeedFromDistance(d), 3.0f, 1e-5f) << d;
-  std::vector<SpeedBucket> buckets;
+  SpeedBucketList buckets;
   speeds.GetWalkRunBuckets(0, 1, buckets, path);
   ASSERT_EQ(buckets.size(), 1u);
   EXPECT_EQ(buckets[0].gait, MS_RUN);
@@ -104,7 +104,7 @@ TEST_F(SpeedProfile, AWalkThatTurnsIntoARunIsCutWhereTheSpeedCrossesTheThreshold
   ExpectSlopeLimited();
   EXPECT_NEAR(speeds.GetSpeedFromDistance(0.0f), 1.4f, 1e-5f);
   EXPECT_NEAR(speeds.GetSpeedFromDistance(20.0f), 3.0f, 1e-5f);
-  std::vector<SpeedBucket> buckets;
+  SpeedBucketList buckets;
   speeds.GetWalkRunBuckets(0, 2, buckets, path);
   ASSERT_EQ(buckets.size(), 2u);
   EXPECT_EQ(buckets[0].gait, MS_WALK);

@@ -1,10 +1,12 @@
 // The demo level's basic trigger as the game plays it: the demo's own input walks the
-// player a few steps north from the start through the gate trigger's volume; entering
-// it, the trigger sends Activate to its group, and the gate lamp of that group answers
-// by making its green light. The trigger fires once: the light is made once.
+// player a few steps north from the start through the gate trigger's volume (then on
+// into the level's mission); entering it, the trigger sends Activate to its group, and
+// the gate lamp of that group answers by making its green light. The trigger fires
+// once: the light is made once.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/flow/FrameLoop.h"
@@ -52,7 +54,7 @@ TEST(DemoGateTrigger, ThePlayersWalkIntoTheGateTriggerLightsTheGateLampOnce) {
   for (int frame = 0; frame < 290 && entered < 0; ++frame) {
     if (frames[frame].playerY > kGateY - kGateRadius) entered = frame;
   }
-  ASSERT_GE(entered, 240) << "the demo's walk north begins at frame 240";
+  ASSERT_GE(entered, 20) << "the demo's walk north begins at frame 20";
   for (int frame = 0; frame < entered; ++frame) EXPECT_EQ(frames[frame].gateLights, 0) << "frame " << frame;
   // Seen entering within a proximity test or two (a tracker tests again once it has
   // moved 0.3), the trigger's message makes the light.
@@ -62,9 +64,11 @@ TEST(DemoGateTrigger, ThePlayersWalkIntoTheGateTriggerLightsTheGateLampOnce) {
   }
   ASSERT_GE(lit, entered);
   EXPECT_LE(lit, entered + 4);
-  // The player walks on through the volume and out of its far side; the light, made
-  // once, stays one light.
-  EXPECT_GT(frames[289].playerY, kGateY + kGateRadius);
+  // The player walks on through the volume and out of its far side (and away, to the
+  // right and back south); the light, made once, stays one light.
+  float northmost = 0.0f;
+  for (const GateFrame& frame : frames) northmost = std::max(northmost, frame.playerY);
+  EXPECT_GT(northmost, kGateY + kGateRadius);
   for (int frame = lit; frame < 290; ++frame) EXPECT_EQ(frames[frame].gateLights, 1) << "frame " << frame;
 }
 

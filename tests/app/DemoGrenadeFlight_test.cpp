@@ -142,5 +142,35 @@ TEST(DemoGrenadeFlight, SoldiersRunOutOfThePlayersGrenadesBlastTwiceAlike) {
   EXPECT_TRUE(SameFrames(Flee(kFrames), run)) << "the second run differs";
 }
 
+// A soldier of the demo, whose figure has no eye joints, looks from where he is seen
+// (not from his feet, whose sight line would start in the floor): a grenade lying on
+// the open floor ahead of him is one he sees, and the grenade reaction is asked to run
+// from it rather than to crouch from one behind cover.
+TEST(DemoGrenadeFlight, ASoldierSeesAGrenadeLyingOnTheOpenFloorAheadOfHim) {
+  kestrel::test::StartProgramOnDemoDisc();
+  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/still_input.txt");
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  CSoldierObject* soldier = testsupport::CreateLevelSoldier("Skirmisher1");
+  ASSERT_NE(soldier, nullptr);
+  kestrel::wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < 5; ++frame, ++remote.frame) Gameloop_Update(&g_StaticScreen);
+  SoldierAI& agent = soldier->GetAgent();
+  const CVector3 feet = soldier->GetPosition();
+  const float eyeHeight = agent.GetVisionPoint().z - feet.z;
+  EXPECT_GT(eyeHeight, 1.0f);
+  EXPECT_LT(eyeHeight, 2.0f);
+  // On the floor 3 units ahead of him (he faces north).
+  auto* spot = new HotSpotPoint;
+  ASSERT_TRUE(spot->Init(feet + CVector3(0.0f, 3.0f, 0.0f), 5.0f, HotSpotPoint::kGrenade, 120.0f, nullptr, 0, false));
+  Gameloop_Update(&g_StaticScreen);
+  ++remote.frame;
+  EXPECT_EQ(agent.GetRequestWord(0), SoldierAI::kGrenadeReactionTactic);
+  EXPECT_EQ(agent.GetRequestWord(1), SoldierAI::kGrenadeSeenState);
+  spot->Destroy();
+  kestrel::test::EndLevelPlayedFromInput();
+}
+
 }  // namespace
 }  // namespace demo_grenade_flight_test

@@ -2,7 +2,8 @@
 // the level from an input file (still_input.txt: the player stands still): the player
 // stands on the strip's floor ahead of the gun on the platform; the gunner made behind
 // the gun walks into its rig, takes the gun and fires bursts at the player, whose
-// health falls. Two runs give the same frames.
+// health falls. A post gunner made there with the player behind the gun, out of its
+// traverse, still mans it and holds it, never firing. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -40,16 +41,20 @@ struct GunnerFrame {
 // line, facing west.
 const CVector3 kPlayerPlace(45.0f, -62.0f, 0.0f);
 constexpr float kPlayerYaw = 90.0f;
+// On the strip's floor 23 west of the gun, behind it, facing east.
+const CVector3 kPlayerBehind(5.0f, -62.0f, 0.0f);
+constexpr float kPlayerBehindYaw = 270.0f;
 
-std::vector<GunnerFrame> Man(int frames) {
+std::vector<GunnerFrame> Man(int frames, const char* soldier = "Gunner1", const CVector3& playerPlace = kPlayerPlace,
+                             float playerYaw = kPlayerYaw) {
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/still_input.txt");
   MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
-  CSoldierObject* gunner = testsupport::CreateLevelSoldier("Gunner1");
+  CSoldierObject* gunner = testsupport::CreateLevelSoldier(soldier);
   EXPECT_NE(gunner, nullptr);
   // The player stands in the strip ahead of the gun, looking back at it.
   if (Player* player = kestrel::test::LocalPlayerOfPort(0)) {
-    kestrel::test::PoseAvatar(*player, kPlayerPlace, kPlayerYaw);
+    kestrel::test::PoseAvatar(*player, playerPlace, playerYaw);
   }
   kestrel::wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
@@ -108,6 +113,27 @@ TEST(DemoGunner, ASoldierMansTheGunAndFiresAtThePlayerTwiceAlike) {
   EXPECT_LT(run.back().playerHealth, run.front().playerHealth) << "the player was never hurt";
   kestrel::test::StartProgramOnDemoDisc();
   EXPECT_TRUE(SameFrames(Man(kFrames), run)) << "the second run differs";
+}
+
+TEST(DemoGunner, APostGunnerMansTheGunWithThePlayerBehindItAndNeverFiresTwiceAlike) {
+  constexpr int kFrames = 480;
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::vector<GunnerFrame> run = Man(kFrames, "PostGunner1", kPlayerBehind, kPlayerBehindYaw);
+  ASSERT_EQ(run.size(), static_cast<size_t>(kFrames));
+  int firstOnGun = -1;
+  int rounds = 0;
+  for (size_t frame = 1; frame < run.size(); ++frame) {
+    if (firstOnGun < 0 && run[frame].onGun && run[frame].gunClip >= 0) firstOnGun = static_cast<int>(frame);
+    if (run[frame - 1].gunClip >= 0 && run[frame].gunClip >= 0 && run[frame].gunClip < run[frame - 1].gunClip) {
+      rounds += run[frame - 1].gunClip - run[frame].gunClip;
+    }
+  }
+  ASSERT_GE(firstOnGun, 0) << "he never manned the gun";
+  for (int frame = firstOnGun; frame < kFrames; ++frame) EXPECT_TRUE(run[frame].onGun) << "he left the gun, frame " << frame;
+  EXPECT_EQ(rounds, 0) << "the gun fired at nothing it can reach";
+  EXPECT_EQ(run.back().playerHealth, run.front().playerHealth);
+  kestrel::test::StartProgramOnDemoDisc();
+  EXPECT_TRUE(SameFrames(Man(kFrames, "PostGunner1", kPlayerBehind, kPlayerBehindYaw), run)) << "the second run differs";
 }
 
 }  // namespace

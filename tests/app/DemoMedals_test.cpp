@@ -165,11 +165,18 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
   const auto begun = [&atStart] {
     for (const auto& info : WeaponExpertTrigger::sm_weaponInfo) atStart.push_back(info);
   };
+  const uint32_t grenade = testsupport::NameId("PlayerGrenade");
   const uint32_t bazooka = testsupport::NameId("PlayerBazooka");
-  // The map at frame 130, the bazooka at frame 180.
+  // A grenade handed to him at frame 100 (to the grenades he starts with, which count
+  // only once taken up) and put away again at frame 115 (the grenade button's switch
+  // back), the map at frame 130, the bazooka at frame 180.
+  constexpr int kGrenadeFrame = 100;
+  constexpr int kGrenadeAwayFrame = 115;
   constexpr int kMapFrame = 130;
   constexpr int kBazookaFrame = 180;
-  const auto takeUp = [bazooka](int frame, Player& player) {
+  const auto takeUp = [bazooka, grenade](int frame, Player& player) {
+    if (frame == kGrenadeFrame) player.ForceEquipWeapon(grenade, 1, nullptr);
+    if (frame == kGrenadeAwayFrame) player.SwitchGrenade(0);
     if (frame == kMapFrame) player.ForceEquipWeapon(Player::kMapDefinition, 0, nullptr);
     if (frame == kBazookaFrame) player.ForceEquipWeapon(bazooka, 1, nullptr);
   };
@@ -181,19 +188,23 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
   EXPECT_EQ(atStart[0].id, rifle);
   EXPECT_EQ(atStart[1].id, pistol);
   EXPECT_EQ(atStart[2].id, carbine);
-  EXPECT_EQ(atStart[3].id, Player::kMapDefinition);
-  EXPECT_EQ(atStart[4].id, bazooka);
-  EXPECT_EQ(atStart[5].id, 0u);
+  EXPECT_EQ(atStart[3].id, grenade);
+  EXPECT_EQ(atStart[4].id, Player::kMapDefinition);
+  EXPECT_EQ(atStart[5].id, bazooka);
+  EXPECT_EQ(atStart[6].id, 0u);
   EXPECT_TRUE(atStart[0].pickedUp);
   EXPECT_TRUE(atStart[1].pickedUp);
   EXPECT_FALSE(atStart[2].pickedUp);
-  // The carbine, then the map and the bazooka come to hand; only with the last of them
-  // the medal comes and the trigger stops.
+  // The carbine, then the grenade, the map and the bazooka come to hand; only with the
+  // last of them the medal comes and the trigger stops.
   size_t taken = 0;
   while (taken < run.size() && run[taken].current != carbine) ++taken;
   ASSERT_LT(taken, run.size());
   EXPECT_GT(taken, 79u) << "the carbine is taken at the press of frame 80";
-  size_t map = taken;
+  size_t inHand = taken;
+  while (inHand < run.size() && run[inHand].current != grenade) ++inHand;
+  ASSERT_LT(inHand, run.size());
+  size_t map = inHand;
   while (map < run.size() && run[map].current != Player::kMapDefinition) ++map;
   ASSERT_LT(map, run.size());
   size_t last = map;

@@ -1,6 +1,6 @@
 // The player's vault scene on the demo level as the program plays it: the level's
-// point (StripVault) read by the level start, enabled as a level trigger enables it
-// while the player stands inside the southern strip's doorway. The scene walks him
+// point (StripVault) read by the level start, enabled by the level's trigger (VaultCue)
+// the player stands in, inside the southern strip west of its doorway. The scene walks him
 // along the path to the point and turns him west, puts the scene's arms in place of
 // his own (his rifle lowered), plays the vault on them to its end and gives him back
 // his arms and rifle; the point's rig goes with the scene. Played twice, it gives the
@@ -38,7 +38,7 @@ using CinematicTools::PlayerICSController;
 using CinematicTools::PlayerICSPoint;
 
 constexpr float kPi = 3.1415927f;
-const CVector3 kStandAt(0.0f, -53.0f, 0.0f);  // inside the doorway, facing south
+const CVector3 kStandAt(-5.0f, -54.0f, 0.0f);  // in the trigger's volume, facing south
 const CVector3 kPoint(-10.0f, -62.0f, 0.0f);
 
 struct SceneFrame {
@@ -59,6 +59,7 @@ struct ScenePlay {
   bool ownArmsHiddenAfter = true;
   bool rifleLoweredAfter = true;
   bool pointRigAfter = true;
+  int framesToEnable = 0;  // the frames played until the scene began
 };
 
 PlayerICSPoint* StripVault() {
@@ -87,9 +88,12 @@ ScenePlay PlayScene(int limit) {
     matrix.BuildRotZ(kPi);
     matrix.SetPos(kStandAt);
     player->SetTMLocalToWorld(matrix);
-    for (int frame = 0; frame < 10; ++frame) Gameloop_Update(&g_StaticScreen);
     play.ownArms = player->GetArms();
-    BSObjectTriggerEvent(point->GetBSObject(), static_cast<int>(ScriptMessage::kEnable), nullptr, nullptr);
+    // The trigger finds him in its volume and sends the point Enable.
+    while (player->GetPICSController() == nullptr && play.framesToEnable < 10) {
+      Gameloop_Update(&g_StaticScreen);
+      ++play.framesToEnable;
+    }
     for (int frame = 0; frame < limit; ++frame) {
       const PlayerICSController* controller = player->GetPICSController();
       SceneFrame record{player->GetPosition(), player->GetYaw(), player->GetPitch(), "", "",
@@ -148,15 +152,18 @@ TEST(DemoPlayerScene, ThePlayerVaultsAtTheStripsPointAndGetsHisRifleBackTwiceAli
   ASSERT_GT(frames.size(), 2u);
   ASSERT_NE(play.ownArms, nullptr);
 
-  // Ready at once: the walk to the point begins behind the letterbox.
+  // The trigger sees him within a proximity test or two and enables the point, which is
+  // ready at once: the walk to the point begins behind the letterbox.
+  EXPECT_GE(play.framesToEnable, 1);
+  EXPECT_LE(play.framesToEnable, 3);
   EXPECT_EQ(frames[0].state, "MovingToRig");
   EXPECT_TRUE(frames[0].letterBox);
-  // He walks there (about 13 units at 3.2 a second, some 130 frames) and is turned
-  // west.
+  // He walks there (about 9.5 units along the path at 3.2 a second, some 120 frames)
+  // and is turned west.
   const size_t arrived = FirstIn(frames, "PlayingPICS");
   ASSERT_LT(arrived, frames.size());
-  EXPECT_GT(arrived, 120u);
-  EXPECT_LT(arrived, 200u);
+  EXPECT_GT(arrived, 90u);
+  EXPECT_LT(arrived, 160u);
   EXPECT_LT((frames[arrived].position - kPoint).Length(), 0.1f);
   EXPECT_NEAR(frames[arrived].yaw, kPi / 2.0f, 0.05f);
   // The scene's arms play the vault to its end, two ticks later the scene ends.

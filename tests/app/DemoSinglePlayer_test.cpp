@@ -50,7 +50,12 @@ TEST_F(DemoSinglePlayer, HeStartsWithHisStartsWeapons) {
   EXPECT_EQ(held->GetDefinitionCrc(), start->GetEnum(PlacedTriggerField::kStartPrimaryWeapon));
   EXPECT_EQ(second->GetDefinitionCrc(), start->GetEnum(PlacedTriggerField::kStartSecondaryWeapon));
   EXPECT_EQ(player_->GetPrimaryPlayerWeapon(), held);
-  EXPECT_EQ(player_->GetGrenadePlayerWeapon(), nullptr);  // the start names no grenade
+  // The start's grenades, put away, the count it names.
+  const PlayerWeaponObject* grenade = player_->GetGrenadePlayerWeapon();
+  ASSERT_NE(grenade, nullptr);
+  EXPECT_EQ(grenade->GetDefinitionCrc(), start->GetEnum(PlacedTriggerField::kStartGrenadeType));
+  EXPECT_EQ(grenade->GetClip() + grenade->GetReserve(), static_cast<int>(start->GetProperty().GetInt(PlacedTriggerField::kStartGrenadeCount)));
+  EXPECT_TRUE(grenade->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
 }
 
 TEST_F(DemoSinglePlayer, HisMaximumHealthFollowsTheDifficulty) {

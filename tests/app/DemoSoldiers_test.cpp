@@ -534,7 +534,7 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 29);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 33);
   std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
   ASSERT_EQ(soldiers.size(), 9u);
   // The standing rifleman and the paratrooper are the first two placed; the rifleman on
@@ -555,9 +555,9 @@ TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   EXPECT_EQ(paratrooper->GetTeam(), CSoldierObject::kAllied);
   EXPECT_NEAR(rifleman->GetPosition().x, 4.0f, 1e-3f);
   EXPECT_NEAR(rifleman->GetPosition().y, 18.0f, 1e-3f);
-  // The parachute, the swing door, the explosive barrel, the breakable crate and the
-  // side door.
-  EXPECT_EQ(SmartObject::Factory::GetPool().GetUsed(), 5);
+  // The parachute, the swing door, the explosive barrel, the breakable crate, the
+  // side door and the cart.
+  EXPECT_EQ(SmartObject::Factory::GetPool().GetUsed(), 6);
   for (CSoldierObject* soldier : soldiers) {
     ASSERT_NE(soldier->GetBodyRenderNode(), nullptr);
     EXPECT_EQ(soldier->GetBodyRenderNode()->m_inScene, 1);

@@ -12,6 +12,7 @@
 #include "core/GameTicks.h"
 #include "effects/MotionBlur.h"
 #include "game/flow/Game.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/wpad/HostInput.h"
 #include "player/LookAtController.h"

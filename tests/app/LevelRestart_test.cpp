@@ -75,10 +75,12 @@ TEST(LevelRestart, TheSceneAndTheHeldCompartmentsAreTheSameAfterARestart) {
   EXPECT_EQ(before.drawnCells, 9);     // each drawn through its world render node
   EXPECT_NE(before.sharedImage, nullptr);  // the shared compartment, kept across the restart
   EXPECT_NE(before.sharedBody, 0u);
-  // The free memory is compared from one restart to the next: the first restart also
-  // settles where the previous level's blocks left the heap's free space split.
+  // The free memory is compared from one restart to the next: the first two restarts
+  // also settle where the blocks of the levels played before (in this process too)
+  // left the heap's free space split.
   Gameloop_RestartLevel();
   EXPECT_EQ(Contents(), before);
+  Gameloop_RestartLevel();
   const int32_t freeBefore = MEM_totalunused(0);
   Gameloop_RestartLevel();
   EXPECT_EQ(Contents(), before);

@@ -16,6 +16,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "objects/EncounterManager.h"
+#include "script/AreaTriggeredEffect.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -38,13 +39,14 @@ class LevelStartWatcher : public IEventReceiver {
   std::vector<std::vector<std::string>> statesAtLevelStart;
 };
 
-// "name: state" of each placed trigger's script object, in table order.
+// "name: state" of each placed trigger's script object, in table order. An area-triggered
+// effect keeps no checkpoint: it comes back in the state it starts in.
 std::vector<std::string> ScriptStates() {
   std::vector<std::string> states;
   for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
     const BSObject* object = (*trigger)->GetBSObject();
     const IEventReceiver* machine = object != nullptr ? object->GetStateMachine(0) : nullptr;
-    if (machine == nullptr) continue;
+    if (machine == nullptr || object->GetClassId() == AreaTriggeredEffect::kClassId) continue;
     states.push_back(std::string((*trigger)->GetName()) + ": " + machine->GetStateName());
   }
   return states;

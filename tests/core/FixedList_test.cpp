@@ -51,4 +51,29 @@ TEST(FixedList, ABracedListKeepsItsLeadingElementsAndCopiesAreIndependent) {
   EXPECT_EQ(copy[0], 5);
 }
 
+TEST(FixedList, InsertAndEraseKeepTheOrderAndAFullListRefusesAnInsert) {
+  struct Case {
+    const char* name;
+    std::vector<int> start;
+    size_t at;
+    bool inserted;
+    std::vector<int> afterInsert;
+    std::vector<int> afterErase;  // element `at` erased next
+  };
+  const Case cases[] = {
+      {"at the front", {4, 5}, 0, true, {9, 4, 5}, {4, 5}},
+      {"in the middle", {4, 5}, 1, true, {4, 9, 5}, {4, 5}},
+      {"past the end goes last", {4}, 7, true, {4, 9}, {4, 9}},
+      {"full", {4, 5, 6}, 1, false, {4, 5, 6}, {4, 6}},
+  };
+  for (const Case& c : cases) {
+    FixedList<int, 3> list;
+    for (int value : c.start) list.push_back(value);
+    EXPECT_EQ(list.insert(c.at, 9), c.inserted) << c.name;
+    EXPECT_EQ(Contents(list), c.afterInsert) << c.name;
+    list.erase(c.at);
+    EXPECT_EQ(Contents(list), c.afterErase) << c.name;
+  }
+}
+
 }  // namespace

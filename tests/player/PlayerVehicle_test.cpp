@@ -2,8 +2,7 @@
 // weapon put away, the camera behind the vehicle), its exit prompt stands him beside
 // it again; neither works while his weapon is busy; the vehicle view follows the
 // vehicle smoothly from a start right at its target; and a vehicle that goes away
-// leaves the view without one. The vehicle is built by the test: the level's vehicle
-// properties make none.
+// leaves the view without one. The vehicle is built by the test.
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,7 @@
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/AnimLightWriter.h"
 #include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/VehicleTypeWriter.h"
 #include "tools/writers/VoiceTuningWriter.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/PatrolRouteWriter.h"
@@ -193,7 +194,7 @@ const char* AssetKindName(AssetKind kind) {
   return "";
 }
 
-// An "animobject", "meshactor", "archetype", "smartobject" or ragdoll line: a record and the
+// An "animobject", "meshactor", "archetype", "vehicle", "smartobject" or ragdoll line: a record and the
 // assets it names, checked once every asset is declared.
 struct TypeRecord {
   int line = 0;
@@ -737,6 +738,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!MakeArchetypeResource(name, pairs, record.resource, why)) return fail(why);
       if (!names.insert(name).second) return fail("a second type " + name);
       typeRecords.push_back(std::move(record));
+    } else if (word == "vehicle") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, pair, why;
+      if (!(in >> name)) return fail("vehicle needs NAME");
+      std::vector<std::string> pairs;
+      while (in >> pair) pairs.push_back(pair);
+      if (!MakeVehicleTypeResource(name, pairs, record.resource, why)) return fail(why);
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
     } else if (word == "voicetuning") {
       TypeRecord record;
       record.line = line;
@@ -804,6 +815,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.skeleton = pair.substr(9);
         } else if (pair.rfind("animation=", 0) == 0 && pair.size() > 10) {
           source.animation = pair.substr(10);
+        } else if (pair.rfind("rig=", 0) == 0 && pair.size() > 4) {
+          source.rig = pair.substr(4);
         } else if (SmartObjectSource::Stage stage; ParseSmartObjectStage(pair, stage)) {
           source.stages.push_back(stage);
         } else if (SmartObjectSource::Stage byEvent; ParseSmartObjectEventStage(pair, byEvent)) {

@@ -114,6 +114,12 @@
 //                              tools/writers/ArchetypeWriter.h (health, fov, range,
 //                              min-descent, max-descent, horizontal-speed,
 //                              parachute-fade, tactics)
+//   vehicle NAME sob=DEFINITION [KEY=VALUE...]
+//                              a vehicle type ("VehicleType") whose vehicles are
+//                              instances of the smart-object definition, with the
+//                              values of tools/writers/VehicleTypeWriter.h; a placed
+//                              "TreadedVehicle" or "WheeledVehicle" script object names
+//                              it in its field 0xD43DDD1A (text) and its side in Team
 //   voicetuning NAME CODE=PERCENT...
 //                              the AI voice calls' tuning ("AIDTunableParametersType"):
 //                              how often in percent each call is voiced

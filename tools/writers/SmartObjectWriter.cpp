@@ -32,6 +32,9 @@ LevelStreamResource MeshState(const std::string& name, const SmartObjectSource& 
     state.fields.push_back(
         LevelStreamWords(Field::State::kCollisionGroups, kLevelStreamIdKind, {Field::kAllCollisionGroups}));
   }
+  if (!source.rig.empty()) {
+    state.fields.push_back(LevelStreamWords(Field::State::kRigId, kLevelStreamIdKind, {LevelStreamId(source.rig)}));
+  }
   return state;
 }
 

@@ -18,7 +18,8 @@
 // has no threshold. The transition into a stage carries its action statements, run in
 // order when it is taken. A solid type's states have a rigid body in every collision
 // group (key-framed, or physics-driven with havok), so bullets strike it. A targetable
-// type's initial state lets the AI aim at it, on the Axis side.
+// type's initial state lets the AI aim at it, on the Axis side. A type with a rig
+// collection names it in each state: the object carries those rigs while it stands.
 //
 // The initial state may draw levels of detail: "SOBLODLevelType" records
 // NAME_State_LODK (K 0 to 2; level 0 draws MESH unless given), switched at the
@@ -44,6 +45,7 @@ struct SmartObjectSource {
   int hitPoints = 0;
   bool solid = false;
   bool targetable = false;  // the initial state is a target of the AI
+  std::string rig;          // the rig collection each state carries (seats, places); empty: none
   struct Stage {
     std::string mesh;
     int percentage = 0;  // 0 to 100

@@ -1132,18 +1132,22 @@ TEST(Rasteriser, RowRunStepsGiveEachRowTheRunRowRunGivesIt) {
   }
 }
 
-// Set-up makes its planes two at a time; each must have the bits of PlaneThrough on
-// the snapped corners in set-up's (clockwise) order, whatever the count of attributes
-// (odd counts leave one plane made alone), the winding and the colour channels drawn
-// (the planes of channels not drawn are left as they were).
-TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
+// Set-up makes its planes two or four at a time; each must have the bits of
+// PlaneThrough on the snapped corners in set-up's (clockwise) order, whatever the count
+// of attributes (counts that leave one, two or three planes after the last whole step),
+// the winding and the colour channels drawn (the planes of channels not drawn, and
+// those past the count, are left as they were), in the AVX2 form and the SSE2 form.
+namespace {
+
+void CheckSetUpPlanesAgainstPlanesMadeOneAtATime() {
   kestrel::gx::test::TestRandom random(11);
   const auto sameBits = [](const AttributePlane& p, const AttributePlane& q) {
     return std::memcmp(&p.a, &q.a, sizeof p.a) == 0 && std::memcmp(&p.b, &q.b, sizeof p.b) == 0 &&
            std::memcmp(&p.c, &q.c, sizeof p.c) == 0;
   };
   const AttributePlane untouched{-7.0, -7.0, -7.0};
-  for (const uint32_t attributeCount : {0u, 1u, 2u, 7u, 11u, kVertexAttributes}) {
+  for (const uint32_t attributeCount : {0u, 1u, 2u, 3u, 5u, 7u, 9u, 10u, 11u, 12u, 13u, kVertexAttributes - 1,
+                                        kVertexAttributes}) {
     for (uint32_t drawnColors = 0; drawnColors <= kRasterColors; ++drawnColors) {
       for (int n = 0; n < 16; ++n) {
         WindowVertex corners[3];
@@ -1180,6 +1184,64 @@ TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
     }
   }
 }
+
+}  // namespace
+
+TEST(Rasteriser, SetUpPlanesHaveTheBitsOfPlanesMadeOneAtATime) {
+  ForEachScanForm(CheckSetUpPlanesAgainstPlanesMadeOneAtATime);
+}
+
+// Set-up snaps its three corners together (in the AVX2 form, two to a step); each
+// corner, whichever it is, starts its edge where SnapToSubpixel puts it alone, also
+// for halves, saturated, infinite and NaN positions; the pixel box is SnappedPixelBox
+// of those corners; and a triangle is refused only when they have no area.
+namespace {
+
+void CheckSetUpSnapsEachCornerAsAlone() {
+  const double max = kMaxSnappedCoordinate;
+  const double values[] = {0.0,       1.0 / 32 - 1e-9, -1.0 / 32 - 1e-9, -2.5,
+                           100.3,     max / 16 - 1.0 / 32, -max / 16 + 1.0 / 32, 1e30,
+                           -1e30,     std::nan(""),     std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()};
+  const double others[3][2] = {{3.0, 4.0}, {200.0, 10.0}, {50.0, 300.0}};
+  for (const double x : values) {
+    for (const double y : values) {
+      for (int corner = 0; corner < 3; ++corner) {
+        WindowVertex v[3];
+        for (int i = 0; i < 3; ++i) v[i].x = others[i][0], v[i].y = others[i][1];
+        v[corner].x = x;
+        v[corner].y = y;
+        std::vector<std::pair<int64_t, int64_t>> expected;
+        for (const WindowVertex& w : v) expected.emplace_back(SnapToSubpixel(w.x), SnapToSubpixel(w.y));
+        const int64_t area2 = (expected[1].first - expected[0].first) * (expected[2].second - expected[0].second) -
+                              (expected[2].first - expected[0].first) * (expected[1].second - expected[0].second);
+        const std::string what = std::to_string(x) + ", " + std::to_string(y) + " at corner " + std::to_string(corner);
+        TriangleSetup setup;
+        ASSERT_EQ(SetUpTriangle(v[0], v[1], v[2], 0, setup), area2 != 0) << what;
+        if (area2 == 0) continue;
+        const int32_t snappedX[3] = {static_cast<int32_t>(expected[0].first), static_cast<int32_t>(expected[1].first),
+                                     static_cast<int32_t>(expected[2].first)};
+        const int32_t snappedY[3] = {static_cast<int32_t>(expected[0].second),
+                                     static_cast<int32_t>(expected[1].second),
+                                     static_cast<int32_t>(expected[2].second)};
+        const PixelBox box = SnappedPixelBox(snappedX, snappedY);
+        EXPECT_EQ(setup.minX, box.minX) << what;
+        EXPECT_EQ(setup.maxX, box.maxX) << what;
+        EXPECT_EQ(setup.minY, box.minY) << what;
+        EXPECT_EQ(setup.maxY, box.maxY) << what;
+        std::vector<std::pair<int64_t, int64_t>> starts;
+        for (const Edge& edge : setup.edges) starts.emplace_back(edge.x0, edge.y0);
+        std::sort(expected.begin(), expected.end());
+        std::sort(starts.begin(), starts.end());
+        EXPECT_EQ(starts, expected) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TEST(Rasteriser, SetUpSnapsEachCornerAsAlone) { ForEachScanForm(CheckSetUpSnapsEachCornerAsAlone); }
 
 namespace {
 

@@ -1,0 +1,332 @@
+// Level 2_1's short mission played from an input file as the game loop plays it
+// (mission21_input.txt): the tutorial pop-up greets the player at the start; he walks
+// into the checkpoint trigger, which stores the checkpoint; walking back into the fire
+// sets off the alarm (the fuel drum's blast shakes his view, the doorway closes to the
+// soldiers' path searches) and he burns to death there; the level restarts from the
+// checkpoint with every trigger as it was stored; he shoots the guard dead, whose death
+// the kill relay passes on to the tally, whose target arms the end-of-level trigger;
+// walking into it ends the level in success and the level flow moves on to level 2_2.
+// Two runs give the same frames.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/CRC32.h"
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/EventReceivers.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "objects/MeshActorManager.h"
+#include "platform/wpad/HostInput.h"
+#include "scene/GameObjectFactory.h"
+#include "player/Player/Player.h"
+#include "render/CCamera.h"
+#include "scene/CScene.h"
+#include "script/Counter.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/TriggerObject.h"
+#include "tests/app/FramedInputFile.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
+#include "ui/CStaticScreen.h"
+#include "ui/TutorialTextManager.h"
+
+namespace demo_mission21_test {
+namespace {
+
+namespace wpad = kestrel::wpad;
+
+constexpr int kMostFrames = 1200;
+// The volumes' centres on the floor (level.txt): the checkpoint's cylinder of radius
+// 1.5, the fire's of radius 1.5 and the end-of-level trigger's of radius 1.5.
+const CVector3 kCheckpoint(4.0f, 3.0f, 0.0f);
+const CVector3 kFire(0.0f, -6.0f, 0.0f);
+const CVector3 kExit(10.0f, 11.0f, 0.0f);
+constexpr float kVolumeRadius = 1.5f;
+
+BSObject* ObjectNamed(const char* name) {
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    if (std::string((*trigger)->GetName()) == name) return (*trigger)->GetBSObject();
+  }
+  return nullptr;
+}
+
+std::string StateOf(const BSObject* object) {
+  const IEventReceiver* machine = object != nullptr ? object->GetStateMachine(0) : nullptr;
+  const char* state = machine != nullptr ? machine->GetStateName() : nullptr;
+  return state != nullptr ? state : "none";
+}
+std::string StateOf(const char* name) { return StateOf(ObjectNamed(name)); }
+
+// Every trigger's state, by the trigger's name.
+std::map<std::string, std::string> TriggerStates() {
+  std::map<std::string, std::string> states;
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    states[(*trigger)->GetName()] = StateOf((*trigger)->GetBSObject());
+  }
+  return states;
+}
+
+float GroundDistance(float x, float y, const CVector3& centre) { return std::hypot(x - centre.x, y - centre.y); }
+
+// The soldiers' deaths, as everybody hears them: the dead soldier's trigger name.
+class DeathWatcher : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    const BSMessageEvent* message = event.AsBSMessageEvent();
+    if (message == nullptr || event.GetUID() != ScriptMessage::kIDied) return false;
+    deaths.push_back({frame, message->GetTrigger() != nullptr ? message->GetTrigger()->GetName() : ""});
+    return false;
+  }
+  struct Death {
+    int frame = 0;
+    std::string soldier;
+    bool operator==(const Death&) const = default;
+  };
+  std::vector<Death> deaths;
+  int frame = 0;
+};
+
+// One frame as the test sees it.
+struct Frame {
+  float x = 0.0f, y = 0.0f, health = 0.0f;
+  std::string checkpoint, alarm, door, shake, exit;
+  int tally = 0;
+  bool tutorialShowing = false;
+  float shakeMagnitude = 0.0f;
+  int meshActors = 0;  // the mesh actors in play
+  bool operator==(const Frame&) const = default;
+};
+
+struct MissionRun {
+  std::vector<Frame> frames;
+  int checkpointFrame = -1;  // the frame the checkpoint was stored in
+  CVector3 stored;           // the player's position, as the checkpoint holds it
+  std::map<std::string, std::string> statesAtCheckpoint;
+  int deathFrame = -1;  // the frame the level finished for a restart from the checkpoint
+  bool completedAtDeath = true;
+  CVector3 afterRestart;
+  float healthAfterRestart = 0.0f;
+  std::map<std::string, std::string> statesAfterRestart;  // after the restart's first frame
+  std::vector<DeathWatcher::Death> deaths;
+  int endFrame = -1;
+  bool completed = false;
+  uint32_t levelAfterEnd = 0;
+};
+
+MissionRun PlayTheMission() {
+  MissionRun run;
+  kestrel::test::StartProgramOnDemoDisc();
+  Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_1"));
+  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/mission21_input.txt");
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  DeathWatcher watcher;
+  EventReceivers::Add(watcher);
+  for (int frame = 0; frame < kMostFrames; ++frame) {
+    watcher.frame = frame;
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    const Player* player = kestrel::test::LocalPlayerOfPort(0);
+    if (player == nullptr) break;
+    Frame seen;
+    seen.x = player->GetPosition().x;
+    seen.y = player->GetPosition().y;
+    seen.health = player->GetHealth();
+    seen.checkpoint = StateOf("MissionCheckpoint");
+    seen.alarm = StateOf("FireAlarm");
+    seen.door = StateOf("FireDoor");
+    seen.shake = StateOf("FuelDrumShake");
+    seen.exit = StateOf("MissionExit");
+    const Counter* tally = Counter::Of(ObjectNamed("KillTally"));
+    seen.tally = tally != nullptr ? tally->GetCount() : -1;
+    const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
+    seen.tutorialShowing = texts != nullptr && texts->IsShowing();
+    if (CCamera* camera = CScene::g_scene.GetCamera(0)) seen.shakeMagnitude = camera->GetShaker().GetMagnitude();
+    seen.meshActors = MeshActor::Manager::GetPool()->GetUsed();
+    run.frames.push_back(seen);
+    if (run.checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
+      run.checkpointFrame = frame;
+      run.stored = CheckpointMgr::GetSingleton()->GetStoredPlayer()->position;
+      run.statesAtCheckpoint = TriggerStates();
+    }
+    if (run.deathFrame >= 0 && frame == run.deathFrame + 1) run.statesAfterRestart = TriggerStates();
+    if (Game::s_Game.gameFlow.levelFinished && Game::s_Game.gameFlow.restartFromCheckpoint && run.deathFrame < 0) {
+      // The game loop restarts the level from the checkpoint.
+      run.deathFrame = frame;
+      run.completedAtDeath = g_GameSettings.IsLevelCompleted();
+      Gameloop_RestartLevel();
+      Game::s_Game.gameFlow.inPlay = 1;
+      const Player* back = kestrel::test::LocalPlayerOfPort(0);
+      if (back == nullptr) break;
+      run.afterRestart = back->GetPosition();
+      run.healthAfterRestart = back->GetHealth();
+      continue;
+    }
+    if (Game::s_Game.gameFlow.levelFinished) {
+      run.endFrame = frame;
+      break;
+    }
+  }
+  EventReceivers::Remove(watcher);
+  run.deaths = watcher.deaths;
+  run.completed = g_GameSettings.IsLevelCompleted();
+  if (run.endFrame < 0) Game::s_Game.gameFlow.changeRequested = 1;  // not finished: leave it
+  // The game loop takes the finished level on: its end, then the next level's start.
+  Gameloop_PlayLevel();
+  Gameloop_EndLevel();
+  const Level* next = Game::s_Game.levelInfo.GetCurrentLevel();
+  run.levelAfterEnd = next != nullptr ? next->nameCrc : 0;
+  Gameloop_BeginLevel();
+  kestrel::test::EndLevelPlayedFromInput();
+  return run;
+}
+
+// The first frame at or after `from` whose field differs from its value at `from`.
+template <typename Field>
+int FirstChange(const std::vector<Frame>& frames, int from, Field field) {
+  for (int frame = from; frame < static_cast<int>(frames.size()); ++frame) {
+    if (field(frames[frame]) != field(frames[from])) return frame;
+  }
+  return -1;
+}
+
+TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpensTheEnd) {
+  const MissionRun run = PlayTheMission();
+  ASSERT_GT(run.frames.size(), 10u);
+  // The player starts inside the tutorial's volume: its pop-up shows from the start.
+  EXPECT_TRUE(run.frames[2].tutorialShowing);
+
+  // The checkpoint is stored as the player walks into its trigger's volume; the fire's
+  // alarm has not sounded, the end trigger is not armed.
+  ASSERT_GT(run.checkpointFrame, 0);
+  EXPECT_LE(GroundDistance(run.stored.x, run.stored.y, kCheckpoint), kVolumeRadius + 0.3f);
+  const Frame& stored = run.frames[run.checkpointFrame];
+  EXPECT_EQ(stored.checkpoint, "Disabled");
+  EXPECT_EQ(stored.door, "Inactive");
+  EXPECT_EQ(stored.shake, "Enabled");
+  EXPECT_EQ(stored.exit, "Inactive");
+  EXPECT_EQ(stored.tally, 0);
+
+  // Walking into the fire: the flames flare where he steps in, the alarm closes the
+  // doorway and the drum's blast shakes the view (the drum within 8 units: half
+  // strength, not weakened); the fire burns him to death where he stands.
+  const int alarm = FirstChange(run.frames, run.checkpointFrame, [](const Frame& f) { return f.alarm; });
+  ASSERT_GT(alarm, run.checkpointFrame);
+  EXPECT_LE(GroundDistance(run.frames[alarm].x, run.frames[alarm].y, kFire), kVolumeRadius + 0.3f);
+  EXPECT_EQ(run.frames[alarm].meshActors, run.frames[alarm - 1].meshActors + 1);  // the flames' actor
+  EXPECT_EQ(run.frames[alarm].door, "Active");
+  EXPECT_EQ(run.frames[alarm].shake, "Deaf");
+  EXPECT_GT(run.frames[alarm].shakeMagnitude, 0.3f);
+  EXPECT_LE(run.frames[alarm].shakeMagnitude, 0.5f);
+  ASSERT_GT(run.deathFrame, alarm);
+  const Frame& dead = run.frames[run.deathFrame];
+  EXPECT_EQ(dead.health, 0.0f);
+  EXPECT_LT(GroundDistance(dead.x, dead.y, kFire), kVolumeRadius);
+  EXPECT_FALSE(run.completedAtDeath);
+
+  // The restart puts him back where the checkpoint was stored, at full health, every
+  // trigger in its stored state. The tutorial is not checkpointed: it begins again, and
+  // he stands outside its volume.
+  EXPECT_NEAR(run.afterRestart.x, run.stored.x, 0.01f);
+  EXPECT_NEAR(run.afterRestart.y, run.stored.y, 0.01f);
+  EXPECT_EQ(run.healthAfterRestart, 100.0f);
+  ASSERT_FALSE(run.statesAfterRestart.empty());
+  for (const auto& [name, state] : run.statesAtCheckpoint) {
+    if (name == "MissionBriefing") continue;
+    const auto restored = run.statesAfterRestart.find(name);
+    EXPECT_EQ(restored != run.statesAfterRestart.end() ? restored->second : "gone", state) << name;
+  }
+  EXPECT_FALSE(run.frames[run.deathFrame + 1].tutorialShowing);
+
+  // The first death after the restart is the guard's, shot by the player: the relay
+  // passes it on, the tally reaches its target of one and arms the end trigger.
+  const DeathWatcher::Death* guard = nullptr;
+  for (const DeathWatcher::Death& death : run.deaths) {
+    if (death.frame > run.deathFrame) {
+      guard = &death;
+      break;
+    }
+  }
+  ASSERT_NE(guard, nullptr);
+  EXPECT_EQ(guard->soldier, "Rifleman1");
+  const int armed = FirstChange(run.frames, run.deathFrame + 1, [](const Frame& f) { return f.exit; });
+  EXPECT_EQ(armed, guard->frame);
+  EXPECT_EQ(run.frames[armed].exit, "Wait");
+  EXPECT_EQ(run.frames[armed].tally, 0);  // the count starts again once the target is met
+
+  // He walks into the end trigger: the level ends in success and 2_2 comes next.
+  ASSERT_GT(run.endFrame, armed);
+  EXPECT_EQ(run.frames[run.endFrame].exit, "EndLevel");
+  EXPECT_LE(GroundDistance(run.frames[run.endFrame].x, run.frames[run.endFrame].y, kExit), kVolumeRadius + 0.3f);
+  EXPECT_TRUE(run.completed);
+  EXPECT_EQ(run.levelAfterEnd, ZQ::CRC32::CalcIString("2_2"));
+}
+
+// `make demo` plays 2_1 for 300 frames of its own input, its random generator seeded
+// from the clock: the mission's start, from the tutorial past the checkpoint (out of the
+// guard's sight) into the fire, where the frames run out before he dies, whatever the
+// draws.
+TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsStart) {
+  for (const uint32_t seed : {kestrel::test::kLevelRunSeed, 1u, 0x9E3779B9u}) {
+    kestrel::test::StartProgramOnDemoDisc();
+    kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
+    MathFunSRandom(seed);
+    Gameloop_BeginLevel();
+    wpad::SetChannelSource(0, &remote);
+    Game::s_Game.gameFlow.inPlay = 1;
+    bool tutorialShown = false;
+    int checkpointFrame = -1;
+    int alarmFrame = -1;
+    float shakeMagnitude = 0.0f;
+    float lowestHealth = 100.0f;
+    for (int frame = 0; frame < 300; ++frame) {
+      Gameloop_Update(&g_StaticScreen);
+      ++remote.frame;
+      const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
+      tutorialShown = tutorialShown || (texts != nullptr && texts->IsShowing());
+      if (checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) checkpointFrame = frame;
+      if (alarmFrame < 0 && StateOf("FuelDrumShake") == "Deaf") alarmFrame = frame;
+      if (CCamera* camera = CScene::g_scene.GetCamera(0)) {
+        shakeMagnitude = std::fmax(shakeMagnitude, camera->GetShaker().GetMagnitude());
+      }
+      const Player* walker = kestrel::test::LocalPlayerOfPort(0);
+      if (GroundDistance(walker->GetPosition().x, walker->GetPosition().y, kFire) > kVolumeRadius + 0.5f) {
+        lowestHealth = std::fmin(lowestHealth, walker->GetHealth());
+      }
+    }
+    const Player* player = kestrel::test::LocalPlayerOfPort(0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(tutorialShown) << seed;
+    EXPECT_GT(checkpointFrame, 100) << seed;  // after the shot
+    EXPECT_GT(alarmFrame, 170) << seed;
+    EXPECT_EQ(lowestHealth, 100.0f) << seed;  // nobody shot him on his way to the fire
+    EXPECT_GT(shakeMagnitude, 0.1f) << seed;
+    EXPECT_LT(GroundDistance(player->GetPosition().x, player->GetPosition().y, kFire), kVolumeRadius) << seed;
+    EXPECT_GT(player->GetHealth(), 0.0f) << seed;
+    EXPECT_FALSE(player->IsDying()) << seed;
+    kestrel::test::EndLevelPlayedFromInput();
+  }
+}
+
+TEST(DemoMission21, TwoRunsPlayTheSameFrames) {
+  const MissionRun first = PlayTheMission();
+  const MissionRun second = PlayTheMission();
+  ASSERT_FALSE(first.frames.empty());
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.deaths, second.deaths);
+  EXPECT_EQ(first.endFrame, second.endFrame);
+}
+
+}  // namespace
+}  // namespace demo_mission21_test

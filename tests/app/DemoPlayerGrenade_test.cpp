@@ -1,0 +1,232 @@
+// The player's grenade against soldiers in cover, as the game loop runs the demo level
+// from an input file (player_grenade_input.txt): the crate's grenadier and his squad
+// mate, made when the player starts, see the player; the grenadier takes the cover on
+// the crate's north side and throws a grenade at the player's side from it; the player
+// hides behind the crate's south side, takes his own grenade in hand (the grenade
+// button), looks up and throws it over the crate (the fire button); the soldiers by the
+// crate run out of its blast. Two runs give the same frames.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ai/CoverPointTactic.h"
+#include "ai/IRigInstance.h"
+#include "ai/SoldierAI.h"
+#include "ai/TargetableObject.h"
+#include "anim/Choreographer.h"
+#include "core/MathRandom.h"
+#include "game/flow/GameLoop.h"
+#include "objects/CBulletFactory.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CThrownBullet.h"
+#include "objects/HotSpotPoint.h"
+#include "player/Player/Player.h"
+#include "player/PlayerWeaponObject.h"
+#include "player/TargetablePlayerObject.h"
+#include "scene/CollisionGroups.h"
+#include "tests/app/FramedInputFile.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/PlacedSoldier.h"
+#include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
+#include "ui/CStaticScreen.h"
+#include "world/HavokBase.h"
+
+namespace demo_player_grenade_test {
+namespace {
+
+// Where the crate's north cover (CrateCoverNorth) stands.
+const CVector3 kCoverPosition(10.0f, 11.8f, 0.0f);
+// The input presses the fire button at frame 642 and lets it go at frame 650.
+constexpr int kFireReleaseFrame = 650;
+// Frames from a throw to the next grenade in the hand (half a second).
+constexpr int kDrawFrames = 15;
+
+struct SoldierFrame {
+  CVector3 position;
+  float health = 0.0f;
+};
+
+struct GrenadeFrame {
+  CVector3 playerPosition;
+  float playerHealth = 0.0f;
+  bool grenadeInHand = false;  // the player holds his grenade
+  int grenadesCarried = 0;
+  int grenadesInHand = 0;  // the grenade model's clip
+  std::vector<SoldierFrame> soldiers;  // the grenadier first
+  bool inCoverRig = false;             // the grenadier holds the crate's north cover
+  uint32_t corePose = 0;
+  uint32_t activity = 0;  // the cover tactic's last activity; 0 when the record is not its
+  bool targetsPlayersSide = false;  // his enemy is the player or an Allied soldier
+  bool seesPlayer = false;          // a sight line from his eyes to the player is clear
+  int soldiersGrenades = 0;  // grenades the soldiers threw, in flight or lying live
+  int playersGrenades = 0;   // the player's, likewise
+  bool spot = false;         // the player's grenade marks its danger spot
+  CVector3 centre{0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+};
+
+std::vector<GrenadeFrame> Play(int frames) {
+  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/player_grenade_input.txt");
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  std::vector<CSoldierObject*> soldiers;
+  for (const char* name : {"CrateGrenadier", "CrateSkirmisher"}) {
+    CSoldierObject* soldier = testsupport::CreateLevelSoldier(name);
+    EXPECT_NE(soldier, nullptr) << name;
+    if (soldier != nullptr) soldiers.push_back(soldier);
+  }
+  kestrel::wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  std::vector<GrenadeFrame> run;
+  for (int frame = 0; frame < frames && soldiers.size() == 2; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    Player* player = kestrel::test::LocalPlayerOfPort(0);
+    if (player == nullptr) break;
+    GrenadeFrame now;
+    now.playerPosition = player->GetPosition();
+    now.playerHealth = player->GetHealth();
+    const PlayerWeaponObject* grenade = player->GetGrenadePlayerWeapon();
+    now.grenadeInHand = grenade != nullptr && player->GetCurrentPlayerWeapon() == grenade;
+    now.grenadesCarried = grenade != nullptr ? grenade->GetClip() + grenade->GetReserve() : 0;
+    now.grenadesInHand = grenade != nullptr ? grenade->GetClip() : 0;
+    bool dead = false;
+    for (CSoldierObject* soldier : soldiers) {
+      SoldierFrame s;
+      s.health = soldier->GetAgent().GetHealthController().GetHealth();
+      if (s.health > 0.0f) s.position = soldier->GetPosition();
+      dead = dead || s.health <= 0.0f;
+      now.soldiers.push_back(s);
+    }
+    SoldierAI& agent = soldiers[0]->GetAgent();
+    if (!dead) {
+      const AI::RuntimeRig::IRigInstance* rig = agent.GetRigController().GetRig();
+      if (rig != nullptr) {
+        CVector3 at;
+        rig->GetPosition(at);
+        now.inCoverRig = at.DistanceSquaredXY(kCoverPosition) < 0.01f;
+      }
+      now.corePose = soldiers[0]->GetChoreographer().GetCorePose();
+      now.activity = agent.GetRequestWord(0) == CoverPointTactic::kRegistryKey ? agent.GetRequestWord(1) : 0;
+      const TargetableObject* target = agent.Targeting().GetLastComputedTarget();
+      now.targetsPlayersSide = target != nullptr && (dynamic_cast<const TargetablePlayerObject*>(target) != nullptr ||
+                                                     target->GetTargetTeam() == TargetableObject::kAllied);
+      const CVector3 seen = player->GetTargetableObject().GetVisualAimLocation(&agent);
+      now.seesPlayer = !Physics::CheckVisionLineToEnvironment(agent.GetVisionPoint(), seen, soldiers[0], nullptr, nullptr,
+                                                              CLSN_RAY_SIGHT);
+    }
+    GameObjectFactory& pool = CBulletFactory::GetThrownPool();
+    GameObjectFactory::Cursor cursor = pool.Begin();
+    for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+      IGameObject* object = cursor.Header()->object;
+      const CThrownBullet* thrown = object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
+      if (thrown == nullptr) continue;
+      if (thrown->GetFiredBy() != player) {
+        ++now.soldiersGrenades;
+        continue;
+      }
+      ++now.playersGrenades;
+      if (const HotSpotPoint* spot = thrown->GetHotSpot()) {
+        now.spot = true;
+        now.centre = spot->GetPosition();
+        now.radius = spot->GetRadius();
+      }
+    }
+    run.push_back(now);
+  }
+  kestrel::test::EndLevelPlayedFromInput();
+  return run;
+}
+
+bool SameFrames(const std::vector<GrenadeFrame>& a, const std::vector<GrenadeFrame>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const GrenadeFrame& x = a[i];
+    const GrenadeFrame& y = b[i];
+    if (std::memcmp(&x.playerPosition, &y.playerPosition, sizeof(CVector3)) != 0 ||
+        x.playerHealth != y.playerHealth || x.grenadeInHand != y.grenadeInHand ||
+        x.grenadesCarried != y.grenadesCarried || x.grenadesInHand != y.grenadesInHand || x.soldiers.size() != y.soldiers.size() ||
+        x.inCoverRig != y.inCoverRig || x.corePose != y.corePose || x.activity != y.activity ||
+        x.targetsPlayersSide != y.targetsPlayersSide || x.seesPlayer != y.seesPlayer || x.soldiersGrenades != y.soldiersGrenades ||
+        x.playersGrenades != y.playersGrenades || x.spot != y.spot ||
+        std::memcmp(&x.centre, &y.centre, sizeof(CVector3)) != 0) {
+      return false;
+    }
+    for (size_t s = 0; s < x.soldiers.size(); ++s) {
+      if (std::memcmp(&x.soldiers[s].position, &y.soldiers[s].position, sizeof(CVector3)) != 0 ||
+          x.soldiers[s].health != y.soldiers[s].health) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The first frame from `from` on that passes, or -1.
+template <typename Check>
+int FirstFrame(const std::vector<GrenadeFrame>& run, int from, Check check) {
+  for (size_t frame = static_cast<size_t>(from < 0 ? 0 : from); frame < run.size(); ++frame) {
+    if (check(run[frame])) return static_cast<int>(frame);
+  }
+  return -1;
+}
+
+TEST(DemoPlayerGrenade, SeenFromCoverThePlayerHidesAndThrowsHisGrenadeAndTheSoldiersRunTwiceAlike) {
+  constexpr int kFrames = 900;
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::vector<GrenadeFrame> run = Play(kFrames);
+  ASSERT_EQ(run.size(), static_cast<size_t>(kFrames));
+  // The grenadier takes the crate's north cover, crouched in its pose, and sees the
+  // player from it.
+  const int cover = FirstFrame(run, 0, [](const GrenadeFrame& f) { return f.inCoverRig && f.corePose == 801; });
+  ASSERT_GE(cover, 0) << "the grenadier never held the cover's pose";
+  const int seen = FirstFrame(run, cover, [](const GrenadeFrame& f) { return f.inCoverRig && f.seesPlayer; });
+  ASSERT_GE(seen, 0) << "the player was never seen from the cover";
+  // From the cover he throws a grenade at the player's side.
+  EXPECT_GE(FirstFrame(run, cover,
+                       [](const GrenadeFrame& f) {
+                         return f.soldiersGrenades > 0 && f.inCoverRig && f.targetsPlayersSide &&
+                                f.activity == CoverPointTactic::kActivityThrowing;
+                       }),
+            0)
+      << "no grenade was thrown from the cover";
+  // The player hides behind the crate, takes his grenade in hand and throws it from
+  // there: one of his three leaves his hand.
+  const int hidden = FirstFrame(run, seen, [](const GrenadeFrame& f) { return !f.seesPlayer; });
+  ASSERT_GE(hidden, 0) << "the player never hid";
+  const int thrown = FirstFrame(run, hidden, [](const GrenadeFrame& f) { return f.playersGrenades > 0; });
+  ASSERT_GE(thrown, 0) << "the player's grenade never left his hand";
+  EXPECT_EQ(run[static_cast<size_t>(hidden)].grenadesCarried, 3);
+  // It leaves when the fire button is let go, not when it is pressed; the next one is
+  // in his hand half a second later.
+  EXPECT_GE(thrown, kFireReleaseFrame);
+  EXPECT_LE(thrown, kFireReleaseFrame + 1);
+  EXPECT_TRUE(run[static_cast<size_t>(thrown)].grenadeInHand);
+  EXPECT_EQ(run[static_cast<size_t>(thrown)].grenadesCarried, 2);
+  EXPECT_EQ(run[static_cast<size_t>(thrown)].grenadesInHand, 0);
+  EXPECT_EQ(run[static_cast<size_t>(thrown + kDrawFrames + 1)].grenadesInHand, 1);
+  EXPECT_FALSE(run[static_cast<size_t>(thrown)].seesPlayer) << "he threw it in the grenadier's sight";
+  // It comes to rest among the soldiers and marks its danger spot; both run out of
+  // its blast radius before it goes off and are not hurt by it.
+  const int marked = FirstFrame(run, thrown, [](const GrenadeFrame& f) { return f.spot; });
+  ASSERT_GE(marked, 0) << "the player's grenade never marked its danger spot";
+  const int blast = FirstFrame(run, marked, [](const GrenadeFrame& f) { return f.playersGrenades == 0; });
+  ASSERT_GT(blast, 0) << "the player's grenade never went off";
+  ASSERT_LT(blast + 1, kFrames);
+  const GrenadeFrame& spot = run[static_cast<size_t>(marked)];
+  const GrenadeFrame& before = run[static_cast<size_t>(blast - 1)];
+  for (size_t s = 0; s < spot.soldiers.size(); ++s) {
+    EXPECT_LT(spot.soldiers[s].position.DistanceXY(spot.centre), spot.radius) << "soldier " << s << " stood outside it";
+    EXPECT_GT(before.soldiers[s].position.DistanceXY(spot.centre), spot.radius) << "soldier " << s << " did not flee";
+    EXPECT_EQ(run[static_cast<size_t>(blast + 1)].soldiers[s].health, spot.soldiers[s].health)
+        << "soldier " << s << " was caught by the blast";
+  }
+  kestrel::test::StartProgramOnDemoDisc();
+  EXPECT_TRUE(SameFrames(Play(kFrames), run)) << "the second run differs";
+}
+
+}  // namespace
+}  // namespace demo_player_grenade_test

@@ -1,0 +1,118 @@
+// The demo level's Allied tank as the game loop runs the level: the level makes it from
+// its placed property, facing south in the north-west corner, and lists it among its
+// targets on the Allied side; the Axis rifleman made 20 units south of it, facing it,
+// chooses it as his enemy by its score, and the tank's crew, run by the tank's AI
+// update, chooses him; two runs choose alike, frame by frame.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/CVehicleAI.h"
+#include "ai/SoldierAI.h"
+#include "ai/TargetableObject.h"
+#include "core/MathRandom.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "objects/CSoldierObject.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/PlacedSoldier.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+#include "vehicles/CVehicle.h"
+#include "vehicles/VehicleFactory.h"
+
+namespace demo_vehicle_target_test {
+namespace {
+
+// The first live vehicle of the tracked vehicles' pool; null for none.
+CVehicle* Tank() {
+  GameObjectFactory& pool = VehicleFactory::GetTreadedPool();
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    if (IGameObject* object = cursor.Header()->object) return dynamic_cast<CVehicle*>(object);
+  }
+  return nullptr;
+}
+
+struct Frame {
+  bool riflemanFightsTank = false;  // the rifleman's enemy is the tank
+  bool crewFightsRifleman = false;  // the crew's enemy is the rifleman
+  float crewScore = 0.0f;           // the crew's score of its enemy when last seen
+  float distance = 0.0f;            // between the rifleman and the tank
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+// The rifleman is made once the level runs, as the script system makes a soldier.
+constexpr int kRiflemanFrame = 10;
+
+std::vector<Frame> PlayLevel(int frames) {
+  kestrel::test::StartProgramOnDemoDisc();
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  Game::s_Game.gameFlow.inPlay = 1;
+  std::vector<Frame> run;
+  CVehicle* tank = Tank();
+  EXPECT_NE(tank, nullptr) << "the level made no tank";
+  CSoldierObject* rifleman = nullptr;
+  for (int frame = 0; frame < frames && tank != nullptr; ++frame) {
+    if (frame == kRiflemanFrame) {
+      rifleman = testsupport::CreateLevelSoldier("TankSpotter");
+      EXPECT_NE(rifleman, nullptr);
+    }
+    Gameloop_Update(&g_StaticScreen);
+    const auto* crew = static_cast<const CVehicleAI*>(tank->GetAIObject());
+    const TargetableObject* tankView = SceneNodeCast<TargetableObject>(tank);
+    Frame seen;
+    if (rifleman != nullptr && crew != nullptr) {
+      seen.riflemanFightsTank = rifleman->GetAgent().Targeting().GetLastComputedTarget() == tankView;
+      seen.crewFightsRifleman =
+          crew->Targeting().GetLastComputedTarget() == SceneNodeCast<TargetableObject>(rifleman);
+      seen.crewScore = crew->Targeting().GetTargetScore();
+      seen.distance = rifleman->GetPosition().Distance(tank->GetPosition());
+    }
+    run.push_back(seen);
+  }
+  kestrel::test::EndLevelByChangeRequest();
+  return run;
+}
+
+TEST(DemoVehicleTarget, TheLevelMakesTheAlliedTankAndListsItAsATarget) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CVehicle* tank = Tank();
+  ASSERT_NE(tank, nullptr);
+  EXPECT_EQ(tank->GetPosition(), CVector3(-130.0f, 40.0f, 0.0f));
+  ASSERT_NE(tank->GetState(), nullptr);  // an instance of its type's smart object
+  const TargetableObject* view = SceneNodeCast<TargetableObject>(tank);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->IsInTargetList());
+  EXPECT_EQ(view->GetTargetTeam(), TargetableObject::kAllied);
+  EXPECT_FLOAT_EQ(view->GetHealth(), 100.0f);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChooseAlike) {
+  constexpr int kFrames = 90;
+  const std::vector<Frame> first = PlayLevel(kFrames);
+  ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
+  for (int frame = 0; frame < kRiflemanFrame; ++frame) {
+    EXPECT_FALSE(first[frame].crewFightsRifleman) << "frame " << frame;
+  }
+  bool riflemanFought = false;
+  bool crewFought = false;
+  for (const Frame& frame : first) {
+    riflemanFought = riflemanFought || frame.riflemanFightsTank;
+    if (frame.crewFightsRifleman) {
+      crewFought = true;
+      // 100 less the distance (about 20): the rifleman carries no weapon tanks fear.
+      EXPECT_NEAR(frame.crewScore, 100.0f - frame.distance, 0.5f);
+    }
+  }
+  EXPECT_TRUE(riflemanFought) << "the rifleman never chose the tank";
+  EXPECT_TRUE(crewFought) << "the crew never chose the rifleman";
+  EXPECT_EQ(PlayLevel(kFrames), first);
+}
+
+}  // namespace
+}  // namespace demo_vehicle_target_test

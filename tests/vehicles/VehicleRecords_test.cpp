@@ -1,0 +1,129 @@
+// The level's vehicle records and the vehicles its placed properties make: the writer's
+// "VehicleType" record read back keeps every value by its field, refuses what it cannot
+// write; the factory makes a placed vehicle of a known type where it is placed, bound
+// to its property, and makes none (with a message) for a type the level has no record
+// of or when its pool is full.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/VOP.h"
+#include "scene/CScene.h"
+#include "tests/support/LevelStreamParse.h"
+#include "tests/support/RecordTriggers.h"
+#include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/VehicleTypeWriter.h"
+#include "vehicles/CVehicle.h"
+#include "vehicles/VehicleDataHandler.h"
+#include "vehicles/VehicleFactory.h"
+
+namespace vehicle_records_test {
+
+using ResourceManager::SVehicleData;
+using ResourceManager::VehicleDataHandler;
+using kestrel::tools::LevelStreamId;
+
+class VehicleRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    VehicleDataHandler::Instance().Shutdown();
+  }
+  void TearDown() override {
+    VehicleDataHandler::Instance().Shutdown();
+    VehicleFactory::Reset();
+    CScene::g_scene.Reset();
+    CVehicle::Reset();
+  }
+  // Reads records written from (name, pairs) sources.
+  static void Read(const std::vector<std::pair<std::string, std::vector<std::string>>>& sources) {
+    kestrel::tools::LevelStreamDescription description;
+    for (const auto& [name, pairs] : sources) {
+      kestrel::tools::LevelStreamResource resource;
+      std::string error;
+      ASSERT_TRUE(kestrel::tools::MakeVehicleTypeResource(name, pairs, resource, error)) << error;
+      description.resources.push_back(resource);
+    }
+    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+  }
+};
+
+TEST_F(VehicleRecords, ARecordKeepsEachValueByItsField) {
+  Read({{"Panzer",
+         {"sob=PanzerHull", "behaviourId=Heavy", "npcMachineGun=MG", "centerOfMassOffsetZ=-0.5",
+          "collisionBoxSizeY=6", "frontDamageDotThreshold=0.7", "rearDamageMultiplier=2",
+          "soundAliasHeader=PZ_", "enginePitchMultiplier=1.25", "strip=Tracks"}},
+        {"Jeep", {"sob=JeepBody"}}});
+  ASSERT_EQ(VehicleDataHandler::Instance().GetCount(), 2);
+  const SVehicleData* panzer = VehicleDataHandler::Instance().GetVehicleData(LevelStreamId("Panzer"));
+  ASSERT_NE(panzer, nullptr);
+  EXPECT_EQ(panzer->sobId, LevelStreamId("PanzerHull"));
+  EXPECT_EQ(panzer->behaviourId, LevelStreamId("Heavy"));
+  EXPECT_EQ(panzer->npcMachineGunId, LevelStreamId("MG"));
+  EXPECT_EQ(panzer->stripId, LevelStreamId("Tracks"));
+  EXPECT_FLOAT_EQ(panzer->centerOfMassOffset[2], -0.5f);
+  EXPECT_FLOAT_EQ(panzer->collisionBoxSize[1], 6.0f);
+  EXPECT_FLOAT_EQ(panzer->frontDamageDotThreshold, 0.7f);
+  EXPECT_FLOAT_EQ(panzer->rearDamageMultiplier, 2.0f);
+  EXPECT_FLOAT_EQ(panzer->enginePitchMultiplier, 1.25f);
+  EXPECT_STREQ(panzer->soundAliasHeader, "PZ_");
+  EXPECT_EQ(panzer->npcWeaponId, 0u);  // not given
+  const SVehicleData* jeep = VehicleDataHandler::Instance().GetVehicleData(LevelStreamId("Jeep"));
+  ASSERT_NE(jeep, nullptr);
+  EXPECT_EQ(jeep->sobId, LevelStreamId("JeepBody"));
+  EXPECT_FLOAT_EQ(jeep->enginePitchMultiplier, 0.0f);
+  EXPECT_EQ(VehicleDataHandler::Instance().GetVehicleData(LevelStreamId("Tiger")), nullptr);
+  // The level's end forgets them.
+  VehicleDataHandler::Instance().Shutdown();
+  EXPECT_EQ(VehicleDataHandler::Instance().GetVehicleData(LevelStreamId("Panzer")), nullptr);
+}
+
+TEST_F(VehicleRecords, TheWriterRefusesWhatTheRecordCannotHold) {
+  struct Case {
+    std::vector<std::string> pairs;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"behaviourId=Heavy"}, "needs sob="},
+      {{"sob=Hull", "turret=Big"}, "turret=Big"},
+      {{"sob=Hull", "soundBehaviourType=Loud"}, "soundBehaviourType"},
+      {{"sob=Hull", "particleStartSpeed=fast"}, "is no number"},
+      {{"sob=Hull", "soundAliasHeader=" + std::string(33, 'A')}, "longer than 32"},
+      {{"sob="}, "empty"},
+  };
+  for (const Case& c : cases) {
+    kestrel::tools::LevelStreamResource resource;
+    std::string error;
+    EXPECT_FALSE(kestrel::tools::MakeVehicleTypeResource("Panzer", c.pairs, resource, error)) << c.said;
+    EXPECT_NE(error.find(c.said), std::string::npos) << error;
+  }
+}
+
+TEST_F(VehicleRecords, APlacedPropertyOfAKnownTypeMakesItsVehicleWhereItIsPlaced) {
+  Read({{"Panzer", {"sob=PanzerHull"}}});
+  CMatrix placed(true);
+  placed.SetPos(CVector3(5.0f, -7.0f, 1.0f));
+  testsupport::RecordTriggers triggers({{"", "Tank", {testsupport::TextField(VehicleFactory::kVehicleTypeField, "Panzer")}, placed},
+                                        {"", "Ghost", {testsupport::TextField(VehicleFactory::kVehicleTypeField, "Tiger")}, placed}});
+  ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+  GameObjectFactory pool;
+  ASSERT_TRUE(pool.Init("TestVehicles", static_cast<int32_t>(sizeof(CVehicle)), 1, 0.0f));
+  testing::internal::CaptureStdout();
+  CVehicle* tank = VehicleFactory::CreateVehicle(pool, &triggers[0]);
+  ASSERT_NE(tank, nullptr);
+  EXPECT_EQ(tank->GetAssociatedTrigger(), &triggers[0]);
+  EXPECT_EQ(tank->GetPosition(), CVector3(5.0f, -7.0f, 1.0f));
+  EXPECT_EQ(pool.GetUsed(), 1);
+  EXPECT_EQ(VehicleFactory::CreateVehicle(pool, &triggers[1]), nullptr);  // no such type
+  EXPECT_EQ(VehicleFactory::CreateVehicle(pool, &triggers[0]), nullptr);  // the pool is full
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("has no record of"), std::string::npos) << said;
+  EXPECT_NE(said.find("no room for placed vehicle Tank"), std::string::npos) << "[" << said << "]";
+  EXPECT_EQ(pool.GetUsed(), 1);
+  CScene::g_scene.Reset();
+  pool.Shutdown();
+}
+
+}  // namespace vehicle_records_test

@@ -1,0 +1,23 @@
+#pragma once
+// A vehicle's computer-controlled crew as the vehicle holds it: made by the step the
+// AI installs (vehicles/VehicleSteps.h) when the vehicle is built, so the vehicle
+// holds its crew without knowing the AI. The crew owns the vehicle's view as a
+// target of the AI, listed from the vehicle's building until it dies, and answers
+// that view when the vehicle is asked for the target kind. Main thread only.
+
+struct SceneNodeKind;
+
+class IVehicleAgent {
+ public:
+  virtual ~IVehicleAgent() = default;
+  // Reads the vehicle's placed record: its side and how far the crew looks.
+  virtual void Init() = 0;
+  // One AI update of the elapsed ticks (1/59.94 s).
+  virtual void Update(float ticks) = 0;
+  // The vehicle was killed: the crew has no health left, its target is let go, and
+  // the vehicle's view leaves every targeting system and the level's target list.
+  virtual void VehicleDied() = 0;
+  // The crew's view of the vehicle as the kind when the kind is the target's; null
+  // otherwise.
+  virtual void* AsKind(const SceneNodeKind& kind) = 0;
+};
