@@ -14,6 +14,9 @@ class IParticleSystem : public SceneNode {
  public:
   // Stops emitting; the live particles finish.
   virtual void DeActivate() {}
+  // Whether the system emits until it is stopped (a looping effect); a system that
+  // ends by itself is not.
+  virtual bool IsEternal() const { return false; }
   // Drawn only in the view of that local player (a first-person weapon's effects);
   // -1 (the start) draws it in every view.
   void RestrictToPlayerView(int playerIndex) { m_viewPlayer = playerIndex; }

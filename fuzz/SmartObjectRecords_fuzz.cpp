@@ -1,8 +1,9 @@
 // Arbitrary bytes as a level resource stream read by the archetype and smart-object
 // record handlers, then every definition looked up and walked (states, transitions
-// and their targets, levels of detail, thresholds) and every archetype looked up:
-// more records than announced, lists naming missing records, odd field sizes and
-// wild labels must neither crash nor overrun, and only complete definitions are found.
+// and their targets and statements, levels of detail, thresholds) and every archetype
+// looked up: more records than announced, lists naming missing records, odd field
+// sizes and wild labels must neither crash nor overrun, and only complete definitions
+// are found.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,11 @@ uint32_t Walk(const SmartObject::Definition& definition) {
     for (const SmartObject::State::Transition* transition : state->transitions) {
       Check(transition != nullptr && transition->targetState != nullptr);
       sink += transition->targetState->id + static_cast<uint32_t>(transition->actions.size());
+      // Statements kept when read name an action and fit its argument range.
+      for (const SmartObject::Statement& statement : transition->statements) {
+        Check(statement.GetAction() != nullptr && statement.GetArgumentCount() >= statement.GetMinArguments() &&
+              statement.GetArgumentCount() <= statement.GetMaxArguments());
+      }
     }
     Check(state->lodLevels.size() <= 3);
     for (const SmartObject::State::LOD* lod : state->lodLevels) {

@@ -31,6 +31,8 @@ class IAvatarContext {
   // The scene node of a player answers this kind (scene/SceneNodeKind.h).
   static constexpr SceneNodeKind kSceneNodeKind{"IAvatarContext"};
   // IsEnabled flags.
+  static constexpr uint32_t kPhysicsFrozenFlag = 0x10u;      // the player's own movement is stopped
+  static constexpr uint32_t kAttachmentFlags = 0x300u;       // the two attachment bits, set while free
   static constexpr uint32_t kParachutingFlag = 0x400u;       // the player hangs under a parachute
   static constexpr uint32_t kLockedFlag = 0x800u;            // the player is locked in place
   static constexpr uint32_t kTurningLockedFlag = 0x1000u;    // the player cannot turn

@@ -16,7 +16,7 @@ class TriggerObject;
 namespace PlacedCharacters {
 
 // The records a level keeps; more are refused with a message.
-constexpr int kMaxPlaced = 32;
+constexpr int kMaxPlaced = 64;
 
 // Makes the list of the level's placed characters (start-up).
 void InitClass();

@@ -264,6 +264,31 @@ void LODLevelHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
   }
 }
 
+bool State::Transition::AddStatements(const char* text) {
+  if (text == nullptr) return true;
+  if (!actions.empty()) actions += '\n';
+  actions += text;
+  bool allParsed = true;
+  for (const char* line = text; *line != '\0';) {
+    const char* end = line;
+    while (*end != '\0' && *end != '\n') ++end;
+    if (end > line) {
+      Statement statement;
+      const std::string lineText(line, static_cast<size_t>(end - line));
+      const StatementError error = statement.Parse(lineText.c_str());
+      if (error == StatementError::kNone) {
+        statements.push_back(std::move(statement));
+      } else {
+        PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: transition %08X: \"%.60s\": %s\n", id, lineText.c_str(),
+                     StatementErrorText(error));
+        allParsed = false;
+      }
+    }
+    line = *end == '\n' ? end + 1 : end;
+  }
+  return allParsed;
+}
+
 void StateTransitionHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
   State::Transition* transition = m_current;
   if (transition == nullptr) return;
@@ -271,8 +296,7 @@ void StateTransitionHandler::ProcessField(const RM::Id&, int, const RM::Field& f
     case Field::Transition::kTarget: m_pendingTargets[transition] = field.GetCRC(0); break;
     case Field::Transition::kEvent: transition->eventId = TextCrc(field); break;
     case Field::Transition::kAction:
-      if (!transition->actions.empty()) transition->actions += '\n';
-      transition->actions += field.GetString();
+      transition->AddStatements(field.GetString());
       break;
     default: break;
   }

@@ -30,6 +30,7 @@
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectLOD.h"
 #include "vehicles/SmartObjectManager.h"
+#include "vehicles/SmartObjectRegistry.h"
 #include "vehicles/SmartObjectSkinnedMesh.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "vehicles/VehicleSteps.h"
@@ -136,6 +137,11 @@ bool Instance::HandleEventOrMessage(IEvent& event) {
     MarkForDestruction(1);
     return true;
   }
+  if (id == kNextActionEvent && m_pendingSequenceEvent == kNextActionEvent) {
+    m_pendingSequenceEvent = 0;
+    IGagActor::NextAction();
+    return true;
+  }
   if (m_state == nullptr) return false;
   // The current state's transition on the event, if any.
   for (const State::Transition* transition : m_state->transitions) {
@@ -147,16 +153,20 @@ bool Instance::HandleEventOrMessage(IEvent& event) {
 }
 
 void Instance::StateTransition(const State::Transition& transition) {
+  // Statements that send the object events at once (a fade's event list, a message to
+  // its own groups) take transitions inside this one; data whose events lead round in
+  // a circle would nest without end, so a chain that deep stops here.
+  if (m_transitionDepth >= kMaxNestedTransitions) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: %s: transition %08X nests %d deep; not taken\n", GetName(),
+                 transition.id, m_transitionDepth);
+    return;
+  }
+  ++m_transitionDepth;
   // A transition to the same state applies nothing again.
   if (transition.targetState != m_state) UpdateState(transition.targetState);
-  // Each line is a statement; a refused one leaves the others to run.
-  const std::string& actions = transition.actions;
-  for (size_t start = 0; start < actions.size();) {
-    size_t end = actions.find('\n', start);
-    if (end == std::string::npos) end = actions.size();
-    if (end > start) Action::ExecuteStatement(*this, actions.substr(start, end - start).c_str());
-    start = end + 1;
-  }
+  // The statements parsed when the definition was read, in order.
+  for (const Statement& statement : transition.statements) statement.Execute(*this);
+  --m_transitionDepth;
   const bool blocksNow = (m_state->properties.flags & Properties::kBlocksNavigation) != 0;
   if (m_blocksNavigation || blocksNow) Manager::UpdateInstances();
   m_blocksNavigation = blocksNow;
@@ -167,6 +177,19 @@ void Instance::InitLookAtTarget() {
 }
 
 CinematicTools::ILookAtTarget* Instance::GetLookAtTarget() const { return m_lookAtTarget.get(); }
+
+void Instance::NextActionDelayed(float delay) {
+  m_sequenceTimer.Reset(delay, kNextActionEvent, this);
+  m_pendingSequenceEvent = kNextActionEvent;
+}
+
+void Instance::StopGag() {
+  if (m_pendingSequenceEvent != 0) {
+    m_sequenceTimer.Cancel();
+    m_pendingSequenceEvent = 0;
+  }
+  EndGag();
+}
 
 void Instance::ResetHitPoints() {
   if (m_definition != nullptr) m_hitPoints = static_cast<float>(m_definition->maxHitPoints);
@@ -259,6 +282,7 @@ void Instance::ReleaseMotionNode() {
 
 void Instance::MarkForDestruction(int frameDelay) {
   EventReceivers::Remove(*this);
+  Registry::RemoveInstance(*this);
   ReleaseMotionNode();
   SceneNode::MarkForDestruction(frameDelay);
 }
@@ -523,20 +547,17 @@ void Instance::SerializeValues(bool restoring) {
   unsigned int collisionId = static_cast<unsigned int>(m_collisionId);
   settings.SerializeValue(collisionId, 16);
   settings.SerializeValue(m_hitPoints);
-  // No sequence timer runs: it is stored idle. The record has no room for the message
-  // timer's event: a restore re-arms it for the time it had left with an event the
-  // instance does not act on.
   float deathTimer = m_deathTimer.IsArmed() ? m_deathTimer.GetTimeLeft() : 0.0f;
   float messageTimer = m_messageTimer.IsArmed() ? m_messageTimer.GetTimeLeft() : 0.0f;
-  float sequenceTimer = 0.0f;
+  float sequenceTimer = m_sequenceTimer.IsArmed() ? m_sequenceTimer.GetTimeLeft() : 0.0f;
   settings.SerializeValue(deathTimer);
   settings.SerializeValue(messageTimer);
   settings.SerializeValue(m_deathPending);
   settings.SerializeValue(m_blocksNavigation);
   settings.SerializeValue(sequenceTimer);
-  unsigned int pendingSequenceEvent = 0;
+  unsigned int pendingSequenceEvent = m_pendingSequenceEvent;
   settings.SerializeValue(pendingSequenceEvent, 32);
-  int pendingActionIndex = 0;
+  int pendingActionIndex = m_pendingSequenceEvent != 0 ? GetActionIndex() : 0;
   settings.SerializeValue(pendingActionIndex, 8);
   bool distanceValid = false;
   float distanceSquared = 0.0f;
@@ -564,6 +585,10 @@ void Instance::SerializeValues(bool restoring) {
   settings.SerializeValue(bodyTransform);
   bool drawEnabled = IsDrawEnabled();
   settings.SerializeValue(drawEnabled);
+  // The message timer's event, after the other values: a timer a statement armed (a
+  // door's "open in half a second") still leads the object on after a restore.
+  unsigned int messageEvent = m_messageTimer.IsArmed() ? m_messageTimer.GetEventId() : 0;
+  settings.SerializeValue(messageEvent, 32);
   if (!restoring) return;
 
   if (m_definition != nullptr) {
@@ -597,7 +622,10 @@ void Instance::SerializeValues(bool restoring) {
   // A delayed lethal hit goes on waiting for the time it had left.
   m_deathTimer.Cancel();
   if (m_deathPending) m_deathTimer.Reset(deathTimer > 0.0f ? deathTimer : 0.0f, kDeathTimerEvent, this);
-  m_messageTimer.Reset(messageTimer, kRestoredTimerEvent, this);
+  m_messageTimer.Reset(messageTimer, messageEvent != 0 ? messageEvent : kRestoredTimerEvent, this);
+  // No sequence is current after a restore: its timer sends an event nothing waits for.
+  m_pendingSequenceEvent = 0;
+  m_sequenceTimer.Reset(sequenceTimer, kRestoredTimerEvent, this);
 }
 
 // A fresh instance (made again by its spawner) already plays its state's motion from

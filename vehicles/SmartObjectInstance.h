@@ -13,7 +13,9 @@
 // key-framed one that follows the node, or a physics-driven one that the node
 // follows. Damage lowers the hit points, and the definition's thresholds the health
 // falls through send their events to the instance itself. An event that names one of
-// the current state's transitions moves the object to the transition's target state.
+// the current state's transitions moves the object to the transition's target state
+// and runs its statements (vehicles/SmartObjectAction.h), which may start a scripted
+// sequence that the instance plays as its actor.
 // Instances come from the sim-node factory (type 0x0D4B7D42) out of the "SmartObjects"
 // pool; placed ones are spawned by their
 // spawner (vehicles/SpawnSmartObject.h), through which a checkpoint makes them again;
@@ -30,6 +32,7 @@
 #include "game/EventReceivers.h"
 #include "game/ICheckpointable.h"
 #include "game/Timer.h"
+#include "objects/IGagActor.h"
 #include "objects/ISoldierParachute.h"
 #include "vehicles/ISmartObjectTarget.h"
 #include "scene/CCollision.h"
@@ -69,6 +72,7 @@ class SkinnedMesh;
 class Instance : public SceneNode,
                  public IGameObject,
                  public IEventReceiver,
+                 public IGagActor,
                  public ICheckpointable,
                  public ISoldierParachute {
  public:
@@ -80,8 +84,11 @@ class Instance : public SceneNode,
   // The death timer of a delayed lethal hit, and a queued collision handed on.
   static constexpr uint32_t kDeathTimerEvent = 0x909DF6B6;
   static constexpr uint32_t kCollisionEvent = 0xD93CA11D;
-  // A timer re-armed by a checkpoint's restore sends this event, which no state acts on.
+  // An idle timer (or the sequence timer) re-armed by a checkpoint's restore sends this
+  // event, which no state acts on; the message timer keeps its own event.
   static constexpr uint32_t kRestoredTimerEvent = 48;
+  // The sequence timer's event: the scripted sequence the instance plays goes on.
+  static constexpr uint32_t kNextActionEvent = ScriptMessage::kWaitTimerExpired;
   // Spawner properties: a lethal explosion waits (bool), and how many ticks (integer).
   static constexpr uint32_t kDelayLethalExplosionField = 0x56CDDB60;
   static constexpr uint32_t kLethalExplosionDelayField = 0x55FA7718;
@@ -93,6 +100,8 @@ class Instance : public SceneNode,
   static constexpr float kAnimationBlendTime = 0.15f;
   // A thrown object hurts from this speed (units per frame) on.
   static constexpr float kThrownDamageSpeed = 0.5f;
+  // Transitions taken inside the statements of others, at most.
+  static constexpr int kMaxNestedTransitions = 16;
 
   Instance();
   ~Instance() override;
@@ -234,6 +243,17 @@ class Instance : public SceneNode,
   bool GetAttachPointMatrix(unsigned int id, CMatrix& matrix) override;
   IEventReceiver* GetEventReceiver() override { return this; }
   const IEventReceiver* GetEventReceiver() const override { return this; }
+
+  // As the actor of a scripted sequence (objects/IGagActor.h), started by statements.
+  // The sequence waits on the sequence timer; stopping the sequence that waits cancels
+  // the timer.
+  void NextActionDelayed(float delay) override;
+  void StopGag() override;
+  SceneNode* GetSceneNode() override { return this; }
+  using SceneNode::GetPosition;
+  void GetPosition(CVector3& position) override { position = GetTMLocalToWorld().GetPos(); }
+  void GetMatrix(CMatrix& matrix) override { matrix = GetTMLocalToWorld(); }
+  bool IsSequenceWaiting() const { return m_pendingSequenceEvent != 0; }
   uint32_t GetCollisionId() const override { return static_cast<uint32_t>(m_collisionId); }
   // Stores the id and sets the body's collision filter.
   void SetCollisionId(uint32_t id) override;
@@ -349,6 +369,9 @@ class Instance : public SceneNode,
   ESM::Timer m_deathTimer;
   ESM::Timer m_messageTimer;
   bool m_deathPending = false;
+  ESM::Timer m_sequenceTimer;
+  uint32_t m_pendingSequenceEvent = 0;  // the sequence timer's event while it waits, else 0
+  int m_transitionDepth = 0;  // transitions under way (nested by their statements)
 };
 
 }  // namespace SmartObject

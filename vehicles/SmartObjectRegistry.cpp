@@ -11,36 +11,74 @@ typename SobKeyMap<Value>::iterator Find(SobKeyMap<Value>& map, const SobKey& ke
                           [](const std::pair<SobKey, Value>& entry, const SobKey& k) { return entry.first < k; });
 }
 
-}  // namespace
-
-SobKeyMap<CAnimLight*> Registry::s_animLights;
-
-void Registry::InitClass() { s_animLights.reserve(kAnimLightRoom); }
-
-void Registry::Reset() { s_animLights.clear(); }
-
-CAnimLight*& Registry::AnimLight(uint32_t key, const Instance& instance) {
+template <typename Value>
+Value& Entry(SobKeyMap<Value>& map, uint32_t key, const Instance& instance) {
   const SobKey sobKey{key, &instance};
-  auto found = Find(s_animLights, sobKey);
-  if (found == s_animLights.end() || !(found->first == sobKey)) {
-    found = s_animLights.insert(found, {sobKey, nullptr});
-  }
+  auto found = Find(map, sobKey);
+  if (found == map.end() || !(found->first == sobKey)) found = map.insert(found, {sobKey, Value{}});
   return found->second;
 }
 
-bool Registry::AnimLightExists(uint32_t key, const Instance& instance) {
+template <typename Value>
+bool Exists(SobKeyMap<Value>& map, uint32_t key, const Instance& instance) {
   const SobKey sobKey{key, &instance};
-  const auto found = Find(s_animLights, sobKey);
-  return found != s_animLights.end() && found->first == sobKey;
+  const auto found = Find(map, sobKey);
+  return found != map.end() && found->first == sobKey;
 }
 
-CAnimLight* Registry::GetAnimLightAndRemove(uint32_t key, const Instance& instance) {
+template <typename Value>
+Value TakeOut(SobKeyMap<Value>& map, uint32_t key, const Instance& instance) {
   const SobKey sobKey{key, &instance};
-  const auto found = Find(s_animLights, sobKey);
-  if (found == s_animLights.end() || !(found->first == sobKey)) return nullptr;
-  CAnimLight* light = found->second;
-  s_animLights.erase(found);
-  return light;
+  const auto found = Find(map, sobKey);
+  if (found == map.end() || !(found->first == sobKey)) return Value{};
+  const Value value = found->second;
+  map.erase(found);
+  return value;
 }
+
+template <typename Value>
+void RemoveAll(SobKeyMap<Value>& map, const Instance& instance) {
+  std::erase_if(map, [&instance](const std::pair<SobKey, Value>& entry) { return entry.first.instance == &instance; });
+}
+
+}  // namespace
+
+SobKeyMap<IParticleSystem*> Registry::s_particles;
+SobKeyMap<CAnimLight*> Registry::s_animLights;
+SobKeyMap<uint32_t> Registry::s_sounds;
+
+void Registry::InitClass() {
+  s_particles.reserve(kParticleRoom);
+  s_animLights.reserve(kAnimLightRoom);
+  s_sounds.reserve(kSoundRoom);
+}
+
+void Registry::Reset() {
+  s_particles.clear();
+  s_animLights.clear();
+  s_sounds.clear();
+}
+
+void Registry::RemoveInstance(const Instance& instance) {
+  RemoveAll(s_particles, instance);
+  RemoveAll(s_animLights, instance);
+  RemoveAll(s_sounds, instance);
+}
+
+IParticleSystem*& Registry::Particle(uint32_t key, const Instance& instance) { return Entry(s_particles, key, instance); }
+bool Registry::ParticleExists(uint32_t key, const Instance& instance) { return Exists(s_particles, key, instance); }
+IParticleSystem* Registry::GetParticleAndRemove(uint32_t key, const Instance& instance) {
+  return TakeOut(s_particles, key, instance);
+}
+
+CAnimLight*& Registry::AnimLight(uint32_t key, const Instance& instance) { return Entry(s_animLights, key, instance); }
+bool Registry::AnimLightExists(uint32_t key, const Instance& instance) { return Exists(s_animLights, key, instance); }
+CAnimLight* Registry::GetAnimLightAndRemove(uint32_t key, const Instance& instance) {
+  return TakeOut(s_animLights, key, instance);
+}
+
+uint32_t& Registry::Sound(uint32_t key, const Instance& instance) { return Entry(s_sounds, key, instance); }
+bool Registry::SoundExists(uint32_t key, const Instance& instance) { return Exists(s_sounds, key, instance); }
+uint32_t Registry::GetSoundAndRemove(uint32_t key, const Instance& instance) { return TakeOut(s_sounds, key, instance); }
 
 }  // namespace SmartObject

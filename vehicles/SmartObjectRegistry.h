@@ -1,9 +1,9 @@
 #pragma once
 // The looping effects smart-object statements start and later stop, kept under a key
 // the statement names and the instance that started them, so that another statement
-// of the same instance can find them: animated lights. Start-up reserves room, a level
-// restart or shutdown empties the registry (the effects themselves belong to the scene
-// and go with it). Main thread only.
+// of the same instance can find them: particle systems, animated lights and sound
+// handles. Start-up reserves room, a level restart or shutdown empties the registry
+// (the effects themselves belong to the scene and go with it). Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 class CAnimLight;
+class IParticleSystem;
 
 namespace SmartObject {
 
@@ -33,20 +34,38 @@ using SobKeyMap = std::vector<std::pair<SobKey, Value>>;
 
 class Registry {
  public:
+  static constexpr size_t kParticleRoom = 100;
   static constexpr size_t kAnimLightRoom = 50;
+  static constexpr size_t kSoundRoom = 50;
 
   static void InitClass();
   static void Reset();
+  // Drops every entry of an instance that goes, so that no later instance finds its
+  // effects (they go with the scene).
+  static void RemoveInstance(const Instance& instance);
 
-  // The light stored for (key, instance); an empty entry is inserted when none is.
+  // For each kind: the value stored for (key, instance), an empty entry inserted when
+  // there is none; whether one is stored; the stored value with its entry erased
+  // (empty when there is none).
+  static IParticleSystem*& Particle(uint32_t key, const Instance& instance);
+  static bool ParticleExists(uint32_t key, const Instance& instance);
+  static IParticleSystem* GetParticleAndRemove(uint32_t key, const Instance& instance);
+  static size_t GetParticleCount() { return s_particles.size(); }
+
   static CAnimLight*& AnimLight(uint32_t key, const Instance& instance);
   static bool AnimLightExists(uint32_t key, const Instance& instance);
-  // The light stored for (key, instance), its entry erased; null when there is none.
   static CAnimLight* GetAnimLightAndRemove(uint32_t key, const Instance& instance);
   static size_t GetAnimLightCount() { return s_animLights.size(); }
 
+  static uint32_t& Sound(uint32_t key, const Instance& instance);
+  static bool SoundExists(uint32_t key, const Instance& instance);
+  static uint32_t GetSoundAndRemove(uint32_t key, const Instance& instance);
+  static size_t GetSoundCount() { return s_sounds.size(); }
+
  private:
+  static SobKeyMap<IParticleSystem*> s_particles;
   static SobKeyMap<CAnimLight*> s_animLights;
+  static SobKeyMap<uint32_t> s_sounds;
 };
 
 }  // namespace SmartObject

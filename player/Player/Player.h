@@ -96,7 +96,7 @@ class Player : public SceneNode,
   static constexpr uint32_t kCrouchedFlag = 0x1u;
   static constexpr uint32_t kAirborneFlag = 0x2u;
   static constexpr uint32_t kSupportedFlag = 0x4u;
-  static constexpr uint32_t kPhysicsFrozenFlag = 0x10u;
+  static constexpr uint32_t kPhysicsFrozenFlag = IAvatarContext::kPhysicsFrozenFlag;
   static constexpr uint32_t kInvincibleFlag = 0x40u;
   static constexpr uint32_t kStrafingFlag = 0x4000u;
   static constexpr uint32_t kWalkingFlag = 0x8000u;
@@ -112,7 +112,7 @@ class Player : public SceneNode,
   static constexpr uint32_t kCommunicateIntentFlag = 0x40000000u;
   static constexpr uint32_t kProneFlag = 0x80000000u;
   // Set at construction and at every reset: idle, and the two attachment bits.
-  static constexpr uint32_t kInitialFlags = 0x20300u;
+  static constexpr uint32_t kInitialFlags = kIdleFlag | IAvatarContext::kAttachmentFlags;
 
   // Stances (EStance).
   static constexpr int kStanceProne = 0;

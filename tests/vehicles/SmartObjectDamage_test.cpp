@@ -14,17 +14,20 @@
 #include <vector>
 
 #include "anim/Opcode.h"
-#include "objects/LookAtTargets.h"
+#include "audio/GameSoundEvents.h"
+#include "core/CRC32.h"
 #include "core/NameCrc.h"
 #include "core/VOP.h"
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
 #include "game/Timer.h"
+#include "objects/LookAtTargets.h"
 #include "scene/CCollision.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
 #include "scene/DamageEvent.h"
+#include "scene/IAvatarContext.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
@@ -32,7 +35,6 @@
 #include "tests/support/PlacedObjectsData.h"
 #include "tests/support/PrintChannelOn.h"
 #include "tools/writers/LevelStreamWriter.h"
-#include "tools/writers/NamesWithCrc.h"
 #include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectFields.h"
@@ -85,13 +87,10 @@ std::vector<LevelStreamResource> BarrelRecords() {
     threshold.fields.push_back(LevelStreamText(Field::Threshold::kEvent, name));
     records.push_back(threshold);
   }
-  // A message of id 0x12345678 (a clip's opcode argument) knocks the barrel over too.
-  static const std::string lever = kestrel::tools::NameWithCrc("Lever_", kLeverMessage);
   const char* chain[][3] = {{"Whole", "Hit100", "Dented"},
                             {"Dented", "Hit50", "Cracked"},
                             {"Cracked", "Hit25", "Broken"},
-                            {"Whole", "Collided", "Knocked"},
-                            {"Whole", lever.c_str(), "Knocked"}};
+                            {"Whole", "Collided", "Knocked"}};
   for (const auto& [from, event, to] : chain) {
     const std::string name = std::string(from) + "_" + event;
     LevelStreamResource transition = Record(name.c_str(), "SOBStateTransitionType");
@@ -324,6 +323,23 @@ TEST_F(SmartObjectDamageTest, ActionStatementsRunWhenTheirKeywordAndArgumentCoun
       {"EmitMesh Piece true 0 30 5 1 90 10 extra", -1},
       {"EmitMeshesInVolume Piece,true,0,30,5,1,90,10,1,1,1,Top", 0},
       {"EmitMeshesInVolume Piece true 0 30 5 1 90 10 1 1 1 Top extra", 0},  // twelve kept
+      {"FadeOut 1", -1},
+      {"FadeOut 1 @Events", 0},  // no spawner: no list, no fade
+      {"FadeIn 1,2,3", -1},
+      {"StartParticles Smoke", -1},        // the key is needed
+      {"StartParticles Smoke,Plume", 0},   // no such effect: nothing started
+      {"StartParticles Smoke,,Plume", 0},  // separators run together
+      {"StopParticles", -1},
+      {"StartSound 0 Hum", 0},
+      {"StartSound 7 Hum Loud Twice", -1},
+      {"StopSound Hum Now", -1},
+      {"AttachTo", -1},
+      {"AttachTo NoSuchNode Top", 0},
+      {"DetachFromParent Anything", 0},
+      {"DetachFromParent a b", -1},
+      {"MaterialAnimation_Start", 0},
+      {"MaterialAnimation_Stop now", -1},
+      {"MaterialAnimation_AdvanceFrame", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, c.statement), c.result) << c.statement;
@@ -338,7 +354,8 @@ TEST_F(SmartObjectDamageTest, ATransitionsStatementsRunInOrderAfterItsTargetStat
   ASSERT_NE(barrel, nullptr);
   // Whole's 100 % threshold leads to Dented: the statements give the health back and
   // arm the message timer, whose event (half a second later) leads on to Cracked.
-  barrel->GetState()->transitions[0]->actions = "ResetHitpoints\nNoSuchAction\nMessageOnTimer 0.5 Hit50";
+  SmartObject::State::Transition& dent = *barrel->GetState()->transitions[0];
+  EXPECT_FALSE(dent.AddStatements("ResetHitpoints\nNoSuchAction\nMessageOnTimer 0.5 Hit50"));
   barrel->TakeDamage(10.0f);
   EXPECT_EQ(StateOf(*barrel), "Dented");
   EXPECT_FLOAT_EQ(barrel->GetHitPoints(), 100.0f);
@@ -387,7 +404,8 @@ TEST_F(SmartObjectDamageTest, AnimLightKeysBelongToTheirInstanceAndStopsOfUnheld
 // the instance's family, 0xCBB1 to 0xCBB4 post it to the groups of the spawner's
 // "GeneratorGroup1" to "GeneratorGroup4" fields; other codes are not handled. The
 // spawner lists its broadcast group under "GeneratorGroup3" only, so the barrel hears
-// what 0xCB26 and 0xCBB3 send, and leaves Whole for Knocked on message 0x12345678.
+// what 0xCB26 and 0xCBB3 send, and leaves Whole for Knocked on message 0x12345678 (the
+// event its knock waits for in this test).
 TEST_F(SmartObjectDamageTest, OpcodesSendTheirArgumentToTheFamilyOrTheSpawnersGeneratorGroups) {
   struct Case {
     uint16_t code;
@@ -406,6 +424,9 @@ TEST_F(SmartObjectDamageTest, OpcodesSendTheirArgumentToTheFamilyOrTheSpawnersGe
   for (const Case& c : cases) {
     SmartObject::Instance* barrel = SpawnedBarrel(groups);
     ASSERT_NE(barrel, nullptr);
+    // Whole's knock waits for message 0x12345678 here.
+    ASSERT_EQ(barrel->GetState()->transitions.size(), 2u);
+    barrel->GetState()->transitions[1]->eventId = kLeverMessage;
     ORVO::Character::Opcode opcode{};
     opcode.type = c.code;
     opcode.parameterLow = static_cast<uint16_t>(c.argument);
@@ -453,6 +474,129 @@ TEST_F(SmartObjectDamageTest, ATriggersLookAtPropertyMakesTheInstanceALookAtTarg
     }
   }
   CinematicTools::ILookAtTargetHolder::s_holder = saved;
+}
+
+// Sounds kept under a key: a second start with a held key plays nothing, a stop of a
+// key not held says so; alias 0 plays nothing; an empty key plays without keeping.
+TEST_F(SmartObjectDamageTest, SoundKeysStartOnceAndStopOnce) {
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  testing::internal::CaptureStdout();
+  const int sentBefore = SoundAliasEvent::GetNumSent();
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StartSound 0 Hum"), 0);
+  EXPECT_EQ(SoundAliasEvent::GetNumSent(), sentBefore);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StartSound 7 Hum"), 0);
+  EXPECT_EQ(SoundAliasEvent::GetNumSent(), sentBefore + 1);
+  EXPECT_EQ(SoundAliasEvent::GetLastAlias(), 7u);
+  EXPECT_EQ(SoundAliasEvent::GetLastSceneNode(), barrel);
+  EXPECT_TRUE(SmartObject::Registry::SoundExists(ZQ::CRC32::CalcString("Hum"), *barrel));
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StartSound 8 Hum"), 0);
+  EXPECT_EQ(SoundAliasEvent::GetNumSent(), sentBefore + 1);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StopSound Hum"), 0);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StopSound Hum"), 0);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StartSound 9 @NoSuchField"), 0);
+  EXPECT_EQ(SoundAliasEvent::GetNumSent(), sentBefore + 2);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(SmartObject::Registry::GetSoundCount(), 0u);
+  EXPECT_NE(printed.find("Attempting to add duplicate sound!"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Attempting to remove non-existent sound!"), std::string::npos) << printed;
+}
+
+// An object attaches to the nodes of a name, never to itself; detached, it hangs from
+// the root again. An instance that goes drops its keys.
+TEST_F(SmartObjectDamageTest, AttachToFindsOtherNodesOfTheNameAndDetachLetsGo) {
+  SmartObject::Instance* first = NewBarrel();
+  SmartObject::Instance* second = NewBarrel();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  CScene::g_scene.Add(*first, nullptr);
+  CScene::g_scene.Add(*second, nullptr);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*first, "AttachTo barrel"), 0);  // the name ignoring case
+  EXPECT_EQ(first->GetParent(), second);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*second, "AttachTo Barrel"), 0);  // only itself's family
+  EXPECT_EQ(second->GetParent(), &CScene::g_scene.GetRoot());
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*first, "DetachFromParent"), 0);
+  EXPECT_EQ(first->GetParent(), &CScene::g_scene.GetRoot());
+
+  SmartObject::Registry::Sound(3, *first) = 0;
+  first->MarkForDestruction(1);
+  EXPECT_EQ(SmartObject::Registry::GetSoundCount(), 0u);
+}
+
+// Statements that send the object the event of the transition they belong to lead
+// round in a circle; the chain stops at the nesting limit instead of overflowing.
+TEST_F(SmartObjectDamageTest, AStatementThatRetakesItsOwnTransitionStopsAtTheNestingLimit) {
+  SmartObject::Instance* barrel = SpawnedBarrel("0xAC016BC1=list:Barrels");
+  ASSERT_NE(barrel, nullptr);
+  ASSERT_EQ(barrel->GetState()->transitions.size(), 2u);
+  SmartObject::State::Transition& knock = *barrel->GetState()->transitions[1];
+  ASSERT_EQ(knock.eventId, ZQ::CRC32::CalcString("Collided"));
+  knock.targetState = const_cast<SmartObject::State*>(barrel->GetState());  // Whole leads to Whole
+  ASSERT_TRUE(knock.AddStatements("SendMessages Collided,Barrels"));
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  testing::internal::CaptureStdout();
+  SimpleEvent collided(ZQ::CRC32::CalcString("Collided"));
+  EXPECT_TRUE(barrel->HandleEventOrMessage(collided));
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("nests 16 deep; not taken"), std::string::npos) << printed;
+  EXPECT_EQ(StateOf(*barrel), "Whole");
+}
+
+// A player as the scene's first avatar, keeping the flags it is given.
+class CarriedPlayer : public SceneNode, public IAvatarContext {
+ public:
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
+  bool IsPlayer() const override { return true; }
+  void Enable(uint32_t mask) override { flags |= mask; }
+  void Disable(uint32_t mask) override { flags &= ~mask; }
+  uint32_t flags = IAvatarContext::kAttachmentFlags;
+};
+
+// The object carries the first local player, frozen and locked, until it lets go; a
+// detach from an object that does not carry the player says so.
+TEST_F(SmartObjectDamageTest, AttachPlayerCarriesTheFirstLocalPlayerUntilDetachPlayer) {
+  static CarriedPlayer player;  // the scene keeps its avatar slots past a reset
+  player.flags = IAvatarContext::kAttachmentFlags;
+  SmartObject::Instance* carrier = NewBarrel();
+  SmartObject::Instance* other = NewBarrel();
+  ASSERT_NE(carrier, nullptr);
+  ASSERT_NE(other, nullptr);
+  CScene::g_scene.Add(*carrier, nullptr);
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&player));
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*carrier, "AttachPlayer"), 0);
+  EXPECT_EQ(player.GetParent(), carrier);
+  EXPECT_EQ(player.flags, IAvatarContext::kPhysicsFrozenFlag | IAvatarContext::kLockedFlag);
+
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*other, "DetachPlayer"), 0);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("DetachPlayer: Player not attached to this SOB."), std::string::npos) << printed;
+  EXPECT_EQ(player.GetParent(), carrier);
+
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*carrier, "DetachPlayer"), 0);
+  EXPECT_EQ(player.GetParent(), &CScene::g_scene.GetRoot());
+  EXPECT_EQ(player.flags, IAvatarContext::kAttachmentFlags);
+}
+
+// The object plays scripted sequences: a name the level holds no sequence of starts
+// nothing, and stopping cancels the step the sequence waits for, so it never resumes.
+TEST_F(SmartObjectDamageTest, StopEffectsPackageCancelsTheWaitOfTheSequence) {
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StartActionScript NoSuchSequence"), 0);
+  EXPECT_EQ(barrel->GetCurrentGag(), nullptr);
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StartEffectsPackage"), -1);
+  barrel->NextActionDelayed(30.0f);
+  EXPECT_TRUE(barrel->IsSequenceWaiting());
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, "StopEffectsPackage"), 0);
+  EXPECT_FALSE(barrel->IsSequenceWaiting());
+  EXPECT_EQ(barrel->GetActionIndex(), -1);
+  ESM::Timer::UpdateTimers(40.0f);
+  EXPECT_FALSE(barrel->IsSequenceWaiting());
 }
 
 }  // namespace smart_object_damage_test

@@ -95,7 +95,7 @@ TEST_F(SmartObjectDefinitionTest, ADefinitionsRecordsAreResolvedAndTheirLabelsBe
   LevelStreamResource open = Record("Open", "SOBStateTransitionType");
   Id(open, Field::Transition::kTarget, "Broken");
   open.fields.push_back(LevelStreamText(Field::Transition::kEvent, "Smash"));
-  for (const char* action : {"FadeOut 1 @none", "DestroySelf", "MarkAsDestroyed"}) {
+  for (const char* action : {"FadeOut 1 @none", "DestroySelf", "Explode now", "MarkAsDestroyed"}) {
     open.fields.push_back(LevelStreamText(Field::Transition::kAction, action));
   }
   description.resources.push_back(open);
@@ -126,10 +126,15 @@ TEST_F(SmartObjectDefinitionTest, ADefinitionsRecordsAreResolvedAndTheirLabelsBe
   Int(crate, Field::Definition::kMaxHitPoints, 50);
   description.resources.push_back(crate);
   const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);  // the counts are noted there
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
   const std::string messages = Parse(description);
   EXPECT_NE(messages.find("Total counts for SOB data:\nSOBs:1\nLODLevels:2\nStates:2\nStateTransitions:1\n"),
             std::string::npos)
       << messages;
+  // A statement no keyword fits is refused as it is read, naming its record.
+  char refused[96];
+  std::snprintf(refused, sizeof(refused), "transition %08X: \"Explode now\": unknown keyword", LevelStreamId("Open"));
+  EXPECT_NE(messages.find(refused), std::string::npos) << messages;
 
   const SmartObject::Definition* definition = m_handler->GetDefinition(LevelStreamId("Crate"));
   ASSERT_NE(definition, nullptr);
@@ -145,7 +150,13 @@ TEST_F(SmartObjectDefinitionTest, ADefinitionsRecordsAreResolvedAndTheirLabelsBe
   EXPECT_EQ(definition->thresholds[2]->percentage, 75u);
   ASSERT_EQ(first->transitions.size(), 1u);
   EXPECT_EQ(first->transitions[0]->targetState, second);
-  EXPECT_EQ(first->transitions[0]->actions, "FadeOut 1 @none\nDestroySelf\nMarkAsDestroyed");
+  EXPECT_EQ(first->transitions[0]->actions, "FadeOut 1 @none\nDestroySelf\nExplode now\nMarkAsDestroyed");
+  // Parsed once: the three that fit, in order.
+  const std::vector<SmartObject::Statement>& statements = first->transitions[0]->statements;
+  ASSERT_EQ(statements.size(), 3u);
+  EXPECT_EQ(statements[0].GetAction(), SmartObject::Action::Find(ZQ::CRC32::CalcString("FadeOut")));
+  EXPECT_STREQ(statements[0].GetArgument(1), "@none");
+  EXPECT_EQ(statements[2].GetAction(), SmartObject::Action::Find(ZQ::CRC32::CalcString("MarkAsDestroyed")));
   ASSERT_EQ(first->lodLevels.size(), 1u);  // levels 0 and 2: the gap drops level 2
   EXPECT_EQ(first->lodLevels[0]->id, LevelStreamId("Near"));
   EXPECT_FLOAT_EQ(first->properties.density, 2700.0f);

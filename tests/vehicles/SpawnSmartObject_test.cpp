@@ -32,6 +32,8 @@
 #include "tests/support/SavedHooks.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/MotionWriter.h"
+#include "game/Timer.h"
+#include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectFields.h"
 #include "vehicles/SmartObjectInstance.h"
@@ -341,6 +343,35 @@ TEST_F(SpawnSmartObjectTest, ACheckpointMakesTheInstanceAgainThroughItsSpawner) 
       EXPECT_NEAR(door->GetPosition().x, place.x, 1e-4f);
     }
   }
+}
+
+// A message a statement timed before the checkpoint still leads the object on after a
+// restore: the door stopped by its timer half a second after the restart.
+TEST_F(SpawnSmartObjectTest, ARestoredMessageTimerSendsItsOwnEvent) {
+  struct Timers {
+    Timers() { ESM::Timer::Init(); }
+    ~Timers() { ESM::Timer::Shutdown(); }
+  } timers;
+  Load({kActive});
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
+  SmartObject::Instance* door = TheInstance();
+  ASSERT_NE(door, nullptr);
+  ASSERT_EQ(SmartObject::Action::ExecuteStatement(*door, "MessageOnTimer 0.5,Stop"), 0);
+  CheckpointMgr::GetSingleton()->StoreCheckpoint();
+
+  g_restarting = true;
+  Factory()->OnReset();
+  CDestructorQueue::Reset();
+  CScene::g_scene.Reset();
+  Spawner()->SetState(&SpawnSmartObject::s_state_Ready);
+  ASSERT_EQ(CheckpointMgr::GetSingleton()->RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  door = TheInstance();
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->GetState(), door_->GetState(0));
+  ESM::Timer::UpdateTimers(29.0f);
+  EXPECT_EQ(door->GetState(), door_->GetState(0));
+  ESM::Timer::UpdateTimers(1.0f);
+  EXPECT_EQ(door->GetState(), door_->GetState(1));  // Open
 }
 
 }  // namespace spawn_smart_object_test
