@@ -13,6 +13,8 @@
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
+#include "vehicles/SmartObjectInstance.h"
+#include "vehicles/SmartObjectManager.h"
 
 namespace CinematicTools {
 
@@ -147,6 +149,16 @@ LookAtController::Found LookAtController::FindNPCLookAtTarget(uint32_t group) co
   return {};
 }
 
+LookAtController::Found LookAtController::FindSOBLookAtTarget(uint32_t group) const {
+  const std::vector<SmartObject::Instance*>* instances = SmartObject::Manager::GetInstancesPtr();
+  if (instances == nullptr) return {};
+  for (SmartObject::Instance* instance : *instances) {
+    ILookAtTarget* target = instance->GetLookAtTarget();
+    if (target != nullptr && ListsGroup(target->GetBSObject(), group)) return {true, target};
+  }
+  return {};
+}
+
 LookAtController::Found LookAtController::FindListedTarget(uint32_t group) const {
   for (int index = 0; index < m_numTargets; ++index) {
     if (ListsGroup(m_targets[index]->GetBSObject(), group)) return {true, m_targets[index]};
@@ -158,6 +170,7 @@ void LookAtController::Pitch(const PitchProperties& request) {
   if (request.groups.GetCount() != 1) return;
   const uint32_t group = request.groups.Get(0);
   Found found = FindNPCLookAtTarget(group);
+  if (!found.found) found = FindSOBLookAtTarget(group);
   if (!found.found) found = FindListedTarget(group);
   if (!found.found) return;
   // A running look-at, or one that finished its hold and still holds the view, is

@@ -109,6 +109,8 @@ class LookAtController : public ILookAtTargetHolder {
     ILookAtTarget* target = nullptr;
   };
   Found FindNPCLookAtTarget(uint32_t group) const;
+  // The first smart object of the group that is a look-at target.
+  Found FindSOBLookAtTarget(uint32_t group) const;
   Found FindListedTarget(uint32_t group) const;
   bool SetActionParameters(const PitchProperties& request, ILookAtTarget* target);
   void SetActionOrientation(Player& player);

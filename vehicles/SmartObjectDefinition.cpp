@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "anim/Skeleton.h"
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
@@ -88,6 +89,22 @@ MotionData* FindMotion(uint32_t assetId, uint32_t stateId) {
   return MotionData::CreateMotionData(static_cast<unsigned char*>(block), size, name);
 }
 
+// The skeleton of the asset with the id; null (reported) when the level stream has no
+// such asset or its image is refused.
+const ORVO::Character::SkeletonData* FindSkeleton(uint32_t assetId, uint32_t stateId) {
+  uint32_t size = 0;
+  void* image = Loading::ResourceManager::DefaultType::FindAsset(assetId, &size);
+  char name[80];
+  std::snprintf(name, sizeof name, "skeleton asset %08X of smart-object state %08X", assetId, stateId);
+  const ORVO::Character::SkeletonData* skeleton =
+      image != nullptr ? ORVO::Character::Skeleton::Load(image, size, name) : nullptr;
+  if (skeleton == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: %s is %s; the state's skinned mesh is not posed\n", name,
+                 image == nullptr ? "not in the level stream" : "refused");
+  }
+  return skeleton;
+}
+
 void ReleaseMesh(std::unique_ptr<CStaticMesh>& mesh, StaticMesh*& data) {
   mesh.reset();
   if (data != nullptr) CStaticMesh::ReleaseImage(data);
@@ -96,7 +113,10 @@ void ReleaseMesh(std::unique_ptr<CStaticMesh>& mesh, StaticMesh*& data) {
 
 }  // namespace
 
-State::LOD::~LOD() { ReleaseMesh(staticMesh, staticMeshData); }
+State::LOD::~LOD() {
+  ReleaseMesh(staticMesh, staticMeshData);
+  ReleaseMesh(skinnedMesh, skinnedMeshData);
+}
 State::~State() { ReleaseMesh(staticMesh, staticMeshData); }
 
 int Definition::IndexOf(const State* state) const {
@@ -478,6 +498,7 @@ void DefinitionHandler::BuildMeshes() {
     if (state->staticMeshId != 0 && state->staticMesh == nullptr) {
       state->staticMesh = BuildMesh(state->staticMeshId, "state", state->id, state->staticMeshData);
     }
+    if (state->skeletonId != 0 && state->skeleton == nullptr) state->skeleton = FindSkeleton(state->skeletonId, state->id);
     Properties& properties = state->properties;
     if (properties.motionId != 0 && properties.motion == nullptr) {
       properties.motion = FindMotion(properties.motionId, state->id);
@@ -487,6 +508,9 @@ void DefinitionHandler::BuildMeshes() {
     State::LOD* lod = m_lodLevels.At(i);
     if (lod->staticMeshId != 0 && lod->staticMesh == nullptr) {
       lod->staticMesh = BuildMesh(lod->staticMeshId, "LOD level", lod->id, lod->staticMeshData);
+    }
+    if (lod->skinnedMeshId != 0 && lod->skinnedMesh == nullptr) {
+      lod->skinnedMesh = BuildMesh(lod->skinnedMeshId, "LOD level", lod->id, lod->skinnedMeshData);
     }
   }
 }

@@ -23,6 +23,9 @@
 
 class CStaticMesh;
 class MotionData;
+namespace ORVO::Character {
+class SkeletonData;
+}
 class TriggerObject;
 struct StaticMesh;
 
@@ -67,7 +70,11 @@ struct State {
     std::unique_ptr<CStaticMesh> staticMesh;
     int32_t lodIndex = 0;  // 0 to 2
     uint32_t id = 0;
-    uint32_t skinnedMeshId = 0;  // asset id of a skinned mesh (drawn by no state)
+    // The skinned mesh of states of mesh type 2 and 3: the model of a static-mesh asset,
+    // posed by the state's skeleton.
+    StaticMesh* skinnedMeshData = nullptr;
+    uint32_t skinnedMeshId = 0;  // asset id, resolved when meshes are built
+    std::unique_ptr<CStaticMesh> skinnedMesh;
     std::vector<uint32_t> textureIds;
   };
   struct Transition {
@@ -88,11 +95,12 @@ struct State {
   Properties properties;
   uint32_t id = 0;
   int32_t meshType = 0;  // 0 none, 1 static, 2 and 3 skinned
-  uint32_t skeletonId = 0;
+  uint32_t skeletonId = 0;  // asset id, resolved when meshes are built
+  const ORVO::Character::SkeletonData* skeleton = nullptr;
   StaticMesh* staticMeshData = nullptr;
   uint32_t staticMeshId = 0;  // asset id, resolved when meshes are built
   std::unique_ptr<CStaticMesh> staticMesh;
-  std::string animationName;
+  std::string animationName;  // a substate of the animation graph of the definition's name
 };
 
 struct HitPointThresholdEvent {

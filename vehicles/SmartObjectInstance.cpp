@@ -7,23 +7,31 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
+#include "objects/LookAtTargets.h"
 #include "objects/MotionDataSceneNode.h"
+#include "objects/SpawnNpc.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CRigidRenderNode.h"
+#include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
+#include "render/IRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ProximityManagement.h"
+#include "scriptobjects/ProximityTracker.h"
 #include "scriptobjects/TriggerObject.h"
+#include "vehicles/LookAtSOBTarget.h"
 #include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectCollisionListener.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectLOD.h"
 #include "vehicles/SmartObjectManager.h"
 #include "vehicles/SmartObjectRegistry.h"
+#include "vehicles/SmartObjectSkinnedMesh.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "vehicles/VehicleSteps.h"
 
@@ -53,7 +61,15 @@ int32_t SlotIndexOf(const Instance* instance) {
 Instance::Instance() { Manager::AddInstance(this); }
 
 Instance::~Instance() {
+  if (m_lookAtTarget != nullptr) {
+    if (CinematicTools::ILookAtTargetHolder* holder = CinematicTools::ILookAtTargetHolder::s_holder) {
+      holder->Remove(*m_lookAtTarget);
+    }
+    m_lookAtTarget.reset();
+  }
   m_aiTarget.reset();
+  if (m_proximityTracker != nullptr) UnRegisterProximityTracker(m_proximityTracker.get());
+  m_proximityTracker.reset();
   DestroyRigCollection();
   Manager::RemoveInstance(this);
   m_collisionInstance.Destroy();
@@ -67,6 +83,7 @@ Instance::~Instance() {
 void Instance::Initialize(uint32_t definitionId, TriggerObject* trigger, int32_t stateIndex) {
   if (trigger == nullptr && m_spawner != nullptr) trigger = m_spawner->GetTrigger();
   m_trigger = trigger;
+  if (trigger != nullptr && trigger->GetProperty().GetBool(NpcProperty::kLookAtTarget)) InitLookAtTarget();
   DefinitionHandler* handler = Manager::GetDefinitionHandler();
   m_definition = handler != nullptr ? handler->GetDefinition(definitionId) : nullptr;
   if (m_definition == nullptr) {
@@ -155,6 +172,12 @@ void Instance::StateTransition(const State::Transition& transition) {
   m_blocksNavigation = blocksNow;
 }
 
+void Instance::InitLookAtTarget() {
+  if (m_lookAtTarget == nullptr) m_lookAtTarget = std::make_unique<CinematicTools::LookAtSOBTarget>(*this);
+}
+
+CinematicTools::ILookAtTarget* Instance::GetLookAtTarget() const { return m_lookAtTarget.get(); }
+
 void Instance::NextActionDelayed(float delay) {
   m_sequenceTimer.Reset(delay, kNextActionEvent, this);
   m_pendingSequenceEvent = kNextActionEvent;
@@ -175,6 +198,7 @@ void Instance::ResetHitPoints() {
 void Instance::UpdateState(const State* state) {
   m_state = state;
   UpdateMeshVisualState(false);
+  UpdateProximityTracking(state);
   UpdateCollisionState(state);
   UpdateMotion(state);
   UpdateAIState(state);
@@ -273,22 +297,43 @@ void Instance::OnRootAnimationEnd() {
   HandleEventOrMessage(end);
 }
 
-void Instance::UpdateMeshVisualState(bool) {
-  // A state draws the static mesh of its level of detail for the camera's distance,
-  // or its own without levels; skinned meshes are not drawn.
-  CStaticMesh* mesh = nullptr;
-  if (m_state != nullptr && !m_state->lodLevels.empty()) UpdateLODLevel();
-  if (m_state != nullptr && m_state->meshType == 1) {
-    mesh = !m_state->lodLevels.empty() ? m_state->lodLevels[static_cast<size_t>(m_currentLOD)]->staticMesh.get()
-                                       : m_state->staticMesh.get();
-  }
-  if (mesh == nullptr) {
+void Instance::UpdateMeshVisualState(bool updateOnly) {
+  const State* state = m_state;
+  const State::LOD* first = state != nullptr && !state->lodLevels.empty() ? state->lodLevels[0] : nullptr;
+  const bool hasMesh = state != nullptr && (state->staticMeshData != nullptr ||
+                                            (first != nullptr && (first->skinnedMesh || first->staticMesh)));
+  if (!hasMesh) {
     ReleaseMesh();
     return;
   }
-  if (mesh == m_staticMesh) return;
-  ReleaseMesh();
-  m_staticMesh = mesh;
+  if (first != nullptr) UpdateLODLevel();
+  const State::LOD* level = first != nullptr ? state->lodLevels[static_cast<size_t>(m_currentLOD)] : nullptr;
+  if (state->meshType == 1) {
+    CStaticMesh* mesh = level != nullptr ? level->staticMesh.get() : state->staticMesh.get();
+    if (mesh == nullptr) {
+      ReleaseMesh();
+    } else if (mesh != m_staticMesh) {
+      ReleaseMesh();
+      UpdateStaticMeshVisualState(*mesh);
+    }
+    return;
+  }
+  CStaticMesh* skinned = level != nullptr ? level->skinnedMesh.get() : nullptr;
+  if ((state->meshType != 2 && state->meshType != 3) || skinned == nullptr) {
+    ReleaseMesh();
+    return;
+  }
+  // A new level's mesh is bound in place: the skeleton and its animation go on.
+  if (m_skinnedMesh == nullptr || m_skinnedMesh->GetMesh() != skinned) UpdateSkinnedMeshVisualState(*skinned);
+  // Entering an animated state (again) starts its animation; staying in it does not.
+  if (!updateOnly && state->meshType == 2 && !state->animationName.empty()) {
+    SetAnimationState(state, state->animationName.c_str(), -1, kAnimationBlendTime);
+  }
+}
+
+void Instance::UpdateStaticMeshVisualState(CStaticMesh& mesh) {
+  m_skinnedMesh.reset();
+  m_staticMesh = &mesh;
   m_staticMesh->EnableLighting((m_state->properties.flags & Properties::kLighting) != 0);
   m_staticMesh->EnableIrradianceLighting((m_state->properties.flags & Properties::kIrradiance) != 0);
   IRenderNode* node = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kRigidRenderNode);
@@ -303,6 +348,44 @@ void Instance::UpdateMeshVisualState(bool) {
   m_renderNode->m_transform = GetTMLocalToWorld();
 }
 
+void Instance::UpdateSkinnedMeshVisualState(CStaticMesh& mesh) {
+  RenderNodeFactory::DeallocateRenderNode(m_renderNode);
+  m_renderNode = nullptr;
+  m_staticMesh = nullptr;
+  const uint16_t flags = m_state->properties.flags;
+  m_dynamicLighting = (flags & Properties::kLighting) != 0;
+  m_irradianceLighting = (flags & Properties::kIrradiance) != 0;
+  if (m_skinnedMesh == nullptr) {
+    AllocInfo label("SmartObject::Instance::UpdateSkinnedMeshVisualState");
+    m_skinnedMesh = std::make_unique<SkinnedMesh>(*this);
+  }
+  // Without a node the mesh is kept undrawn, so the pool is not asked again each frame.
+  if (!m_skinnedMesh->Show(m_state->skeleton, mesh, m_definition->fadeDistance)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: no skinned render node for %s; it is not drawn\n", GetName());
+    return;
+  }
+  if (m_state->meshType == 2) m_skinnedMesh->MakeChoreographer(m_opcodeHandler);
+}
+
+void Instance::UpdateProximityTracking(const State* state) {
+  const bool moves = state != nullptr && state->properties.motion != nullptr;
+  const bool lit = state != nullptr && (state->properties.flags & Properties::kIrradiance) != 0;
+  if (!moves && !lit) {
+    if (m_proximityTracker != nullptr) UnRegisterProximityTracker(m_proximityTracker.get());
+    m_proximityTracker.reset();
+    m_proximityRefresh = false;
+    return;
+  }
+  if (m_proximityTracker == nullptr) {
+    AllocInfo label("SmartObject::Instance::UpdateProximityTracking");
+    m_proximityTracker = std::make_unique<ProximityTracker>();
+    RegisterProximityTracker(m_proximityTracker.get());
+  }
+  m_proximityTracker->Set(this, moves ? ProximityTracker::kNpc : ProximityTracker::kObject);
+  m_proximityTracker->ClearInside();
+  m_proximityRefresh = true;
+}
+
 void Instance::UpdateLODLevel() {
   const CCamera* camera = g_pDrawContext != nullptr ? g_pDrawContext->GetCamera() : nullptr;
   const float distance = camera != nullptr ? camera->GetPosition().Distance(GetPosition()) : 0.0f;
@@ -313,6 +396,20 @@ void Instance::ReleaseMesh() {
   RenderNodeFactory::DeallocateRenderNode(m_renderNode);
   m_renderNode = nullptr;
   m_staticMesh = nullptr;
+  m_skinnedMesh.reset();
+}
+
+IRenderNode* Instance::GetDrawNode() const {
+  if (m_renderNode != nullptr) return m_renderNode;
+  return m_skinnedMesh != nullptr ? m_skinnedMesh->GetRenderNode() : nullptr;
+}
+
+CSkinnedRenderNode* Instance::GetSkinnedRenderNode() const {
+  return m_skinnedMesh != nullptr ? m_skinnedMesh->GetRenderNode() : nullptr;
+}
+
+bool Instance::IsLitByVolumes() const {
+  return m_state != nullptr && (m_state->properties.flags & Properties::kIrradiance) != 0;
 }
 
 void Instance::LeaveCheckpoints() {
@@ -322,35 +419,86 @@ void Instance::LeaveCheckpoints() {
 bool Instance::IsControlledByPhysics() const { return m_state != nullptr && m_state->properties.IsControlledByHavok(); }
 
 void Instance::FadeIn(float time, float delay) {
-  if (m_renderNode != nullptr) m_renderNode->FadeIn(time, delay);
+  if (IRenderNode* node = GetDrawNode()) node->FadeIn(time, delay);
 }
 
 void Instance::FadeOut(float time, float delay) {
-  if (m_renderNode != nullptr) m_renderNode->FadeOut(time, delay);
+  if (IRenderNode* node = GetDrawNode()) node->FadeOut(time, delay);
 }
 
-bool Instance::IsDrawEnabled() const { return m_renderNode != nullptr && m_renderNode->m_drawEnabled != 0; }
+void Instance::FadeIn(float time, float delay, Instance* target, const uint32_t* events, int count) {
+  if (GetDrawNode() == nullptr) return;
+  FadeIn(time, delay);
+  SendEvents(target, events, count);
+}
+
+void Instance::FadeOut(float time, float delay, Instance* target, const uint32_t* events, int count) {
+  if (GetDrawNode() == nullptr) return;
+  FadeOut(time, delay);
+  SendEvents(target, events, count);
+}
+
+void Instance::SendEvents(Instance* target, const uint32_t* events, int count) {
+  if (target == nullptr || events == nullptr) return;
+  for (int i = 0; i < count; ++i) {
+    if (events[i] == 0) continue;
+    SimpleEvent event(events[i]);
+    target->HandleEventOrMessage(event);
+  }
+}
+
+bool Instance::IsDrawEnabled() const {
+  const IRenderNode* node = GetDrawNode();
+  return node != nullptr && node->m_drawEnabled != 0;
+}
 
 void Instance::SobSetDrawEnabled(bool enabled) {
-  if (m_renderNode != nullptr) m_renderNode->m_drawEnabled = enabled ? 1 : 0;
+  if (IRenderNode* node = GetDrawNode()) node->m_drawEnabled = enabled ? 1 : 0;
+}
+
+void Instance::EnterLightVolume(unsigned short id) {
+  IRenderNode* node = GetDrawNode();
+  if (node != nullptr && IsLitByVolumes()) node->EnterLightVolumeRn(id);
+}
+
+void Instance::ExitLightVolume(unsigned short id) {
+  IRenderNode* node = GetDrawNode();
+  if (node != nullptr && IsLitByVolumes()) node->ExitLightVolumeRn(id);
+}
+
+const float* Instance::GetLightVolumeBlock(const CVector3& position) {
+  IRenderNode* node = GetDrawNode();
+  return node != nullptr && IsLitByVolumes() ? node->GetLightVolumeRn(position) : nullptr;
 }
 
 bool Instance::GetAttachPointMatrix(unsigned int id, CMatrix& matrix) {
-  return m_staticMesh != nullptr && m_staticMesh->GetAttachPointMatrix(id, matrix);
+  if (m_staticMesh != nullptr) return m_staticMesh->GetAttachPointMatrix(id, matrix);
+  const CMatrix* joint = GetSkeletonMatrix(FindJoint(static_cast<uint32_t>(id)));
+  if (joint == nullptr) return false;
+  matrix = *joint;
+  return true;
 }
 
 void Instance::BeginUpdate(float dt) {
   SceneNode::BeginUpdate(dt);
-  if (m_renderNode != nullptr) m_renderNode->UpdateFader(dt * kSecondsPerTick);
+  if (m_proximityRefresh && m_proximityTracker != nullptr) {
+    m_proximityTracker->UpdateState();
+    m_proximityRefresh = false;
+  }
+  if (IRenderNode* node = GetDrawNode()) node->UpdateFader(dt * kSecondsPerTick);
   UpdateMeshVisualState(true);
   if (m_staticMesh != nullptr) m_staticMesh->Update(dt);
+  if (GetChoreographer() != nullptr) UpdateAnimation(dt);
+  if (IsLitByVolumes()) {
+    if (IRenderNode* node = GetDrawNode()) node->UpdateLightVolumeRn(dt);
+  }
 }
 
 void Instance::PostUpdate(float dt) {
   SceneNode::PostUpdate(dt);
   ProcessCollisionQueue();
   FollowBody(dt);
-  if (m_renderNode != nullptr) m_renderNode->m_transform = GetTMLocalToWorld();
+  if (IRenderNode* node = GetDrawNode()) node->m_transform = GetTMLocalToWorld();
 }
 
 // ---- Checkpoints ------------------------------------------------------------------------

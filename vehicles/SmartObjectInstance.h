@@ -1,8 +1,11 @@
 #pragma once
 // A smart object in the scene: one interactive object of a definition
 // (vehicles/SmartObjectDefinition.h), in one of its states. Entering a state applies
-// its look: the state's static mesh (or its first level of detail's) drawn through a
-// rigid render node that fades with distance and with timed fades, and its recorded
+// its look: the state's static mesh, or the mesh of its level of detail for the
+// camera's distance, drawn through a rigid render node that fades with distance and
+// with timed fades; a skinned state's mesh is posed by a skeleton and, for an
+// animated state, by the state's animation (vehicles/SmartObjectSkinnedMesh.h), whose
+// clips' opcodes reach the level's script objects; and its recorded
 // motion: the instance rides a motion node (objects/MotionDataSceneNode.h) that plays
 // the state's track from where the instance stands; at the track's end the state's end
 // event, when it has one, is sent to the instance itself, so data can chain a state
@@ -24,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "anim/Opcode.h"
 #include "core/CMatrix.h"
 #include "game/EventReceivers.h"
 #include "game/ICheckpointable.h"
@@ -40,14 +44,30 @@
 #include "world/StaticObjectCollision.h"
 
 class CRigidRenderNode;
+class CSkinnedRenderNode;
+class IRenderNode;
 class CStaticMesh;
 class MotionDataSceneNode;
+class ProximityTracker;
 class SpawnSmartObject;
 class TriggerObject;
+
+namespace ORVO::Anim::Pose {
+class Choreographer;
+}
+namespace ORVO::Character {
+class Skeleton;
+}
+
+namespace CinematicTools {
+class ILookAtTarget;
+class LookAtSOBTarget;
+}
 
 namespace SmartObject {
 
 class CollisionListener;
+class SkinnedMesh;
 
 class Instance : public SceneNode,
                  public IGameObject,
@@ -76,6 +96,8 @@ class Instance : public SceneNode,
   static constexpr int kCollisionQueueSize = 8;
   // Every eleventh hit of a mounted machine gun's bullets makes an impact.
   static constexpr int kMachineGunImpactInterval = 10;
+  // The blend (seconds) into a state's animation when the state is entered.
+  static constexpr float kAnimationBlendTime = 0.15f;
   // A thrown object hurts from this speed (units per frame) on.
   static constexpr float kThrownDamageSpeed = 0.5f;
   // Transitions taken inside the statements of others, at most.
@@ -104,6 +126,13 @@ class Instance : public SceneNode,
   // nothing without a render node.
   void FadeIn(float time, float delay) override;
   void FadeOut(float time, float delay) override;
+  // The same, then each non-zero event id of the list goes at once to the target as a
+  // simple event; nothing at all without a render node.
+  void FadeIn(float time, float delay, Instance* target, const uint32_t* events, int count);
+  void FadeOut(float time, float delay, Instance* target, const uint32_t* events, int count);
+  // Posts the message, from the spawner's script object, to each broadcast group the
+  // spawner's placed list field of the id names; nothing without a spawner.
+  void SendMessageToFlexPropGroup(uint32_t fieldId, uint32_t message);
   // The current state; null before Initialize found the definition.
   const State* GetState() const { return m_state; }
   const Definition* GetDefinition() const { return m_definition; }
@@ -116,6 +145,60 @@ class Instance : public SceneNode,
   void OnRootAnimationEnd();
   CRigidRenderNode* GetRenderNode() const { return m_renderNode; }
   CStaticMesh* GetStaticMesh() const { return m_staticMesh; }
+  // The skinned look while the state draws a skinned mesh; null otherwise.
+  const SkinnedMesh* GetSkinnedMesh() const { return m_skinnedMesh.get(); }
+  CSkinnedRenderNode* GetSkinnedRenderNode() const;
+
+  // Animation (vehicles/SmartObjectAnimation.cpp). Adds the task
+  // "DEFINITION:ANIMATION" of the loaded animation graphs to the choreographer,
+  // blended over the time (seconds); false, with a message, without a choreographer
+  // or when no loaded graph has it.
+  bool SetAnimationState(const State* state, const char* animationName, int mode, float blendTime);
+  // The choreographer's pose after the frames (game ticks); root motion is not applied.
+  void UpdateAnimation(float frames);
+  ORVO::Anim::Pose::Choreographer* GetChoreographer() const;
+  // The run-time skeleton of a skinned state; null, null and -1 without one.
+  ORVO::Character::Skeleton* GetSkeleton() const;
+  const CMatrix* GetSkeletonMatrices() const;
+  const CMatrix* GetSkeletonMatrix(int joint) const;
+  int FindJoint(const char* name) const;
+  int FindJoint(uint32_t id) const;
+  // The light volumes reach the render node only while the state is lit by them
+  // (flag 0x10).
+  void EnterLightVolume(unsigned short id) override;
+  void ExitLightVolume(unsigned short id) override;
+  // The irradiance block of the render node's volumes at the position; null unless
+  // the state is lit by volumes.
+  const float* GetLightVolumeBlock(const CVector3& position);
+  bool IsDynamicLightingEnabled() const { return m_dynamicLighting; }
+  bool IsIrradianceLightingEnabled() const { return m_irradianceLighting; }
+  // The tracker of the level's trigger volumes while the state has a recorded motion
+  // (as a soldier's) or flag 0x10 (as an object's); null otherwise.
+  const ProximityTracker* GetProximityTracker() const { return m_proximityTracker.get(); }
+
+  // The receiver of the animation clips' opcodes: 0xCB26 sends a message of the
+  // argument to the instance's scene family, 0xCBB1 to 0xCBB4 post it to the groups
+  // of the spawner's "GeneratorGroup1" to "GeneratorGroup4" fields.
+  class SO_OpcodeHandler : public ORVO::Character::Opcode::Handler {
+   public:
+    static constexpr uint16_t kSendToFamily = 0xCB26;
+    static constexpr uint16_t kGeneratorGroup1 = 0xCBB1;
+    static constexpr uint16_t kGeneratorGroup4 = 0xCBB4;
+    explicit SO_OpcodeHandler(Instance& owner) : m_owner(owner) {}
+    bool Execute(ORVO::Character::Opcode& opcode) override;
+
+   private:
+    Instance& m_owner;
+  };
+  SO_OpcodeHandler& GetOpcodeHandler() { return m_opcodeHandler; }
+
+  // Makes the instance a target of the player's cinematic look-at (once); Initialize
+  // does so when the placing trigger's look-at property is set.
+  void InitLookAtTarget();
+  // Null unless InitLookAtTarget made one; the instance owns it.
+  CinematicTools::ILookAtTarget* GetLookAtTarget() const;
+  void SetLookAtTargetUsed() { m_lookAtTargetUsed = true; }
+  bool IsLookAtTargetUsed() const { return m_lookAtTargetUsed; }
   float GetHitPoints() const { return m_hitPoints; }
   bool IsDrawEnabled() const;
   void SobSetDrawEnabled(bool enabled);
@@ -223,6 +306,19 @@ class Instance : public SceneNode,
   // The body follows the node (key-framed) or the node the body (physics-driven).
   void FollowBody(float dt);
   void UpdateMeshVisualState(bool updateOnly);
+  // The static mesh through a rigid render node (a skinned look released first).
+  void UpdateStaticMeshVisualState(CStaticMesh& mesh);
+  // The skinned mesh through the skinned look, made once, which an animated state
+  // (mesh type 2) gives a choreographer, made once too.
+  void UpdateSkinnedMeshVisualState(CStaticMesh& mesh);
+  // A tracker of the trigger volumes follows a moving state, made and registered once;
+  // another state drops it.
+  void UpdateProximityTracking(const State* state);
+  // The render node that draws the instance: the rigid or the skinned one; null.
+  IRenderNode* GetDrawNode() const;
+  bool IsLitByVolumes() const;
+  // Each non-zero id of the list as a simple event to the target.
+  static void SendEvents(Instance* target, const uint32_t* events, int count);
   // The level of detail for the current camera's distance (vehicles/SmartObjectLOD.h).
   void UpdateLODLevel();
   // A state that lets the AI aim at the object gives it its view as a target (made
@@ -245,6 +341,12 @@ class Instance : public SceneNode,
   const State* m_state = nullptr;
   CStaticMesh* m_staticMesh = nullptr;  // the definition's, not owned
   CRigidRenderNode* m_renderNode = nullptr;
+  std::unique_ptr<SkinnedMesh> m_skinnedMesh;
+  SO_OpcodeHandler m_opcodeHandler{*this};
+  std::unique_ptr<ProximityTracker> m_proximityTracker;
+  bool m_proximityRefresh = false;
+  std::unique_ptr<CinematicTools::LookAtSOBTarget> m_lookAtTarget;
+  bool m_lookAtTargetUsed = false;
   int32_t m_collisionId = CLSN_ID_NONE;
   TriggerObject* m_trigger = nullptr;
   SpawnSmartObject* m_spawner = nullptr;

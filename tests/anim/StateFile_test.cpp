@@ -194,3 +194,40 @@ TEST_F(StateFiles, DamagedImagesAreRefusedWhole) {
 }
 
 }  // namespace
+
+// A play's opcodes, frames ascending, reach the choreographer's opcode handler as the
+// clip passes their frames (30 a second), the argument's low half first; a frame
+// below the one before, a code past 16 bits or a missing argument is refused.
+TEST_F(StateFiles, APlaysOpcodesReachTheHandlerAsTheClipPassesTheirFrames) {
+  LoadGraph("graph", "substate ring\nplay a 0 opcode 6 0xCBB1 Rang opcode 21 0xCB26 0x12345678\n");
+  struct Recorder : ORVO::Character::Opcode::Handler {
+    bool Execute(ORVO::Character::Opcode& opcode) override {
+      codes.push_back(opcode.type);
+      arguments.push_back(opcode.GetParameter());
+      return true;
+    }
+    std::vector<uint32_t> codes, arguments;
+  } recorder;
+  m_choreographer.SetOpcodeHandler(&recorder);
+  {
+    ChoreographerScope scope(&m_choreographer);
+    ASSERT_TRUE(m_choreographer.AddTask("graph:ring", nullptr, nullptr, nullptr, false, 0.0f));
+  }
+  CVector3 translation;
+  float heading = 0.0f;
+  m_choreographer.EvalPose(0.5f, translation, heading);
+  EXPECT_EQ(recorder.codes, (std::vector<uint32_t>{0xCBB1}));
+  EXPECT_EQ(recorder.arguments, (std::vector<uint32_t>{GraphId("Rang")}));
+  m_choreographer.EvalPose(0.3f, translation, heading);
+  EXPECT_EQ(recorder.codes, (std::vector<uint32_t>{0xCBB1, 0xCB26}));
+  EXPECT_EQ(recorder.arguments, (std::vector<uint32_t>{GraphId("Rang"), 0x12345678}));
+  m_choreographer.SetOpcodeHandler(nullptr);
+
+  for (const char* bad : {"substate s\nplay a 1 opcode 9 1 1 opcode 8 1 1\n", "substate s\nplay a 1 opcode 1 0x10000 1\n",
+                          "substate s\nplay a 1 opcode 1 2\n"}) {
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_FALSE(kestrel::tools::BuildStateFile(bad, image, error)) << bad;
+    EXPECT_NE(error.find("opcode"), std::string::npos) << error;
+  }
+}

@@ -150,9 +150,9 @@ TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
   ASSERT_NE(handler, nullptr);
   // with the door and the marker of the east end, the arms figure, the rifle figure,
-  // the multiplayer players' body, the mounted gun's figure, the legs figure and the
-  // map figure
-  EXPECT_EQ(handler->GetNumDefinitions(), 11);
+  // the multiplayer players' body, the mounted gun's figure, the legs figure, the
+  // map figure and the hanging sign's three boards
+  EXPECT_EQ(handler->GetNumDefinitions(), 14);
   struct Case {
     const char* type;
     int joints, boxes;

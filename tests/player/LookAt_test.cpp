@@ -1,6 +1,7 @@
 // The cinematic look-at: which target a request finds, the turn by a tenth of the
 // remaining angle each update, the hold, the catch that gives the view back, and
-// targets registered, refused and removed (also from inside the controller's update).
+// targets registered, refused and removed (also from inside the controller's update);
+// smart objects found by their group.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +18,10 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/FilledPlayerSteps.h"
 #include "tests/support/RecordTriggers.h"
+#include "objects/SpawnNpc.h"
 #include "ui/CHudCamera.h"
+#include "vehicles/SmartObjectInstance.h"
+#include "vehicles/SmartObjectManager.h"
 
 namespace {
 
@@ -306,3 +310,31 @@ TEST_F(LookAt, ACatchWithoutALookAtLeavesThePlayerAlone) {
 }
 
 }  // namespace
+
+// A smart object placed by a trigger that asks for a look-at target is found by its
+// trigger's group among the smart objects; it answers at its own place, and when it
+// goes the look-at ends.
+TEST_F(LookAt, ASmartObjectWhoseTriggerAsksIsFoundByItsGroup) {
+  std::vector<testsupport::RecordTrigger> sources(1);
+  sources[0].matrix.SetPos(AtHeading(0.5f, 10.0f));
+  sources[0].fields.push_back(testsupport::ListField(kGroupField, {21}));
+  sources[0].fields.push_back(testsupport::IntField(NpcProperty::kLookAtTarget, 1));
+  testsupport::RecordTriggers records(sources);
+  ASSERT_TRUE(records.IsMade()) << records.Error();
+  Thing thing(records[0]);
+  SmartObject::Manager::Init();  // the list of instances
+  auto* sign = new SmartObject::Instance;
+  CMatrix placed(true);
+  placed.SetPos(AtHeading(0.5f, 10.0f));
+  sign->SetTMLocalToWorld(placed);
+  sign->Initialize(0, &records[0], -1);  // no such definition: the instance has no state
+  ASSERT_NE(sign->GetLookAtTarget(), nullptr);
+  const FixedFlexPropList groups = Groups({21});
+  controller_->Pitch(Request(groups));
+  EXPECT_EQ(controller_->GetCurrentTarget(), sign->GetLookAtTarget());
+  controller_->UpdateView(1.0f);
+  EXPECT_TRUE(controller_->IsTurning());
+  delete sign;
+  EXPECT_EQ(controller_->GetCurrentTarget(), nullptr);
+  SmartObject::Manager::Shutdown();
+}

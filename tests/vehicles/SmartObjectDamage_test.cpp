@@ -2,20 +2,26 @@
 // property, whenever it comes) change nothing, the hit-point thresholds the health
 // falls through send their events highest first (a 100 % threshold on the first
 // damage), a lethal explosion waits for the spawner's delay once, collisions queue up
-// to eight a frame, and the impact sequences of a part are dealt in a shuffled order.
+// to eight a frame, and the impact sequences of a part are dealt in a shuffled order;
+// the opcodes of an instance's clips reach its family or its spawner's groups; a
+// trigger's look-at property makes the instance a look-at target.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "anim/Opcode.h"
 #include "audio/GameSoundEvents.h"
 #include "core/CRC32.h"
+#include "core/NameCrc.h"
 #include "core/VOP.h"
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
 #include "game/Timer.h"
+#include "objects/LookAtTargets.h"
 #include "scene/CCollision.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
@@ -66,6 +72,8 @@ void Id(LevelStreamResource& record, uint32_t field, const char* name) {
 // damage.
 constexpr uint32_t kBarrelMinimumHitsField = 0x5A5A5A5A;
 const std::string kMinimumHits = "MinHits SOBMinimumHits 0 0 0 0 0x5A5A5A5A=int:5";
+
+constexpr uint32_t kLeverMessage = 0x12345678;
 
 // "Barrel": 100 hit points, minimum damage 5 (from the "SOBMinimumHits" property),
 // thresholds 100 %, 50 % and 25 % whose events lead Whole to Dented, Dented to Cracked
@@ -390,6 +398,82 @@ TEST_F(SmartObjectDamageTest, AnimLightKeysBelongToTheirInstanceAndStopsOfUnheld
     ++reports;
   }
   EXPECT_EQ(reports, 2u) << printed;
+}
+
+// A clip's opcode: 0xCB26 sends the message of its argument (the low half first) to
+// the instance's family, 0xCBB1 to 0xCBB4 post it to the groups of the spawner's
+// "GeneratorGroup1" to "GeneratorGroup4" fields; other codes are not handled. The
+// spawner lists its broadcast group under "GeneratorGroup3" only, so the barrel hears
+// what 0xCB26 and 0xCBB3 send, and leaves Whole for Knocked on message 0x12345678 (the
+// event its knock waits for in this test).
+TEST_F(SmartObjectDamageTest, OpcodesSendTheirArgumentToTheFamilyOrTheSpawnersGeneratorGroups) {
+  struct Case {
+    uint16_t code;
+    uint32_t argument;
+    bool handled;
+    const char* state;
+  };
+  const Case cases[] = {
+      {0xCB26, kLeverMessage, true, "Knocked"},  {0xCBB3, kLeverMessage, true, "Knocked"},
+      {0xCBB3, 0x56781234, true, "Whole"},       {0xCBB1, kLeverMessage, true, "Whole"},
+      {0xCBB4, kLeverMessage, true, "Whole"},    {0xCBB5, kLeverMessage, false, "Whole"},
+      {0xCB25, kLeverMessage, false, "Whole"},
+  };
+  char groups[96];
+  std::snprintf(groups, sizeof groups, "0xAC016BC1=list:Sparks 0x%08X=list:Sparks", NameCrc("GeneratorGroup3"));
+  for (const Case& c : cases) {
+    SmartObject::Instance* barrel = SpawnedBarrel(groups);
+    ASSERT_NE(barrel, nullptr);
+    // Whole's knock waits for message 0x12345678 here.
+    ASSERT_EQ(barrel->GetState()->transitions.size(), 2u);
+    barrel->GetState()->transitions[1]->eventId = kLeverMessage;
+    ORVO::Character::Opcode opcode{};
+    opcode.type = c.code;
+    opcode.parameterLow = static_cast<uint16_t>(c.argument);
+    opcode.parameterHigh = static_cast<uint16_t>(c.argument >> 16);
+    EXPECT_EQ(barrel->GetOpcodeHandler().Execute(opcode), c.handled) << std::hex << c.code << " " << c.argument;
+    EXPECT_EQ(StateOf(*barrel), c.state) << std::hex << c.code << " " << c.argument;
+    barrel->MarkForDestruction(1);
+    for (int frame = 0; frame < 2; ++frame) CDestructorQueue::Execute();
+  }
+}
+
+// The placing trigger's look-at property makes the instance a look-at target: it
+// answers with the spawner's script object, the instance's place and its used flag;
+// the instance takes it out of the holder's hands when it goes. Without the property
+// there is none.
+TEST_F(SmartObjectDamageTest, ATriggersLookAtPropertyMakesTheInstanceALookAtTarget) {
+  struct Holder : CinematicTools::ILookAtTargetHolder {
+    void Remove(CinematicTools::ILookAtTarget& target) override { removed.push_back(&target); }
+    std::vector<CinematicTools::ILookAtTarget*> removed;
+  } holder;
+  CinematicTools::ILookAtTargetHolder* const saved = CinematicTools::ILookAtTargetHolder::s_holder;
+  CinematicTools::ILookAtTargetHolder::s_holder = &holder;
+  for (const bool lookAt : {false, true}) {
+    SmartObject::Instance* barrel = SpawnedBarrel(lookAt ? "0x2E477EDF=int:1" : "");
+    ASSERT_NE(barrel, nullptr);
+    CinematicTools::ILookAtTarget* target = barrel->GetLookAtTarget();
+    EXPECT_EQ(target != nullptr, lookAt);
+    if (target != nullptr) {
+      EXPECT_TRUE(target->IsValid());
+      EXPECT_NE(target->GetBSObject(), nullptr);
+      EXPECT_EQ(target->GetBSObject(), barrel->GetSpawner()->GetBSObject());
+      CVector3 position;
+      target->GetPosition(position);
+      EXPECT_FLOAT_EQ(position.x, 5.0f);
+      EXPECT_FLOAT_EQ(position.y, 6.0f);
+      EXPECT_FALSE(barrel->IsLookAtTargetUsed());
+      target->SetLookAtTargetUsed();
+      EXPECT_TRUE(barrel->IsLookAtTargetUsed());
+    }
+    barrel->MarkForDestruction(1);
+    for (int frame = 0; frame < 2; ++frame) CDestructorQueue::Execute();
+    EXPECT_EQ(holder.removed.size(), lookAt ? 1u : 0u);
+    if (lookAt && !holder.removed.empty()) {
+      EXPECT_EQ(holder.removed[0], target);
+    }
+  }
+  CinematicTools::ILookAtTargetHolder::s_holder = saved;
 }
 
 // Sounds kept under a key: a second start with a held key plays nothing, a stop of a

@@ -331,6 +331,87 @@ TEST_F(SmartObjectDefinitionTest, TheWritersEventStageWaitsForItsEventAndCarries
   EXPECT_TRUE(unlocked->transitions[0]->actions.empty());
 }
 
+// The level writer's levels of detail: the initial state lists a level record per
+// level (0 drawing the type's mesh), static meshes for a static type, skinned ones
+// posed by the skeleton for a skinned type (mesh type 3), and with an animation too
+// (mesh type 2) the state names its substate; the definition carries the distances
+// and the hysteresis.
+TEST_F(SmartObjectDefinitionTest, TheWritersLevelsOfDetailReachTheStateStaticOrSkinned) {
+  struct Case {
+    const char* skeleton;
+    const char* animation;
+    int meshType;
+  } cases[] = {{"", "", 1}, {"Bones", "", 3}, {"Bones", "Swing", 2}};
+  for (const Case& c : cases) {
+    kestrel::tools::SmartObjectSource source;
+    source.name = "Sign";
+    source.mesh = "Near";
+    source.levels = {{2, "Far"}, {1, "Mid"}};
+    source.lodDistances = {30.0f, 60.0f};
+    source.lodHysteresis = 5.0f;
+    source.skeleton = c.skeleton;
+    source.animation = c.animation;
+    kestrel::tools::LevelStreamDescription description;
+    description.resources = kestrel::tools::MakeSmartObjectResources(source);
+    Parse(description);
+    const SmartObject::Definition* sign = m_handler->GetDefinition(LevelStreamId("Sign"));
+    ASSERT_NE(sign, nullptr) << c.meshType;
+    EXPECT_FLOAT_EQ(sign->lod1Distance, 30.0f);
+    EXPECT_FLOAT_EQ(sign->lod2Distance, 60.0f);
+    EXPECT_FLOAT_EQ(sign->lodHysteresis, 5.0f);
+    EXPECT_EQ(sign->lodDistanceCount, 2);
+    const SmartObject::State* state = sign->initialState;
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->meshType, c.meshType);
+    EXPECT_EQ(state->skeletonId, c.meshType == 1 ? 0u : LevelStreamId("Bones"));
+    EXPECT_EQ(state->animationName, c.animation);
+    ASSERT_EQ(state->lodLevels.size(), 3u) << c.meshType;
+    const char* meshes[] = {"Near", "Mid", "Far"};
+    for (int index = 0; index < 3; ++index) {
+      const SmartObject::State::LOD& lod = *state->lodLevels[static_cast<size_t>(index)];
+      EXPECT_EQ(lod.lodIndex, index);
+      EXPECT_EQ(c.meshType == 1 ? lod.staticMeshId : lod.skinnedMeshId, LevelStreamId(meshes[index])) << index;
+      EXPECT_EQ(c.meshType == 1 ? lod.skinnedMeshId : lod.staticMeshId, 0u) << index;
+    }
+    m_handler->DeleteDefinitions();
+  }
+}
+
+// A level index outside 0 to 2 that reaches the stream refuses the type, naming the
+// state and the level record.
+TEST_F(SmartObjectDefinitionTest, TheWritersLevelOutsideTheThreeRefusesTheType) {
+  kestrel::tools::SmartObjectSource source;
+  source.name = "Sign";
+  source.mesh = "Near";
+  source.levels = {{3, "Odd"}};
+  kestrel::tools::LevelStreamDescription description;
+  description.resources = kestrel::tools::MakeSmartObjectResources(source);
+  const std::string messages = Parse(description);
+  EXPECT_EQ(m_handler->GetDefinition(LevelStreamId("Sign")), nullptr);
+  char expected[96];
+  std::snprintf(expected, sizeof expected, "state %08X lists LOD level %08X, which has an index outside 0 to 2",
+                LevelStreamId("Sign_State"), LevelStreamId("Sign_State_LOD3"));
+  EXPECT_NE(messages.find(expected), std::string::npos) << messages;
+}
+
+// A "lod=K:MESH" word: K from 0 to 2 and a mesh.
+TEST(SmartObjectWriterWords, ALevelWordNamesALevelFromZeroToTwoAndItsMesh) {
+  struct Case {
+    const char* word;
+    bool parsed;
+    int index;
+  } cases[] = {{"lod=0:Near", true, 0}, {"lod=2:Far", true, 2}, {"lod=3:Far", false, 0},
+               {"lod=-1:Far", false, 0}, {"lod=1:", false, 0},   {"lod=x:Far", false, 0},
+               {"lod1=Far", false, 0}};
+  for (const Case& c : cases) {
+    kestrel::tools::SmartObjectSource::Level level;
+    EXPECT_EQ(kestrel::tools::ParseSmartObjectLevel(c.word, level), c.parsed) << c.word;
+    if (c.parsed) {
+      EXPECT_EQ(level.index, c.index) << c.word;
+    }
+  }
+}
+
 // A "do=K:KEYWORD:ARGUMENTS" word becomes the statement "KEYWORD ARGUMENTS".
 TEST(SmartObjectWriterWords, AStatementWordNamesItsStageAndItsStatement) {
   struct Case {

@@ -793,6 +793,28 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.solid = true;
         } else if (pair == "targetable") {
           source.targetable = true;
+        } else if (pair.rfind("lod=", 0) == 0) {
+          SmartObjectSource::Level level;
+          if (!ParseSmartObjectLevel(pair, level)) return fail("smartobject " + pair + " needs lod=K:MESH, K 0 to 2");
+          source.levels.push_back(level);
+        } else if (pair.rfind("lod-distances=", 0) == 0) {
+          std::istringstream list(pair.substr(14));
+          std::string value;
+          float distance = 0.0f;
+          while (std::getline(list, value, ',')) {
+            if (!ParseFloat(value, distance) || !(distance >= 0.0f) || source.lodDistances.size() == 2) {
+              return fail("smartobject " + pair + " needs lod-distances=D1[,D2], each 0 or more");
+            }
+            source.lodDistances.push_back(distance);
+          }
+        } else if (pair.rfind("lod-hysteresis=", 0) == 0) {
+          if (!ParseFloat(pair.substr(15), source.lodHysteresis) || !(source.lodHysteresis >= 0.0f)) {
+            return fail("smartobject " + pair + " needs a hysteresis of 0 or more");
+          }
+        } else if (pair.rfind("skeleton=", 0) == 0 && pair.size() > 9) {
+          source.skeleton = pair.substr(9);
+        } else if (pair.rfind("animation=", 0) == 0 && pair.size() > 10) {
+          source.animation = pair.substr(10);
         } else if (pair.rfind("rig=", 0) == 0 && pair.size() > 4) {
           source.rig = pair.substr(4);
         } else if (SmartObjectSource::Stage stage; ParseSmartObjectStage(pair, stage)) {
@@ -814,6 +836,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (stage.event.empty() && source.hitPoints == 0) return fail("smartobject stages need hitpoints");
       }
       if (!source.stages.empty() && !source.motion.empty()) return fail("smartobject stages and a motion exclude each other");
+      if (!source.animation.empty() && source.skeleton.empty()) return fail("smartobject animation= needs a skeleton=");
+      if (!source.skeleton.empty() && (!source.stages.empty() || !source.motion.empty())) {
+        return fail("smartobject skeleton= takes no stages and no motion");
+      }
       if (!names.insert(source.name).second) return fail("a second type " + source.name);
       std::vector<LevelStreamResource> resources = MakeSmartObjectResources(source);
       const size_t first = typeRecords.size();
@@ -823,13 +849,17 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         record.resource = std::move(resource);
         typeRecords.push_back(std::move(record));
       }
-      // The first record is the initial state, which names the mesh and the motion (and
-      // the stages' meshes).
+      // The first record names the mesh and the motion, the stages' and levels' meshes
+      // and the skeleton.
       typeRecords[first].uses.emplace_back(source.mesh, AssetKind::kMesh);
       for (const SmartObjectSource::Stage& stage : source.stages) {
         typeRecords[first].uses.emplace_back(stage.mesh, AssetKind::kMesh);
       }
       if (!source.motion.empty()) typeRecords[first].uses.emplace_back(source.motion, AssetKind::kMotion);
+      for (const SmartObjectSource::Level& level : source.levels) {
+        typeRecords[first].uses.emplace_back(level.mesh, AssetKind::kMesh);
+      }
+      if (!source.skeleton.empty()) typeRecords[first].uses.emplace_back(source.skeleton, AssetKind::kSkeleton);
     } else if (word == "npc" || word == "playerbody") {
       Placement placement;
       placement.line = line;
@@ -1318,6 +1348,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         LevelStreamWords(LevelDataRecord::kAnimationBank, kLevelStreamIdKind, {LevelStreamId(kClipBankAsset)}));
   }
 
+  // The characters' bodies and skeletons, which smart-object lines may name.
+  std::map<std::string, AssetKind> characterAssets;
   for (const Character& character : characters) {
     if (!known(character.texture))
       return failAt(character.line, "texture " + character.texture + " is not in the shapes");
@@ -1360,6 +1392,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!headImage.empty()) assets.push_back(AssetResource(headMesh, kStaticMeshAssetType, std::move(headImage)));
     assets.push_back(AssetResource(skeletonAsset, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
     assets.push_back(AssetResource(boxAsset, kHitBoxesAssetType, WriteCharacterCollisionBlock(boxes)));
+    // Other lines may name the character's body and skeleton (a skinned smart object).
+    characterAssets.emplace(mesh, AssetKind::kMesh);
+    characterAssets.emplace(skeletonAsset, AssetKind::kSkeleton);
     // The character's type names the assets built here, so its uses need no check
     // against the declared ones.
     TypeRecord record = AnimObjectTypeRecord(character.line, character.name);
@@ -1405,6 +1440,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
 
   // An asset a line names: declared, and of the kind the line needs.
   auto checkAsset = [&](int line, const std::string& asset, AssetKind kind) {
+    const auto built = characterAssets.find(asset);
+    if (built != characterAssets.end() && built->second == kind) return true;
     const auto declared = declaredAssets.find(asset);
     if (declared == declaredAssets.end()) return failAt(line, "no asset " + asset);
     if (declared->second.first != kind)

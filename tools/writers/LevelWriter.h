@@ -129,7 +129,8 @@
 //                              tactics, highest priority first
 //                              (tools/writers/TacticsListWriter.h)
 //   smartobject NAME MESH [fade=N] [havok] [solid] [motion=MOTION [end-mode=once|loop|pingpong]]
-//               [hitpoints=N stage=MESH:PERCENT...]
+//               [hitpoints=N stage=MESH:PERCENT...] [lod=K:MESH...] [lod-distances=D1[,D2]]
+//               [lod-hysteresis=H] [skeleton=SKELETON [animation=SUBSTATE]]
 //                              a smart-object type NAME ("SmartObjectType") of one
 //                              state, NAME_State, that draws MESH, fading from N units
 //                              (40 by default); with "havok" the state's body is
@@ -139,7 +140,12 @@
 //                              leads to a second state, NAME_Rest, drawing MESH still;
 //                              with hit points, each stage is a further state drawing
 //                              its mesh once the health falls to its percentage of
-//                              them (tools/writers/SmartObjectWriter.h)
+//                              them; the initial state draws levels of detail K (0
+//                              to 2; level 0 is MESH unless given) switched at the
+//                              distances with the hysteresis, skinned meshes posed by
+//                              the skeleton, and with an animation plays the
+//                              substate of the animation graph named NAME
+//                              (tools/writers/SmartObjectWriter.h)
 //   sprite NAME TEXTURE [languageN=TEXTURE...]
 //                              a sprite ("SpriteType") NAME whose default image is
 //                              the texture's shape (the asset NAME_Image, a shape file

@@ -71,7 +71,63 @@ void AddStage(const SmartObjectSource& source, size_t index, LevelStreamResource
   records.push_back(MeshState(name, look));
 }
 
+// The initial state's levels of detail: level 0 draws the type's mesh unless a level
+// 0 is given; a later level of an index replaces an earlier one.
+std::vector<SmartObjectSource::Level> LevelsOf(const SmartObjectSource& source) {
+  std::vector<SmartObjectSource::Level> levels{{0, source.mesh}};
+  for (const SmartObjectSource::Level& level : source.levels) {
+    bool replaced = false;
+    for (SmartObjectSource::Level& earlier : levels) {
+      if (earlier.index == level.index) {
+        earlier.mesh = level.mesh;
+        replaced = true;
+      }
+    }
+    if (!replaced) levels.push_back(level);
+  }
+  return levels;
+}
+
+// The LOD records of the initial state, listed by it; a skinned state's mesh type,
+// skeleton and animation.
+void AddLevels(const SmartObjectSource& source, LevelStreamResource& state, std::vector<LevelStreamResource>& records) {
+  const bool skinned = !source.skeleton.empty();
+  if (source.levels.empty() && !skinned) return;
+  if (skinned) {
+    const uint32_t meshType = Field::kMeshTypeLabels[source.animation.empty() ? 2 : 1];
+    for (LevelStreamField& field : state.fields) {
+      if (field.id == Field::State::kMeshType) field = LevelStreamWords(Field::State::kMeshType, kLevelStreamIdKind, {meshType});
+    }
+    std::erase_if(state.fields, [](const LevelStreamField& field) { return field.id == Field::State::kStaticMesh; });
+    state.fields.push_back(
+        LevelStreamWords(Field::State::kSkeleton, kLevelStreamIdKind, {LevelStreamId(source.skeleton)}));
+    if (!source.animation.empty()) state.fields.push_back(LevelStreamText(Field::State::kAnimationName, source.animation));
+  }
+  const std::string stateName = source.name + "_State";
+  for (const SmartObjectSource::Level& level : LevelsOf(source)) {
+    LevelStreamResource lod;
+    lod.id = LevelStreamId(stateName + "_LOD" + std::to_string(level.index));
+    lod.type = LevelStreamId("SOBLODLevelType");
+    lod.fields.push_back(LevelStreamWords(Field::LodLevel::kIndex, kLevelStreamNumberKind,
+                                          {static_cast<uint32_t>(level.index)}));
+    lod.fields.push_back(LevelStreamWords(skinned ? Field::LodLevel::kSkinnedMesh : Field::LodLevel::kStaticMesh,
+                                          kLevelStreamIdKind, {LevelStreamId(level.mesh)}));
+    state.fields.push_back(LevelStreamWords(Field::State::kLodLevel, kLevelStreamIdKind, {lod.id}));
+    records.push_back(std::move(lod));
+  }
+}
+
 }  // namespace
+
+bool ParseSmartObjectLevel(const std::string& word, SmartObjectSource::Level& level) {
+  const size_t colon = word.find(':');
+  if (word.rfind("lod=", 0) != 0 || colon == std::string::npos || colon + 1 >= word.size()) return false;
+  long long index = -1;
+  if (!ParseNumber(word.substr(4, colon - 4), index) || index < 0 || index > 2) return false;
+  level.index = static_cast<int>(index);
+  level.mesh = word.substr(colon + 1);
+  return true;
+}
 
 bool ParseSmartObjectStage(const std::string& word, SmartObjectSource::Stage& stage) {
   const size_t colon = word.rfind(':');
@@ -133,6 +189,7 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
     state.fields.push_back(
         LevelStreamWords(Field::State::kTransition, kLevelStreamIdKind, {LevelStreamId(restedName)}));
   }
+  AddLevels(source, state, records);
   // Each stage's state follows the one before it.
   std::vector<LevelStreamResource> stageStates;
   std::vector<LevelStreamResource> stageRecords;
@@ -172,6 +229,13 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
   }
   definition.fields.push_back(LevelStreamWords(Field::Definition::kFadeDistance, kLevelStreamNumberKind,
                                                {static_cast<uint32_t>(source.fadeDistance)}));
+  if (!source.lodDistances.empty()) {
+    static constexpr uint32_t kDistanceFields[2] = {Field::Definition::kLod1Distance, Field::Definition::kLod2Distance};
+    for (size_t i = 0; i < source.lodDistances.size() && i < 2; ++i) {
+      definition.fields.push_back(LevelStreamFloats(kDistanceFields[i], {source.lodDistances[i]}));
+    }
+    definition.fields.push_back(LevelStreamFloats(Field::Definition::kLodHysteresis, {source.lodHysteresis}));
+  }
   for (LevelStreamField& field : stageFields.fields) definition.fields.push_back(std::move(field));
   if (source.hitPoints > 0) {
     definition.fields.push_back(LevelStreamWords(Field::Definition::kMaxHitPoints, kLevelStreamNumberKind,

@@ -20,6 +20,13 @@
 // group (key-framed, or physics-driven with havok), so bullets strike it. A targetable
 // type's initial state lets the AI aim at it, on the Axis side. A type with a rig
 // collection names it in each state: the object carries those rigs while it stands.
+//
+// The initial state may draw levels of detail: "SOBLODLevelType" records
+// NAME_State_LODK (K 0 to 2; level 0 draws MESH unless given), switched at the
+// definition's LOD distances with its hysteresis. With a skeleton the state's meshes
+// are skinned (mesh type 3; the levels' meshes are posed by the skeleton asset), and
+// with an animation too (mesh type 2) the state plays the substate of that name of
+// the animation graph named NAME.
 
 #include <string>
 #include <vector>
@@ -46,7 +53,19 @@ struct SmartObjectSource {
     std::vector<std::string> actions;  // statements of the transition into the stage
   };
   std::vector<Stage> stages;
+  struct Level {
+    int index = 0;  // 0 to 2; the reader refuses others
+    std::string mesh;
+  };
+  std::vector<Level> levels;  // besides level 0 drawing MESH
+  std::vector<float> lodDistances;  // the LOD 1 and LOD 2 distances, when given
+  float lodHysteresis = 0.0f;
+  std::string skeleton;   // skinned meshes posed by this skeleton asset; empty: static
+  std::string animation;  // the animated state's substate; empty: none
 };
+
+// A "lod=K:MESH" word's level; false for another word or a level outside 0 to 2.
+bool ParseSmartObjectLevel(const std::string& word, SmartObjectSource::Level& level);
 
 // A "stage=MESH:PERCENT" word's stage; false for another word or a percentage outside
 // 0 to 100.

@@ -35,6 +35,8 @@ struct Node {
   int32_t maximumLoops = 1;
   bool hasPose = false;
   uint32_t pose = 0;
+  // Further opcodes: frame, code, argument; ascending frames.
+  std::vector<std::array<uint32_t, 3>> opcodes;
   // scripts of the operator, in field order
   std::vector<std::string> scripts;
   std::vector<int32_t> triangles;
@@ -162,6 +164,17 @@ class Parser {
     std::string word;
     int numbers = 0;
     while (in >> word) {
+      if (word == "opcode") {
+        std::string frame, code, argument;
+        uint32_t frameValue = 0, codeValue = 0;
+        if (!(in >> frame >> code >> argument) || !ParseWord(frame, frameValue) || frameValue > 0xFFFF ||
+            !ParseWord(code, codeValue) || codeValue > 0xFFFF)
+          return Fail("opcode needs FRAME CODE ARGUMENT, frame and code 16-bit numbers", error);
+        if (!node.opcodes.empty() && frameValue < node.opcodes.back()[0])
+          return Fail("opcodes in ascending frames", error);
+        node.opcodes.push_back({frameValue, codeValue, NameOrNumber(argument)});
+        continue;
+      }
       if (word == "pose") {
         std::string pose;
         if (!(in >> pose)) return Fail("pose needs a core pose", error);
@@ -171,7 +184,7 @@ class Parser {
       }
       long long value = 0;
       if (numbers == 2 || !ParseNumber(word, value) || value < 0 || value > 1000000)
-        return Fail("play CLIP [MIN [MAX]] [pose P]", error);
+        return Fail("play CLIP [MIN [MAX]] [pose P] [opcode FRAME CODE ARGUMENT...]", error);
       (numbers++ == 0 ? node.minimumLoops : node.maximumLoops) = static_cast<int32_t>(value);
       if (numbers == 1) node.maximumLoops = node.minimumLoops;
     }
@@ -250,7 +263,7 @@ class Emitter {
 
  private:
   ImageBuilder::Block Play(const Node& node) {
-    const uint32_t opcodes = node.hasPose ? 1 : 0;
+    const uint32_t opcodes = (node.hasPose ? 1 : 0) + static_cast<uint32_t>(node.opcodes.size());
     auto bytes = Zeros(AnimationOperation::Bytes(opcodes));
     Put32(bytes, offsetof(AnimationOperation, minimumLoops), static_cast<uint32_t>(node.minimumLoops));
     Put32(bytes, offsetof(AnimationOperation, maximumLoops), static_cast<uint32_t>(node.maximumLoops));
@@ -262,6 +275,16 @@ class Emitter {
       StoreBE16(opcode + offsetof(ORVO::Character::Opcode, type), ORVO::Character::Opcode::kCorePose);
       StoreBE16(opcode + offsetof(ORVO::Character::Opcode, parameterLow), static_cast<uint16_t>(node.pose));
       StoreBE16(opcode + offsetof(ORVO::Character::Opcode, parameterHigh), static_cast<uint16_t>(node.pose >> 16));
+    }
+    // The argument's low half first, as the opcode handlers read it.
+    for (size_t i = 0; i < node.opcodes.size(); ++i) {
+      const size_t slot = (node.hasPose ? 1 : 0) + i;
+      uint8_t* opcode = bytes.data() + sizeof(AnimationOperation) + sizeof(ORVO::Character::Opcode) * slot;
+      const auto& [frame, code, argument] = node.opcodes[i];
+      StoreBE16(opcode + offsetof(ORVO::Character::Opcode, frame), static_cast<uint16_t>(frame));
+      StoreBE16(opcode + offsetof(ORVO::Character::Opcode, type), static_cast<uint16_t>(code));
+      StoreBE16(opcode + offsetof(ORVO::Character::Opcode, parameterLow), static_cast<uint16_t>(argument));
+      StoreBE16(opcode + offsetof(ORVO::Character::Opcode, parameterHigh), static_cast<uint16_t>(argument >> 16));
     }
     return m_image.AddObject(AnimationOperation::kClassName, std::move(bytes));
   }

@@ -12,9 +12,14 @@
 //                                 operation tree
 //
 // Operations (an operation with children ends with "end"):
-//   play CLIP [MIN [MAX]] [pose P]   plays the clip (a name, or @0xHEX for an id)
+//   play CLIP [MIN [MAX]] [pose P] [opcode FRAME CODE ARGUMENT...]
+//                                    plays the clip (a name, or @0xHEX for an id)
 //                                    MIN to MAX times (default 1; 0 loops for ever);
-//                                    "pose P" marks frame 0 with the core pose P
+//                                    "pose P" marks frame 0 with the core pose P;
+//                                    each opcode (frames ascending) goes to the
+//                                    character's opcode handler when the clip passes
+//                                    the frame, its 32-bit argument a number or a
+//                                    name standing for its CRC-32
 //   message                          raises the substate's message
 //   sequence ... end                 the operations one after another
 //   random ... end                   one operation by weight: "weight W" before each
