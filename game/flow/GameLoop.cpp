@@ -64,6 +64,9 @@ void LoadCurrentLevel() {
   Flow().changeRequested = 0;
   Flow().SetLevelFinished(false);
   g_levelFramesPlayed = 0;
+  // A restart from the checkpoint asked for as the last level ended (the player's death
+  // in the frame that changed the level) belonged to that level: this one starts fresh.
+  Flow().restartFromCheckpoint = 0;
   if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->SetRestoringCheckpoint(false);
   EndLevelTrigger::ClearEndOfLevelFlag();
   const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();

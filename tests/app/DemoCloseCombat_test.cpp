@@ -24,7 +24,6 @@
 #include "objects/CSoldierObject.h"
 #include "player/Player/Player.h"
 #include "tests/app/FramedInputFile.h"
-#include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
@@ -75,9 +74,15 @@ SoldierFrame Observe(CSoldierObject& soldier) {
   return one;
 }
 
+// The seed the runs start the program's random generator from. Which of the riflemen's
+// shots hit the walking player (40 a hit) is drawn from the one sequence everything the
+// level makes at its start draws from too; under this seed one shot of the guard's hits
+// him on his way, so he reaches the guard alive and the guard's blows take him down.
+constexpr uint32_t kCloseCombatSeed = 7;
+
 std::vector<CloseCombatFrame> Play(int frames) {
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/close_combat_input.txt");
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  MathFunSRandom(kCloseCombatSeed);
   Gameloop_BeginLevel();
   const std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
   kestrel::wpad::SetChannelSource(0, &remote);

@@ -136,6 +136,24 @@ TEST(LevelRestart, ACheckpointRestartAsksForTheCheckpointsCompartmentsInOrder) {
   kestrel::test::EndLevelByChangeRequest();
 }
 
+// A restart from the checkpoint asked for in the frame the level ended (the player died
+// as the level changed) is not carried into the next level: it starts fresh, its
+// paratrooper beginning his drop rather than being left where a restore would put him.
+TEST(LevelRestart, ACheckpointRestartLeftAsTheLevelEndsIsNotCarriedIntoTheNext) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CheckpointMgr::GetSingleton()->StoreCheckpoint();
+  Game::s_Game.gameFlow.restartFromCheckpoint = 1;
+  kestrel::test::EndLevelByChangeRequest();
+  Gameloop_BeginLevel();
+  EXPECT_EQ(Game::s_Game.gameFlow.restartFromCheckpoint, 0);
+  EXPECT_FALSE(CheckpointMgr::GetSingleton()->RestoringCheckpoint());
+  bool dropping = false;
+  for (CSoldierObject* soldier : testsupport::LiveSoldiers()) dropping = dropping || soldier->IsParachuting();
+  EXPECT_TRUE(dropping);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
 // A split-screen restart gives the scene back every local player, in order.
 TEST(LevelRestart, AMultiplayerRestartGivesBackEveryLocalPlayer) {
   StartProgramOnDemoDisc();
