@@ -119,7 +119,7 @@ constexpr uint32_t kEmitterBoxUp = kAreaHalfZ;
 
 // Animation action trigger ("AnimationActionTrigger"); it starts active by
 // kStartEnabled and filters by PlacedTriggerField::kGroupFilter.
-constexpr uint32_t kAnimTeam = NameCrc("Team");  // enum, 3 any team
+constexpr uint32_t kAnimTeam = PlacedTriggerField::kTeam;  // enum, 3 any team
 constexpr uint32_t kAnimPackage = NameCrc("Animation");  // text, animation package
 constexpr uint32_t kAnimPlayCount = 0x951304E2;  // int, slots a "Play" visits
 constexpr uint32_t kAnimHoldSeconds = 0x887C81E0;  // float, hold of the action step
