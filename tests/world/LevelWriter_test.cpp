@@ -37,6 +37,9 @@
 #include "core/CRC32.h"
 #include "game/flow/LevelData.h"
 #include "render/ProjectorTypeFields.h"
+#include "core/StreamIndexData.h"
+#include "core/XmlGameDataHandlers.h"
+#include "core/XmlReader.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
 #include "scriptobjects/PropertyDataFormat.h"
 #include "world/CdbForHavok.h"
@@ -484,6 +487,36 @@ TEST_F(LevelWriterTest, TheSharedLineGivesTheSharedCompartmentItsImageAndCollisi
   }
 }
 
+// A streamed line takes the solids of its rectangle out of their room into a base
+// compartment of its own; the ids below it are empty entries of the table.
+TEST_F(LevelWriterTest, AStreamedLineMakesABaseCompartmentOfItsSolids) {
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(std::string(kLevel) + "solid flor -30,5,0 -28,7,1\nstreamed 3 -32,3 -26,9\n", files, error))
+      << error;
+  std::vector<std::string> names;
+  for (const auto& member : files.archive) names.push_back(member.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"comp_stream_data.xml", "cell_0_0.cpt", "base_3.cpt", "base.cpt",
+                                             "7_3_Coll_C0.cdb"}));
+  const std::string xml(files.archive[0].data.begin(), files.archive[0].data.end());
+  CompStreamData table;
+  Xml::CompStreamDataHandler::SetCurrentCompStreamData(&table);
+  Xml::BufferReader(xml.data(), static_cast<uint32_t>(xml.size()), Xml::kParseModeFinal, "comp_stream_data.xml");
+  Xml::CompStreamDataHandler::SetCurrentCompStreamData(nullptr);
+  ASSERT_EQ(table.globalIds[0].Count(), 4);
+  EXPECT_EQ(table.globalIds[0].At(0), ZQ::CRC32::CalcIString("base.cpt"));
+  EXPECT_EQ(table.globalIds[0].At(1), 0u);
+  EXPECT_EQ(table.globalIds[0].At(2), 0u);
+  EXPECT_EQ(table.globalIds[0].At(3), ZQ::CRC32::CalcIString("base_3.cpt"));
+  table.Release();
+  // The room's compartment no longer draws the streamed solid: the same level without
+  // the streamed line gives the room's image more bytes.
+  LevelFiles plain;
+  ASSERT_TRUE(Build(std::string(kLevel) + "solid flor -30,5,0 -28,7,1\n", plain, error)) << error;
+  ASSERT_NE(Member(plain, "cell_0_0.cpt"), nullptr);
+  EXPECT_LT(Member(files, "cell_0_0.cpt")->data.size(), Member(plain, "cell_0_0.cpt")->data.size());
+}
+
 TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
   const std::string head = "level 7 3\nstream stream.txt\nshapes shapes.gsh.txt\ngrid 40 2 1 -40 -20\n";
   struct Case {
@@ -492,6 +525,13 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
   };
   const Case cases[] = {
       {"bogus 1\n", "line 5: unknown directive bogus"},
+      {"room 0 0 flor wall 8\nstreamed 0 -40,-20 0,20\n", "line 6: a streamed compartment's id is 1 to 19"},
+      {"room 0 0 flor wall 8\nstreamed 20 -40,-20 0,20\n", "line 6: a streamed compartment's id is 1 to 19"},
+      {"room 0 0 flor wall 8\nstreamed 3 0,20 -40,-20\n", "line 6: a streamed rectangle runs from its low corner"},
+      {"room 0 0 flor wall 8\nstreamed 3 -40,-20\n", "line 6: streamed needs ID X0,Y0 X1,Y1"},
+      {"room 0 0 flor wall 8\nsolid flor -30,-1,0 -28,1,1\nstreamed 3 -40,-20 0,20\nstreamed 3 -40,-20 0,20\n",
+       "line 8: a second streamed line for compartment 3"},
+      {"room 0 0 flor wall 8\nstreamed 3 -40,-20 0,20\n", "line 6: no solid stands in the streamed rectangle"},
       {"room 2 0 flor wall 8\n", "line 5: room lies outside the grid"},
       {"room 0 0 flor wall 8\nroom 0 0 flor wall 8\n", "line 6: a second room in one cell"},
       {"room 0 0 rock wall 8\n", "line 5: texture rock is not in the shapes"},

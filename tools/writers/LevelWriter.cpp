@@ -16,6 +16,7 @@
 #include "objects/AnimObjectTypeFields.h"
 #include "objects/StaticObjectTypeFields.h"
 #include "core/CRC32.h"
+#include "core/StreamIndexData.h"
 #include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
 #include "player/PlayerArmsFields.h"
@@ -289,6 +290,24 @@ LevelStreamResource* LevelDataResource(LevelStreamDescription& description) {
 
 std::string CellName(int col, int row) { return "cell_" + std::to_string(col) + "_" + std::to_string(row) + ".cpt"; }
 
+// A "streamed" line: base compartment `id` draws the solids whose centre lies in the
+// rectangle, instead of the rooms holding them.
+struct StreamedArea {
+  int line = 0;
+  int id = 0;
+  float low[2] = {0, 0}, high[2] = {0, 0};
+  bool Holds(const Solid& solid) const {
+    const float x = (solid.low[0] + solid.high[0]) / 2, y = (solid.low[1] + solid.high[1]) / 2;
+    return x >= low[0] && x < high[0] && y >= low[1] && y < high[1];
+  }
+};
+
+bool ReadPair(const std::string& word, float (&pair)[2]) {
+  const size_t comma = word.find(',');
+  return comma != std::string::npos && ParseFloat(word.substr(0, comma), pair[0]) &&
+         ParseFloat(word.substr(comma + 1), pair[1]);
+}
+
 }  // namespace
 
 bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFiles& files, std::string& error) {
@@ -302,6 +321,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   CompStreamDataSource table;
   bool haveGrid = false;
   std::vector<Room> rooms;
+  std::vector<StreamedArea> streamedAreas;
   std::vector<Prop> props;
   std::vector<std::string> collisionLines, occluderLines, objectLines;
   // Assets go first: the records that name them find them when they are read.
@@ -940,6 +960,20 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       while (in >> item) words.push_back(item);
       if (!ParseSolid(words, solid, why)) return fail(why);
       solids.push_back(solid);
+    } else if (word == "streamed") {
+      StreamedArea area;
+      area.line = line;
+      std::string from, to, extra;
+      if (!ReadInt(in, area.id) || !(in >> from >> to) || !ReadPair(from, area.low) || !ReadPair(to, area.high) ||
+          (in >> extra))
+        return fail("streamed needs ID X0,Y0 X1,Y1");
+      if (area.id < 1 || area.id >= CompStreamData::kGlobalIdCapacity)
+        return fail("a streamed compartment's id is 1 to " + std::to_string(CompStreamData::kGlobalIdCapacity - 1));
+      if (!(area.low[0] < area.high[0]) || !(area.low[1] < area.high[1]))
+        return fail("a streamed rectangle runs from its low corner to its high corner");
+      for (const StreamedArea& other : streamedAreas)
+        if (other.id == area.id) return fail("a second streamed line for compartment " + std::to_string(area.id));
+      streamedAreas.push_back(area);
     } else if (IsRigDirective(word)) {
       std::vector<std::string> words;
       std::string item, why;
@@ -1120,6 +1154,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       const Solid& solid = solids[i];
       const float x = (solid.low[0] + solid.high[0]) / 2, y = (solid.low[1] + solid.high[1]) / 2;
       if (x < low[0] || x >= high[0] || y < low[1] || y >= high[1]) continue;
+      const auto streams = [&](const StreamedArea& area) { return area.Holds(solid); };
+      if (std::any_of(streamedAreas.begin(), streamedAreas.end(), streams)) continue;
       const auto same = [&](const Surface& surface) { return surface.texture == solid.texture; };
       auto surface = std::find_if(surfaces.begin() + static_cast<std::ptrdiff_t>(firstProp), surfaces.end(), same);
       if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{solid.texture, {}});
@@ -1182,6 +1218,47 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     members.push_back(std::move(member));
   }
   if (rooms.empty()) return error = "the source has no room", false;
+
+  // Streamed base compartments: each draws the solids of its rectangle, one primitive
+  // per texture, under a single leaf.
+  std::vector<CompStreamEntry> streamedBases;
+  for (const StreamedArea& area : streamedAreas) {
+    std::vector<Surface> surfaces;
+    for (size_t i = 0; i < solids.size(); ++i) {
+      if (!area.Holds(solids[i])) continue;
+      const auto same = [&](const Surface& surface) { return surface.texture == solids[i].texture; };
+      auto surface = std::find_if(surfaces.begin(), surfaces.end(), same);
+      if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{solids[i].texture, {}});
+      for (const Quad& quad : SolidQuads(solids[i])) surface->quads.push_back(quad);
+      solidDrawn[i] = true;
+    }
+    if (surfaces.empty()) return failAt(area.line, "no solid stands in the streamed rectangle");
+    CompartmentSource compartment;
+    compartment.blob = shapeFile;
+    compartment.hasModelTable = true;
+    compartment.models.emplace_back();
+    RoomLook look;
+    look.fog = fog.has_value();
+    if (!BuildRoomModel("streamed", surfaces, look, compartment.models[0], error)) return failAt(area.line, error);
+    compartment.primers[0].present = true;
+    compartment.primers[0].endIndex = static_cast<int32_t>(surfaces.size());
+    compartment.primers[0].firstIndices = {0};
+    CompartmentNode leaf;
+    leaf.leaf = true;
+    const auto [from, to] = SurfaceBounds(surfaces);
+    for (int axis = 0; axis < 3; ++axis) {
+      leaf.centre[axis] = (from[axis] + to[axis]) / 2;
+      leaf.halfExtents[axis] = std::max((to[axis] - from[axis]) / 2, 0.5f);
+    }
+    for (size_t i = 0; i < surfaces.size(); ++i) leaf.geometry.push_back({0, static_cast<int32_t>(i), kRoomRecordFlags});
+    compartment.nodes.push_back(leaf);
+    PackedArchiveMember member;
+    member.name = "base_" + std::to_string(area.id) + ".cpt";
+    if (!WriteCompartmentImage(compartment, member.data, error)) return failAt(area.line, error);
+    if (streamedBases.size() <= static_cast<size_t>(area.id)) streamedBases.resize(static_cast<size_t>(area.id) + 1);
+    streamedBases[static_cast<size_t>(area.id)].image = member.name;
+    members.push_back(std::move(member));
+  }
 
   // Props with collision: their boxes in the level's collision, or in the shared
   // compartment's, which names the same surface materials; solids in the level's.
@@ -1535,6 +1612,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (!WriteCompartmentImage(baseCompartment, baseMember.data, error)) return false;
   members.push_back(std::move(baseMember));
   table.bases.push_back({kLevelBaseCompartment, ""});
+  // Ids below the highest streamed one without a line of their own are empty entries.
+  for (size_t id = 1; id < streamedBases.size(); ++id) table.bases.push_back(streamedBases[id]);
   PackedArchiveMember collisionMember;
   collisionMember.name = std::to_string(major) + "_" + std::to_string(minor) + "_Coll_C0.cdb";
   collisionMember.data = WriteCollisionFile(collision);

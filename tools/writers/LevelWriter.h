@@ -4,7 +4,7 @@
 // streamed clip banks (animbank.rez, when the source names any),
 // one compartment image per room cell (textured floor, walls and the boxes of the
 // props with collision standing in it, drawn by the compartment method), a base
-// compartment and the level's collision file. Each file
+// compartment, the streamed base compartments and the level's collision file. Each file
 // is laid out by its own writer; this only turns rooms, props and the sky into their
 // sources.
 //
@@ -66,6 +66,14 @@
 //                              a box or a ramp in the level's collision, drawn by the
 //                              compartment of the room whose cell holds its centre
 //                              (tools/writers/SolidGeometry.h)
+//   streamed ID X0,Y0 X1,Y1    base compartment ID (1 to 19) draws the solids whose
+//                              centre lies in the rectangle, instead of their rooms
+//                              (their collision stays the level's); the world loads
+//                              base compartments 1 and 2 with the level and the
+//                              others when a compartment trigger asks. Ids up to the
+//                              highest without a line are empty: asking for one
+//                              drops what holds its slot (odd ids share one slot,
+//                              even ids another)
 //   sky TEXTURE HALFSIZE [X Y Z]
 //                              the sky box: an inward-facing textured box (the
 //                              static mesh "Skybox_Mesh") and its position
