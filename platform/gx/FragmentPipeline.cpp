@@ -27,6 +27,12 @@ void FragmentState::Prepare() {
       needsDerivatives = needsDerivatives || maps[indirectMap]->NeedsLod();
     }
   }
+  for (uint32_t count = 0; count <= kRasterTexCoords; ++count) {
+    for (uint32_t i = 0; i < kMaxTevStages; ++i) {
+      const bool brought = i < sampledCount && sampled[i].texCoord < count;
+      sampledCoordinate[count][i] = static_cast<uint8_t>(brought ? sampled[i].texCoord : kRasterTexCoords);
+    }
+  }
   tev.Prepare();
 }
 

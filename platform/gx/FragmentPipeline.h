@@ -49,6 +49,11 @@ struct FragmentState {
   bool needsDerivatives = true;
   // Whether a sampled stage's coordinate is moved by an indirect texel.
   bool anyIndirect = false;
+  // For each count of coordinates a triangle may bring (0 to kRasterTexCoords), each
+  // sampled stage's coordinate, or kRasterTexCoords where the triangle lacks it (the
+  // stage reads 0 there). Made with `sampled`, so a scan reads it with no work a
+  // triangle and no key to check: the state does not change once prepared.
+  uint8_t sampledCoordinate[kRasterTexCoords + 1][kMaxTevStages] = {};
 
   // Fills `sampled` from the TEV stages and readies TEV for sharing (its cached form
   // of the settings is made now, not by the first fragment).
@@ -99,11 +104,11 @@ class FragmentShader final : public FragmentSink {
   void ScanRowsFours(const TriangleSetup& setup, const ScanArea& area, const FlatDivisors& flat);
   // What a triangle's four-pixel steps count on: the area's colours and coordinates,
   // how many stages sample, and each sampled stage's coordinate (kNoCoordinate when
-  // the area lacks it).
+  // the area lacks it; the state's row for the area's coordinate count).
   struct FourCounts {
     static constexpr uint32_t kNoCoordinate = kRasterTexCoords;
     uint32_t colors = 0, texCoords = 0, sampled = 0;
-    uint32_t sampledCoordinate[kMaxTevStages] = {};
+    uint8_t sampledCoordinate[kMaxTevStages] = {};
   };
   FourCounts CountsOf(const ScanArea& area) const;
   // ScanRowsFours for an area too narrow to fill four lanes a row: its covered pixels

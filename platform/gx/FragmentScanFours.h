@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/HostSimd.h"
@@ -27,7 +28,8 @@ namespace kestrel::gx {
 
 namespace scan_fours {
 
-// A plane's a, b and c in every lane, and its b py for the row being scanned.
+// A plane's a, b and c in every lane, and its b py for the row being scanned (made by
+// LoadRowQuad before the row reads it).
 struct QuadPlane {
   __m256d a, b, c, by;
 };
@@ -38,10 +40,6 @@ inline constexpr uint32_t kRunGroup = 16;
 // lanes at a time whichever rows they lie in (ScanNarrowFours): their rows are too
 // short to fill four lanes each.
 inline constexpr uint32_t kNarrowWidth = 8;
-
-KESTREL_AVX2 inline QuadPlane QuadPlaneOf(double a, double b, double c) {
-  return QuadPlane{_mm256_set1_pd(a), _mm256_set1_pd(b), _mm256_set1_pd(c), _mm256_setzero_pd()};
-}
 
 // The row's b py, as LoadRow takes it.
 KESTREL_AVX2 inline void LoadRowQuad(QuadPlane& plane, __m256d py) { plane.by = _mm256_mul_pd(plane.b, py); }
@@ -92,6 +90,7 @@ class NarrowRowCover {
     constexpr int64_t kHalf = kSubpixelOne / 2;
     const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
     const int64_t centreY = int64_t{area.y0} * kSubpixelOne + kHalf;
+#pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
       const Edge& edge = setup.edges[k];
       const int64_t first = edge.At(centreX, centreY);
@@ -151,22 +150,32 @@ struct QuadPlanes {
   QuadPlane s[kRasterTexCoords], t[kRasterTexCoords], q[kRasterTexCoords];
 };
 
-KESTREL_AVX2 inline QuadPlane QuadPlaneOf(const AttributePlane& plane) { return QuadPlaneOf(plane.a, plane.b, plane.c); }
+// The plane's a, b and c in lanes; its b py is left for LoadRowQuad (the narrow scan
+// never reads it), which spares a store a plane a triangle.
+KESTREL_AVX2 inline void LoadQuadPlane(const AttributePlane& plane, QuadPlane& out) {
+  out.a = _mm256_set1_pd(plane.a);
+  out.b = _mm256_set1_pd(plane.b);
+  out.c = _mm256_set1_pd(plane.c);
+}
 
 // The set-up's planes in lanes, those of the first `colorCount` channels and
 // `texCoordCount` coordinates; q0 is the first coordinate's q (1 without any), divided
 // together with 1/w.
 KESTREL_AVX2 inline void LoadQuadPlanes(const TriangleSetup& setup, uint32_t colorCount, uint32_t texCoordCount,
                                         QuadPlanes& out) {
-  out.depth = QuadPlaneOf(setup.depth);
-  out.invW = QuadPlaneOf(setup.invW);
-  out.q0 = texCoordCount > 0 ? QuadPlaneOf(setup.attributes[kColorAttributes + 2]) : QuadPlaneOf(0.0, 0.0, 1.0);
-  for (uint32_t k = 0; k < 4 * colorCount; ++k) out.colors[k] = QuadPlaneOf(setup.attributes[k]);
+  static constexpr AttributePlane kNoDivisor{0.0, 0.0, 1.0};
+  LoadQuadPlane(setup.depth, out.depth);
+  LoadQuadPlane(setup.invW, out.invW);
+  LoadQuadPlane(texCoordCount > 0 ? setup.attributes[kColorAttributes + 2] : kNoDivisor, out.q0);
+  // Unrolled: with a count fixed by the scan's template the loop costs as much as
+  // the broadcasts it makes.
+#pragma GCC unroll 8
+  for (uint32_t k = 0; k < 4 * colorCount; ++k) LoadQuadPlane(setup.attributes[k], out.colors[k]);
   for (uint32_t k = 0; k < texCoordCount; ++k) {
     const AttributePlane* stq = setup.attributes + kColorAttributes + 3 * k;
-    out.s[k] = QuadPlaneOf(stq[0]);
-    out.t[k] = QuadPlaneOf(stq[1]);
-    out.q[k] = QuadPlaneOf(stq[2]);
+    LoadQuadPlane(stq[0], out.s[k]);
+    LoadQuadPlane(stq[1], out.t[k]);
+    LoadQuadPlane(stq[2], out.q[k]);
   }
 }
 
@@ -257,17 +266,16 @@ KESTREL_AVX2 inline void FragmentShader::WorkFour(const scan_fours::QuadPlanes& 
 
 // The counts a triangle's fours work with: the area's colours and coordinates, and
 // each sampled stage's coordinate, or none when the area lacks it (the stage reads 0
-// there, as the one-pixel form stores).
+// there, as the one-pixel form stores), from the state's table.
 inline FragmentShader::FourCounts FragmentShader::CountsOf(const ScanArea& area) const {
+  static_assert(FourCounts::kNoCoordinate == kRasterTexCoords, "the state's table marks a missing coordinate so");
   const FragmentState& state = *m_state;
   FourCounts counts;
   counts.colors = area.colorCount;
   counts.texCoords = area.texCoordCount;
   counts.sampled = state.sampledCount;
-  for (uint32_t i = 0; i < counts.sampled; ++i) {
-    const uint32_t k = state.sampled[i].texCoord;
-    counts.sampledCoordinate[i] = k < area.texCoordCount ? k : FourCounts::kNoCoordinate;
-  }
+  std::memcpy(counts.sampledCoordinate, state.sampledCoordinate[std::min(area.texCoordCount, kRasterTexCoords)],
+              sizeof counts.sampledCoordinate);
   return counts;
 }
 

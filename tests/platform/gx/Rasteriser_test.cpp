@@ -903,6 +903,78 @@ TEST(FragmentPipeline, DirectScanLaneStepsDrawEachTriangleAsTheGeneralScan) {
 
 namespace {
 
+// One state whose stages sample coordinates 3, 0, 7 and 1 draws triangles that bring
+// different counts of coordinates, one after another, so each stage's coordinate is
+// sometimes brought and sometimes lacking (read as 0): from none to all, counts
+// below, at and above each sampled coordinate, on wide and narrow triangles. The
+// direct scan must draw what the general scan draws with the same state.
+void CheckOneStateDrawsTrianglesOfEveryCoordinateCount() {
+  const uint32_t counts[] = {0, 4, 1, 8, 3, 2, 7, 0, 5, 8, 1};
+  const uint8_t stageCoordinates[] = {3, 0, 7, 1};
+  kestrel::gx::test::TestRandom random(23);
+  std::vector<std::shared_ptr<const TextureMap>> maps;
+  for (uint32_t m = 0; m < 4; ++m) maps.push_back(RandomMap(random, 4096 * m));
+  auto direct = std::make_unique<EmbeddedFrameBuffer>();
+  auto general = std::make_unique<EmbeddedFrameBuffer>();
+  PixelEngine directEngine(*direct), generalEngine(*general);
+  const auto stateFor = [&](const PixelEngine& engine) {
+    auto state = ModulatingState(engine, 4, maps);
+    for (uint32_t s = 0; s < 4; ++s) {
+      TevStage stage = state->tev.Stage(s);
+      stage.texCoord = stageCoordinates[s];
+      EXPECT_TRUE(state->tev.SetStage(s, stage));
+    }
+    state->Prepare();
+    return state;
+  };
+  const auto directState = stateFor(directEngine), generalState = stateFor(generalEngine);
+  FragmentShader directShader, generalShader;
+  directShader.Use(*directState);
+  generalShader.Use(*generalState);
+  for (const bool narrow : {false, true}) {
+    for (const uint32_t count : counts) {
+      WindowVertex v[3];
+      RandomTriangle(random, false, v);
+      if (narrow) {
+        for (int k = 0; k < 3; ++k) v[k].x = v[0].x + (v[k].x - v[0].x) / 8.0;
+      }
+      TriangleSetup setup;
+      if (!SetUpTriangle(v[0], v[1], v[2], kVertexAttributes, setup)) continue;
+      ScanArea area;
+      area.x0 = std::max(0, setup.minX), area.y0 = std::max(0, setup.minY);
+      area.x1 = std::min<int32_t>(kDrawnSide - 1, setup.maxX);
+      area.y1 = std::min<int32_t>(kDrawnSide - 1, setup.maxY);
+      if (area.x0 > area.x1 || area.y0 > area.y1) continue;
+      area.colorCount = 1 + count % 2;
+      area.texCoordCount = count;
+      area.derivatives = false;
+      directShader.Scan(setup, area);
+      area.derivatives = true;
+      generalShader.Scan(setup, area);
+    }
+  }
+  directShader.Flush();
+  generalShader.Flush();
+  uint32_t drawn = 0;
+  for (uint32_t y = 0; y < kDrawnSide; ++y) {
+    for (uint32_t x = 0; x < kDrawnSide; ++x) {
+      ASSERT_EQ(direct->ReadColor(x, y), general->ReadColor(x, y)) << "at " << x << ", " << y;
+      ASSERT_EQ(direct->ReadDepth(x, y), general->ReadDepth(x, y)) << "at " << x << ", " << y;
+      drawn += general->ReadDepth(x, y) != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(drawn, kDrawnSide * kDrawnSide / 4);
+}
+
+}  // namespace
+
+// Both forms of the direct scan, where the host has both.
+TEST(FragmentPipeline, OneStateDrawsTrianglesOfEveryCoordinateCount) {
+  ForEachScanForm(CheckOneStateDrawsTrianglesOfEveryCoordinateCount);
+}
+
+namespace {
+
 // Triangles whose areas are a few pixels wide, which the AVX2 scan takes as one
 // stream of pixels four at a time whichever rows they lie in: each drawn alone by
 // the direct scan and by the general scan, with coordinates scaled to tens of
