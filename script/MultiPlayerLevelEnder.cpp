@@ -47,6 +47,10 @@ bool MultiPlayerLevelEnder::IsUsingStaticCam() {
   return s_bAddedToSceneGraph && s_mpLevelEnder != nullptr && s_mpLevelEnder->m_staticCameraInUse;
 }
 
+void MultiPlayerLevelEnder::UpdateBehindStaticCam(float ticks) {
+  if (IsUsingStaticCam() && !s_mpLevelEnder->m_finished) s_mpLevelEnder->BeginUpdate(ticks);
+}
+
 void MultiPlayerLevelEnder::AddToSceneGraph(ETeam team, Player* player, float delay, bool freezePlayers,
                                             bool roundCompleted) {
   if (!g_GameSettings.IsMultiplayer() || s_bAddedToSceneGraph) return;

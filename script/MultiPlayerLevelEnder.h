@@ -54,6 +54,9 @@ class MultiPlayerLevelEnder : public SceneNode {
                               bool roundCompleted);
   // True while the sequence shows its static end camera.
   static bool IsUsingStaticCam();
+  // The frame of a world that stands still behind the end cameras (the scene is not
+  // updated then): the sequence alone goes on counting to its close.
+  static void UpdateBehindStaticCam(float ticks);
   // True once the round end has started in this level.
   static bool IsAddedToSceneGraph() { return s_bAddedToSceneGraph; }
   // While the tie-break flag of the settings is raised: decides the round by kills
