@@ -66,6 +66,7 @@ const CBloomFilter::Setting& CBloomFilter::GetTop(int player) const {
 
 void CBloomFilter::ResetSettings() {
   for (Stack& stack : m_stacks) stack = Stack{};
+  m_enabled = true;
 }
 
 bool CBlurFilter::Set(int player, int strength, const CColor& colour, int passes, float passStep, int alphaLevel,

@@ -50,8 +50,11 @@ class CBloomFilter : public CPostFilter {
   // Pushed settings above the base (0 to 2), and the setting on top.
   int GetDepth(int player) const;
   const Setting& GetTop(int player) const;
-  // Empties every player's stack.
+  // Empties every player's stack and switches the bloom back on.
   void ResetSettings();
+  // Bloom for every player, on or off (the round end switches it off).
+  void SetEnableBloom(bool enabled) { m_enabled = enabled; }
+  bool IsBloomEnabled() const { return m_enabled; }
   // 1 makes the manager apply the bloom after the other filters (a scope overlay shows).
   int32_t m_applyLast = 0;
 
@@ -62,6 +65,7 @@ class CBloomFilter : public CPostFilter {
     int fadeTicks = 0;
   };
   Stack m_stacks[kMaxPlayers];
+  bool m_enabled = true;
   float m_clampR = 0.0f;
   float m_clampG = 0.0f;
   float m_clampB = 0.0f;

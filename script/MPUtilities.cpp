@@ -5,11 +5,22 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "script/RoundStandings.h"
-
+#include "world/HavokBase.h"
 
 void MPUtilities::InitializeAvatar(Player*, int) {}
+
+void MPUtilities::RayCastToGround(const CVector3& position, CMatrix& ground) {
+  const CVector3 from = position + CVector3(0.0f, 0.0f, kGroundRayAbove);
+  const CVector3 to = position - CVector3(0.0f, 0.0f, kGroundRayBelow);
+  CVector3 point = from;
+  float fraction = 0.0f;
+  if (Physics::CastRay(from, to, fraction, CLSN_ID_ENVIRONMENT_ONLY)) point = from + (to - from) * fraction;
+  ground = CMatrix(true);
+  ground.SetPos(point);
+}
 
 int MPUtilities::GetRoundStandings(PlayerStanding (&standings)[kMaxStandings],
                                    IAvatarContext* (&avatars)[kMaxStandings]) {

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "core/CMatrix.h"
 #include "render/CColor.h"
 
+class CVector3;
 class IAvatarContext;
 class Player;
 class TriggerObject;
@@ -44,6 +46,13 @@ class MPUtilities {
   static uint32_t PackColor(CColor color);
   // Sets up local player `index`'s avatar.
   static void InitializeAvatar(Player* player, int index);
+  // Where a dropped flag or item lies: the world's surface met by a ray from a little
+  // above the position to far below it (world geometry only). The result is unrotated
+  // with the ground point as its position; without a surface in reach, the ray's
+  // start.
+  static constexpr float kGroundRayAbove = 0.2f;
+  static constexpr float kGroundRayBelow = 20.0f;
+  static void RayCastToGround(const CVector3& position, CMatrix& ground);
   // The winner when the clock runs out (script/RoundStandings.h: the team scores in a
   // team game, the scene's avatars by round points and kills in a free-for-all);
   // ETEAM_NONE and null both for a tie.

@@ -2,14 +2,22 @@
 
 #include <cstdio>
 
+#include "core/MathRandom.h"
 #include "core/StringTable.h"
+#include "effects/CFader.h"
+#include "effects/CPostFilterManager.h"
+#include "game/Services.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "player/IMultiplayerPlayer.h"
 #include "script/MultiPlayerNarrator.h"
+#include "script/ObjectiveBaseClass.h"
 #include "script/RoundStandings.h"
 #include "script/ScriptSteps.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/ScriptMessages.h"
 
 namespace {
 
@@ -23,12 +31,24 @@ void WriteWinningTeam(SCoreGameSettings& core, ETeam team) {
       ((static_cast<uint8_t>(team) << SCoreGameSettings::kWinningTeamShift) & SCoreGameSettings::kWinningTeamMask));
 }
 
+template <typename Visit>
+void ForEachAvatar(Visit visit) {
+  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
+    SceneNode* node = CScene::g_scene.GetAvatar(i);
+    if (node != nullptr) visit(*node);
+  }
+}
+
 }  // namespace
 
 void MultiPlayerLevelEnder::InitClass() { s_bAddedToSceneGraph = false; }
 
 bool MultiPlayerLevelEnder::IsUsingStaticCam() {
   return s_bAddedToSceneGraph && s_mpLevelEnder != nullptr && s_mpLevelEnder->m_staticCameraInUse;
+}
+
+void MultiPlayerLevelEnder::UpdateBehindStaticCam(float ticks) {
+  if (IsUsingStaticCam() && !s_mpLevelEnder->m_finished) s_mpLevelEnder->BeginUpdate(ticks);
 }
 
 void MultiPlayerLevelEnder::AddToSceneGraph(ETeam team, Player* player, float delay, bool freezePlayers,
@@ -46,6 +66,7 @@ void MultiPlayerLevelEnder::AddToSceneGraph(ETeam team, Player* player, float de
   ender->m_elapsed = 0.0f;
   ender->m_finished = false;
   ender->m_staticCameraInUse = false;
+  ender->m_endCamera = -1;
   ender->m_resultText[0] = '\0';
   DecideTieBreaker();
   if (ender->GetParent() == nullptr) CScene::g_scene.Add(*ender, nullptr);
@@ -78,13 +99,61 @@ void MultiPlayerLevelEnder::BeginUpdate(float ticks) {
     m_firstUpdatePending = false;
     FirstUpdate();
   }
+  CBloomFilter::GetSingleton()->SetEnableBloom(false);
+  if (m_freezePlayers) FreezeEveryone();
   if (m_elapsed >= m_delay && !m_finished) Finish();
 }
 
 void MultiPlayerLevelEnder::FirstUpdate() {
   AddRoundToMatchTotals();
   AnnounceWinner();
+  ChooseEndCamera();
+  ShowEndCamera();
   TellResult();
+}
+
+void MultiPlayerLevelEnder::ChooseEndCamera() {
+  const ObjectiveBaseClass* mode = ObjectiveBaseClass::GetCurrentMode();
+  int camera = ObjectiveBaseClass::kNone;
+  uint32_t listField = 0;
+  if (mode != nullptr) {
+    bool team1Camera = false;
+    bool chosen = false;
+    if (g_GameSettings.IsMultiplayerTeamGame()) {
+      chosen = m_winningTeam == ETEAM_1 || m_winningTeam == ETEAM_2;
+      team1Camera = m_winningTeam == ETEAM_1;
+    } else if (m_winningAvatar != nullptr) {
+      // A player's win shows either side's camera, drawn from the game's sequence.
+      chosen = true;
+      team1Camera = kestrel::core::RandomStep() % 2 == 1;
+    }
+    if (chosen) {
+      camera = mode->GetCamIndex(team1Camera ? ObjectiveBaseClass::kCamTeam1Wins : ObjectiveBaseClass::kCamTeam2Wins);
+      listField = team1Camera ? kTeam1WinsListField : kTeam2WinsListField;
+    }
+    if (camera == ObjectiveBaseClass::kNone) camera = mode->GetCamIndex(ObjectiveBaseClass::kCamNoTeam);
+    if (listField != 0 && mode->GetBSObject() != nullptr) {
+      BSSendMessageToList(ScriptMessage::kActivate, *mode->GetBSObject(), nullptr, nullptr, listField);
+    }
+  }
+  m_endCamera = camera;
+}
+
+void MultiPlayerLevelEnder::ShowEndCamera() {
+  ForEachAvatar([this](SceneNode& node) {
+    IMultiplayerPlayer* player = SceneNodeCast<IMultiplayerPlayer>(&node);
+    if (player == nullptr) return;
+    player->SetStaticCameraInUse(true, m_endCamera);
+    const int index = player->GetAvatarContext().GetPlayerIndex();
+    CFader::FadeIn(CFader::CLEAR, 0.0f, false, index, 1);
+  });
+  m_staticCameraInUse = true;
+}
+
+void MultiPlayerLevelEnder::FreezeEveryone() const {
+  ForEachAvatar([](SceneNode& node) {
+    if (IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(&node)) avatar->Enable(IAvatarContext::kPhysicsFrozenFlag);
+  });
 }
 
 void MultiPlayerLevelEnder::AddRoundToMatchTotals() const {
@@ -129,6 +198,9 @@ void MultiPlayerLevelEnder::TellResult() {
 void MultiPlayerLevelEnder::Finish() {
   if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) WriteWinningTeam(*core, m_winningTeam);
   g_GameSettings.SetLevelCompleted(m_roundCompleted);
+  const kestrel::game::Services& services = kestrel::game::g_services;
+  if (services.hudSetDrawEnabled != nullptr) services.hudSetDrawEnabled(false);
+  CFader::FadeIn(CColor{0, 0, 0, kClosingFadeAlpha}, kClosingFadeTicks, true, 0, 0);
   m_finished = true;
   CScene::g_scene.Remove(*this);
 }

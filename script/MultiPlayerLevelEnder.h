@@ -4,17 +4,19 @@
 // starts it with the winner (a side, a player, or nobody) and a delay. It settles a
 // tie the clock left with the tie-break, then, on its first frame, adds the round's
 // scores to the match totals (not in deathmatch and team deathmatch, whose kills
-// count there already), has the announcer name the winner and tells every player the
-// result; when the delay has passed it records the round completed and the winning
-// team in the persistent block and leaves the scene. A round end starts once per
+// count there already), has the announcer name the winner, wakes the winner's list
+// of the mode object, turns every player's view to the mode's end camera for that
+// winner and tells every player the result. Every frame of the sequence the bloom is
+// off and the players stand frozen. When the delay has passed it records the round
+// completed and the winning team in the persistent block, switches the HUD off,
+// fades the screen in from dark and leaves the scene. A round end starts once per
 // level. Times are ticks (1/59.94 s). Main thread.
 //
 // One level ender serves every level: made at the first round end, it joins the
 // scene at each round end and leaves it when its delay has passed (or with the
 // level's scene).
 //
-// The static end cameras, the fades and the front end's statistics screen are not
-// part of the program: the views stay on the players.
+// The result is told as ordinary text: the front end has no statistics screen.
 
 #include <cstdint>
 
@@ -36,6 +38,13 @@ class MultiPlayerLevelEnder : public SceneNode {
   static constexpr uint32_t kTextAxisWins = 0x599162A9;   // "MP_Axis_Wins"
   static constexpr uint32_t kTextPlayerWins = 0x7DDA8959;
   static constexpr int32_t kResultMessageType = 0;
+  // The mode object's lists of objects woken (sent the activate message) when the
+  // round ends on the end camera of team 1, of team 2.
+  static constexpr uint32_t kTeam1WinsListField = 0x291CB0A5;
+  static constexpr uint32_t kTeam2WinsListField = 0x73502CD5;
+  // The closing fade over the whole screen: from black at this alpha, in ticks.
+  static constexpr uint8_t kClosingFadeAlpha = 200;
+  static constexpr float kClosingFadeTicks = 300.0f;
 
   // At each level start-up: no round end has started.
   static void InitClass();
@@ -45,6 +54,9 @@ class MultiPlayerLevelEnder : public SceneNode {
                               bool roundCompleted);
   // True while the sequence shows its static end camera.
   static bool IsUsingStaticCam();
+  // The frame of a world that stands still behind the end cameras (the scene is not
+  // updated then): the sequence alone goes on counting to its close.
+  static void UpdateBehindStaticCam(float ticks);
   // True once the round end has started in this level.
   static bool IsAddedToSceneGraph() { return s_bAddedToSceneGraph; }
   // While the tie-break flag of the settings is raised: decides the round by kills
@@ -63,6 +75,8 @@ class MultiPlayerLevelEnder : public SceneNode {
   float GetDelay() const { return m_delay; }
   // The result text the players were told; empty before the first frame.
   const char* GetResultText() const { return m_resultText; }
+  // The end camera the players were turned to; -1 before the first frame.
+  int32_t GetEndCamera() const { return m_endCamera; }
 
  private:
   static inline bool s_bAddedToSceneGraph = false;
@@ -72,6 +86,9 @@ class MultiPlayerLevelEnder : public SceneNode {
   void FirstUpdate();
   void AddRoundToMatchTotals() const;
   void AnnounceWinner() const;
+  void ChooseEndCamera();
+  void ShowEndCamera();
+  void FreezeEveryone() const;
   void TellResult();
   void Finish();
 
@@ -84,5 +101,6 @@ class MultiPlayerLevelEnder : public SceneNode {
   bool m_firstUpdatePending = false;
   float m_elapsed = 0.0f;
   bool m_finished = false;
+  int32_t m_endCamera = -1;
   char m_resultText[128] = {};
 };

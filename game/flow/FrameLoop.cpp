@@ -131,7 +131,10 @@ void RunSimulation(float& dt) {
   UpdateMultiplayerClock(dt);
   GameFlow& flow = Game::s_Game.gameFlow;
   if (flow.endTimer > 0.0f && PauseReasons() == 0) flow.UpdateEndTimer(dt);
-  if (g_GameSettings.IsMultiplayer() && MultiPlayerLevelEnder::IsUsingStaticCam()) return;
+  if (g_GameSettings.IsMultiplayer() && MultiPlayerLevelEnder::IsUsingStaticCam()) {
+    MultiPlayerLevelEnder::UpdateBehindStaticCam(dt);
+    return;
+  }
   MotionBlur::Update(dt);
   CRefraction::Update(dt);
   HeadLip::PropagateJawValues();

@@ -1,6 +1,6 @@
 // The match's shared helpers: friendly-fire damage shared out by the match setting,
 // and the team and player colour tables that a HUD definition fills (indices outside
-// them ignored).
+// them ignored), and the ground found below a dropped item.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,11 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
+#include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace {
 
@@ -53,6 +56,34 @@ TEST(MPUtilities, ColoursOutsideTheirTablesAreIgnored) {
   EXPECT_EQ(MPUtilities::PackColor(MPUtilities::GetPlayerColor(-2)), 0x000000FFu);
   for (int i = 0; i < MPUtilities::kTeamColors; ++i) MPUtilities::SetTeamColor(i, savedTeams[i]);
   for (int i = 0; i < MPUtilities::kPlayerColors; ++i) MPUtilities::SetPlayerColor(i, savedPlayers[i]);
+}
+
+// A floor 1 unit below is found; a floor higher than the ray's start, or one farther
+// below than its reach, is not, and the start point is kept.
+TEST(MPUtilities, TheGroundBelowIsFoundWithinTheRaysReach) {
+  namespace kit = kestrel::physics;
+  const struct {
+    float floorTop;
+    float expectedZ;
+  } cases[] = {{-1.0f, -1.0f}, {0.5f, 0.2f}, {-25.0f, 0.2f}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(CreateHavokWorld());
+    const kit::ShapeId shape = kit::CreateBoxShape({10, 10, 0.05f}, 0.0f);
+    kit::RigidBodyCinfo cinfo;
+    cinfo.shape = shape;
+    cinfo.position = {0, 0, c.floorTop - 0.05f};
+    cinfo.motionType = kit::MOTION_FIXED;
+    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
+    kit::AddEntity(Physics::g_phkWorld, kit::CreateRigidBody(cinfo));
+    kit::RemoveShapeReference(shape);
+    CMatrix ground;
+    MPUtilities::RayCastToGround(CVector3(1, 2, 0), ground);
+    ReleaseHavokWorld();
+    EXPECT_NEAR(ground.GetPos().z, c.expectedZ, 1e-4f) << c.floorTop;
+    EXPECT_EQ(ground.GetPos().x, 1.0f);
+    EXPECT_EQ(ground.GetPos().y, 2.0f);
+    EXPECT_EQ(ground.GetRight(), CVector3(1, 0, 0)) << "unrotated";
+  }
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // How a multiplayer round is decided and ended: the clock's winner, the tie-break
 // among the tied, the score-limit rules of deathmatch and team deathmatch, and the
 // round end that settles a tie, announces the winner and records the result once per
-// level. The announcer's lines by message, side and player.
+// level, with its end camera, frozen players, bloom off and the HUD switched off at
+// the end. The announcer's lines by message, side and player.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "effects/CPostFilterManager.h"
 #include "game/CGameSettings.h"
+#include "game/Services.h"
 #include "game/SCoreGameSettings.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
@@ -126,8 +129,12 @@ class Avatar : public SceneNode, public IAvatarContext {
   }
   int GetTeamEnum() const override { return m_team; }
   int GetPlayerIndex() const override { return m_index; }
+  void Enable(uint32_t flags) override { m_flags |= flags; }
+  void Disable(uint32_t flags) override { m_flags &= ~flags; }
+  bool IsEnabled(uint32_t flags) const override { return (m_flags & flags) == flags; }
 
  private:
+  uint32_t m_flags = 0;
   int m_team;
   int m_index;
 };
@@ -140,6 +147,7 @@ class RoundEnd : public testing::Test {
     savedType_ = g_GameSettings.GetMPLevelObjectiveType();
     savedLimit_ = g_GameSettings.GetMPPointLimit();
     savedDrawn_ = g_GameSettings.IsMPRoundDrawn();
+    savedServices_ = kestrel::game::g_services;
     g_GameSettings.AttachCoreSettings(&core_);
     NewLevel();
   }
@@ -162,6 +170,8 @@ class RoundEnd : public testing::Test {
     g_GameSettings.SetMPPointLimit(savedLimit_);
     g_GameSettings.SetMPRoundDrawn(savedDrawn_);
     g_GameSettings.AttachCoreSettings(savedCore_);
+    kestrel::game::g_services = savedServices_;
+    CBloomFilter::GetSingleton()->SetEnableBloom(true);
   }
   void Place(Avatar& avatar) { ASSERT_TRUE(CScene::g_scene.AddAvatar(&avatar)); }
   void Score(int index, int32_t points, int32_t kills) {
@@ -181,6 +191,7 @@ class RoundEnd : public testing::Test {
   SCoreGameSettings* savedCore_ = nullptr;
   int32_t savedType_ = 0, savedLimit_ = 0;
   bool savedDrawn_ = false;
+  kestrel::game::Services savedServices_;
 };
 
 // Team scores 10:10 at the clock's end: no winner, the tie-break flag is raised; the
@@ -210,6 +221,39 @@ TEST_F(RoundEnd, ATeamTieAtTheClockGoesToTheSideWithMoreKills) {
   RunFrames(149);
   EXPECT_TRUE(g_GameSettings.IsLevelCompleted());  // 300 ticks passed the 299.7 delay
   EXPECT_EQ(WinningTeamField(), 1);
+}
+
+// The sequence's first frame turns to the mode's end camera; every frame keeps the
+// players frozen and the bloom off; the HUD goes off only when the delay has passed.
+TEST_F(RoundEnd, TheSequenceFreezesThePlayersAndEndsWithTheHudOff) {
+  static std::vector<bool> s_hud;
+  s_hud.clear();
+  kestrel::game::g_services.hudSetDrawEnabled = [](bool drawn) { s_hud.push_back(drawn); };
+  core_.mpGameFlags |= SCoreGameSettings::kTeamGame;
+  Avatar a(1, 0), b(2, 1);
+  Place(a);
+  Place(b);
+  ObjectiveTeamDeathmatch mode(nullptr);
+  MultiPlayerLevelEnder::AddToSceneGraph(ETEAM_2, nullptr, 10.0f, true, true);
+  const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance();
+  ASSERT_NE(ender, nullptr);
+  EXPECT_EQ(ender->GetEndCamera(), -1);
+  EXPECT_FALSE(MultiPlayerLevelEnder::IsUsingStaticCam());
+  RunFrames(1);
+  EXPECT_EQ(ender->GetEndCamera(), 0) << "a mode without camera fields names camera 0";
+  EXPECT_TRUE(MultiPlayerLevelEnder::IsUsingStaticCam());
+  EXPECT_FALSE(CBloomFilter::GetSingleton()->IsBloomEnabled());
+  a.Disable(IAvatarContext::kPhysicsFrozenFlag);
+  RunFrames(1);
+  EXPECT_TRUE(a.IsEnabled(IAvatarContext::kPhysicsFrozenFlag)) << "raised again each frame";
+  EXPECT_TRUE(b.IsEnabled(IAvatarContext::kPhysicsFrozenFlag));
+  EXPECT_TRUE(s_hud.empty());
+  RunFrames(3);
+  EXPECT_EQ(s_hud, std::vector<bool>{false});
+  EXPECT_TRUE(g_GameSettings.IsLevelCompleted());
+  EXPECT_EQ(WinningTeamField(), 2);
+  CPostFilterManager::Init();
+  EXPECT_TRUE(CBloomFilter::GetSingleton()->IsBloomEnabled()) << "the next level starts with bloom";
 }
 
 // Equal kills as well: the round ends with no winner and the flag stays raised.

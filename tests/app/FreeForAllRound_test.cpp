@@ -1,0 +1,168 @@
+// Rounds of the demo level's deathmatch (map variation 3), every player for himself,
+// in a three-player split screen with the split-screen match's input files (the third
+// player stands still): played to a score limit of 1, player 0's kill wins the round
+// for him; played on the clock with no score limit, the clock runs out before anyone
+// scores, the tie-break finds no one ahead and the round ends tied. Each round is
+// played twice alike.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "game/flow/MultiplayerClock.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/SimulatedInput.h"
+#include "platform/host/HostOptions.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
+#include "scene/IAvatarContext.h"
+#include "script/MultiPlayerLevelEnder.h"
+#include "script/ObjectiveBaseClass.h"
+#include "tests/app/FramedInputFile.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+
+namespace free_for_all_round {
+
+namespace wpad = kestrel::wpad;
+
+constexpr int kPlayers = 3;
+constexpr int kFrames = 420;
+constexpr uint8_t kDeathmatchVariation = 3;
+
+struct RoundFrame {
+  bool roundEnded = false;
+  bool levelCompleted = false;
+  int32_t points[kPlayers] = {};
+  bool operator==(const RoundFrame&) const = default;
+};
+
+struct Round {
+  std::vector<RoundFrame> frames;
+  int32_t objectiveType = 0;
+  bool teamGame = true;
+  int winnerIndex = -1;  // the winning player's index; -1 for none
+  bool drawn = false;
+  std::string result;
+};
+
+// One round: a score limit (0 for none) and, when above 0, the ticks on the clock.
+Round PlayRound(int32_t scoreLimit, float clockTicks) {
+  Round run;
+  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
+  kestrel::host::HostOptions options = before;
+  options.players = kPlayers;
+  kestrel::host::SetHostOptions(options);
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  const SCoreGameSettings saved = core;
+  core.checkpoint.checkpointFlags =
+      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | kDeathmatchVariation << 4);
+  core.mpFragLimit = scoreLimit;
+  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
+
+  kestrel::test::FramedInputFile remotes[kPlayers] = {
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt"),
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt"),
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt")};
+  wpad::InputSource* channelSources[kPlayers] = {};
+  for (int port = 0; port < kPlayers; ++port) channelSources[port] = wpad::GetChannelSource(port);
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  // Every player for himself, as the match settings' team-game choice off makes it
+  // (the split-screen option starts a team game).
+  core.mpGameFlags = static_cast<uint8_t>(core.mpGameFlags & ~SCoreGameSettings::kTeamGame);
+  run.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
+  run.teamGame = g_GameSettings.IsMultiplayerTeamGame();
+  if (clockTicks > 0.0f) g_mpTimeLimit = clockTicks;
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    for (auto& remote : remotes) ++remote.frame;
+    RoundFrame seen{MultiPlayerLevelEnder::IsAddedToSceneGraph(), g_GameSettings.IsLevelCompleted(), {}};
+    for (int i = 0; i < kPlayers; ++i) seen.points[i] = core.mpRoundStats[i].points;
+    run.frames.push_back(seen);
+  }
+  if (const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance()) {
+    if (const IAvatarContext* winner = ender->GetWinningAvatar()) run.winnerIndex = winner->GetPlayerIndex();
+    run.result = ender->GetResultText();
+  }
+  run.drawn = g_GameSettings.IsMPRoundDrawn();
+
+  Game::s_Game.gameFlow.inPlay = 0;
+  g_mpTimeLimit = 0.0f;
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
+  g_GameSettings.SetLevelCompleted(false);
+  g_GameSettings.SetMPRoundDrawn(false);
+  kestrel::test::EndLevelByChangeRequest();
+  MultiPlayerLevelEnder::InitClass();
+  g_GameSettings.SetMPLevelObjectiveType(savedType);
+  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
+  kestrel::host::SetHostOptions(before);
+  return run;
+}
+
+int FirstFrame(const Round& run, bool RoundFrame::*field) {
+  for (size_t frame = 0; frame < run.frames.size(); ++frame) {
+    if (run.frames[frame].*field) return static_cast<int>(frame);
+  }
+  return -1;
+}
+
+void ExpectAlike(const Round& first, const Round& second) {
+  ASSERT_EQ(second.frames.size(), first.frames.size());
+  for (size_t frame = 0; frame < first.frames.size(); ++frame) {
+    EXPECT_TRUE(second.frames[frame] == first.frames[frame]) << frame;
+  }
+  EXPECT_EQ(second.winnerIndex, first.winnerIndex);
+  EXPECT_EQ(second.result, first.result);
+}
+
+TEST(FreeForAllRound, ThreePlayersTheFirstKillWinsAtTheLimitAndTheClockEndsAScorelessTieTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+
+  const Round byScore = PlayRound(1, 0.0f);
+  ASSERT_EQ(byScore.frames.size(), static_cast<size_t>(kFrames));
+  EXPECT_EQ(byScore.objectiveType, CGameSettings::kObjectiveIndividualPoints);
+  EXPECT_FALSE(byScore.teamGame);
+  int scored = -1;
+  for (int frame = 0; frame < kFrames && scored < 0; ++frame) {
+    if (byScore.frames[frame].points[0] >= 1) scored = frame;
+  }
+  ASSERT_GT(scored, 30);
+  const int ended = FirstFrame(byScore, &RoundFrame::roundEnded);
+  EXPECT_GE(ended, scored);
+  EXPECT_LE(ended, scored + 1);
+  EXPECT_GT(FirstFrame(byScore, &RoundFrame::levelCompleted), ended);
+  EXPECT_EQ(byScore.winnerIndex, 0);
+  EXPECT_FALSE(byScore.drawn);
+  EXPECT_EQ(byScore.frames.back().points[1], 0);
+  EXPECT_EQ(byScore.frames.back().points[2], 0);
+  ExpectAlike(byScore, PlayRound(1, 0.0f));
+
+  // Twenty ticks on the clock run out before the kill: nobody scored, nobody leads.
+  const Round onTime = PlayRound(0, 20.0f);
+  const int timedOut = FirstFrame(onTime, &RoundFrame::roundEnded);
+  ASSERT_GE(timedOut, 0);
+  EXPECT_LT(timedOut, scored);
+  EXPECT_EQ(onTime.frames[timedOut].points[0], 0);
+  EXPECT_EQ(onTime.winnerIndex, -1);
+  EXPECT_TRUE(onTime.drawn) << "the tie-break found no one ahead";
+  EXPECT_GT(FirstFrame(onTime, &RoundFrame::levelCompleted), timedOut);
+  ExpectAlike(onTime, PlayRound(0, 20.0f));
+}
+
+}  // namespace free_for_all_round
