@@ -5,9 +5,7 @@
 // button was held over the window (at most 1) and the fuse of the grenade's thrown
 // record; half a second later the next grenade comes into the hand from the reserve,
 // and once the last is gone the player is asked to switch weapons. Like the weapon
-// script it plays no animations: lowering and raising end at once. Cooking, a throw
-// from a swing of the remote, the one-button throw and the melee strike are not made
-// here. Main thread only.
+// script it plays no animations: lowering and raising end at once. Main thread only.
 //
 // States: "Idle" (a grenade in the hand, or none left), "Primed" (fire held),
 // "GetGrenade" (thrown; the next one not yet drawn).
