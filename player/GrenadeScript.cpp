@@ -63,9 +63,8 @@ GrenadeScript::~GrenadeScript() {
   EventReceivers::Remove(*this);
 }
 
-void GrenadeScript::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
+void GrenadeScript::SetOwners(PlayerWeaponObject* model, PlayerArms*) {
   m_model = model;
-  m_arms = arms;
   m_fuseTime = 0.0f;
   if (m_model == nullptr) return;
   m_model->SetReadyAndIdle();
