@@ -45,7 +45,7 @@ float CVehicleAI::ReadTargetingRange() const {
 
 void CVehicleAI::Init() {
   // The placed property's targeting groups are read now that the vehicle has it.
-  m_target.SetOwner(m_vehicle, *this);
+  m_target.ReadGroups();
   m_team = ReadTeam();
   m_health = kMaxHealth;
   m_targeting.Init(static_cast<TargetableObject::ETeam>(m_team), ReadTargetingRange(), &m_target, nullptr);

@@ -35,6 +35,9 @@ class ITactic {
   virtual bool EvalLowResolution(SoldierAI*) { return false; }
   // Whether another tactic may take the agent over from this one.
   virtual bool IsInterruptible(SoldierAI* agent) = 0;
+  // Whether an enemy coming close may interrupt the agent's targeting while this
+  // tactic runs.
+  virtual bool LetsNearThreatsInterrupt() const { return true; }
 
   // Movement helpers shared by the tactics (in the frame of every tactic).
   //

@@ -22,6 +22,8 @@ class StayOnMMGTactic : public MMGTactic {
 
   bool IsMMGUseful(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* rig) override;
   bool HasFiredWeapon(SoldierAI* soldier, const TargetableObject* target, AI::RuntimeRig::IRigInstance* rig) override;
+  // A soldier kept on his mounted gun stays on it when an enemy comes close.
+  bool LetsNearThreatsInterrupt() const override { return false; }
 
  private:
   StayOnMMGTactic() : MMGTactic(kName) {}

@@ -8,10 +8,14 @@
 void TargetableVehicleObject::SetOwner(CVehicle& owner, const CVehicleAI& crew) {
   m_owner = &owner;
   m_crew = &crew;
-  // The vehicle was made from its placed record; a script object's record stands in
-  // for a vehicle made without one.
-  const TriggerObject* record = owner.GetAssociatedTrigger();
-  m_groups = record != nullptr ? record->GetList(BSObject::kBroadcastGroupsField) : GroupListOf(&owner);
+}
+
+// The vehicle was made from its placed record; a script object's record stands in for
+// a vehicle made without one.
+void TargetableVehicleObject::ReadGroups() {
+  if (m_owner == nullptr) return;
+  const TriggerObject* record = m_owner->GetAssociatedTrigger();
+  m_groups = record != nullptr ? record->GetList(BSObject::kBroadcastGroupsField) : GroupListOf(m_owner);
 }
 
 CVector3 TargetableVehicleObject::GetVisualAimLocation(const SoldierAI*) const {

@@ -19,8 +19,10 @@ class TargetableVehicleObject : public TargetableObject {
 
   TargetableVehicleObject() : TargetableObject(true) {}
 
-  // The vehicle and its crew, and the placed record's targeting groups (read once).
+  // The vehicle and its crew.
   void SetOwner(CVehicle& owner, const CVehicleAI& crew);
+  // Reads the targeting groups of the owner's placed record, once the vehicle has it.
+  void ReadGroups();
   CVehicle* GetOwner() const { return m_owner; }
 
   CVector3 GetVisualAimLocation(const SoldierAI* observer) const override;

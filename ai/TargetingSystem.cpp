@@ -5,8 +5,8 @@
 #include "ai/CArchetypeManager.h"
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
+#include "ai/ITactic.h"
 #include "ai/SoldierAI.h"
-#include "ai/StayOnMMGTactic.h"
 #include "core/CMatrix.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
@@ -273,9 +273,9 @@ bool TargetingSystem::AcceptsThreat(const TargetableObject* threat, AI::ThreatTy
   if (!(threat->GetHealth() > 0.0f) || !DoesTargetGroupMatch(threat)) return false;
   const int32_t range = ComputeTargetRange(threat);
   if (range > kRangeNear) return false;
-  // A soldier kept on his mounted gun stays on it when an enemy comes close.
+  // The current tactic may keep near threats from interrupting.
   const ITactic* tactic = m_pAgent != nullptr ? m_pAgent->GetCurrentTactic() : nullptr;
-  if (tactic != nullptr && tactic->GetNameCrc() == NameCrc(AI::Creative::StayOnMMGTactic::kName)) return false;
+  if (tactic != nullptr && !tactic->LetsNearThreatsInterrupt()) return false;
   // A current target at least as close blocks the interrupt.
   const TargetableObject* current = m_currentTarget.Get();
   return current == nullptr || ComputeTargetRange(current) > range;

@@ -13,11 +13,6 @@ namespace {
 
 GrenadeScript& Script(LeanStateMachine::IContext& context) { return static_cast<GrenadeScript&>(context); }
 
-Player* OwnerPlayer(const PlayerWeaponObject* model) {
-  SceneNode* owner = model != nullptr ? model->GetOwner() : nullptr;
-  return owner != nullptr ? SceneNodeCast<Player>(owner) : nullptr;
-}
-
 }  // namespace
 
 const LeanStateMachine::Transition GrenadeScript::s_idleTransitions[] = {
@@ -68,12 +63,11 @@ GrenadeScript::~GrenadeScript() {
   EventReceivers::Remove(*this);
 }
 
-void GrenadeScript::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
+void GrenadeScript::SetOwners(PlayerWeaponObject* model, PlayerArms*) {
   m_model = model;
-  m_arms = arms;
   m_fuseTime = 0.0f;
   if (m_model == nullptr) return;
-  m_model->SetStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
+  m_model->SetReadyAndIdle();
   const CWeapon* weapon = m_model->GetWeapon();
   const ThrownBulletProperties* thrown =
       weapon != nullptr ? CBulletFactory::FindThrown(weapon->GetProperties().bulletType) : nullptr;
@@ -112,7 +106,7 @@ void GrenadeScript::Action_Throw(IContext& context, const IEvent&, const Transit
   weapon->Shoot(CWeapon::kSingleShot, script.m_throwStrength, script.m_fuseTime);
   if (model->GetReserve() > 0) {
     script.m_drawTimer.Reset(kDrawTicks, kEventDrawNext, &script);
-  } else if (Player* player = OwnerPlayer(model)) {
+  } else if (Player* player = model->GetOwningPlayer()) {
     player->SwitchWeapon();
   }
 }
@@ -133,13 +127,8 @@ void GrenadeScript::Action_PutAway(IContext& context, const IEvent& event, const
   Action_AnswerOwner(context, event, transition);
 }
 
-// Lowering and raising end at once, as for the weapon script: a grenade raised is
-// ready and free; the owner hears that the lowering or raising has ended.
+// Lowering and raising end at once, as for the weapon script: the model answers the
+// end to its owner.
 void GrenadeScript::Action_AnswerOwner(IContext& context, const IEvent& event, const Transition&) {
-  PlayerWeaponObject* model = Script(context).m_model;
-  if (model != nullptr && event.GetUID() == PlayerState::kEventRaiseEnd) {
-    model->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
-    model->SetStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
-  }
-  if (Player* player = OwnerPlayer(model)) player->TriggerScriptEvent(static_cast<int>(event.GetUID()), nullptr);
+  if (PlayerWeaponObject* model = Script(context).m_model) model->AnswerLowerOrRaiseEnd(event.GetUID());
 }

@@ -5,17 +5,17 @@
 // button was held over the window (at most 1) and the fuse of the grenade's thrown
 // record; half a second later the next grenade comes into the hand from the reserve,
 // and once the last is gone the player is asked to switch weapons. Like the weapon
-// script it plays no animations: lowering and raising end at once. Cooking, a throw
-// from a swing of the remote, the one-button throw and the melee strike are not made
-// here. Main thread only.
+// script it plays no animations: lowering and raising end at once. Main thread only.
 //
 // States: "Idle" (a grenade in the hand, or none left), "Primed" (fire held),
 // "GetGrenade" (thrown; the next one not yet drawn).
 
 #include <cstdint>
 
+#include "core/GameTicks.h"
 #include "core/NameCrc.h"
 #include "game/Timer.h"
+#include "scene/WeaponClass.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class PlayerArms;
@@ -26,12 +26,12 @@ class GrenadeScript : public LSMContextBase<LeanStateMachine> {
   static constexpr uint32_t kClassId = NameCrc("GrenadeScript");
   static constexpr const char* kClassName = "GrenadeScript";
   // The weapon classes whose models run this script.
-  static constexpr uint32_t kWeaponClasses[] = {0xEFD23667u, 0xED497BEAu};
+  static constexpr uint32_t kWeaponClasses[] = {WeaponClass::kSecondThrown, WeaponClass::kThrown};
   // The script's own timer events: the throw window is over, the next grenade is drawn.
   static constexpr uint32_t kEventThrowWindowOver = 48;
   static constexpr uint32_t kEventDrawNext = 49;
   // Ticks from a throw to the next grenade in the hand (half a second).
-  static constexpr float kDrawTicks = 29.97f;
+  static constexpr float kDrawTicks = 0.5f * kTicksPerSecond;
 
   static void InitClass();
   static GrenadeScript* Of(BSObject* object);
@@ -40,9 +40,9 @@ class GrenadeScript : public LSMContextBase<LeanStateMachine> {
   explicit GrenadeScript(BSObject* object);
   ~GrenadeScript() override;
 
-  // The model whose grenades the script throws and the arms that hold them (may be
-  // null); the model is made ready and free, and the fuse is read from the thrown
-  // record its weapon fires (0 when there is none).
+  // The model whose grenades the script throws; the model is made ready and free, and
+  // the fuse is read from the thrown record its weapon fires (0 when there is none).
+  // The arms that hold the model are not kept: the script plays no animations.
   void SetOwners(PlayerWeaponObject* model, PlayerArms* arms);
   PlayerWeaponObject* GetModel() const { return m_model; }
   // The fuse a throw gives the grenade, ticks.
@@ -69,7 +69,6 @@ class GrenadeScript : public LSMContextBase<LeanStateMachine> {
   float TakeThrowStrength();
 
   PlayerWeaponObject* m_model = nullptr;
-  PlayerArms* m_arms = nullptr;
   float m_fuseTime = 0.0f;
   float m_throwStrength = 0.0f;
   bool m_throwTimerRunning = false;

@@ -54,7 +54,7 @@ ParachuteScript::~ParachuteScript() {
 void ParachuteScript::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
   m_model = model;
   m_arms = arms;
-  if (m_model != nullptr) m_model->SetStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
+  if (m_model != nullptr) m_model->SetReadyAndIdle();
 }
 
 void ParachuteScript::Action_AnswerOwner(IContext& context, const IEvent& event, const Transition&) {

@@ -20,6 +20,7 @@
 #include "player/ParachuteScript.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
+#include "player/PlayerState.h"
 #include "player/GrenadeScript.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/WeaponScript.h"
@@ -185,7 +186,17 @@ const Player* PlayerWeaponObject::GetOwningPlayer() const {
   return m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr;
 }
 
+Player* PlayerWeaponObject::GetOwningPlayer() { return m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr; }
+
 const IAvatarContext* PlayerWeaponObject::GetOwningAvatar() const { return GetOwningPlayer(); }
+
+void PlayerWeaponObject::AnswerLowerOrRaiseEnd(uint32_t event) {
+  if (event == PlayerState::kEventRaiseEnd) {
+    ClearStateFlags(kLoweredFlag);
+    SetReadyAndIdle();
+  }
+  if (Player* player = GetOwningPlayer()) player->TriggerScriptEvent(static_cast<int>(event), nullptr);
+}
 
 void PlayerWeaponObject::MarkForDestruction(int frameDelay) {
   SceneNode::MarkForDestruction(frameDelay);

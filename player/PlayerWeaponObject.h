@@ -130,7 +130,9 @@ class PlayerWeaponObject : public CAnimObject {
     return &kind == &kSceneNodeKind ? this : CAnimObject::AsKind(kind);
   }
   bool IsPlayerWeaponOrArms() const override { return true; }
+  // The owner as a player; null without an owner or for another owner.
   const Player* GetOwningPlayer() const;
+  Player* GetOwningPlayer();
   const IAvatarContext* GetOwningAvatar() const override;
 
   // The skinned mesh is the record's, shared by every model of the weapon: just before
@@ -258,6 +260,14 @@ class PlayerWeaponObject : public CAnimObject {
   bool HasStateFlag(uint32_t mask) const { return (m_stateFlags & mask) != 0; }
   void SetStateFlags(uint32_t mask) { m_stateFlags |= mask; }
   void ClearStateFlags(uint32_t mask) { m_stateFlags &= ~mask; }
+  // Ready and idle: the model's script takes a new action.
+  void SetReadyAndIdle() { SetStateFlags(kReadyFlag | kIdleFlag); }
+  // A script lowers and raises its model at once; it passes the lowering's or the
+  // raising's end (player events 13 and 14) here. A raised model is shown (a model the
+  // player was handed put away is hidden until then), ready and idle (a switch may have
+  // taken those bits, as the elimination mode's bazooka does); the owner player hears
+  // the event.
+  void AnswerLowerOrRaiseEnd(uint32_t event);
   bool IsEquipped() const { return m_equipped; }
   // Also the weapon's equipped bit.
   void SetEquipped(bool equipped);

@@ -11,11 +11,6 @@ namespace {
 
 WeaponScript& Script(LeanStateMachine::IContext& context) { return static_cast<WeaponScript&>(context); }
 
-Player* OwnerPlayer(const PlayerWeaponObject& model) {
-  SceneNode* owner = model.GetOwner();
-  return owner != nullptr ? SceneNodeCast<Player>(owner) : nullptr;
-}
-
 }  // namespace
 
 const LeanStateMachine::Transition WeaponScript::s_readyTransitions[] = {
@@ -46,7 +41,7 @@ WeaponScript::~WeaponScript() { EventReceivers::Remove(*this); }
 void WeaponScript::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
   m_model = model;
   m_arms = arms;
-  if (m_model != nullptr) m_model->SetStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
+  if (m_model != nullptr) m_model->SetReadyAndIdle();
 }
 
 // A shot needs a ready model whose weapon may fire again and is not reloading; an
@@ -67,7 +62,7 @@ void WeaponScript::Action_Fire(IContext& context, const IEvent&, const Transitio
   }
   model->AimAlongView();
   model->Shoot(CWeapon::kSingleShot, 1);
-  if (Player* player = OwnerPlayer(*model)) {
+  if (Player* player = model->GetOwningPlayer()) {
     player->KickWeapon(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
     player->OnWeaponStartFiring();
   }
@@ -75,8 +70,8 @@ void WeaponScript::Action_Fire(IContext& context, const IEvent&, const Transitio
 
 // The fire button is up (the player sends this every frame without a shot).
 void WeaponScript::Action_StopFire(IContext& context, const IEvent&, const Transition&) {
-  const PlayerWeaponObject* model = Script(context).m_model;
-  if (Player* player = model != nullptr ? OwnerPlayer(*model) : nullptr) player->OnWeaponStopFiring();
+  PlayerWeaponObject* model = Script(context).m_model;
+  if (Player* player = model != nullptr ? model->GetOwningPlayer() : nullptr) player->OnWeaponStopFiring();
 }
 
 // A gun put away stops firing; the owner hears that it is away.
@@ -87,7 +82,7 @@ void WeaponScript::Action_Lowered(IContext& context, const IEvent& event, const 
 
 // The reload runs at once: the owner hears it start and end.
 void WeaponScript::Reload(PlayerWeaponObject& model) {
-  Player* player = OwnerPlayer(model);
+  Player* player = model.GetOwningPlayer();
   if (player != nullptr) player->OnWeaponStartReloading();
   model.DoneReloading();
   if (player != nullptr) player->OnWeaponStopReloading();
@@ -110,17 +105,8 @@ void WeaponScript::Action_StopAim(IContext& context, const IEvent&, const Transi
   if (PlayerWeaponObject* model = Script(context).m_model) model->ClearStateFlags(PlayerWeaponObject::kZoomFlag);
 }
 
-// The gun is lowered or raised at once (no animation is played): the owner hears
-// that the lowering or raising has ended. A gun raised is shown (a model the player
-// was handed put away is hidden until then), ready and idle (a switch may have taken
-// those bits, as the elimination mode's bazooka does).
+// The gun is lowered or raised at once (no animation is played): the model answers
+// the end to its owner.
 void WeaponScript::Action_AnswerOwner(IContext& context, const IEvent& event, const Transition&) {
-  PlayerWeaponObject* model = Script(context).m_model;
-  if (model != nullptr && event.GetUID() == PlayerState::kEventRaiseEnd) {
-    model->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
-    model->SetStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
-  }
-  if (Player* player = model != nullptr ? OwnerPlayer(*model) : nullptr) {
-    player->TriggerScriptEvent(static_cast<int>(event.GetUID()), nullptr);
-  }
+  if (PlayerWeaponObject* model = Script(context).m_model) model->AnswerLowerOrRaiseEnd(event.GetUID());
 }

@@ -7,6 +7,8 @@
 
 namespace WeaponClass {
 inline constexpr uint32_t kThrown = 0xED497BEAu;  // grenades and launched charges
+// A second class of thrown weapons, whose first-person models run the grenade script too.
+inline constexpr uint32_t kSecondThrown = 0xEFD23667u;
 inline constexpr uint32_t kMountedMachineGun = 0x8EE65D66u;
 // The tank's main gun: its shots fly as projectiles and it ejects no shells.
 inline constexpr uint32_t kTankMainGun = 0xB290D783u;

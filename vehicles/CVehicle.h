@@ -6,10 +6,9 @@
 // seat's attach point, locked, watching the vehicle from behind (view mode 2); a player
 // who leaves stands beside it and is offered the enter prompt again.
 //
-// This class holds the seat, the prompts and the entering and leaving; how a vehicle
-// drives, fights and sounds belongs to the wheeled and tracked kinds, which are not
-// built: the level's vehicle properties make this common vehicle
-// (vehicles/VehicleFactory.h).
+// This class holds the seat, the prompts and the entering and leaving. The level's
+// wheeled and tracked vehicle properties both make this common vehicle
+// (vehicles/VehicleFactory.h), which stands where its property places it.
 // A vehicle also keeps the three states squads read of it: parked (hidden and held
 // still until a message reveals it; set from its placed property at start), destroyed
 // (set when it is killed), and whether it may drive (on at construction; clear, the

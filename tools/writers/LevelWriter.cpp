@@ -1425,8 +1425,36 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         LevelStreamWords(LevelDataRecord::kAnimationBank, kLevelStreamIdKind, {LevelStreamId(kClipBankAsset)}));
   }
 
-  // The characters' bodies and skeletons, which smart-object lines may name.
-  std::map<std::string, AssetKind> characterAssets;
+  // The assets built here: the props' and the sky's meshes, the shared compartment's
+  // image and collision, the characters' meshes, skeletons and hit boxes and the
+  // sprites' images. Other lines may name a character's body and skeleton (a skinned
+  // smart object) as the kind given.
+  struct BuiltAsset {
+    std::string name;
+    const char* whose;
+    std::optional<AssetKind> nameableAs;
+  };
+  std::vector<BuiltAsset> builtAssets;
+  for (const Prop& prop : props) builtAssets.push_back({prop.name + "_Mesh", "a prop's or the sky's mesh", {}});
+  if (sky) builtAssets.push_back({kSkyMeshName, "a prop's or the sky's mesh", {}});
+  if (sharedLine != 0) {
+    builtAssets.push_back({kSharedImageAsset, "the shared compartment's image", {}});
+    builtAssets.push_back({kSharedCollisionAsset, "the shared compartment's collision", {}});
+  }
+  for (const Character& character : characters) {
+    builtAssets.push_back({character.name + "_Mesh", "a character's asset", AssetKind::kMesh});
+    builtAssets.push_back({character.name + "_Skeleton", "a character's asset", AssetKind::kSkeleton});
+    builtAssets.push_back({character.name + "_HitBoxes", "a character's asset", {}});
+    builtAssets.push_back({character.name + "_Head_Mesh", "a character's asset", {}});
+  }
+  for (const SpriteType& sprite : sprites) {
+    builtAssets.push_back({sprite.name + "_Image", "a sprite's image", {}});
+    for (const auto& language : sprite.languages)
+      builtAssets.push_back({sprite.name + "_Image" + std::to_string(language.first), "a sprite's image", {}});
+  }
+  for (const TeamSprite& team : teamSprites)
+    builtAssets.push_back({team.axis ? "Axis_TeamSprite" : "Allied_TeamSprite", "a team sprite's image", {}});
+
   for (const Character& character : characters) {
     if (!known(character.texture))
       return failAt(character.line, "texture " + character.texture + " is not in the shapes");
@@ -1469,9 +1497,6 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!headImage.empty()) assets.push_back(AssetResource(headMesh, kStaticMeshAssetType, std::move(headImage)));
     assets.push_back(AssetResource(skeletonAsset, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
     assets.push_back(AssetResource(boxAsset, kHitBoxesAssetType, WriteCharacterCollisionBlock(boxes)));
-    // Other lines may name the character's body and skeleton (a skinned smart object).
-    characterAssets.emplace(mesh, AssetKind::kMesh);
-    characterAssets.emplace(skeletonAsset, AssetKind::kSkeleton);
     // The character's type names the assets built here, so its uses need no check
     // against the declared ones.
     TypeRecord record = AnimObjectTypeRecord(character.line, character.name);
@@ -1517,8 +1542,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
 
   // An asset a line names: declared, and of the kind the line needs.
   auto checkAsset = [&](int line, const std::string& asset, AssetKind kind) {
-    const auto built = characterAssets.find(asset);
-    if (built != characterAssets.end() && built->second == kind) return true;
+    for (const BuiltAsset& built : builtAssets)
+      if (built.name == asset && built.nameableAs == kind) return true;
     const auto declared = declaredAssets.find(asset);
     if (declared == declaredAssets.end()) return failAt(line, "no asset " + asset);
     if (declared->second.first != kind)
@@ -1570,29 +1595,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     level->fields.push_back(LevelStreamWords(LevelPropertyDataField::kProximityTree, kLevelStreamIdKind,
                                              {LevelStreamId(kProximityTreeAsset)}));
   }
-  // Declared assets share the stream with the props' and the sky's meshes, the
-  // characters' meshes, skeletons and hit boxes and the sprites' images.
-  std::vector<std::pair<std::string, const char*>> builtAssets;  // name, whose
-  for (const Prop& prop : props) builtAssets.emplace_back(prop.name + "_Mesh", "a prop's or the sky's mesh");
-  if (sky) builtAssets.emplace_back(kSkyMeshName, "a prop's or the sky's mesh");
-  if (sharedLine != 0) {
-    builtAssets.emplace_back(kSharedImageAsset, "the shared compartment's image");
-    builtAssets.emplace_back(kSharedCollisionAsset, "the shared compartment's collision");
-  }
-  for (const Character& character : characters)
-    for (const char* suffix : {"_Mesh", "_Skeleton", "_HitBoxes", "_Head_Mesh"})
-      builtAssets.emplace_back(character.name + suffix, "a character's asset");
-  for (const SpriteType& sprite : sprites) {
-    builtAssets.emplace_back(sprite.name + "_Image", "a sprite's image");
-    for (const auto& language : sprite.languages)
-      builtAssets.emplace_back(sprite.name + "_Image" + std::to_string(language.first), "a sprite's image");
-  }
-  for (const TeamSprite& team : teamSprites)
-    builtAssets.emplace_back(team.axis ? "Axis_TeamSprite" : "Allied_TeamSprite", "a team sprite's image");
-  for (const auto& [asset, whose] : builtAssets) {
-    const auto declared = declaredAssets.find(asset);
+  // Declared assets share the stream with the assets built here.
+  for (const BuiltAsset& built : builtAssets) {
+    const auto declared = declaredAssets.find(built.name);
     if (declared != declaredAssets.end())
-      return failAt(declared->second.second, "asset " + asset + " is also " + whose);
+      return failAt(declared->second.second, "asset " + built.name + " is also " + built.whose);
   }
 
   // The base compartment holds no geometry: it carries the level's collision, and its

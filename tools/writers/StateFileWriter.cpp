@@ -33,9 +33,8 @@ struct Node {
   uint32_t clip = 0;
   int32_t minimumLoops = 1;
   int32_t maximumLoops = 1;
-  bool hasPose = false;
-  uint32_t pose = 0;
-  // Further opcodes: frame, code, argument; ascending frames.
+  // Opcodes: frame, code, argument; ascending frames. A core pose is the first, at
+  // frame 0.
   std::vector<std::array<uint32_t, 3>> opcodes;
   // scripts of the operator, in field order
   std::vector<std::string> scripts;
@@ -163,6 +162,7 @@ class Parser {
     node.clip = ClipId(clip);
     std::string word;
     int numbers = 0;
+    bool posed = false;
     while (in >> word) {
       if (word == "opcode") {
         std::string frame, code, argument;
@@ -178,8 +178,13 @@ class Parser {
       if (word == "pose") {
         std::string pose;
         if (!(in >> pose)) return Fail("pose needs a core pose", error);
-        node.hasPose = true;
-        node.pose = NameOrNumber(pose);
+        // A later pose replaces the earlier one.
+        if (posed) {
+          node.opcodes.front()[2] = NameOrNumber(pose);
+        } else {
+          node.opcodes.insert(node.opcodes.begin(), {0, ORVO::Character::Opcode::kCorePose, NameOrNumber(pose)});
+          posed = true;
+        }
         continue;
       }
       long long value = 0;
@@ -263,23 +268,15 @@ class Emitter {
 
  private:
   ImageBuilder::Block Play(const Node& node) {
-    const uint32_t opcodes = (node.hasPose ? 1 : 0) + static_cast<uint32_t>(node.opcodes.size());
+    const uint32_t opcodes = static_cast<uint32_t>(node.opcodes.size());
     auto bytes = Zeros(AnimationOperation::Bytes(opcodes));
     Put32(bytes, offsetof(AnimationOperation, minimumLoops), static_cast<uint32_t>(node.minimumLoops));
     Put32(bytes, offsetof(AnimationOperation, maximumLoops), static_cast<uint32_t>(node.maximumLoops));
     Put32(bytes, offsetof(AnimationOperation, clipId), node.clip);
     StoreBE16(bytes.data() + offsetof(AnimationOperation, n), static_cast<uint16_t>(opcodes));
-    if (node.hasPose) {
-      uint8_t* opcode = bytes.data() + sizeof(AnimationOperation);
-      StoreBE16(opcode + offsetof(ORVO::Character::Opcode, frame), 0);
-      StoreBE16(opcode + offsetof(ORVO::Character::Opcode, type), ORVO::Character::Opcode::kCorePose);
-      StoreBE16(opcode + offsetof(ORVO::Character::Opcode, parameterLow), static_cast<uint16_t>(node.pose));
-      StoreBE16(opcode + offsetof(ORVO::Character::Opcode, parameterHigh), static_cast<uint16_t>(node.pose >> 16));
-    }
     // The argument's low half first, as the opcode handlers read it.
     for (size_t i = 0; i < node.opcodes.size(); ++i) {
-      const size_t slot = (node.hasPose ? 1 : 0) + i;
-      uint8_t* opcode = bytes.data() + sizeof(AnimationOperation) + sizeof(ORVO::Character::Opcode) * slot;
+      uint8_t* opcode = bytes.data() + sizeof(AnimationOperation) + sizeof(ORVO::Character::Opcode) * i;
       const auto& [frame, code, argument] = node.opcodes[i];
       StoreBE16(opcode + offsetof(ORVO::Character::Opcode, frame), static_cast<uint16_t>(frame));
       StoreBE16(opcode + offsetof(ORVO::Character::Opcode, type), static_cast<uint16_t>(code));
