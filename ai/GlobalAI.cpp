@@ -7,6 +7,8 @@
 #include "ai/GpsManager.h"
 #include "ai/IRigCollection.h"
 #include "ai/IRigInstance.h"
+#include "ai/IRigRider.h"
+#include "ai/RigControllerPlayer.h"
 #include "ai/ICSPoint.h"
 #include "ai/MMGManager.h"
 #include "ai/MMGPoint.h"
@@ -23,6 +25,7 @@
 #include "ai/SoldierAgent.h"
 #include "ai/TacticManager.h"
 #include "ai/TargetableObject.h"
+#include "core/CQuaternion.h"
 #include "anim/AnimSteps.h"
 #include "objects/CGameVarNamespace.h"
 #include "objects/DialogueManager.h"
@@ -30,6 +33,7 @@
 #include "objects/HotSpotManager.h"
 #include "objects/ObjectSteps.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneSteps.h"
 #include "scriptobjects/ScriptObjectSteps.h"
 #include "scriptobjects/TriggerObject.h"
@@ -93,6 +97,36 @@ void DestroySmartObjectRigs(SceneNode& node) {
   }
 }
 
+// The first local player seated on a rig of a smart object's collection: hung from
+// the collection's node at the template's place, the rig his current one and locked,
+// held there, facing as the rig faces.
+bool SeatPlayerOnSmartObjectRig(SceneNode& player, SmartObject::Instance& owner, uint32_t rigType) {
+  RuntimeRig::IRigCollection* collection = owner.GetRigCollection();
+  IAvatarContext* avatar = PlayerContextOf(&player);
+  RuntimeRig::IRigRider* rider = avatar != nullptr ? avatar->AsRigRider() : nullptr;
+  if (collection == nullptr || collection->GetSceneNode() == nullptr || rider == nullptr) return false;
+  RuntimeRig::IRigInstance* rig = collection->GetFirstRig();
+  while (rig != nullptr && rig->GetType() != rigType) rig = collection->GetNextRig(rig);
+  if (rig == nullptr) return false;
+  const RuntimeRig::IRigInstance* placed = rig->GetTemplate() != nullptr ? rig->GetTemplate() : rig;
+  CQuaternion rotation;
+  CVector3 position;
+  placed->GetRotation(rotation);
+  placed->GetPosition(position);
+  CMatrix relative;
+  rotation.GetMatrix(relative);
+  relative.SetPos(position);
+  player.Attach(*collection->GetSceneNode(), InheritFromParent::All, relative);
+  RuntimeRig::RigControllerPlayer& rigs = rider->GetRigController();
+  rigs.ActionSetRig(rig, true);
+  rigs.ActionLockRig(rig);
+  rider->SetAttachedToRig(true);
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  player.GetTMLocalToWorld().ToEulerXYZ(x, y, z);
+  rider->SetHeading(z);
+  return true;
+}
+
 }  // namespace
 
 // The scene's update runs the global AI's step from here on, the scripting system's
@@ -129,6 +163,7 @@ void GlobalAI::InitClass() {
   kestrel::objects::g_steps.destroyHotSpotRig = &DestroyHotSpotRig;
   kestrel::vehicles::g_steps.makeRigCollection = &MakeSmartObjectRigs;
   kestrel::vehicles::g_steps.destroyRigCollection = &DestroySmartObjectRigs;
+  kestrel::vehicles::g_steps.seatPlayerOnRig = &SeatPlayerOnSmartObjectRig;
   InstallSoldierAgents();
   SmartObject::Targetable::Install();
   CVehicleAI::Install();

@@ -48,6 +48,8 @@ class IRigRider {
   virtual RigControllerPlayer& GetRigController() = 0;
   // Set while a scene or a smart object holds the rider on a rig.
   virtual void SetAttachedToRig(bool attached) = 0;
+  // The rider's heading (radians about the up axis), as his own turning keeps it.
+  virtual void SetHeading(float radians) = 0;
 
   // ---- the in-context scene ----
   // Makes the rider's scene controller for the point (replacing one it has) and sends

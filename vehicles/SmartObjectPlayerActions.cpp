@@ -11,6 +11,7 @@
 #include "vehicles/SmartObjectActionFamilies.h"
 #include "vehicles/SmartObjectArguments.h"
 #include "vehicles/SmartObjectInstance.h"
+#include "vehicles/VehicleSteps.h"
 
 namespace SmartObject {
 namespace {
@@ -50,12 +51,28 @@ void DetachPlayer(Instance& instance, const Action::Arguments&) {
   first.player->Enable(IAvatarContext::kAttachmentFlags);
 }
 
+// Seats the player on the rig of the named type in the object's rig collection, his
+// own movement stopped and locked; an object without such a rig says so and leaves the
+// player alone.
+void AttachPlayerToRig(Instance& instance, const Action::Arguments& arguments) {
+  const LocalPlayer first = FirstLocalPlayer();
+  const auto seat = kestrel::vehicles::g_steps.seatPlayerOnRig;
+  if (first.node == nullptr || seat == nullptr) return;
+  if (!seat(*first.node, instance, Argument::TextId(instance, arguments[0]))) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SOBAction: AttachPlayerToRig: no rig of that type on this SOB.\n");
+    return;
+  }
+  first.player->Enable(kCarriedFlags);
+  first.player->Disable(IAvatarContext::kAttachmentFlags);
+}
+
 }  // namespace
 
 std::span<const Action> PlayerActions() {
-  static const std::array<Action, 2> s_actions = {{
+  static const std::array<Action, 3> s_actions = {{
       {ZQ::CRC32::CalcString("AttachPlayer"), 0, 1, &AttachPlayer},
       {ZQ::CRC32::CalcString("DetachPlayer"), 0, 0, &DetachPlayer},
+      {ZQ::CRC32::CalcString("AttachPlayerToRig"), 0, 1, &AttachPlayerToRig},
   }};
   return s_actions;
 }

@@ -39,6 +39,11 @@ struct Steps {
   // and the end of the collection its node carries.
   SceneNode* (*makeRigCollection)(SmartObject::Instance& owner, uint32_t type) = nullptr;
   void (*destroyRigCollection)(SceneNode& node) = nullptr;
+  // Seats the player (a local player's node) on the first rig of the owner's rig
+  // collection whose type is `rigType`, holding it there; false, with nothing changed,
+  // when the owner has no collection, the collection no such rig or the player rides
+  // no rigs.
+  bool (*seatPlayerOnRig)(SceneNode& player, SmartObject::Instance& owner, uint32_t rigType) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -915,6 +915,7 @@ class Player : public SceneNode,
   // Set while a scene or a smart object holds the player on a rig.
   void SetAttachedToRig(bool attached) override { m_attachedToRig = attached; }
   bool IsAttachedToRig() const { return m_attachedToRig; }
+  void SetHeading(float radians) override { SetYaw(radians); }
   // In-context scenes of a single player: a restart takes the scene away (the player
   // holds his own arms again and hears the reset event, as do his arms); the game's
   // shut-down ends it.
