@@ -21,6 +21,7 @@
 #include "scene/DamageEvent.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/ProximityTracker.h"
 #include "scriptobjects/TriggerObject.h"
@@ -426,23 +427,23 @@ void Instance::FadeOut(float time, float delay) {
   if (IRenderNode* node = GetDrawNode()) node->FadeOut(time, delay);
 }
 
-void Instance::FadeIn(float time, float delay, Instance* target, const uint32_t* events, int count) {
+void Instance::FadeIn(float time, float delay, Instance* target, const propertydata::FlexPropList& events) {
   if (GetDrawNode() == nullptr) return;
   FadeIn(time, delay);
-  SendEvents(target, events, count);
+  SendEvents(target, events);
 }
 
-void Instance::FadeOut(float time, float delay, Instance* target, const uint32_t* events, int count) {
+void Instance::FadeOut(float time, float delay, Instance* target, const propertydata::FlexPropList& events) {
   if (GetDrawNode() == nullptr) return;
   FadeOut(time, delay);
-  SendEvents(target, events, count);
+  SendEvents(target, events);
 }
 
-void Instance::SendEvents(Instance* target, const uint32_t* events, int count) {
-  if (target == nullptr || events == nullptr) return;
-  for (int i = 0; i < count; ++i) {
-    if (events[i] == 0) continue;
-    SimpleEvent event(events[i]);
+void Instance::SendEvents(Instance* target, const propertydata::FlexPropList& events) {
+  if (target == nullptr) return;
+  for (uint32_t i = 0; i < events.GetCount(); ++i) {
+    if (events.Get(i) == 0) continue;
+    SimpleEvent event(events.Get(i));
     target->HandleEventOrMessage(event);
   }
 }

@@ -52,6 +52,9 @@ class ProximityTracker;
 class SpawnSmartObject;
 class TriggerObject;
 
+namespace propertydata {
+class FlexPropList;
+}
 namespace ORVO::Anim::Pose {
 class Choreographer;
 }
@@ -128,8 +131,8 @@ class Instance : public SceneNode,
   void FadeOut(float time, float delay) override;
   // The same, then each non-zero event id of the list goes at once to the target as a
   // simple event; nothing at all without a render node.
-  void FadeIn(float time, float delay, Instance* target, const uint32_t* events, int count);
-  void FadeOut(float time, float delay, Instance* target, const uint32_t* events, int count);
+  void FadeIn(float time, float delay, Instance* target, const propertydata::FlexPropList& events);
+  void FadeOut(float time, float delay, Instance* target, const propertydata::FlexPropList& events);
   // Posts the message, from the spawner's script object, to each broadcast group the
   // spawner's placed list field of the id names; nothing without a spawner.
   void SendMessageToFlexPropGroup(uint32_t fieldId, uint32_t message);
@@ -318,7 +321,7 @@ class Instance : public SceneNode,
   IRenderNode* GetDrawNode() const;
   bool IsLitByVolumes() const;
   // Each non-zero id of the list as a simple event to the target.
-  static void SendEvents(Instance* target, const uint32_t* events, int count);
+  static void SendEvents(Instance* target, const propertydata::FlexPropList& events);
   // The level of detail for the current camera's distance (vehicles/SmartObjectLOD.h).
   void UpdateLODLevel();
   // A state that lets the AI aim at the object gives it its view as a target (made
