@@ -607,6 +607,7 @@ void Instance::SerializeValues(bool restoring) {
     if (target != m_state) {
       m_state = target;
       UpdateMeshVisualState(false);
+      UpdateProximityTracking(target);
       UpdateCollisionState(target);
       ReleaseMotionNode();
       UpdateAIState(target);
