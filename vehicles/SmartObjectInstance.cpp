@@ -353,9 +353,6 @@ void Instance::UpdateSkinnedMeshVisualState(CStaticMesh& mesh) {
   RenderNodeFactory::DeallocateRenderNode(m_renderNode);
   m_renderNode = nullptr;
   m_staticMesh = nullptr;
-  const uint16_t flags = m_state->properties.flags;
-  m_dynamicLighting = (flags & Properties::kLighting) != 0;
-  m_irradianceLighting = (flags & Properties::kIrradiance) != 0;
   if (m_skinnedMesh == nullptr) {
     AllocInfo label("SmartObject::Instance::UpdateSkinnedMeshVisualState");
     m_skinnedMesh = std::make_unique<SkinnedMesh>(*this);
@@ -409,7 +406,11 @@ CSkinnedRenderNode* Instance::GetSkinnedRenderNode() const {
   return m_skinnedMesh != nullptr ? m_skinnedMesh->GetRenderNode() : nullptr;
 }
 
-bool Instance::IsLitByVolumes() const {
+bool Instance::IsDynamicLightingEnabled() const {
+  return m_state != nullptr && (m_state->properties.flags & Properties::kLighting) != 0;
+}
+
+bool Instance::IsIrradianceLightingEnabled() const {
   return m_state != nullptr && (m_state->properties.flags & Properties::kIrradiance) != 0;
 }
 
@@ -459,17 +460,17 @@ void Instance::SobSetDrawEnabled(bool enabled) {
 
 void Instance::EnterLightVolume(unsigned short id) {
   IRenderNode* node = GetDrawNode();
-  if (node != nullptr && IsLitByVolumes()) node->EnterLightVolumeRn(id);
+  if (node != nullptr && IsIrradianceLightingEnabled()) node->EnterLightVolumeRn(id);
 }
 
 void Instance::ExitLightVolume(unsigned short id) {
   IRenderNode* node = GetDrawNode();
-  if (node != nullptr && IsLitByVolumes()) node->ExitLightVolumeRn(id);
+  if (node != nullptr && IsIrradianceLightingEnabled()) node->ExitLightVolumeRn(id);
 }
 
 const float* Instance::GetLightVolumeBlock(const CVector3& position) {
   IRenderNode* node = GetDrawNode();
-  return node != nullptr && IsLitByVolumes() ? node->GetLightVolumeRn(position) : nullptr;
+  return node != nullptr && IsIrradianceLightingEnabled() ? node->GetLightVolumeRn(position) : nullptr;
 }
 
 bool Instance::GetAttachPointMatrix(unsigned int id, CMatrix& matrix) {
@@ -490,7 +491,7 @@ void Instance::BeginUpdate(float dt) {
   UpdateMeshVisualState(true);
   if (m_staticMesh != nullptr) m_staticMesh->Update(dt);
   if (GetChoreographer() != nullptr) UpdateAnimation(dt);
-  if (IsLitByVolumes()) {
+  if (IsIrradianceLightingEnabled()) {
     if (IRenderNode* node = GetDrawNode()) node->UpdateLightVolumeRn(dt);
   }
 }
@@ -564,8 +565,12 @@ void Instance::SerializeValues(bool restoring) {
   float distanceSquared = 0.0f;
   settings.SerializeValue(distanceValid);
   settings.SerializeValue(distanceSquared);
-  settings.SerializeValue(m_dynamicLighting);
-  settings.SerializeValue(m_irradianceLighting);
+  // The state's lighting flags keep their place in the record; a restore takes them
+  // from the restored state.
+  bool dynamicLighting = IsDynamicLightingEnabled();
+  bool irradianceLighting = IsIrradianceLightingEnabled();
+  settings.SerializeValue(dynamicLighting);
+  settings.SerializeValue(irradianceLighting);
   settings.SerializeValue(m_spareFlag);
   MotionDataSceneNode* motionNode = m_motionNode.Get();
   bool motionPlaying = motionNode != nullptr;

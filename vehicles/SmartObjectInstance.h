@@ -173,8 +173,10 @@ class Instance : public SceneNode,
   // The irradiance block of the render node's volumes at the position; null unless
   // the state is lit by volumes.
   const float* GetLightVolumeBlock(const CVector3& position);
-  bool IsDynamicLightingEnabled() const { return m_dynamicLighting; }
-  bool IsIrradianceLightingEnabled() const { return m_irradianceLighting; }
+  // The state's lighting flags: lit by the dynamic lights, lit by the light volumes
+  // (flag 0x10); neither without a state.
+  bool IsDynamicLightingEnabled() const;
+  bool IsIrradianceLightingEnabled() const;
   // The tracker of the level's trigger volumes while the state has a recorded motion
   // (as a soldier's) or flag 0x10 (as an object's); null otherwise.
   const ProximityTracker* GetProximityTracker() const { return m_proximityTracker.get(); }
@@ -319,7 +321,6 @@ class Instance : public SceneNode,
   void UpdateProximityTracking(const State* state);
   // The render node that draws the instance: the rigid or the skinned one; null.
   IRenderNode* GetDrawNode() const;
-  bool IsLitByVolumes() const;
   // Each non-zero id of the list as a simple event to the target.
   static void SendEvents(Instance* target, const propertydata::FlexPropList& events);
   // The level of detail for the current camera's distance (vehicles/SmartObjectLOD.h).
@@ -356,8 +357,6 @@ class Instance : public SceneNode,
   // Cleared when the node is marked for destruction or destroyed.
   WeakPtr<MotionDataSceneNode, SUBJECT_EVENT_MARKED_FOR_DESTRUCTION | SUBJECT_EVENT_DESTROYED> m_motionNode;
   bool m_blocksNavigation = false;
-  bool m_dynamicLighting = true;
-  bool m_irradianceLighting = true;
   float m_hitPoints = 0.0f;
   bool m_spareFlag = false;
   Physics::StaticObject::CollisionInstance m_collisionInstance;
