@@ -328,7 +328,7 @@ void Instance::UpdateMeshVisualState(bool updateOnly) {
   if (m_skinnedMesh == nullptr || m_skinnedMesh->GetMesh() != skinned) UpdateSkinnedMeshVisualState(*skinned);
   // Entering an animated state (again) starts its animation; staying in it does not.
   if (!updateOnly && state->meshType == 2 && !state->animationName.empty()) {
-    SetAnimationState(state, state->animationName.c_str(), -1, kAnimationBlendTime);
+    SetAnimationState(state->animationName.c_str(), kAnimationBlendTime);
   }
 }
 

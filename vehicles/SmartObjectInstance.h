@@ -156,7 +156,7 @@ class Instance : public SceneNode,
   // "DEFINITION:ANIMATION" of the loaded animation graphs to the choreographer,
   // blended over the time (seconds); false, with a message, without a choreographer
   // or when no loaded graph has it.
-  bool SetAnimationState(const State* state, const char* animationName, int mode, float blendTime);
+  bool SetAnimationState(const char* animationName, float blendTime);
   // The choreographer's pose after the frames (game ticks); root motion is not applied.
   void UpdateAnimation(float frames);
   ORVO::Anim::Pose::Choreographer* GetChoreographer() const;

@@ -162,8 +162,8 @@ TEST(DemoSwingSign, TheSignSwingsByItsAnimationAndItsLevelFollowsTheCameraTwiceA
   EXPECT_TRUE(sign->GetSkinnedRenderNode()->GetFader().WillFade());
   EXPECT_EQ(door->GetState(), door->GetDefinition()->GetState(1));
   // The state's animation by name; a name the sign's graph lacks is refused.
-  EXPECT_TRUE(sign->SetAnimationState(state, "Swing", -1, SmartObject::Instance::kAnimationBlendTime));
-  EXPECT_FALSE(sign->SetAnimationState(state, "NoSuchSwing", -1, SmartObject::Instance::kAnimationBlendTime));
+  EXPECT_TRUE(sign->SetAnimationState("Swing", SmartObject::Instance::kAnimationBlendTime));
+  EXPECT_FALSE(sign->SetAnimationState("NoSuchSwing", SmartObject::Instance::kAnimationBlendTime));
   kestrel::test::EndLevelByChangeRequest();
 
   const std::vector<Frame> run = Play();
