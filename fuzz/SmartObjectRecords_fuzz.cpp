@@ -26,7 +26,7 @@ uint32_t Walk(const SmartObject::Definition& definition) {
     Check(state != nullptr);
     for (const SmartObject::State::Transition* transition : state->transitions) {
       Check(transition != nullptr && transition->targetState != nullptr);
-      sink += transition->targetState->id + static_cast<uint32_t>(transition->actions.size());
+      sink += transition->targetState->id + static_cast<uint32_t>(transition->statements.size());
       // Statements kept when read name an action and fit its argument range.
       for (const SmartObject::Statement& statement : transition->statements) {
         Check(statement.GetAction() != nullptr && statement.GetArgumentCount() >= statement.GetMinArguments() &&

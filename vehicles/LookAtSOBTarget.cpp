@@ -6,30 +6,21 @@
 
 namespace CinematicTools {
 
-LookAtSOBTarget::LookAtSOBTarget(SmartObject::Instance& instance) : m_instance(&instance) {}
+LookAtSOBTarget::LookAtSOBTarget(SmartObject::Instance& instance) : m_instance(instance) {}
 
 BSObject* LookAtSOBTarget::GetBSObject() const {
-  const SmartObject::Instance* instance = m_instance.Get();
-  if (instance == nullptr) return nullptr;
-  if (instance->GetSpawner() != nullptr) return instance->GetSpawner()->GetBSObject();
-  return instance->GetTrigger() != nullptr ? instance->GetTrigger()->GetBSObject() : nullptr;
+  if (m_instance.GetSpawner() != nullptr) return m_instance.GetSpawner()->GetBSObject();
+  return m_instance.GetTrigger() != nullptr ? m_instance.GetTrigger()->GetBSObject() : nullptr;
 }
 
-void LookAtSOBTarget::GetPosition(CVector3& out) const {
-  if (const SmartObject::Instance* instance = m_instance.Get()) instance->GetCentroid(out);
-}
+void LookAtSOBTarget::GetPosition(CVector3& out) const { m_instance.GetCentroid(out); }
 
-void LookAtSOBTarget::GetLocalToWorldMatrix(CMatrix& out) const {
-  if (const SmartObject::Instance* instance = m_instance.Get()) out = instance->GetTMLocalToWorld();
-}
+void LookAtSOBTarget::GetLocalToWorldMatrix(CMatrix& out) const { out = m_instance.GetTMLocalToWorld(); }
 
 bool LookAtSOBTarget::GetAttachPointMatrix(uint32_t id, CMatrix& out) const {
-  SmartObject::Instance* instance = m_instance.Get();
-  return instance != nullptr && instance->GetAttachPointMatrix(id, out);
+  return m_instance.GetAttachPointMatrix(id, out);
 }
 
-void LookAtSOBTarget::SetLookAtTargetUsed() {
-  if (SmartObject::Instance* instance = m_instance.Get()) instance->SetLookAtTargetUsed();
-}
+void LookAtSOBTarget::SetLookAtTargetUsed() { m_instance.SetLookAtTargetUsed(); }
 
 }  // namespace CinematicTools

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -73,20 +74,16 @@ void StartEffectsPackage(Instance& instance, const Action::Arguments& arguments)
 void StopEffectsPackage(Instance& instance, const Action::Arguments&) { instance.StopGag(); }
 
 // The keyword table: every family's actions, sorted by the keyword's CRC-32 at first
-// use; a keyword met twice keeps the later family's action.
+// use. Each keyword belongs to one family only.
 std::vector<Action> BuildTable() {
   std::vector<Action> table;
   for (const std::span<const Action> family : {OwnActions(), NodeActions(), EffectActions(), PlayerActions()}) {
-    for (const Action& action : family) {
-      auto found = std::lower_bound(table.begin(), table.end(), action.keywordId,
-                                    [](const Action& a, uint32_t id) { return a.keywordId < id; });
-      if (found != table.end() && found->keywordId == action.keywordId) {
-        *found = action;
-      } else {
-        table.insert(found, action);
-      }
-    }
+    table.insert(table.end(), family.begin(), family.end());
   }
+  std::sort(table.begin(), table.end(), [](const Action& a, const Action& b) { return a.keywordId < b.keywordId; });
+  assert(std::adjacent_find(table.begin(), table.end(), [](const Action& a, const Action& b) {
+           return a.keywordId == b.keywordId;
+         }) == table.end());
   return table;
 }
 

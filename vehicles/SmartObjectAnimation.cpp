@@ -17,7 +17,7 @@
 
 namespace SmartObject {
 
-bool Instance::SetAnimationState(const State*, const char* animationName, int, float blendTime) {
+bool Instance::SetAnimationState(const char* animationName, float blendTime) {
   char task[256];
   std::snprintf(task, sizeof task, "%s:%s", GetName(), animationName != nullptr ? animationName : "");
   ORVO::Anim::Pose::Choreographer* choreographer = GetChoreographer();

@@ -266,8 +266,6 @@ void LODLevelHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
 
 bool State::Transition::AddStatements(const char* text) {
   if (text == nullptr) return true;
-  if (!actions.empty()) actions += '\n';
-  actions += text;
   bool allParsed = true;
   for (const char* line = text; *line != '\0';) {
     const char* end = line;

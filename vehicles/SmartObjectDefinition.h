@@ -81,11 +81,10 @@ struct State {
     uint32_t id = 0;
     State* targetState = nullptr;
     uint32_t eventId = 0;
-    std::string actions;  // statements separated by line feeds
     // The statements parsed when they were read, in order; a refused one (reported
     // with the transition's record) is left out, as it would run nothing.
     std::vector<Statement> statements;
-    // Appends the text's statements (one a line) to both; false when any was refused.
+    // Appends the text's statements (one a line); false when any was refused.
     bool AddStatements(const char* text);
   };
 

@@ -160,17 +160,11 @@ void EmitMeshesInVolume(Instance& instance, const Action::Arguments& arguments) 
 
 // A fade over the time (seconds) when the second argument names a list field of the
 // spawner's placed property; each non-zero id of that list then reaches the instance
-// as an event at once. Nothing without a render node.
-template <void (Instance::*Fade)(float, float)>
+// as an event at once. Nothing when the instance has no node that draws it.
+template <void (Instance::*Fade)(float, float, Instance*, const propertydata::FlexPropList&)>
 void FadeWithEvents(Instance& instance, const Action::Arguments& arguments) {
-  if (!Argument::NamesField(instance, arguments[1]) || instance.GetRenderNode() == nullptr) return;
-  (instance.*Fade)(Argument::Float(instance, arguments[0]), 0.0f);
-  const propertydata::FlexPropList events = Argument::List(instance, arguments[1]);
-  for (uint32_t i = 0; i < events.GetCount(); ++i) {
-    if (events.Get(i) == 0) continue;
-    SimpleEvent event(events.Get(i));
-    instance.HandleEventOrMessage(event);
-  }
+  if (!Argument::NamesField(instance, arguments[1])) return;
+  (instance.*Fade)(Argument::Float(instance, arguments[0]), 0.0f, &instance, Argument::List(instance, arguments[1]));
 }
 
 // The material animations of the object's static mesh: playing, held, stepped a key.

@@ -21,6 +21,7 @@
 #include "scene/DamageEvent.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/ProximityTracker.h"
 #include "scriptobjects/TriggerObject.h"
@@ -327,7 +328,7 @@ void Instance::UpdateMeshVisualState(bool updateOnly) {
   if (m_skinnedMesh == nullptr || m_skinnedMesh->GetMesh() != skinned) UpdateSkinnedMeshVisualState(*skinned);
   // Entering an animated state (again) starts its animation; staying in it does not.
   if (!updateOnly && state->meshType == 2 && !state->animationName.empty()) {
-    SetAnimationState(state, state->animationName.c_str(), -1, kAnimationBlendTime);
+    SetAnimationState(state->animationName.c_str(), kAnimationBlendTime);
   }
 }
 
@@ -352,9 +353,6 @@ void Instance::UpdateSkinnedMeshVisualState(CStaticMesh& mesh) {
   RenderNodeFactory::DeallocateRenderNode(m_renderNode);
   m_renderNode = nullptr;
   m_staticMesh = nullptr;
-  const uint16_t flags = m_state->properties.flags;
-  m_dynamicLighting = (flags & Properties::kLighting) != 0;
-  m_irradianceLighting = (flags & Properties::kIrradiance) != 0;
   if (m_skinnedMesh == nullptr) {
     AllocInfo label("SmartObject::Instance::UpdateSkinnedMeshVisualState");
     m_skinnedMesh = std::make_unique<SkinnedMesh>(*this);
@@ -408,7 +406,11 @@ CSkinnedRenderNode* Instance::GetSkinnedRenderNode() const {
   return m_skinnedMesh != nullptr ? m_skinnedMesh->GetRenderNode() : nullptr;
 }
 
-bool Instance::IsLitByVolumes() const {
+bool Instance::IsDynamicLightingEnabled() const {
+  return m_state != nullptr && (m_state->properties.flags & Properties::kLighting) != 0;
+}
+
+bool Instance::IsIrradianceLightingEnabled() const {
   return m_state != nullptr && (m_state->properties.flags & Properties::kIrradiance) != 0;
 }
 
@@ -426,23 +428,23 @@ void Instance::FadeOut(float time, float delay) {
   if (IRenderNode* node = GetDrawNode()) node->FadeOut(time, delay);
 }
 
-void Instance::FadeIn(float time, float delay, Instance* target, const uint32_t* events, int count) {
+void Instance::FadeIn(float time, float delay, Instance* target, const propertydata::FlexPropList& events) {
   if (GetDrawNode() == nullptr) return;
   FadeIn(time, delay);
-  SendEvents(target, events, count);
+  SendEvents(target, events);
 }
 
-void Instance::FadeOut(float time, float delay, Instance* target, const uint32_t* events, int count) {
+void Instance::FadeOut(float time, float delay, Instance* target, const propertydata::FlexPropList& events) {
   if (GetDrawNode() == nullptr) return;
   FadeOut(time, delay);
-  SendEvents(target, events, count);
+  SendEvents(target, events);
 }
 
-void Instance::SendEvents(Instance* target, const uint32_t* events, int count) {
-  if (target == nullptr || events == nullptr) return;
-  for (int i = 0; i < count; ++i) {
-    if (events[i] == 0) continue;
-    SimpleEvent event(events[i]);
+void Instance::SendEvents(Instance* target, const propertydata::FlexPropList& events) {
+  if (target == nullptr) return;
+  for (uint32_t i = 0; i < events.GetCount(); ++i) {
+    if (events.Get(i) == 0) continue;
+    SimpleEvent event(events.Get(i));
     target->HandleEventOrMessage(event);
   }
 }
@@ -458,17 +460,17 @@ void Instance::SobSetDrawEnabled(bool enabled) {
 
 void Instance::EnterLightVolume(unsigned short id) {
   IRenderNode* node = GetDrawNode();
-  if (node != nullptr && IsLitByVolumes()) node->EnterLightVolumeRn(id);
+  if (node != nullptr && IsIrradianceLightingEnabled()) node->EnterLightVolumeRn(id);
 }
 
 void Instance::ExitLightVolume(unsigned short id) {
   IRenderNode* node = GetDrawNode();
-  if (node != nullptr && IsLitByVolumes()) node->ExitLightVolumeRn(id);
+  if (node != nullptr && IsIrradianceLightingEnabled()) node->ExitLightVolumeRn(id);
 }
 
 const float* Instance::GetLightVolumeBlock(const CVector3& position) {
   IRenderNode* node = GetDrawNode();
-  return node != nullptr && IsLitByVolumes() ? node->GetLightVolumeRn(position) : nullptr;
+  return node != nullptr && IsIrradianceLightingEnabled() ? node->GetLightVolumeRn(position) : nullptr;
 }
 
 bool Instance::GetAttachPointMatrix(unsigned int id, CMatrix& matrix) {
@@ -489,7 +491,7 @@ void Instance::BeginUpdate(float dt) {
   UpdateMeshVisualState(true);
   if (m_staticMesh != nullptr) m_staticMesh->Update(dt);
   if (GetChoreographer() != nullptr) UpdateAnimation(dt);
-  if (IsLitByVolumes()) {
+  if (IsIrradianceLightingEnabled()) {
     if (IRenderNode* node = GetDrawNode()) node->UpdateLightVolumeRn(dt);
   }
 }
@@ -563,8 +565,12 @@ void Instance::SerializeValues(bool restoring) {
   float distanceSquared = 0.0f;
   settings.SerializeValue(distanceValid);
   settings.SerializeValue(distanceSquared);
-  settings.SerializeValue(m_dynamicLighting);
-  settings.SerializeValue(m_irradianceLighting);
+  // The state's lighting flags keep their place in the record; a restore takes them
+  // from the restored state.
+  bool dynamicLighting = IsDynamicLightingEnabled();
+  bool irradianceLighting = IsIrradianceLightingEnabled();
+  settings.SerializeValue(dynamicLighting);
+  settings.SerializeValue(irradianceLighting);
   settings.SerializeValue(m_spareFlag);
   MotionDataSceneNode* motionNode = m_motionNode.Get();
   bool motionPlaying = motionNode != nullptr;
@@ -606,6 +612,7 @@ void Instance::SerializeValues(bool restoring) {
     if (target != m_state) {
       m_state = target;
       UpdateMeshVisualState(false);
+      UpdateProximityTracking(target);
       UpdateCollisionState(target);
       ReleaseMotionNode();
       UpdateAIState(target);

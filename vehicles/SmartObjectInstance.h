@@ -52,6 +52,9 @@ class ProximityTracker;
 class SpawnSmartObject;
 class TriggerObject;
 
+namespace propertydata {
+class FlexPropList;
+}
 namespace ORVO::Anim::Pose {
 class Choreographer;
 }
@@ -128,8 +131,8 @@ class Instance : public SceneNode,
   void FadeOut(float time, float delay) override;
   // The same, then each non-zero event id of the list goes at once to the target as a
   // simple event; nothing at all without a render node.
-  void FadeIn(float time, float delay, Instance* target, const uint32_t* events, int count);
-  void FadeOut(float time, float delay, Instance* target, const uint32_t* events, int count);
+  void FadeIn(float time, float delay, Instance* target, const propertydata::FlexPropList& events);
+  void FadeOut(float time, float delay, Instance* target, const propertydata::FlexPropList& events);
   // Posts the message, from the spawner's script object, to each broadcast group the
   // spawner's placed list field of the id names; nothing without a spawner.
   void SendMessageToFlexPropGroup(uint32_t fieldId, uint32_t message);
@@ -153,7 +156,7 @@ class Instance : public SceneNode,
   // "DEFINITION:ANIMATION" of the loaded animation graphs to the choreographer,
   // blended over the time (seconds); false, with a message, without a choreographer
   // or when no loaded graph has it.
-  bool SetAnimationState(const State* state, const char* animationName, int mode, float blendTime);
+  bool SetAnimationState(const char* animationName, float blendTime);
   // The choreographer's pose after the frames (game ticks); root motion is not applied.
   void UpdateAnimation(float frames);
   ORVO::Anim::Pose::Choreographer* GetChoreographer() const;
@@ -170,8 +173,10 @@ class Instance : public SceneNode,
   // The irradiance block of the render node's volumes at the position; null unless
   // the state is lit by volumes.
   const float* GetLightVolumeBlock(const CVector3& position);
-  bool IsDynamicLightingEnabled() const { return m_dynamicLighting; }
-  bool IsIrradianceLightingEnabled() const { return m_irradianceLighting; }
+  // The state's lighting flags: lit by the dynamic lights, lit by the light volumes
+  // (flag 0x10); neither without a state.
+  bool IsDynamicLightingEnabled() const;
+  bool IsIrradianceLightingEnabled() const;
   // The tracker of the level's trigger volumes while the state has a recorded motion
   // (as a soldier's) or flag 0x10 (as an object's); null otherwise.
   const ProximityTracker* GetProximityTracker() const { return m_proximityTracker.get(); }
@@ -316,9 +321,8 @@ class Instance : public SceneNode,
   void UpdateProximityTracking(const State* state);
   // The render node that draws the instance: the rigid or the skinned one; null.
   IRenderNode* GetDrawNode() const;
-  bool IsLitByVolumes() const;
   // Each non-zero id of the list as a simple event to the target.
-  static void SendEvents(Instance* target, const uint32_t* events, int count);
+  static void SendEvents(Instance* target, const propertydata::FlexPropList& events);
   // The level of detail for the current camera's distance (vehicles/SmartObjectLOD.h).
   void UpdateLODLevel();
   // A state that lets the AI aim at the object gives it its view as a target (made
@@ -353,8 +357,6 @@ class Instance : public SceneNode,
   // Cleared when the node is marked for destruction or destroyed.
   WeakPtr<MotionDataSceneNode, SUBJECT_EVENT_MARKED_FOR_DESTRUCTION | SUBJECT_EVENT_DESTROYED> m_motionNode;
   bool m_blocksNavigation = false;
-  bool m_dynamicLighting = true;
-  bool m_irradianceLighting = true;
   float m_hitPoints = 0.0f;
   bool m_spareFlag = false;
   Physics::StaticObject::CollisionInstance m_collisionInstance;

@@ -9,14 +9,25 @@ namespace kit = kestrel::physics;
 
 namespace {
 
-ObjectId AddPhantomOfShape(kit::ShapeId shape, const CVector3& position, uint32_t filterInfo, SceneNode* owner) {
+// A phantom of the shape at the position, out of the world; it takes over the shape's
+// reference. 0 without a shape or a phantom.
+ObjectId MakePhantomOfShape(kit::ShapeId shape, const CVector3& position, uint32_t filterInfo) {
   if (shape == 0) return 0;
   const ObjectId phantom = kit::CreateSimpleShapePhantom(shape, ToKit(position), filterInfo);
   kit::RemoveShapeReference(shape);
+  return phantom;
+}
+
+// Adds the phantom to the level's world, owned by the node (key 1) when there is one.
+ObjectId AddToWorld(ObjectId phantom, SceneNode* owner) {
   if (phantom == 0) return 0;
   kit::AddPhantom(g_phkWorld, phantom);
   if (owner != nullptr) kit::AddProperty(phantom, kPropertyOwner, reinterpret_cast<uintptr_t>(owner));
   return phantom;
+}
+
+ObjectId AddPhantomOfShape(kit::ShapeId shape, const CVector3& position, uint32_t filterInfo, SceneNode* owner) {
+  return AddToWorld(MakePhantomOfShape(shape, position, filterInfo), owner);
 }
 
 // A phantom kept out of the world between probes, with what it was made for: probes
@@ -33,10 +44,10 @@ struct KeptProbe {
   bool inWorld = false;
 
   bool Alive() const { return phantom != 0 && kit::GetObjectShape(phantom) != 0; }
-  bool Fits(const CVector3& a2, const CVector3& b2, float radius2, uint32_t filter2, SceneNode* owner2) const {
-    return a.x == a2.x && a.y == a2.y && a.z == a2.z && b.x == b2.x && b.y == b2.y && b.z == b2.z &&
-           radius == radius2 && filterInfo == filter2 && owner == owner2;
+  bool HasShape(const CVector3& a2, const CVector3& b2, float radius2) const {
+    return a == a2 && b == b2 && radius == radius2;
   }
+  bool IsFor(uint32_t filter2, const SceneNode* owner2) const { return filterInfo == filter2 && owner == owner2; }
   void Keep(ObjectId made, const CVector3& a2, const CVector3& b2, float radius2, uint32_t filter2,
             SceneNode* owner2) {
     if (phantom != 0 && phantom != made) kit::DestroyPhantom(phantom);
@@ -75,11 +86,8 @@ bool ProbeSphere(const CVector3& from, const CVector3& to, float radius, uint32_
   hit.point = to;
   if (g_phkWorld == 0) return false;
   const CVector3 centre(0.0f, 0.0f, 0.0f);
-  if (!s_sweep.Alive() || !s_sweep.Fits(centre, centre, radius, filterInfo, nullptr)) {
-    const kit::ShapeId sphere = kit::CreateSphereShape(radius);
-    if (sphere == 0) return false;
-    const ObjectId made = kit::CreateSimpleShapePhantom(sphere, ToKit(from), filterInfo);
-    kit::RemoveShapeReference(sphere);
+  if (!s_sweep.Alive() || !s_sweep.HasShape(centre, centre, radius) || !s_sweep.IsFor(filterInfo, nullptr)) {
+    const ObjectId made = MakePhantomOfShape(kit::CreateSphereShape(radius), from, filterInfo);
     if (made == 0) return false;
     s_sweep.Keep(made, centre, centre, radius, filterInfo, nullptr);
   }
@@ -109,21 +117,21 @@ ObjectId AddCapsuleProbePhantom(const CVector3& position, const CVector3& a, con
                                 uint32_t filterInfo, SceneNode* owner) {
   if (g_phkWorld == 0) return 0;
   if (s_capsule.Alive() && !s_capsule.inWorld) {
-    if (!s_capsule.Fits(a, b, radius, filterInfo, owner)) {
-      if (!s_capsule.Fits(s_capsule.a, s_capsule.b, s_capsule.radius, filterInfo, owner)) {
-        s_capsule.Keep(0, a, b, radius, filterInfo, owner);
-        return AddCapsuleProbePhantom(position, a, b, radius, filterInfo, owner);
+    if (s_capsule.IsFor(filterInfo, owner)) {
+      if (!s_capsule.HasShape(a, b, radius)) {
+        // The same owner and filter: the kept phantom takes the new capsule.
+        const kit::ShapeId capsule = kit::CreateCapsuleShape(ToKit(a), ToKit(b), radius);
+        if (capsule == 0) return 0;
+        kit::SetPhantomShape(s_capsule.phantom, capsule);
+        kit::RemoveShapeReference(capsule);
+        s_capsule.a = a;
+        s_capsule.b = b;
+        s_capsule.radius = radius;
       }
-      // The same owner and filter: the kept phantom takes the new capsule.
-      const kit::ShapeId capsule = kit::CreateCapsuleShape(ToKit(a), ToKit(b), radius);
-      if (capsule == 0) return 0;
-      kit::SetPhantomShape(s_capsule.phantom, capsule);
-      kit::RemoveShapeReference(capsule);
-      s_capsule.a = a;
-      s_capsule.b = b;
-      s_capsule.radius = radius;
+      return s_capsule.Stand(position);
     }
-    return s_capsule.Stand(position);
+    // Another owner or filter: the kept phantom goes, and a new one is made and kept.
+    s_capsule.Keep(0, a, b, radius, filterInfo, owner);
   }
   const ObjectId made =
       AddPhantomOfShape(kit::CreateCapsuleShape(ToKit(a), ToKit(b), radius), position, filterInfo, owner);

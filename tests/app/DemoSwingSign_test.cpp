@@ -23,10 +23,12 @@
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
 #include "render/CSkinnedRenderNode.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scene/CScene.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
+#include "vehicles/SmartObjectAction.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
@@ -150,15 +152,18 @@ TEST(DemoSwingSign, TheSignSwingsByItsAnimationAndItsLevelFollowsTheCameraTwiceA
   SmartObject::Instance* door = SmartObject::Manager::FindSobByName(ZQ::CRC32::CalcString("SwingDoor"));
   ASSERT_NE(door, nullptr);
   EXPECT_NE(door->GetProximityTracker(), nullptr);
-  // A fade with events: the skinned node fades, and the list's non-zero ids reach the
-  // target at once (the door's motion end leads it to rest).
-  const uint32_t events[] = {0, ZQ::CRC32::CalcString("MotionEnded")};
-  sign->FadeOut(0.5f, 0.0f, door, events, 2);
+  // A FadeOut statement naming a list field of the spawner fades the skinned node.
+  EXPECT_EQ(SmartObject::Action::ExecuteStatement(*sign, "FadeOut 0.5 @GeneratorGroup1"), 0);
+  EXPECT_TRUE(sign->GetSkinnedRenderNode()->GetFader().WillFade());
+  // A fade with events: the list's non-zero ids reach the target at once (the door's
+  // motion end leads it to rest).
+  const propertydata::FixedFlexPropList events{0, ZQ::CRC32::CalcString("MotionEnded")};
+  sign->FadeOut(0.5f, 0.0f, door, events);
   EXPECT_TRUE(sign->GetSkinnedRenderNode()->GetFader().WillFade());
   EXPECT_EQ(door->GetState(), door->GetDefinition()->GetState(1));
   // The state's animation by name; a name the sign's graph lacks is refused.
-  EXPECT_TRUE(sign->SetAnimationState(state, "Swing", -1, SmartObject::Instance::kAnimationBlendTime));
-  EXPECT_FALSE(sign->SetAnimationState(state, "NoSuchSwing", -1, SmartObject::Instance::kAnimationBlendTime));
+  EXPECT_TRUE(sign->SetAnimationState("Swing", SmartObject::Instance::kAnimationBlendTime));
+  EXPECT_FALSE(sign->SetAnimationState("NoSuchSwing", SmartObject::Instance::kAnimationBlendTime));
   kestrel::test::EndLevelByChangeRequest();
 
   const std::vector<Frame> run = Play();

@@ -413,11 +413,16 @@ TEST_F(SmartObjectDamageTest, OpcodesSendTheirArgumentToTheFamilyOrTheSpawnersGe
     bool handled;
     const char* state;
   };
+  using Handler = SmartObject::Instance::SO_OpcodeHandler;
+  constexpr uint16_t kGeneratorGroup3 = Handler::kGeneratorGroup4 - 1;
   const Case cases[] = {
-      {0xCB26, kLeverMessage, true, "Knocked"},  {0xCBB3, kLeverMessage, true, "Knocked"},
-      {0xCBB3, 0x56781234, true, "Whole"},       {0xCBB1, kLeverMessage, true, "Whole"},
-      {0xCBB4, kLeverMessage, true, "Whole"},    {0xCBB5, kLeverMessage, false, "Whole"},
-      {0xCB25, kLeverMessage, false, "Whole"},
+      {Handler::kSendToFamily, kLeverMessage, true, "Knocked"},
+      {kGeneratorGroup3, kLeverMessage, true, "Knocked"},
+      {kGeneratorGroup3, 0x56781234, true, "Whole"},
+      {Handler::kGeneratorGroup1, kLeverMessage, true, "Whole"},
+      {Handler::kGeneratorGroup4, kLeverMessage, true, "Whole"},
+      {Handler::kGeneratorGroup4 + 1, kLeverMessage, false, "Whole"},
+      {Handler::kSendToFamily - 1, kLeverMessage, false, "Whole"},
   };
   char groups[96];
   std::snprintf(groups, sizeof groups, "0xAC016BC1=list:Sparks 0x%08X=list:Sparks", NameCrc("GeneratorGroup3"));

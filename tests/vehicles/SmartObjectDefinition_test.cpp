@@ -150,7 +150,6 @@ TEST_F(SmartObjectDefinitionTest, ADefinitionsRecordsAreResolvedAndTheirLabelsBe
   EXPECT_EQ(definition->thresholds[2]->percentage, 75u);
   ASSERT_EQ(first->transitions.size(), 1u);
   EXPECT_EQ(first->transitions[0]->targetState, second);
-  EXPECT_EQ(first->transitions[0]->actions, "FadeOut 1 @none\nDestroySelf\nExplode now\nMarkAsDestroyed");
   // Parsed once: the three that fit, in order.
   const std::vector<SmartObject::Statement>& statements = first->transitions[0]->statements;
   ASSERT_EQ(statements.size(), 3u);
@@ -324,11 +323,15 @@ TEST_F(SmartObjectDefinitionTest, TheWritersEventStageWaitsForItsEventAndCarries
   ASSERT_EQ(shut->transitions.size(), 1u);
   EXPECT_EQ(shut->transitions[0]->eventId, ZQ::CRC32::CalcString("Unlock"));
   EXPECT_EQ(shut->transitions[0]->targetState, gate->GetState(1));
-  EXPECT_EQ(shut->transitions[0]->actions, "MessageOnTimer 0.5,Open\nDestroySelf");
+  const std::vector<SmartObject::Statement>& statements = shut->transitions[0]->statements;
+  ASSERT_EQ(statements.size(), 2u);
+  EXPECT_EQ(statements[0].GetAction(), SmartObject::Action::Find(ZQ::CRC32::CalcString("MessageOnTimer")));
+  EXPECT_STREQ(statements[0].GetArgument(1), "Open");
+  EXPECT_EQ(statements[1].GetAction(), SmartObject::Action::Find(ZQ::CRC32::CalcString("DestroySelf")));
   const SmartObject::State* unlocked = gate->GetState(1);
   ASSERT_EQ(unlocked->transitions.size(), 1u);
   EXPECT_EQ(unlocked->transitions[0]->eventId, ZQ::CRC32::CalcString("Open"));
-  EXPECT_TRUE(unlocked->transitions[0]->actions.empty());
+  EXPECT_TRUE(unlocked->transitions[0]->statements.empty());
 }
 
 // The level writer's levels of detail: the initial state lists a level record per

@@ -297,7 +297,8 @@ TEST_F(SpawnSmartObjectTest, AStateWithoutAMotionLetsTheMotionNodeGoWhereTheInst
 }
 
 // A restart from the checkpoint makes no instance at level start; the restore makes it
-// again through the spawner, in its saved state and at its saved place on the track.
+// again through the spawner, in its saved state (with that state's proximity tracking)
+// and at its saved place on the track.
 TEST_F(SpawnSmartObjectTest, ACheckpointMakesTheInstanceAgainThroughItsSpawner) {
   struct Case {
     int frames;   // played before the checkpoint
@@ -335,6 +336,8 @@ TEST_F(SpawnSmartObjectTest, ACheckpointMakesTheInstanceAgainThroughItsSpawner) 
     EXPECT_EQ(door->GetSpawner(), Spawner());
     EXPECT_EQ(door_->IndexOf(door->GetState()), stateIndex) << c.frames;
     ASSERT_EQ(door->GetMotionNode() != nullptr, c.moving) << c.frames;
+    // Only a state with a motion tracks the trigger volumes it passes through.
+    EXPECT_EQ(door->GetProximityTracker() != nullptr, c.moving) << c.frames;
     if (c.moving) {
       EXPECT_FLOAT_EQ(door->GetMotionNode()->GetMotionPlayer().GetTime(), static_cast<float>(c.frames));
       PlayFrame(*door);
