@@ -230,6 +230,12 @@ class CGameSettings {
   void SetWideScreen(bool wide) { m_wideScreen = wide; }
   bool GetWideScreen() const { return m_wideScreen; }
   const SCheckpointRegion& GetSlotBackup() const { return m_slotBackup; }
+  // Tests: put back a level-start copy and its validity as they were before a level
+  // the test played stored its own.
+  void SetSlotBackupForTests(const SCheckpointRegion& backup, bool valid) {
+    m_slotBackup = backup;
+    m_slotBackupValid = valid;
+  }
 
  private:
   void ApplyMultiplayerQuickStart(const CConfigFile& config);

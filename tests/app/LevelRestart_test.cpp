@@ -154,6 +154,25 @@ TEST(LevelRestart, ACheckpointRestartLeftAsTheLevelEndsIsNotCarriedIntoTheNext) 
   kestrel::test::EndLevelByChangeRequest();
 }
 
+// A restart brings back the settings its own level started with, not those of a level
+// played before it with another map variation.
+TEST(LevelRestart, ARestartDoesNotBringBackAnEarlierLevelsMapVariation) {
+  StartProgramOnDemoDisc();
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  const SCoreGameSettings saved = core;
+  const int32_t variation = g_GameSettings.GetMapVariation();
+  core.checkpoint.checkpointFlags =
+      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | ((variation + 1) & 0x0F) << 4);
+  Gameloop_BeginLevel();
+  kestrel::test::EndLevelByChangeRequest();
+  core = saved;
+  Gameloop_BeginLevel();
+  Gameloop_RestartLevel();
+  EXPECT_EQ(g_GameSettings.GetMapVariation(), variation);
+  kestrel::test::EndLevelByChangeRequest();
+  core = saved;
+}
+
 // A split-screen restart gives the scene back every local player, in order.
 TEST(LevelRestart, AMultiplayerRestartGivesBackEveryLocalPlayer) {
   StartProgramOnDemoDisc();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "core/ResourceManager.h"
 #include "core/Vesk.h"
@@ -45,6 +46,17 @@ inline TutorialMarks& TutorialMarksAfterStartUp() {
   return marks;
 }
 
+// The level-start copy of the checkpoint region, and whether it holds one, as the
+// start-up left them.
+struct SlotBackup {
+  std::unique_ptr<SCheckpointRegion> region = std::make_unique<SCheckpointRegion>();
+  bool valid = false;
+};
+inline SlotBackup& SlotBackupAfterStartUp() {
+  static SlotBackup backup;
+  return backup;
+}
+
 inline void StartProgramOnDemoDisc() {
   static const bool started = [] {
     DVDSetDiscFolderForTest(KESTREL_DEMO_DISC);
@@ -61,6 +73,8 @@ inline void StartProgramOnDemoDisc() {
     }
     std::memcpy(TutorialMarksAfterStartUp().data(), g_GameSettings.GetProfile().tutorialShown,
                 sizeof(TutorialMarks));
+    *SlotBackupAfterStartUp().region = g_GameSettings.GetSlotBackup();
+    SlotBackupAfterStartUp().valid = g_GameSettings.IsSlotBackupValid();
     g_endProgram = VESK_restore;  // the exit chain, as the program's end runs it
     return true;
   }();
@@ -74,10 +88,14 @@ inline void StartProgramOnDemoDisc() {
 // pointers the play placed are forgotten, as the program starts without them: a frame
 // that no input update aims does not depend on the tests before it. A checkpoint the
 // level stored is forgotten, so a later test's restart begins its level from the start.
+// The copy of the checkpoint region the level stored as it started (or with its
+// checkpoint) is the start-up's again: a later test's restart does not bring back this
+// test's settings (its map variation, its save point).
 inline void EndLevelByChangeRequest() {
   Game::s_Game.gameFlow.changeRequested = 1;
   Gameloop_PlayLevel();
   Gameloop_EndLevel();
+  g_GameSettings.SetSlotBackupForTests(*SlotBackupAfterStartUp().region, SlotBackupAfterStartUp().valid);
   Game::s_Game.levelInfo.SelectLevel(0);
   std::memcpy(g_GameSettings.GetProfile().tutorialShown, TutorialMarksAfterStartUp().data(), sizeof(TutorialMarks));
   resetPointerRecovery();
