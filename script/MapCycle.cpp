@@ -123,6 +123,13 @@ bool MapCycle::AddLevel(const char* name, uint8_t variation, int32_t scoreLimit)
   return true;
 }
 
+MapCycle::Flow MapCycle::FlowFromSetting(uint8_t value) {
+  if (value <= kSingleRound) return static_cast<Flow>(value);
+  PRINT_string(PRINT_CHANNEL_ALERT, "Map rotation: flow %u is none of 0 to 2; a tug of war is played.\n",
+               static_cast<unsigned>(value));
+  return kTugOfWar;
+}
+
 const char* MapCycle::CycleFile(Flow flow, uint8_t preset) {
   struct Row {
     Flow flow;

@@ -65,6 +65,9 @@ class MapCycle {
   uint8_t GetLevelCount() const { return m_levelCount; }
   Flow GetFlow() const { return m_flow; }
   void SetFlow(Flow flow) { m_flow = flow; }
+  // The options' flow value (0 tug of war, 1 medley, 2 single round); another value
+  // is reported and plays a tug of war.
+  static Flow FlowFromSetting(uint8_t value);
   void SetPreset(uint8_t preset) { m_preset = preset; }
   uint8_t GetPreset() const { return m_preset; }
   // The match was left for the front end: the next level start goes there.

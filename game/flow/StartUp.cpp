@@ -129,8 +129,8 @@ void RecordStartupFreeSpace() {
 void SelectMultiplayerLevel(SCoreGameSettings& core) {
   const bool mapCycleOn = (core.mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0;
   if (!GameDataValid() && mapCycleOn) {
-    // The options' flow (0 tug of war, 1 medley, 2 single round) and rotation file.
-    s_mapCycle.SetFlow(static_cast<GameSettings::MapCycle::Flow>(core.mpObjective));
+    // The options' flow and rotation file.
+    s_mapCycle.SetFlow(GameSettings::MapCycle::FlowFromSetting(core.mpObjective));
     s_mapCycle.SetPreset(core.mpMapCycleFileType);
     s_mapCycle.LoadCycleWithCurrentSettings();
   }

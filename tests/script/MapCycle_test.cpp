@@ -14,6 +14,7 @@
 #include "core/XmlReader.h"
 #include "script/MapCycle.h"
 #include "tests/core/FileSystemTestSupport.h"
+#include "tests/support/PrintChannelOn.h"
 #include "tests/support/SavedHooks.h"
 
 namespace {
@@ -78,6 +79,16 @@ TEST(MapCycleFlow, AMedleyPlaysItsEntriesInTurnAndASingleRoundEnds) {
   EXPECT_EQ(single.GetFlow(), MapCycle::kSingleRound);
   EXPECT_EQ(single.CallNextLevelAfterWinner(1), 0u);
   EXPECT_TRUE(single.IsFinished());
+}
+
+TEST(MapCycleFlow, AnOptionsFlowOutOfRangeIsReportedAndPlaysATugOfWar) {
+  EXPECT_EQ(MapCycle::FlowFromSetting(1), MapCycle::kMedley);
+  EXPECT_EQ(MapCycle::FlowFromSetting(2), MapCycle::kSingleRound);
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(MapCycle::FlowFromSetting(7), MapCycle::kTugOfWar);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("flow 7"), std::string::npos) << printed;
 }
 
 TEST(MapCycleFlow, ReplayAndRestartKeepTheLevelThenTheRotationGoesOn) {
