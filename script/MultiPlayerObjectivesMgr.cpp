@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/CRC32.h"
+#include "core/Print.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "script/MPUtilities.h"
@@ -45,6 +46,17 @@ void MultiPlayerObjectivesMgr::AddObjective(uint32_t id) {
     if (!m_requiredFixed) m_requiredCount = m_objectiveCount;
     return;
   }
+}
+
+bool MultiPlayerObjectivesMgr::SetRequiredCount(int32_t count) {
+  if (count < 1 || count > kMaxObjectives) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "MPObjectivesMgr: required count %d is none of 1 to %d; it is left out.\n",
+                 static_cast<int>(count), kMaxObjectives);
+    return false;
+  }
+  m_requiredCount = count;
+  m_requiredFixed = true;
+  return true;
 }
 
 void MultiPlayerObjectivesMgr::ObjectiveComplete(uint32_t id, bool& allDone) {

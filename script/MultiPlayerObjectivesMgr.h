@@ -53,10 +53,9 @@ class MultiPlayerObjectivesMgr {
 
   int32_t GetObjectiveCount() const { return m_objectiveCount; }
   int32_t GetRequiredCount() const { return m_requiredCount; }
-  void SetRequiredCount(int32_t count) {
-    m_requiredCount = count;
-    m_requiredFixed = true;
-  }
+  // Fixes the required number; a number outside 1 to 15 could never be reached, so it
+  // is reported and refused, and the required number keeps following the count.
+  bool SetRequiredCount(int32_t count);
 
  private:
   static inline MultiPlayerObjectivesMgr* s_pAlliedInstance = nullptr;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "core/Print.h"
 #include "script/MultiPlayerObjectivesMgr.h"
+#include "tests/support/PrintChannelOn.h"
 
 namespace {
 
@@ -59,6 +62,22 @@ TEST_F(ObjectivesMgr, CompletionCountsAgainstTheRequiredNumber) {
       allies.ObjectiveComplete(c.completed[i], allDone);
       EXPECT_EQ(allDone, c.allDone[i]) << c.what << " step " << i;
     }
+  }
+}
+
+TEST_F(ObjectivesMgr, ARequiredCountNoSideCanReachIsReportedAndRefused) {
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  for (int32_t count : {0, -3, MultiPlayerObjectivesMgr::kMaxObjectives + 1}) {
+    MultiPlayerObjectivesMgr::InitClass();
+    MultiPlayerObjectivesMgr& allies = *MultiPlayerObjectivesMgr::GetInstance(1);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(allies.SetRequiredCount(count));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("required count " + std::to_string(count)), std::string::npos) << printed;
+    allies.AddObjective(0xA1);
+    bool allDone = false;
+    allies.ObjectiveComplete(0xA1, allDone);
+    EXPECT_TRUE(allDone) << "the required number follows the count after refusing " << count;
   }
 }
 
