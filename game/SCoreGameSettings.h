@@ -118,6 +118,12 @@ struct SCoreGameSettings {
   // Clears the match score: the per-team and per-player results of the round and the
   // team totals of the match.
   void ClearMatchScores();
+  // The winning team of the last round in mpRoundFlags (0 none, 1 Allies, 2 Axis).
+  int GetWinningTeam() const { return (mpRoundFlags & kWinningTeamMask) >> kWinningTeamShift; }
+  void SetWinningTeam(int team) {
+    mpRoundFlags = static_cast<uint8_t>((mpRoundFlags & ~kWinningTeamMask) |
+                                        ((static_cast<unsigned>(team) << kWinningTeamShift) & kWinningTeamMask));
+  }
 };
 static_assert(offsetof(SCoreGameSettings, profile) == 4);
 static_assert(offsetof(SCoreGameSettings, difficulty) == 2556);

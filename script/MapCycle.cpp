@@ -212,7 +212,7 @@ void MapCycle::ProcessSingleRoundFlow() {
 
 uint32_t MapCycle::CallNextLevel() {
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  const int winner = core != nullptr ? (core->mpRoundFlags >> SCoreGameSettings::kWinningTeamShift) & 3 : 0;
+  const int winner = core != nullptr ? core->GetWinningTeam() : 0;
   return CallNextLevelAfterWinner(winner);
 }
 

@@ -25,12 +25,6 @@ bool IsKillScoredMode(int32_t type) {
   return type == CGameSettings::kObjectiveIndividualPoints || type == CGameSettings::kObjectiveTeamPoints;
 }
 
-void WriteWinningTeam(SCoreGameSettings& core, ETeam team) {
-  core.mpRoundFlags = static_cast<uint8_t>(
-      (core.mpRoundFlags & ~SCoreGameSettings::kWinningTeamMask) |
-      ((static_cast<uint8_t>(team) << SCoreGameSettings::kWinningTeamShift) & SCoreGameSettings::kWinningTeamMask));
-}
-
 template <typename Visit>
 void ForEachAvatar(Visit visit) {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
@@ -196,7 +190,7 @@ void MultiPlayerLevelEnder::TellResult() {
 }
 
 void MultiPlayerLevelEnder::Finish() {
-  if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) WriteWinningTeam(*core, m_winningTeam);
+  if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) core->SetWinningTeam(m_winningTeam);
   g_GameSettings.SetLevelCompleted(m_roundCompleted);
   const kestrel::game::Services& services = kestrel::game::g_services;
   if (services.hudSetDrawEnabled != nullptr) services.hudSetDrawEnabled(false);

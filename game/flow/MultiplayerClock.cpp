@@ -2,7 +2,6 @@
 
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
-#include "game/SCoreGameSettings.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
@@ -40,10 +39,6 @@ void EndRoundOnTime() {
   Player* player = nullptr;
   MPUtilities::GetRoundWinner(&team, &player);
   g_GameSettings.SetMPRoundDrawn(team == ETEAM_NONE && player == nullptr);
-  if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) {
-    core->mpRoundFlags = static_cast<uint8_t>((core->mpRoundFlags & ~SCoreGameSettings::kWinningTeamMask) |
-                                              ((static_cast<uint8_t>(team) << SCoreGameSettings::kWinningTeamShift) & SCoreGameSettings::kWinningTeamMask));
-  }
   MultiPlayerLevelEnder::AddToSceneGraph(team, player, kLevelEnderDelayTicks, true, true);
 }
 

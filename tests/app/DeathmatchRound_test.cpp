@@ -81,7 +81,7 @@ Round PlayRound() {
     run.frames.push_back({MultiPlayerLevelEnder::IsAddedToSceneGraph(), g_GameSettings.IsLevelCompleted(),
                           core.mpTeamRoundPoints[0]});
   }
-  run.winningTeamField = (core.mpRoundFlags & SCoreGameSettings::kWinningTeamMask) >> SCoreGameSettings::kWinningTeamShift;
+  run.winningTeamField = core.GetWinningTeam();
   run.announced = MultiPlayerNarrator::GetAnnouncedAliases();
 
   Game::s_Game.gameFlow.inPlay = 0;

@@ -179,7 +179,7 @@ class RoundEnd : public testing::Test {
     core_.mpRoundStats[index].kills = kills;
   }
   int WinningTeamField() const {
-    return (core_.mpRoundFlags & SCoreGameSettings::kWinningTeamMask) >> SCoreGameSettings::kWinningTeamShift;
+    return core_.GetWinningTeam();
   }
   void RunFrames(int frames) {
     for (int i = 0; i < frames; ++i) {
