@@ -1,7 +1,8 @@
 #include "script/ObjectiveDeathmatch.h"
 
 #include <algorithm>
-#include <span>
+#include <iterator>
+#include <limits>
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
@@ -49,17 +50,21 @@ void ObjectiveDeathmatch::BeginUpdate(float ticks) {
   SceneNode::BeginUpdate(ticks);
   if (MultiPlayerLevelEnder::IsAddedToSceneGraph()) m_roundOver = true;
   if (m_roundOver) return;
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  if (core == nullptr) return;
-  int32_t points[SCoreGameSettings::kLocalPlayers] = {};
-  const int players = std::min(g_GameSettings.GetLocalPlayerCount(), SCoreGameSettings::kLocalPlayers);
-  for (int i = 0; i < players; ++i) points[i] = core->mpRoundStats[i].points;
-  const int winner = PlayerReachingScoreLimit(std::span<const int32_t>(points, players), g_GameSettings.GetMPPointLimit());
+  // Points by player index, so that the lowest index at the limit wins whichever
+  // avatar slot holds it; an index without an avatar never reaches the limit.
+  PlayerStanding standings[MPUtilities::kMaxStandings];
+  IAvatarContext* avatars[MPUtilities::kMaxStandings] = {};
+  const int count = MPUtilities::GetRoundStandings(standings, avatars);
+  int32_t points[SCoreGameSettings::kLocalPlayers];
+  std::fill(std::begin(points), std::end(points), std::numeric_limits<int32_t>::min());
+  IAvatarContext* avatarOfIndex[SCoreGameSettings::kLocalPlayers] = {};
+  for (int i = 0; i < count; ++i) {
+    points[standings[i].playerIndex] = standings[i].points;
+    avatarOfIndex[standings[i].playerIndex] = avatars[i];
+  }
+  const int winner = PlayerReachingScoreLimit(points, g_GameSettings.GetMPPointLimit());
   if (winner < 0) return;
-  SceneNode* node = winner < CScene::g_scene.GetNumAvatars() ? CScene::g_scene.GetAvatar(winner) : nullptr;
-  IAvatarContext* avatar = node != nullptr ? SceneNodeCast<IAvatarContext>(node) : nullptr;
-  MultiPlayerLevelEnder::AddToSceneGraph(ETEAM_NONE, avatar != nullptr ? avatar->AsPlayer() : nullptr, kRoundEndTicks,
-                                         true, true);
+  MultiPlayerLevelEnder::AddToSceneGraph(ETEAM_NONE, avatarOfIndex[winner]->AsPlayer(), kRoundEndTicks, true, true);
 }
 
 void ObjectiveDeathmatch::Action_Initialize(IContext&, const IEvent&, const Transition&) {}

@@ -336,6 +336,28 @@ TEST_F(RoundEnd, DeathmatchModesEndTheRoundAtTheScoreLimit) {
   }
 }
 
+// A player whose avatar stands in another slot than its index: the winner is the
+// avatar of the player at the limit, found by index, not the avatar in that slot.
+TEST_F(RoundEnd, TheDeathmatchWinnerIsFoundByPlayerIndexNotAvatarSlot) {
+  // Avatars with a player identity of their own; the identity is compared, never used.
+  struct PlayerAvatar : Avatar {
+    using Avatar::Avatar;
+    Player* AsPlayer() override { return reinterpret_cast<Player*>(&identity); }
+    int identity = 0;
+  };
+  core_.mpPlayerCount = 2;
+  g_GameSettings.SetMPPointLimit(5);
+  PlayerAvatar second(0, 1), first(0, 0);
+  Place(second);  // slot 0 holds player 1
+  Place(first);   // slot 1 holds player 0
+  Score(0, 5, 0);
+  ObjectiveDeathmatch mode(nullptr);
+  mode.BeginUpdate(2.0f);
+  const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance();
+  ASSERT_NE(ender, nullptr);
+  EXPECT_EQ(ender->GetWinningAvatar(), static_cast<IAvatarContext*>(&first));
+}
+
 // The round end started by the clock stops a mode from looking at its limit.
 TEST_F(RoundEnd, AModeStopsLookingOnceTheRoundEndStarted) {
   core_.mpGameFlags |= SCoreGameSettings::kTeamGame;
