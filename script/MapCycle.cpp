@@ -152,6 +152,7 @@ bool MapCycle::LoadCycleWithCurrentSettings() {
   if (const char* file = CycleFile(m_flow, m_preset)) {
     const MapCycle before = *this;
     const uint8_t preset = m_preset;
+    const Flow flow = m_flow;
     Clear();
     m_preset = preset;
     Xml::MapCycleHandler::Install();
@@ -166,6 +167,8 @@ bool MapCycle::LoadCycleWithCurrentSettings() {
       *this = before;
       loaded = false;
     }
+    // Adding levels moves the flow; the rotation plays the flow it was loaded for.
+    m_flow = flow;
   }
   m_currentEntry = 0;
   m_levelsPlayed = 0;

@@ -127,6 +127,23 @@ TEST(MapCycleFile, AMedleyFileKeepsItsFlowForEveryLevel) {
   EXPECT_EQ(cycle.GetLevelCount(), 4);
 }
 
+// A single-round file of several levels and a medley file of one level play the flow
+// they were loaded for.
+TEST(MapCycleFile, ALoadedRotationPlaysTheFlowItWasLoadedFor) {
+  kestrel::test::SavedHooks saved(kestrel::core::g_services);
+  kestrel::test::TestDisc disc;
+  disc.Write("data/shared/mcsrcus.xml",
+             "<MapCycle>\n <Level value='2_2' variation='1'/>\n <Level value='2_1' variation='4'/>\n</MapCycle>\n");
+  disc.Write("data/shared/mcmedcus.xml", "<MapCycle>\n <Level value='2_2' variation='1'/>\n</MapCycle>\n");
+  for (MapCycle::Flow flow : {MapCycle::kSingleRound, MapCycle::kMedley}) {
+    MapCycle cycle;
+    cycle.SetFlow(flow);
+    cycle.SetPreset(flow == MapCycle::kSingleRound ? 5 : 4);
+    ASSERT_TRUE(cycle.LoadCycleWithCurrentSettings());
+    EXPECT_EQ(cycle.GetFlow(), flow);
+  }
+}
+
 TEST(MapCycleFile, ADamagedOrEmptyFileIsRefusedByNameForTheRotationHeldBefore) {
   kestrel::test::SavedHooks saved(kestrel::core::g_services);
   kestrel::test::TestDisc disc;
