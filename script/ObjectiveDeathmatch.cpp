@@ -46,10 +46,11 @@ ObjectiveDeathmatch::ObjectiveDeathmatch(BSObject* object) : ObjectiveBaseClass(
 
 ObjectiveDeathmatch::~ObjectiveDeathmatch() { EventReceivers::Remove(*this); }
 
+bool ObjectiveDeathmatch::IsRoundOver() const { return MultiPlayerLevelEnder::IsAddedToSceneGraph(); }
+
 void ObjectiveDeathmatch::BeginUpdate(float ticks) {
   SceneNode::BeginUpdate(ticks);
-  if (MultiPlayerLevelEnder::IsAddedToSceneGraph()) m_roundOver = true;
-  if (m_roundOver) return;
+  if (IsRoundOver()) return;
   // Points by player index, so that the lowest index at the limit wins whichever
   // avatar slot holds it; an index without an avatar never reaches the limit.
   PlayerStanding standings[MPUtilities::kMaxStandings];

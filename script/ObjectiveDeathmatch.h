@@ -42,7 +42,8 @@ class ObjectiveDeathmatch : public ObjectiveBaseClass, public LSMContextBase<Lea
   // Each frame until the round end has started: the score limit rule.
   void BeginUpdate(float ticks) override;
 
-  bool IsRoundOver() const { return m_roundOver; }
+  // The round end has started: the mode no longer looks at its limit.
+  bool IsRoundOver() const;
 
  private:
   // The level start (event 1) and the level-start message: nothing to set up.
@@ -50,6 +51,4 @@ class ObjectiveDeathmatch : public ObjectiveBaseClass, public LSMContextBase<Lea
   static void Action_LevelStart(IContext& context, const IEvent& event, const Transition& transition);
   static const Transition s_inactiveTransitions[];
   static const Transition s_activeTransitions[];
-
-  bool m_roundOver = false;
 };

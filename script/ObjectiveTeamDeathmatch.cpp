@@ -45,10 +45,11 @@ ObjectiveTeamDeathmatch::ObjectiveTeamDeathmatch(BSObject* object) : ObjectiveBa
 
 ObjectiveTeamDeathmatch::~ObjectiveTeamDeathmatch() { EventReceivers::Remove(*this); }
 
+bool ObjectiveTeamDeathmatch::IsRoundOver() const { return MultiPlayerLevelEnder::IsAddedToSceneGraph(); }
+
 void ObjectiveTeamDeathmatch::BeginUpdate(float ticks) {
   SceneNode::BeginUpdate(ticks);
-  if (MultiPlayerLevelEnder::IsAddedToSceneGraph()) m_roundOver = true;
-  if (m_roundOver) return;
+  if (IsRoundOver()) return;
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
   if (core == nullptr) return;
   const int winner = TeamReachingScoreLimit(core->mpTeamRoundPoints[0], core->mpTeamRoundPoints[1],

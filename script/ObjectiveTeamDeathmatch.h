@@ -41,7 +41,8 @@ class ObjectiveTeamDeathmatch : public ObjectiveBaseClass, public LSMContextBase
   // Each frame until the round end has started: the score limit rule.
   void BeginUpdate(float ticks) override;
 
-  bool IsRoundOver() const { return m_roundOver; }
+  // The round end has started: the mode no longer looks at its limit.
+  bool IsRoundOver() const;
 
  private:
   // The level start (event 1) and the level-start message: nothing to set up.
@@ -49,6 +50,4 @@ class ObjectiveTeamDeathmatch : public ObjectiveBaseClass, public LSMContextBase
   static void Action_LevelStart(IContext& context, const IEvent& event, const Transition& transition);
   static const Transition s_inactiveTransitions[];
   static const Transition s_activeTransitions[];
-
-  bool m_roundOver = false;
 };
