@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "core/GameTicks.h"
 #include "scene/SceneNode.h"
 #include "script/MPUtilities.h"
 
@@ -28,6 +29,8 @@ class MultiPlayerLevelEnder : public SceneNode {
   CORE_CLASS_ALLOCATION(0)
 
  public:
+  // The delay of a round end started by a mode's win rule or the match clock.
+  static constexpr float kRoundEndDelayTicks = 5.0f * kTicksPerSecond;
   // The announcer's messages of the winner: a side, a player.
   static constexpr int32_t kTeamMessageWins = 16;
   static constexpr int32_t kPlayerMessageWins = 8;

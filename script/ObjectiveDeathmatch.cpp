@@ -65,7 +65,8 @@ void ObjectiveDeathmatch::BeginUpdate(float ticks) {
   }
   const int winner = PlayerReachingScoreLimit(points, g_GameSettings.GetMPPointLimit());
   if (winner < 0) return;
-  MultiPlayerLevelEnder::AddToSceneGraph(ETEAM_NONE, avatarOfIndex[winner]->AsPlayer(), kRoundEndTicks, true, true);
+  MultiPlayerLevelEnder::AddToSceneGraph(ETEAM_NONE, avatarOfIndex[winner]->AsPlayer(),
+                                         MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
 }
 
 void ObjectiveDeathmatch::Action_Initialize(IContext&, const IEvent&, const Transition&) {}

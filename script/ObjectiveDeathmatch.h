@@ -19,8 +19,6 @@ class ObjectiveDeathmatch : public ObjectiveBaseClass, public LSMContextBase<Lea
 
  public:
   static constexpr uint32_t kClassId = NameCrc("ObjectiveDeathmatch");
-  // The round end once the limit is reached: five seconds.
-  static constexpr float kRoundEndTicks = 299.7f;  // five seconds of ticks
 
   static const State s_state_Inactive;
   static const State s_state_Active;

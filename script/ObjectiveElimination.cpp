@@ -191,12 +191,14 @@ void ObjectiveElimination::CheckScoreLimit() {
   const int index = mp->GetAvatarContext().GetPlayerIndex();
   if (g_GameSettings.IsMultiplayerTeamGame()) {
     if (side < 0 || side > 1 || core->mpTeamRoundPoints[side] < GetScoreLimit()) return;
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), nullptr, kRoundEndTicks, true, true);
+    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), nullptr,
+                                           MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
   } else {
     if (index < 0 || index >= SCoreGameSettings::kLocalPlayers || core->mpRoundStats[index].points < GetScoreLimit()) {
       return;
     }
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), mp->AsPlayer(), kRoundEndTicks, true, true);
+    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), mp->AsPlayer(),
+                                           MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
   }
   AssignGeneral(nullptr, false);
 }

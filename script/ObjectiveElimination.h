@@ -56,8 +56,6 @@ class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<Le
   // The announcer: the general's side (team game) or the general himself.
   static constexpr int32_t kTeamMessageNewGeneral = 21;
   static constexpr int32_t kPlayerMessageNewGeneral = 4;
-  // The round end once the limit is reached: five seconds.
-  static constexpr float kRoundEndTicks = 299.7f;
 
   static const State s_state_Inactive;
   static const State s_state_Active;

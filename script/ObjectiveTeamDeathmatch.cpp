@@ -55,7 +55,8 @@ void ObjectiveTeamDeathmatch::BeginUpdate(float ticks) {
   const int winner = TeamReachingScoreLimit(core->mpTeamRoundPoints[0], core->mpTeamRoundPoints[1],
                                             g_GameSettings.GetMPPointLimit());
   if (winner == 0) return;
-  MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(winner), nullptr, kRoundEndTicks, true, true);
+  MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(winner), nullptr,
+                                         MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
 }
 
 void ObjectiveTeamDeathmatch::Action_Initialize(IContext&, const IEvent&, const Transition&) {}

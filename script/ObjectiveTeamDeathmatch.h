@@ -18,8 +18,6 @@ class ObjectiveTeamDeathmatch : public ObjectiveBaseClass, public LSMContextBase
 
  public:
   static constexpr uint32_t kClassId = NameCrc("ObjectiveTeamDeathmatch");
-  // The round end once the limit is reached: five seconds.
-  static constexpr float kRoundEndTicks = 299.7f;  // five seconds of ticks
 
   static const State s_state_Inactive;
   static const State s_state_Active;

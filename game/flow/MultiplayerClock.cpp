@@ -11,7 +11,6 @@ float g_mpTimeLimit = 0.0f;
 namespace {
 
 constexpr float kTicksPerMinute = 60.0f * kTicksPerSecond;
-constexpr float kLevelEnderDelayTicks = 5.0f * kTicksPerSecond;
 
 // The announcements: below each threshold (seconds) once, when the stage allows.
 struct Announcement {
@@ -39,7 +38,7 @@ void EndRoundOnTime() {
   Player* player = nullptr;
   MPUtilities::GetRoundWinner(&team, &player);
   g_GameSettings.SetMPRoundDrawn(team == ETEAM_NONE && player == nullptr);
-  MultiPlayerLevelEnder::AddToSceneGraph(team, player, kLevelEnderDelayTicks, true, true);
+  MultiPlayerLevelEnder::AddToSceneGraph(team, player, MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
 }
 
 }  // namespace

@@ -331,7 +331,7 @@ TEST_F(RoundEnd, DeathmatchModesEndTheRoundAtTheScoreLimit) {
       const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance();
       ASSERT_NE(ender, nullptr) << c.what;
       EXPECT_EQ(ender->GetWinningTeam(), c.winningTeam) << c.what;
-      EXPECT_EQ(ender->GetDelay(), 299.7f) << c.what;
+      EXPECT_FLOAT_EQ(ender->GetDelay(), 299.7f) << c.what;
     }
   }
 }
