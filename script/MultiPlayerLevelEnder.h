@@ -15,8 +15,6 @@
 // One level ender serves every level: made at the first round end, it joins the
 // scene at each round end and leaves it when its delay has passed (or with the
 // level's scene).
-//
-// The result is told as ordinary text: the front end has no statistics screen.
 
 #include <cstdint>
 
