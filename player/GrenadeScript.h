@@ -8,7 +8,7 @@
 // script it plays no animations: lowering and raising end at once. Main thread only.
 //
 // States: "Idle" (a grenade in the hand, or none left), "Primed" (fire held),
-// "GetGrenade" (thrown; the next one not yet drawn).
+// "GetGrenade" (thrown; waiting half a second to draw the next).
 
 #include <cstdint>
 

@@ -31,7 +31,7 @@ class MultiPlayerObjectivesMgr {
     bool completed = false;
   };
 
-  // Level start-up: a manager for each side, no objective name shown yet.
+  // Level start-up: a manager for each side, with the objective name unshown.
   static void InitClass();
   // Level end: both managers go.
   static bool ShutdownClass();

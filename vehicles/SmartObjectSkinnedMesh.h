@@ -32,7 +32,7 @@ class SkinnedMesh final : public ORVO::Anim::Pose::ChoreographerClient, public I
   SkinnedMesh(const SkinnedMesh&) = delete;
   SkinnedMesh& operator=(const SkinnedMesh&) = delete;
 
-  // Binds the skeleton to the data when it has none yet, allocates the render node
+  // Binds the skeleton to the data when it has none, allocates the render node
   // when there is none (fading out from fadeDistance to 1.25 fadeDistance + 10) and
   // binds the mesh's model as its level 0. False, with the mesh kept but not drawn,
   // when the skinned pool is empty.

@@ -1,7 +1,7 @@
 // The script-chosen animation: the rig type each archetype rides on, the rig found in
 // the rig collection of the object a soldier is attached to (none when free, on the
-// scene root, or when its rig is held), and the evaluation: the seat taken first (not
-// yet an answer), then the step a request names queued once as a cinematic at the seat,
+// scene root, or when its rig is held), and the evaluation: the seat taken first (that
+// evaluation answers false), then the step a request names queued once as a cinematic at the seat,
 // the request left with the played marker, and nothing more until another step is
 // named.
 
