@@ -262,6 +262,7 @@ void DestroyWorld(WorldId id) {
   }
   for (ObjectRecord* record : world->aabbPhantoms) phantoms.push_back(record);
   DetachConstraints(*world, 0);
+  DetachActions(*world, 0);
   for (ObjectRecord* record : phantoms) TakeFromWorld(*record);
   for (ObjectRecord* record : bodies) {
     TakeFromWorld(*record);
@@ -292,6 +293,8 @@ void StepDeltaTime(WorldId id, float seconds) {
   WorldRecord* world = FindWorld(id);
   if (world == nullptr || !(seconds > 0.0f)) return;
   MoveKeyFramedBodies(*world, seconds);
+  RunActions(*world, seconds);
+  ++world->steps;
   KeepStepVelocities(*world);
   world->world->stepSimulation(seconds, 0, seconds);
   ReportContacts(*world);
@@ -345,7 +348,10 @@ void AddEntity(WorldId worldId, ObjectId id) {
 void RemoveEntity(ObjectId id) {
   ObjectRecord* record = FindObject(id);
   if (record == nullptr || record->phantom) return;
-  if (record->world != nullptr) DetachConstraints(*record->world, id);
+  if (record->world != nullptr) {
+    DetachConstraints(*record->world, id);
+    DetachActions(*record->world, id);
+  }
   TakeFromWorld(*record);
   FreeObject(record);
 }
