@@ -440,7 +440,10 @@ int GetRaycastVehicleWheelCount(ActionId id) {
 
 bool GetRaycastVehicleWheel(ActionId id, int index, VehicleWheelState& state) {
   VehicleRecord* vehicle = FindVehicle(id);
-  if (vehicle == nullptr || index < 0 || index >= vehicle->vehicle->getNumWheels()) return false;
+  // Out of its world the chassis may be gone: its wheels are no longer placed.
+  if (vehicle == nullptr || vehicle->world == nullptr || index < 0 || index >= vehicle->vehicle->getNumWheels()) {
+    return false;
+  }
   // Placing the wheel forgets its contact: the contact of the last step is kept.
   btWheelInfo& wheel = vehicle->vehicle->getWheelInfo(index);
   const btWheelInfo::RaycastInfo contact = wheel.m_raycastInfo;

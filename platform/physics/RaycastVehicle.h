@@ -100,8 +100,9 @@ struct VehicleSpinDamperDescription {
 
 // The steering curve: inside the dead zone nothing; up to slopeChangePointX the
 // input times initialSlope; from there a straight line to full lock at 1. With
-// autoReverse, holding the brake while (nearly) stopped drives backward, and the
-// accelerator while backing up brakes, then drives forward once stopped.
+// autoReverse, braking harder than half while (nearly) stopped drives backward, and
+// the accelerator while backing up brakes, then (pressed past half) drives forward
+// once stopped.
 struct VehicleDriverInputDescription {
   float slopeChangePointX = 0.0f;
   float initialSlope = 0.0f;
@@ -192,7 +193,7 @@ void DestroyRaycastVehicle(ActionId vehicle);
 // left as they were, for a value that is not a number; values past +-1 count as 1.
 bool SetRaycastVehicleInput(ActionId vehicle, const VehicleDriverInput& input);
 int GetRaycastVehicleWheelCount(ActionId vehicle);
-// False for a wheel index out of range.
+// False for a wheel index out of range and for a vehicle out of its world.
 bool GetRaycastVehicleWheel(ActionId vehicle, int wheel, VehicleWheelState& state);
 VehicleDrivetrainState GetRaycastVehicleDrivetrain(ActionId vehicle);
 // Whether the vehicle's chassis is still in a world (a removed chassis ends it).

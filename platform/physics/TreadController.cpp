@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/os/OSReport.h"
 #include "platform/physics/PhysicsPrivate.h"
@@ -35,7 +37,7 @@ struct TreadControllerRecord : ActionRecord {
   void RecordEnergy(const btRigidBody& chassis, float seconds);
   void Average(btVector3& linear, btVector3& angular) const;
   int TreadOf(const btPersistentManifold& manifold, const btManifoldPoint& point) const;
-  void ProcessPair(const btPersistentManifold& manifold, btRigidBody& chassis, float upZ);
+  void ProcessPair(const btPersistentManifold* const* manifolds, int count, btRigidBody& chassis, float upZ);
   uint32_t NextRandom() {
     random = random * 1103515245u + 12345u;
     return random >> 16;
@@ -72,7 +74,10 @@ void TreadControllerRecord::Average(btVector3& linear, btVector3& angular) const
   angular /= total;
 }
 
+// The tread a touching point of the chassis lies on; none for a point that does not
+// touch (the engine keeps points a little apart too).
 int TreadControllerRecord::TreadOf(const btPersistentManifold& manifold, const btManifoldPoint& point) const {
+  if (point.getDistance() > 0.0f) return kNoTread;
   const bool chassisFirst = RecordOf(manifold.getBody0())->id == body;
   const int child = chassisFirst ? point.m_index0 : point.m_index1;
   if (child == treadChild[kLeft]) return kLeft;
@@ -92,39 +97,45 @@ void PushAt(btRigidBody& body, const btVector3& force, const btVector3& point) {
   body.applyForce(force, point - body.getCenterOfMassPosition());
 }
 
-void TreadControllerRecord::ProcessPair(const btPersistentManifold& manifold, btRigidBody& chassis, float upZ) {
+void TreadControllerRecord::ProcessPair(const btPersistentManifold* const* manifolds, int count, btRigidBody& chassis,
+                                        float upZ) {
+  // The pair's points in order: manifold by manifold (the engine keeps one for each
+  // child of a list that touches), point by point.
   int counts[2] = {0, 0};
-  const int points = manifold.getNumContacts();
-  for (int i = 0; i < points; ++i) {
-    const btManifoldPoint& point = manifold.getContactPoint(i);
-    const int tread = point.getDistance() <= 0.0f ? TreadOf(manifold, point) : kNoTread;
-    if (tread != kNoTread) ++counts[tread];
+  for (int m = 0; m < count; ++m) {
+    for (int i = 0; i < manifolds[m]->getNumContacts(); ++i) {
+      const int tread = TreadOf(*manifolds[m], manifolds[m]->getContactPoint(i));
+      if (tread != kNoTread) ++counts[tread];
+    }
   }
   if (counts[kLeft] == 0 && counts[kRight] == 0) return;
   int chosen[2] = {-1, -1};
   for (int tread : {kLeft, kRight}) {
     if (counts[tread] > 0) chosen[tread] = static_cast<int>(NextRandom() % static_cast<uint32_t>(counts[tread]));
   }
-  const bool chassisFirst = RecordOf(manifold.getBody0())->id == body;
-  const btCollisionObject* otherObject = chassisFirst ? manifold.getBody1() : manifold.getBody0();
+  const btPersistentManifold& first = *manifolds[0];
+  const bool chassisFirst = RecordOf(first.getBody0())->id == body;
+  const btCollisionObject* otherObject = chassisFirst ? first.getBody1() : first.getBody0();
   btRigidBody* other = const_cast<btRigidBody*>(btRigidBody::upcast(otherObject));
   const btMatrix3x3& basis = chassis.getWorldTransform().getBasis();
   int seen[2] = {0, 0};
-  for (int i = 0; i < points; ++i) {
-    const btManifoldPoint& point = manifold.getContactPoint(i);
-    const int tread = point.getDistance() <= 0.0f ? TreadOf(manifold, point) : kNoTread;
-    if (tread == kNoTread || seen[tread]++ != chosen[tread]) continue;
-    const btVector3 at = point.getPositionWorldOnB();
-    const btVector3 normal = point.m_normalWorldOnB;
-    btVector3 slide = chassis.getVelocityInLocalPoint(at - chassis.getCenterOfMassPosition()) -
-                      basis * treadVelocity[tread] - PointVelocity(otherObject, at);
-    slide -= normal * slide.dot(normal);
-    const float speed = slide.length();
-    if (speed <= kTreadSlideThreshold) continue;
-    const btVector3 direction = slide / speed;
-    const float acceleration = kTreadAcceleration * upZ;
-    PushAt(chassis, -direction * (acceleration * MassOf(chassis)), at);
-    if (other != nullptr) PushAt(*other, direction * (acceleration * MassOf(*other)), at);
+  for (int m = 0; m < count; ++m) {
+    for (int i = 0; i < manifolds[m]->getNumContacts(); ++i) {
+      const btManifoldPoint& point = manifolds[m]->getContactPoint(i);
+      const int tread = TreadOf(*manifolds[m], point);
+      if (tread == kNoTread || seen[tread]++ != chosen[tread]) continue;
+      const btVector3 at = point.getPositionWorldOnB();
+      const btVector3 normal = point.m_normalWorldOnB;
+      btVector3 slide = chassis.getVelocityInLocalPoint(at - chassis.getCenterOfMassPosition()) -
+                        basis * treadVelocity[tread] - PointVelocity(otherObject, at);
+      slide -= normal * slide.dot(normal);
+      const float speed = slide.length();
+      if (speed <= kTreadSlideThreshold) continue;
+      const btVector3 direction = slide / speed;
+      const float acceleration = kTreadAcceleration * upZ;
+      PushAt(chassis, -direction * (acceleration * MassOf(chassis)), at);
+      if (other != nullptr) PushAt(*other, direction * (acceleration * MassOf(*other)), at);
+    }
   }
 }
 
@@ -140,6 +151,9 @@ void TreadControllerRecord::Apply(WorldRecord& world, btRigidBody& chassis, floa
         treadVelocity[kLeft].length() > kRunningTreadSpeed || treadVelocity[kRight].length() > kRunningTreadSpeed)) {
     return;
   }
+  // The chassis' manifolds, gathered by the body they touch (in the order that body
+  // was first met, manifolds in the engine's order).
+  std::vector<std::pair<ObjectId, const btPersistentManifold*>> touching;
   btDispatcher* dispatcher = world.world->getDispatcher();
   const int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -147,8 +161,20 @@ void TreadControllerRecord::Apply(WorldRecord& world, btRigidBody& chassis, floa
     const ObjectRecord* a = RecordOf(manifold->getBody0());
     const ObjectRecord* b = RecordOf(manifold->getBody1());
     if (a == nullptr || b == nullptr || (a->id != body && b->id != body)) continue;
-    if (a->phantom || b->phantom) continue;
-    ProcessPair(*manifold, chassis, upZ);
+    if (a->phantom || b->phantom || manifold->getNumContacts() == 0) continue;
+    touching.emplace_back(a->id == body ? b->id : a->id, manifold);
+  }
+  std::vector<const btPersistentManifold*> pair;
+  std::vector<bool> taken(touching.size(), false);
+  for (size_t i = 0; i < touching.size(); ++i) {
+    if (taken[i]) continue;
+    pair.clear();
+    for (size_t j = i; j < touching.size(); ++j) {
+      if (touching[j].first != touching[i].first) continue;
+      pair.push_back(touching[j].second);
+      taken[j] = true;
+    }
+    ProcessPair(pair.data(), static_cast<int>(pair.size()), chassis, upZ);
   }
 }
 

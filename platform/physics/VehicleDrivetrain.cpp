@@ -46,8 +46,8 @@ Pedals PedalsFor(const VehicleDriverInputDescription& input, float acceleration,
   pedals.reversing = input.autoReverse && wasReversing;
   // The gearbox changes direction only while the vehicle is (nearly) stopped.
   if (input.autoReverse) {
-    if (!pedals.reversing && a > 0.0f && forwardSpeed < kAutoReverseSpeed) pedals.reversing = true;
-    if (pedals.reversing && a < 0.0f && forwardSpeed > -kAutoReverseSpeed) pedals.reversing = false;
+    if (!pedals.reversing && a > kAutoReverseInput && forwardSpeed < kAutoReverseSpeed) pedals.reversing = true;
+    if (pedals.reversing && a < -kAutoReverseInput && forwardSpeed > -kAutoReverseSpeed) pedals.reversing = false;
   }
   if (pedals.reversing) {
     pedals.accelerator = std::max(a, 0.0f);

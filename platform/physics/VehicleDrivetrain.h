@@ -8,8 +8,11 @@
 
 namespace kestrel::physics::detail {
 
-// Below this forward speed (m/s) the vehicle counts as stopped for auto-reverse.
+// Below this forward speed (m/s) the vehicle counts as stopped for auto-reverse, and
+// only a pedal pressed further than this changes its direction: lighter braking (the
+// light hold a vehicle nobody drives gets) only brakes.
 constexpr float kAutoReverseSpeed = 1.0f;
+constexpr float kAutoReverseInput = 0.5f;
 
 // The steering curve of the driver input for a stick position in [-1, 1].
 float SteeringCurve(const VehicleDriverInputDescription& input, float x);

@@ -50,8 +50,10 @@ TEST(VehicleDrivetrain, PedalsFollowTheInputAndAutoReverseOnlyWhenNearlyStopped)
            Case{false, 0.7f, 0.0f, false, 0.0f, 0.7f, false},   // brake; never backward
            Case{true, 0.7f, 5.0f, false, 0.0f, 0.7f, false},    // moving: brake first
            Case{true, 0.7f, 0.5f, false, 0.7f, 0.0f, true},     // stopped: back up
+           Case{true, 0.1f, 0.0f, false, 0.0f, 0.1f, false},    // a light hold only brakes
            Case{true, -0.4f, -5.0f, true, 0.0f, 0.4f, true},    // backing fast: brake
-           Case{true, -0.4f, -0.5f, true, 0.4f, 0.0f, false},   // stopped: forward again
+           Case{true, -0.1f, 0.0f, true, 0.0f, 0.1f, true},     // a light hold only brakes
+           Case{true, -0.7f, -0.5f, true, 0.7f, 0.0f, false},   // stopped: forward again
            Case{true, 3.0f, 0.0f, false, 1.0f, 0.0f, true},     // past 1 counts as 1
        }) {
     const VehicleDriverInputDescription input{0.0f, 1.0f, 0.0f, c.autoReverse};
@@ -306,6 +308,22 @@ TEST_F(RaycastVehicleTest, SteeringRightTurnsTheCarRightAndTwoRunsMatchBitForBit
   EXPECT_EQ(std::memcmp(&ends[0], &ends[1], sizeof(Vec3)), 0);
 }
 
+TEST_F(RaycastVehicleTest, WithAutoReverseTheBrakeBacksUpFromAStandstillAndALightHoldDoesNot) {
+  AddBox({200, 200, 1}, {0, 0, -1}, {}, MOTION_FIXED, 0.0f);
+  RaycastVehicleDescription car = Car();
+  car.driverInput.autoReverse = true;
+  chassis = AddBox({1.0f, 2.0f, 0.3f}, {0, 0, kRestHeight}, {}, MOTION_DYNAMIC, 1000.0f);
+  vehicle = CreateRaycastVehicle(chassis, car);
+  ASSERT_NE(vehicle, 0u);
+  Drive(1.0f, {0.0f, 0.1f, false});
+  EXPECT_FALSE(GetRaycastVehicleDrivetrain(vehicle).reversing);
+  EXPECT_NEAR(GetLinearVelocity(chassis).y, 0.0f, 1e-3f);
+  // Full brake at a standstill: reverse (2 x 2, as the first gear) at the same 5 m/s^2.
+  Drive(1.0f, {0.0f, 1.0f, false});
+  EXPECT_TRUE(GetRaycastVehicleDrivetrain(vehicle).reversing);
+  EXPECT_NEAR(GetLinearVelocity(chassis).y, -kDriveAcceleration * 1.0f, 0.05f);
+}
+
 TEST_F(RaycastVehicleTest, WithoutGearsItDoesNotDriveAndWithoutWheelsItFalls) {
   AddBox({200, 200, 1}, {0, 0, -1}, {}, MOTION_FIXED, 0.0f);
   RaycastVehicleDescription noGears = Car();
@@ -402,6 +420,8 @@ TEST_F(RaycastVehicleTest, RemovingTheChassisEndsTheVehicleInItsWorld) {
   EXPECT_TRUE(IsRaycastVehicleInWorld(vehicle));
   RemoveEntity(chassis);
   EXPECT_FALSE(IsRaycastVehicleInWorld(vehicle));
+  VehicleWheelState wheel;
+  EXPECT_FALSE(GetRaycastVehicleWheel(vehicle, 0, wheel));
   StepDeltaTime(world, kStep);  // nothing runs on the removed body
   DestroyRaycastVehicle(vehicle);
   testing::internal::CaptureStdout();
