@@ -79,17 +79,19 @@ TEST_F(VehicleActionsTest, TreadsPullTheChassisUprightOnlyWithTaggedContactsAndR
   // 1.83, within a step's worth either way. After 2 s the chassis runs at the treads'
   // speed, within the one step's change (0.17) the threshold allows around it.
   const Quat upsideDown{0.0f, 1.0f, 0.0f, 0.0f};
+  // Where nothing pushes, the chassis stays at rest to the last bit of its solver.
   struct Case {
     const char* what;
     Quat rotation;
     bool tagged;
     float treadSpeed;
-    float speedAfter12, speedAfter120;
+    float speedAfter12, speedAfter120, margin;
   };
-  for (const Case& c : {Case{"upright", {}, true, 3.0f, 1.83f, 3.0f},
-                        Case{"on its roof", upsideDown, true, 3.0f, 0.0f, 0.0f},
-                        Case{"no tread shapes", {}, false, 3.0f, 0.0f, 0.0f},
-                        Case{"treads stopped", {}, true, 0.0f, 0.0f, 0.0f}}) {
+  for (const Case& c : {Case{"upright", {}, true, 3.0f, 1.83f, 3.0f, 0.17f},
+                        Case{"on its roof", upsideDown, true, 3.0f, 0.0f, 0.0f, 1e-3f},
+                        Case{"no tread shapes", {}, false, 3.0f, 0.0f, 0.0f, 1e-3f},
+                        Case{"treads stopped", {}, true, 0.0f, 0.0f, 0.0f, 1e-3f},
+                        Case{"sliding at 0.015", {}, true, 0.015f, 0.0f, 0.0f, 1e-3f}}) {
     DestroyWorld(world);
     SetUp();
     AddGround();
@@ -102,9 +104,9 @@ TEST_F(VehicleActionsTest, TreadsPullTheChassisUprightOnlyWithTaggedContactsAndR
     SetTreadVelocities(controller, {0, c.treadSpeed, 0}, {0, c.treadSpeed, 0});
     Step(12);
     const float sign = c.rotation.y != 0.0f ? -1.0f : 1.0f;  // the roof's forward is -y
-    EXPECT_NEAR(GetLinearVelocity(chassis).y * sign, c.speedAfter12, 0.17f) << c.what;
+    EXPECT_NEAR(GetLinearVelocity(chassis).y * sign, c.speedAfter12, c.margin) << c.what;
     Step(108);
-    EXPECT_NEAR(GetLinearVelocity(chassis).y * sign, c.speedAfter120, 0.17f) << c.what;
+    EXPECT_NEAR(GetLinearVelocity(chassis).y * sign, c.speedAfter120, c.margin) << c.what;
     EXPECT_NEAR(GetLinearVelocity(chassis).x, 0.0f, 0.01f) << c.what;
     DestroyAction(controller);
   }
