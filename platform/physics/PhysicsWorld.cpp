@@ -441,6 +441,14 @@ void ApplyForce(ObjectId id, const Vec3& force) {
   record->Body()->applyCentralForce(ToBt(force));
 }
 
+void ApplyForceAtPoint(ObjectId id, const Vec3& force, const Vec3& point) {
+  const ObjectRecord* record = FindObject(id);
+  if (record == nullptr || record->Body() == nullptr) return;
+  Activate(id);
+  btRigidBody* body = record->Body();
+  body->applyForce(ToBt(force), ToBt(point) - body->getCenterOfMassPosition());
+}
+
 namespace {
 
 // The body an impulse can move (a rigid body with mass), woken so the impulse is not

@@ -186,6 +186,55 @@ TEST_F(VehicleActionsTest, ReorientationRightsTheBodyAboutItsOwnAxisOnly) {
   }
 }
 
+TEST_F(VehicleActionsTest, AForceAtAPointPushesAndTurnsTheBodyForOneStep) {
+  // 100 N along y at 1 m to the right of a 12 kg, 1 x 1 x 1 cube's centre (inertia
+  // 12 x (1 + 1) / 12 = 2 about each axis), without gravity: one step gives
+  // v = 100 / 12 dt along y and a spin of 100 / 2 dt about z.
+  DestroyWorld(world);
+  WorldCinfo cinfo;
+  cinfo.gravity = {0, 0, 0};
+  world = CreateWorld(cinfo);
+  const ObjectId cube = AddBody(CreateBoxShape({0.5f, 0.5f, 0.5f}, 0.0f), {3, 0, 0}, {}, MOTION_DYNAMIC, 12.0f, 0.5f);
+  ApplyForceAtPoint(cube, {0, 100, 0}, {4, 0, 0});
+  Step(1);
+  EXPECT_NEAR(GetLinearVelocity(cube).y, 100.0f / 12.0f * kStep, 1e-5f);
+  // The body's angular damping (0.05) takes its share of the spin within the step.
+  EXPECT_NEAR(GetAngularVelocity(cube).z, 50.0f * kStep, 1e-3f);
+  Step(1);
+  EXPECT_NEAR(GetLinearVelocity(cube).y, 100.0f / 12.0f * kStep, 1e-5f);  // for one step only
+}
+
+// Refuses rays of filter info 1 against filter info 30.
+class NoThirtyFilter : public CollisionFilter {
+ public:
+  bool IsCollisionEnabled(uint32_t, uint32_t) const override { return true; }
+  bool IsRayCollisionEnabled(const WorldRayCastInput& ray, uint32_t b) const override {
+    return !(ray.filterInfo == 1 && b == 30);
+  }
+};
+
+TEST_F(VehicleActionsTest, AListChildsNewFilterInfoDecidesTheRaysThatMeetIt) {
+  const NoThirtyFilter filter;
+  SetCollisionFilter(world, &filter);
+  AddTank({0, 0, 10});
+  ReleaseTreads();
+  const ShapeId list = GetObjectShape(chassis);
+  SetListChildFilterInfo(list, 0, 30);
+  SetListChildFilterInfo(list, 5, 30);  // no such child: nothing
+  EXPECT_EQ(GetListChildFilterInfo(list, 0), 30u);
+  EXPECT_EQ(GetListChildFilterInfo(list, 1), 0u);
+  for (const float x : {-1.0f, 1.0f}) {
+    WorldRayCastInput ray;
+    ray.from = {x, 0, 20};
+    ray.to = {x, 0, 5};
+    ray.filterInfo = 1;
+    ClosestRayHitCollector hit;
+    CastRay(world, ray, hit);
+    EXPECT_EQ(hit.HasHit(), x > 0.0f) << x;  // the left tread, now 30, is passed through
+  }
+  SetCollisionFilter(world, nullptr);
+}
+
 TEST_F(VehicleActionsTest, RefusesBodiesThatCannotCarryThemAndValuesThatAreNoNumbers) {
   const ObjectId ground = AddGround();
   const ObjectId box = AddBody(CreateBoxShape({1, 1, 1}, 0.0f), {0, 0, 5}, {}, MOTION_DYNAMIC, 10.0f, 0.5f);
