@@ -40,6 +40,7 @@ struct WorldRayCastInput {
 };
 
 // The world asks it for every pair of bodies (broad phase and narrow phase), for
+// every contact of a list shape's child (by the child's own filter info), and for
 // every ray against an object and against each child of a list shape. Phantoms pair
 // with nothing: their overlaps are asked of their bounds.
 class CollisionFilter {
@@ -128,9 +129,8 @@ uintptr_t GetShapeUserData(ShapeId shape);
 int GetNumListChildren(ShapeId list);
 ShapeId GetListChild(ShapeId list, int index);
 uint32_t GetListChildFilterInfo(ShapeId list, int index);
-// Gives a list's child another filter info (rays read it at once; an object holding
-// the list sees it after SetCollisionFilterInfo re-runs its filter). Nothing for an
-// index out of range.
+// Gives a list's child another filter info, which its next contacts and rays read.
+// Nothing for an index out of range.
 void SetListChildFilterInfo(ShapeId list, int index, uint32_t filterInfo);
 ShapeId GetTransformChild(ShapeId transform);
 // Moves a transform shape's child (also inside every list that holds it).

@@ -204,10 +204,11 @@ TEST_F(VehicleActionsTest, AForceAtAPointPushesAndTurnsTheBodyForOneStep) {
   EXPECT_NEAR(GetLinearVelocity(cube).y, 100.0f / 12.0f * kStep, 1e-5f);  // for one step only
 }
 
-// Refuses rays of filter info 1 against filter info 30.
+// Refuses filter info 30 against anything but itself, and rays of filter info 1
+// against it.
 class NoThirtyFilter : public CollisionFilter {
  public:
-  bool IsCollisionEnabled(uint32_t, uint32_t) const override { return true; }
+  bool IsCollisionEnabled(uint32_t a, uint32_t b) const override { return (a == 30) == (b == 30); }
   bool IsRayCollisionEnabled(const WorldRayCastInput& ray, uint32_t b) const override {
     return !(ray.filterInfo == 1 && b == 30);
   }
@@ -233,6 +234,36 @@ TEST_F(VehicleActionsTest, AListChildsNewFilterInfoDecidesTheRaysThatMeetIt) {
     EXPECT_EQ(hit.HasHit(), x > 0.0f) << x;  // the left tread, now 30, is passed through
   }
   SetCollisionFilter(world, nullptr);
+}
+
+TEST_F(VehicleActionsTest, AListChildCollidesByItsOwnFilterInfo) {
+  // The tank dropped onto the ground: with both treads colliding it comes to rest on
+  // them (its centre 0.5 up); with its left tread's filter info refused it tips onto
+  // its left (its right tread alone cannot hold it level).
+  const NoThirtyFilter filter;
+  struct Case {
+    uint32_t leftInfo;
+    bool level;
+  };
+  for (const Case& c : {Case{0, true}, Case{30, false}}) {
+    DestroyWorld(world);
+    SetUp();
+    SetCollisionFilter(world, &filter);
+    AddGround();
+    AddTank({0, 0, 0.6f});
+    ReleaseTreads();
+    SetListChildFilterInfo(GetObjectShape(chassis), 0, c.leftInfo);
+    Step(120);
+    Vec3 p;
+    Quat q;
+    GetTransform(chassis, p, q);
+    const float upZ = 1.0f - 2.0f * (q.x * q.x + q.y * q.y);
+    EXPECT_EQ(upZ > 0.999f, c.level) << c.leftInfo << ": up z " << upZ;
+    if (c.level) {
+      EXPECT_NEAR(p.z, 0.5f, 0.02f);
+    }
+    SetCollisionFilter(world, nullptr);
+  }
 }
 
 TEST_F(VehicleActionsTest, RefusesBodiesThatCannotCarryThemAndValuesThatAreNoNumbers) {
