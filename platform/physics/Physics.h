@@ -40,6 +40,7 @@ struct WorldRayCastInput {
 };
 
 // The world asks it for every pair of bodies (broad phase and narrow phase), for
+// every contact of a list shape's child (by the child's own filter info), and for
 // every ray against an object and against each child of a list shape. Phantoms pair
 // with nothing: their overlaps are asked of their bounds.
 class CollisionFilter {
@@ -128,6 +129,9 @@ uintptr_t GetShapeUserData(ShapeId shape);
 int GetNumListChildren(ShapeId list);
 ShapeId GetListChild(ShapeId list, int index);
 uint32_t GetListChildFilterInfo(ShapeId list, int index);
+// Gives a list's child another filter info, which its next contacts and rays read.
+// Nothing for an index out of range.
+void SetListChildFilterInfo(ShapeId list, int index, uint32_t filterInfo);
 ShapeId GetTransformChild(ShapeId transform);
 // Moves a transform shape's child (also inside every list that holds it).
 void SetTransformShapeTransform(ShapeId transform, const Quat& rotation, const Vec3& translation);
@@ -195,6 +199,8 @@ float GetMass(ObjectId body);
 bool IsActive(ObjectId body);
 void Activate(ObjectId body);
 void ApplyForce(ObjectId body, const Vec3& force);
+// A force at a world point for the next step (a sleeping body is woken for it).
+void ApplyForceAtPoint(ObjectId body, const Vec3& force, const Vec3& point);
 void ApplyPointImpulse(ObjectId body, const Vec3& impulse, const Vec3& point);
 // An impulse through the centre of mass, and an angular impulse (neither activates
 // the body). A fixed or key-framed body takes neither.

@@ -11,5 +11,8 @@ using ShapeId = uint32_t;
 // A body or a phantom: both are world objects with properties and a filter info.
 using ObjectId = uint32_t;
 using ConstraintId = uint32_t;
+// Things the world runs at each step: raycast vehicles, tread controllers, extra
+// gravity and reorientation.
+using ActionId = uint32_t;
 
 }  // namespace kestrel::physics

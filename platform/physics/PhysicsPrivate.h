@@ -97,7 +97,43 @@ struct WorldRecord {
   std::vector<ObjectRecord*> aabbPhantoms;
   // Constraints in the world, in the order they were added.
   std::vector<struct ConstraintRecord*> constraints;
+  // Actions in the world, run in the order they were added at the start of each step.
+  std::vector<struct ActionRecord*> actions;
+  // Steps taken so far: the turn counter of actions that run every few steps.
+  uint32_t steps = 0;
 };
+
+// Something the world runs on one body at the start of each step, before the
+// engine's step: forces it applies act in that step. A body taken out of its world
+// takes its actions out too; they stay made, outside every world, until their owner
+// destroys them.
+struct ActionRecord {
+  ActionRecord() = default;
+  ActionRecord(const ActionRecord&) = delete;
+  ActionRecord& operator=(const ActionRecord&) = delete;
+  virtual ~ActionRecord() = default;
+  virtual void Apply(WorldRecord& world, btRigidBody& body, float seconds) = 0;
+
+  ActionId id = 0;
+  ObjectId body = 0;
+  WorldRecord* world = nullptr;
+};
+
+// Keeps the record, adds it to the body's world and returns its handle; 0 when the
+// body is no dynamic body in a world or the table is full.
+ActionId AddAction(std::unique_ptr<ActionRecord> record);
+// The live action of the handle; null, with a message, for a dead handle.
+ActionRecord* FindAction(ActionId id);
+// Takes the action out of its world and destroys it.
+void DestroyActionRecord(ActionId id);
+// Runs the world's actions for a step of `seconds`.
+void RunActions(WorldRecord& world, float seconds);
+// Takes out of the world every action on the body (every action when the body is 0).
+void DetachActions(WorldRecord& world, ObjectId body);
+// The mass of a body as the solver sees it: 0 for what does not move.
+inline float MassOf(const btRigidBody& body) {
+  return body.getInvMass() > 0.0f ? 1.0f / body.getInvMass() : 0.0f;
+}
 
 struct ConstraintRecord {
   ConstraintId id = 0;

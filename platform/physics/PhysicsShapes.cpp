@@ -302,6 +302,15 @@ ShapeId GetListChild(ShapeId list, int index) {
 
 uint32_t GetListChildFilterInfo(ShapeId list, int index) { return ChildFilterInfo(list, index, 0); }
 
+void SetListChildFilterInfo(ShapeId list, int index, uint32_t filterInfo) {
+  ShapeRecord* record = FindShape(list);
+  if (record == nullptr || record->kind != ShapeKind::List || index < 0 ||
+      index >= static_cast<int>(record->childFilterInfos.size())) {
+    return;
+  }
+  record->childFilterInfos[index] = filterInfo;
+}
+
 ShapeId GetTransformChild(ShapeId transform) {
   const ShapeRecord* record = FindShape(transform);
   return record && record->kind == ShapeKind::Transform ? record->child : 0;

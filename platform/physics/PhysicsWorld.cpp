@@ -55,6 +55,32 @@ class FilteredDispatcher : public btCollisionDispatcher {
 
 namespace {
 
+// How far a refused contact point is moved apart: past any breaking threshold, so
+// the manifold drops it when it next refreshes its points (in the same collision
+// pass), and the solver finds nothing to do with it before then.
+constexpr float kRefusedContactDistance = 1e6f;
+
+// The engine reports each contact point of a body holding a list (those bodies ask
+// for it) with the child of each side: a child whose filter info the world's filter
+// refuses against the other side gives no contact, so a list's children each collide
+// by their own filter info.
+bool FilterListChildContact(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int indexA,
+                            const btCollisionObjectWrapper* b, int, int indexB) {
+  const ObjectRecord* recordA = RecordOf(a->getCollisionObject());
+  const ObjectRecord* recordB = RecordOf(b->getCollisionObject());
+  if (recordA == nullptr || recordB == nullptr || recordA->world == nullptr || recordA->world->filter == nullptr) {
+    return false;
+  }
+  const uint32_t infoA = ChildFilterInfo(recordA->shape, indexA, recordA->filterInfo);
+  const uint32_t infoB = ChildFilterInfo(recordB->shape, indexB, recordB->filterInfo);
+  if (recordA->world->filter->IsCollisionEnabled(infoA, infoB)) return false;
+  const btVector3 apart = point.m_normalWorldOnB * kRefusedContactDistance;
+  point.m_localPointA += a->getCollisionObject()->getWorldTransform().getBasis().transpose() * apart;
+  point.m_positionWorldOnA += apart;
+  point.m_distance1 = kRefusedContactDistance;
+  return false;
+}
+
 HandleTable<ObjectRecord>& Objects() {
   static HandleTable<ObjectRecord> objects("world object");
   return objects;
@@ -245,6 +271,7 @@ WorldId CreateWorld(const WorldCinfo& cinfo) {
   solver.m_tau = cinfo.solverTau;
   solver.m_damping = cinfo.solverDamp;
   record->world->setForceUpdateAllAabbs(false);
+  gContactAddedCallback = &FilterListChildContact;
   WorldRecord* made = record.get();
   std::lock_guard<std::mutex> lock(TableLock());
   made->id = Worlds().Add(std::move(record));
@@ -262,6 +289,7 @@ void DestroyWorld(WorldId id) {
   }
   for (ObjectRecord* record : world->aabbPhantoms) phantoms.push_back(record);
   DetachConstraints(*world, 0);
+  DetachActions(*world, 0);
   for (ObjectRecord* record : phantoms) TakeFromWorld(*record);
   for (ObjectRecord* record : bodies) {
     TakeFromWorld(*record);
@@ -292,6 +320,8 @@ void StepDeltaTime(WorldId id, float seconds) {
   WorldRecord* world = FindWorld(id);
   if (world == nullptr || !(seconds > 0.0f)) return;
   MoveKeyFramedBodies(*world, seconds);
+  RunActions(*world, seconds);
+  ++world->steps;
   KeepStepVelocities(*world);
   world->world->stepSimulation(seconds, 0, seconds);
   ReportContacts(*world);
@@ -330,6 +360,9 @@ ObjectId CreateRigidBody(const RigidBodyCinfo& cinfo) {
   body->setLinearVelocity(ToBt(cinfo.linearVelocity));
   body->setAngularVelocity(ToBt(cinfo.angularVelocity));
   body->setUserPointer(record);
+  if (shape->kind == ShapeKind::List) {
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  }
   record->object = std::move(body);
   ApplyMotionType(*record);
   return record->id;
@@ -345,7 +378,10 @@ void AddEntity(WorldId worldId, ObjectId id) {
 void RemoveEntity(ObjectId id) {
   ObjectRecord* record = FindObject(id);
   if (record == nullptr || record->phantom) return;
-  if (record->world != nullptr) DetachConstraints(*record->world, id);
+  if (record->world != nullptr) {
+    DetachConstraints(*record->world, id);
+    DetachActions(*record->world, id);
+  }
   TakeFromWorld(*record);
   FreeObject(record);
 }
@@ -433,6 +469,14 @@ void ApplyForce(ObjectId id, const Vec3& force) {
   if (record == nullptr || record->Body() == nullptr) return;
   Activate(id);
   record->Body()->applyCentralForce(ToBt(force));
+}
+
+void ApplyForceAtPoint(ObjectId id, const Vec3& force, const Vec3& point) {
+  const ObjectRecord* record = FindObject(id);
+  if (record == nullptr || record->Body() == nullptr) return;
+  Activate(id);
+  btRigidBody* body = record->Body();
+  body->applyForce(ToBt(force), ToBt(point) - body->getCenterOfMassPosition());
 }
 
 namespace {
