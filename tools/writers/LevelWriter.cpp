@@ -804,6 +804,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.havok = true;
         } else if (pair.rfind("motion=", 0) == 0 && pair.size() > 7) {
           source.motion = pair.substr(7);
+        } else if (pair.rfind("motion-on=", 0) == 0 && pair.size() > 10) {
+          source.motionEvent = pair.substr(10);
         } else if (pair.rfind("end-mode=", 0) == 0 && SmartObjectEndMode(pair.substr(9)) >= 0) {
           source.endMode = SmartObjectEndMode(pair.substr(9));
         } else if (pair.rfind("hitpoints=", 0) == 0 && ParseNumber(pair.substr(10), number) && number > 0 &&
@@ -852,6 +854,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         }
       }
       if (source.endMode != 0 && source.motion.empty()) return fail("smartobject end-mode needs a motion");
+      if (!source.motionEvent.empty() && source.motion.empty()) return fail("smartobject motion-on= needs a motion");
       for (const SmartObjectSource::Stage& stage : source.stages) {
         if (stage.event.empty() && source.hitPoints == 0) return fail("smartobject stages need hitpoints");
       }
