@@ -54,7 +54,8 @@ GameFlow& Flow() { return Game::s_Game.gameFlow; }
 // --level-frames: once the level has played its count of frames it ends as a requested
 // level change does, and the level table's next level is loaded.
 void EndLevelAtItsFrameLimit() {
-  const int64_t limit = kestrel::host::LevelFrameLimit(kestrel::host::GetHostOptions(), g_levelsLoaded - 1);
+  const uint64_t level = g_levelsLoaded > 0 ? g_levelsLoaded - 1 : 0;
+  const int64_t limit = kestrel::host::LevelFrameLimit(kestrel::host::GetHostOptions(), level);
   if (limit > 0 && ++g_levelFramesPlayed >= limit) Flow().changeRequested = 1;
 }
 
