@@ -3,11 +3,13 @@
 // him, hangs itself on the cart (both go to the cart's place), keeps its hum under its
 // key (its steam has no particle definition and starts nothing) and arms its timer; two
 // seconds later its setting-down stage lets him go where he stands, comes off the cart
-// where it stands, stops the hum (the steam's stop finds nothing to stop and says so)
-// and fades out; its timer, armed again, leads to the stage that fades it in.
+// where it stands, stops the hum (the steam's stop finds nothing to stop and says so),
+// holds its deck's drifting texture after a step and fades out; its timer, armed
+// again, leads to the stage that fades it in.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
 #include "render/CRigidRenderNode.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "render/CStaticMesh.h"
+#include "render/MaterialAnim.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "tests/app/LevelFrames.h"
@@ -47,6 +52,9 @@ struct Frame {
   bool humming = false;   // a sound kept under the key Hum
   CObjectFadeManager::EState fade = CObjectFadeManager::kNone;
   float ticks = 0.0f;  // game ticks at the frame's end
+  bool driftHeld = false;      // the deck's material animation
+  float driftPosition = 0.0f;  // in keys
+  std::vector<uint8_t> deckMatrix;  // the texture matrix it drives, as the method reads it
   CVector3 hoist, player;
 };
 
@@ -63,6 +71,8 @@ TEST(DemoHoist, TheHoistCarriesThePlayerToTheCartAndSetsHimDownByItsStatements) 
   IAvatarContext* player = PlayerContextOf(avatar);
   ASSERT_NE(player, nullptr);
   ASSERT_NE(hoist->GetRenderNode(), nullptr);
+  ASSERT_NE(hoist->GetStaticMesh(), nullptr);
+  ASSERT_EQ(hoist->GetStaticMesh()->GetMaterialAnimStateCount(), 1u);
   ASSERT_EQ(hoist->GetDefinition()->GetNumberOfStates(), 4);
   EXPECT_NEAR(hoist->GetPosition().Distance(kHoistSpot), 0.0f, 1e-3f);
 
@@ -82,6 +92,15 @@ TEST(DemoHoist, TheHoistCarriesThePlayerToTheCartAndSetsHimDownByItsStatements) 
       seen.humming = SmartObject::Registry::SoundExists(ZQ::CRC32::CalcString("Hum"), *hoist);
       seen.fade = hoist->GetRenderNode()->GetFader().GetState();
       seen.ticks = g_GameTicks;
+      if (CStaticMesh* mesh = hoist->GetStaticMesh(); mesh != nullptr && mesh->GetMaterialAnimStateCount() == 1) {
+        seen.driftHeld = mesh->GetMaterialAnimState(0).hold;
+        seen.driftPosition = mesh->GetMaterialAnimState(0).position;
+        const MaterialAnimVariables* driven = CStaticMesh::GetMaterialAnim(mesh->GetImage(), 0)->variables.get();
+        if (driven != nullptr && driven->Count() == 1) {
+          const uint8_t* matrix = kestrel::ToHost<uint8_t>(driven->At(0));
+          seen.deckMatrix.assign(matrix, matrix + 64);
+        }
+      }
       seen.hoist = hoist->GetPosition();
       seen.player = avatar->GetPosition();
       run.push_back(seen);
@@ -108,6 +127,11 @@ TEST(DemoHoist, TheHoistCarriesThePlayerToTheCartAndSetsHimDownByItsStatements) 
   EXPECT_NEAR(carrying.hoist.Distance(cartPlace), 0.0f, 1e-3f);
   EXPECT_NEAR(carrying.player.Distance(cartPlace), 0.0f, 1e-3f);
   EXPECT_EQ(SmartObject::Registry::ParticleExists(ZQ::CRC32::CalcString("Steam"), *hoist), false);
+  // The deck's texture drifts.
+  EXPECT_FALSE(carrying.driftHeld);
+  EXPECT_GT(run[boarded + 1].driftPosition, carrying.driftPosition);
+  ASSERT_EQ(carrying.deckMatrix.size(), 64u);  // the deck's method reads one matrix
+  EXPECT_NE(run[boarded + 1].deckMatrix, carrying.deckMatrix);
 
   // Two seconds later, set down where the cart stands: let go, off the cart, quiet,
   // fading out; a second and a half after, the stage that fades it in.
@@ -121,6 +145,11 @@ TEST(DemoHoist, TheHoistCarriesThePlayerToTheCartAndSetsHimDownByItsStatements) 
   EXPECT_NEAR(down.hoist.Distance(cartPlace), 0.0f, 1e-3f);
   EXPECT_NEAR(down.player.Distance(cartPlace), 0.0f, 0.05f);
   EXPECT_EQ(down.fade, CObjectFadeManager::kFadingOut);
+  // The drift held, stepped on a key, and still from then on.
+  EXPECT_TRUE(down.driftHeld);
+  EXPECT_NE(down.driftPosition, run[setDown - 1].driftPosition);
+  EXPECT_EQ(run[setDown + 10].driftPosition, down.driftPosition);
+  EXPECT_EQ(run[setDown + 10].deckMatrix, down.deckMatrix);
   EXPECT_NE(printed.find("remove non-existent particle system"), std::string::npos) << printed;
   ASSERT_GT(back, setDown);
   EXPECT_NEAR(run[back].ticks - run[setDown].ticks, 1.5f * kTicksPerSecond, 2.5f);

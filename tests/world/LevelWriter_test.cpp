@@ -571,6 +571,10 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"mesh Slab rock 0 0 0 1 1 1\n", "line 5: texture rock is not in the shapes"},
       {"mesh Slab flor 0 0 0 1 1 1 attach=Muzzle,0,1\n", "line 5: unknown mesh key attach=Muzzle,0,1"},
       {"mesh Slab flor 0 0 0 1 1 1 attach=@zz,0,1,0\n", "line 5: unknown mesh key attach=@zz,0,1,0"},
+      {"mesh Slab flor 0 0 0 1 1 1 drift=1,0\n", "line 5: mesh drift=1,0 needs drift=U,V,SPEED, SPEED above 0"},
+      {"mesh Slab flor 0 0 0 1 1 1 drift=1,0,0\n", "line 5: mesh drift=1,0,0 needs drift=U,V,SPEED"},
+      {"mesh Slab flor 0 0 0 1 1 1 drift=1,nan,2\n", "line 5: mesh drift=1,nan,2 needs drift=U,V,SPEED"},
+      {"mesh Slab flor 0 0 0 1 1 1 drift=1,0,2,4\n", "line 5: mesh drift=1,0,2,4 needs drift=U,V,SPEED"},
       {"room 0 0 flor wall 8\nmesh Guard_Mesh flor 0 0 0 1 1 1\ncharacter Guard flor\njoint JO_root -1 0 0 0\n"
        "hitbox JO_root 1 1 1\n",
        "line 6: asset Guard_Mesh is also a character's asset"},
