@@ -273,11 +273,12 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpe
   EXPECT_EQ(run.levelAfterEnd, ZQ::CRC32::CalcIString("2_2"));
 }
 
-// `make demo` plays 2_1 for 300 frames of its own input, its random generator seeded
-// from the clock: the mission's start, from the tutorial past the checkpoint (out of the
-// guard's sight) into the fire, where the frames run out before he dies, whatever the
-// draws.
-TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsStart) {
+// `make demo` plays 2_1's first minute of its own input, its random generator seeded
+// from the clock: from the tutorial past the checkpoint (out of the guard's sight) into
+// the fire, where he burns to death; back at the checkpoint he shoots the guard dead,
+// which arms the end trigger, and he keeps out of the end trigger's volume till the
+// minute is over, whatever the draws.
+TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
   for (const uint32_t seed : {kestrel::test::kLevelRunSeed, 1u, 0x9E3779B9u}) {
     kestrel::test::StartProgramOnDemoDisc();
     kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
@@ -285,36 +286,93 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsStart) {
     Gameloop_BeginLevel();
     wpad::SetChannelSource(0, &remote);
     Game::s_Game.gameFlow.inPlay = 1;
+    DeathWatcher watcher;
+    EventReceivers::Add(watcher);
     bool tutorialShown = false;
     int checkpointFrame = -1;
     int alarmFrame = -1;
+    int restartFrame = -1;
+    int endFrame = -1;
+    int restarts = 0;
     float shakeMagnitude = 0.0f;
-    float lowestHealth = 100.0f;
-    for (int frame = 0; frame < 300; ++frame) {
+    float lowestHealthBeforeFire = 100.0f;
+    float healthAfterRestart = 0.0f;
+    CVector3 stored, afterRestart;
+    std::string exitState;
+    for (int frame = 0; frame < kestrel::test::kDemoFirstLevelFrames; ++frame) {
+      watcher.frame = frame;
       Gameloop_Update(&g_StaticScreen);
       ++remote.frame;
       const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
       tutorialShown = tutorialShown || (texts != nullptr && texts->IsShowing());
-      if (checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) checkpointFrame = frame;
+      if (checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
+        checkpointFrame = frame;
+        stored = CheckpointMgr::GetSingleton()->GetStoredPlayer()->position;
+      }
       if (alarmFrame < 0 && StateOf("FuelDrumShake") == "Deaf") alarmFrame = frame;
       if (CCamera* camera = CScene::g_scene.GetCamera(0)) {
         shakeMagnitude = std::fmax(shakeMagnitude, camera->GetShaker().GetMagnitude());
       }
       const Player* walker = kestrel::test::LocalPlayerOfPort(0);
-      if (GroundDistance(walker->GetPosition().x, walker->GetPosition().y, kFire) > kVolumeRadius + 0.5f) {
-        lowestHealth = std::fmin(lowestHealth, walker->GetHealth());
+      if (walker == nullptr) {
+        ADD_FAILURE() << seed << ": no player at frame " << frame;
+        break;
+      }
+      if (restartFrame < 0 &&
+          GroundDistance(walker->GetPosition().x, walker->GetPosition().y, kFire) > kVolumeRadius + 0.5f) {
+        lowestHealthBeforeFire = std::fmin(lowestHealthBeforeFire, walker->GetHealth());
+      }
+      exitState = StateOf("MissionExit");
+      if (Game::s_Game.gameFlow.levelFinished && Game::s_Game.gameFlow.restartFromCheckpoint) {
+        // The game loop restarts the level from the checkpoint.
+        ++restarts;
+        Gameloop_RestartLevel();
+        Game::s_Game.gameFlow.inPlay = 1;
+        const Player* back = kestrel::test::LocalPlayerOfPort(0);
+        if (back == nullptr) {
+          ADD_FAILURE() << seed << ": no player after the restart at frame " << frame;
+          break;
+        }
+        if (restartFrame < 0) {
+          restartFrame = frame;
+          afterRestart = back->GetPosition();
+          healthAfterRestart = back->GetHealth();
+        }
+        continue;
+      }
+      if (Game::s_Game.gameFlow.levelFinished || Game::s_Game.gameFlow.changeRequested) {
+        endFrame = frame;
+        break;
       }
     }
-    const Player* player = kestrel::test::LocalPlayerOfPort(0);
-    ASSERT_NE(player, nullptr);
+    EventReceivers::Remove(watcher);
     EXPECT_TRUE(tutorialShown) << seed;
     EXPECT_GT(checkpointFrame, 100) << seed;  // after the shot
     EXPECT_GT(alarmFrame, 170) << seed;
-    EXPECT_EQ(lowestHealth, 100.0f) << seed;  // nobody shot him on his way to the fire
+    EXPECT_EQ(lowestHealthBeforeFire, 100.0f) << seed;  // nobody shot him on his way to the fire
     EXPECT_GT(shakeMagnitude, 0.1f) << seed;
-    EXPECT_LT(GroundDistance(player->GetPosition().x, player->GetPosition().y, kFire), kVolumeRadius) << seed;
+    // He burns to death in the fire and comes back where the checkpoint was stored.
+    ASSERT_GT(restartFrame, alarmFrame) << seed;
+    EXPECT_NEAR(afterRestart.x, stored.x, 0.01f) << seed;
+    EXPECT_NEAR(afterRestart.y, stored.y, 0.01f) << seed;
+    EXPECT_EQ(healthAfterRestart, 100.0f) << seed;
+    // The first death after the restart is the guard's; it arms the end trigger, which
+    // he never enters: the level plays the whole minute.
+    const DeathWatcher::Death* guard = nullptr;
+    for (const DeathWatcher::Death& death : watcher.deaths) {
+      if (death.frame > restartFrame) {
+        guard = &death;
+        break;
+      }
+    }
+    ASSERT_NE(guard, nullptr) << seed;
+    EXPECT_EQ(guard->soldier, "Rifleman1") << seed;
+    EXPECT_EQ(endFrame, -1) << seed;
+    EXPECT_EQ(exitState, "Wait") << seed;
+    const Player* player = kestrel::test::LocalPlayerOfPort(0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(restarts, 1) << seed;
     EXPECT_GT(player->GetHealth(), 0.0f) << seed;
-    EXPECT_FALSE(player->IsDying()) << seed;
     kestrel::test::EndLevelPlayedFromInput();
   }
 }
