@@ -37,6 +37,7 @@
 #include "script/BazookaTrigger.h"
 #include "script/ClassPowerUpTrigger.h"
 #include "script/EffectsPackage.h"
+#include "script/FlagModes.h"
 #include "script/GagTrigger.h"
 #include "script/LogicTriggerClasses.h"
 #include "script/PresentationTriggerClasses.h"
@@ -202,6 +203,7 @@ void InitCORE() {
   ObjectiveElimination::InitClass();
   ObjectiveDeathmatch::InitClass();
   ObjectiveTeamDeathmatch::InitClass();
+  InitFlagModeClasses();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();
   g_StaticScreen.Init(g_pScreen);
