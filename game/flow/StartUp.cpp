@@ -35,6 +35,7 @@
 #include "save/CMemoryCard.h"
 #include "script/BasicTrigger.h"
 #include "script/BazookaTrigger.h"
+#include "script/BombSiteFactory.h"
 #include "script/ClassPowerUpTrigger.h"
 #include "script/EffectsPackage.h"
 #include "script/FlagModes.h"
@@ -204,6 +205,7 @@ void InitCORE() {
   ObjectiveDeathmatch::InitClass();
   ObjectiveTeamDeathmatch::InitClass();
   InitFlagModeClasses();
+  BombSiteFactory::InitClass();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();
   g_StaticScreen.Init(g_pScreen);
