@@ -1,8 +1,9 @@
-// A round of the demo level's bomb site (map variation 5) in a two-player split screen,
+// Rounds of the demo level's bomb site (map variation 5) in a two-player split screen,
 // played with input files: player 0 (the Allies, the bombers) steps into the site and
-// holds the action button until the bomb is armed; the fuse runs out, the bomb goes
-// off, the Allies' only objective is done and the round end starts with the Allies as
-// winners; five seconds later the round is recorded completed. Played twice alike.
+// holds the action button until the bomb is armed. Left alone, the fuse runs out, the
+// bomb goes off, the Allies' only objective is done and the round end starts with the
+// Allies as winners; five seconds later the round is recorded completed. Or player 1
+// (the Axis) defuses it and the round goes on. Each played twice alike.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ constexpr uint8_t kBombSiteVariation = 5;
 struct RoundFrame {
   bool planting = false;
   bool planted = false;
+  bool defusing = false;
   bool armed = false;
   float plantTimer = 0.0f;
   bool roundEnded = false;
@@ -66,7 +68,7 @@ BombSiteStateMachine* TheSite() {
   return nullptr;
 }
 
-Round PlayRound() {
+Round PlayRound(const char* player1Input) {
   Round run;
   const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
   kestrel::host::HostOptions options = before;
@@ -80,7 +82,7 @@ Round PlayRound() {
 
   kestrel::test::FramedInputFile remotes[kPlayers] = {
       kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/bomb_player0_input.txt"),
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt")};
+      kestrel::test::FramedInputFile(player1Input)};
   wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
   MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
@@ -96,6 +98,7 @@ Round PlayRound() {
       const BombSiteStateData& data = site->GetData();
       seen.planting = &site->GetState() == &data.planting;
       seen.planted = site->IsBombInPlantedState();
+      seen.defusing = &site->GetState() == &data.defusing;
       seen.armed = data.armed;
       seen.plantTimer = data.plantTimer;
     }
@@ -122,7 +125,7 @@ Round PlayRound() {
 
 TEST(BombSiteRound, TheAlliesPlantTheBombItGoesOffAndTheyWinTheRoundTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
-  const Round first = PlayRound();
+  const Round first = PlayRound(KESTREL_SOURCE_DIR "/tests/app/still_input.txt");
   ASSERT_EQ(first.frames.size(), static_cast<size_t>(kFrames));
   EXPECT_EQ(first.sites, 1) << "the variation's one bomb site";
 
@@ -144,7 +147,7 @@ TEST(BombSiteRound, TheAlliesPlantTheBombItGoesOffAndTheyWinTheRoundTwiceAlike) 
   EXPECT_TRUE(first.wonHere);
   EXPECT_EQ(first.winningTeamField, 1);
 
-  const Round second = PlayRound();
+  const Round second = PlayRound(KESTREL_SOURCE_DIR "/tests/app/still_input.txt");
   ASSERT_EQ(second.frames.size(), first.frames.size());
   for (int frame = 0; frame < kFrames; ++frame) {
     EXPECT_EQ(second.frames[frame].planting, first.frames[frame].planting) << frame;
@@ -152,6 +155,40 @@ TEST(BombSiteRound, TheAlliesPlantTheBombItGoesOffAndTheyWinTheRoundTwiceAlike) 
     EXPECT_EQ(second.frames[frame].plantTimer, first.frames[frame].plantTimer) << frame;
     EXPECT_EQ(second.frames[frame].roundEnded, first.frames[frame].roundEnded) << frame;
     EXPECT_EQ(second.frames[frame].levelCompleted, first.frames[frame].levelCompleted) << frame;
+  }
+}
+
+// Player 1 (the Axis, the defenders) walks in while the bomb is being planted and,
+// once it is armed, holds the button: the plant timer runs back to 0 at the planting
+// rate, the bomb is disarmed, the site is back to not planted and the round goes on
+// past the time the fuse would have ended it.
+TEST(BombSiteRound, TheAxisDefuseTheArmedBombAndTheRoundGoesOnTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const char* defuser = KESTREL_SOURCE_DIR "/tests/app/bomb_player1_input.txt";
+  const Round first = PlayRound(defuser);
+  ASSERT_EQ(first.frames.size(), static_cast<size_t>(kFrames));
+  int armed = -1, defusing = -1, disarmed = -1;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const RoundFrame& seen = first.frames[frame];
+    if (armed < 0 && seen.armed) armed = frame;
+    if (armed >= 0 && defusing < 0 && seen.defusing) defusing = frame;
+    if (defusing >= 0 && disarmed < 0 && !seen.armed) disarmed = frame;
+    EXPECT_FALSE(seen.roundEnded) << frame;
+  }
+  ASSERT_GT(armed, 0);
+  ASSERT_GE(defusing, 120) << "the button is pressed at frame 120";
+  // 120 ticks of plant run back at two a frame.
+  EXPECT_EQ(disarmed, defusing + 60);
+  EXPECT_FLOAT_EQ(first.frames[disarmed].plantTimer, 0.0f);
+  EXPECT_FALSE(first.frames[disarmed].planted);
+  EXPECT_FALSE(first.wonHere);
+
+  const Round second = PlayRound(defuser);
+  ASSERT_EQ(second.frames.size(), first.frames.size());
+  for (int frame = 0; frame < kFrames; ++frame) {
+    EXPECT_EQ(second.frames[frame].defusing, first.frames[frame].defusing) << frame;
+    EXPECT_EQ(second.frames[frame].armed, first.frames[frame].armed) << frame;
+    EXPECT_EQ(second.frames[frame].plantTimer, first.frames[frame].plantTimer) << frame;
   }
 }
 
