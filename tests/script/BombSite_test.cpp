@@ -15,6 +15,7 @@
 #include "game/SCoreGameSettings.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "script/BombSiteFactory.h"
 #include "script/BombSiteStateMachine.h"
 #include "script/MultiPlayerLevelEnder.h"
@@ -28,6 +29,23 @@ namespace {
 
 using Site = BombSiteStateMachine;
 constexpr int32_t kKey = 0x5100;
+
+// A local player's avatar of a side, which may carry the bomb.
+class Avatar : public SceneNode, public IAvatarContext {
+ public:
+  explicit Avatar(int team) : m_team(team) {}
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
+  bool IsPlayer() const override { return true; }
+  int GetTeamEnum() const override { return m_team; }
+  bool HasBomb() const override { return bomb; }
+  void SetHasBomb(bool has) override { bomb = has; }
+  bool bomb = false;
+
+ private:
+  int m_team;
+};
 
 // Plant 2 s, fuse 20 s, round end 5 s after the win; the Allies bomb.
 BombSiteSettings Settings(bool bombRun = false) {
@@ -207,6 +225,41 @@ TEST_F(BombSite, OnceASiteWonTheOthersStandStill) {
   site_->BeginUpdate(20.0f);
   EXPECT_FLOAT_EQ(Data().plantTimer, 60.0f);
   g_pWinningStateMachine = nullptr;
+}
+
+// The bomb of a bomb run goes to one of the bombers' avatars; with no bomber nobody
+// gets it. Either way the objective becomes bomb run.
+TEST_F(BombSite, TheBombGoesToOneBomberOrToNobody) {
+  struct Case {
+    const char* what;
+    std::vector<int> teams;
+    int bombs;
+  } const cases[] = {
+      {"two bombers and a defender", {1, 2, 1}, 1},
+      {"defenders only", {2, 2}, 0},
+      {"nobody", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScene::g_scene.Reset();
+    std::vector<std::unique_ptr<Avatar>> avatars;
+    for (int team : c.teams) {
+      avatars.push_back(std::make_unique<Avatar>(team));
+      ASSERT_TRUE(CScene::g_scene.AddAvatar(avatars.back().get()));
+    }
+    g_GameSettings.SetMPLevelObjectiveType(0);
+    MakeSite(Settings(true));
+    site_->AssignBombToRandomPlayer();
+    EXPECT_EQ(g_GameSettings.GetMPLevelObjectiveType(), Site::kObjectiveBombRun);
+    int bombs = 0;
+    for (const auto& avatar : avatars) {
+      bombs += avatar->bomb;
+      if (avatar->bomb) EXPECT_EQ(avatar->GetTeamEnum(), 1);
+    }
+    EXPECT_EQ(bombs, c.bombs);
+    site_.reset();
+    CScene::g_scene.Reset();
+  }
 }
 
 TEST_F(BombSite, TheFactoryKeepsSitesByKeyUntilShutdown) {
