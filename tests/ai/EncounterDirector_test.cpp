@@ -54,7 +54,9 @@ class EncounterDirector : public soldier_test::Soldiers {
     Prepare(soldier, team);
     soldier.SetVoiceType(soldier_test::Crc(team == kAllied ? "UK_SGT" : "GE_OFC"));
     soldier.SetPosition(position);
-    if (listed) EXPECT_EQ(EncounterManager::AddSoldier(&soldier), 1);
+    if (listed) {
+      EXPECT_EQ(EncounterManager::AddSoldier(&soldier), 1);
+    }
     return soldier;
   }
   static bool Pending(uint32_t bits) { return (EncounterManager::m_encounterFlags & bits) == bits; }

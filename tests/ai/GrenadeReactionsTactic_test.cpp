@@ -213,7 +213,9 @@ TEST_F(GrenadeReach, AGrenadeWithin3Point5MetresMayBeWalkedToOne3Point6MetresAwa
     MathFunSRandom(SeedThatStays());
     EXPECT_TRUE(GrenadeReactionsTactic::GetInstance()->Eval(&m_agent)) << c.distance;
     EXPECT_EQ(GoesForTheGrenade(), c.goes) << c.distance;
-    if (c.goes) EXPECT_EQ(m_agent.GetRequestWord(1), GrenadeReactionsTactic::kAfterReaction);
+    if (c.goes) {
+      EXPECT_EQ(m_agent.GetRequestWord(1), GrenadeReactionsTactic::kAfterReaction);
+    }
     m_agent.Actions().ClearActionList();
     m_agent.GetRigController().DestroySpecialRigs();
     HotSpotManager::Instance()->Reset();

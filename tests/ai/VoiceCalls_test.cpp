@@ -63,7 +63,9 @@ TEST_F(VoiceCalls, APeriodOfThreeVoicesRequestsOneFourAndSevenAndSwallowsTheRest
     const bool voiced = Voiced(VoiceCall::kReloading, soldier, &result);
     EXPECT_EQ(voiced, request % 3 == 1) << request;
     EXPECT_GT(result, 0) << request;  // voiced or swallowed, the caller counts it said
-    if (!voiced) EXPECT_EQ(result, 1) << request;
+    if (!voiced) {
+      EXPECT_EQ(result, 1) << request;
+    }
   }
   // Another call keeps its own count.
   EXPECT_TRUE(Voiced(VoiceCall::kFireInTheHole, soldier));
