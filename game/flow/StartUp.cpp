@@ -35,8 +35,10 @@
 #include "save/CMemoryCard.h"
 #include "script/BasicTrigger.h"
 #include "script/BazookaTrigger.h"
+#include "script/BombSiteFactory.h"
 #include "script/ClassPowerUpTrigger.h"
 #include "script/EffectsPackage.h"
+#include "script/FlagModes.h"
 #include "script/GagTrigger.h"
 #include "script/LogicTriggerClasses.h"
 #include "script/PresentationTriggerClasses.h"
@@ -202,6 +204,8 @@ void InitCORE() {
   ObjectiveElimination::InitClass();
   ObjectiveDeathmatch::InitClass();
   ObjectiveTeamDeathmatch::InitClass();
+  InitFlagModeClasses();
+  BombSiteFactory::InitClass();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();
   g_StaticScreen.Init(g_pScreen);
