@@ -38,7 +38,7 @@ struct SVehicleData {
   float rearDamageMultiplier = 0.0f;
   uint32_t engineExhaustId = 0;
   uint32_t dustTrailId = 0;
-  char soundAliasHeader[VehicleDataField::kSoundAliasHeaderSize] = {};
+  char soundAliasHeader[VehicleDataField::kSoundAliasHeaderSize + 1] = {};  // always terminated
   float enginePitchMultiplier = 0.0f;
   uint32_t stripId = 0;
 };
