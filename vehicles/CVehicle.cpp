@@ -204,8 +204,18 @@ void CVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   m_soundAliasHeader[sizeof m_soundAliasHeader - 1] = '\0';
   m_engineSound.Reset();
   m_parked = m_associatedTrigger != nullptr && m_associatedTrigger->GetProperty().GetBool(kStartParkedField);
+  // Held where the level start would put it, should the vehicle update before then.
+  SetParkedMatrixFromTrigger();
   if (m_parked) SobSetDrawEnabled(false);
   InitVehicle();
+}
+
+void CVehicle::SetParkedMatrixFromTrigger() {
+  if (m_associatedTrigger == nullptr) return;
+  m_associatedTrigger->GetMatrix(m_parkedMatrix);
+  CVector3 position = m_parkedMatrix.GetPos();
+  position.z -= kParkedDrop;
+  m_parkedMatrix.SetPos(position);
 }
 
 void CVehicle::InitVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour) {
@@ -251,12 +261,7 @@ void CVehicle::UpdateSound() {
 bool CVehicle::HandleEventOrMessage(IEvent& event) {
   const uint32_t id = event.GetUID();
   if (id == ScriptMessage::kLevelStart) {
-    if (m_associatedTrigger != nullptr) {
-      m_associatedTrigger->GetMatrix(m_parkedMatrix);
-      CVector3 position = m_parkedMatrix.GetPos();
-      position.z -= kParkedDrop;
-      m_parkedMatrix.SetPos(position);
-    }
+    SetParkedMatrixFromTrigger();
     // The smart object's own state may answer the level start too.
     SmartObject::Instance::HandleEventOrMessage(event);
     return true;

@@ -184,7 +184,7 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // Messages: let the crew drive, hold it still, kill the vehicle.
   static constexpr uint32_t kMessageMayMove = 0x0454AC1D;
   static constexpr uint32_t kMessageMayNotMove = 0x13A2F2AA;
-  static constexpr uint32_t kMessageKill = 0xBD5A5DA6;
+  static constexpr uint32_t kMessageKill = ScriptMessage::kKill;
   bool IsParked() const { return m_parked; }
   void SetParked(bool parked) { m_parked = parked; }
   bool IsDestroyed() const { return m_destroyed; }
@@ -202,6 +202,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   int32_t GetDeactivationSlot() const { return m_deactivationSlot; }
 
  private:
+  // The placed matrix lowered by kParkedDrop.
+  void SetParkedMatrixFromTrigger();
   void FillPosition(int index, SceneNode& node);
   void ClearPosition(int index);
   // The avatar's controls for a seat kind: locked in a seat, free when leaving.

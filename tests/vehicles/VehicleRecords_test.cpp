@@ -12,6 +12,7 @@
 
 #include "core/VOP.h"
 #include "scene/CScene.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tests/support/RecordTriggers.h"
 #include "tools/writers/LevelStreamWriter.h"
@@ -166,6 +167,34 @@ TEST_F(VehicleRecords, AVehicleWithoutItsBehaviourOrPastItsKindsTypesIsRefused) 
   EXPECT_NE(VehicleFactory::GetWheeledRuntimeData().Find(LevelStreamId("Kubel")), nullptr);
   CScene::g_scene.Reset();
   VehicleFactory::Reset();
+  pool.Shutdown();
+}
+
+// A vehicle placed parked is held 35 below its placed matrix until the reveal, which
+// puts it at the placed matrix itself.
+TEST_F(VehicleRecords, AVehiclePlacedParkedIsRevealedAtItsPlacedMatrix) {
+  Read({{"Panzer", {"sob=PanzerHull", "behaviourId=Heavy"}}});
+  STreadedVehicleBehaviour heavy;
+  heavy.id = LevelStreamId("Heavy");
+  VehicleFactory::AddVehicleBehaviour(heavy);
+  CMatrix placed(true);
+  placed.SetPos(CVector3(5.0f, -7.0f, 1.0f));
+  testsupport::RecordTriggers triggers({{"", "Tank",
+                                         {testsupport::TextField(VehicleFactory::kVehicleTypeField, "Panzer"),
+                                          testsupport::IntField(CVehicle::kStartParkedField, 1)},
+                                         placed}});
+  ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+  GameObjectFactory pool;
+  ASSERT_TRUE(pool.Init("TestVehicles", static_cast<int32_t>(sizeof(CVehicle)), 1, 0.0f));
+  CVehicle* tank = VehicleFactory::CreateVehicle(pool, &triggers[0]);
+  ASSERT_NE(tank, nullptr);
+  EXPECT_TRUE(tank->IsParked());
+  EXPECT_FLOAT_EQ(tank->GetParkedMatrix().GetPos().z, 1.0f - CVehicle::kParkedDrop);
+  SimpleEvent reveal(ScriptMessage::kActivate);
+  tank->HandleEventOrMessage(reveal);
+  EXPECT_FALSE(tank->IsParked());
+  EXPECT_EQ(tank->GetPosition(), CVector3(5.0f, -7.0f, 1.0f));
+  CScene::g_scene.Reset();
   pool.Shutdown();
 }
 
