@@ -17,11 +17,12 @@
 #include "game/LeanStateMachine.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 class TriggerObject;
 
 namespace ObjectiveBeadField {
-constexpr uint32_t kFollowsItsObjective = 0x3543808E;  // bool
+constexpr uint32_t kFollowsItsObjective = PlacedTriggerField::kStartActive;  // bool
 constexpr uint32_t kShowGroups = 0xA3CF4177;           // list: groups that show the bead
 }  // namespace ObjectiveBeadField
 
