@@ -1,9 +1,9 @@
 #pragma once
 // The deathmatch mode (script class "ObjectiveDeathmatch", objective type 1): every
-// player for himself, a point a kill (scored by the settings); the first local player
-// whose round points reach the match's score limit wins the round (two in the same
-// frame: the lower index). A match without a limit ends only on the clock. Main
-// thread.
+// player for himself (the mode makes the match no team game), a point a kill (scored
+// by the settings); the first local player whose round points reach the match's score
+// limit wins the round (two in the same frame: the lower index). A match without a
+// limit ends only on the clock. Main thread.
 
 #include <cstdint>
 

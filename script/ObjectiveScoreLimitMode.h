@@ -41,9 +41,11 @@ class ObjectiveScoreLimitMode : public ObjectiveBaseClass,
 
  protected:
   // The create and destroy callback of a mode class: nothing is made for a placed
-  // object outside the current map variation; a made one records the objective type.
+  // object outside the current map variation; a made one records the objective type
+  // and whether sides score (the kill bookkeeping scores a kill only when the two
+  // agree, so a deathmatch played as a team game would score nothing).
   template <class Mode>
-  static void CreateOrDeleteMode(BSObject* object, bool create, int objectiveType) {
+  static void CreateOrDeleteMode(BSObject* object, bool create, int objectiveType, bool teamGame) {
     if (create && (object == nullptr ||
                    !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
       return;
@@ -51,6 +53,7 @@ class ObjectiveScoreLimitMode : public ObjectiveBaseClass,
     CreateOrDelete<Mode>(object, create, s_state_Inactive, Mode::kClassId);
     if (create && Of<Mode>(object, Mode::kClassId) != nullptr) {
       g_GameSettings.SetMPLevelObjectiveType(objectiveType);
+      g_GameSettings.SetMultiplayerTeamGame(teamGame);
     }
   }
 

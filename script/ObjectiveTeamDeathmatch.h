@@ -1,8 +1,9 @@
 #pragma once
 // The team deathmatch mode (script class "ObjectiveTeamDeathmatch", objective type 2):
-// a point a kill for the killer's side (scored by the settings); the first side whose
-// round team score reaches the match's score limit wins the round (both in the same
-// frame: the Allies). A match without a limit ends only on the clock. Main thread.
+// a team game (the mode makes it one), a point a kill for the killer's side (scored
+// by the settings); the first side whose round team score reaches the match's score
+// limit wins the round (both in the same frame: the Allies). A match without a limit
+// ends only on the clock. Main thread.
 
 #include <cstdint>
 
