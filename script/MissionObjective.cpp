@@ -10,6 +10,7 @@
 #include "objects/ObjectSteps.h"
 #include "player/PlayerObjectives.h"
 #include "script/ObjectiveBead.h"
+#include "script/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
@@ -178,8 +179,8 @@ void MissionObjective::SubObjectivesIncrement() {
   const char* progress = m_messages[Field::kProgressFormat] != 0
                              ? System::StringTable::FormatLocalizedString(m_messages[Field::kProgressFormat], left)
                              : nullptr;
-  const kestrel::game::Services& services = kestrel::game::g_services;
-  if (progress != nullptr && services.hudTextMessage != nullptr) services.hudTextMessage(progress, 0);
+  const kestrel::script::Steps& steps = kestrel::script::g_steps;
+  if (progress != nullptr && steps.updateObjectiveLine != nullptr) steps.updateObjectiveLine(m_objectiveIndex, progress);
 }
 
 // ---------------------------------------------------------------- activation
@@ -201,7 +202,11 @@ void MissionObjective::DisplayObjectiveText(uint32_t messageId) const {
     if (prompt != nullptr && services.hudTextMessage != nullptr) services.hudTextMessage(prompt, 0);
     return;
   }
-  if (TextOf(m_messages[Field::kActivationText]) != nullptr) Notify(m_messages[Field::kActivationText]);
+  const char* text = TextOf(m_messages[Field::kActivationText]);
+  if (text == nullptr) return;
+  Notify(m_messages[Field::kActivationText]);
+  const kestrel::script::Steps& steps = kestrel::script::g_steps;
+  if (steps.addObjectiveLine != nullptr) steps.addObjectiveLine(m_objectiveIndex, text);
 }
 
 // ---------------------------------------------------------------- completion
@@ -216,6 +221,9 @@ void MissionObjective::CompleteObjective(bool success) {
     if (bead != nullptr) RemoveCompassBead(bead);
   }
   if (success) {
+    if (kestrel::script::g_steps.completeObjectiveLine != nullptr) {
+      kestrel::script::g_steps.completeObjectiveLine(m_objectiveIndex);
+    }
     PlayerObjectives::Instance()->SetObjectiveStatus(m_objectiveIndex, true);
     if (!m_primary && !m_thirdKind && !g_GameSettings.IsMultiplayer()) g_GameSettings.NotifyStatAndRally(0, 4, 0, 1);
   }
@@ -356,8 +364,8 @@ void MissionObjective::SaveState() {
   g_GameSettings.SerializeValue(subObjectives, 32);
   bool completed = m_completedSuccessfully;
   g_GameSettings.SerializeValue(completed);
-  // The display keeps no objectives overlay: no line position.
-  unsigned linePosition = 0xFFFFFFFFu;
+  const kestrel::script::Steps& steps = kestrel::script::g_steps;
+  int linePosition = steps.objectiveLineSlot != nullptr ? steps.objectiveLineSlot(m_objectiveIndex) : -1;
   g_GameSettings.SerializeValue(linePosition, 32);
 }
 
@@ -388,7 +396,7 @@ void MissionObjective::ReadCheckpoint() {
   g_GameSettings.SerializeValue(subObjectives, 32);
   bool completed = false;
   g_GameSettings.SerializeValue(completed);
-  unsigned linePosition = 0;
+  int linePosition = -1;
   g_GameSettings.SerializeValue(linePosition, 32);
 
   const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
@@ -404,6 +412,12 @@ void MissionObjective::ReadCheckpoint() {
   m_completedSuccessfully = completed;
   if (saved == &s_state_Active) AddCompassBead();
   if (saved == &s_state_Complete) PlayerObjectives::Instance()->SetObjectiveStatus(m_objectiveIndex, completed);
+  // The overlay's line comes back at its slot, complete when the objective is.
+  const char* text = TextOf(m_messages[Field::kActivationText]);
+  const kestrel::script::Steps& steps = kestrel::script::g_steps;
+  if ((saved != &s_state_Active && saved != &s_state_Complete) || text == nullptr || linePosition == -1) return;
+  if (steps.addObjectiveLineAt != nullptr) steps.addObjectiveLineAt(m_objectiveIndex, text, linePosition);
+  if (saved == &s_state_Complete && steps.completeObjectiveLine != nullptr) steps.completeObjectiveLine(m_objectiveIndex);
 }
 
 ICheckpointable* MissionObjective::FindByTriggerIndex(int32_t index) {

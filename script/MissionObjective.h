@@ -3,12 +3,13 @@
 // start it takes its entry in the player's objective list (player/PlayerObjectives.h)
 // and gathers the placed objects that carry its compass beads; once activated (at once
 // when its record says so, else by event 2 or the activate message) it shows its entry,
-// puts its beads on the active display's compass, notifies its activation text and
-// sends its activation messages; the completed or failed message ends it: the entry is
-// marked, the beads taken off, the success or failure messages sent, and a failed
-// primary objective fails the mission (the level restarts from its checkpoint). Other
-// objects report sub-objectives by the counter's messages. Checkpoints keep its state.
-// Main thread only.
+// puts its beads on the active display's compass, notifies its activation text, adds
+// it as a line of the display's objectives overlay and sends its activation messages;
+// the completed or failed message ends it: the entry and the line are marked, the
+// beads taken off, the success or failure messages sent, and a failed primary
+// objective fails the mission (the level restarts from its checkpoint). Other objects
+// report sub-objectives by the counter's messages (the line shows the progress).
+// Checkpoints keep its state and its line's slot. Main thread only.
 //
 // States: "Inactive", "Ready", "Active" and the final "Complete".
 
@@ -19,13 +20,14 @@
 #include "game/LeanStateMachine.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 class TriggerObject;
 
 namespace MissionObjectiveField {
 constexpr uint32_t kPrimary = 0xDDE7592C;          // bool
 constexpr uint32_t kThirdKind = 0x788F282B;        // bool: the third objective kind
-constexpr uint32_t kActivateAtOnce = 0x3543808E;   // bool: active right after set-up
+constexpr uint32_t kActivateAtOnce = PlacedTriggerField::kStartActive;  // bool: active right after set-up
 // Text fields 0 to 5: objective text (the list's entry), activation text, unused,
 // failure text, progress format (its placeholder the sub-objectives left), prompt.
 constexpr uint32_t kMessages[] = {0x59E4DAC6, 0x96B10DE5, 0xC911F410, 0x9107CE09, 0xE1B13194, 0x340EDB3F};

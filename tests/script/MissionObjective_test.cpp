@@ -8,10 +8,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/CRC32.h"
+#include "core/Registry.h"
+#include "core/StringTable.h"
 #include "game/Services.h"
 #include "objects/ObjectSteps.h"
 #include "player/PlayerObjectives.h"
 #include "script/ObjectiveBead.h"
+#include "script/ScriptSteps.h"
 #include "tests/script/LogicTriggerFixture.h"
 
 namespace logic_trigger_test {
@@ -32,10 +36,27 @@ struct FakeCompass {
 FakeCompass g_compass;
 std::vector<std::pair<bool, bool>> g_finishedLevels;
 
+// The active display's objectives overlay as the script steps reach it: each line's
+// objective index, text and complete mark, by slot.
+struct OverlayLine {
+  int index = 0;
+  std::string text;
+  bool complete = false;
+};
+std::vector<OverlayLine> g_overlay;
+int32_t SlotOf(int index) {
+  for (size_t slot = 0; slot < g_overlay.size(); ++slot) {
+    if (g_overlay[slot].index == index) return static_cast<int32_t>(slot);
+  }
+  return -1;
+}
+
 class MissionObjectiveTest : public LogicTriggerTest {
  protected:
   void SetUp() override {
     LogicTriggerTest::SetUp();
+    System::Registry::Manager::InitClass();
+    System::StringTable::RemoveAll(System::StringTable::kGameLevelTable);
     MissionObjective::InitClass();
     ObjectiveBead::InitClass();
     PlayerObjectives::Instance()->Reset();
@@ -54,11 +75,31 @@ class MissionObjectiveTest : public LogicTriggerTest {
     kestrel::game::g_services.finishLevel = [](bool success, bool restore) {
       g_finishedLevels.emplace_back(success, restore);
     };
+    savedScript_ = kestrel::script::g_steps;
+    g_overlay.clear();
+    kestrel::script::Steps& script = kestrel::script::g_steps;
+    script.addObjectiveLine = [](int index, const char* text) {
+      g_overlay.push_back({index, text, false});
+      return true;
+    };
+    script.addObjectiveLineAt = [](int index, const char* text, int32_t slot) {
+      if (slot >= static_cast<int32_t>(g_overlay.size())) g_overlay.resize(static_cast<size_t>(slot) + 1);
+      g_overlay[static_cast<size_t>(slot)] = {index, text, false};
+    };
+    script.updateObjectiveLine = [](int index, const char* text) {
+      if (SlotOf(index) >= 0) g_overlay[static_cast<size_t>(SlotOf(index))].text = text;
+    };
+    script.completeObjectiveLine = [](int index) {
+      if (SlotOf(index) >= 0) g_overlay[static_cast<size_t>(SlotOf(index))].complete = true;
+    };
+    script.objectiveLineSlot = SlotOf;
   }
   void TearDown() override {
     objects_.Unload();
     kestrel::objects::g_steps = savedObjects_;
     kestrel::game::g_services = savedServices_;
+    kestrel::script::g_steps = savedScript_;
+    System::StringTable::RemoveAll(System::StringTable::kGameLevelTable);
     PlayerObjectives::Instance()->Reset();
     LogicTriggerTest::TearDown();
   }
@@ -70,6 +111,7 @@ class MissionObjectiveTest : public LogicTriggerTest {
 
   kestrel::objects::Steps savedObjects_;
   kestrel::game::Services savedServices_;
+  kestrel::script::Steps savedScript_;
 };
 
 // An objective of group 0x0B7E (no group the listener hears) sending its success, failure, primary-success and
@@ -255,6 +297,31 @@ TEST_F(MissionObjectiveTest, ACheckpointBringsBackObjectivesAndBeadsAsStored) {
   EXPECT_FALSE(PlayerObjectives::Instance()->GetObjectiveStatus(Objective(1)->GetObjectiveIndex()));
   EXPECT_EQ(Objective(1)->GetBead(0), GetTrigger(2));
   EXPECT_EQ(g_compass.Count(GetTrigger(2)), 1);
+}
+
+TEST_F(MissionObjectiveTest, ItsOverlayLineIsAddedOnActivationMarkedOnSuccessAndBroughtBackAtItsSlot) {
+  // Texts the level's string table does not hold give no line: the test's own.
+  ASSERT_TRUE(System::StringTable::AddCopy(ZQ::CRC32::CalcString("TestGiven"), "Hold the bridge", System::StringTable::kGameLevelTable));
+  Place({ObjectiveLine("First", "0x3543808E=int:1 0x96B10DE5=text:TestGiven"),
+         ObjectiveLine("Second", "0x96B10DE5=text:TestGiven"), ObjectiveLine("Silent", "")});
+  Fire(1, ScriptEvent::kArm);
+  Fire(2, ScriptEvent::kArm);  // no activation text: no line
+  ASSERT_EQ(g_overlay.size(), 2u);
+  EXPECT_EQ(g_overlay[0].index, Objective(0)->GetObjectiveIndex());
+  EXPECT_EQ(g_overlay[1].index, Objective(1)->GetObjectiveIndex());
+  EXPECT_EQ(g_overlay[1].text, "Hold the bridge");
+  BSObjectTriggerEvent(Object(1), static_cast<int>(ScriptMessage::kObjectiveCompleted), nullptr, nullptr);
+  EXPECT_TRUE(g_overlay[1].complete);
+  EXPECT_FALSE(g_overlay[0].complete);
+  Checkpoints().StoreCheckpoint();
+  g_overlay.clear();
+  PlayerObjectives::Instance()->Reset();
+  MakeScriptObjects();  // made afresh: the first adds its line again at activation
+  ASSERT_EQ(Checkpoints().RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  ASSERT_EQ(g_overlay.size(), 2u);
+  EXPECT_EQ(g_overlay[1].index, Objective(1)->GetObjectiveIndex());
+  EXPECT_TRUE(g_overlay[1].complete);
+  EXPECT_FALSE(g_overlay[0].complete);
 }
 
 }  // namespace
