@@ -261,17 +261,26 @@ TEST_F(MissionObjectiveTest, APlayerInItsVolumeShowsABeadWhoseObjectiveDoesNotAc
   EXPECT_TRUE(g_compass.beads.empty());
 }
 
-TEST_F(MissionObjectiveTest, SubObjectivesAreCountedInItsEntry) {
-  Place({ObjectiveLine("O", "0x3543808E=int:1")});
-  MessageWithData(ScriptMessage::kCounterTarget, 0x0B7E, 3);
+TEST_F(MissionObjectiveTest, SubObjectivesAreCountedAndTheLineShowsHowManyAreLeftUntilTheLast) {
+  ASSERT_TRUE(System::StringTable::AddCopy(ZQ::CRC32::CalcString("TestGiven"), "Take the farms",
+                                           System::StringTable::kGameLevelTable));
+  ASSERT_TRUE(System::StringTable::AddCopy(ZQ::CRC32::CalcString("TestLeft"), "%1 farms left",
+                                           System::StringTable::kGameLevelTable));
+  // A counter of the objective's group answers its request with the target of three.
+  Place({ObjectiveLine("O", "0x3543808E=int:1 0x96B10DE5=text:TestGiven 0xE1B13194=text:TestLeft"),
+         "Farms Counter Group=list:0x0B7E 0x3543808E=int:1 0x52B9821B=int:3"});
   EXPECT_EQ(Objective(0)->GetNumSubObjectives(), 3);
-  // The entry was made before the count came: it counts against its own total.
+  ASSERT_EQ(g_overlay.size(), 1u);
   const int index = Objective(0)->GetObjectiveIndex();
-  Message(ScriptMessage::kCounterIncremented, 0x0B7E);
+  const char* expected[] = {"2 farms left", "1 farms left", "1 farms left"};  // the last shows nothing new
+  for (int done = 1; done <= 3; ++done) {
+    Message(ScriptMessage::kCounterIncremented, 0x0B7E);
+    EXPECT_EQ(g_overlay[0].text, expected[done - 1]) << done;
+  }
   int total = 0;
   int completed = 0;
   PlayerObjectives::Instance()->GetSubObjectiveStatus(index, &total, &completed);
-  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(completed, 3);
 }
 
 TEST_F(MissionObjectiveTest, ACheckpointBringsBackObjectivesAndBeadsAsStored) {
