@@ -32,6 +32,7 @@
 #include "objects/ISoldierParachute.h"
 #include "render/CObjectFadeManager.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "effects/CSpriteRenderNode.h"
 #include "scene/ISubject.h"
 
@@ -84,9 +85,9 @@ class CSoldierObject : public CAnimObject,
   // The event whose data is a parachute smart object to hang from the soldier.
   static constexpr uint32_t kAttachParachuteEvent = 0x4751B0A5;
   // Objective beads: add one of the kind the event's data word addresses (a 32-bit
-  // big-endian kind), or remove the soldier's beads.
+  // big-endian kind), or remove the soldier's beads (an objective bead's hide message).
   static constexpr uint32_t kAddObjectiveBeadEvent = 0xD1149B74;
-  static constexpr uint32_t kRemoveObjectiveBeadEvent = 0xE3426A98;
+  static constexpr uint32_t kRemoveObjectiveBeadEvent = ScriptMessage::kHideObjectiveBead;
   // Compass bead kinds of an Axis soldier and of any other.
   static constexpr int32_t kAxisBead = 11;
   static constexpr int32_t kOtherBead = 12;

@@ -142,6 +142,45 @@ void UnmarkOnCompass(CCamera& camera, uint32_t number) {
   if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetCompass()->RemoveCompassBead(hud::Compass::NumberedBeadId(number));
 }
 
+hud::HudObjectivesOverlay* ActiveOverlay() {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  return hud != nullptr ? &hud->GetObjectivesOverlay() : nullptr;
+}
+
+bool AddObjectiveLine(int index, const char* text) {
+  hud::HudObjectivesOverlay* overlay = ActiveOverlay();
+  return overlay != nullptr && overlay->AddObjectiveText(index, text);
+}
+
+void AddObjectiveLineAt(int index, const char* text, int32_t slot) {
+  if (hud::HudObjectivesOverlay* overlay = ActiveOverlay()) overlay->AddObjectiveTextFromCheckpoint(index, text, slot);
+}
+
+void UpdateObjectiveLine(int index, const char* text) {
+  if (hud::HudObjectivesOverlay* overlay = ActiveOverlay()) overlay->UpdateObjectiveText(index, text);
+}
+
+void CompleteObjectiveLine(int index) {
+  if (hud::HudObjectivesOverlay* overlay = ActiveOverlay()) overlay->CompleteObjective(index);
+}
+
+int32_t ObjectiveLineSlot(int index) {
+  const hud::HudObjectivesOverlay* overlay = ActiveOverlay();
+  return overlay != nullptr ? overlay->GetTextBufferPosition(index) : hud::HudObjectivesOverlay::kNoLine;
+}
+
+void ShowObjectiveTimer(CCamera& camera, bool visible) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetObjectiveTimer().SetVisibility(visible);
+}
+
+void SetObjectiveTimerTicks(CCamera& camera, float ticks) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetObjectiveTimer().SetNumTicks(ticks);
+}
+
+void SetObjectiveTimerColour(CCamera& camera, const CColor& colour) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetObjectiveTimer().SetColour(colour);
+}
+
 void AllowTutorialTexts() {
   if (TutorialTextManager* texts = TutorialTextManager::GetSingleton()) texts->SetDisabled(false);
 }
@@ -316,6 +355,7 @@ void FillPlayerHudSteps() {
 
 void FillScriptSteps() {
   kestrel::script::Steps& script = kestrel::script::g_steps;
+  script.newPlayerCamera = []() -> CCamera* { return new CHudCamera; };
   script.markOnCompass = MarkOnCompass;
   script.unmarkOnCompass = UnmarkOnCompass;
   script.showCameraMessage = ShowCameraMessage;
@@ -323,6 +363,14 @@ void FillScriptSteps() {
   script.showAllPlayersMessage = TextMessageHandler::AddAllPlayersMessage;
   script.allowTutorialTexts = AllowTutorialTexts;
   script.showTutorialText = ShowTutorialText;
+  script.addObjectiveLine = AddObjectiveLine;
+  script.addObjectiveLineAt = AddObjectiveLineAt;
+  script.updateObjectiveLine = UpdateObjectiveLine;
+  script.completeObjectiveLine = CompleteObjectiveLine;
+  script.objectiveLineSlot = ObjectiveLineSlot;
+  script.showObjectiveTimer = ShowObjectiveTimer;
+  script.setObjectiveTimerTicks = SetObjectiveTimerTicks;
+  script.setObjectiveTimerColour = SetObjectiveTimerColour;
 }
 
 void FillObjectSteps() {

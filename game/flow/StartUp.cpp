@@ -43,6 +43,8 @@
 #include "script/LogicTriggerClasses.h"
 #include "script/PresentationTriggerClasses.h"
 #include "script/MapCycle.h"
+#include "script/MissionObjective.h"
+#include "script/ObjectiveBead.h"
 #include "script/ObjectiveDeathmatch.h"
 #include "script/ObjectiveElimination.h"
 #include "script/ObjectiveTeamDeathmatch.h"
@@ -202,6 +204,8 @@ void InitCORE() {
   BazookaTrigger::InitClass();
   ClassPowerUpTrigger::InitClass();
   ObjectiveElimination::InitClass();
+  MissionObjective::InitClass();
+  ObjectiveBead::InitClass();
   ObjectiveDeathmatch::InitClass();
   ObjectiveTeamDeathmatch::InitClass();
   InitFlagModeClasses();

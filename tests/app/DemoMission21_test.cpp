@@ -4,9 +4,11 @@
 // sets off the alarm (the fuel drum's blast shakes his view, the doorway closes to the
 // soldiers' path searches) and he burns to death there; the level restarts from the
 // checkpoint with every trigger as it was stored; he shoots the guard dead, whose death
-// the kill relay passes on to the tally, whose target arms the end-of-level trigger;
-// walking into it ends the level in success and the level flow moves on to level 2_2.
-// Two runs give the same frames.
+// the kill relay passes on to the tally, whose target completes the first objective
+// (shoot the guard), given at the start, and so gives the second (make for the marker),
+// whose objective bead shows on the compass; walking into the marker completes it, and
+// its success ends the level: the level flow moves on to level 2_2. Two runs give the
+// same frames.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,8 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "player/PlayerObjectives.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
 #include "ui/TutorialTextManager.h"
 
@@ -99,6 +103,9 @@ class DeathWatcher : public IEventReceiver {
 struct Frame {
   float x = 0.0f, y = 0.0f, health = 0.0f;
   std::string checkpoint, alarm, door, shake, exit;
+  std::string guardObjective, exitObjective;  // the two mission objectives' states
+  bool guardDone = false, exitDone = false;   // their entries in the objective list
+  bool exitBeadShown = false;                 // the marker's bead on the active compass
   int tally = 0;
   bool tutorialShowing = false;
   float shakeMagnitude = 0.0f;
@@ -148,6 +155,13 @@ MissionRun PlayTheMission() {
     seen.door = StateOf("FireDoor");
     seen.shake = StateOf("FuelDrumShake");
     seen.exit = StateOf("MissionExit");
+    seen.guardObjective = StateOf("GuardObjective");
+    seen.exitObjective = StateOf("ExitObjective");
+    seen.guardDone = PlayerObjectives::Instance()->GetObjectiveStatus(1);
+    seen.exitDone = PlayerObjectives::Instance()->GetObjectiveStatus(2);
+    CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+    const BSObject* bead = ObjectNamed("ExitBead");
+    seen.exitBeadShown = hud != nullptr && bead != nullptr && hud->GetCompass()->FindBead(bead->GetTrigger()) != nullptr;
     const Counter* tally = Counter::Of(ObjectNamed("KillTally"));
     seen.tally = tally != nullptr ? tally->GetCount() : -1;
     const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
@@ -201,11 +215,15 @@ int FirstChange(const std::vector<Frame>& frames, int from, Field field) {
   return -1;
 }
 
-TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpensTheEnd) {
+TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlayedToItsObjectives) {
   const MissionRun run = PlayTheMission();
   ASSERT_GT(run.frames.size(), 10u);
   // The player starts inside the tutorial's volume: its pop-up shows from the start.
   EXPECT_TRUE(run.frames[2].tutorialShowing);
+  // The first objective is given at the start; the second waits for it.
+  EXPECT_EQ(run.frames[2].guardObjective, "Active");
+  EXPECT_EQ(run.frames[2].exitObjective, "Ready");
+  EXPECT_FALSE(run.frames[2].exitBeadShown);
 
   // The checkpoint is stored as the player walks into its trigger's volume; the fire's
   // alarm has not sounded, the end trigger is not armed.
@@ -250,7 +268,8 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpe
   EXPECT_FALSE(run.frames[run.deathFrame + 1].tutorialShowing);
 
   // The first death after the restart is the guard's, shot by the player: the relay
-  // passes it on, the tally reaches its target of one and arms the end trigger.
+  // passes it on, the tally reaches its target of one and completes the first
+  // objective, whose success gives the second: its bead shows on the compass.
   const DeathWatcher::Death* guard = nullptr;
   for (const DeathWatcher::Death& death : run.deaths) {
     if (death.frame > run.deathFrame) {
@@ -260,13 +279,24 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpe
   }
   ASSERT_NE(guard, nullptr);
   EXPECT_EQ(guard->soldier, "Rifleman1");
-  const int armed = FirstChange(run.frames, run.deathFrame + 1, [](const Frame& f) { return f.exit; });
-  EXPECT_EQ(armed, guard->frame);
-  EXPECT_EQ(run.frames[armed].exit, "Wait");
-  EXPECT_EQ(run.frames[armed].tally, 0);  // the count starts again once the target is met
+  const int given = FirstChange(run.frames, run.deathFrame + 1, [](const Frame& f) { return f.exitObjective; });
+  EXPECT_EQ(given, guard->frame);
+  const Frame& atGuardsDeath = run.frames[given];
+  EXPECT_EQ(atGuardsDeath.guardObjective, "Complete");
+  EXPECT_TRUE(atGuardsDeath.guardDone);
+  EXPECT_EQ(atGuardsDeath.exitObjective, "Active");
+  EXPECT_FALSE(atGuardsDeath.exitDone);
+  EXPECT_TRUE(atGuardsDeath.exitBeadShown);
+  EXPECT_EQ(atGuardsDeath.exit, "Inactive");  // only the last objective ends the level
+  EXPECT_EQ(atGuardsDeath.tally, 0);          // the count starts again once the target is met
 
-  // He walks into the end trigger: the level ends in success and 2_2 comes next.
-  ASSERT_GT(run.endFrame, armed);
+  // He walks into the marker: the second objective is complete, its bead gone, and
+  // its success ends the level in success; 2_2 comes next.
+  ASSERT_GT(run.endFrame, given);
+  EXPECT_EQ(run.frames[run.endFrame].exitObjective, "Complete");
+  EXPECT_TRUE(run.frames[run.endFrame].exitDone);
+  EXPECT_FALSE(run.frames[run.endFrame].exitBeadShown);
+  EXPECT_EQ(run.frames[run.endFrame - 1].exitObjective, "Active");
   EXPECT_EQ(run.frames[run.endFrame].exit, "EndLevel");
   EXPECT_LE(GroundDistance(run.frames[run.endFrame].x, run.frames[run.endFrame].y, kExit), kVolumeRadius + 0.3f);
   EXPECT_TRUE(run.completed);
