@@ -1,5 +1,8 @@
 #include "vehicles/VehicleFactory.h"
 
+#include <cmath>
+
+#include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "core/Print.h"
 #include "core/ProgramObject.h"
 #include "scene/CScene.h"
@@ -83,6 +86,22 @@ void VehicleFactory::WheeledVehicleCreationCallback(TriggerObject* trigger) { Cr
 
 void VehicleFactory::TreadedVehicleCreationCallback(TriggerObject* trigger) { CreateVehicle(GetTreadedPool(), trigger); }
 
+namespace {
+
+// A size that is no positive finite number gives the box no extent on that axis.
+float HalfOf(float size) { return std::isfinite(size) && size > 0.0f ? 0.5f * size : 0.0f; }
+
+CVector3 BoxHalfExtents(const ResourceManager::SVehicleData& data) {
+  return CVector3(HalfOf(data.collisionBoxSize[0]), HalfOf(data.collisionBoxSize[1]), HalfOf(data.collisionBoxSize[2]));
+}
+
+CVector3 BoxOffset(const ResourceManager::SVehicleData& data) {
+  CVector3 offset(data.collisionBoxOffset[0], data.collisionBoxOffset[1], data.collisionBoxOffset[2]);
+  return std::isfinite(offset.x) && std::isfinite(offset.y) && std::isfinite(offset.z) ? offset : CVector3(0, 0, 0);
+}
+
+}  // namespace
+
 CVehicle* VehicleFactory::CreateVehicle(GameObjectFactory& pool, TriggerObject* trigger) {
   if (trigger == nullptr) return nullptr;
   const uint32_t key = trigger->GetCRC(kVehicleTypeField);
@@ -108,5 +127,8 @@ CVehicle* VehicleFactory::CreateVehicle(GameObjectFactory& pool, TriggerObject* 
   vehicle->SetTMLocalToWorld(placement);
   vehicle->Initialize(data->sobId, trigger, -1);
   vehicle->InitVehicle();
+  // Walkers steer round the vehicle's box (its record gives the box's whole size).
+  AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::RegisterVehicle(
+      vehicle, BoxHalfExtents(*data), BoxOffset(*data));
   return vehicle;
 }
