@@ -11,6 +11,7 @@
 #include "ai/StandAndFireICSTactic.h"
 #include "ai/StayOnMMGTactic.h"
 #include "ai/VanishOnArrivalTactic.h"
+#include "ai/VehicleSOBTactic.h"
 
 namespace AI::Creative {
 namespace {
@@ -29,6 +30,8 @@ class ManagerPrivate final : public Manager {
         return FixedFireIdleTactic::GetInstance();
       case VanishOnArrivalTactic::kRegistryKey:
         return VanishOnArrivalTactic::GetInstance();
+      case VehicleSOBTactic::kRegistryKey:
+        return VehicleSOBTactic::GetInstance();
       case DeathFromAboveTactic::kRegistryKey:
         return DeathFromAboveTactic::GetInstance();
       case LowResolutionAmbientICS::kRegistryKey:

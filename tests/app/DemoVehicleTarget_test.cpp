@@ -127,14 +127,14 @@ TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChoose
     }
   }
   EXPECT_TRUE(riflemanFought) << "the rifleman never chose the tank";
-  // The crew drives legs to its post from its squad's first update on, and turns its
-  // hull machine gun on the rifleman beside a leg once it has chosen him.
+  // The crew drives legs toward its post, 10 south, from its squad's first update on,
+  // and turns its hull machine gun on the rifleman beside a leg once it has chosen him.
   bool drove = false;
   bool gunBeside = false;
   for (const Frame& frame : first) {
     if (frame.firstAction == CVehicleMotionAction::kType) {
       drove = true;
-      EXPECT_EQ(frame.moveTo, CVector3(-130.0f, 40.0f, 0.0f));
+      EXPECT_EQ(frame.moveTo, CVector3(-130.0f, 30.0f, 0.0f));
     }
     gunBeside = gunBeside || frame.linkedAction == CVehicleMachineGunFireAction::kType;
   }
