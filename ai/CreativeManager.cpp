@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "ai/AirDropCharacterTactic.h"
+#include "ai/AirDropTactic.h"
 #include "ai/AnimationTactic.h"
 #include "ai/DeathFromAboveTactic.h"
 #include "ai/DistanceBasedLocomotionICSTactic.h"
@@ -32,6 +34,10 @@ class ManagerPrivate final : public Manager {
         return VanishOnArrivalTactic::GetInstance();
       case VehicleSOBTactic::kRegistryKey:
         return VehicleSOBTactic::GetInstance();
+      case AirDropTactic::kRegistryKey:
+        return AirDropTactic::GetInstance();
+      case AirDropCharacterTactic::kRegistryKey:
+        return AirDropCharacterTactic::GetInstance();
       case DeathFromAboveTactic::kRegistryKey:
         return DeathFromAboveTactic::GetInstance();
       case LowResolutionAmbientICS::kRegistryKey:

@@ -1,15 +1,11 @@
 #include "ai/VehicleSOBTactic.h"
 
-#include <memory>
 #include <new>
 
 #include "ai/AIActionList.h"
-#include "ai/CStationaryAction.h"
-#include "ai/IRigCollection.h"
 #include "ai/IRigInstance.h"
+#include "ai/PassengerSteps.h"
 #include "ai/SoldierAI.h"
-#include "objects/CSoldierObject.h"
-#include "scene/CScene.h"
 #include "scene/SceneNode.h"
 
 namespace AI::Creative {
@@ -24,18 +20,8 @@ static_assert(VehicleSOBTactic::kRegistryKey == 0x43B080F4u);
 alignas(VehicleSOBTactic) unsigned char s_storage[sizeof(VehicleSOBTactic)];
 VehicleSOBTactic* s_instance = nullptr;
 
-// A seat row longer than this is taken as broken (a loop of neighbour links).
-constexpr int kMaxSeatsInRow = 64;
-
-void HideWeapon(SoldierAI* soldier) {
-  SceneNode* node = soldier->GetGameObject();
-  if (CSoldierObject* body = node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr) body->HideWeapon(true);
-}
-
 void WriteRequest(SoldierAI* soldier, uint32_t state) {
-  soldier->SetRequestWord(0, VehicleSOBTactic::kRegistryKey);
-  soldier->SetRequestWord(1, state);
-  soldier->SetRequestByte(0);
+  PassengerSteps::WriteRequest(soldier, VehicleSOBTactic::kRegistryKey, state);
 }
 
 }  // namespace
@@ -47,23 +33,15 @@ VehicleSOBTactic* VehicleSOBTactic::GetInstance() {
 
 bool VehicleSOBTactic::SelectRig(SoldierAI* soldier, IRigInstance*& seat) {
   seat = nullptr;
-  const SceneNode* body = soldier != nullptr ? soldier->GetGameObject() : nullptr;
-  const SceneNode* parent = body != nullptr ? body->GetParent() : nullptr;
-  if (parent == nullptr || parent == &CScene::g_scene.GetRoot()) return false;
-  const IRigCollection* rigs = parent->GetRigCollection();
-  if (rigs == nullptr) return false;
-  IRigInstance* row = nullptr;
-  for (IRigInstance* rig = rigs->GetFirstRig(); rig != nullptr && row == nullptr; rig = rigs->GetNextRig(rig)) {
-    if (rig->GetType() == kSeatRigType) row = rig;
-  }
+  IRigInstance* row = PassengerSteps::FirstRigOfType(PassengerSteps::RigsHeRides(soldier), kSeatRigType, false);
   if (row == nullptr) return false;
   int steps = 0;
   while (IRigInstance* behind = row->GetNeighbor(IRigInstance::kRightNeighbor)) {
-    if (++steps > kMaxSeatsInRow) return false;
+    if (++steps > PassengerSteps::kMaxRowLength) return false;
     row = behind;
   }
   while (row != nullptr && row->GetLockedBy() != nullptr) {
-    if (++steps > 2 * kMaxSeatsInRow) return false;
+    if (++steps > 2 * PassengerSteps::kMaxRowLength) return false;
     row = row->GetNeighbor(IRigInstance::kLeftNeighbor);
   }
   seat = row;
@@ -71,10 +49,7 @@ bool VehicleSOBTactic::SelectRig(SoldierAI* soldier, IRigInstance*& seat) {
 }
 
 bool VehicleSOBTactic::QueueStep(SoldierAI* soldier, IRigInstance* seat, uint32_t step) {
-  auto action = std::make_unique<CStationaryAction>();
-  if (action == nullptr) return false;
-  action->SetAction(soldier, seat, step, kSeatRigType);
-  return soldier->Actions().AddAction(std::move(action));
+  return PassengerSteps::QueueStep(soldier, seat, step, kSeatRigType);
 }
 
 bool VehicleSOBTactic::IsInterruptible(SoldierAI* soldier) {
@@ -94,7 +69,7 @@ bool VehicleSOBTactic::Eval(SoldierAI* soldier) {
     rigs.ActionSetRig(seat, true);
     QueueStep(soldier, seat, kRideStep);
     WriteRequest(soldier, kRiding);
-    HideWeapon(soldier);
+    PassengerSteps::HideWeapon(soldier, true);
     return true;
   }
   if (tactic != kRegistryKey) return true;
@@ -108,19 +83,10 @@ bool VehicleSOBTactic::Eval(SoldierAI* soldier) {
       QueueStep(soldier, seat, kDismountStep);
       WriteRequest(soldier, kDismounting);
       break;
-    case kDismounting: {
-      SceneNode* body = soldier->GetGameObject();
-      IRigInstance* stand = body != nullptr ? rigs.GetFixedFireRigAtDestination(body->GetTMLocalToWorld()) : nullptr;
-      if (stand != nullptr) {
-        auto action = std::make_unique<CStationaryAction>();
-        if (action != nullptr) {
-          action->SetAction(soldier, stand, kStandStep, stand->GetAnimPackage(0));
-          soldier->Actions().AddAction(std::move(action));
-        }
-      }
+    case kDismounting:
+      PassengerSteps::RigWhereHeStands(soldier, kStandStep);
       WriteRequest(soldier, kDone);
       break;
-    }
     default:
       break;
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ai/ITactic.h"
+#include "ai/PassengerSteps.h"
 #include "core/NameCrc.h"
 
 namespace AI::RuntimeRig {
@@ -34,7 +35,7 @@ class VehicleSOBTactic : public ITactic {
   static constexpr uint32_t kRideStep = 0x2A93C6AE;
   static constexpr uint32_t kDismountStep = 0xDACAD8AF;
   // Where he stands once off.
-  static constexpr uint32_t kStandStep = NameCrc("NONCOVER-STAND-IDLE");
+  static constexpr uint32_t kStandStep = PassengerSteps::kStandStep;
 
   static VehicleSOBTactic* GetInstance();
 
