@@ -24,9 +24,11 @@
 #include "core/CRC32.h"
 #include "core/MathFun.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "tests/ai/SquadFixture.h"
 #include "tests/ai/TargetFixture.h"
+#include "tests/objects/FixedBox.h"
 #include "tests/support/AgentRecords.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tests/support/RecordTriggers.h"
@@ -373,6 +375,30 @@ TEST_F(VehicleCrew, TheMainGunTraversesThenFiresOrBurstsByRange) {
     }
     EXPECT_FLOAT_EQ(Timers().GetTimer(CVehicleAI::kMainGunTimer), 0.0f);
   }
+}
+
+// A target at 16 m gets the main gun unless something blocks the barrel's 15 m line.
+TEST_F(VehicleCrew, AWallOnTheBarrelsLineTurnsTheMainGunToCoaxialBursts) {
+  ASSERT_TRUE(CreateHavokWorld());
+  struct Case {
+    const char* name;
+    bool wall;
+    bool coax;
+  };
+  for (const Case& c : {Case{"clear", false, false}, Case{"a wall 8 ahead", true, true}}) {
+    SCOPED_TRACE(c.name);
+    Place();
+    kestrel::physics::ObjectId wall = 0;
+    if (c.wall) wall = objects_test::AddFixedBox(CVector3(0, 8, 0), CVector3(3, 0.2f, 3), CLSN_ID_WORLD);
+    Marker target(CVector3(0, 16, 2), TargetableObject::kAllied);
+    Timers().SetTimer(CVehicleAI::kMainGunAimTimer, 0.0f);
+    CVehicleTankGunFireAction fire(Crew(), &target);
+    ASSERT_TRUE(fire.Run(2.0f, nullptr));
+    EXPECT_TRUE(fire.IsOnTarget());
+    EXPECT_EQ(fire.UsesCoax(), c.coax);
+    if (wall != 0) kestrel::physics::RemoveEntity(wall);
+  }
+  ReleaseHavokWorld();
 }
 
 TEST_F(VehicleCrew, TheTurretTurnsAtItsCoefficientHeldWithinIt) {
