@@ -35,7 +35,9 @@ bool CVehicleMotionAction::StandsForPlayer() const {
   const CVehicle& vehicle = m_crew.GetVehicle();
   const CVector3 toPlayer = player - vehicle.GetPosition();
   const float distance = toPlayer.Length();
-  if (!(distance < kPlayerStopDistance) || distance <= 0.0f) return distance == 0.0f;
+  if (!(distance < kPlayerStopDistance)) return false;
+  // A player on the vehicle's own spot has no direction from it: it stands all the same.
+  if (distance == 0.0f) return true;
   return (toPlayer * (1.0f / distance)).Dot(vehicle.GetTMLocalToWorld().GetFront()) > kPlayerStopDot;
 }
 
