@@ -79,6 +79,13 @@ class CSoldierObject : public CAnimObject,
   // (his weapon stays hidden meanwhile).
   static constexpr uint32_t kHangingRequest1 = 0xF9DFF1C3;
   static constexpr uint32_t kHangingRequest2 = 0xFB70AD00;
+  // The agent's second request word written on landing, and the two under which a
+  // descending soldier keeps his heading (jumped, falling).
+  static constexpr uint32_t kLandedRequest = 0x9FD825EF;
+  static constexpr uint32_t kKeepHeadingRequest1 = 0x4E0C67CC;
+  static constexpr uint32_t kKeepHeadingRequest2 = 0xBDE7D0F8;
+  // The second request word of a drop that is over: the soldier stands, weapon shown.
+  static constexpr uint32_t kStillFacingRequest = 0x27F5109C;
   // Event ids the soldier acts on beside damage, heal and death.
   static constexpr uint32_t kAttachSoldierEvent = 0x156B3781;
   static constexpr uint32_t kSetSoldierStateEvent = 0x8C29DA54;

@@ -329,6 +329,7 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
     float healthAfterRestart = 0.0f;
     CVector3 stored, afterRestart;
     std::string exitState;
+    std::string exitObjectiveState;
     for (int frame = 0; frame < kestrel::test::kDemoFirstLevelFrames; ++frame) {
       watcher.frame = frame;
       Gameloop_Update(&g_StaticScreen);
@@ -353,6 +354,7 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
         lowestHealthBeforeFire = std::fmin(lowestHealthBeforeFire, walker->GetHealth());
       }
       exitState = StateOf("MissionExit");
+      exitObjectiveState = StateOf("ExitObjective");
       if (Game::s_Game.gameFlow.levelFinished && Game::s_Game.gameFlow.restartFromCheckpoint) {
         // The game loop restarts the level from the checkpoint.
         ++restarts;
@@ -386,8 +388,9 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
     EXPECT_NEAR(afterRestart.x, stored.x, 0.01f) << seed;
     EXPECT_NEAR(afterRestart.y, stored.y, 0.01f) << seed;
     EXPECT_EQ(healthAfterRestart, 100.0f) << seed;
-    // The first death after the restart is the guard's; it arms the end trigger, which
-    // he never enters: the level plays the whole minute.
+    // The first death after the restart is the guard's; it completes the first objective
+    // and gives the second, to make for the marker, which he never reaches: the end
+    // trigger stays unarmed and the level plays the whole minute.
     const DeathWatcher::Death* guard = nullptr;
     for (const DeathWatcher::Death& death : watcher.deaths) {
       if (death.frame > restartFrame) {
@@ -398,7 +401,8 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
     ASSERT_NE(guard, nullptr) << seed;
     EXPECT_EQ(guard->soldier, "Rifleman1") << seed;
     EXPECT_EQ(endFrame, -1) << seed;
-    EXPECT_EQ(exitState, "Wait") << seed;
+    EXPECT_EQ(exitObjectiveState, "Active") << seed;
+    EXPECT_EQ(exitState, "Inactive") << seed;
     const Player* player = kestrel::test::LocalPlayerOfPort(0);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(restarts, 1) << seed;
