@@ -26,6 +26,13 @@ struct Steps {
   // three string and sprite ids, shown at most once per level.
   void (*allowTutorialTexts)() = nullptr;
   void (*showTutorialText)(uint32_t firstId, uint32_t secondId, uint32_t spriteId) = nullptr;
+  // The pause screen lets the player pause the game, or not.
+  void (*setPauseGameEnabled)(bool enabled) = nullptr;
+  // The active display's object of the id (the CRC-32 of its name) shown or hidden; an
+  // id the display lacks is ignored.
+  void (*setHudObjectVisible)(uint32_t id, bool visible) = nullptr;
+  // The level's end text on the local player's display, for the seconds.
+  void (*showEndText)(const char* text, float seconds) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -32,6 +32,10 @@ inline constexpr uint32_t kSave = 95;
 inline constexpr uint32_t kRestore = 96;
 // Arms a dispatcher or an end-of-level trigger (fired at its own script object).
 inline constexpr uint32_t kArm = 2;
+// To the requester of global slow motion: it ended or another requester took it over.
+inline constexpr uint32_t kSlowMotionEnded = 3;
+// The player used the action prompt a script object gave him (fired at that object).
+inline constexpr uint32_t kPromptUsed = 84;
 
 }  // namespace ScriptEvent
 

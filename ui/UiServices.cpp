@@ -13,6 +13,7 @@
 #include "scene/CScene.h"
 #include "script/ScriptSteps.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CPauseMenu.h"
 #include "ui/CHudCamera.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CStaticScreen.h"
@@ -150,6 +151,24 @@ void ShowTutorialText(uint32_t firstId, uint32_t secondId, uint32_t spriteId) {
   if (TutorialTextManager* texts = TutorialTextManager::GetSingleton()) {
     texts->ShowTutorialMessage(firstId, secondId, spriteId, TutorialTextManager::kShowOnce);
   }
+}
+
+void SetPauseGameEnabled(bool enabled) {
+  if (enabled) {
+    g_PauseScreen.EnablePauseGame();
+  } else {
+    g_PauseScreen.DisablePauseGame();
+  }
+}
+
+void SetHudObjectVisible(uint32_t id, bool visible) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  hud::HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(id) : nullptr;
+  if (object != nullptr) object->SetVisibility(visible);
+}
+
+void ShowEndText(const char* text, float seconds) {
+  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->GetSpecialText().SetDisplayMsg(text, "", 0, seconds, 0, false);
 }
 
 void ShowCameraMessage(CCamera& camera, int32_t type, const char* text, uint32_t id) {
@@ -323,6 +342,9 @@ void FillScriptSteps() {
   script.showAllPlayersMessage = TextMessageHandler::AddAllPlayersMessage;
   script.allowTutorialTexts = AllowTutorialTexts;
   script.showTutorialText = ShowTutorialText;
+  script.setPauseGameEnabled = SetPauseGameEnabled;
+  script.setHudObjectVisible = SetHudObjectVisible;
+  script.showEndText = ShowEndText;
 }
 
 void FillObjectSteps() {
