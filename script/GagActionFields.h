@@ -78,6 +78,8 @@ constexpr uint32_t kStaticCamera = 0x695DE26C;  // integer: 0 leaves the static 
 // The local player.
 constexpr uint32_t kLock = NameCrc("Lock");  // bool: the first lock
 constexpr uint32_t kSecondLock = 0xAC20AB4F;  // bool
+constexpr uint32_t kKeepLetterBox = 0xB10575DB;  // bool
+constexpr uint32_t kLetterBoxSeconds = 0x3BE67F12;  // float
 constexpr uint32_t kHideWeapon = ScriptMessage::kHideWeapon;  // bool "HideWeapon"
 constexpr uint32_t kInvincibleOn = 0x7414FA07;  // bool
 constexpr uint32_t kInvincibleSeconds = 0xCFA6377B;  // float seconds

@@ -42,7 +42,8 @@ void Restrict(IAvatarContext& player, uint32_t flags, bool on) {
 
 CScriptedGagAction* ActionLockPlayer::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
-  return new ActionLockPlayer(property.GetBool(kLock), property.GetBool(kSecondLock));
+  return new ActionLockPlayer(property.GetBool(kLock), property.GetBool(kSecondLock), property.GetBool(kKeepLetterBox),
+                              property.GetFloat(kLetterBoxSeconds));
 }
 
 void ActionLockPlayer::StartGagAction(IGagActor&, bool&) {
@@ -50,6 +51,11 @@ void ActionLockPlayer::StartGagAction(IGagActor&, bool&) {
   if (player == nullptr) return;
   Restrict(*player, PlayerRestriction::kFirstLock, m_firstLock);
   Restrict(*player, PlayerRestriction::kSecondLock, m_secondLock);
+  CCamera* camera = player->GetCamera();
+  auto letterBox = kestrel::script::g_steps.lockLetterBox;
+  if (camera != nullptr && letterBox != nullptr) {
+    letterBox(*camera, m_firstLock || m_secondLock, m_keepLetterBox, m_letterBoxSeconds);
+  }
 }
 
 CScriptedGagAction* ActionAttachPlayer::Create(TriggerObject& record) {

@@ -26,13 +26,20 @@ class ActionLockPlayer : public CScriptedGagAction {
  public:
   static constexpr uint32_t kClassKey = 0x5075F8AA;
   static CScriptedGagAction* Create(TriggerObject& record);
-  ActionLockPlayer(bool firstLock, bool secondLock) : m_firstLock(firstLock), m_secondLock(secondLock) {}
-  // Each lock set or cleared on the player.
+  ActionLockPlayer(bool firstLock, bool secondLock, bool keepLetterBox, float letterBoxSeconds)
+      : m_firstLock(firstLock),
+        m_secondLock(secondLock),
+        m_keepLetterBox(keepLetterBox),
+        m_letterBoxSeconds(letterBoxSeconds) {}
+  // Each lock set or cleared on the player; a lock opens the letterbox of his display,
+  // an unlock closes it unless it is kept.
   void StartGagAction(IGagActor& actor, bool& carryOn) override;
 
  private:
   bool m_firstLock;
   bool m_secondLock;
+  bool m_keepLetterBox;
+  float m_letterBoxSeconds;
 };
 
 class ActionAttachPlayer : public CScriptedGagAction {

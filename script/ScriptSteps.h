@@ -31,6 +31,10 @@ struct Steps {
   // The active display's object of the id (the CRC-32 of its name) shown or hidden; an
   // id the display lacks is ignored.
   void (*setHudObjectVisible)(uint32_t id, bool visible) = nullptr;
+  // The letterbox of the camera's display as a sequence's player lock leaves it: a lock
+  // opens it over the seconds (marked as the sequence's when it is to be kept); an
+  // unlock closes it and clears the mark unless it is to be kept.
+  void (*lockLetterBox)(CCamera& camera, bool locked, bool keep, float seconds) = nullptr;
   // The level's end text on the local player's display, for the seconds.
   void (*showEndText)(const char* text, float seconds) = nullptr;
 };

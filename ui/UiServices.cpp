@@ -167,6 +167,19 @@ void SetHudObjectVisible(uint32_t id, bool visible) {
   if (object != nullptr) object->SetVisibility(visible);
 }
 
+void LockLetterBox(CCamera& camera, bool locked, bool keep, float seconds) {
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud == nullptr) return;
+  hud::LetterBoxOverlay& letterBox = hud->GetLetterBox();
+  if (locked) {
+    if (keep) letterBox.SetOpenedBySequence(true);
+    letterBox.Open(seconds);
+  } else if (!keep) {
+    letterBox.SetOpenedBySequence(false);
+    letterBox.Close();
+  }
+}
+
 void ShowEndText(const char* text, float seconds) {
   if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->GetSpecialText().SetDisplayMsg(text, "", 0, seconds, 0, false);
 }
@@ -345,6 +358,7 @@ void FillScriptSteps() {
   script.setPauseGameEnabled = SetPauseGameEnabled;
   script.setHudObjectVisible = SetHudObjectVisible;
   script.showEndText = ShowEndText;
+  script.lockLetterBox = LockLetterBox;
 }
 
 void FillObjectSteps() {
