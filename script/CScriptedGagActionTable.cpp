@@ -49,6 +49,7 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionPlayerOpenChute::kClassKey, &ActionPlayerOpenChute::Create},
     {ActionPlayerICS::kClassKey, &ActionPlayerICS::Create},
     {ActionTeleportToLocation::kClassKey, &ActionTeleportToLocation::Create},
+    {ActionLookAtTarget::kClassKey, &ActionLookAtTarget::Create},
     {ActionEndTheLevel::kClassKey, &ActionEndTheLevel::Create},
     // Things in the world.
     {ActionExplosion::kClassKey, &ActionExplosion::Create},

@@ -7,6 +7,7 @@
 #include "game/CGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
+#include "player/LookAtController.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
@@ -145,6 +146,32 @@ void ActionTeleportToLocation::StartGagAction(IGagActor&, bool&) {
   matrix.SetPos(CVector3(m_x, m_y, m_z));
   avatar->SetTMLocalToWorld(matrix);
   player->PlayerTeleported();
+}
+
+CScriptedGagAction* ActionLookAtTarget::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  return new ActionLookAtTarget(property.GetString(kLookAt) != nullptr, property.GetString(kLookAtWait) != nullptr,
+                                record.GetList(kGroups), GagSecondsToFrames(property.GetFloat(kLookAtFirstSeconds)),
+                                GagSecondsToFrames(property.GetFloat(kLookAtHoldSeconds)), property.GetInt(kBoneIndex));
+}
+
+void ActionLookAtTarget::StartGagAction(IGagActor& actor, bool& carryOn) {
+  CinematicTools::LookAtController* looks = CinematicTools::LookAtController::m_pLookAtController;
+  if (looks == nullptr) return;
+  if (!m_look) {
+    looks->Catch();
+    return;
+  }
+  if (m_groups.GetCount() != 1) return;
+  CinematicTools::PitchProperties request;
+  request.groups = m_groups;
+  request.firstDuration = m_firstFrames;
+  request.holdDuration = m_holdFrames;
+  request.wait = m_wait;
+  request.actor = &actor;
+  request.attachPointId = static_cast<uint32_t>(m_bone);
+  if (m_wait) carryOn = false;
+  looks->Pitch(request);
 }
 
 CScriptedGagAction* ActionEndTheLevel::Create(TriggerObject& record) {

@@ -11,6 +11,7 @@
 #include "core/NameCrc.h"
 #include "render/CColor.h"
 #include "script/CScriptedGag.h"
+#include "scriptobjects/FlexPropDatabase.h"
 
 class TriggerObject;
 
@@ -124,6 +125,28 @@ class ActionTeleportToLocation : public CScriptedGagAction {
   float m_x;
   float m_y;
   float m_z;
+};
+
+class ActionLookAtTarget : public CScriptedGagAction {
+ public:
+  static constexpr uint32_t kClassKey = 0xC4AD0172;
+  static CScriptedGagAction* Create(TriggerObject& record);
+  ActionLookAtTarget(bool look, bool wait, propertydata::FlexPropList groups, float firstFrames, float holdFrames,
+                     int32_t bone)
+      : m_look(look), m_wait(wait), m_groups(groups), m_firstFrames(firstFrames), m_holdFrames(holdFrames),
+        m_bone(bone) {}
+  // Without the look flag the look-at controller gives the view back. With it, and one
+  // group in the list, the view turns to that group's target (the sequence waits for
+  // the look's end with the wait flag); another count of groups does nothing.
+  void StartGagAction(IGagActor& actor, bool& carryOn) override;
+
+ private:
+  bool m_look;
+  bool m_wait;
+  propertydata::FlexPropList m_groups;
+  float m_firstFrames;
+  float m_holdFrames;
+  int32_t m_bone;
 };
 
 class ActionEndTheLevel : public CScriptedGagAction {

@@ -20,6 +20,7 @@
 #include "game/Services.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "player/LookAtController.h"
 #include "script/CScriptedGag.h"
 #include "script/GagActionFields.h"
 #include "script/GagFlowActions.h"
@@ -353,6 +354,23 @@ TEST_F(SequenceActions, TheCameraShakeRunsItsSecondsInFramesOnTheFirstCamera) {
   EXPECT_TRUE(Run(*shake, actor));
   EXPECT_FLOAT_EQ(camera.GetShaker().GetMagnitude(), 0.5f);
   CScene::g_scene.Reset();
+}
+
+TEST_F(SequenceActions, ALookAtATargetNeedsExactlyOneGroupToLookOrWait) {
+  using CinematicTools::LookAtController;
+  LookAtController::InitClass();
+  const std::vector<CScriptedGagAction*> looks =
+      Make({{"Action_LookAtTarget", {TextField(kLookAt, "Look"), TextField(kLookAtWait, "Wait"),
+                                     ListField(kGroups, {Crc("Gate"), Crc("Tower")}), FloatField(kLookAtHoldSeconds, 1.0f)}},
+            {"Action_LookAtTarget", {TextField(kLookAtWait, "Wait"), ListField(kGroups, {Crc("Gate")})}}});
+  TestActor actor;
+  for (CScriptedGagAction* look : looks) {
+    ASSERT_NE(look, nullptr);
+    EXPECT_TRUE(Run(*look, actor));
+    EXPECT_TRUE(LookAtController::m_pLookAtController->IsDone());
+    EXPECT_EQ(LookAtController::m_pLookAtController->GetCurrentTarget(), nullptr);
+  }
+  LookAtController::Restart();
 }
 
 TEST_F(SequenceActions, PlayerActionsWithoutAPlayerDoNothingAndLetTheSequenceGoOn) {
