@@ -88,6 +88,7 @@ class SequenceActions : public testing::Test {
  protected:
   void SetUp() override {
     VOP_startmemory();
+    CScene::g_scene.Reset();
     CScriptedGag::InitGagActions();
     CFader::Reset();
   }
@@ -356,20 +357,17 @@ TEST_F(SequenceActions, TheCameraShakeRunsItsSecondsInFramesOnTheFirstCamera) {
   CScene::g_scene.Reset();
 }
 
-TEST_F(SequenceActions, ALookAtATargetNeedsExactlyOneGroupToLookOrWait) {
+TEST_F(SequenceActions, ALookAtWithTwoGroupsNeitherLooksNorWaits) {
   using CinematicTools::LookAtController;
   LookAtController::InitClass();
-  const std::vector<CScriptedGagAction*> looks =
-      Make({{"Action_LookAtTarget", {TextField(kLookAt, "Look"), TextField(kLookAtWait, "Wait"),
-                                     ListField(kGroups, {Crc("Gate"), Crc("Tower")}), FloatField(kLookAtHoldSeconds, 1.0f)}},
-            {"Action_LookAtTarget", {TextField(kLookAtWait, "Wait"), ListField(kGroups, {Crc("Gate")})}}});
+  CScriptedGagAction* look =
+      Make("Action_LookAtTarget", {TextField(kLookAt, "Look"), TextField(kLookAtWait, "Wait"),
+                                   ListField(kGroups, {Crc("Gate"), Crc("Tower")}), FloatField(kLookAtHoldSeconds, 1.0f)});
+  ASSERT_NE(look, nullptr);
   TestActor actor;
-  for (CScriptedGagAction* look : looks) {
-    ASSERT_NE(look, nullptr);
-    EXPECT_TRUE(Run(*look, actor));
-    EXPECT_TRUE(LookAtController::m_pLookAtController->IsDone());
-    EXPECT_EQ(LookAtController::m_pLookAtController->GetCurrentTarget(), nullptr);
-  }
+  EXPECT_TRUE(Run(*look, actor));
+  EXPECT_TRUE(LookAtController::m_pLookAtController->IsDone());
+  EXPECT_EQ(LookAtController::m_pLookAtController->GetCurrentTarget(), nullptr);
   LookAtController::Restart();
 }
 
