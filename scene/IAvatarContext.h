@@ -99,6 +99,9 @@ class IAvatarContext {
   virtual void Respawn() {}
   // Whether a static camera shows the avatar's view (blasts then do not shake it).
   virtual bool IsStaticCameraInUse() const { return false; }
+  // The view a script puts the avatar in that only looks about, blended or at once.
+  static constexpr int kViewLockedFreeLook = 7;
+  virtual void SetViewMode(int, bool) {}
   // A static camera (its index) shows the avatar's view, or no longer (-1).
   virtual void SetStaticCameraInUse(bool, int) {}
   // A blast's push on the avatar's aim, and the shell shock it gives (type, strength).

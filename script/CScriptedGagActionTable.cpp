@@ -46,6 +46,7 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionKillPlayer::kClassKey, &ActionKillPlayer::Create},
     {ActionPlayerInvincible::kClassKey, &ActionPlayerInvincible::Create},
     {ActionPlayerShellShock::kClassKey, &ActionPlayerShellShock::Create},
+    {ActionPlayerAirDrop::kClassKey, &ActionPlayerAirDrop::Create},
     {ActionPlayerOpenChute::kClassKey, &ActionPlayerOpenChute::Create},
     {ActionPlayerICS::kClassKey, &ActionPlayerICS::Create},
     {ActionTeleportToLocation::kClassKey, &ActionTeleportToLocation::Create},

@@ -85,6 +85,7 @@ constexpr uint32_t kInvincibleOn = 0x7414FA07;  // bool
 constexpr uint32_t kInvincibleSeconds = 0xCFA6377B;  // float seconds
 constexpr uint32_t kInvincibleDamagePercent = 0x285DCC07;  // integer
 constexpr uint32_t kShellShockKind = 0xBE0CF2BC;  // id
+constexpr uint32_t kAirDropStage = kShellShockKind;  // id: the drop's stage, 0 to 4
 constexpr uint32_t kLookAt = 0x8B789071;  // text: its presence starts a look; absent: the look ends
 constexpr uint32_t kLookAtWait = 0x3FC7D087;  // text: its presence makes the sequence wait for the look
 constexpr uint32_t kLookAtFirstSeconds = 0x014F0ED3;  // float seconds

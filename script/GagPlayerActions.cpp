@@ -15,6 +15,7 @@
 #include "script/GagFlowActions.h"
 #include "script/LocalPlayer.h"
 #include "script/ScriptSteps.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
@@ -128,6 +129,22 @@ CScriptedGagAction* ActionPlayerShellShock::Create(TriggerObject& record) {
 
 void ActionPlayerShellShock::StartGagAction(IGagActor&, bool&) {
   if (IAvatarContext* player = SceneLocalPlayer()) player->ActivateShellShock(m_kind, 1.0f);
+}
+
+CScriptedGagAction* ActionPlayerAirDrop::Create(TriggerObject& record) {
+  return new ActionPlayerAirDrop(static_cast<int32_t>(record.GetEnum(kAirDropStage)));
+}
+
+void ActionPlayerAirDrop::StartGagAction(IGagActor&, bool&) {
+  static constexpr uint32_t kStageEvents[kLastStage + 1] = {ScriptEvent::kAirDropStage0, ScriptEvent::kAirDropStage1,
+                                                            ScriptEvent::kAirDropStage2, ScriptEvent::kAirDropStage3,
+                                                            ScriptEvent::kParachuteDrop};
+  if (m_stage < 0 || m_stage > kLastStage) return;
+  IAvatarContext* player = SceneLocalPlayer();
+  SceneNode* avatar = player != nullptr ? player->GetAvatarNode() : nullptr;
+  if (avatar == nullptr) return;
+  avatar->TriggerScriptEvent(static_cast<int>(kStageEvents[m_stage]), avatar);
+  if (m_stage == 0 || m_stage == kLastStage) player->SetViewMode(IAvatarContext::kViewLockedFreeLook, true);
 }
 
 CScriptedGagAction* ActionPlayerOpenChute::Create(TriggerObject&) { return new ActionPlayerOpenChute; }

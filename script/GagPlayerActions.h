@@ -99,6 +99,21 @@ class ActionPlayerShellShock : public CScriptedGagAction {
   int32_t m_kind;
 };
 
+class ActionPlayerAirDrop : public CScriptedGagAction {
+ public:
+  static constexpr uint32_t kClassKey = 0xD6D90131;
+  static constexpr int32_t kLastStage = 4;
+  static CScriptedGagAction* Create(TriggerObject& record);
+  explicit ActionPlayerAirDrop(int32_t stage) : m_stage(stage) {}
+  // The stage's script event at the player (the player as its data); the first and
+  // the last stage also put him in the view that only looks about. A stage past the
+  // last does nothing.
+  void StartGagAction(IGagActor& actor, bool& carryOn) override;
+
+ private:
+  int32_t m_stage;
+};
+
 class ActionPlayerOpenChute : public CScriptedGagAction {
  public:
   static constexpr uint32_t kClassKey = 0x2E2DC4C1;

@@ -131,7 +131,7 @@ class Player : public SceneNode,
   static constexpr int kViewParachuteLanding = 4;
   static constexpr int kViewParachuteFall = 5;
   static constexpr int kViewSprint = 6;
-  static constexpr int kViewLockedFreeLook = 7;
+  static constexpr int kViewLockedFreeLook = IAvatarContext::kViewLockedFreeLook;
   static constexpr int kViewAnimationDriven = 8;
   static constexpr int kViewLookAt = 9;
 
@@ -318,7 +318,7 @@ class Player : public SceneNode,
 
   // ---- views and field of view (PlayerView.cpp) ----
   // With blend, the change eases from the last camera matrix over a second.
-  void SetViewMode(int mode, bool blend = false);
+  void SetViewMode(int mode, bool blend = false) override;
   int GetViewMode() const { return m_viewMode; }
   void UpdateView(float frames);
   void TransitionFOV(float target, float rate);

@@ -375,7 +375,7 @@ TEST_F(SequenceActions, PlayerActionsWithoutAPlayerDoNothingAndLetTheSequenceGoO
   const char* const classes[] = {"Action_LockPlayer", "Action_AttachPlayer", "Action_DetachPlayer",
                                  "Action_KillPlayer", "Action_PlayerInvincible", "Action_PlayerShellShock",
                                  "Action_TeleportToLocation", "Action_StaticCamera", "Action_ControllerRumble",
-                                 "Action_PlayerOpenChute", "Action_PlayerICS"};
+                                 "Action_PlayerOpenChute", "Action_PlayerICS", "Action_PlayerAirDrop"};
   CScene::g_scene.Reset();
   for (const char* className : classes) {
     SCOPED_TRACE(className);
