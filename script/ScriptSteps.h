@@ -43,6 +43,17 @@ struct Steps {
   void (*showObjectiveTimer)(CCamera& camera, bool visible) = nullptr;
   void (*setObjectiveTimerTicks)(CCamera& camera, float ticks) = nullptr;
   void (*setObjectiveTimerColour)(CCamera& camera, const CColor& colour) = nullptr;
+  // The pause screen lets the player pause the game, or not.
+  void (*setPauseGameEnabled)(bool enabled) = nullptr;
+  // The active display's object of the id (the CRC-32 of its name) shown or hidden; an
+  // id the display lacks is ignored.
+  void (*setHudObjectVisible)(uint32_t id, bool visible) = nullptr;
+  // The letterbox of the camera's display as a sequence's player lock leaves it: a lock
+  // opens it over the seconds (marked as the sequence's when it is to be kept); an
+  // unlock closes it and clears the mark unless it is to be kept.
+  void (*lockLetterBox)(CCamera& camera, bool locked, bool keep, float seconds) = nullptr;
+  // The level's end text on the local player's display, for the seconds.
+  void (*showEndText)(const char* text, float seconds) = nullptr;
 };
 
 extern constinit Steps g_steps;

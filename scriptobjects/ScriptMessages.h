@@ -35,6 +35,17 @@ inline constexpr uint32_t kRestore = 96;
 inline constexpr uint32_t kArm = 2;
 // Takes an objective bead off the compass (fired at its own script object).
 inline constexpr uint32_t kDisarm = 3;
+// To the requester of global slow motion: it ended or another requester took it over.
+inline constexpr uint32_t kSlowMotionEnded = 3;
+// The stages of a scripted parachute drop a sequence fires at the local player, in
+// order; the last starts the drop itself.
+inline constexpr uint32_t kAirDropStage0 = 0x10141A1D;
+inline constexpr uint32_t kAirDropStage1 = 0x020DCAC7;
+inline constexpr uint32_t kAirDropStage2 = 0xB85E069F;
+inline constexpr uint32_t kAirDropStage3 = 0xF9AB7D41;
+inline constexpr uint32_t kParachuteDrop = 0x8E0CEFFE;
+// The player used the action prompt a script object gave him (fired at that object).
+inline constexpr uint32_t kPromptUsed = 84;
 
 }  // namespace ScriptEvent
 

@@ -13,6 +13,7 @@
 #include "scene/CScene.h"
 #include "script/ScriptSteps.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CPauseMenu.h"
 #include "ui/CHudCamera.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CStaticScreen.h"
@@ -189,6 +190,37 @@ void ShowTutorialText(uint32_t firstId, uint32_t secondId, uint32_t spriteId) {
   if (TutorialTextManager* texts = TutorialTextManager::GetSingleton()) {
     texts->ShowTutorialMessage(firstId, secondId, spriteId, TutorialTextManager::kShowOnce);
   }
+}
+
+void SetPauseGameEnabled(bool enabled) {
+  if (enabled) {
+    g_PauseScreen.EnablePauseGame();
+  } else {
+    g_PauseScreen.DisablePauseGame();
+  }
+}
+
+void SetHudObjectVisible(uint32_t id, bool visible) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  hud::HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(id) : nullptr;
+  if (object != nullptr) object->SetVisibility(visible);
+}
+
+void LockLetterBox(CCamera& camera, bool locked, bool keep, float seconds) {
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud == nullptr) return;
+  hud::LetterBoxOverlay& letterBox = hud->GetLetterBox();
+  if (locked) {
+    if (keep) letterBox.SetOpenedBySequence(true);
+    letterBox.Open(seconds);
+  } else if (!keep) {
+    letterBox.SetOpenedBySequence(false);
+    letterBox.Close();
+  }
+}
+
+void ShowEndText(const char* text, float seconds) {
+  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->GetSpecialText().SetDisplayMsg(text, "", 0, seconds, 0, false);
 }
 
 void ShowCameraMessage(CCamera& camera, int32_t type, const char* text, uint32_t id) {
@@ -371,6 +403,10 @@ void FillScriptSteps() {
   script.showObjectiveTimer = ShowObjectiveTimer;
   script.setObjectiveTimerTicks = SetObjectiveTimerTicks;
   script.setObjectiveTimerColour = SetObjectiveTimerColour;
+  script.setPauseGameEnabled = SetPauseGameEnabled;
+  script.setHudObjectVisible = SetHudObjectVisible;
+  script.showEndText = ShowEndText;
+  script.lockLetterBox = LockLetterBox;
 }
 
 void FillObjectSteps() {

@@ -34,6 +34,10 @@
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
 #include "script/BasicTrigger.h"
+#include "script/CSATrigger.h"
+#include "script/CommandIconScript.h"
+#include "script/HudSwap.h"
+#include "script/SlowQor.h"
 #include "script/BazookaTrigger.h"
 #include "script/BombSiteFactory.h"
 #include "script/ClassPowerUpTrigger.h"
@@ -197,6 +201,10 @@ void InitCORE() {
   InitPresentationTriggerClasses();
   Gag::GagTrigger::InitClass();
   Gag::EffectsPackage::InitClass();
+  CSATrigger::InitClass();
+  HudSwap::InitClass();
+  SlowQor::InitClass();
+  CommandIconScript::InitClass();
   WeaponPowerup::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
