@@ -149,7 +149,6 @@ void FitOut(CSoldierObject& soldier, TriggerObject& trigger) {
 void InitObjectCreators(int32_t levelSoldierCap) {
   Creators& creators = Get();
   for (SoldierSlot& slot : creators.slots) slot.Release();
-  creators.queue[0] = {};
   for (QueuedCreation& entry : creators.queue) entry = {};
   creators.head = creators.tail = 0;
   creators.maxActive = levelSoldierCap < 0 ? 0 : (levelSoldierCap > kMaxSoldiers ? kMaxSoldiers : levelSoldierCap);

@@ -269,8 +269,11 @@ void SpawnNpc::Initialize() {
     HandSelf(kDisable);
     return;
   }
-  m_remaining = static_cast<int32_t>(
-      MathFunRandomI64(record.GetInt(SpawnNpcField::kMinTotal), record.GetInt(SpawnNpcField::kMaxTotal)));
+  // A total without a range takes no draw: the level's other random draws keep their
+  // order whatever spawners of a fixed count it places.
+  const int32_t fewest = record.GetInt(SpawnNpcField::kMinTotal);
+  const int32_t most = record.GetInt(SpawnNpcField::kMaxTotal);
+  m_remaining = fewest == most ? fewest : static_cast<int32_t>(MathFunRandomI64(fewest, most));
   if (record.GetBool(SpawnNpcField::kStartActive)) HandSelf(ScriptMessage::kActivate);
 }
 
