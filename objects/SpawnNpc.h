@@ -14,15 +14,14 @@
 
 #include "core/GameTicks.h"
 #include "game/ICheckpointable.h"
-#include "objects/SpawnNpcFields.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
+#include "objects/SpawnNpcFields.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
 class CSoldierObject;
-class CVector3;
 
 namespace NpcProperty {
 // The team affiliation: 1 Allied, 2 Axis, anything else none.
