@@ -29,6 +29,7 @@
 #include "gfxlib/SymbolPool.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
+#include "objects/SpawnNpc.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
@@ -195,6 +196,7 @@ void InitCORE() {
   g_inputMgr.SetKeymap(0, g_keymap.data());
   InitObjectClasses(&g_screen);
   PlacedCharacters::InitClass();
+  SpawnNpc::InitClass();
   PlacedTriggers::InitClass();
   BasicTrigger::InitClass();
   InitLogicTriggerClasses();
