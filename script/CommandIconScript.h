@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "game/LeanStateMachine.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class CommandIconScript : public LSMContextBase<LeanStateMachine> {
@@ -19,7 +18,8 @@ class CommandIconScript : public LSMContextBase<LeanStateMachine> {
   static const State s_state_Active;
 
   static void InitClass();
-  static bool CommandIconLifeManager(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
+  // The class's callback: creates the script of a script object or destroys it.
+  static void CommandIconLifeManager(BSObject* object, bool create);
   static CommandIconScript* Of(BSObject* object);
 
   explicit CommandIconScript(BSObject* object);

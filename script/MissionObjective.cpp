@@ -12,6 +12,7 @@
 #include "script/ObjectiveBead.h"
 #include "script/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
@@ -76,29 +77,13 @@ void MissionObjective::InitClass() {
   CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindByTriggerIndex);
 }
 
-bool MissionObjective::MissionObjectiveLifeManager(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    MissionObjective* objective = new MissionObjective(object);
-    if (objective == nullptr) return false;
-    object->AddStateMachine(objective);
-    return true;
-  }
-  if (message == BSOBJECT_CALLBACK_DESTROY) {
-    MissionObjective* objective = Of(object);
-    if (objective == nullptr) return true;
-    object->RemoveStateMachine(objective);
-    delete objective;
-  }
-  return true;
+void MissionObjective::MissionObjectiveLifeManager(BSObject* object, bool create) {
+  CreateOrDelete<MissionObjective>(object, create, s_state_Inactive, kClassId);
 }
 
 MissionObjective* MissionObjective::Of(BSObject* object) { return LSMContextBase::Of<MissionObjective>(object, kClassId); }
 
-MissionObjective::MissionObjective(BSObject* object) : LSMContextBase(object) {
-  SetState(&s_state_Inactive);
-  EventReceivers::Add(*this);
-}
+MissionObjective::MissionObjective(BSObject* object) : LSMContextBase(object) {}
 
 MissionObjective::~MissionObjective() { EventReceivers::Remove(*this); }
 

@@ -18,7 +18,6 @@
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
@@ -76,7 +75,7 @@ class MissionObjective : public LSMContextBase<LeanStateMachine>, public ICheckp
 
   // Start-up: registers the script class and its restore handler.
   static void InitClass();
-  static bool MissionObjectiveLifeManager(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
+  static void MissionObjectiveLifeManager(BSObject* object, bool create);
   static MissionObjective* Of(BSObject* object);
 
   explicit MissionObjective(BSObject* object);
