@@ -187,10 +187,8 @@ void CSATrigger::DisinformAllPlayers() {
 void CSATrigger::SendMessages() {
   BSObject* object = GetBSObject();
   if (object == nullptr) return;
-  const propertydata::FlexPropList messages = GetProperty().GetList(kMessagesField);
-  for (uint32_t i = 0; i < messages.GetCount(); ++i) {
-    BSSendMessageToList(messages.Get(i), *object, nullptr, nullptr, kGroupsField);
-  }
+  BSSendMessagesToGroups(*object, GetProperty().GetList(kMessagesField), GetProperty().GetList(kGroupsField), nullptr,
+                         nullptr);
 }
 
 // ---------------------------------------------------------------- state table callbacks
