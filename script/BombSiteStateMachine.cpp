@@ -119,8 +119,8 @@ bool BombSiteStateMachine::ReadSettings(BSObject* object, BombSiteSettings& sett
 void BombSiteStateMachine::BombSiteTriggerCallback(BSObject* object, bool create) {
   if (object == nullptr) return;
   if (!create) {
-    g_pWinningStateMachine = nullptr;
-    BombSiteFactory::Forget();
+    // The machine's destructor takes it out of the factory and clears the globals
+    // that name it; the other sites stay findable.
     auto* site = static_cast<BombSiteStateMachine*>(object->GetStateMachine(0));
     if (site == nullptr || object->GetClassId() != kClassId) return;
     object->RemoveStateMachine(site);
