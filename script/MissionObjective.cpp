@@ -1,6 +1,8 @@
 #include "script/MissionObjective.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
@@ -87,7 +89,9 @@ MissionObjective::MissionObjective(BSObject* object) : LSMContextBase(object) {}
 
 MissionObjective::~MissionObjective() { EventReceivers::Remove(*this); }
 
-uint32_t MissionObjective::GetObjectiveMessage(int i) const { return i >= 0 && i < 6 ? m_messages[i] : 0; }
+uint32_t MissionObjective::GetObjectiveMessage(int i) const {
+  return i >= 0 && static_cast<size_t>(i) < std::size(m_messages) ? m_messages[i] : 0;
+}
 
 // ---------------------------------------------------------------- set-up
 
@@ -95,7 +99,6 @@ void MissionObjective::Reset() {
   m_objectiveIndex = 0;
   m_primary = false;
   m_thirdKind = false;
-  m_reservedSigned = -1;
   m_numSubObjectives = 0;
   for (TriggerObject*& bead : m_beads) bead = nullptr;
   for (uint32_t& message : m_messages) message = 0;
@@ -126,7 +129,9 @@ void MissionObjective::Setup() {
 
 void MissionObjective::SetObjectiveText() {
   const TriggerObject* trigger = GetTrigger();
-  for (int i = 0; i < 6; ++i) m_messages[i] = trigger != nullptr ? trigger->GetCRCString(Field::kMessages[i]) : 0;
+  for (size_t i = 0; i < std::size(m_messages); ++i) {
+    m_messages[i] = trigger != nullptr ? trigger->GetCRCString(Field::kMessages[i]) : 0;
+  }
 }
 
 // Entry 1 is kept for the mission's primary objective: the first primary takes it,
@@ -331,16 +336,18 @@ void MissionObjective::SaveState() {
   command.SerializeValue(g_GameSettings);
   int state = LeanStateMachine::IndexInTable(GetState(), kStates);
   g_GameSettings.SerializeValue(state, 32);
-  unsigned reserved = m_reserved;
-  g_GameSettings.SerializeValue(reserved, 32);
+  // The stored record keeps two words the objective does not use: 0 here, -1 after
+  // the flags.
+  unsigned unusedWord = 0;
+  g_GameSettings.SerializeValue(unusedWord, 32);
   int index = m_objectiveIndex;
   g_GameSettings.SerializeValue(index, 32);
   bool primary = m_primary;
   g_GameSettings.SerializeValue(primary);
   bool third = m_thirdKind;
   g_GameSettings.SerializeValue(third);
-  int reservedSigned = m_reservedSigned;
-  g_GameSettings.SerializeValue(reservedSigned, 32);
+  int unusedSigned = -1;
+  g_GameSettings.SerializeValue(unusedSigned, 32);
   for (TriggerObject* bead : m_beads) {
     int beadIndex = bead != nullptr ? GetTriggerIndex(bead) : -1;
     g_GameSettings.SerializeValue(beadIndex, 32);
@@ -365,16 +372,16 @@ void MissionObjective::RestoreState(const Command& command) {
 void MissionObjective::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  unsigned reserved = 0;
-  g_GameSettings.SerializeValue(reserved, 32);
+  unsigned unusedWord = 0;  // the record's two unused words are skipped
+  g_GameSettings.SerializeValue(unusedWord, 32);
   int index = 0;
   g_GameSettings.SerializeValue(index, 32);
   bool primary = false;
   g_GameSettings.SerializeValue(primary);
   bool third = false;
   g_GameSettings.SerializeValue(third);
-  int reservedSigned = 0;
-  g_GameSettings.SerializeValue(reservedSigned, 32);
+  int unusedSigned = 0;
+  g_GameSettings.SerializeValue(unusedSigned, 32);
   int beads[kMaxBeads] = {};
   for (int& bead : beads) g_GameSettings.SerializeValue(bead, 32);
   int subObjectives = 0;
