@@ -105,12 +105,11 @@ void MissionObjective::Reset() {
   RequestNumberSubObjectives();
 }
 
+// One message to all the groups: an object in two of them is asked once.
 void MissionObjective::RequestNumberSubObjectives() {
-  const FlexPropList groups = GetProperty().GetList(Field::kSubObjectiveGroups);
-  for (uint32_t i = 0; i < groups.GetCount(); ++i) {
-    BSSendMessageToGroup(groups.Get(i), ScriptMessage::kCounterTargetRequest, GetBSObject(), GetTrigger(), nullptr,
-                         nullptr);
-  }
+  if (GetBSObject() == nullptr) return;
+  BSSendMessageToList(ScriptMessage::kCounterTargetRequest, *GetBSObject(), nullptr, nullptr,
+                      Field::kSubObjectiveGroups);
 }
 
 // The beads are gathered before an immediate activation, which puts them on the
