@@ -164,14 +164,14 @@ void BombSiteStateMachine::Initialize() {
   for (int view = 0; mark != nullptr && view < CScene::g_scene.GetNumCameras(); ++view) {
     if (CCamera* camera = CScene::g_scene.GetCamera(view)) mark(*camera, static_cast<uint32_t>(m_data->siteKey), m_position);
   }
-  MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data->bombers);
+  MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data->settings.bombers);
   if (bombers == nullptr) return;
   bombers->AddObjective(static_cast<uint32_t>(m_data->siteKey));
-  if (bombers->GetObjectiveCount() != 1 || !m_data->bombRun) return;
+  if (bombers->GetObjectiveCount() != 1 || !m_data->settings.bombRun) return;
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* node = CScene::g_scene.GetAvatar(i);
     if (IMultiplayerPlayer* player = node != nullptr ? SceneNodeCast<IMultiplayerPlayer>(node) : nullptr) {
-      player->SetBombTeam(m_data->bombers);
+      player->SetBombTeam(m_data->settings.bombers);
     }
   }
   g_pBombRunBombSite = this;
@@ -204,7 +204,7 @@ BombSiteState& BombSiteStateMachine::RequestStateTransition(BombSiteState& next,
 
 bool BombSiteStateMachine::IsBombInPlantedState() const { return m_state == &m_data->planted; }
 
-float BombSiteStateMachine::GetBombRemainingTime() const { return m_data->fuseTime - m_data->bombTimer; }
+float BombSiteStateMachine::GetBombRemainingTime() const { return m_data->settings.fuseTime - m_data->bombTimer; }
 
 void BombSiteStateMachine::SendToList(uint32_t listField, uint32_t message) {
   BSObject* object = GetBSObject();
@@ -229,7 +229,7 @@ void BombSiteStateMachine::AssignBombToRandomPlayer() {
   int count = 0;
   for (int i = 0; i < CScene::g_scene.GetNumAvatars() && count < CScene::kMaxLocalPlayers; ++i) {
     IAvatarContext* avatar = PlayerContextOf(CScene::g_scene.GetAvatar(i));
-    if (avatar != nullptr && avatar->GetTeamEnum() == m_data->bombers) bombers[count++] = avatar;
+    if (avatar != nullptr && avatar->GetTeamEnum() == m_data->settings.bombers) bombers[count++] = avatar;
   }
   if (count == 0) return;
   bombers[kestrel::core::RandomStep() % count]->SetHasBomb(true);

@@ -190,7 +190,7 @@ TEST_F(BombSite, AnArmedBombWarnsOnceThenGoesOffAndEndsTheRound) {
   EXPECT_FALSE(MultiPlayerLevelEnder::IsAddedToSceneGraph());
   while (state == &Data().planted) step(1);
   EXPECT_EQ(state, &Data().bombersWin);
-  EXPECT_GE(Data().bombTimer, Data().fuseTime);
+  EXPECT_GE(Data().bombTimer, Data().settings.fuseTime);
   step(1);
   EXPECT_TRUE(MultiPlayerLevelEnder::IsAddedToSceneGraph());
   EXPECT_EQ(g_pWinningStateMachine, &site);
