@@ -160,10 +160,7 @@ BombSiteStateMachine::~BombSiteStateMachine() {
 // ---------------------------------------------------------------- the script machine
 
 void BombSiteStateMachine::Initialize() {
-  const auto mark = kestrel::script::g_steps.markOnCompass;
-  for (int view = 0; mark != nullptr && view < CScene::g_scene.GetNumCameras(); ++view) {
-    if (CCamera* camera = CScene::g_scene.GetCamera(view)) mark(*camera, static_cast<uint32_t>(m_data->siteKey), m_position);
-  }
+  MPUtilities::MarkOnEveryCompass(static_cast<uint32_t>(m_data->siteKey), m_position);
   MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data->settings.bombers);
   if (bombers == nullptr) return;
   bombers->AddObjective(static_cast<uint32_t>(m_data->siteKey));
@@ -249,24 +246,13 @@ void BombSiteStateMachine::PlayerWithBombDied(IAvatarContext* avatar) {
 void BombSiteStateMachine::OnPlayerDroppedBomb(IAvatarContext* avatar) {
   if (avatar == nullptr) return;
   avatar->SetHasBomb(false);
-  const CVector3 position = PositionOf(*avatar);
-  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    CCamera* camera = CScene::g_scene.GetCamera(view);
-    if (camera != nullptr && kestrel::script::g_steps.markOnCompass != nullptr) {
-      kestrel::script::g_steps.markOnCompass(*camera, BombSiteStateMachine::kBombDumpType, position);
-    }
-  }
+  MPUtilities::MarkOnEveryCompass(kBombDumpType, PositionOf(*avatar));
 }
 
 void BombSiteStateMachine::OnBombPickedUp(IAvatarContext* avatar) {
   if (avatar == nullptr) return;
   avatar->SetHasBomb(true);
-  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    CCamera* camera = CScene::g_scene.GetCamera(view);
-    if (camera != nullptr && kestrel::script::g_steps.unmarkOnCompass != nullptr) {
-      kestrel::script::g_steps.unmarkOnCompass(*camera, BombSiteStateMachine::kBombDumpType);
-    }
-  }
+  MPUtilities::UnmarkOnEveryCompass(kBombDumpType);
   CCamera* camera = avatar->GetCamera();
   const char* text = System::StringTable::Find(kTextBombTaken);
   if (camera != nullptr && text != nullptr && kestrel::script::g_steps.showCameraMessage != nullptr) {

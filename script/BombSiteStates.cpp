@@ -10,16 +10,13 @@
 #include "objects/CSAEntry.h"
 #include "player/CPlayerController.h"
 #include "player/IMultiplayerPlayer.h"
-#include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/BombSiteStateMachine.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
 #include "script/MultiPlayerObjectivesMgr.h"
-#include "script/ScriptSteps.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "render/CCamera.h"
 #include "scriptobjects/ScriptMessages.h"
 
 namespace {
@@ -52,14 +49,6 @@ void Announce(int32_t message, int defenders) {
     MultiPlayerNarrator::BroadcastTeamSpecificMessage(message, defenders);
   } else if (ObjectiveType() == Site::kObjectiveBes) {
     MultiPlayerNarrator::BroadcastGeneralMessage(message);
-  }
-}
-
-void UnmarkOnEveryCompass(uint32_t id) {
-  const auto unmark = kestrel::script::g_steps.unmarkOnCompass;
-  if (unmark == nullptr) return;
-  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    if (CCamera* camera = CScene::g_scene.GetCamera(view)) unmark(*camera, id);
   }
 }
 
@@ -385,7 +374,7 @@ BombSiteState& BombersWinState::OnUpdateState(float) {
   explosion.m_attacker = m_data.lastPlanter != nullptr ? m_data.lastPlanter->GetAvatarNode() : nullptr;
   explosion.Activate();
   m_data.site.StartExplosionParticles();
-  UnmarkOnEveryCompass(static_cast<uint32_t>(m_data.siteKey));
+  MPUtilities::UnmarkOnEveryCompass(static_cast<uint32_t>(m_data.siteKey));
   bool allDone = false;
   if (MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data.settings.bombers)) {
     bombers->ObjectiveComplete(static_cast<uint32_t>(m_data.siteKey), allDone);
@@ -402,7 +391,7 @@ BombSiteState& BombersWinState::OnUpdateState(float) {
 BombSiteState& DefusersWinState::OnUpdateState(float) {
   if (!m_pending) return *this;
   m_pending = false;
-  UnmarkOnEveryCompass(static_cast<uint32_t>(m_data.siteKey));
+  MPUtilities::UnmarkOnEveryCompass(static_cast<uint32_t>(m_data.siteKey));
   g_pWinningStateMachine = &m_data.site;
   MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(m_data.Defenders()), nullptr, m_data.settings.roundEndDelay, true,
                                          true);

@@ -38,6 +38,22 @@ CCamera* MPUtilities::InitializeAvatar(ILocalPlayer* player, int index) {
   return camera;
 }
 
+void MPUtilities::MarkOnEveryCompass(uint32_t number, const CVector3& position) {
+  const auto mark = kestrel::script::g_steps.markOnCompass;
+  if (mark == nullptr) return;
+  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
+    if (CCamera* camera = CScene::g_scene.GetCamera(view)) mark(*camera, number, position);
+  }
+}
+
+void MPUtilities::UnmarkOnEveryCompass(uint32_t number) {
+  const auto unmark = kestrel::script::g_steps.unmarkOnCompass;
+  if (unmark == nullptr) return;
+  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
+    if (CCamera* camera = CScene::g_scene.GetCamera(view)) unmark(*camera, number);
+  }
+}
+
 void MPUtilities::RayCastToGround(const CVector3& position, CMatrix& ground) {
   const CVector3 from = position + CVector3(0.0f, 0.0f, kGroundRayAbove);
   const CVector3 to = position - CVector3(0.0f, 0.0f, kGroundRayBelow);

@@ -59,6 +59,10 @@ class MPUtilities {
   // finds it. Returns that camera; null for a null player (ignored) or a camera that
   // cannot be made.
   static CCamera* InitializeAvatar(ILocalPlayer* player, int index);
+  // Puts the mark of the number at the position on the compass of every camera of
+  // the scene, or takes it off them all; nothing without the display's compass step.
+  static void MarkOnEveryCompass(uint32_t number, const CVector3& position);
+  static void UnmarkOnEveryCompass(uint32_t number);
   // Where a dropped flag or item lies: the world's surface met by a ray from a little
   // above the position to far below it (world geometry only). The result is unrotated
   // with the ground point as its position; without a surface in reach, the ray's
