@@ -7,8 +7,8 @@
 
 namespace {
 
-// The script events the icon hears beside "Activate" and "Deactivate": its own pair,
-// which switch it on and off like those messages.
+// The script events the icon hears beside "Activate" and "Deactivate": its own on
+// and off pair, taken in Active as those messages are.
 constexpr uint32_t kIconOnEvent = 2;
 constexpr uint32_t kIconOffEvent = 3;
 

@@ -1,7 +1,8 @@
 #pragma once
-// The command-icon script: a placed script object with states and no effect yet. It
-// follows its start event and "Activate" and "Deactivate" without changing anything
-// the player sees. Main thread only.
+// The command-icon script: a placed script object that turns Active when the level
+// starts and stays Active. There it takes its own on and off events and "Activate"
+// and "Deactivate" without leaving the state; none of them changes what the player
+// sees. Main thread only.
 //
 // States: "Inactive", "Active".
 
