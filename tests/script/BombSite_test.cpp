@@ -283,5 +283,26 @@ TEST_F(BombSite, TheFactoryKeepsSitesByKeyUntilShutdown) {
   delete first;
 }
 
+TEST_F(BombSite, DestroyingOneSiteLeavesTheOtherSitesAndTheWinnerInPlace) {
+  testsupport::RecordTriggers records({{"", "A", {}}, {"", "B", {}}});
+  ASSERT_TRUE(records.IsMade()) << records.Error();
+  BSObject objectA(&records[0], Site::kClassId);
+  BSObject objectB(&records[1], Site::kClassId);
+  Site* first = BombSiteFactory::Create(kKey, Settings(), &objectA);
+  Site* second = BombSiteFactory::Create(kKey + 16, Settings(), &objectB);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  objectA.AddStateMachine(first);
+  objectB.AddStateMachine(second);
+  g_pWinningStateMachine = second;
+  Site::BombSiteTriggerCallback(&objectA, false);
+  EXPECT_EQ(BombSiteFactory::GetInstance(kKey), nullptr);
+  EXPECT_EQ(BombSiteFactory::GetInstance(kKey + 16), second);
+  EXPECT_EQ(g_pWinningStateMachine, second);
+  Site::BombSiteTriggerCallback(&objectB, false);
+  EXPECT_EQ(g_pWinningStateMachine, nullptr);
+  EXPECT_EQ(BombSiteFactory::GetNumSites(), 0);
+}
+
 }  // namespace
 }  // namespace bomb_site_test
