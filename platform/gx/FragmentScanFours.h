@@ -26,6 +26,10 @@ namespace kestrel::gx {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
+// A step the narrow scan runs in two places (one group of rows, or a loop of them):
+// inlined into both, as a call would cost a triangle more than the step saves.
+#define KESTREL_AVX2_INLINE __attribute__((target("avx2"), always_inline))
+
 namespace scan_fours {
 
 // A plane's a, b and c in every lane, and its b py for the row being scanned (made by
@@ -87,7 +91,7 @@ class NarrowRowCover {
   // The functions are held a row above the area's top: each row first moves them
   // down, so the values tested are those just made and the ones before die there
   // (held the other way, the compiler copies every register a row to keep both).
-  KESTREL_AVX2 NarrowRowCover(const TriangleSetup& setup, const ScanArea& area)
+  KESTREL_AVX2_INLINE NarrowRowCover(const TriangleSetup& setup, const ScanArea& area)
       : m_inside((1u << (area.x1 - area.x0 + 1)) - 1) {
     static_assert(kNarrowWidth == 8, "two 256-bit lanes of four 64-bit functions a row");
     constexpr int64_t kHalf = kSubpixelOne / 2;
@@ -220,9 +224,9 @@ struct SpreadLanes {
 // Four lanes' colours, coordinates and (returned) depths, stored from `slot` on; the
 // caller stores the pixels' positions.
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors, typename Lanes>
-KESTREL_AVX2 inline void FragmentShader::WorkFour(const scan_fours::QuadPlanes& quads, const Lanes& lanes,
-                                                  const FlatDivisors& flat, const FourCounts& counts, uint32_t slot,
-                                                  uint32_t depth[4]) {
+KESTREL_AVX2_INLINE inline void FragmentShader::WorkFour(const scan_fours::QuadPlanes& quads, const Lanes& lanes,
+                                                         const FlatDivisors& flat, const FourCounts& counts,
+                                                         uint32_t slot, uint32_t depth[4]) {
   using namespace scan_fours;
   const uint32_t colorCount = kColors == raster_scan::kAreaCount ? counts.colors : kColors;
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? counts.texCoords : kTexCoords;
@@ -356,7 +360,8 @@ KESTREL_AVX2 void FragmentShader::ScanNarrowFours(const TriangleSetup& setup, co
   uint32_t slot = m_pendingCount;
   uint32_t held = 0;
   NarrowRowCover cover(setup, area);
-  for (int64_t y = area.y0; y <= area.y1; y += kRunGroup) {
+  // The rows from y, a group of them, and their pixels.
+  const auto scanGroup = [&](int64_t y) KESTREL_AVX2_INLINE {
     const auto rows = static_cast<uint32_t>(std::min<int64_t>(kRunGroup, area.y1 - y + 1));
     for (uint32_t r = 0; r < rows; ++r) {
       const uint32_t covered = cover.NextRow();
@@ -397,6 +402,14 @@ KESTREL_AVX2 void FragmentShader::ScanNarrowFours(const TriangleSetup& setup, co
     _mm_storeu_si128(reinterpret_cast<__m128i*>(xs), _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + next)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(ys), _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + next)));
     held -= next;
+  };
+  // An area of one group, as most narrow triangles are, is scanned outside the loop
+  // over groups: no edge function is kept past its rows then, so none is saved and
+  // restored around the fours that follow them.
+  if (area.y1 - area.y0 < static_cast<int32_t>(kRunGroup)) {
+    scanGroup(area.y0);
+  } else {
+    for (int64_t y = area.y0; y <= area.y1; y += kRunGroup) scanGroup(y);
   }
   m_pendingCount = slot;
 }
