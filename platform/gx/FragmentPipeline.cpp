@@ -88,8 +88,10 @@ void FragmentShader::Scan(const TriangleSetup& setup, const ScanArea& area) {
 // that the planes stay in registers.
 #if defined(__GNUC__)
 #define KESTREL_INLINE_LAMBDA __attribute__((always_inline))
+#define KESTREL_NOINLINE_LAMBDA __attribute__((noinline))
 #else
 #define KESTREL_INLINE_LAMBDA
+#define KESTREL_NOINLINE_LAMBDA
 #endif
 
 namespace {
@@ -133,15 +135,20 @@ void FragmentShader::FlatDivisorsAt(const TriangleSetup& setup, const ScanArea& 
 template <uint32_t kColors, uint32_t kTexCoords>
 void FragmentShader::ScanDirect(const TriangleSetup& setup, const ScanArea& area) {
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
+  // Kept out of line: its planes take a large frame, which the four-pixel scan's
+  // way through here would otherwise set up and take down every triangle.
+  const auto scanTwos = [&]<bool kFlatDivisors>(const FlatDivisors& flat) KESTREL_NOINLINE_LAMBDA {
+    raster_scan::Planes planes;
+    raster_scan::LoadPlanes(setup, area, planes);
+    ScanDirectRows<kColors, kTexCoords, kFlatDivisors>(setup, area, planes, flat);
+  };
   const auto scan = [&]<bool kFlatDivisors>(const FlatDivisors& flat) {
     if (HostHasAvx2()) {
       // The four-pixel scan puts the set-up's planes in its lanes itself.
       ScanRowsFours<kColors, kTexCoords, kFlatDivisors>(setup, area, flat);
       return;
     }
-    raster_scan::Planes planes;
-    raster_scan::LoadPlanes(setup, area, planes);
-    ScanDirectRows<kColors, kTexCoords, kFlatDivisors>(setup, area, planes, flat);
+    scanTwos.template operator()<kFlatDivisors>(flat);
   };
   if (!DivisorsAreFlat(setup, texCoordCount)) {
     // Nothing reads the quotients then; a shared empty record spares a perspective

@@ -114,8 +114,7 @@ class FragmentShader final : public FragmentSink {
   // ScanRowsFours for an area too narrow to fill four lanes a row: its covered pixels
   // taken in order, row after row, four at a time whichever rows they lie in.
   template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
-  void ScanNarrowFours(const TriangleSetup& setup, const ScanArea& area, const scan_fours::QuadPlanes& quads,
-                       const FlatDivisors& flat, const FourCounts& counts);
+  void ScanNarrowFours(const TriangleSetup& setup, const ScanArea& area, const FlatDivisors& flat);
   // One four-pixel step of those scans: the lanes' colours and coordinates stored
   // into the batch from `slot` on, their depths into `depth`; `lanes` says where the
   // four pixels lie.

@@ -26,6 +26,10 @@ namespace kestrel::gx {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 
+// A step the narrow scan runs in two places (one group of rows, or a loop of them):
+// inlined into both, as a call would cost a triangle more than the step saves.
+#define KESTREL_AVX2_INLINE __attribute__((target("avx2"), always_inline))
+
 namespace scan_fours {
 
 // A plane's a, b and c in every lane, and its b py for the row being scanned (made by
@@ -84,7 +88,10 @@ KESTREL_AVX2 inline __m128i PackQuadColors(const __m128i component[4]) {
 // rule; a row's covered pixels are one run).
 class NarrowRowCover {
  public:
-  KESTREL_AVX2 NarrowRowCover(const TriangleSetup& setup, const ScanArea& area)
+  // The functions are held a row above the area's top: each row first moves them
+  // down, so the values tested are those just made and the ones before die there
+  // (held the other way, the compiler copies every register a row to keep both).
+  KESTREL_AVX2_INLINE NarrowRowCover(const TriangleSetup& setup, const ScanArea& area)
       : m_inside((1u << (area.x1 - area.x0 + 1)) - 1) {
     static_assert(kNarrowWidth == 8, "two 256-bit lanes of four 64-bit functions a row");
     constexpr int64_t kHalf = kSubpixelOne / 2;
@@ -93,22 +100,25 @@ class NarrowRowCover {
 #pragma GCC unroll 3
     for (int k = 0; k < 3; ++k) {
       const Edge& edge = setup.edges[k];
-      const int64_t first = edge.At(centreX, centreY);
+      const int64_t rowStep = edge.dx * kSubpixelOne;
+      const int64_t above = edge.At(centreX, centreY) - rowStep;
       const int64_t step = -edge.dy * kSubpixelOne;  // one pixel to the right
-      m_low[k] = _mm256_set_epi64x(first + 3 * step, first + 2 * step, first + step, first);
-      m_high[k] = _mm256_add_epi64(m_low[k], _mm256_set1_epi64x(4 * step));
-      m_rowStep[k] = _mm256_set1_epi64x(edge.dx * kSubpixelOne);
+      // Lane p holds above + p step: p step made from one and two steps masked into
+      // the lanes whose p has that bit, in registers rather than through four scalars.
+      const __m256i steps = _mm256_set1_epi64x(step);
+      const __m256i twoSteps = _mm256_add_epi64(steps, steps);
+      const __m256i multiples = _mm256_add_epi64(_mm256_and_si256(steps, _mm256_set_epi64x(-1, 0, -1, 0)),
+                                                 _mm256_and_si256(twoSteps, _mm256_set_epi64x(-1, -1, 0, 0)));
+      m_low[k] = _mm256_add_epi64(_mm256_set1_epi64x(above), multiples);
+      m_high[k] = _mm256_add_epi64(m_low[k], _mm256_add_epi64(twoSteps, twoSteps));
+      m_rowStep[k] = _mm256_set1_epi64x(rowStep);
     }
   }
 
-  // The next row's covered pixels.
+  // The next row's covered pixels. A pixel is outside where any of its three
+  // functions is below 0, that is where the sign bit of their OR is set: movemask
+  // reads the sign bits straight, with no comparison.
   KESTREL_AVX2 uint32_t NextRow() {
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i outsideLow = _mm256_cmpgt_epi64(zero, m_low[0]), outsideHigh = _mm256_cmpgt_epi64(zero, m_high[0]);
-    for (int k = 1; k < 3; ++k) {
-      outsideLow = _mm256_or_si256(outsideLow, _mm256_cmpgt_epi64(zero, m_low[k]));
-      outsideHigh = _mm256_or_si256(outsideHigh, _mm256_cmpgt_epi64(zero, m_high[k]));
-    }
     // Unrolled: a narrow triangle takes a row every few pixels, and a loop here costs
     // as much again as its additions.
 #pragma GCC unroll 3
@@ -116,8 +126,10 @@ class NarrowRowCover {
       m_low[k] = _mm256_add_epi64(m_low[k], m_rowStep[k]);
       m_high[k] = _mm256_add_epi64(m_high[k], m_rowStep[k]);
     }
-    const auto outside = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(outsideLow)) |
-                                               _mm256_movemask_pd(_mm256_castsi256_pd(outsideHigh)) << 4);
+    const __m256i low = _mm256_or_si256(_mm256_or_si256(m_low[0], m_low[1]), m_low[2]);
+    const __m256i high = _mm256_or_si256(_mm256_or_si256(m_high[0], m_high[1]), m_high[2]);
+    const auto outside = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(low)) |
+                                               _mm256_movemask_pd(_mm256_castsi256_pd(high)) << 4);
     return ~outside & m_inside;
   }
 
@@ -212,9 +224,9 @@ struct SpreadLanes {
 // Four lanes' colours, coordinates and (returned) depths, stored from `slot` on; the
 // caller stores the pixels' positions.
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors, typename Lanes>
-KESTREL_AVX2 inline void FragmentShader::WorkFour(const scan_fours::QuadPlanes& quads, const Lanes& lanes,
-                                                  const FlatDivisors& flat, const FourCounts& counts, uint32_t slot,
-                                                  uint32_t depth[4]) {
+KESTREL_AVX2_INLINE inline void FragmentShader::WorkFour(const scan_fours::QuadPlanes& quads, const Lanes& lanes,
+                                                         const FlatDivisors& flat, const FourCounts& counts,
+                                                         uint32_t slot, uint32_t depth[4]) {
   using namespace scan_fours;
   const uint32_t colorCount = kColors == raster_scan::kAreaCount ? counts.colors : kColors;
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? counts.texCoords : kTexCoords;
@@ -283,16 +295,18 @@ template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
 KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, const ScanArea& area,
                                                 const FlatDivisors& flat) {
   using namespace scan_fours;
+  // The narrow scan loads its planes itself: the two scans read them differently,
+  // and planes loaded once for both are kept in both forms.
+  if (area.x1 - area.x0 < static_cast<int32_t>(kNarrowWidth)) {
+    ScanNarrowFours<kColors, kTexCoords, kFlatDivisors>(setup, area, flat);
+    return;
+  }
   const FourCounts counts = CountsOf(area);
   const uint32_t colorCount = kColors == raster_scan::kAreaCount ? area.colorCount : kColors;
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
   // Every plane in lanes once a triangle; each row only multiplies its b by py.
   QuadPlanes quads;
   LoadQuadPlanes(setup, colorCount, texCoordCount, quads);
-  if (area.x1 - area.x0 < static_cast<int32_t>(kNarrowWidth)) {
-    ScanNarrowFours<kColors, kTexCoords, kFlatDivisors>(setup, area, quads, flat, counts);
-    return;
-  }
   const __m256d laneCentres = _mm256_set_pd(3.5, 2.5, 1.5, 0.5);
   uint32_t slot = m_pendingCount;
   raster_scan::RowRunSteps runs(setup, area);
@@ -329,9 +343,12 @@ KESTREL_AVX2 void FragmentShader::ScanRowsFours(const TriangleSetup& setup, cons
 
 template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
 KESTREL_AVX2 void FragmentShader::ScanNarrowFours(const TriangleSetup& setup, const ScanArea& area,
-                                                  const scan_fours::QuadPlanes& quads, const FlatDivisors& flat,
-                                                  const FourCounts& counts) {
+                                                  const FlatDivisors& flat) {
   using namespace scan_fours;
+  const FourCounts counts = CountsOf(area);
+  QuadPlanes quads;
+  LoadQuadPlanes(setup, kColors == raster_scan::kAreaCount ? area.colorCount : kColors,
+                 kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords, quads);
   // The covered pixels' columns and rows, a group of rows at a time (each row's run
   // stored as kNarrowWidth columns, of which the run's are kept), with up to three
   // left over from the group before at the front; and room for the four lanes read
@@ -343,7 +360,8 @@ KESTREL_AVX2 void FragmentShader::ScanNarrowFours(const TriangleSetup& setup, co
   uint32_t slot = m_pendingCount;
   uint32_t held = 0;
   NarrowRowCover cover(setup, area);
-  for (int64_t y = area.y0; y <= area.y1; y += kRunGroup) {
+  // The rows from y, a group of them, and their pixels.
+  const auto scanGroup = [&](int64_t y) KESTREL_AVX2_INLINE {
     const auto rows = static_cast<uint32_t>(std::min<int64_t>(kRunGroup, area.y1 - y + 1));
     for (uint32_t r = 0; r < rows; ++r) {
       const uint32_t covered = cover.NextRow();
@@ -384,6 +402,14 @@ KESTREL_AVX2 void FragmentShader::ScanNarrowFours(const TriangleSetup& setup, co
     _mm_storeu_si128(reinterpret_cast<__m128i*>(xs), _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + next)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(ys), _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + next)));
     held -= next;
+  };
+  // An area of one group, as most narrow triangles are, is scanned outside the loop
+  // over groups: no edge function is kept past its rows then, so none is saved and
+  // restored around the fours that follow them.
+  if (area.y1 - area.y0 < static_cast<int32_t>(kRunGroup)) {
+    scanGroup(area.y0);
+  } else {
+    for (int64_t y = area.y0; y <= area.y1; y += kRunGroup) scanGroup(y);
   }
   m_pendingCount = slot;
 }
