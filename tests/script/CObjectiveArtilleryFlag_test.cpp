@@ -135,5 +135,28 @@ TEST_F(ArtilleryFlag, TakingTheFlagInOnesOwnZoneHoldsAtOnce) {
   EXPECT_EQ(ObjectiveFlagManager::Instance(), mode_.get());
 }
 
+// Taking the flag marks the taker's side's drop zones on every compass, one marker
+// each in that side's colour; the carrier's death takes them off.
+TEST_F(ArtilleryFlag, TheCarriersDropZonesAreMarkedWhileHeCarries) {
+  MakeArtillery();
+  mode_->AddAlliedDropsPosition(CVector3(0, -2, 0));
+  mode_->AddAlliedDropsPosition(CVector3(5, -2, 0));
+  mode_->AddAxisDropsPosition(CVector3(0, 12, 0));
+  Touch(allied_);
+  ASSERT_EQ(single_flag_test::g_markers.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<single_flag_test::Marker> markers = MarkersOf(CObjectiveArtilleryFlag::BeadNumber(i));
+    ASSERT_EQ(markers.size(), 1u) << i;
+    EXPECT_EQ(markers.front().team, 1);
+    EXPECT_EQ(markers.front().position.x, i == 0 ? 0.0f : 5.0f);
+  }
+  mode_->PlayerWithFlagDied(&allied_);
+  EXPECT_TRUE(single_flag_test::g_markers.empty());
+  Touch(axis_);
+  ASSERT_EQ(single_flag_test::g_markers.size(), 1u);
+  EXPECT_EQ(single_flag_test::g_markers.front().team, 2);
+  EXPECT_EQ(single_flag_test::g_markers.front().position.y, 12.0f);
+}
+
 }  // namespace
 }  // namespace objective_artillery_flag_test

@@ -210,5 +210,32 @@ TEST_F(StolenFlag, OnlyTheCarrierInTheChosenZoneHoldsAndHisDeathDropsTheFlag) {
   EXPECT_EQ(ObjectiveFlagManager::Instance(), mode_.get());
 }
 
+// The objective's one flashing marker on every compass: at the new flag, at the
+// chosen zone while the flag is carried, below a carrier who died; none once
+// delivered.
+TEST_F(StolenFlag, OneFlashingMarkerShowsWhereTheFlagIsWanted) {
+  MakeWithZones({{0, 10, 0}, {0, -10, 0}});
+  const auto marker = [] {
+    const std::vector<single_flag_test::Marker> markers = MarkersOf(ObjectiveStolenFlag::kBeadNumber);
+    EXPECT_LE(markers.size(), 1u);
+    return markers.empty() ? single_flag_test::Marker{} : markers.front();
+  };
+  mode_->SpawnFlag();
+  EXPECT_EQ(marker().position.y, 0.0f);
+  EXPECT_TRUE(marker().flashing);
+  EXPECT_EQ(marker().team, ObjectiveStolenFlag::kBeadTeam);
+  allied_.PlaceAt(CVector3(0, 9, 0));
+  Touch(allied_);
+  EXPECT_EQ(marker().position.y, -10.0f) << "the southern zone, not the nearest";
+  EXPECT_TRUE(marker().flashing);
+  allied_.PlaceAt(CVector3(3, 4, 0));
+  mode_->PlayerWithFlagDied(&allied_);
+  EXPECT_EQ(marker().position.x, 3.0f);
+  EXPECT_TRUE(marker().flashing);
+  TakeAndStand(axis_);
+  mode_->BeginUpdate(mode_->GetHoldTime());
+  EXPECT_TRUE(MarkersOf(ObjectiveStolenFlag::kBeadNumber).empty());
+}
+
 }  // namespace
 }  // namespace objective_stolen_flag_test

@@ -1,8 +1,8 @@
 #pragma once
 // What the tests of the single-flag modes share: players' avatars in the scene whose
 // nodes the settings' score resolves to their side and index, a fresh level of two
-// Allied players and one Axis player in a team game or free for all, and the placed
-// object and triggers made from records. Everything changed is given back.
+// Allied players and one Axis player in a team game or free for all with one view whose
+// compass markers are recorded, and the placed object and triggers made from records. Everything changed is given back.
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,13 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
+#include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
+#include "script/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/support/RecordTriggers.h"
 
@@ -58,6 +60,15 @@ class Avatar : public SceneNode, public IAvatarContext {
   int m_index;
 };
 
+// The markers the modes put on the views' compasses: number, side, place, flashing.
+struct Marker {
+  uint32_t number = 0;
+  int team = 0;
+  CVector3 position{0.0f, 0.0f, 0.0f};
+  bool flashing = false;
+};
+inline std::vector<Marker> g_markers;
+
 template <class Mode>
 class SingleFlagTest : public testing::Test {
  protected:
@@ -67,6 +78,17 @@ class SingleFlagTest : public testing::Test {
     savedLimit_ = g_GameSettings.GetMPPointLimit();
     savedNodePlayer_ = kestrel::game::g_services.mpNodePlayer;
     kestrel::game::g_services.mpNodePlayer = NodePlayer;
+    savedSteps_ = kestrel::script::g_steps;
+    kestrel::script::Steps& steps = kestrel::script::g_steps;
+    steps.markTeamOnCompass = [](CCamera&, uint32_t number, int team, const CVector3& position) {
+      g_markers.push_back({number, team, position, false});
+    };
+    steps.unmarkOnCompass = [](CCamera&, uint32_t number) {
+      std::erase_if(g_markers, [number](const Marker& marker) { return marker.number == number; });
+    };
+    steps.flashOnCompass = [](CCamera&, uint32_t number, float frames, float, const CColor&) {
+      for (Marker& marker : g_markers) marker.flashing |= marker.number == number && frames < 0.0f;
+    };
     g_GameSettings.AttachCoreSettings(&core_);
     NewLevel(-1, true);
   }
@@ -78,6 +100,8 @@ class SingleFlagTest : public testing::Test {
     g_GameSettings.SetMPPointLimit(savedLimit_);
     g_GameSettings.AttachCoreSettings(savedCore_);
     kestrel::game::g_services.mpNodePlayer = savedNodePlayer_;
+    kestrel::script::g_steps = savedSteps_;
+    g_markers.clear();
   }
   void ClearLevel() {
     mode_.reset();
@@ -95,6 +119,8 @@ class SingleFlagTest : public testing::Test {
     MultiPlayerLevelEnder::InitClass();
     MultiPlayerNarrator::ClearAnnounced();
     MathFunSRandom(7);
+    g_markers.clear();
+    ASSERT_TRUE(CScene::g_scene.AddCamera(&camera_));
     for (Avatar* avatar : {&allied_, &axis_, &secondAllied_}) {
       ASSERT_TRUE(CScene::g_scene.AddAvatar(avatar));
       avatar->carries = avatar->dying = false;
@@ -118,7 +144,17 @@ class SingleFlagTest : public testing::Test {
   int32_t TeamPoints(int team) const { return core_.mpTeamRoundPoints[team - 1]; }
   int32_t PlayerPoints(int player) const { return core_.mpRoundStats[player].points; }
 
+  // The markers of the number.
+  static std::vector<Marker> MarkersOf(uint32_t number) {
+    std::vector<Marker> found;
+    for (const Marker& marker : g_markers) {
+      if (marker.number == number) found.push_back(marker);
+    }
+    return found;
+  }
+
   SCoreGameSettings core_;
+  CCamera camera_;  // the one view
   Avatar allied_{1, 0}, axis_{2, 1}, secondAllied_{1, 2};
   std::unique_ptr<testsupport::RecordTriggers> records_;
   std::unique_ptr<BSObject> object_;
@@ -136,6 +172,7 @@ class SingleFlagTest : public testing::Test {
   SCoreGameSettings* savedCore_ = nullptr;
   int32_t savedLimit_ = 0;
   bool (*savedNodePlayer_)(const void*, int*, int*) = nullptr;
+  kestrel::script::Steps savedSteps_;
 };
 
 }  // namespace single_flag_test
