@@ -20,6 +20,11 @@ struct Steps {
   // (an objective's number) at the position; taking the marker's beads off.
   void (*markOnCompass)(CCamera& camera, uint32_t number, const CVector3& position) = nullptr;
   void (*unmarkOnCompass)(CCamera& camera, uint32_t number) = nullptr;
+  // The same marker as a side's bead (team 1 Allied, 2 Axis, 0 neutral); flashing its
+  // bead for `frames` (negative: until stopped) in pulses of `periodFrames`.
+  void (*markTeamOnCompass)(CCamera& camera, uint32_t number, int team, const CVector3& position) = nullptr;
+  void (*flashOnCompass)(CCamera& camera, uint32_t number, float frames, float periodFrames,
+                         const CColor& colour) = nullptr;
   // A text message of the type on the camera's display, under the text's id.
   void (*showCameraMessage)(CCamera& camera, int32_t type, const char* text, uint32_t id) = nullptr;
   // A text message of the type to one player, and to every player but one (none: all).

@@ -1,0 +1,172 @@
+// Rounds of the demo level's single-flag modes in a two-player split screen, played
+// with input files: player 0 (the Allies) takes the neutral flag and plays the mode to
+// its objective; the round end starts with the Allies as winners and five seconds
+// later the round is recorded completed. Each is played twice alike.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/SimulatedInput.h"
+#include "platform/host/HostOptions.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
+#include "script/CObjectiveArtilleryFlag.h"
+#include "script/MultiPlayerLevelEnder.h"
+#include "script/MultiPlayerNarrator.h"
+#include "script/ObjectiveCatchMe.h"
+#include "script/ObjectiveFlagManager.h"
+#include "script/ObjectiveStolenFlag.h"
+#include "tests/app/FramedInputFile.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+
+namespace single_flag_rounds {
+
+namespace wpad = kestrel::wpad;
+
+constexpr int kPlayers = 2;
+// Player 0's input in every round; player 1 stands still.
+constexpr const char* kPlayer0Input = KESTREL_SOURCE_DIR "/tests/app/singleflag_player0_input.txt";
+
+struct Case {
+  const char* name;
+  uint8_t variation;
+  int32_t objectiveType;
+  int32_t scoreLimit;  // 0: the mode wins by holding, not by points
+  int frames;
+};
+
+// Stolen flag to one delivery, catch me to two points, artillery flag to one hold.
+const Case kCases[] = {
+    {"stolen flag", 9, ObjectiveStolenFlag::kObjectiveType, 1, 700},
+    {"catch me", 10, ObjectiveCatchMe::kObjectiveType, 2, 700},
+    {"artillery flag", 8, CObjectiveArtilleryFlag::kObjectiveType, 0, 700},
+};
+
+struct RoundFrame {
+  bool carries = false;
+  int32_t alliedPoints = 0;
+  bool roundEnded = false;
+  bool levelCompleted = false;
+  float x = 0.0f;
+  float y = 0.0f;
+
+  bool operator==(const RoundFrame&) const = default;
+};
+
+struct Round {
+  std::vector<RoundFrame> frames;
+  int32_t objectiveType = 0;
+  bool flagMode = false;
+  int winningTeamField = 0;
+  std::vector<uint32_t> announced;
+};
+
+Round PlayRound(const Case& round) {
+  Round run;
+  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
+  kestrel::host::HostOptions options = before;
+  options.players = kPlayers;
+  kestrel::host::SetHostOptions(options);
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  const SCoreGameSettings saved = core;
+  core.checkpoint.checkpointFlags =
+      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | round.variation << 4);
+  core.mpFragLimit = round.scoreLimit;
+  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
+
+  kestrel::test::FramedInputFile remotes[kPlayers] = {
+      kestrel::test::FramedInputFile(kPlayer0Input),
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt")};
+  wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  MultiPlayerNarrator::ClearAnnounced();
+  Gameloop_BeginLevel();
+  ObjectiveBaseClass* mode = ObjectiveBaseClass::GetCurrentMode();
+  run.flagMode = mode != nullptr && dynamic_cast<ObjectiveFlagManager*>(mode) == ObjectiveFlagManager::Instance() &&
+                 ObjectiveFlagManager::Instance() != nullptr;
+  run.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < round.frames; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    for (auto& remote : remotes) ++remote.frame;
+    RoundFrame seen;
+    seen.alliedPoints = core.mpTeamRoundPoints[0];
+    seen.roundEnded = MultiPlayerLevelEnder::IsAddedToSceneGraph();
+    seen.levelCompleted = g_GameSettings.IsLevelCompleted();
+    if (IAvatarContext* player0 = PlayerContextOf(CScene::g_scene.GetAvatar(0))) {
+      seen.carries = player0->CTFHasFlag();
+      seen.x = player0->GetAvatarNode()->GetPosition().x;
+      seen.y = player0->GetAvatarNode()->GetPosition().y;
+    }
+    run.frames.push_back(seen);
+  }
+  run.winningTeamField = core.GetWinningTeam();
+  run.announced = MultiPlayerNarrator::GetAnnouncedAliases();
+
+  Game::s_Game.gameFlow.inPlay = 0;
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
+  g_GameSettings.SetLevelCompleted(false);
+  kestrel::test::EndLevelByChangeRequest();
+  MultiPlayerLevelEnder::InitClass();
+  MultiPlayerNarrator::ClearAnnounced();
+  g_GameSettings.SetMPLevelObjectiveType(savedType);
+  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
+  kestrel::host::SetHostOptions(before);
+  return run;
+}
+
+TEST(SingleFlagRounds, TheAlliesTakeTheFlagAndWinByTheModesObjectiveTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+  for (const Case& round : kCases) {
+    SCOPED_TRACE(round.name);
+    const Round first = PlayRound(round);
+    ASSERT_EQ(first.frames.size(), static_cast<size_t>(round.frames));
+    EXPECT_TRUE(first.flagMode) << "the variation's mode object, the current flag mode";
+    EXPECT_EQ(first.objectiveType, round.objectiveType);
+
+    int taken = -1, scored = -1, ended = -1, completed = -1;
+    for (int frame = 0; frame < round.frames; ++frame) {
+      const RoundFrame& seen = first.frames[frame];
+      if (taken < 0 && seen.carries) taken = frame;
+      if (scored < 0 && round.scoreLimit > 0 && seen.alliedPoints >= round.scoreLimit) scored = frame;
+      if (ended < 0 && seen.roundEnded) ended = frame;
+      if (completed < 0 && seen.levelCompleted) completed = frame;
+    }
+    ASSERT_GT(taken, 20);
+    ASSERT_GT(ended, taken);
+    if (round.scoreLimit > 0) {
+      EXPECT_EQ(ended, scored) << "the score reaching the limit ends the round";
+    }
+    ASSERT_GT(completed, ended);
+    EXPECT_EQ(first.winningTeamField, 1);
+    ASSERT_FALSE(first.announced.empty());
+    EXPECT_EQ(first.announced.back(), 0x074A79C8u) << "everybody hears the Allies win";
+
+    const Round second = PlayRound(round);
+    ASSERT_EQ(second.frames.size(), first.frames.size());
+    for (int frame = 0; frame < round.frames; ++frame) {
+      EXPECT_EQ(second.frames[frame], first.frames[frame]) << frame;
+    }
+    EXPECT_EQ(second.announced, first.announced);
+  }
+}
+
+}  // namespace single_flag_rounds
