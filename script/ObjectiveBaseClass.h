@@ -27,6 +27,8 @@ class ObjectiveBaseClass {
   // team 2 wins, when neither team camera applies.
   enum eCamIndex : int { kCamTeam1Wins = 0, kCamTeam2Wins = 1, kCamNoTeam = 2 };
   static constexpr uint32_t kCamFields[] = {0xB7B0C46A, 0xF8C3EEBB, 0x474EBCE8};
+  // The placed object's score limit, for a match that sets none.
+  static constexpr uint32_t kScoreLimitField = 0x75C39E85;
 
   // The owner is the placed object's script object. The new object is the current
   // mode, and a new mode never starts in a tie-break (the settings' flag is lowered).

@@ -40,10 +40,9 @@ class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<Le
   static constexpr uint32_t kBazookaBackEvent = 2;
   static constexpr uint32_t kRespawnEvent = ScriptEvent::kTimer;
   // Properties of the placed object: the respawn delay (seconds), the bazooka's
-  // ammunition (-1 unlimited), the score limit when the match sets none.
+  // ammunition (-1 unlimited); the base's score limit field when the match sets none.
   static constexpr uint32_t kRespawnDelayField = 0x0BEA8915;
   static constexpr uint32_t kBazookaAmmoField = 0x62A616B0;
-  static constexpr uint32_t kScoreLimitField = 0x75C39E85;
   static constexpr float kDefaultRespawnSeconds = 5.0f;
   static constexpr int32_t kUnlimitedAmmo = -1;
   // The bazooka pick-up: its static-object type and pickup kind.

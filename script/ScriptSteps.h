@@ -20,6 +20,10 @@ struct Steps {
   // (an objective's number) at the position; taking the marker's beads off.
   void (*markOnCompass)(CCamera& camera, uint32_t number, const CVector3& position) = nullptr;
   void (*unmarkOnCompass)(CCamera& camera, uint32_t number) = nullptr;
+  // The numbered marker's bead on the camera's compass flashes in pulses of the colour
+  // for the frames.
+  void (*flashOnCompass)(CCamera& camera, uint32_t number, float frames, float periodFrames,
+                         const CColor& colour) = nullptr;
   // A text message of the type on the camera's display, under the text's id.
   void (*showCameraMessage)(CCamera& camera, int32_t type, const char* text, uint32_t id) = nullptr;
   // A text message of the type to one player, and to every player but one (none: all).

@@ -143,6 +143,12 @@ void UnmarkOnCompass(CCamera& camera, uint32_t number) {
   if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetCompass()->RemoveCompassBead(hud::Compass::NumberedBeadId(number));
 }
 
+void FlashOnCompass(CCamera& camera, uint32_t number, float frames, float periodFrames, const CColor& colour) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) {
+    hud->GetCompass()->FlashBeadFrames(hud::Compass::NumberedBeadId(number), frames, periodFrames, colour);
+  }
+}
+
 hud::HudObjectivesOverlay* ActiveOverlay() {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   return hud != nullptr ? &hud->GetObjectivesOverlay() : nullptr;
@@ -390,6 +396,7 @@ void FillScriptSteps() {
   script.newPlayerCamera = []() -> CCamera* { return new CHudCamera; };
   script.markOnCompass = MarkOnCompass;
   script.unmarkOnCompass = UnmarkOnCompass;
+  script.flashOnCompass = FlashOnCompass;
   script.showCameraMessage = ShowCameraMessage;
   script.showPlayerMessage = TextMessageHandler::AddPlayerMessage;
   script.showAllPlayersMessage = TextMessageHandler::AddAllPlayersMessage;

@@ -1,0 +1,5 @@
+#include "script/HillModes.h"
+
+#include "script/CObjectiveKOTH.h"
+
+void InitHillModeClasses() { CObjectiveKOTH::InitClass(); }
