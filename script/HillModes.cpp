@@ -1,5 +1,9 @@
 #include "script/HillModes.h"
 
+#include "script/CObjectiveHillMgr.h"
 #include "script/CObjectiveKOTH.h"
 
-void InitHillModeClasses() { CObjectiveKOTH::InitClass(); }
+void InitHillModeClasses() {
+  CObjectiveKOTH::InitClass();
+  CObjectiveHillMgr::InitClass();
+}

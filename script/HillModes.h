@@ -1,5 +1,5 @@
 #pragma once
-// The multiplayer modes in which players hold hills (king of the hill): their script
+// The multiplayer modes in which players hold hills (king of the hill, hills): their script
 // classes are registered at start-up.
 
 // Start-up: registers the hill modes' script classes.

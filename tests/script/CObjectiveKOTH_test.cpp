@@ -168,7 +168,9 @@ TEST_F(KingOfTheHill, TheHillIsHeldByThoseAloneOnIt) {
     }
     const IAvatarContext* expected = c.holder >= 0 ? &g_avatars[c.holder] : nullptr;
     EXPECT_EQ(mode_->GetHolder(), expected);
-    if (c.teamGame) EXPECT_EQ(mode_->GetHoldingSide(), c.side);
+    if (c.teamGame) {
+      EXPECT_EQ(mode_->GetHoldingSide(), c.side);
+    }
     for (const Avatar& avatar : g_avatars) {
       EXPECT_EQ(avatar.onHill, mode_->GetPlayerOnHill(avatar.GetPlayerIndex()) != nullptr);
     }
