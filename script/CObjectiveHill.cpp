@@ -51,13 +51,17 @@ void CObjectiveHill::SetHillPosition(const CVector3& position) {
   UpdateHillOnCompass();
 }
 
+// The hill's one bead is replaced, not added to: a compass holds few beads.
 void CObjectiveHill::UpdateHillOnCompass() {
-  const auto mark = kestrel::player::g_steps.markTeamOnCompass;
-  if (mark == nullptr) return;
+  const kestrel::player::Steps& steps = kestrel::player::g_steps;
+  if (steps.markTeamOnCompass == nullptr) return;
   const uint32_t bead = CObjectiveHillMgr::kClassId + static_cast<uint32_t>(m_index);
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     IAvatarContext* avatar = PlayerContextOf(CScene::g_scene.GetAvatar(i));
-    if (avatar != nullptr && avatar->GetCamera() != nullptr) mark(*avatar->GetCamera(), bead, m_owner, m_position);
+    CCamera* camera = avatar != nullptr ? avatar->GetCamera() : nullptr;
+    if (camera == nullptr) continue;
+    if (steps.unmarkOnCompass != nullptr) steps.unmarkOnCompass(*camera, bead);
+    steps.markTeamOnCompass(*camera, bead, m_owner, m_position);
   }
 }
 

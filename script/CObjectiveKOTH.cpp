@@ -98,6 +98,11 @@ void CObjectiveKOTH::Initialize() {
   }
   BSSendMessageToGroup(m_hillGroup, ScriptMessage::kShowNeutralFlag, GetBSObject(), nullptr, nullptr, nullptr);
   const kestrel::script::Steps& steps = kestrel::script::g_steps;
+  // A restarted level starts with the hill's beads it had: they are replaced.
+  for (int i = 0; i < CScene::g_scene.GetNumAvatars() && steps.unmarkOnCompass != nullptr; ++i) {
+    IAvatarContext* avatar = PlayerContextOf(CScene::g_scene.GetAvatar(i));
+    if (avatar != nullptr && avatar->GetCamera() != nullptr) steps.unmarkOnCompass(*avatar->GetCamera(), kHillBead);
+  }
   int hillTriggers = 0;
   for (const TriggerObject* const* it = GetTriggersBegin(); it != GetTriggersEnd(); ++it) {
     const TriggerObject* trigger = *it;
