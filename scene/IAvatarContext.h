@@ -197,6 +197,9 @@ class IAvatarContext {
   virtual void SetCTFHasFlag(bool) {}
   virtual int32_t GetCTFFlagType() const { return kPowerupSingleFlag; }
   virtual void SetCTFFlagType(int32_t) {}
+  // Whether the player stands on the king-of-the-hill mode's hill.
+  virtual void SetKOTHOnHill(bool) {}
+  virtual bool KOTHOnHill() const { return false; }
   // The compass bead of the place a carried flag is to be brought to.
   virtual void SetCTFDropZoneInfo(int32_t, const CVector3&) {}
   // The scavenger-hunt item carried (-1: none).

@@ -63,6 +63,11 @@ inline constexpr uint32_t kDisable = NameCrc("Disable");
 inline constexpr uint32_t kDisablePermanently = NameCrc("DisablePermanently");
 // Kill: a squad's members die (suicide damage), a vehicle is destroyed.
 inline constexpr uint32_t kKill = 0xBD5A5DA6;
+// To a hill's group: its flag objects show the neutral flag, the Allied one, the Axis
+// one.
+inline constexpr uint32_t kShowNeutralFlag = 0x22F713EC;
+inline constexpr uint32_t kShowAlliesFlag = 0xCCF972C0;
+inline constexpr uint32_t kShowAxisFlag = 0x55F0237A;
 // A drop zone point's own activation.
 inline constexpr uint32_t kOnActivate = NameCrc("OnActivate");
 

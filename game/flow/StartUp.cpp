@@ -35,26 +35,27 @@
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
 #include "script/BasicTrigger.h"
-#include "script/CSATrigger.h"
-#include "script/CommandIconScript.h"
-#include "script/HudSwap.h"
-#include "script/SlowQor.h"
 #include "script/BazookaTrigger.h"
 #include "script/BombSiteFactory.h"
+#include "script/CSATrigger.h"
 #include "script/ClassPowerUpTrigger.h"
+#include "script/CommandIconScript.h"
 #include "script/EffectsPackage.h"
 #include "script/FlagModes.h"
-#include "script/MultiplayerAreas.h"
 #include "script/GagTrigger.h"
+#include "script/HillModes.h"
+#include "script/HudSwap.h"
 #include "script/LogicTriggerClasses.h"
-#include "script/PresentationTriggerClasses.h"
 #include "script/MapCycle.h"
 #include "script/MissionObjective.h"
+#include "script/MultiplayerAreas.h"
 #include "script/ObjectiveBead.h"
 #include "script/ObjectiveDeathmatch.h"
 #include "script/ObjectiveElimination.h"
 #include "script/ObjectiveTeamDeathmatch.h"
 #include "script/PlacedCharacters.h"
+#include "script/PresentationTriggerClasses.h"
+#include "script/SlowQor.h"
 #include "script/TrainingJumpScoreTrigger.h"
 #include "script/WeaponExpertTrigger.h"
 #include "script/WeaponPowerup.h"
@@ -221,6 +222,7 @@ void InitCORE() {
   ObjectiveTeamDeathmatch::InitClass();
   InitFlagModeClasses();
   InitMultiplayerAreaClasses();
+  InitHillModeClasses();
   BombSiteFactory::InitClass();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();

@@ -211,8 +211,8 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   void ResetHomePointTimer() override { m_homePointTimer = 0.0f; }
   void SetScavengerHuntInHomePoint(bool in) override { m_inHomePoint = in; }
   bool GetScavengerHuntInHomePoint() const override { return m_inHomePoint; }
-  void SetKOTHOnHill(bool on) { m_onHill = on; }
-  bool KOTHOnHill() const { return m_onHill; }
+  void SetKOTHOnHill(bool on) override { m_onHill = on; }
+  bool KOTHOnHill() const override { return m_onHill; }
   // The pickups of a match: dropped weapons (a change of the pile's count takes it
   // away), documents and grenades as any player takes them, gear packs (a prompt),
   // flags (the flag mode decides), the bomb (the bomb-run site gives it to the
