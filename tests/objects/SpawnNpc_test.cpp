@@ -164,6 +164,36 @@ TEST_F(Spawners, TheCapIsTheLevelsOwnUpToThirtyAndAFailedCreationCountsNothing) 
   EXPECT_EQ(GetNumActiveSoldiers(), 0);
 }
 
+// A faded-out soldier the cap made goes through DelayDestroyObject: his script object
+// loses its unique id, his spawner's script hears event 46, and he stays counted until
+// the scene destroys him.
+TEST_F(Spawners, AFadedOutSoldierGoesAndTellsHisSpawnersScript) {
+  MakeSpawner({});
+  struct Recorder : IEventReceiver {
+    bool HandleEventOrMessage(IEvent& event) override {
+      if (event.GetUID() == ScriptEvent::kCreatedObjectGone) ++heard;
+      return false;
+    }
+    int heard = 0;
+  } recorder;
+  ASSERT_TRUE(m_handle->AddStateMachine(&recorder));
+  // The spawner's trigger holds its script object, as the trigger table makes it.
+  *(*m_triggers)[0].GetBSObjectPlace() = m_handle.get();
+  CSoldierObject* soldier = ForceCreateNPC(&Spawner(), Grunt());
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_TRUE(IsCreatedSoldier(soldier));
+  soldier->GetScriptObject()->SetUniqueId(7);
+  DelayDestroyObject(soldier);
+  EXPECT_EQ(soldier->GetScriptObject()->GetUniqueId(), BSObject::kNoUniqueId);
+  EXPECT_EQ(recorder.heard, 1);
+  EXPECT_EQ(GetNumActiveSoldiers(), 1) << "counted until the scene destroys him";
+  CDestructorQueue::Reset();
+  EXPECT_EQ(GetNumActiveSoldiers(), 0);
+  m_handle->RemoveStateMachine(&recorder);
+  *(*m_triggers)[0].GetBSObjectPlace() = nullptr;
+  DelayDestroyObject(nullptr);
+}
+
 TEST_F(Spawners, ASoldierAppearsInsideHisSpawnersAreaFacingItsWay) {
   struct Case {
     const char* name;
