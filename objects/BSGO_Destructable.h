@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "scene/ISubject.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 class BSObject;
 class CStaticObject;
@@ -18,7 +19,7 @@ class BSGO_Destructable : public IBasicObserver {
  public:
   static constexpr int kPoolSize = 50;
   // The trigger's field with the object's damage multiplier (an integer), 1.0 without it.
-  static constexpr uint32_t kDamageMultiplierField = 0xC514D0A5;
+  static constexpr uint32_t kDamageMultiplierField = PlacedTriggerField::kMaxHealth;
 
   // Level start, restart and end: every wrapper free (the scene gives the objects back).
   static void ResetPool();

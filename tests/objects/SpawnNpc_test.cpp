@@ -78,8 +78,10 @@ class Spawners : public soldier_test::Soldiers {
     RecordTrigger source;
     source.name = "Reinforcements";
     source.matrix.SetPos(CVector3(10.0f, 20.0f, 0.0f));
+    // Spawning in view: a camera another test left in the scene's slots holds nothing
+    // back.
     source.fields = {TextField(SpawnNpcField::kCharacterMesh, "chars\\Grunt.msh"),
-                     IntField(NpcProperty::kTeam, CSoldierObject::kAxis)};
+                     IntField(NpcProperty::kTeam, CSoldierObject::kAxis), IntField(SpawnNpcField::kSpawnInView, 1)};
     source.fields.insert(source.fields.end(), fields.begin(), fields.end());
     m_triggers = std::make_unique<testsupport::RecordTriggers>(std::vector<RecordTrigger>{source});
     ASSERT_TRUE(m_triggers->IsMade()) << m_triggers->Error();
