@@ -11,10 +11,11 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 namespace ArchetypeField {
 constexpr uint32_t kType = NameCrc("ArchetypeType");
-constexpr uint32_t kMaxHealth = 0xC514D0A5;
+constexpr uint32_t kMaxHealth = PlacedTriggerField::kMaxHealth;
 constexpr uint32_t kCanGoProne = NameCrc("CanGoProne");
 constexpr uint32_t kNemesis = 0xBC3435E0;
 constexpr uint32_t kFlag = 0x94BB8E51;

@@ -20,6 +20,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/EncounterManager.h"
 #include "objects/IAgentBody.h"
+#include "objects/ObjectCreation.h"
 #include "objects/SpawnNpc.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
@@ -353,8 +354,11 @@ void SoldierAI::EndDeathFadeOut() {
   IAgentBody* body = m_node != nullptr ? SceneNodeCast<IAgentBody>(m_node) : nullptr;
   if (body == nullptr) return;
   body->HideShadow();
-  // Removed after the frame: the agent's own update is still running.
-  body->GetBodyNode().MarkForDestruction(1);
+  // Removed after the frame: the agent's own update is still running. A soldier a
+  // spawner made also tells his spawner's script.
+  CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(m_node);
+  if (IsCreatedSoldier(soldier)) DelayDestroyObject(soldier);
+  else body->GetBodyNode().MarkForDestruction(1);
 }
 
 void SoldierAI::SetIsDying(bool dying) {

@@ -217,7 +217,7 @@ void CWeapon::MakeMuzzleEffects() {
 }
 
 void CWeapon::CreateEjectedShell(int type) {
-  CThrownObject* shell = CreateSpecialThrownObject(static_cast<uint32_t>(type));
+  CThrownObject* shell = CreateSpecialThrownObject(nullptr, static_cast<uint32_t>(type));
   if (shell == nullptr) return;
   CMatrix turn(true);
   turn.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), -MathFunRandomReal(-kHalfPi, kHalfPi));

@@ -1,9 +1,15 @@
 #include "objects/DumpObjects.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/CMatrix.h"
+#include "core/Print.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
 #include "objects/CStaticObject.h"
+#include "objects/ObjectSteps.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
@@ -19,22 +25,69 @@ constexpr int kDestroyNow = 0;
 // How long a faded-out item takes to go, in seconds, and the fade's starting fraction.
 constexpr float kFadeOutSeconds = 3.0f;
 constexpr float kFadeOutStart = 0.0f;
+// The difficulty at which health and ammunition drops (dump kinds 1 and 2) are not made.
+constexpr int32_t kNoDropsDifficulty = 3;
+constexpr int32_t kHealthDumpKind = 1;
+constexpr int32_t kAmmunitionDumpKind = 2;
+
+bool IsFinite(const CMatrix& matrix) {
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      if (!std::isfinite(matrix.m[row][column])) return false;
+    }
+  }
+  return true;
+}
+
+ICheckpointable* FindContainer(int32_t index) {
+  return index == 0 ? &CDumpObjectContainer::GetSingleton() : nullptr;
+}
 
 }  // namespace
 
+CDumpObjectContainer* CDumpObjectContainer::s_container = nullptr;
+
+void CDumpObjectContainer::InitClass() { CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindContainer); }
+
 CDumpObjectContainer& CDumpObjectContainer::GetSingleton() {
-  static CDumpObjectContainer container;
-  return container;
+  if (s_container == nullptr) s_container = new CDumpObjectContainer;
+  if (s_container == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "CDumpObjectContainer: no memory for the dropped items\n");
+    std::abort();
+  }
+  return *s_container;
+}
+
+void CDumpObjectContainer::Destroy() {
+  delete s_container;
+  s_container = nullptr;
 }
 
 void CDumpObjectContainer::Reset() {
   for (DumpObject& record : m_records) record = DumpObject{};
   m_head = m_tail = nullptr;
   m_count = 0;
+  const auto ammunitionFirst = kestrel::objects::g_steps.droppedWeaponAmmunitionLookFirst;
+  const bool swapped = ammunitionFirst != nullptr && ammunitionFirst();
+  m_weaponLookState = swapped ? 1 : 0;
+  m_ammunitionLookState = swapped ? 0 : 1;
 }
 
-void CDumpObjectContainer::UpdateDumpObjectFlags(bool, uint32_t, uint32_t) {
-  for (DumpObject* record = m_head; record != nullptr; record = record->next) record->collisionFlags = 0;
+void CDumpObjectContainer::UpdateDumpObjectFlags(bool refresh, uint32_t primaryCrc, uint32_t secondaryCrc) {
+  for (DumpObject* record = m_head; record != nullptr; record = record->next) {
+    if (refresh) UpdateWeaponAmmoSOB(record, primaryCrc, secondaryCrc);
+    record->collisionFlags = 0;
+  }
+}
+
+void CDumpObjectContainer::UpdateWeaponAmmoSOB(DumpObject* record, uint32_t primaryCrc, uint32_t secondaryCrc) {
+  const kestrel::objects::Steps& steps = kestrel::objects::g_steps;
+  if (record == nullptr || record->attachedObject == nullptr || record->pickupInfo.kind != kWeaponPickup) return;
+  if (steps.smartObjectStateCount == nullptr || steps.enterSmartObjectState == nullptr) return;
+  if (steps.smartObjectStateCount(*record->attachedObject) <= 1) return;
+  const uint32_t item = static_cast<uint32_t>(record->pickupInfo.itemId);
+  const bool carried = item == primaryCrc || item == secondaryCrc;
+  steps.enterSmartObjectState(*record->attachedObject, carried ? m_ammunitionLookState : m_weaponLookState);
 }
 
 void CDumpObjectContainer::RecordLastCollisionState(int playerIndex) {
@@ -87,8 +140,12 @@ DumpObject* CDumpObjectContainer::Find(const CStaticObject* object) {
   return nullptr;
 }
 
-CStaticObject* CreateDumpObject(const CMatrix& matrix, uint32_t type, bool keep, bool, BSObject* owner, int32_t count,
-                                int32_t pickupKind, bool, const CVector3*, bool phantom, int32_t) {
+CStaticObject* CreateDumpObject(const CMatrix& matrix, uint32_t type, bool keep, bool physics, BSObject* owner,
+                                int32_t count, int32_t pickupKind, bool flag3, const CVector3*, bool phantom, int32_t) {
+  if (g_GameSettings.GetDifficulty() == kNoDropsDifficulty) {
+    const int32_t dumpKind = StaticObjectFactory::GetDumpTypeFromStaticObjectDef(type);
+    if (dumpKind == kHealthDumpKind || dumpKind == kAmmunitionDumpKind) return nullptr;
+  }
   CDumpObjectContainer& container = CDumpObjectContainer::GetSingleton();
   if (container.IsNearlyFull()) container.FadeOldest();
   PickupInfo info;
@@ -118,7 +175,81 @@ CStaticObject* CreateDumpObject(const CMatrix& matrix, uint32_t type, bool keep,
   record->remainingAmmo = info.amount;
   record->keep = keep;
   record->type = type;
+  record->callersFlag = flag3;
+  record->value = count;
+  record->powerupType = pickupKind;
+  record->phantom = phantom;
+  record->physics = physics;
   return object;
+}
+
+void CDumpObjectContainer::SaveState() {
+  Command command{kRestoreHandlerId, 0};
+  command.SerializeValue(g_GameSettings);
+  int count = m_count, weaponLook = m_weaponLookState, ammunitionLook = m_ammunitionLookState;
+  g_GameSettings.SerializeValue(count, 32);
+  g_GameSettings.SerializeValue(weaponLook, 32);
+  g_GameSettings.SerializeValue(ammunitionLook, 32);
+  for (DumpObject* record = m_head; record != nullptr; record = record->next) {
+    uint32_t type = record->type, flags = record->collisionFlags, state = record->collisionState;
+    int value = record->value, powerupType = record->powerupType;
+    bool callersFlag = record->callersFlag, inUse = record->inUse, keep = record->keep;
+    bool phantom = record->phantom, physics = record->physics, owned = record->owner != nullptr;
+    CMatrix matrix = record->staticObject != nullptr ? record->staticObject->GetTMLocalToWorld() : CMatrix(true);
+    g_GameSettings.SerializeValue(type, 32);
+    g_GameSettings.SerializeValue(callersFlag);
+    g_GameSettings.SerializeValue(flags, 32);
+    g_GameSettings.SerializeValue(inUse);
+    g_GameSettings.SerializeValue(state, 32);
+    g_GameSettings.SerializeValue(keep);
+    g_GameSettings.SerializeValue(value, 32);
+    g_GameSettings.SerializeValue(powerupType, 32);
+    g_GameSettings.SerializeValue(phantom);
+    g_GameSettings.SerializeValue(physics);
+    g_GameSettings.SerializeValue(matrix);
+    g_GameSettings.SerializeValue(owned);
+  }
+}
+
+// The items lying at the checkpoint that no script owns are made again with their
+// flags. A count outside the container's capacity or a matrix that is not a number
+// comes from a damaged stream: the count is limited and such an item is not made.
+void CDumpObjectContainer::RestoreState(const Command&) {
+  int count = 0, weaponLook = 0, ammunitionLook = 0;
+  g_GameSettings.SerializeValue(count, 32);
+  g_GameSettings.SerializeValue(weaponLook, 32);
+  g_GameSettings.SerializeValue(ammunitionLook, 32);
+  if (count < 0 || count > kCapacity) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "CDumpObjectContainer: checkpoint holds %d dropped items; %d read\n", count,
+                 count < 0 ? 0 : kCapacity);
+    count = count < 0 ? 0 : kCapacity;
+  }
+  for (int i = 0; i < count; ++i) {
+    uint32_t type = 0, flags = 0, state = 0;
+    int value = 0, powerupType = 0;
+    bool callersFlag = false, inUse = false, keep = false, phantom = false, physics = false, owned = false;
+    CMatrix matrix(true);
+    g_GameSettings.SerializeValue(type, 32);
+    g_GameSettings.SerializeValue(callersFlag);
+    g_GameSettings.SerializeValue(flags, 32);
+    g_GameSettings.SerializeValue(inUse);
+    g_GameSettings.SerializeValue(state, 32);
+    g_GameSettings.SerializeValue(keep);
+    g_GameSettings.SerializeValue(value, 32);
+    g_GameSettings.SerializeValue(powerupType, 32);
+    g_GameSettings.SerializeValue(phantom);
+    g_GameSettings.SerializeValue(physics);
+    g_GameSettings.SerializeValue(matrix);
+    g_GameSettings.SerializeValue(owned);
+    if (type == 0 || owned || !IsFinite(matrix)) continue;
+    CStaticObject* object =
+        CreateDumpObject(matrix, type, keep, physics, nullptr, value, powerupType, callersFlag, nullptr, phantom, -1);
+    DumpObject* record = object != nullptr ? Find(object) : nullptr;
+    if (record == nullptr) continue;
+    record->collisionFlags = flags;
+    record->collisionState = state;
+    object->SetTMLocalToWorld(matrix);
+  }
 }
 
 DumpObject* HitDumpObject(CStaticObject* object, PickupInfo* info) {
@@ -129,6 +260,10 @@ DumpObject* HitDumpObject(CStaticObject* object, PickupInfo* info) {
 
 void MarkDumpObjectForDestruction(DumpObject* record) {
   if (record == nullptr || !record->inUse) return;
+  if (record->attachedObject != nullptr) {
+    record->attachedObject->MarkForDestruction(kDestroyNow);
+    record->attachedObject = nullptr;
+  }
   if (record->staticObject != nullptr) record->staticObject->MarkForDestruction(kDestroyNow);
   if (BSObject* owner = record->owner) {
     record->owner = nullptr;

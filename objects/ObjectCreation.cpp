@@ -6,6 +6,9 @@
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
+#include "effects/CPSManager.h"
+#include "effects/IParticleSystem.h"
+#include "objects/BSGO_Destructable.h"
 #include "objects/CSoldierObject.h"
 #include "objects/DumpObjects.h"
 #include "objects/EncounterManager.h"
@@ -13,18 +16,21 @@
 #include "objects/ObjectSteps.h"
 #include "objects/SpawnNpc.h"
 #include "objects/SpawnNpcFields.h"
+#include "render/CProjector.h"
 #include "scene/CScene.h"
+#include "scene/CSimNodeFactory.h"
 #include "scene/ISubject.h"
+#include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 using namespace ObjectCreation;
 
 namespace {
 
-// Script events of the soldier cap.
-constexpr int kRemoveYourselfEvent = 42;
-constexpr int kQueuedSoldierMadeEvent = 44;
+// Frames a created object stays in the scene once it is asked to go.
+constexpr int kDelayDestroyFrames = 2;
 // Tries at a point on the navigation network inside a spawner's area.
 constexpr int kAreaTries = 5;
 // What the area's edges give up so that a soldier fits inside.
@@ -154,6 +160,7 @@ void InitObjectCreators(int32_t levelSoldierCap) {
   creators.maxActive = levelSoldierCap < 0 ? 0 : (levelSoldierCap > kMaxSoldiers ? kMaxSoldiers : levelSoldierCap);
   creators.queuedThisFrame = 0;
   creators.frame = kFirstFrame;
+  BSGO_Destructable::ResetPool();
   CDumpObjectContainer::GetSingleton().Reset();
 }
 
@@ -162,7 +169,8 @@ void ShutdownObjectCreators() {
   for (SoldierSlot& slot : creators.slots) slot.Release();
   for (QueuedCreation& entry : creators.queue) entry = {};
   creators.head = creators.tail = 0;
-  CDumpObjectContainer::GetSingleton().Reset();
+  BSGO_Destructable::ResetPool();
+  CDumpObjectContainer::Destroy();
 }
 
 int GetNumActiveSoldiers() {
@@ -295,7 +303,7 @@ int NonVisDestructFarthestSoldiers(int wanted) {
     previous = distances[pick];
     BSObject* script = creators.slots[pick].Get()->GetScriptObject();
     if (script != nullptr && script->GetNumStateMachines() > 0) {
-      BSObjectTriggerEvent(script, kRemoveYourselfEvent, nullptr, nullptr);
+      BSObjectTriggerEvent(script, static_cast<int>(ScriptEvent::kRemoveYourself), nullptr, nullptr);
       ++removed;
       PRINT_string(PRINT_CHANNEL_ALERT, "-----I found a suitable candidate.\n");
     }
@@ -313,7 +321,7 @@ void ProcessCreationQueue() {
     if (entry.spawner != nullptr) {
       CSoldierObject* soldier = ForceCreateNPC(entry.spawner, entry.type);
       if (soldier == nullptr) return;
-      BSObjectTriggerEvent(entry.spawner->GetBSObject(), kQueuedSoldierMadeEvent, soldier->GetScriptObject(), nullptr);
+      BSObjectTriggerEvent(entry.spawner->GetBSObject(), static_cast<int>(ScriptEvent::kQueuedSoldierMade), soldier->GetScriptObject(), nullptr);
     }
     entry = {};
     creators.head = (creators.head + 1) % kQueueSize;
@@ -332,4 +340,49 @@ void UpdateObjectCreation() {
   creators.queuedThisFrame = 0;
   ProcessCreationQueue();
   ++creators.frame;
+}
+
+bool IsCreatedSoldier(const CSoldierObject* soldier) {
+  if (soldier == nullptr) return false;
+  for (const SoldierSlot& slot : Get().slots) {
+    if (slot.Get() == soldier) return true;
+  }
+  return false;
+}
+
+void DelayDestroyObject(SceneNode* object) {
+  if (object == nullptr) return;
+  object->MarkForDestruction(kDelayDestroyFrames);
+  BSObject* script = object->GetScriptObject();
+  if (script == nullptr) return;
+  script->SetUniqueId(BSObject::kNoUniqueId);
+  TriggerObject* trigger = script->GetTrigger();
+  if (BSObject* creator = trigger != nullptr ? trigger->GetBSObject() : nullptr) {
+    BSObjectTriggerEvent(creator, static_cast<int>(ScriptEvent::kCreatedObjectGone), nullptr, nullptr);
+  }
+}
+
+SceneNode* CreateObject(TriggerObject* trigger, uint32_t classId, uint32_t type) {
+  switch (classId) {
+    case kDestructableClass:
+    case kMechanicClass: {
+      BSGO_Destructable* wrapper = CreateDestructable(trigger, type);
+      return wrapper != nullptr ? wrapper->GetObject() : nullptr;
+    }
+    case kParticleSystemClass:
+    case kEffectClass: {
+      IParticleSystem* system = CPSManager::Create(type, true);
+      if (system != nullptr && trigger != nullptr) {
+        CMatrix placement(true);
+        trigger->GetMatrix(placement);
+        system->SetTMLocalToWorld(placement);
+      }
+      return system;
+    }
+    case kProjectorClass:
+      return CProjector::Create(type, true);
+    default:
+      CSimNodeFactory::CreateSimNode(classId, type);
+      return nullptr;
+  }
 }

@@ -11,7 +11,9 @@
 #include <cstdint>
 
 class CSoldierObject;
+class SceneNode;
 class SpawnNpc;
+class TriggerObject;
 
 namespace ObjectCreation {
 
@@ -25,6 +27,14 @@ constexpr int kQueueAgeLimit = 6;
 // The frame counter's value at a level start.
 constexpr int kFirstFrame = 3;
 
+// The classes CreateObject makes by their ids: destructible props (two ids), particle
+// systems (two ids) and projectors; any other id is a simulation node's type.
+constexpr uint32_t kDestructableClass = 0x9ED0B804;
+constexpr uint32_t kMechanicClass = 0xA8E29EC6;
+constexpr uint32_t kParticleSystemClass = 0xB9C3F99C;
+constexpr uint32_t kEffectClass = 0x289BFB1B;
+constexpr uint32_t kProjectorClass = 0x75C2BC65;
+
 // What CreateNPC did with a request: made the soldier, queued the request, or refused
 // it (the queue was full or the soldier could not be made).
 enum class CreateResult { kCreated, kQueued, kRefused };
@@ -36,7 +46,7 @@ enum class CreateResult { kCreated, kQueued, kRefused };
 // and the dropped items emptied.
 void InitObjectCreators(int32_t levelSoldierCap);
 // Level end: the soldiers are forgotten (the scene gives them back) and the dropped
-// items emptied.
+// items' container goes.
 void ShutdownObjectCreators();
 // One frame: ages the waiting creations, asks the farthest soldiers to leave when more
 // are wanted than the cap has room for, then makes waiting soldiers while there is
@@ -56,6 +66,18 @@ CSoldierObject* ForceCreateNPC(SpawnNpc* spawner, uint32_t type);
 int NonVisDestructFarthestSoldiers(int wanted);
 // Forgets a spawner's waiting creations (the spawner is going away).
 void ForgetQueuedNPCs(const SpawnNpc* spawner);
+
+// An object of the class for the trigger: a destructible prop at its placement (the
+// prop's static object is answered), a particle system there or a projector, each in
+// the scene; any other class id makes a simulation node of that type and name, which
+// is not answered. Null when nothing is made.
+SceneNode* CreateObject(TriggerObject* trigger, uint32_t classId, uint32_t type);
+// Whether the soldier is a live one made here.
+bool IsCreatedSoldier(const CSoldierObject* soldier);
+// An object made here is done (a dead soldier has faded out): it leaves the scene two
+// frames on, its script object loses its unique id, and the script object of the
+// trigger it was made for hears event 46.
+void DelayDestroyObject(SceneNode* object);
 
 int GetNumActiveSoldiers();
 int GetMaxActiveSoldiers();

@@ -40,6 +40,12 @@ struct Steps {
   SceneNode* (*createParachute)(uint32_t type) = nullptr;
   SceneNode* (*parachuteAt)(uint32_t address) = nullptr;
   void (*skipParachuteRecord)() = nullptr;
+  // The looks of a dropped weapon (objects/DumpObjects.h): whether the level's
+  // dropped-weapon smart object shows ammunition in its first state; the number of
+  // states of a live smart object (0 for any other node); and entering one of them.
+  bool (*droppedWeaponAmmunitionLookFirst)() = nullptr;
+  int32_t (*smartObjectStateCount)(SceneNode& object) = nullptr;
+  void (*enterSmartObjectState)(SceneNode& object, int32_t state) = nullptr;
   // Rumbles the port's remote with the effect for `duration` seconds.
   void (*rumble)(uint8_t port, uint8_t effect, float duration) = nullptr;
   // The active display's compass: adds a bead of the kind for the id (its index, -1

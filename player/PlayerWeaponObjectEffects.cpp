@@ -178,7 +178,7 @@ void PlayerWeaponObject::EjectQueuedShells() {
 // axis of a clip (x, z), then the velocity (x, y, z for a shell) and its turn (x, y,
 // z).
 void PlayerWeaponObject::CreateEjectedShell(uint32_t kind, int32_t objectType) {
-  CThrownObject* shell = CreateSpecialThrownObject(static_cast<uint32_t>(objectType));
+  CThrownObject* shell = CreateSpecialThrownObject(nullptr, static_cast<uint32_t>(objectType));
   if (shell == nullptr || shell->GetRenderNode() == nullptr) return;
   const bool clip = kind == kQueuedClip;
   CMatrix turn(true);

@@ -10,6 +10,9 @@
 
 namespace PlacedTriggerField {
 constexpr uint32_t kName = NameCrc("Name");  // text, the trigger's name
+// integer: the object's hit points; an archetype's maximum health, a destructible
+// prop's damage multiplier.
+constexpr uint32_t kMaxHealth = 0xC514D0A5;
 // text: the script class the object runs when it is not its property class's own (the
 // class then becomes the trigger's child script).
 constexpr uint32_t kScript = 0x58F42855;

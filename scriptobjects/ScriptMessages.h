@@ -16,6 +16,13 @@ namespace ScriptEvent {
 inline constexpr uint32_t kLevelStart = 1;
 // A script timer ran out.
 inline constexpr uint32_t kTimer = 48;
+// The soldier cap: to a soldier's script object, asking him to remove himself; to a
+// spawner's, the soldier it waited for was made (the data is his script object).
+inline constexpr uint32_t kRemoveYourself = 42;
+inline constexpr uint32_t kQueuedSoldierMade = 44;
+// To the script object of the trigger an object was made for: the object (a dead
+// soldier faded out) is going.
+inline constexpr uint32_t kCreatedObjectGone = 46;
 // An NPC (a soldier, a vehicle or a smart object) entered or left a trigger's volume.
 inline constexpr uint32_t kNpcEnter = 78;
 inline constexpr uint32_t kNpcLeave = 79;

@@ -196,6 +196,11 @@ void Instance::ResetHitPoints() {
   if (m_definition != nullptr) m_hitPoints = static_cast<float>(m_definition->maxHitPoints);
 }
 
+void Instance::EnteredState(int index) {
+  if (m_definition == nullptr || index < 0 || index >= m_definition->GetNumberOfStates()) return;
+  UpdateState(m_definition->GetState(index));
+}
+
 void Instance::UpdateState(const State* state) {
   m_state = state;
   UpdateMeshVisualState(false);

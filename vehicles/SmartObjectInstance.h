@@ -138,6 +138,9 @@ class Instance : public SceneNode,
   void SendMessageToFlexPropGroup(uint32_t fieldId, uint32_t message);
   // The current state; null before Initialize found the definition.
   const State* GetState() const { return m_state; }
+  // Shows the definition's state of the index (its mesh, body and motion) at once, as
+  // a dropped weapon changes its look; nothing for an index outside the list.
+  void EnteredState(int index);
   const Definition* GetDefinition() const { return m_definition; }
   // The parent node while the state's recorded motion plays; null once the track has
   // ended (the node itself goes on the next update) or when the state has none.

@@ -8,6 +8,7 @@
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
 #include "game/Services.h"
+#include "objects/DumpObjects.h"
 #include "objects/ObjectSteps.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CDestructorQueue.h"
@@ -47,6 +48,28 @@ SceneNode* CreateParachute(uint32_t type) {
 
 SceneNode* ParachuteAt(uint32_t address) { return Manager::FindInstanceAt(address); }
 
+// The dropped-weapon smart object's first state shows ammunition.
+bool DroppedWeaponAmmunitionLookFirst() {
+  DefinitionHandler* handler = Manager::GetDefinitionHandler();
+  const Definition* definition =
+      handler != nullptr ? handler->GetDefinition(CDumpObjectContainer::kDroppedWeaponSmartObject) : nullptr;
+  return definition != nullptr && definition->GetNumberOfStates() > 0 &&
+         definition->GetState(0)->id == CDumpObjectContainer::kAmmunitionStateName;
+}
+
+// The scene node is the instance's first base: the same address.
+Instance* LiveInstance(SceneNode& node) { return Manager::FindInstance(static_cast<const void*>(&node)); }
+
+int32_t SmartObjectStateCount(SceneNode& node) {
+  const Instance* instance = LiveInstance(node);
+  const Definition* definition = instance != nullptr ? instance->GetDefinition() : nullptr;
+  return definition != nullptr ? definition->GetNumberOfStates() : 0;
+}
+
+void EnterSmartObjectState(SceneNode& node, int32_t state) {
+  if (Instance* instance = LiveInstance(node)) instance->EnteredState(state);
+}
+
 // A stand-in whose reading leaves the record at the next value.
 void SkipParachuteRecord() {
   Instance stand;
@@ -62,6 +85,9 @@ void Manager::InitClass() {
   objects.createParachute = &CreateParachute;
   objects.parachuteAt = &ParachuteAt;
   objects.skipParachuteRecord = &SkipParachuteRecord;
+  objects.droppedWeaponAmmunitionLookFirst = &DroppedWeaponAmmunitionLookFirst;
+  objects.smartObjectStateCount = &SmartObjectStateCount;
+  objects.enterSmartObjectState = &EnterSmartObjectState;
   if (m_pDefinitionHandler == nullptr) m_pDefinitionHandler = new DefinitionHandler;
   if (s_pool.Get() == nullptr) s_pool.Construct();
   if (s_registration.Get() == nullptr) s_registration.Construct(Factory::kTypeId, &g_factory);

@@ -29,6 +29,7 @@
 #include "gfxlib/SymbolPool.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
+#include "objects/DumpObjects.h"
 #include "objects/SpawnNpc.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
@@ -199,6 +200,7 @@ void InitCORE() {
   InitObjectClasses(&g_screen);
   PlacedCharacters::InitClass();
   SpawnNpc::InitClass();
+  CDumpObjectContainer::InitClass();
   PlacedTriggers::InitClass();
   BasicTrigger::InitClass();
   InitLogicTriggerClasses();

@@ -18,6 +18,7 @@ namespace {
 using ResourceManager::PropertyModHandler;
 using ResourceManager::PropertyModifier;
 using kestrel::tools::LevelStreamId;
+using kestrel::test::ReadLevelStream;
 
 class PropertyModifiers : public ::testing::Test {
  protected:

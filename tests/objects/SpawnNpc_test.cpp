@@ -78,8 +78,10 @@ class Spawners : public soldier_test::Soldiers {
     RecordTrigger source;
     source.name = "Reinforcements";
     source.matrix.SetPos(CVector3(10.0f, 20.0f, 0.0f));
+    // Spawning in view: a camera another test left in the scene's slots holds nothing
+    // back.
     source.fields = {TextField(SpawnNpcField::kCharacterMesh, "chars\\Grunt.msh"),
-                     IntField(NpcProperty::kTeam, CSoldierObject::kAxis)};
+                     IntField(NpcProperty::kTeam, CSoldierObject::kAxis), IntField(SpawnNpcField::kSpawnInView, 1)};
     source.fields.insert(source.fields.end(), fields.begin(), fields.end());
     m_triggers = std::make_unique<testsupport::RecordTriggers>(std::vector<RecordTrigger>{source});
     ASSERT_TRUE(m_triggers->IsMade()) << m_triggers->Error();
@@ -162,6 +164,36 @@ TEST_F(Spawners, TheCapIsTheLevelsOwnUpToThirtyAndAFailedCreationCountsNothing) 
   EXPECT_EQ(ForceCreateNPC(&Spawner(), Grunt()), nullptr) << "every slot is taken";
   while (CSoldierObject* soldier = GetActiveSoldier(0)) Destroy(*soldier);
   EXPECT_EQ(GetNumActiveSoldiers(), 0);
+}
+
+// A faded-out soldier the cap made goes through DelayDestroyObject: his script object
+// loses its unique id, his spawner's script hears event 46, and he stays counted until
+// the scene destroys him.
+TEST_F(Spawners, AFadedOutSoldierGoesAndTellsHisSpawnersScript) {
+  MakeSpawner({});
+  struct Recorder : IEventReceiver {
+    bool HandleEventOrMessage(IEvent& event) override {
+      if (event.GetUID() == ScriptEvent::kCreatedObjectGone) ++heard;
+      return false;
+    }
+    int heard = 0;
+  } recorder;
+  ASSERT_TRUE(m_handle->AddStateMachine(&recorder));
+  // The spawner's trigger holds its script object, as the trigger table makes it.
+  *(*m_triggers)[0].GetBSObjectPlace() = m_handle.get();
+  CSoldierObject* soldier = ForceCreateNPC(&Spawner(), Grunt());
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_TRUE(IsCreatedSoldier(soldier));
+  soldier->GetScriptObject()->SetUniqueId(7);
+  DelayDestroyObject(soldier);
+  EXPECT_EQ(soldier->GetScriptObject()->GetUniqueId(), BSObject::kNoUniqueId);
+  EXPECT_EQ(recorder.heard, 1);
+  EXPECT_EQ(GetNumActiveSoldiers(), 1) << "counted until the scene destroys him";
+  CDestructorQueue::Reset();
+  EXPECT_EQ(GetNumActiveSoldiers(), 0);
+  m_handle->RemoveStateMachine(&recorder);
+  *(*m_triggers)[0].GetBSObjectPlace() = nullptr;
+  DelayDestroyObject(nullptr);
 }
 
 TEST_F(Spawners, ASoldierAppearsInsideHisSpawnersAreaFacingItsWay) {
