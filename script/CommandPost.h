@@ -13,6 +13,7 @@
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
+#include "player/IMultiplayerPlayer.h"
 #include "scene/SceneNode.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
@@ -32,8 +33,8 @@ class CommandPost : public LSMContextBase<LeanStateMachine>, public SceneNode {
   static constexpr uint32_t kHealthRateField = 0x7A20C702;
   static constexpr uint32_t kAmmoRateField = 0x8F9E9E0B;
   // The icons of a served player's view.
-  static constexpr uint32_t kHealthIcon = 0xF3214142;
-  static constexpr uint32_t kAmmoIcon = 0xB28CA9C9;
+  static constexpr uint32_t kHealthIcon = IMultiplayerPlayer::kHealthResupplyIcon;
+  static constexpr uint32_t kAmmoIcon = IMultiplayerPlayer::kAmmoResupplyIcon;
   // An icon no longer served fades out over this many ticks.
   static constexpr float kIconFadeTicks = 150.0f;
   // Played when a player who lacks something steps in.
