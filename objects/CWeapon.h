@@ -99,6 +99,8 @@ class CWeapon : public CStaticObject {
   bool IsReloading() const { return (m_flagsA & kReloading) != 0; }
   int16_t GetClip() const { return m_clip; }
   int16_t GetReserve() const { return m_reserve; }
+  // The cartridges one clip holds (modifiers included).
+  int16_t GetClipSize() const { return m_modified.clipSize; }
 
   // ---- Heat ----
   void HeatUp();

@@ -19,6 +19,10 @@ class IMultiplayerPlayer {
  public:
   static constexpr SceneNodeKind kSceneNodeKind{"IMultiplayerPlayer"};
   // The classes of the player tuning's class blocks; -1 is none (before the first respawn).
+  // The resupply icons of a player's view: health, and ammunition (a gear pack, a
+  // command post).
+  static constexpr uint32_t kHealthResupplyIcon = 0xF3214142;
+  static constexpr uint32_t kAmmoResupplyIcon = 0xB28CA9C9;
   static constexpr int32_t kNoClass = -1;
   static constexpr int32_t kClassSoldier = 0;
   static constexpr int32_t kClassRifleman = 3;

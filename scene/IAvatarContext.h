@@ -48,6 +48,8 @@ class IAvatarContext {
   virtual SceneNode* GetAvatarNode() { return nullptr; }
   // The avatar's health; 0 or less is dead.
   virtual float GetHealth() const { return 0.0f; }
+  // The health the avatar has when whole.
+  virtual float GetHealthMax() const { return 0.0f; }
   // Adds `change` to the health as the hit `event` deals it; whether the health
   // changed.
   virtual bool ModifyHealth(float, const DamageEvent&) { return false; }
@@ -86,6 +88,8 @@ class IAvatarContext {
   // The world weapon the avatar holds, and its primary weapon; null for none.
   virtual CWeapon* GetCurrentWeapon() const { return nullptr; }
   virtual CWeapon* GetPrimaryWeapon() const { return nullptr; }
+  // The avatar's secondary weapon; null for none.
+  virtual CWeapon* GetSecondaryWeapon() const { return nullptr; }
   // The spread of the avatar's aim, radians per unit of a weapon's spread factor.
   virtual float GetAccuracy() const { return 0.0f; }
   // Starts reloading the current weapon.

@@ -53,6 +53,11 @@ struct Steps {
   // The active display's object of the id (the CRC-32 of its name) shown or hidden; an
   // id the display lacks is ignored.
   void (*setHudObjectVisible)(uint32_t id, bool visible) = nullptr;
+  // The camera's display's object of the id made visible, a running fade stopped first;
+  // or, when it shows and is not fading already, a one-shot fade over `ticks` started that hides
+  // it. An id the display lacks is ignored.
+  void (*showCameraHudObject)(CCamera& camera, uint32_t id) = nullptr;
+  void (*fadeOutCameraHudObject)(CCamera& camera, uint32_t id, float ticks) = nullptr;
   // The letterbox of the camera's display as a sequence's player lock leaves it: a lock
   // opens it over the seconds (marked as the sequence's when it is to be kept); an
   // unlock closes it and clears the mark unless it is to be kept.

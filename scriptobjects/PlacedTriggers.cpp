@@ -134,9 +134,10 @@ void CreateScriptObjects() {
     Placed& placed = g_table->At(i);
     const char* script = placed.trigger.GetScript();
     // A property class with a creation callback (the player's tuning, level variables)
-    // is handed to it and keeps no script object; a player start has none either.
+    // is handed to it and keeps no script object; a player start and a flag spawn point
+    // (the modes find them in the table) have none either.
     if (PropertyCreationCallbackObject::CallPropertyCreateCallback(script, &placed.trigger)) continue;
-    if (placed.trigger.IsPlayerSpawnPoint()) continue;
+    if (placed.trigger.IsPlayerSpawnPoint() || placed.trigger.IsFlagSpawnPoint()) continue;
     if (script[0] == '\0') continue;
     const BSObjectClassInfo* info = ResolveScriptClass(script, &placed.trigger);
     if (info == nullptr) {

@@ -212,6 +212,23 @@ void SetHudObjectVisible(uint32_t id, bool visible) {
   if (object != nullptr) object->SetVisibility(visible);
 }
 
+hud::HudObject* CameraHudObject(CCamera& camera, uint32_t id) {
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  return hud != nullptr ? hud->GetMainManager().GetObject(id) : nullptr;
+}
+
+void ShowCameraHudObject(CCamera& camera, uint32_t id) {
+  if (hud::HudObject* object = CameraHudObject(camera, id)) {
+    if (object->IsFading()) object->StopFade();
+    object->SetVisibility(true);
+  }
+}
+
+void FadeOutCameraHudObject(CCamera& camera, uint32_t id, float ticks) {
+  hud::HudObject* object = CameraHudObject(camera, id);
+  if (object != nullptr && object->visible && !object->IsFading()) object->StartOneShotFade(ticks);
+}
+
 void LockLetterBox(CCamera& camera, bool locked, bool keep, float seconds) {
   CHeadsUpDisplay* hud = HudOf(&camera);
   if (hud == nullptr) return;
@@ -413,6 +430,8 @@ void FillScriptSteps() {
   script.setObjectiveTimerColour = SetObjectiveTimerColour;
   script.setPauseGameEnabled = SetPauseGameEnabled;
   script.setHudObjectVisible = SetHudObjectVisible;
+  script.showCameraHudObject = ShowCameraHudObject;
+  script.fadeOutCameraHudObject = FadeOutCameraHudObject;
   script.showEndText = ShowEndText;
   script.lockLetterBox = LockLetterBox;
 }

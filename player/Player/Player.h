@@ -617,7 +617,7 @@ class Player : public SceneNode,
   // The slots' in-world weapons; null for an empty slot.
   CWeapon* GetCurrentWeapon() const override;
   CWeapon* GetPrimaryWeapon() const override;
-  CWeapon* GetSecondaryWeapon() const;
+  CWeapon* GetSecondaryWeapon() const override;
   CWeapon* GetGrenadeWeapon() const override;
   // Asks the state machine for the grenade (or back from it); the type is not used:
   // there is one grenade slot.
@@ -686,7 +686,7 @@ class Player : public SceneNode,
   virtual void UpdateDrifting(float) {}
   void OnRegenerateHealth();
   // The variant's maximum and the regeneration it restarts after a hit.
-  virtual float GetHealthMax() const { return 1.0f; }
+  float GetHealthMax() const override { return 1.0f; }
   void ResetHealthRegenerateDelay() override {}
   // ---- low-health screen effects (PlayerLowHealthEffects.cpp) ----
   // The health code calls the transitions by the share of GetHealthMax: state 1 pushes

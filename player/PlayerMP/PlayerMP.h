@@ -43,9 +43,9 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   // The most grenades a player carries in a match (a pickup fills up to this).
   static constexpr int32_t kMaxGrenades = 2;
   // A gear pack of the player's own class refills each gun by this many cartridges,
-  // and its view's HUD shows the ammunition resupply icon fading out once.
+  // and its view's HUD shows the ammunition resupply icon (kAmmoResupplyIcon) fading
+  // out once.
   static constexpr int16_t kGearPackRefill = 9999;
-  static constexpr uint32_t kAmmoResupplyIcon = 0xB28CA9C9;
   static constexpr float kGearPackIconFade = 150.0f;
   // The script event a taken gear pack's owner script hears (data: the player).
   static constexpr int kEventGearPackTaken = 47;

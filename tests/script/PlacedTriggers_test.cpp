@@ -163,10 +163,12 @@ TEST_F(PlacedTriggersTest, ObjectsOfRegisteredClassesHearEventsAndTheirGroupsMes
 }
 
 // Objects of classes not built keep no script object; each such class is refused once
-// a level, however many objects it has and however often the level restarts.
+// a level, however many objects it has and however often the level restarts. A flag
+// spawn point is a place the modes look up, with no script object, and not refused.
 TEST_F(PlacedTriggersTest, ClassesNotBuiltAreRefusedOnceALevel) {
   Parse({Object("A", "NotBuiltYet", {"0", "0", "0", "0"}), Object("B", "NotBuiltYet", {"1", "0", "0", "0"}),
-         Object("C", "AlsoNotBuilt", {"2", "0", "0", "0"}), Object("D", "Lamp", {"3", "0", "0", "0"})});
+         Object("C", "AlsoNotBuilt", {"2", "0", "0", "0"}), Object("D", "Lamp", {"3", "0", "0", "0"}),
+         Object("E", "FlagSpawn", {"4", "0", "0", "0"})});
   const int before = PlacedTriggers::GetNumRefusedScriptClasses();
   PlacedTriggers::CreateScriptObjects();
   PlacedTriggers::CreateScriptObjects();  // a restart
@@ -174,6 +176,8 @@ TEST_F(PlacedTriggersTest, ClassesNotBuiltAreRefusedOnceALevel) {
   EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
   EXPECT_EQ(GetTrigger(2)->GetBSObject(), nullptr);
   EXPECT_NE(GetTrigger(3)->GetBSObject(), nullptr);
+  EXPECT_TRUE(GetTrigger(4)->IsFlagSpawnPoint());
+  EXPECT_EQ(GetTrigger(4)->GetBSObject(), nullptr);
   // The next level says them again.
   PlacedTriggers::Shutdown();
   Parse({Object("A", "NotBuiltYet", {"0", "0", "0", "0"})});
