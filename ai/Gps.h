@@ -16,6 +16,7 @@
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class BSObject;
 class GpsMemberController;
@@ -42,7 +43,7 @@ class Gps : public LeanStateMachine, public LeanStateMachine::IContext {
   // The events of the squad's state machine.
   static constexpr uint32_t kAttachPlayerEvent = 0xD5A39806;
   static constexpr uint32_t kDetachPlayerEvent = 0x3D7B1B0C;
-  static constexpr uint32_t kSuicideEvent = 0xBD5A5DA6;
+  static constexpr uint32_t kSuicideEvent = ScriptMessage::kKill;
   static constexpr uint32_t kSendBackToSpawnerEvent = 0xAE49A33A;
   // Its data points at the 32-bit id of the squad the members join.
   static constexpr uint32_t kSendToSquadEvent = 0xC34DB71B;

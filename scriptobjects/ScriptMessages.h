@@ -47,6 +47,8 @@ inline constexpr uint32_t kEnable = NameCrc("Enable");
 inline constexpr uint32_t kDisable = NameCrc("Disable");
 // Done for good: the object hears nothing more.
 inline constexpr uint32_t kDisablePermanently = NameCrc("DisablePermanently");
+// Kill: a squad's members die (suicide damage), a vehicle is destroyed.
+inline constexpr uint32_t kKill = 0xBD5A5DA6;
 // A drop zone point's own activation.
 inline constexpr uint32_t kOnActivate = NameCrc("OnActivate");
 

@@ -1,9 +1,17 @@
 #include "vehicles/CVehicle.h"
 
+#include <cstring>
+
 #include "core/CRC32.h"
 #include "core/CVector3.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "scene/DamageEvent.h"
+#include "scriptobjects/TriggerObject.h"
+#include "vehicles/STreadedVehicleBehaviour.h"
+#include "vehicles/SWheeledVehicleBehaviour.h"
+#include "vehicles/TreadedVehicleMotion.h"
+#include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleSteps.h"
 
 int32_t CVehicle::s_nextSlot = 0;
@@ -186,3 +194,148 @@ void CVehicle::SetControlContext(int32_t seatType, IAvatarContext* avatar) {
     player->Enable(kLockedFlags);
   }
 }
+
+void CVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
+  m_damageSides.frontThreshold = data.frontDamageDotThreshold;
+  m_damageSides.frontMultiplier = data.frontDamageMultiplier;
+  m_damageSides.sideMultiplier = data.sideDamageMultiplier;
+  m_damageSides.rearMultiplier = data.rearDamageMultiplier;
+  std::memcpy(m_soundAliasHeader, data.soundAliasHeader, sizeof m_soundAliasHeader);
+  m_soundAliasHeader[sizeof m_soundAliasHeader - 1] = '\0';
+  m_engineSound.Reset();
+  m_parked = m_associatedTrigger != nullptr && m_associatedTrigger->GetProperty().GetBool(kStartParkedField);
+  // Held where the level start would put it, should the vehicle update before then.
+  SetParkedMatrixFromTrigger();
+  if (m_parked) SobSetDrawEnabled(false);
+  InitVehicle();
+}
+
+void CVehicle::SetParkedMatrixFromTrigger() {
+  if (m_associatedTrigger == nullptr) return;
+  m_associatedTrigger->GetMatrix(m_parkedMatrix);
+  CVector3 position = m_parkedMatrix.GetPos();
+  position.z -= kParkedDrop;
+  m_parkedMatrix.SetPos(position);
+}
+
+void CVehicle::InitVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour) {
+  m_damageRules = SVehicleDamageRules{behaviour.minDamage, behaviour.maxDamage, behaviour.smokeDamage, 0.0f, false};
+  m_idleRpm = behaviour.minRPM;
+  m_accumulatedDamage = 0.0f;
+  m_hasBehaviour = true;
+}
+
+void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
+  m_damageRules = SVehicleDamageRules{behaviour.minDamage, behaviour.maxDamage, behaviour.smokeDamage,
+                                      behaviour.maxHitDamage, true};
+  m_idleRpm = TreadedVehicleMotion::kIdleRpm;
+  m_accumulatedDamage = 0.0f;
+  m_hasBehaviour = true;
+}
+
+void CVehicle::BeginUpdate(float dt) {
+  UpdateSound();
+  SmartObject::Instance::BeginUpdate(dt);
+  m_damageLatch = 0.0f;
+}
+
+void CVehicle::PostUpdate(float dt) {
+  if (m_parked) {
+    Physics::StaticObject::CollisionInstance& body = GetCollisionInstance();
+    if (body.IsActive()) {
+      SetTMLocalToWorld(m_parkedMatrix);
+      body.SetTransform(m_parkedMatrix);
+      body.SetVelocities(CVector3(0.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f), false);
+    }
+  }
+  SmartObject::Instance::PostUpdate(dt);
+  if (m_parked) SobSetDrawEnabled(false);
+}
+
+void CVehicle::UpdateSound() {
+  const float rpm = m_destroyed || m_parked ? 0.0f : GetRpm();
+  // The kind that begins is the sound layer's to play; it plays no vehicle sounds.
+  m_engineSound.Update(rpm, GetIdleRpm());
+}
+
+bool CVehicle::HandleEventOrMessage(IEvent& event) {
+  const uint32_t id = event.GetUID();
+  if (id == ScriptMessage::kLevelStart) {
+    SetParkedMatrixFromTrigger();
+    // The smart object's own state may answer the level start too.
+    SmartObject::Instance::HandleEventOrMessage(event);
+    return true;
+  }
+  if (id == ScriptMessage::kActivate) {
+    if (m_parked) {
+      m_parked = false;
+      CMatrix placed(true);
+      if (m_associatedTrigger != nullptr) m_associatedTrigger->GetMatrix(placed);
+      SetTMLocalToWorld(placed);
+      GetCollisionInstance().SetTransform(placed);
+      GetCollisionInstance().SetVelocities(CVector3(0.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f), true);
+      SobSetDrawEnabled(true);
+      m_damaged = false;
+      m_accumulatedDamage = 0.0f;
+      SetDestroyed(false);
+    }
+    return true;
+  }
+  if (id == ScriptMessage::kDeactivate) {
+    m_parked = true;
+    SobSetDrawEnabled(false);
+    return true;
+  }
+  if (id == kMessageMayMove) {
+    if (!m_destroyed) m_mayDrive = true;
+    return true;
+  }
+  if (id == kMessageMayNotMove) {
+    m_mayDrive = false;
+    GetCollisionInstance().SetVelocities(CVector3(0.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f), true);
+    return true;
+  }
+  if (id == kMessageKill) {
+    m_mayDrive = false;
+    IDied(false);
+    return true;
+  }
+  if (id == DamageEvent::kUID && m_hasBehaviour) {
+    HandleDamage(static_cast<const DamageEvent&>(event));
+    return true;
+  }
+  return SmartObject::Instance::HandleEventOrMessage(event);
+}
+
+void CVehicle::HandleDamage(const DamageEvent& event) {
+  if (!m_hasBehaviour) {
+    SmartObject::Instance::HandleDamage(event);
+    return;
+  }
+  if (m_damageLatch != 0.0f) return;
+  m_damageLatch = static_cast<float>(TakeDamage(event.GetAmount(), event.GetHitPosition(), event.IsSourceAPlayer()));
+}
+
+float CVehicle::FilterDamage(float amount, const CVector3& from) const {
+  const CMatrix& matrix = GetTMLocalToWorld();
+  return VehicleDamage::FilterDamage(m_damageSides, matrix.GetPos(), matrix.GetFront(), amount, from);
+}
+
+int CVehicle::TakeDamage(float amount, const CVector3& from, bool byPlayer) {
+  if (!m_hasBehaviour) {
+    SmartObject::Instance::TakeDamage(amount);
+    return 0;
+  }
+  const SVehicleHitResult hit =
+      VehicleDamage::CountHit(m_damageRules, m_destroyed, FilterDamage(amount, from), m_accumulatedDamage);
+  if (hit.died) IDied(byPlayer);
+  if (hit.smokes) OnVehicleDamaged();
+  return hit.counted ? 1 : 0;
+}
+
+void CVehicle::IDied(bool) {
+  m_mayDrive = false;
+  SetDestroyed(true);
+}
+
+void CVehicle::OnVehicleDamaged() { m_damaged = true; }

@@ -16,6 +16,15 @@
 // AI's step, runs in the scene's AI update while the vehicle is not parked and holds
 // the vehicle's view as a target of the AI until the vehicle is killed. Main thread
 // only.
+//
+// From its type's record (vehicles/VehicleDataHandler.h) and its kind's behaviour
+// (vehicles/VehicleFactory.h) the vehicle takes its damage rules: at most one hit a
+// frame counts, weighed by the side it comes from (vehicles/VehicleDamage.h), and the
+// vehicle dies past (tracked: at) its maximum. Each frame its engine sound state
+// follows its rpm (vehicles/VehicleEngineSound.h). Messages park it (hidden, held 35
+// below its placed matrix), reveal it at its placed matrix, let it drive or hold it,
+// and kill it. A parked vehicle is held still at its parked matrix, so its body can
+// sleep.
 
 #include <cstdint>
 #include <memory>
@@ -27,9 +36,17 @@
 #include "vehicles/IControlled.h"
 #include "vehicles/IVehicleAgent.h"
 #include "vehicles/SmartObjectInstance.h"
+#include "vehicles/VehicleDamage.h"
+#include "vehicles/VehicleDataFields.h"
+#include "vehicles/VehicleEngineSound.h"
 
 class SceneNode;
 class TriggerObject;
+struct STreadedVehicleBehaviour;
+struct SWheeledVehicleBehaviour;
+namespace ResourceManager {
+struct SVehicleData;
+}
 
 class CVehicle : public SmartObject::Instance, public IControlled {
  public:
@@ -98,8 +115,39 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // Binds the crew to the placed property (its side and how far it looks); call after
   // SetAssociatedTrigger.
   void InitVehicle();
+  // Keeps the record's values (damage sides, sound alias header), then InitVehicle();
+  // the vehicle starts parked and not drawn when its property's start-parked flag is
+  // set.
+  void InitVehicle(const ResourceManager::SVehicleData& data);
+  // The kind's behaviour: the damage rules and the idle rpm.
+  void InitVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour);
+  void InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour);
   // The crew's update, unless the vehicle is parked.
   void UpdateAI(float dt) override;
+  // The engine sound, the instance's update; then the frame's damage latch is cleared.
+  void BeginUpdate(float dt) override;
+  // A parked vehicle is held at its parked matrix, still, and not drawn.
+  void PostUpdate(float dt) override;
+  bool HandleEventOrMessage(IEvent& event) override;
+  // One hit a frame: the first counts by TakeDamage, later ones in the frame do
+  // nothing.
+  void HandleDamage(const DamageEvent& event) override;
+  // Counts a hit from `from`; 1 when it counted (it becomes the damage latch), 0
+  // otherwise. Without a behaviour, the smart object's own damage counts it.
+  virtual int TakeDamage(float amount, const CVector3& from, bool byPlayer);
+  // The amount weighed by the side of the vehicle the hit comes from.
+  float FilterDamage(float amount, const CVector3& from) const;
+  // Killed: destroyed, its view out of play.
+  virtual void IDied(bool byPlayer);
+  // The damage passed the smoke level (the first time marks the vehicle damaged).
+  void OnVehicleDamaged();
+  // The engine's rpm: 0 in the base (the vehicle kinds' drives give theirs); the idle
+  // rpm from the behaviour.
+  virtual float GetRpm() const { return 0.0f; }
+  virtual float GetIdleRpm() const { return m_idleRpm; }
+  // The engine sound's step of the frame: rpm 0 while destroyed or parked.
+  void UpdateSound();
+
   // The crew; null when the AI installed no step.
   IVehicleAgent* GetAIObject() const { return m_agent.get(); }
 
@@ -120,6 +168,23 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   virtual void PlayerExit(IAvatarContext* avatar);
   virtual bool IsPlayerDriving() const { return m_playerDriving; }
 
+  bool IsDamaged() const { return m_damaged; }
+  float GetAccumulatedDamage() const { return m_accumulatedDamage; }
+  float GetDamageLatch() const { return m_damageLatch; }
+  const SVehicleDamageRules& GetDamageRules() const { return m_damageRules; }
+  bool HasBehaviour() const { return m_hasBehaviour; }
+  const VehicleEngineSound& GetEngineSound() const { return m_engineSound; }
+  // The prefix of the vehicle's sound aliases (at most 32 characters).
+  const char* GetSoundAliasHeader() const { return m_soundAliasHeader; }
+  const CMatrix& GetParkedMatrix() const { return m_parkedMatrix; }
+  // A parked vehicle is held this far below its placed matrix.
+  static constexpr float kParkedDrop = 35.0f;
+  // The placed property's flag: the vehicle starts parked.
+  static constexpr uint32_t kStartParkedField = 0xF6009531;
+  // Messages: let the crew drive, hold it still, kill the vehicle.
+  static constexpr uint32_t kMessageMayMove = 0x0454AC1D;
+  static constexpr uint32_t kMessageMayNotMove = 0x13A2F2AA;
+  static constexpr uint32_t kMessageKill = ScriptMessage::kKill;
   bool IsParked() const { return m_parked; }
   void SetParked(bool parked) { m_parked = parked; }
   bool IsDestroyed() const { return m_destroyed; }
@@ -137,6 +202,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   int32_t GetDeactivationSlot() const { return m_deactivationSlot; }
 
  private:
+  // The placed matrix lowered by kParkedDrop.
+  void SetParkedMatrixFromTrigger();
   void FillPosition(int index, SceneNode& node);
   void ClearPosition(int index);
   // The avatar's controls for a seat kind: locked in a seat, free when leaving.
@@ -157,6 +224,16 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   bool m_parked = false;
   bool m_destroyed = false;
   bool m_mayDrive = true;
+  bool m_damaged = false;
+  bool m_hasBehaviour = false;
+  float m_damageLatch = 0.0f;
+  float m_accumulatedDamage = 0.0f;
+  float m_idleRpm = 0.0f;
+  SVehicleDamageSides m_damageSides;
+  SVehicleDamageRules m_damageRules;
+  VehicleEngineSound m_engineSound;
+  CMatrix m_parkedMatrix{true};
+  char m_soundAliasHeader[VehicleDataField::kSoundAliasHeaderSize + 1] = {};
   TriggerObject* m_associatedTrigger = nullptr;
   std::unique_ptr<IVehicleAgent> m_agent;
 };

@@ -130,8 +130,9 @@ void VehicleDataHandler::Store(Field field, const RM::Field& value) {
       if (float* number = FloatPlace(m_reading, field)) RM::ReadFiniteFloat(value, kRecordType, *number);
       break;
     case VehicleDataField::Kind::kText:
-      // At most 32 characters; the header keeps no terminator when all 32 are used.
-      std::strncpy(m_reading.soundAliasHeader, value.GetString(), sizeof m_reading.soundAliasHeader);
+      // At most 32 characters, then the terminator.
+      std::strncpy(m_reading.soundAliasHeader, value.GetString(), VehicleDataField::kSoundAliasHeaderSize);
+      m_reading.soundAliasHeader[VehicleDataField::kSoundAliasHeaderSize] = '\0';
       break;
     case VehicleDataField::Kind::kNotKept: break;
   }

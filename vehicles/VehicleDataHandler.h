@@ -38,7 +38,7 @@ struct SVehicleData {
   float rearDamageMultiplier = 0.0f;
   uint32_t engineExhaustId = 0;
   uint32_t dustTrailId = 0;
-  char soundAliasHeader[VehicleDataField::kSoundAliasHeaderSize] = {};
+  char soundAliasHeader[VehicleDataField::kSoundAliasHeaderSize + 1] = {};  // always terminated
   float enginePitchMultiplier = 0.0f;
   uint32_t stripId = 0;
 };
@@ -61,6 +61,8 @@ class VehicleDataHandler : public Vantor::ResourceManager::Handler {
   // The stored record of the key, first stored first; null for none.
   const SVehicleData* GetVehicleData(uint32_t key) const;
   int GetCount() const { return static_cast<int>(m_records.size()); }
+  // The stored record at the index, in storing order (index below GetCount).
+  const SVehicleData& At(int index) const { return m_records[static_cast<size_t>(index)]; }
   // The level's end: every record is forgotten.
   void Shutdown();
 

@@ -1,7 +1,10 @@
 #include "vehicles/VehicleFactory.h"
 
+#include <type_traits>
+
 #include "core/Print.h"
 #include "core/ProgramObject.h"
+#include "core/XmlReader.h"
 #include "scene/CScene.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
@@ -9,6 +12,7 @@
 #include "vehicles/CVehicle.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleClassRegistrations.h"
+#include "vehicles/XmlVehicleHandler.h"
 
 namespace {
 
@@ -19,15 +23,87 @@ constinit ProgramObject<PropertyCreationCallbackObject> s_treadedVehicleProperty
 constinit ProgramObject<BSObjectClassInfo> g_WheeledVehicleConstructor;
 constinit ProgramObject<BSObjectClassInfo> g_TreadedVehicleConstructor;
 
+// The kinds' behaviours and the types' shared data, kept until the level ends.
+VehicleFactory::WheeledBehaviours s_wheeledBehaviours;
+VehicleFactory::TreadedBehaviours s_treadedBehaviours;
+VehicleFactory::WheeledRuntimeData s_wheeledRuntimeData;
+VehicleFactory::TreadedRuntimeData s_treadedRuntimeData;
+
+const char* NameOf(const TriggerObject& trigger) { return trigger.GetName() != nullptr ? trigger.GetName() : ""; }
+
+void FillRuntimeData(SWheeledVehicleRuntimeData& entry, const CVehicle& vehicle, const SWheeledVehicleBehaviour& b) {
+  entry.coaxJoint = vehicle.FindJoint("JO_COAX_01");
+  for (int32_t wheel = 0; wheel < SWheeledVehicleBehaviour::kMaxWheels; ++wheel) {
+    const bool posed = wheel < b.wheelCount && !b.wheels[wheel].jointAtContact;
+    entry.wheelJoints[wheel] = posed ? vehicle.FindJoint(b.wheels[wheel].jointId) : -1;
+  }
+}
+
+void FillRuntimeData(STreadedVehicleRuntimeData& entry, const CVehicle& vehicle, const STreadedVehicleBehaviour&) {
+  entry.turretJoint = vehicle.FindJoint("JO_TURRET_01");
+  entry.gunJoint = vehicle.FindJoint("JO_TURRET_02");
+  entry.barrelJoint = vehicle.FindJoint("JO_TURRET_03");
+  entry.coaxJoint = vehicle.FindJoint("JO_COAX_01");
+}
+
+// Makes the vehicle of one kind: its behaviour and a place for its type's shared data
+// come first, so that a vehicle that cannot have them takes no slot.
+template <class Behaviours, class RuntimeData>
+CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const ResourceManager::SVehicleData& data,
+                       const Behaviours& behaviours, RuntimeData& runtimeData, const char* kind) {
+  const auto* behaviour = behaviours.Find(data.behaviourId);
+  if (behaviour == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "VehicleFactory: placed vehicle %s: its vehicle type %08X names behaviour %08X, which the vehicle "
+                 "tuning gives no %s record of; no vehicle is made\n",
+                 NameOf(trigger), data.key, data.behaviourId, kind);
+    return nullptr;
+  }
+  if (runtimeData.Find(data.key) == nullptr && runtimeData.GetCount() >= RuntimeData::kCapacity) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "VehicleFactory: placed vehicle %s: vehicle type %08X would be type %d of the %s vehicles, more than "
+                 "the %d a level holds; no vehicle is made\n",
+                 NameOf(trigger), data.key, runtimeData.GetCount() + 1, kind, RuntimeData::kCapacity);
+    return nullptr;
+  }
+  CVehicle* vehicle = nullptr;
+  AllocGameObject(pool, vehicle);
+  if (vehicle == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "VehicleFactory: the %s pool has no room for placed vehicle %s\n",
+                 pool.GetName(), NameOf(trigger));
+    return nullptr;
+  }
+  vehicle->SetAssociatedTrigger(&trigger);
+  CScene::g_scene.Add(*vehicle, nullptr);
+  CMatrix placement(true);
+  trigger.GetMatrix(placement);
+  vehicle->SetTMLocalToWorld(placement);
+  vehicle->Initialize(data.sobId, &trigger, -1);
+  vehicle->InitVehicle(data);
+  vehicle->InitVehicleBehaviour(*behaviour);
+  if (runtimeData.Find(data.key) == nullptr) {
+    typename std::remove_cvref_t<decltype(runtimeData[0])> entry;
+    entry.key = data.key;
+    FillRuntimeData(entry, *vehicle, *behaviour);
+    runtimeData.Append(entry);
+  }
+  return vehicle;
+}
+
 }  // namespace
 
 void VehicleFactory::InitClass() {
   GetWheeledPool().Init("WheeledVehicles", static_cast<int32_t>(sizeof(CVehicle)), kWheeledSlots, 0.0f);
   GetTreadedPool().Init("TreadedVehicles", static_cast<int32_t>(sizeof(CVehicle)), kTreadedSlots, 0.0f);
   ResourceManager::VehicleDataHandler::Instance();
+  Xml::VehicleHandler::Reset();
+  Xml::VehicleHandler::Install();
 }
 
-void VehicleFactory::Startup() {}
+void VehicleFactory::Startup() {
+  // Read once per level: the level's end forgets the behaviours, a restart keeps them.
+  if (s_wheeledBehaviours.GetCount() == 0 && s_treadedBehaviours.GetCount() == 0) Xml::FileReader(kTuningPath);
+}
 
 void VehicleFactory::Reset() {
   GetWheeledPool().Reset();
@@ -36,8 +112,35 @@ void VehicleFactory::Reset() {
 
 void VehicleFactory::Shutdown() {
   ResourceManager::VehicleDataHandler::Instance().Shutdown();
+  s_wheeledBehaviours.Clear();
+  s_treadedBehaviours.Clear();
+  s_wheeledRuntimeData.Clear();
+  s_treadedRuntimeData.Clear();
   Reset();
 }
+
+void VehicleFactory::AddVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour) {
+  if (!s_wheeledBehaviours.Append(behaviour)) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "VehicleFactory: the vehicle tuning gives more than %d wheeled vehicle records; record %08X is "
+                 "ignored\n",
+                 kWheeledBehaviours, behaviour.id);
+  }
+}
+
+void VehicleFactory::AddVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
+  if (!s_treadedBehaviours.Append(behaviour)) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "VehicleFactory: the vehicle tuning gives more than %d tracked vehicle records; record %08X is "
+                 "ignored\n",
+                 kTreadedBehaviours, behaviour.id);
+  }
+}
+
+const VehicleFactory::WheeledBehaviours& VehicleFactory::GetWheeledBehaviours() { return s_wheeledBehaviours; }
+const VehicleFactory::TreadedBehaviours& VehicleFactory::GetTreadedBehaviours() { return s_treadedBehaviours; }
+const VehicleFactory::WheeledRuntimeData& VehicleFactory::GetWheeledRuntimeData() { return s_wheeledRuntimeData; }
+const VehicleFactory::TreadedRuntimeData& VehicleFactory::GetTreadedRuntimeData() { return s_treadedRuntimeData; }
 
 GameObjectFactory& VehicleFactory::GetWheeledPool() {
   VehicleClassRegistrations::StartUp();
@@ -91,22 +194,11 @@ CVehicle* VehicleFactory::CreateVehicle(GameObjectFactory& pool, TriggerObject* 
     PRINT_string(PRINT_CHANNEL_ALERT,
                  "VehicleFactory: placed vehicle %s names vehicle type %08X, which the level has no record of; "
                  "no vehicle is made\n",
-                 trigger->GetName() != nullptr ? trigger->GetName() : "", key);
+                 NameOf(*trigger), key);
     return nullptr;
   }
-  CVehicle* vehicle = nullptr;
-  AllocGameObject(pool, vehicle);
-  if (vehicle == nullptr) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "VehicleFactory: the %s pool has no room for placed vehicle %s\n",
-                 pool.GetName(), trigger->GetName() != nullptr ? trigger->GetName() : "");
-    return nullptr;
+  if (&pool == &GetWheeledPool()) {
+    return CreateOfKind(pool, *trigger, *data, s_wheeledBehaviours, s_wheeledRuntimeData, "wheeled");
   }
-  vehicle->SetAssociatedTrigger(trigger);
-  CScene::g_scene.Add(*vehicle, nullptr);
-  CMatrix placement(true);
-  trigger->GetMatrix(placement);
-  vehicle->SetTMLocalToWorld(placement);
-  vehicle->Initialize(data->sobId, trigger, -1);
-  vehicle->InitVehicle();
-  return vehicle;
+  return CreateOfKind(pool, *trigger, *data, s_treadedBehaviours, s_treadedRuntimeData, "tracked");
 }

@@ -12,10 +12,22 @@
 // the "WheeledVehicles" and "TreadedVehicles" pools (empty), the callbacks of placed
 // "WheeledVehicle" and "TreadedVehicle" properties, and the script-object classes of
 // both kinds.
+//
+// The factory also keeps the physical tuning of each vehicle kind (the behaviour
+// records the vehicle tuning document gives, vehicles/XmlVehicleHandler.h), at most 2
+// wheeled and 4 tracked, and what all vehicles of one type share (their skeleton's
+// joints), for at most 2 wheeled and 4 tracked types a level. A vehicle whose type has
+// no record, whose record names no behaviour of its kind, or whose type would be one
+// more than the level holds, is not made, with a message naming the placed vehicle.
+// The level's end forgets the behaviours and shared data with the records.
 
 #include <cstdint>
 
 #include "scene/GameObjectFactory.h"
+#include "vehicles/FixedIdContainer.h"
+#include "vehicles/STreadedVehicleBehaviour.h"
+#include "vehicles/SWheeledVehicleBehaviour.h"
+#include "vehicles/VehicleRuntimeData.h"
 
 class CVehicle;
 class TriggerObject;
@@ -28,8 +40,13 @@ class VehicleFactory {
   // The placed property's field naming its vehicle type (a name's CRC).
   static constexpr uint32_t kVehicleTypeField = 0xD43DDD1A;
 
-  // Sizes the pools and registers the vehicle records' reader.
+  // The vehicle tuning document on the disc.
+  static constexpr const char* kTuningPath = "data/vehicle_tuning.xml";
+
+  // Sizes the pools, registers the vehicle records' reader and installs the tuning
+  // document's reader.
   static void InitClass();
+  // A level's load: reads the tuning document unless its behaviours are kept already.
   static void Startup();
   static void Reset();
   static void Shutdown();
@@ -44,11 +61,31 @@ class VehicleFactory {
   static void RegisterScriptClasses();
   static void UnregisterScriptClasses();
 
+  static constexpr int32_t kWheeledBehaviours = 2;
+  static constexpr int32_t kTreadedBehaviours = 4;
+  static constexpr int32_t kWheeledTypes = 2;
+  static constexpr int32_t kTreadedTypes = 4;
+  using WheeledBehaviours = FixedIdContainer<SWheeledVehicleBehaviour, kWheeledBehaviours, &SWheeledVehicleBehaviour::id>;
+  using TreadedBehaviours = FixedIdContainer<STreadedVehicleBehaviour, kTreadedBehaviours, &STreadedVehicleBehaviour::id>;
+  using WheeledRuntimeData = FixedIdContainer<SWheeledVehicleRuntimeData, kWheeledTypes, &SWheeledVehicleRuntimeData::key>;
+  using TreadedRuntimeData = FixedIdContainer<STreadedVehicleRuntimeData, kTreadedTypes, &STreadedVehicleRuntimeData::key>;
+
+  // Appends a copy of the record to its kind's behaviours; a record past their
+  // capacity is refused with a message.
+  static void AddVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour);
+  static void AddVehicleBehaviour(const STreadedVehicleBehaviour& behaviour);
+  static const WheeledBehaviours& GetWheeledBehaviours();
+  static const TreadedBehaviours& GetTreadedBehaviours();
+  static const WheeledRuntimeData& GetWheeledRuntimeData();
+  static const TreadedRuntimeData& GetTreadedRuntimeData();
+
   // A placed vehicle property: its vehicle, or none (said) when the level has no record
-  // of its type or the pool is full.
+  // of its type, no behaviour of its kind for the record, no room for one more type, or
+  // the pool is full.
   static void WheeledVehicleCreationCallback(TriggerObject* trigger);
   static void TreadedVehicleCreationCallback(TriggerObject* trigger);
-  // The vehicle the property makes in the pool; null when none is made.
+  // The vehicle the property makes in the pool (the wheeled pool makes wheeled
+  // vehicles, any other tracked ones); null when none is made.
   static CVehicle* CreateVehicle(GameObjectFactory& pool, TriggerObject* trigger);
 
   // Script-object class ids (CRC-32 of "WheeledVehicle" and "TreadedVehicle") and

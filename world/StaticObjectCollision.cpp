@@ -115,6 +115,15 @@ void CollisionInstance::SetMotionType(kit::MotionType type) {
   if (m_body != 0) kit::SetMotionType(m_body, type);
 }
 
+void CollisionInstance::SetVelocities(const CVector3& linear, const CVector3& angular, bool wake) {
+  if (m_body == 0) return;
+  if (wake && !kit::IsActive(m_body) && kit::GetObjectWorld(m_body) != 0) kit::Activate(m_body);
+  kit::SetLinearVelocity(m_body, ToKit(linear));
+  kit::SetAngularVelocity(m_body, ToKit(angular));
+}
+
+bool CollisionInstance::IsActive() const { return m_body != 0 && kit::IsActive(m_body); }
+
 void CollisionInstance::ApplyImpulse(const CVector3& linear, const CVector3& angular) {
   if (m_body == 0) return;
   if (!kit::IsActive(m_body) && kit::GetObjectWorld(m_body) != 0) kit::Activate(m_body);

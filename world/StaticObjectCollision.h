@@ -61,6 +61,10 @@ class CollisionInstance {
   bool IsKeyframedOrFixed() const;
   // The body's linear velocity; zero without a body.
   CVector3 GetLinearVelocity() const;
+  // Sets the body's linear and angular velocities, waking it when asked to.
+  void SetVelocities(const CVector3& linear, const CVector3& angular, bool wake);
+  // Whether the body is awake (false without a body).
+  bool IsActive() const;
   // Wakes the body and gives it the linear and angular impulses.
   void ApplyImpulse(const CVector3& linear, const CVector3& angular);
   // Wakes the body and gives it the impulse at the world point.

@@ -1,5 +1,5 @@
 // The demo level's Allied tank as the game loop runs the level: the level makes it from
-// its placed property, facing south in the north-west corner, and lists it among its
+// its placed property and the disc's vehicle tuning, facing south in the north-west corner, and lists it among its
 // targets on the Allied side; the Axis rifleman made 20 units south of it, facing it,
 // chooses it as his enemy by its score, and the tank's crew, run by the tank's AI
 // update, chooses him; two runs choose alike, frame by frame.
@@ -84,6 +84,10 @@ TEST(DemoVehicleTarget, TheLevelMakesTheAlliedTankAndListsItAsATarget) {
   ASSERT_NE(tank, nullptr);
   EXPECT_EQ(tank->GetPosition(), CVector3(-130.0f, 40.0f, 0.0f));
   ASSERT_NE(tank->GetState(), nullptr);  // an instance of its type's smart object
+  // Tuned by the disc's tuning document: the Panzer record caps a hit at 200.
+  ASSERT_TRUE(tank->HasBehaviour());
+  EXPECT_FLOAT_EQ(tank->GetDamageRules().maxHitDamage, 200.0f);
+  EXPECT_TRUE(tank->GetDamageRules().tracked);
   const TargetableObject* view = SceneNodeCast<TargetableObject>(tank);
   ASSERT_NE(view, nullptr);
   EXPECT_TRUE(view->IsInTargetList());

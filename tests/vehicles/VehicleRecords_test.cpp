@@ -2,7 +2,8 @@
 // "VehicleType" record read back keeps every value by its field, refuses what it cannot
 // write; the factory makes a placed vehicle of a known type where it is placed, bound
 // to its property, and makes none (with a message) for a type the level has no record
-// of or when its pool is full.
+// of or when its pool is full; a vehicle whose record names no behaviour of its kind,
+// or whose type would be one more than its kind's shared data holds, is refused too.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "core/VOP.h"
 #include "scene/CScene.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tests/support/RecordTriggers.h"
 #include "tools/writers/LevelStreamWriter.h"
@@ -18,6 +20,7 @@
 #include "vehicles/CVehicle.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleFactory.h"
+#include "vehicles/XmlVehicleHandler.h"
 
 namespace vehicle_records_test {
 
@@ -32,8 +35,7 @@ class VehicleRecords : public ::testing::Test {
     VehicleDataHandler::Instance().Shutdown();
   }
   void TearDown() override {
-    VehicleDataHandler::Instance().Shutdown();
-    VehicleFactory::Reset();
+    VehicleFactory::Shutdown();
     CScene::g_scene.Reset();
     CVehicle::Reset();
   }
@@ -102,7 +104,10 @@ TEST_F(VehicleRecords, TheWriterRefusesWhatTheRecordCannotHold) {
 }
 
 TEST_F(VehicleRecords, APlacedPropertyOfAKnownTypeMakesItsVehicleWhereItIsPlaced) {
-  Read({{"Panzer", {"sob=PanzerHull"}}});
+  Read({{"Panzer", {"sob=PanzerHull", "behaviourId=Heavy"}}});
+  STreadedVehicleBehaviour heavy;
+  heavy.id = LevelStreamId("Heavy");
+  VehicleFactory::AddVehicleBehaviour(heavy);
   CMatrix placed(true);
   placed.SetPos(CVector3(5.0f, -7.0f, 1.0f));
   testsupport::RecordTriggers triggers({{"", "Tank", {testsupport::TextField(VehicleFactory::kVehicleTypeField, "Panzer")}, placed},
@@ -124,6 +129,88 @@ TEST_F(VehicleRecords, APlacedPropertyOfAKnownTypeMakesItsVehicleWhereItIsPlaced
   EXPECT_EQ(pool.GetUsed(), 1);
   CScene::g_scene.Reset();
   pool.Shutdown();
+}
+
+// Three wheeled types with one behaviour: two are made, the third type is refused
+// (the shared data holds two), a second vehicle of a made type shares its entry; a
+// record naming a behaviour the tuning lacks makes nothing.
+TEST_F(VehicleRecords, AVehicleWithoutItsBehaviourOrPastItsKindsTypesIsRefused) {
+  Read({{"Kubel", {"sob=Body", "behaviourId=Car"}},
+        {"Willys", {"sob=Body", "behaviourId=Car"}},
+        {"Truck", {"sob=Body", "behaviourId=Car"}},
+        {"Ghost", {"sob=Body", "behaviourId=Nothing"}}});
+  SWheeledVehicleBehaviour car;
+  car.id = LevelStreamId("Car");
+  VehicleFactory::AddVehicleBehaviour(car);
+  GameObjectFactory& pool = VehicleFactory::GetWheeledPool();
+  ASSERT_TRUE(pool.Init("WheeledVehicles", static_cast<int32_t>(sizeof(CVehicle)), 4, 0.0f));
+  CMatrix placed(true);
+  auto typed = [&](const char* name, const char* type) {
+    return testsupport::RecordTrigger{"", name, {testsupport::TextField(VehicleFactory::kVehicleTypeField, type)}, placed};
+  };
+  testsupport::RecordTriggers triggers({typed("A", "Kubel"), typed("B", "Willys"), typed("C", "Truck"),
+                                        typed("D", "Kubel"), typed("E", "Ghost")});
+  ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+  testing::internal::CaptureStdout();
+  EXPECT_NE(VehicleFactory::CreateVehicle(pool, &triggers[0]), nullptr);
+  EXPECT_NE(VehicleFactory::CreateVehicle(pool, &triggers[1]), nullptr);
+  EXPECT_EQ(VehicleFactory::CreateVehicle(pool, &triggers[2]), nullptr);
+  EXPECT_NE(VehicleFactory::CreateVehicle(pool, &triggers[3]), nullptr);
+  EXPECT_EQ(VehicleFactory::CreateVehicle(pool, &triggers[4]), nullptr);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("placed vehicle C: vehicle type"), std::string::npos) << said;
+  EXPECT_NE(said.find("more than the 2 a level holds"), std::string::npos) << said;
+  EXPECT_NE(said.find("placed vehicle E:"), std::string::npos) << said;
+  EXPECT_NE(said.find("gives no wheeled record"), std::string::npos) << said;
+  EXPECT_EQ(pool.GetUsed(), 3);
+  EXPECT_EQ(VehicleFactory::GetWheeledRuntimeData().GetCount(), 2);
+  EXPECT_NE(VehicleFactory::GetWheeledRuntimeData().Find(LevelStreamId("Kubel")), nullptr);
+  CScene::g_scene.Reset();
+  VehicleFactory::Reset();
+  pool.Shutdown();
+}
+
+// A vehicle placed parked is held 35 below its placed matrix until the reveal, which
+// puts it at the placed matrix itself.
+TEST_F(VehicleRecords, AVehiclePlacedParkedIsRevealedAtItsPlacedMatrix) {
+  Read({{"Panzer", {"sob=PanzerHull", "behaviourId=Heavy"}}});
+  STreadedVehicleBehaviour heavy;
+  heavy.id = LevelStreamId("Heavy");
+  VehicleFactory::AddVehicleBehaviour(heavy);
+  CMatrix placed(true);
+  placed.SetPos(CVector3(5.0f, -7.0f, 1.0f));
+  testsupport::RecordTriggers triggers({{"", "Tank",
+                                         {testsupport::TextField(VehicleFactory::kVehicleTypeField, "Panzer"),
+                                          testsupport::IntField(CVehicle::kStartParkedField, 1)},
+                                         placed}});
+  ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+  GameObjectFactory pool;
+  ASSERT_TRUE(pool.Init("TestVehicles", static_cast<int32_t>(sizeof(CVehicle)), 1, 0.0f));
+  CVehicle* tank = VehicleFactory::CreateVehicle(pool, &triggers[0]);
+  ASSERT_NE(tank, nullptr);
+  EXPECT_TRUE(tank->IsParked());
+  EXPECT_FLOAT_EQ(tank->GetParkedMatrix().GetPos().z, 1.0f - CVehicle::kParkedDrop);
+  SimpleEvent reveal(ScriptMessage::kActivate);
+  tank->HandleEventOrMessage(reveal);
+  EXPECT_FALSE(tank->IsParked());
+  EXPECT_EQ(tank->GetPosition(), CVector3(5.0f, -7.0f, 1.0f));
+  CScene::g_scene.Reset();
+  pool.Shutdown();
+}
+
+// The sound alias header keeps at most 32 characters and always ends.
+TEST_F(VehicleRecords, TheSoundAliasHeaderIsBoundedAndTerminated) {
+  kestrel::tools::LevelStreamDescription description;
+  kestrel::tools::LevelStreamResource resource;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::MakeVehicleTypeResource("Panzer", {"sob=Hull", "soundAliasHeader=" + std::string(32, 'B')},
+                                                      resource, error))
+      << error;
+  description.resources.push_back(resource);
+  testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+  const SVehicleData* panzer = VehicleDataHandler::Instance().GetVehicleData(LevelStreamId("Panzer"));
+  ASSERT_NE(panzer, nullptr);
+  EXPECT_EQ(std::string(panzer->soundAliasHeader), std::string(32, 'B'));
 }
 
 }  // namespace vehicle_records_test
