@@ -39,7 +39,7 @@ kit::VehicleWheelDescription ToKitWheel(const WheelSetup& w) {
   return d;
 }
 
-kit::RaycastVehicleDescription ToKitVehicle(const VehicleSetup& s) {
+kit::RaycastVehicleDescription ToKitVehicle(const RaycastVehicleSetup& s) {
   kit::RaycastVehicleDescription d;
   d.chassisMass = s.chassisMass;
   d.maxSteeringAngle = s.maxSteeringAngle;
@@ -93,7 +93,7 @@ kit::RaycastVehicleDescription ToKitVehicle(const VehicleSetup& s) {
 
 }  // namespace
 
-VehicleId CreateRaycastVehicle(kit::ObjectId chassis, const VehicleSetup& setup, const char* owner) {
+VehicleId CreateRaycastVehicle(BodyId chassis, const RaycastVehicleSetup& setup, const char* owner) {
   const char* name = owner != nullptr ? owner : "";
   const kit::RaycastVehicleDescription description = ToKitVehicle(setup);
   if (const char* fault = kit::CheckRaycastVehicleDescription(description)) {

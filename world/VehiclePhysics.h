@@ -15,6 +15,8 @@
 namespace Physics::Vehicle {
 
 using VehicleId = kestrel::physics::ActionId;
+// A body of the level's world (world/StaticObjectCollision.h hands them out).
+using BodyId = kestrel::physics::ObjectId;
 
 constexpr int kMaxWheels = 6;
 constexpr int kMaxGears = 4;
@@ -44,7 +46,7 @@ struct WheelSetup {
 // What the raycast vehicle is made of: the chassis, steering, engine, transmission,
 // brakes, aerodynamics, spin damper, the raycast vehicle's own factors, the analog
 // driver input and the wheels.
-struct VehicleSetup {
+struct RaycastVehicleSetup {
   float chassisMass = -1.0f;  // 0 or less keeps the body's own
   float maxSteeringAngle = 0.0f;
   float maxSpeedFullSteeringAngle = 0.0f;
@@ -131,7 +133,7 @@ struct DrivetrainState {
 // Makes the raycast vehicle on a dynamic body of the level's world (the body takes
 // the setup's mass and inertia). 0, with a message naming the owner and the fault,
 // when the body or the setup is refused.
-VehicleId CreateRaycastVehicle(kestrel::physics::ObjectId chassis, const VehicleSetup& setup, const char* owner);
+VehicleId CreateRaycastVehicle(BodyId chassis, const RaycastVehicleSetup& setup, const char* owner);
 // Takes the vehicle out of its world; the chassis stays. 0 does nothing.
 void DestroyRaycastVehicle(VehicleId vehicle);
 // The next steps drive with these controls; values past +-1 count as 1, a value

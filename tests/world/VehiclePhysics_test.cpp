@@ -30,8 +30,8 @@ constexpr float kGravity = 9.8f;
 constexpr float kRestHeight = 0.4f + 0.5f - kGravity / 120.0f;
 constexpr float kDriveAcceleration = 5.0f;
 
-VehicleSetup Car() {
-  VehicleSetup car;
+RaycastVehicleSetup Car() {
+  RaycastVehicleSetup car;
   car.chassisMass = 1000.0f;
   car.maxSteeringAngle = 0.5f;
   car.maxSpeedFullSteeringAngle = 10.0f;
@@ -171,16 +171,16 @@ TEST_F(VehiclePhysicsTest, SteeringTurnsTheFrontWheelsAboutTheirUpAndTheCarToThe
 TEST_F(VehiclePhysicsTest, SetupsTheKitCannotDriveAreRefusedAndNoVehicleAnswers) {
   struct Case {
     const char* what;
-    void (*spoil)(VehicleSetup&);
+    void (*spoil)(RaycastVehicleSetup&);
   };
   const Case cases[] = {
-      {"seven wheels", [](VehicleSetup& s) { s.wheelCount = 7; }},
-      {"negative wheel count", [](VehicleSetup& s) { s.wheelCount = -1; }},
-      {"five gears", [](VehicleSetup& s) { s.gearCount = 5; }},
-      {"wheel radius not a number", [](VehicleSetup& s) { s.wheels[1].radius = std::nanf(""); }},
+      {"seven wheels", [](RaycastVehicleSetup& s) { s.wheelCount = 7; }},
+      {"negative wheel count", [](RaycastVehicleSetup& s) { s.wheelCount = -1; }},
+      {"five gears", [](RaycastVehicleSetup& s) { s.gearCount = 5; }},
+      {"wheel radius not a number", [](RaycastVehicleSetup& s) { s.wheels[1].radius = std::nanf(""); }},
   };
   for (const Case& c : cases) {
-    VehicleSetup setup = Car();
+    RaycastVehicleSetup setup = Car();
     c.spoil(setup);
     EXPECT_EQ(CreateRaycastVehicle(body.GetBody(), setup, "car"), 0u) << c.what;
   }
