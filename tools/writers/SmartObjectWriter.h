@@ -44,6 +44,9 @@ struct SmartObjectSource {
   int endMode = 0;      // 0 once, 1 loop, 2 ping-pong
   int hitPoints = 0;
   bool solid = false;
+  // The custom collision definition ("CustomCollisionType") the states' bodies take;
+  // empty: the box round the mesh.
+  std::string collision;
   bool targetable = false;  // the initial state is a target of the AI
   std::string rig;          // the rig collection each state carries (seats, places); empty: none
   struct Stage {
