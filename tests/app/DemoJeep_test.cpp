@@ -56,6 +56,9 @@ constexpr float kRestHeight = 0.4f + 0.35f - 14.8f / 200.0f - 0.2f;
 // of 0.4, on 1200 kg: 3.67 m/s^2.
 constexpr float kLaunchAcceleration = 400.0f * 0.88f * 2.0f * 2.5f / 0.4f / 1200.0f;
 
+// Where the level places it: its way north runs over the slope's crest 20 units on
+// and the bump 36 units on.
+const CVector3 kPlaced(-120.0f, -45.0f, 0.0f);
 constexpr int kEnterFrame = 40;  // the jeep has settled; the player takes the seat
 constexpr int kFrames = 220;
 constexpr float kFrameSeconds = 2.0f * kSecondsPerTick;
@@ -101,24 +104,25 @@ TEST(DemoJeep, ThePlayerDrivesTheJeepOverTheSlopeAndTheBumpAndTwoRunsMatch) {
   ASSERT_EQ(route.size(), static_cast<size_t>(kFrames));
   // Settled where it was placed, on its springs.
   const CVector3 parked = route[kEnterFrame - 1];
-  EXPECT_NEAR(parked.x, 100.0f, 0.01f);
-  EXPECT_NEAR(parked.y, 0.0f, 0.05f);
+  EXPECT_NEAR(parked.x, kPlaced.x, 0.01f);
+  EXPECT_NEAR(parked.y, kPlaced.y, 0.05f);
   EXPECT_NEAR(parked.z, kRestHeight, 0.01f);
   // One second after the accelerator went down: a t^2 / 2 along +y (frames of two
   // ticks), before the slope.
   const int oneSecond = kEnterFrame + 30;
   const float t = 30 * kFrameSeconds;
   EXPECT_NEAR(route[oneSecond].y - parked.y, 0.5f * kLaunchAcceleration * t * t, 0.2f);
-  // Over the slope (its crest, 0.8 up, at y = 20) and down again, then the bump at y = 36.
+  // Over the slope (its crest, 0.8 up, 20 on) and down again, then the bump 36 on.
   float crest = 0.0f, bump = 0.0f, lowest = 10.0f, widest = 0.0f;
   for (int frame = kEnterFrame; frame < kFrames; ++frame) {
     const CVector3& p = route[frame];
-    if (p.y > 18.0f && p.y < 22.0f) crest = std::max(crest, p.z);
-    if (p.y > 34.0f && p.y < 38.0f) bump = std::max(bump, p.z);
-    if (p.y > 30.0f && p.y < 33.0f) lowest = std::min(lowest, p.z);
-    widest = std::max(widest, std::fabs(p.x - 100.0f));
+    const float on = p.y - kPlaced.y;
+    if (on > 18.0f && on < 22.0f) crest = std::max(crest, p.z);
+    if (on > 34.0f && on < 38.0f) bump = std::max(bump, p.z);
+    if (on > 30.0f && on < 33.0f) lowest = std::min(lowest, p.z);
+    widest = std::max(widest, std::fabs(p.x - kPlaced.x));
   }
-  ASSERT_GT(route.back().y, 40.0f) << "the jeep did not pass the bump";
+  ASSERT_GT(route.back().y - kPlaced.y, 40.0f) << "the jeep did not pass the bump";
   EXPECT_NEAR(crest, kRestHeight + 0.8f, 0.1f);
   EXPECT_NEAR(lowest, kRestHeight, 0.1f);
   EXPECT_GT(bump, lowest + 0.03f);
