@@ -1,10 +1,10 @@
 # Kestrel's two everyday commands, and the others the project uses. Each installs
 # what is missing first.
 #
-#   make demo    build the game, play the demo disc's two levels DEMO_LEVEL_FRAMES
-#                frames each (DEMO_FRAMES in all; in a window when a display is
-#                there, else headless) and keep the presented frames as PNG in
-#                build/demo-frames
+#   make demo    build the game, play the demo disc's two levels (the first for a
+#                minute, the second for 300 frames: DEMO_LEVEL_FRAMES, DEMO_FRAMES in
+#                all; in a window when a display is there, else headless) and keep
+#                every DEMO_DUMP_EVERYth presented frame as PNG in build/demo-frames
 #   make test    build the tests with AddressSanitizer and UBSan and run them
 #   make bench   build the benchmarks optimised (-O2; Release adds only -DNDEBUG) and run them
 #   make tsan    run the threaded tests under ThreadSanitizer
@@ -13,15 +13,21 @@
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
-# Each of the demo disc's two levels plays DEMO_LEVEL_FRAMES frames: the run is twice
-# that unless DEMO_FRAMES is given.
-DEMO_LEVEL_FRAMES ?= 300
-DEMO_FRAMES ?= $(shell echo $$(( $(DEMO_LEVEL_FRAMES) * 2 )))
+# The demo disc's levels play DEMO_LEVEL_FRAMES frames in turn: the first level, 2_1,
+# its mission's first minute (3,600 frames at 59.94 a second), the second, 2_2, 300.
+# The run is their sum (one count alone: the count for each of the two levels) unless
+# DEMO_FRAMES is given. demo/demo_input.txt and its tests (tests/app/LevelFrames.h)
+# follow the first count. Of the presented frames every DEMO_DUMP_EVERYth is kept as
+# PNG; 1 keeps them all.
+comma := ,
+DEMO_LEVEL_FRAMES ?= 3600,300
+DEMO_FRAMES ?= $(shell echo $$(( $(subst $(comma),+,$(DEMO_LEVEL_FRAMES)) $(if $(findstring $(comma),$(DEMO_LEVEL_FRAMES)),,* 2) )))
+DEMO_DUMP_EVERY ?= 10
 DEMO_FRAME_DIR = build/demo-frames
 DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 # Headless, the demo plays an input file: the player answers the start-up reminders,
-# plays the start of the first level's mission (a shot on the way) and walks and looks
-# round the second.
+# plays the first minute of the first level's mission and walks and looks round the
+# second (demo/demo_input.txt says what he does).
 DEMO_INPUT = $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--input demo/demo_input.txt)
 DEMO_ARGS ?=
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
@@ -40,9 +46,9 @@ demo: deps
 	$(RELEASE_CONFIGURE)
 	cmake --build build/release -j $(JOBS) --target kestrel
 	rm -rf $(DEMO_FRAME_DIR)
-	@echo "make demo: $(DEMO_FRAMES) frames of the demo disc; the presented frames go to $(DEMO_FRAME_DIR)/ as PNG"
+	@echo "make demo: $(DEMO_FRAMES) frames of the demo disc; every $(DEMO_DUMP_EVERY)th presented frame goes to $(DEMO_FRAME_DIR)/ as PNG"
 	build/release/app/kestrel --frames $(DEMO_FRAMES) --level-frames $(DEMO_LEVEL_FRAMES) \
-	  --dump-frames $(DEMO_FRAME_DIR) $(DEMO_WINDOW) $(DEMO_INPUT) $(DEMO_ARGS)
+	  --dump-frames $(DEMO_FRAME_DIR) --dump-every $(DEMO_DUMP_EVERY) $(DEMO_WINDOW) $(DEMO_INPUT) $(DEMO_ARGS)
 
 # `make test` is three steps, which scripts/measure-test-build.sh times one by one.
 test: test-run

@@ -46,6 +46,8 @@ class CloseCombatTactic : public CombatTactic {
   static CloseCombatTactic* GetInstance();
 
   bool Eval(SoldierAI* soldier) override;
+  // A soldier already fighting close is not pulled to another near threat.
+  bool LetsNearThreatsInterrupt() const override { return false; }
   // Strikes the target from its melee rig, walks there, leaves a rig in the way, or,
   // against a player out of strike range, fires; true when actions were queued.
   bool HasMeleeAttacked(SoldierAI* soldier, const TargetableObject* target) const;

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "ai/AirDropCharacterTactic.h"
+#include "ai/AirDropTactic.h"
 #include "ai/AnimationTactic.h"
 #include "ai/DeathFromAboveTactic.h"
 #include "ai/DistanceBasedLocomotionICSTactic.h"
@@ -11,6 +13,7 @@
 #include "ai/StandAndFireICSTactic.h"
 #include "ai/StayOnMMGTactic.h"
 #include "ai/VanishOnArrivalTactic.h"
+#include "ai/VehicleSOBTactic.h"
 
 namespace AI::Creative {
 namespace {
@@ -29,6 +32,12 @@ class ManagerPrivate final : public Manager {
         return FixedFireIdleTactic::GetInstance();
       case VanishOnArrivalTactic::kRegistryKey:
         return VanishOnArrivalTactic::GetInstance();
+      case VehicleSOBTactic::kRegistryKey:
+        return VehicleSOBTactic::GetInstance();
+      case AirDropTactic::kRegistryKey:
+        return AirDropTactic::GetInstance();
+      case AirDropCharacterTactic::kRegistryKey:
+        return AirDropCharacterTactic::GetInstance();
       case DeathFromAboveTactic::kRegistryKey:
         return DeathFromAboveTactic::GetInstance();
       case LowResolutionAmbientICS::kRegistryKey:

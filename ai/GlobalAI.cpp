@@ -48,7 +48,9 @@ void FixupRigsForStreamedAnimation() {
   if (RuntimeRig::RigManager* rigs = RuntimeRig::RigManager::GetSingleton()) rigs->FixupStreamedAnimation();
 }
 
-void ClosestNavigationPoint(CVector3& point) { Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(point); }
+bool ClosestNavigationPoint(CVector3& point) {
+  return Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(point) != nullptr;
+}
 
 bool IsInPlayerSquad(const CSoldierObject& soldier) { return PlayerSquad::Instance()->IsSoldierInSquad(soldier); }
 

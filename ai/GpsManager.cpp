@@ -113,14 +113,28 @@ GpsMemberController* GpsManager::RegisterNPCSquadMember(uint32_t squadId, Soldie
   return member;
 }
 
+GpsMemberController* GpsManager::RegisterVehicleSquadMember(uint32_t squadId, CVehicleAI* crew) {
+  Gps* squad = GetSquad(squadId);
+  if (squad == nullptr || crew == nullptr) return nullptr;
+  if (squad->GetMemberCount() >= Gps::kMaxMembers) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "GpsManager: squad 0x%08X has %d members; the vehicle joins none\n", squadId,
+                 squad->GetMemberCount());
+    return nullptr;
+  }
+  auto* member = new GpsMemberController(crew, squad);
+  if (member == nullptr) return nullptr;
+  squad->AddMember(member);
+  if (squad->GetBehavior() != nullptr) squad->GetBehavior()->ProceedGpsMessage(kGpsMessageMemberJoined);
+  return member;
+}
+
 void GpsManager::CollideWithVehicles(GpsBehavior* behavior) const {
   if (behavior == nullptr) return;
   for (int32_t i = 0; i < m_count; ++i) {
     const Gps& squad = *m_table[i].squad;
     const GpsBehavior* kind = squad.GetBehavior();
     if (kind == nullptr || kind->GetKind() != kGpsBehaviorVehicle || squad.GetMemberCount() != 1) continue;
-    const SoldierAI* agent = squad.GetMember(0)->GetAgent();
-    SceneNode* body = agent != nullptr ? agent->GetGameObject() : nullptr;
+    SceneNode* body = squad.GetMember(0)->GetBody();
     CVehicle* vehicle = body != nullptr ? SceneNodeCast<CVehicle>(body) : nullptr;
     if (vehicle == nullptr || vehicle->IsParked()) continue;
     if (vehicle->IsDestroyed() && !behavior->IsPlayerSquad()) continue;

@@ -1,5 +1,6 @@
 #include "ai/GpsMemberController.h"
 
+#include "ai/CVehicleAI.h"
 #include "ai/Gps.h"
 #include "ai/SoldierAI.h"
 #include "scene/SceneNode.h"
@@ -14,10 +15,17 @@ GpsMemberController::~GpsMemberController() {
 
 void GpsMemberController::Reset() {
   m_agent = nullptr;
+  m_vehicle = nullptr;
   m_squad = nullptr;
   m_microObjectiveSet = false;
   m_nextMicroObjectiveSet = false;
   m_homePositionSet = false;
+}
+
+SceneNode* GpsMemberController::GetBody() const {
+  if (m_agent != nullptr) return m_agent->GetGameObject();
+  if (m_vehicle != nullptr) return m_vehicle->GetGameObject();
+  return nullptr;
 }
 
 void GpsMemberController::GetMicroObjective(CVector3& out) const {
@@ -25,7 +33,7 @@ void GpsMemberController::GetMicroObjective(CVector3& out) const {
     out = m_microObjective;
     return;
   }
-  SceneNode* body = m_agent != nullptr ? m_agent->GetGameObject() : nullptr;
+  const SceneNode* body = GetBody();
   out = body != nullptr ? body->GetPosition() : CVector3(0.0f, 0.0f, 0.0f);
 }
 

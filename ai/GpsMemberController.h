@@ -10,7 +10,9 @@
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 
+class CVehicleAI;
 class Gps;
+class SceneNode;
 class SoldierAI;
 
 class GpsMemberController {
@@ -31,6 +33,8 @@ class GpsMemberController {
   GpsMemberController() = default;
   // Links the agent and the squad; nothing is set.
   GpsMemberController(SoldierAI* agent, Gps* squad) : m_agent(agent), m_squad(squad) {}
+  // Links a vehicle's crew and the squad; nothing is set.
+  GpsMemberController(CVehicleAI* vehicle, Gps* squad) : m_vehicle(vehicle), m_squad(squad) {}
   // Leaves the squad: its behaviour hears that a member left, and the later members
   // move down one place.
   ~GpsMemberController();
@@ -80,11 +84,16 @@ class GpsMemberController {
   // Properties 3 and 4 mirror flags 0x80 and 0x100 of the current point.
   bool IsPropertySet(int property) const;
 
+  // The member's soldier, or its vehicle's crew (null for the other kind of member).
   SoldierAI* GetAgent() const { return m_agent; }
+  CVehicleAI* GetVehicleAgent() const { return m_vehicle; }
+  // The member's body in the scene: the soldier's, or the vehicle; null without one.
+  SceneNode* GetBody() const;
   Gps* GetSquad() const { return m_squad; }
 
  private:
   SoldierAI* m_agent = nullptr;
+  CVehicleAI* m_vehicle = nullptr;
   Gps* m_squad = nullptr;
   CVector3 m_microObjective{0.0f, 0.0f, 0.0f};
   CVector3 m_nextMicroObjective{0.0f, 0.0f, 0.0f};

@@ -9,6 +9,7 @@
 #include "core/CVector3.h"
 
 class CLocomotionAction;
+class CVehicleAI;
 class CStationaryAction;
 class SoldierAI;
 class TargetableObject;
@@ -35,6 +36,10 @@ class ITactic {
   virtual bool EvalLowResolution(SoldierAI*) { return false; }
   // Whether another tactic may take the agent over from this one.
   virtual bool IsInterruptible(SoldierAI* agent) = 0;
+  // The same two for a vehicle's crew: a tactic that does not drive vehicles declines
+  // them, and gives way to any other.
+  virtual bool EvalVehicle(CVehicleAI*) { return false; }
+  virtual bool IsInterruptibleForVehicle(CVehicleAI*) { return true; }
   // Whether an enemy coming close may interrupt the agent's targeting while this
   // tactic runs.
   virtual bool LetsNearThreatsInterrupt() const { return true; }

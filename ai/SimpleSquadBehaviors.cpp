@@ -1,7 +1,9 @@
 #include "ai/SimpleSquadBehaviors.h"
 
+#include "ai/CVehicleAI.h"
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
+#include "ai/ObjectivePoint.h"
 #include "ai/PathfinderManager.h"
 #include "ai/SoldierAI.h"
 #include "scene/SceneNode.h"
@@ -14,8 +16,7 @@ CVector3 OnNetwork(CVector3 point) {
 }
 
 CVector3 AgentPosition(const GpsMemberController& member) {
-  const SoldierAI* agent = member.GetAgent();
-  const SceneNode* body = agent != nullptr ? agent->GetGameObject() : nullptr;
+  const SceneNode* body = member.GetBody();
   return body != nullptr ? body->GetPosition() : CVector3(0.0f, 0.0f, 0.0f);
 }
 
@@ -74,11 +75,16 @@ void PlatformerBhv::Setup() {
   for (int32_t m = 0; m < m_squad->GetMemberCount(); ++m) m_squad->GetMember(m)->SetMicroObjective(objective);
 }
 
-// Only vehicle agents take the point's flags; the program's agents are soldiers, so the
-// vehicle is driven to the point and followed.
+// A vehicle's crew holds its fire while the point searches no threats, and drives at
+// its alternate speed while the point asks for a fast advance.
 void VehicleBhv::Update(float) {
   if (IsEmpty()) return;
   GpsMemberController& vehicle = *m_squad->GetMember(0);
-  vehicle.SetMicroObjective(m_squad->GetObjectiveController().GetPosition());
+  const AI::ObjectiveController& objectives = m_squad->GetObjectiveController();
+  vehicle.SetMicroObjective(objectives.GetPosition());
+  if (CVehicleAI* crew = vehicle.GetVehicleAgent()) {
+    crew->SetHold(objectives.GetObjectiveProperty(AI::ObjectivePoint::kNoThreatSearch));
+    crew->SetAlternateSpeed(objectives.GetObjectiveProperty(AI::ObjectivePoint::kFastAdvance));
+  }
   m_position = AgentPosition(vehicle);
 }

@@ -11,6 +11,7 @@
 #include "ai/HotSpotTactic.h"
 #include "ai/MMGTactic.h"
 #include "ai/TacticPathFinder.h"
+#include "ai/TacticVehiclePathFinder.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
 #include "core/Print.h"
@@ -49,6 +50,8 @@ ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
       return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
     case TacticPathFinder::kRegistryKey:
       return TacticPathFinder::GetInstance();
+    case TacticVehiclePathFinder::kRegistryKey:
+      return TacticVehiclePathFinder::GetInstance();
     case CloseCombatTactic::kRegistryKey:
       return CloseCombatTactic::GetInstance();
     case AI::AmbientICSTactic::kRegistryKey:

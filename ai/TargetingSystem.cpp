@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/AmbientICSTactic.h"
 #include "ai/CArchetypeManager.h"
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
@@ -273,9 +274,13 @@ bool TargetingSystem::AcceptsThreat(const TargetableObject* threat, AI::ThreatTy
   if (!(threat->GetHealth() > 0.0f) || !DoesTargetGroupMatch(threat)) return false;
   const int32_t range = ComputeTargetRange(threat);
   if (range > kRangeNear) return false;
-  // The current tactic may keep near threats from interrupting.
+  // The current tactic may keep near threats from interrupting, and so does an action
+  // that is taking the soldier out of a rig.
   const ITactic* tactic = m_pAgent != nullptr ? m_pAgent->GetCurrentTactic() : nullptr;
   if (tactic != nullptr && !tactic->LetsNearThreatsInterrupt()) return false;
+  if (m_pAgent != nullptr && m_pAgent->Actions().GetProtocolFromCurrentAction() == AI::AmbientICSTactic::kExitStep) {
+    return false;
+  }
   // A current target at least as close blocks the interrupt.
   const TargetableObject* current = m_currentTarget.Get();
   return current == nullptr || ComputeTargetRange(current) > range;

@@ -5,6 +5,7 @@
 
 #include "core/MathFun.h"
 #include "core/OrvoStdList.h"
+#include "core/Print.h"
 #include "core/VOP.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
@@ -52,12 +53,17 @@ CVector3 NonZeroMotion(const CVector3& v) {
   return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f ? CVector3(0.01f, 0.0f, 0.0f) : v;
 }
 
-const VehicleMotion* RegisteredVehicle(const SceneNode* node) {
+ObjectToAvoid* RegistryEntry(const SceneNode* node) {
   if (s_avoidanceList == nullptr || node == nullptr) return nullptr;
-  for (const ObjectToAvoid& entry : *s_avoidanceList) {
-    if (entry.hasVehicle && entry.GetObservedSubject() == static_cast<const ISubject*>(node)) return &entry.vehicle;
+  for (ObjectToAvoid& entry : *s_avoidanceList) {
+    if (entry.GetObservedSubject() == static_cast<const ISubject*>(node)) return &entry;
   }
   return nullptr;
+}
+
+const VehicleMotion* RegisteredVehicle(const SceneNode* node) {
+  ObjectToAvoid* entry = RegistryEntry(node);
+  return entry != nullptr && entry->hasVehicle ? &entry->ReadVehicle() : nullptr;
 }
 
 // The free share of a redirection probe: the nearer of a ray and a sphere sweep.
@@ -102,6 +108,18 @@ ObjectToAvoid::ObjectToAvoid(ISubject* subject, const VehicleMotion* motion) {
   }
 }
 
+ObjectToAvoid::ObjectToAvoid(SceneNode& vehicleNode, const VehicleMotion& box) : ObjectToAvoid(&vehicleNode, &box) {
+  node = &vehicleNode;
+}
+
+const VehicleMotion& ObjectToAvoid::ReadVehicle() {
+  if (node != nullptr && GetObservedSubject() != nullptr) {
+    vehicle.localToWorld = node->GetTMLocalToWorld();
+    vehicle.linearVelocity = node->GetWorldLinearVelocity();
+  }
+  return vehicle;
+}
+
 ObjectToAvoid::~ObjectToAvoid() {
   Observe(nullptr);
   Physics::RemoveProbePhantom(phantom);
@@ -126,6 +144,17 @@ void ObjectAvoidanceMovementStrategy::ResetClass() { KillAllRegistered(); }
 
 void ObjectAvoidanceMovementStrategy::KillAllRegistered() {
   if (s_avoidanceList != nullptr) s_avoidanceList->clear();
+}
+
+void ObjectAvoidanceMovementStrategy::RegisterVehicle(SceneNode* vehicle, const CVector3& halfExtents,
+                                                      const CVector3& centreOffset) {
+  if (s_avoidanceList == nullptr || vehicle == nullptr || RegistryEntry(vehicle) != nullptr) return;
+  VehicleMotion box;
+  box.halfExtents = halfExtents;
+  box.centreOffset = centreOffset;
+  if (s_avoidanceList->emplace(s_avoidanceList->end(), *vehicle, box) == s_avoidanceList->end()) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "ObjectAvoidance: no memory to register a vehicle; it is avoided as any body\n");
+  }
 }
 
 int ObjectAvoidanceMovementStrategy::GetNumRegistered() {
@@ -158,7 +187,7 @@ void ObjectAvoidanceMovementStrategy::CreateVehicleMotionShapes() {
   if (s_avoidanceList == nullptr) return;
   for (ObjectToAvoid& entry : *s_avoidanceList) {
     if (!entry.hasVehicle || entry.phantom != 0) continue;
-    const VehicleMotion& vehicle = entry.vehicle;
+    const VehicleMotion& vehicle = entry.ReadVehicle();
     const float reach = (NonZeroMotion(vehicle.linearVelocity) * kLookAheadSeconds).Length();
     const CVector3 half(vehicle.halfExtents.x + kVehicleClearance, vehicle.halfExtents.y + kVehicleClearance + reach,
                         vehicle.halfExtents.z + kVehicleClearance);

@@ -39,10 +39,15 @@ struct VehicleMotion {
 };
 
 // One object of the registry: it watches its subject and leaves the registry when the
-// subject is destroyed; a vehicle's motion phantom lives only during one test.
+// subject is destroyed; a vehicle's motion phantom lives only during one test. A
+// vehicle's place and velocity are read from its node whenever avoidance reads it.
 class ObjectToAvoid : public IBasicObserver {
  public:
   ObjectToAvoid(ISubject* subject, const VehicleMotion* vehicle);
+  // A vehicle's node with its box.
+  ObjectToAvoid(SceneNode& vehicleNode, const VehicleMotion& box);
+  // The vehicle's motion now (its box, where it stands and how fast it goes).
+  const VehicleMotion& ReadVehicle();
   // Stops observing and releases the phantom.
   ~ObjectToAvoid() override;
   void HandleEvent(ISubject* subject, ESubjectEvent event) override;
@@ -50,6 +55,7 @@ class ObjectToAvoid : public IBasicObserver {
   Physics::ObjectId phantom = 0;
   bool hasVehicle = false;
   VehicleMotion vehicle;
+  SceneNode* node = nullptr;
 };
 
 class ObjectAvoidanceMovementStrategy {
@@ -57,8 +63,10 @@ class ObjectAvoidanceMovementStrategy {
   // Start-up and level restart: the registry is emptied.
   static void InitClass();
   static void ResetClass();
-  // Vehicles are not registered: this adds nothing.
-  static void RegisterVehicle(SceneNode*) {}
+  // A vehicle joins the registry with its box (half extents, and the centre's offset
+  // from its origin, added without rotation) until its node is destroyed; once only.
+  // Nothing is added without a node or a registry.
+  static void RegisterVehicle(SceneNode* vehicle, const CVector3& halfExtents, const CVector3& centreOffset);
   static void Deregister(ObjectToAvoid* entry);
   static void KillAllRegistered();
   static int GetNumRegistered();

@@ -1,6 +1,9 @@
 #pragma once
-// The full-screen fader. Fades are not drawn, and a fade that draws nothing
-// takes no time: IsFading is false, and fades, delays and updates change nothing.
+// The full-screen fader. Fades are not drawn, and a fade that draws nothing takes no
+// time as the game flow waits on it: IsFading is false. The fader still keeps the
+// colour a fade in or out would cover the screen with, stepped by Update: a fade out
+// goes from clear to its colour over its time and stays there, a fade in from its
+// colour to clear.
 
 #include "render/CColor.h"
 
@@ -38,6 +41,21 @@ class CFader {
   };
   static int GetNumCrossFades();
   static const CrossFadeRequest& GetLastCrossFade();
+
+  // The fades in and out asked for since start-up, and the last one's arguments.
+  struct FadeRequest {
+    bool fadeIn = false;
+    CColor color;
+    float time = 0.0f;
+    bool flag = false;
+    int index = 0;
+    int mode = 0;
+  };
+  static int GetNumFades();
+  static const FadeRequest& GetLastFade();
+  // The colour the last fade covers the screen with now (its alpha the cover's
+  // strength); clear after Reset.
+  static CColor GetCover();
 
   // The flashes asked for since start-up, and the last one's arguments.
   struct FlashRequest {

@@ -145,6 +145,9 @@ class CGameSettings {
   bool IsMultiplayer() const;
   // A multiplayer game of two sides.
   bool IsMultiplayerTeamGame() const;
+  // The match's team-game choice: sides score (team deathmatch and the other side
+  // modes) or every player for himself (deathmatch).
+  void SetMultiplayerTeamGame(bool team);
   // How damage between team mates is shared out: 0 the victim takes it, 1 both take
   // half, 2 the attacker takes it, 3 nobody does.
   int GetFriendlyFireMode() const;

@@ -50,6 +50,12 @@ bool CGameSettings::TeamGame() const { return (m_core->mpGameFlags & SCoreGameSe
 
 bool CGameSettings::IsMultiplayerTeamGame() const { return IsMultiplayer() && TeamGame(); }
 
+void CGameSettings::SetMultiplayerTeamGame(bool team) {
+  if (m_core == nullptr) return;
+  m_core->mpGameFlags = static_cast<uint8_t>(team ? m_core->mpGameFlags | SCoreGameSettings::kTeamGame
+                                                  : m_core->mpGameFlags & ~SCoreGameSettings::kTeamGame);
+}
+
 int CGameSettings::GetFriendlyFireMode() const {
   return m_core != nullptr ? m_core->mpGameFlags >> SCoreGameSettings::kFriendlyFireShift & 3 : 0;
 }

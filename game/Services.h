@@ -99,6 +99,9 @@ struct Services {
   // Game flow: the level is finished (success) and, when asked, the restart goes back
   // to the checkpoint. Empty: nothing.
   void (*finishLevel)(bool success, bool restoreCheckpoint) = nullptr;
+  // Game flow: the level finishes (success) once the seconds have run (0: now). Empty:
+  // nothing.
+  void (*startDelayedEndLevel)(bool success, float seconds) = nullptr;
   // Game flow: the level of that id (the CRC-32 of its name) becomes the settings'
   // next level and the level ends as a level change asked for in play does. False,
   // changing nothing, when the level table has no such level. Empty: false.

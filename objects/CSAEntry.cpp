@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/arena/ConsoleAddress.h"
 #include "scriptobjects/BSUtil.h"
 
 namespace {
@@ -37,6 +38,23 @@ CSAEntry::CSAEntry(int32_t entryId, uint32_t entryPriority, const char* entryTex
   if (entryText != nullptr) std::strncpy(text, entryText, kTextLength - 1);
   text[kTextLength - 1] = '\0';
 }
+
+CSAEntry CSAEntry::ForScriptObject(BSObject& owner, int32_t type, const char* text, const CVector3& position) {
+  CSAEntry entry;
+  entry.id = IdOf(owner);
+  entry.priority = kScriptPromptPriority;
+  entry.type = type;
+  entry.iconId = CSAGetIconCRC(type);
+  entry.showText = true;
+  if (text != nullptr) std::strncpy(entry.text, text, kTextLength - 1);
+  entry.text[kTextLength - 1] = '\0';
+  entry.position = position;
+  entry.scriptObject = &owner;
+  return entry;
+}
+
+// The object's console address: unique while it lives, as prompt ids must be.
+int32_t CSAEntry::IdOf(const BSObject& owner) { return static_cast<int32_t>(kestrel::ToConsole(&owner)); }
 
 void CSAEntry::Clear() {
   id = 0;

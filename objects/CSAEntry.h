@@ -42,6 +42,14 @@ class CSAEntry {
     return *this;
   }
 
+  // The prompt a script object offers (a placed action trigger, a dropped item): its id
+  // names the object (IdOf), its icon follows from its type, it needs no facing and
+  // hangs from no node. The player fires ScriptEvent::kPromptUsed at the object when
+  // he uses it; the object takes it back with RemoveCSA(IdOf(object)).
+  static constexpr uint32_t kScriptPromptPriority = 5;
+  static CSAEntry ForScriptObject(BSObject& owner, int32_t type, const char* text, const CVector3& position);
+  static int32_t IdOf(const BSObject& owner);
+
   // A free entry: id 0, priority 10, no cone, facing off, empty text; the position
   // keeps its value.
   void Clear();

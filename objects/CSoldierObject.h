@@ -32,6 +32,7 @@
 #include "objects/ISoldierParachute.h"
 #include "render/CObjectFadeManager.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "effects/CSpriteRenderNode.h"
 #include "scene/ISubject.h"
 
@@ -78,15 +79,22 @@ class CSoldierObject : public CAnimObject,
   // (his weapon stays hidden meanwhile).
   static constexpr uint32_t kHangingRequest1 = 0xF9DFF1C3;
   static constexpr uint32_t kHangingRequest2 = 0xFB70AD00;
+  // The agent's second request word written on landing, and the two under which a
+  // descending soldier keeps his heading (jumped, falling).
+  static constexpr uint32_t kLandedRequest = 0x9FD825EF;
+  static constexpr uint32_t kKeepHeadingRequest1 = 0x4E0C67CC;
+  static constexpr uint32_t kKeepHeadingRequest2 = 0xBDE7D0F8;
+  // The second request word of a drop that is over: the soldier stands, weapon shown.
+  static constexpr uint32_t kStillFacingRequest = 0x27F5109C;
   // Event ids the soldier acts on beside damage, heal and death.
   static constexpr uint32_t kAttachSoldierEvent = 0x156B3781;
   static constexpr uint32_t kSetSoldierStateEvent = 0x8C29DA54;
   // The event whose data is a parachute smart object to hang from the soldier.
   static constexpr uint32_t kAttachParachuteEvent = 0x4751B0A5;
   // Objective beads: add one of the kind the event's data word addresses (a 32-bit
-  // big-endian kind), or remove the soldier's beads.
+  // big-endian kind), or remove the soldier's beads (an objective bead's hide message).
   static constexpr uint32_t kAddObjectiveBeadEvent = 0xD1149B74;
-  static constexpr uint32_t kRemoveObjectiveBeadEvent = 0xE3426A98;
+  static constexpr uint32_t kRemoveObjectiveBeadEvent = ScriptMessage::kHideObjectiveBead;
   // Compass bead kinds of an Axis soldier and of any other.
   static constexpr int32_t kAxisBead = 11;
   static constexpr int32_t kOtherBead = 12;

@@ -25,14 +25,9 @@ namespace {
 const uint32_t kAimJoint = ZQ::CRC32::CalcString("JO_aim");
 // Sent to the parachute as it opens.
 constexpr uint32_t kParachuteOpenEvent = 0xF6531BE8;
-// The agent's second request word on landing.
-constexpr uint32_t kLandedRequest = 0x9FD825EF;
 // Where above the soldier the landing ray starts.
 constexpr float kLandingRayRise = 1.0f;
 constexpr float kStillSpeedSquared = 0.000001f;
-// Second request words under which a descending soldier keeps his heading.
-constexpr uint32_t kKeepHeadingRequest1 = 0x4E0C67CC;
-constexpr uint32_t kKeepHeadingRequest2 = 0xBDE7D0F8;
 
 bool IsHanging(uint32_t word) {
   return word == CSoldierObject::kHangingRequest1 || word == CSoldierObject::kHangingRequest2;

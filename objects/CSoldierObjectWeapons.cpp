@@ -31,7 +31,6 @@ constexpr const char* kThrowable = "JO_object_L";
 constexpr const char* kCarryPoints[] = {"lt_hand", "rt_hand", "JO_prop", "JO_gun", "JO_object_R", "JO_object_L", "JO_csw"};
 // Agent request words under which the soldier's weapon stays hidden (beside the
 // hanging ones).
-constexpr uint32_t kStillFacingRequest = 0x27F5109C;
 constexpr uint32_t kHiddenWeaponRequest1 = 0x18120B04;
 constexpr uint32_t kHiddenWeaponRequest2 = 0xB9D676B0;
 

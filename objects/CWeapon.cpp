@@ -17,6 +17,7 @@
 #include "objects/CThrownObject.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/ObjectClassRegistrations.h"
+#include "objects/PropertyModHandler.h"
 #include "objects/SpecialThrownObjects.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CAnimLightManager.h"
@@ -73,6 +74,7 @@ ResourceManager::WeaponModifierHandler* CWeapon::sWeaponModifierHandler = nullpt
 
 void CWeapon::InitClass() {
   ObjectClassRegistrations::StartUp();
+  ResourceManager::PropertyModHandler::RegisterWithResourceManager();
   if (sEnemyWeaponHandler == nullptr) sEnemyWeaponHandler = new ResourceManager::EnemyWeaponHandler;
   if (sWeaponModifierHandler == nullptr) sWeaponModifierHandler = new ResourceManager::WeaponModifierHandler;
   if (sEnemyWeaponHandler != nullptr) RM::Register(sEnemyWeaponHandler, RM::CreateID("EnemyWeaponType"));

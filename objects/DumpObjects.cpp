@@ -5,6 +5,7 @@
 #include "core/CMatrix.h"
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
+#include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -15,7 +16,9 @@ namespace {
 
 constexpr float kPickupPhantomRadius = 0.5f;
 constexpr int kDestroyNow = 0;
-
+// How long a faded-out item takes to go, in seconds, and the fade's starting fraction.
+constexpr float kFadeOutSeconds = 3.0f;
+constexpr float kFadeOutStart = 0.0f;
 
 }  // namespace
 
@@ -67,6 +70,16 @@ void CDumpObjectContainer::DeleteDumpObject(DumpObject* record) {
   --m_count;
 }
 
+void CDumpObjectContainer::FadeOldest() {
+  for (DumpObject* record = m_head; record != nullptr; record = record->next) {
+    CStaticObject* object = record->staticObject;
+    CRigidRenderNode* node = object != nullptr ? object->GetRenderNode() : nullptr;
+    if (node != nullptr && (record->keep || node->GetFader().WillFade())) continue;
+    if (object != nullptr) object->FadeOut(kFadeOutSeconds, kFadeOutStart);
+    return;
+  }
+}
+
 DumpObject* CDumpObjectContainer::Find(const CStaticObject* object) {
   for (DumpObject* record = m_head; record != nullptr; record = record->next) {
     if (object != nullptr && record->staticObject == object) return record;
@@ -77,6 +90,7 @@ DumpObject* CDumpObjectContainer::Find(const CStaticObject* object) {
 CStaticObject* CreateDumpObject(const CMatrix& matrix, uint32_t type, bool keep, bool, BSObject* owner, int32_t count,
                                 int32_t pickupKind, bool, const CVector3*, bool phantom, int32_t) {
   CDumpObjectContainer& container = CDumpObjectContainer::GetSingleton();
+  if (container.IsNearlyFull()) container.FadeOldest();
   PickupInfo info;
   CStaticObject* object = StaticObjectFactory::AllocateStaticObject(type, 0, -1, &info, nullptr, -1);
   if (object == nullptr) return nullptr;

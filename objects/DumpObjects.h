@@ -56,6 +56,14 @@ class CDumpObjectContainer {
   // Unlinks and frees the record; its static object is not touched.
   void DeleteDumpObject(DumpObject* record);
   DumpObject* Find(const CStaticObject* object);
+  // Makes room before the container or the static-object pool runs out: the oldest item
+  // that is neither kept nor already fading starts a fade-out of three seconds (with
+  // what is shown with it); its record goes when the fade ends. The walk stops at an
+  // item drawn without a rigid render node, which is then the one asked to fade.
+  void FadeOldest();
+  // Whether a new item would find the container at three quarters of its capacity or
+  // more, where creating one first fades the oldest.
+  bool IsNearlyFull() const { return m_count * 4 >= kCapacity * 3; }
 
  private:
   DumpObject m_records[kCapacity];

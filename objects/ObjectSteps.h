@@ -24,9 +24,9 @@ class IRigInstance;
 namespace kestrel::objects {
 
 struct Steps {
-  // Moves the point onto the nearest point of the level's navigation areas (left as
-  // it is without a network).
-  void (*closestNavigationPoint)(CVector3& point) = nullptr;
+  // Moves the point onto the nearest point of the level's navigation areas; false, the
+  // point left as it is, without a network or an area near it.
+  bool (*closestNavigationPoint)(CVector3& point) = nullptr;
   // A new soldier's agent with his view as a target (objects/ISoldierAgent.h), or null
   // when there is no memory for it.
   ISoldierAgent* (*makeSoldierAgent)() = nullptr;

@@ -47,6 +47,8 @@ class IMultiplayerPlayer {
   virtual bool IsProne() const = 0;
   // The prompt the player has chosen among those offered; null for none.
   virtual CSAEntry* GetCSA() = 0;
+  // The side allowed to take a bomb lying on the ground (the bombers' team).
+  virtual void SetBombTeam(int32_t team) = 0;
 
   // The player died: the fixed camera of index `index` (-1: none) while he waits, and
   // the start of his death sequence.

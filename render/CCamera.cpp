@@ -158,6 +158,13 @@ void CCamera::SetOrthographic(float halfWidth, float halfHeight) {
   InvalidateProjection();
 }
 
+void CCamera::SetUpPlayerView(int layout) {
+  Initialize(layout);
+  SetNearPlane(kPlayerNearPlane);
+  SetFarPlane(kPlayerFarPlane);
+  CalculateAndSetPerspective(kPlayerHalfAngle);
+}
+
 void CCamera::CalculateAndSetPerspective(float halfAngle) {
   const float t = kestrel::core::TanF(halfAngle);
   float x = IsWideScreen() ? t * kWideAspect : t;

@@ -50,6 +50,13 @@ class CCamera : public SceneNode {
   // screen, 1-2 top/bottom halves, 3-4 left/right halves, 5-11 quarters).
   virtual void Initialize(int layout);
   virtual void Reset();
+  // A player's view: Initialize with the layout, near and far at kPlayerNearPlane and
+  // kPlayerFarPlane, a horizontal half angle of kPlayerHalfAngle (35 degrees) on the
+  // screen's aspect and the layout.
+  static constexpr float kPlayerNearPlane = 0.4f;
+  static constexpr float kPlayerFarPlane = 200.0f;
+  static constexpr float kPlayerHalfAngle = 0.6108652f;
+  void SetUpPlayerView(int layout);
 
   // Transform changes; each invalidates world-to-camera and world-to-clip.
   void SetTMLocalToWorld(const CMatrix& matrix) override;

@@ -51,6 +51,11 @@ class IAvatarContext {
   // Adds `change` to the health as the hit `event` deals it; whether the health
   // changed.
   virtual bool ModifyHealth(float, const DamageEvent&) { return false; }
+  // Adds the change to the health without a damage event (a script's kill or heal).
+  virtual bool ModifyHealth(float) { return false; }
+  // On: health stays at or above the fraction of the maximum for `frames` (0: until
+  // switched off). Off: the floor goes.
+  virtual void SetInvincibility(bool, float, float) {}
   // The avatar's side: 1 Allied, 2 Axis.
   virtual int GetTeamEnum() const { return 1; }
   // The avatar's nation (1 British, 2 Russian, 3 German; any other value American).
@@ -94,6 +99,11 @@ class IAvatarContext {
   virtual void Respawn() {}
   // Whether a static camera shows the avatar's view (blasts then do not shake it).
   virtual bool IsStaticCameraInUse() const { return false; }
+  // The view a script puts the avatar in that only looks about, blended or at once.
+  static constexpr int kViewLockedFreeLook = 7;
+  virtual void SetViewMode(int, bool) {}
+  // A static camera (its index) shows the avatar's view, or no longer (-1).
+  virtual void SetStaticCameraInUse(bool, int) {}
   // A blast's push on the avatar's aim, and the shell shock it gives (type, strength).
   virtual void ExplosionForce(float) {}
   virtual void ActivateShellShock(int, float) {}

@@ -2,9 +2,57 @@
 // under the CRC-32 of its records' class name.
 
 #include "script/CScriptedGag.h"
+#include "script/GagFlowActions.h"
+#include "script/GagPlayerActions.h"
+#include "script/GagScreenActions.h"
 #include "script/GagWorldActions.h"
 
 const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
+    // Flow, messages and AI.
+    {ActionWait::kClassKey, &ActionWait::Create},
+    {ActionRandomWait::kClassKey, &ActionRandomWait::Create},
+    {ActionWaitForMessage::kClassKey, &ActionWaitForMessage::Create},
+    {ActionReturn::kClassKey, &ActionReturn::Create},
+    {ActionStartScriptedGag::kClassKey, &ActionStartScriptedGag::Create},
+    {ActionGotoScriptedGag::kClassKey, &ActionGotoScriptedGag::Create},
+    {ActionGotoScriptedGag::kSecondClassKey, &ActionGotoScriptedGag::Create},
+    {ActionDisplayPrompt::kClassKey, &ActionDisplayPrompt::Create},
+    {ActionMessage::kClassKey, &ActionMessage::Create},
+    {ActionSendToSquad::kClassKey, &ActionSendToSquad::Create},
+    {ActionChangeGPSBehavior::kClassKey, &ActionChangeGPSBehavior::Create},
+    {ActionRequestSupplyDrop::kClassKey, &ActionRequestSupplyDrop::Create},
+    {ActionSetSoldierState::kClassKey, &ActionSetSoldierState::Create},
+    {ActionAttachSoldier::kClassKey, &ActionAttachSoldier::Create},
+    {ActionAttachParachute::kClassKey, &ActionAttachParachute::Create},
+    {ActionEnableAID::kClassKey, &ActionEnableAID::Create},
+    {ActionDisableAID::kClassKey, &ActionDisableAID::Create},
+    // Screen, HUD and camera.
+    {ActionScreenFlash::kClassKey, &ActionScreenFlash::Create},
+    {ActionFade::kClassKey, &ActionFade::Create},
+    {ActionSetHudDrawEnable::kClassKey, &ActionSetHudDrawEnable::Create},
+    {ActionPushBloom::kClassKey, &ActionPushBloom::Create},
+    {ActionPopBloom::kClassKey, &ActionPopBloom::Create},
+    {ActionMotionBlur::kClassKey, &ActionMotionBlur::Create},
+    {ActionSlowQOR::kClassKey, &ActionSlowQOR::Create},
+    {ActionCameraShake::kClassKey, &ActionCameraShake::Create},
+    {ActionControllerRumble::kClassKey, &ActionControllerRumble::Create},
+    {ActionStaticCamera::kClassKey, &ActionStaticCamera::Create},
+    {ActionEnablePauseMenu::kClassKey, &ActionEnablePauseMenu::Create},
+    {ActionDisablePauseMenu::kClassKey, &ActionDisablePauseMenu::Create},
+    // The local player and the level's end.
+    {ActionLockPlayer::kClassKey, &ActionLockPlayer::Create},
+    {ActionAttachPlayer::kClassKey, &ActionAttachPlayer::Create},
+    {ActionDetachPlayer::kClassKey, &ActionDetachPlayer::Create},
+    {ActionKillPlayer::kClassKey, &ActionKillPlayer::Create},
+    {ActionPlayerInvincible::kClassKey, &ActionPlayerInvincible::Create},
+    {ActionPlayerShellShock::kClassKey, &ActionPlayerShellShock::Create},
+    {ActionPlayerAirDrop::kClassKey, &ActionPlayerAirDrop::Create},
+    {ActionPlayerOpenChute::kClassKey, &ActionPlayerOpenChute::Create},
+    {ActionPlayerICS::kClassKey, &ActionPlayerICS::Create},
+    {ActionTeleportToLocation::kClassKey, &ActionTeleportToLocation::Create},
+    {ActionLookAtTarget::kClassKey, &ActionLookAtTarget::Create},
+    {ActionEndTheLevel::kClassKey, &ActionEndTheLevel::Create},
+    // Things in the world.
     {ActionExplosion::kClassKey, &ActionExplosion::Create},
     {ActionCreateAnimLight::kClassKey, &ActionCreateAnimLight::Create},
     {ActionDestroyAnimLight::kClassKey, &ActionDestroyAnimLight::Create},

@@ -24,8 +24,6 @@ namespace {
 
 // The remote rumbles for this share of the shake's duration.
 constexpr float kRumbleShareOfDuration = 0.75f;
-// The rumble effect numbers the remote knows.
-constexpr int kHighestRumbleEffect = 13;
 
 }  // namespace
 
@@ -132,7 +130,7 @@ void CameraShaker::StartShake() {
   if (const TriggerObject* trigger = GetTrigger()) trigger->GetPosition(position);
 
   Strength strength;
-  strength.effect = std::clamp(property.GetInt(LogicTriggerField::kShakeRumbleEffect), 0, kHighestRumbleEffect);
+  strength.effect = std::clamp(property.GetInt(LogicTriggerField::kShakeRumbleEffect), 0, CameraShaker::kHighestRumbleEffect);
   strength.magnitude = property.GetFloat(LogicTriggerField::kShakeMagnitude);
   SceneNode* nearest = CScene::g_scene.FindClosestAvatar(position);
   if (nearest != nullptr && property.GetBool(LogicTriggerField::kShakeWeakenWithDistance)) {

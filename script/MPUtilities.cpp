@@ -4,13 +4,39 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "player/CPlayerController.h"
+#include "player/ILocalPlayer.h"
+#include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "script/RoundStandings.h"
+#include "script/ScriptSteps.h"
 #include "world/HavokBase.h"
 
-void MPUtilities::InitializeAvatar(Player*, int) {}
+int MPUtilities::SplitLayoutOfPlayer(int index, int localPlayers, bool verticalSplit) {
+  switch (localPlayers) {
+    case 1: return 0;
+    case 2: return (verticalSplit ? 3 : 1) + index;
+    case 3: return 5 + index;
+    default: return 8 + index;
+  }
+}
+
+void MPUtilities::InitializeAvatar(ILocalPlayer* player, int index) {
+  if (player == nullptr) return;
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  const bool vertical = core != nullptr && (core->mpGameFlags & SCoreGameSettings::kVerticalSplit) != 0;
+  const int layout = SplitLayoutOfPlayer(index, g_GameSettings.GetLocalPlayerCount(), vertical);
+  player->SetPlayerIndex(index);
+  player->AddController(new CPlayerController(index));
+  player->Init_Create(index, 0);
+  const auto newCamera = kestrel::script::g_steps.newPlayerCamera;
+  CCamera* camera = newCamera != nullptr ? newCamera() : new CCamera;
+  camera->SetUpPlayerView(layout);
+  camera->SetPlayerIndex(static_cast<uint8_t>(index));
+  CScene::g_scene.AddCamera(camera);
+}
 
 void MPUtilities::RayCastToGround(const CVector3& position, CMatrix& ground) {
   const CVector3 from = position + CVector3(0.0f, 0.0f, kGroundRayAbove);

@@ -1,7 +1,8 @@
 #pragma once
 // Multiplayer helpers: class start-up, the avatar set-up of the player fix-up phase,
 // the winner when the match clock runs out, friendly fire, the kill messages, map
-// variations and sounds every player hears. Main thread.
+// variations, sounds every player hears and the objective timer every player's
+// display shows. Main thread.
 
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 
 class CVector3;
 class IAvatarContext;
+class ILocalPlayer;
 class Player;
 class TriggerObject;
 struct PlayerStanding;
@@ -44,8 +46,17 @@ class MPUtilities {
   static CColor GetPlayerColor(int player);
   // A colour as a 32-bit value: red in the top byte, then green, blue, alpha.
   static uint32_t PackColor(CColor color);
-  // Sets up local player `index`'s avatar.
-  static void InitializeAvatar(Player* player, int index);
+  // The split-screen layout of local player `index` (script classes and cameras read
+  // render/CCamera.h's codes): 0 for a single player; with two, 1 + index (one above
+  // the other), or 3 + index side by side when the match splits vertically; with
+  // three, 5 + index; with four, 8 + index.
+  static int SplitLayoutOfPlayer(int index, int localPlayers, bool verticalSplit);
+  // Sets up local player `index`'s avatar as a match's level load makes it: his
+  // controller on his own port, his player index, his creation, and the camera of his
+  // share of the screen (with its own display where the front end gives one), added
+  // to the scene after those of the players before him, so that Player::GetCamera
+  // finds it. A null player is ignored.
+  static void InitializeAvatar(ILocalPlayer* player, int index);
   // Where a dropped flag or item lies: the world's surface met by a ray from a little
   // above the position to far below it (world geometry only). The result is unrotated
   // with the ground point as its position; without a surface in reach, the ray's
@@ -78,6 +89,12 @@ class MPUtilities {
   // name) at pitch 1.0; the handle of the started sound, 0 for none.
   static uint32_t PlayGlobalSound(uint32_t alias);
   static void StopGlobalSound(uint32_t handle);
+  // The objective timer of every local player's display: shown or hidden, the ticks
+  // it shows, its colour the side's colour (GetTeamColor; a side outside the table
+  // reads black).
+  static void SetObjectiveTimerVisibilityForAllPlayers(bool visible);
+  static void SetObjectiveTimerTicksForAllPlayers(float ticks);
+  static void SetObjectiveTimerTeamColorForAllPlayers(ETeam team);
   // A kill told on the views: every player but the victim reads who killed whom (in a
   // team game whether an enemy, a team mate or himself), the victim reads who killed
   // him. A line whose text the string table lacks is not shown. A suicide is victim =

@@ -56,6 +56,9 @@ class MultiPlayerObjectivesMgr {
   // Fixes the required number; a number outside 1 to 15 could never be reached, so it
   // is reported and refused, and the required number keeps following the count.
   bool SetRequiredCount(int32_t count);
+  // A bomb was armed at one of the side's bomb-run sites (false for a new manager).
+  bool IsBombPlanted() const { return m_bombPlanted; }
+  void SetBombPlanted(bool planted) { m_bombPlanted = planted; }
 
  private:
   static inline MultiPlayerObjectivesMgr* s_pAlliedInstance = nullptr;
@@ -65,5 +68,6 @@ class MultiPlayerObjectivesMgr {
   int32_t m_objectiveCount = 0;
   int32_t m_requiredCount = 0;
   bool m_requiredFixed = false;
+  bool m_bombPlanted = false;
   Slot m_slots[kMaxObjectives];
 };

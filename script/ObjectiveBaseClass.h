@@ -6,7 +6,8 @@
 // thread.
 //
 // The mode classes register create callbacks (script/ObjectiveDeathmatch.h,
-// script/ObjectiveTeamDeathmatch.h, script/ObjectiveElimination.h). A level without a mode object has GetCurrentMode
+// script/ObjectiveTeamDeathmatch.h on script/ObjectiveScoreLimitMode.h,
+// script/ObjectiveElimination.h). A level without a mode object has GetCurrentMode
 // null: scoring finds no leader (-1) and a death is told to no one.
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 // one such mode; it is the current flag manager from its construction to its
 // destruction. Callers test Instance() for null. Main thread.
 //
-// No flag mode registers a create callback, so a level makes none: Instance() is
-// null and touching a flag-like pickup does nothing.
+// Capture the flag (script/ObjectiveCTF.h) is the flag mode a level can place. A level
+// without one has Instance() null: touching a flag-like pickup does nothing.
 
 #include <cstdint>
 
@@ -17,8 +17,11 @@ class ObjectiveFlagManager {
  public:
   // The new manager is the current one.
   ObjectiveFlagManager() { m_pInstance = this; }
-  // No manager is current afterwards.
-  virtual ~ObjectiveFlagManager() { m_pInstance = nullptr; }
+  // When it is the current one, no manager is current afterwards (destroying an older
+  // manager leaves the newer one current).
+  virtual ~ObjectiveFlagManager() {
+    if (m_pInstance == this) m_pInstance = nullptr;
+  }
   ObjectiveFlagManager(const ObjectiveFlagManager&) = delete;
   ObjectiveFlagManager& operator=(const ObjectiveFlagManager&) = delete;
 

@@ -5,16 +5,10 @@
 #include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "player/PlayerObjectives.h"
-#include "script/MissionObjective.h"
 #include "script/MultiPlayerNarrator.h"
 #include "script/ObjectiveBaseClass.h"
-#include "scriptobjects/PropertyCreationCallbackObject.h"
 
 namespace {
-
-// The placed mission objectives enter the player's list as the level's script objects
-// are made.
-PropertyCreationCallbackObject s_missionObjectives(MissionObjectiveField::kClassName, CreateMissionObjective);
 
 bool PlayerObjective(int index, kestrel::game::ObjectiveInfo* info) {
   const PlayerObjectives* objectives = PlayerObjectives::Instance();

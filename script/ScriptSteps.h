@@ -9,10 +9,13 @@
 class CCamera;
 class CVector3;
 class IAvatarContext;
+struct CColor;
 
 namespace kestrel::script {
 
 struct Steps {
+  // A new camera for a player's view with its own display; empty: a camera without one.
+  CCamera* (*newPlayerCamera)() = nullptr;
   // A neutral bead on the compass of the camera's display for the numbered marker
   // (an objective's number) at the position; taking the marker's beads off.
   void (*markOnCompass)(CCamera& camera, uint32_t number, const CVector3& position) = nullptr;
@@ -26,6 +29,31 @@ struct Steps {
   // three string and sprite ids, shown at most once per level.
   void (*allowTutorialTexts)() = nullptr;
   void (*showTutorialText)(uint32_t firstId, uint32_t secondId, uint32_t spriteId) = nullptr;
+  // The active display's mission-objectives overlay (none without an active display):
+  // a line for the objective (false when none was added), the line at a slot a
+  // checkpoint kept, its text replaced, marked complete, and the slot of its line (-1
+  // for none).
+  bool (*addObjectiveLine)(int index, const char* text) = nullptr;
+  void (*addObjectiveLineAt)(int index, const char* text, int32_t slot) = nullptr;
+  void (*updateObjectiveLine)(int index, const char* text) = nullptr;
+  void (*completeObjectiveLine)(int index) = nullptr;
+  int32_t (*objectiveLineSlot)(int index) = nullptr;
+  // The objective timer of the camera's display: shown or hidden, the ticks it shows,
+  // its colour.
+  void (*showObjectiveTimer)(CCamera& camera, bool visible) = nullptr;
+  void (*setObjectiveTimerTicks)(CCamera& camera, float ticks) = nullptr;
+  void (*setObjectiveTimerColour)(CCamera& camera, const CColor& colour) = nullptr;
+  // The pause screen lets the player pause the game, or not.
+  void (*setPauseGameEnabled)(bool enabled) = nullptr;
+  // The active display's object of the id (the CRC-32 of its name) shown or hidden; an
+  // id the display lacks is ignored.
+  void (*setHudObjectVisible)(uint32_t id, bool visible) = nullptr;
+  // The letterbox of the camera's display as a sequence's player lock leaves it: a lock
+  // opens it over the seconds (marked as the sequence's when it is to be kept); an
+  // unlock closes it and clears the mark unless it is to be kept.
+  void (*lockLetterBox)(CCamera& camera, bool locked, bool keep, float seconds) = nullptr;
+  // The level's end text on the local player's display, for the seconds.
+  void (*showEndText)(const char* text, float seconds) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
 
 namespace {
 
-constexpr int kScriptEventSlowMotionEnded = 3;
 constexpr float kLongestRamp = 600.0f;
 constexpr float kLongestHold = 90000.0f;
 constexpr float kSmallestScalar = 0.001f;
@@ -15,7 +15,7 @@ void TellRequesterItEnded() {
   BSObject* requester = g_pSlowQorBSObject;
   g_pSlowQorBSObject = nullptr;
   if (requester != nullptr) {
-    BSObjectTriggerEvent(requester, kScriptEventSlowMotionEnded, nullptr, requester);
+    BSObjectTriggerEvent(requester, static_cast<int>(ScriptEvent::kSlowMotionEnded), nullptr, requester);
   }
 }
 

@@ -35,6 +35,13 @@ constexpr int32_t kShapeCylinder = 1;
 // none (int).
 constexpr uint32_t kTeam = NameCrc("Team");
 
+// A box area about the trigger's position along world axes (direct damage, bullet
+// phantoms, path-finding disable volumes, a spawner's area): half sizes along X, Y, Z
+// (floats).
+constexpr uint32_t kAreaHalfX = 0xD184E98F;
+constexpr uint32_t kAreaHalfY = 0xA683D919;
+constexpr uint32_t kAreaHalfZ = 0x3F8A88A3;
+
 // Properties several trigger classes read: whether the trigger starts active, whether
 // it acts once only, and the broadcast groups it hears (a list).
 constexpr uint32_t kStartActive = NameCrc("StartActive");  // bool

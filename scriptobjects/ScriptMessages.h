@@ -30,8 +30,22 @@ inline constexpr uint32_t kObjectLeave = 99;
 inline constexpr uint32_t kSave = 95;
 // Checkpoints: restore the object's state (the data is the saved command).
 inline constexpr uint32_t kRestore = 96;
-// Arms a dispatcher or an end-of-level trigger (fired at its own script object).
+// Arms a dispatcher or an end-of-level trigger (fired at its own script object); a
+// mission objective or an objective bead takes it as its activation.
 inline constexpr uint32_t kArm = 2;
+// Takes an objective bead off the compass (fired at its own script object).
+inline constexpr uint32_t kDisarm = 3;
+// To the requester of global slow motion: it ended or another requester took it over.
+inline constexpr uint32_t kSlowMotionEnded = 3;
+// The stages of a scripted parachute drop a sequence fires at the local player, in
+// order; the last starts the drop itself.
+inline constexpr uint32_t kAirDropStage0 = 0x10141A1D;
+inline constexpr uint32_t kAirDropStage1 = 0x020DCAC7;
+inline constexpr uint32_t kAirDropStage2 = 0xB85E069F;
+inline constexpr uint32_t kAirDropStage3 = 0xF9AB7D41;
+inline constexpr uint32_t kParachuteDrop = 0x8E0CEFFE;
+// The player used the action prompt a script object gave him (fired at that object).
+inline constexpr uint32_t kPromptUsed = 84;
 
 }  // namespace ScriptEvent
 
@@ -66,6 +80,19 @@ inline constexpr uint32_t kStopTimer = 0x9E23C1B9;
 inline constexpr uint32_t kTimerCycleFinished = 0x378DA684;
 // An armed end-of-level trigger ends the level.
 inline constexpr uint32_t kEndLevel = NameCrc("EndLevel");
+
+// Mission objectives: activate one that is ready, tell it that it was completed or
+// failed, and have it show its prompt.
+inline constexpr uint32_t kObjectiveActivate = 0xC86F62FC;
+inline constexpr uint32_t kObjectiveCompleted = 0xF5D8C22A;
+inline constexpr uint32_t kObjectiveFailed = 0xFD4E4970;
+inline constexpr uint32_t kObjectiveShowPrompt = 0x012A863F;
+// Objective beads: whether an object is one (the data a QueryObjectiveBeadEvent's answer
+// slot), and the show and hide messages a bead with groups sends them (the data the
+// bead type, a signed 32-bit value valid during the send).
+inline constexpr uint32_t kQueryObjectiveBead = 0x5931BF6A;
+inline constexpr uint32_t kShowObjectiveBead = 0xB7E56828;
+inline constexpr uint32_t kHideObjectiveBead = 0xE3426A98;
 
 // Scripted sequences: start one (the data points at the 32-bit sequence id), and the
 // one an object started has completed (sent by the object to itself).

@@ -2,10 +2,10 @@
 // The heads-up display, one per player view. Main thread.
 //
 // The HUD has no art or layout: a display keeps whether it may draw, its grenade
-// indicator's list, its compass's beads, its aim mode, the ammunition display it
-// shows, where its crosshair is, its message lines, its d-pad menu and the objects of
-// its main layer by id (their visibility and fades; the layout makes none), and draws
-// nothing. The player's update runs his view's display each frame. No display is the
+// indicator's list, its compass's beads, its objective lines and objective timer, its
+// aim mode, the ammunition display it shows, where its crosshair is, its message
+// lines, its d-pad menu and the objects of its main layer by id (their visibility and
+// fades; the layout makes none), and draws nothing. The player's update runs his view's display each frame. No display is the
 // active one until a player's update makes its view's the active one.
 
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include "ui/Compass.h"
 #include "ui/DPadMenu.h"
 #include "ui/GrenadeIndicator.h"
+#include "ui/HudBombTimer.h"
+#include "ui/HudObjectivesOverlay.h"
 #include "ui/HudManager.h"
 #include "ui/HudObject.h"
 #include "ui/HudSpecialTextObject.h"
@@ -61,6 +63,9 @@ class CHeadsUpDisplay {
   static constexpr float kSecondCursorOffsetY = -6.5f;
   hud::HudObject& GetSecondCursor() { return m_secondCursor; }
   hud::Compass* GetCompass() { return &m_compass; }
+  // The mission's objective lines and the multiplayer modes' objective timer.
+  hud::HudObjectivesOverlay& GetObjectivesOverlay() { return m_objectivesOverlay; }
+  hud::HudBombTimer& GetObjectiveTimer() { return m_objectiveTimer; }
   // The multiplayer d-pad communication menu.
   hud::DPadMenu& GetDPadMenu() { return m_dpadMenu; }
   // The layout's text objects by id: a layout's reader registers those it places
@@ -100,6 +105,8 @@ class CHeadsUpDisplay {
   int32_t m_splitLayout = 0;
   hud::GrenadeIndicator m_grenadeIndicator;
   hud::Compass m_compass;
+  hud::HudObjectivesOverlay m_objectivesOverlay;
+  hud::HudBombTimer m_objectiveTimer;
   int m_lastHitIndicator = -1;
   int m_hitIndicators = 0;
   TextMessageHandler m_textMessages;

@@ -15,12 +15,17 @@ class LetterBoxOverlay {
     m_size = size;
   }
   void Close() { m_open = false; }
+  // A sequence that locked the player opened the bars and means them to stay open for
+  // a later unlock.
+  void SetOpenedBySequence(bool opened) { m_openedBySequence = opened; }
+  bool IsOpenedBySequence() const { return m_openedBySequence; }
   bool IsOpen() const { return m_open; }
   float GetOpenTime() const { return m_openTime; }
   float GetSize() const { return m_size; }
 
  private:
   bool m_open = false;
+  bool m_openedBySequence = false;
   float m_openTime = 0.0f;
   float m_size = 0.0f;
 };

@@ -13,6 +13,7 @@
 #include "scene/CScene.h"
 #include "script/ScriptSteps.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/CPauseMenu.h"
 #include "ui/CHudCamera.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CStaticScreen.h"
@@ -142,6 +143,45 @@ void UnmarkOnCompass(CCamera& camera, uint32_t number) {
   if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetCompass()->RemoveCompassBead(hud::Compass::NumberedBeadId(number));
 }
 
+hud::HudObjectivesOverlay* ActiveOverlay() {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  return hud != nullptr ? &hud->GetObjectivesOverlay() : nullptr;
+}
+
+bool AddObjectiveLine(int index, const char* text) {
+  hud::HudObjectivesOverlay* overlay = ActiveOverlay();
+  return overlay != nullptr && overlay->AddObjectiveText(index, text);
+}
+
+void AddObjectiveLineAt(int index, const char* text, int32_t slot) {
+  if (hud::HudObjectivesOverlay* overlay = ActiveOverlay()) overlay->AddObjectiveTextFromCheckpoint(index, text, slot);
+}
+
+void UpdateObjectiveLine(int index, const char* text) {
+  if (hud::HudObjectivesOverlay* overlay = ActiveOverlay()) overlay->UpdateObjectiveText(index, text);
+}
+
+void CompleteObjectiveLine(int index) {
+  if (hud::HudObjectivesOverlay* overlay = ActiveOverlay()) overlay->CompleteObjective(index);
+}
+
+int32_t ObjectiveLineSlot(int index) {
+  const hud::HudObjectivesOverlay* overlay = ActiveOverlay();
+  return overlay != nullptr ? overlay->GetTextBufferPosition(index) : hud::HudObjectivesOverlay::kNoLine;
+}
+
+void ShowObjectiveTimer(CCamera& camera, bool visible) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetObjectiveTimer().SetVisibility(visible);
+}
+
+void SetObjectiveTimerTicks(CCamera& camera, float ticks) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetObjectiveTimer().SetNumTicks(ticks);
+}
+
+void SetObjectiveTimerColour(CCamera& camera, const CColor& colour) {
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetObjectiveTimer().SetColour(colour);
+}
+
 void AllowTutorialTexts() {
   if (TutorialTextManager* texts = TutorialTextManager::GetSingleton()) texts->SetDisabled(false);
 }
@@ -150,6 +190,37 @@ void ShowTutorialText(uint32_t firstId, uint32_t secondId, uint32_t spriteId) {
   if (TutorialTextManager* texts = TutorialTextManager::GetSingleton()) {
     texts->ShowTutorialMessage(firstId, secondId, spriteId, TutorialTextManager::kShowOnce);
   }
+}
+
+void SetPauseGameEnabled(bool enabled) {
+  if (enabled) {
+    g_PauseScreen.EnablePauseGame();
+  } else {
+    g_PauseScreen.DisablePauseGame();
+  }
+}
+
+void SetHudObjectVisible(uint32_t id, bool visible) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  hud::HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(id) : nullptr;
+  if (object != nullptr) object->SetVisibility(visible);
+}
+
+void LockLetterBox(CCamera& camera, bool locked, bool keep, float seconds) {
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud == nullptr) return;
+  hud::LetterBoxOverlay& letterBox = hud->GetLetterBox();
+  if (locked) {
+    if (keep) letterBox.SetOpenedBySequence(true);
+    letterBox.Open(seconds);
+  } else if (!keep) {
+    letterBox.SetOpenedBySequence(false);
+    letterBox.Close();
+  }
+}
+
+void ShowEndText(const char* text, float seconds) {
+  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->GetSpecialText().SetDisplayMsg(text, "", 0, seconds, 0, false);
 }
 
 void ShowCameraMessage(CCamera& camera, int32_t type, const char* text, uint32_t id) {
@@ -316,6 +387,7 @@ void FillPlayerHudSteps() {
 
 void FillScriptSteps() {
   kestrel::script::Steps& script = kestrel::script::g_steps;
+  script.newPlayerCamera = []() -> CCamera* { return new CHudCamera; };
   script.markOnCompass = MarkOnCompass;
   script.unmarkOnCompass = UnmarkOnCompass;
   script.showCameraMessage = ShowCameraMessage;
@@ -323,6 +395,18 @@ void FillScriptSteps() {
   script.showAllPlayersMessage = TextMessageHandler::AddAllPlayersMessage;
   script.allowTutorialTexts = AllowTutorialTexts;
   script.showTutorialText = ShowTutorialText;
+  script.addObjectiveLine = AddObjectiveLine;
+  script.addObjectiveLineAt = AddObjectiveLineAt;
+  script.updateObjectiveLine = UpdateObjectiveLine;
+  script.completeObjectiveLine = CompleteObjectiveLine;
+  script.objectiveLineSlot = ObjectiveLineSlot;
+  script.showObjectiveTimer = ShowObjectiveTimer;
+  script.setObjectiveTimerTicks = SetObjectiveTimerTicks;
+  script.setObjectiveTimerColour = SetObjectiveTimerColour;
+  script.setPauseGameEnabled = SetPauseGameEnabled;
+  script.setHudObjectVisible = SetHudObjectVisible;
+  script.showEndText = ShowEndText;
+  script.lockLetterBox = LockLetterBox;
 }
 
 void FillObjectSteps() {

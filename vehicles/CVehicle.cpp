@@ -55,6 +55,11 @@ void CVehicle::SetDestroyed(bool destroyed) {
 
 void CVehicle::Reset() { s_nextSlot = 0; }
 
+CVector3 CVehicle::GetMachineGunPivot() {
+  CMatrix attach(true);
+  return GetAttachPointMatrix(kMachineGunAttachPoint, attach) ? attach.GetPos() : CVector3(0.0f, 0.0f, 0.0f);
+}
+
 int32_t CVehicle::GetPromptId() const {
   // The prompts of vehicles live beside those of other objects in a player's list: a
   // base of this class's own plus the vehicle's slot keeps them apart.

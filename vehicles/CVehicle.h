@@ -35,6 +35,7 @@
 #include "scriptobjects/ScriptMessages.h"
 #include "vehicles/IControlled.h"
 #include "vehicles/IVehicleAgent.h"
+#include "vehicles/VehicleCrewInput.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/VehicleDamage.h"
 #include "vehicles/VehicleDataFields.h"
@@ -202,6 +203,40 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   const SVehiclePosition& GetSeat(int index) const { return m_positions[index & (kMaxPositions - 1)]; }
   int32_t GetDeactivationSlot() const { return m_deactivationSlot; }
 
+  // What the crew drives and aims with (written by its actions, read as the driver's).
+  VehicleCrewInput& CrewInput() { return m_crewInput; }
+  const VehicleCrewInput& CrewInput() const { return m_crewInput; }
+  // What the crew reads of the vehicle. The common vehicle has no engine, turret or
+  // guns of its own: it answers 0 (no steering, no drive, no turning circle, turret
+  // and gun turning at no rate), has no turret and no main-gun pivot, and its guns
+  // fire nothing; the vehicles that have them answer their own values.
+  // The steering for a heading error (radians), and the drive for a heading error
+  // at the normal or the alternate speed.
+  virtual float GetSteerValue(float /*headingError*/) const { return 0.0f; }
+  virtual float GetAcceleration(float /*headingError*/, bool /*alternateSpeed*/) const { return 0.0f; }
+  virtual float GetTurningRadius() const { return 0.0f; }
+  // How fast the turret and the hull machine gun follow an aim error.
+  virtual float GetTurretCoef() const { return 0.0f; }
+  virtual float GetCoaxCoef() const { return 0.0f; }
+  virtual bool HasTurret() const { return false; }
+  // Where the main gun and the hull machine gun turn, in the vehicle's own frame
+  // (null: no main gun); the machine gun's is its attach point's position, the
+  // vehicle's origin without one.
+  virtual const CVector3* GetMainGunPivot() const { return nullptr; }
+  virtual CVector3 GetMachineGunPivot();
+  // The turret's and the hull machine gun's angles (radians) about the vehicle's up
+  // and right axes.
+  virtual float GetTurretAzimuth() const { return 0.0f; }
+  virtual float GetTurretElevation() const { return 0.0f; }
+  virtual float GetCoaxAzimuth() const { return 0.0f; }
+  virtual float GetCoaxElevation() const { return 0.0f; }
+  // One shot of the main gun wherever it points, and one of the hull machine gun from
+  // the attach point named.
+  virtual void ShootMainGunFromAi() {}
+  virtual void ShootMachineGunFromAi(uint32_t /*attachId*/) {}
+  // The hull machine gun's attach point.
+  static constexpr uint32_t kMachineGunAttachPoint = 0xEE800C0E;
+
  private:
   // The placed matrix lowered by kParkedDrop.
   void SetParkedMatrixFromTrigger();
@@ -237,4 +272,5 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   char m_soundAliasHeader[VehicleDataField::kSoundAliasHeaderSize + 1] = {};
   TriggerObject* m_associatedTrigger = nullptr;
   std::unique_ptr<IVehicleAgent> m_agent;
+  VehicleCrewInput m_crewInput;
 };

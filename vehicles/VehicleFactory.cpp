@@ -1,7 +1,9 @@
 #include "vehicles/VehicleFactory.h"
 
+#include <cmath>
 #include <type_traits>
 
+#include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "core/Print.h"
 #include "core/ProgramObject.h"
 #include "core/XmlReader.h"
@@ -47,6 +49,18 @@ void FillRuntimeData(STreadedVehicleRuntimeData& entry, const CVehicle& vehicle,
   entry.coaxJoint = vehicle.FindJoint("JO_COAX_01");
 }
 
+// A size that is no positive finite number gives the box no extent on that axis.
+float HalfOf(float size) { return std::isfinite(size) && size > 0.0f ? 0.5f * size : 0.0f; }
+
+CVector3 BoxHalfExtents(const ResourceManager::SVehicleData& data) {
+  return CVector3(HalfOf(data.collisionBoxSize[0]), HalfOf(data.collisionBoxSize[1]), HalfOf(data.collisionBoxSize[2]));
+}
+
+CVector3 BoxOffset(const ResourceManager::SVehicleData& data) {
+  CVector3 offset(data.collisionBoxOffset[0], data.collisionBoxOffset[1], data.collisionBoxOffset[2]);
+  return std::isfinite(offset.x) && std::isfinite(offset.y) && std::isfinite(offset.z) ? offset : CVector3(0, 0, 0);
+}
+
 // Makes the vehicle of one kind: its behaviour and a place for its type's shared data
 // come first, so that a vehicle that cannot have them takes no slot.
 template <class Vehicle, class Behaviours, class RuntimeData>
@@ -82,6 +96,9 @@ CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const Re
   vehicle->Initialize(data.sobId, &trigger, -1);
   vehicle->InitVehicle(data);
   vehicle->InitVehicleBehaviour(*behaviour);
+  // Walkers steer round the vehicle's box (its record gives the box's whole size).
+  AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::RegisterVehicle(
+      vehicle, BoxHalfExtents(data), BoxOffset(data));
   if (runtimeData.Find(data.key) == nullptr) {
     typename std::remove_cvref_t<decltype(runtimeData[0])> entry;
     entry.key = data.key;

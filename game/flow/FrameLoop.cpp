@@ -34,6 +34,7 @@
 #include "input/Calibration.h"
 #include "input/IInputPlayer.h"
 #include "objects/HeadLip.h"
+#include "objects/ObjectCreation.h"
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
 #include "render/CCamera.h"
@@ -128,6 +129,7 @@ void RunSimulation(float& dt) {
   g_GameTicks += g_frameDel.load();
   SlowQOR_Update(dt);
   BSUtilUpdate(dt);
+  UpdateObjectCreation();
   UpdateMultiplayerClock(dt);
   GameFlow& flow = Game::s_Game.gameFlow;
   if (flow.endTimer > 0.0f && PauseReasons() == 0) flow.UpdateEndTimer(dt);

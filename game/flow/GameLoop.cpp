@@ -44,15 +44,18 @@ namespace {
 constexpr float kPlainFadeTicks = 30.0f;
 constexpr int32_t kLeakTolerance = 1024;
 
-// Frames of play of the current level, for --level-frames (main thread).
+// Frames of play of the current level, and the levels loaded before it, for
+// --level-frames (main thread). A restart from a checkpoint carries on the count.
 int64_t g_levelFramesPlayed = 0;
+uint64_t g_levelsLoaded = 0;
 
 GameFlow& Flow() { return Game::s_Game.gameFlow; }
 
-// --level-frames N: once the level has played N frames it ends as a requested level
-// change does, and the level table's next level is loaded.
+// --level-frames: once the level has played its count of frames it ends as a requested
+// level change does, and the level table's next level is loaded.
 void EndLevelAtItsFrameLimit() {
-  const int64_t limit = kestrel::host::GetHostOptions().levelFrames;
+  const uint64_t level = g_levelsLoaded > 0 ? g_levelsLoaded - 1 : 0;
+  const int64_t limit = kestrel::host::LevelFrameLimit(kestrel::host::GetHostOptions(), level);
   if (limit > 0 && ++g_levelFramesPlayed >= limit) Flow().changeRequested = 1;
 }
 
@@ -64,6 +67,7 @@ void LoadCurrentLevel() {
   Flow().changeRequested = 0;
   Flow().SetLevelFinished(false);
   g_levelFramesPlayed = 0;
+  ++g_levelsLoaded;
   // A restart from the checkpoint asked for as the last level ended (the player's death
   // in the frame that changed the level) belonged to that level: this one starts fresh.
   Flow().restartFromCheckpoint = 0;

@@ -53,6 +53,7 @@
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
 #include "objects/MeshActorManager.h"
+#include "objects/ObjectCreation.h"
 #include "objects/PropertyModHandler.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/ConstraintPlanner.h"
@@ -158,7 +159,7 @@ void ResetFactories() {
   CDestructorQueue::Reset();
   StaticObjectFactory::Reset();
   CDestructorQueue::Reset();
-  CDumpObjectContainer::GetSingleton().Reset();
+  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity());
   CSimNodeFactory::Reset();
   CDestructorQueue::Reset();
   VehicleFactory::Reset();
@@ -277,7 +278,7 @@ void ShutdownLevelClasses() {
   SmartObject::Registry::Reset();
   SmartObject::Manager::Shutdown();
   StaticObjectFactory::Shutdown();
-  CDumpObjectContainer::GetSingleton().Reset();
+  ShutdownObjectCreators();
   MeshActor::Manager::Shutdown();
   CDestructorQueue::Reset();
   RenderNodeFactory::Shutdown();

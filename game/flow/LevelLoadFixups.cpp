@@ -33,6 +33,7 @@
 #include "objects/CCharacterObject.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/DumpObjects.h"
+#include "objects/ObjectCreation.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
 #include "objects/MeshActorManager.h"
@@ -124,7 +125,8 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
       StaticObjectFactory::Counts{LevelDataInt(LevelDataRecord::kStaticObjectCount),
                                   LevelDataInt(LevelDataRecord::kThrownObjectCount),
                                   CommonDataInt(CommonDataRecord::kRecycledThrownObjectCount)});
-  CDumpObjectContainer::GetSingleton().Reset();
+  // The soldier cap is the level's soldier pool (at most 30); the dropped items start empty.
+  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity());
   MeshActor::Manager::PostInit();
   ORVO::ZQGLLoader::ReleaseDynamicLoaders();
   CSimNodeFactory::RegisterAssets();

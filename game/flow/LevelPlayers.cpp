@@ -28,10 +28,6 @@ constexpr uint32_t kMultiplayerPlayersReadyGroup = 0x43E125FF;
 constexpr int kCompartmentsAroundPlayer = 7;
 constexpr int kCompartmentsAroundCheckpoint = 6;
 constexpr int kRestartMode = 1;
-// The players' views.
-constexpr float kNearPlane = 0.4f;
-constexpr float kFarPlane = 200.0f;
-constexpr float kHalfAngle = 0.6108652f;
 constexpr int kFullScreenLayout = 0;
 
 // The local players the level load made. The scene forgets them at a restart (it
@@ -45,15 +41,6 @@ struct LocalPlayers {
 
 LocalPlayers s_players;
 
-// A player's view: its share of the screen (full screen for a single player), a 35
-// degree horizontal half angle.
-void SetUpPlayerCamera(CCamera& camera, int layout) {
-  camera.Initialize(layout);
-  camera.SetNearPlane(kNearPlane);
-  camera.SetFarPlane(kFarPlane);
-  camera.CalculateAndSetPerspective(kHalfAngle);
-}
-
 // One player a local player of the match, each with the controller of his own port
 // and a view of his share of the screen, starting at the level's start meant for
 // him.
@@ -61,24 +48,11 @@ void CreateMultiplayerAvatars() {
   const int count = std::min(g_GameSettings.GetLocalPlayerCount(), static_cast<int>(CScene::kMaxLocalPlayers));
   for (int index = 0; index < count; ++index) {
     ILocalPlayer* player = PlayerFactory::CreateMultiplayerPlayer();
-    CCamera* camera = new CHudCamera;
-    CPlayerController* controller = new CPlayerController(index);
-    if (player == nullptr || camera == nullptr || controller == nullptr) {
-      delete player;
-      delete camera;
-      delete controller;
-      continue;
-    }
-    player->SetPlayerIndex(index);
-    player->AddController(controller);
-    MPUtilities::InitializeAvatar(player->AsPlayer(), index);
-    player->Init_Create(index, 0);
-    SetUpPlayerCamera(*camera, SplitScreenLayoutOfPlayer(index, count));
-    camera->SetPlayerIndex(static_cast<uint8_t>(index));
+    if (player == nullptr) continue;
+    MPUtilities::InitializeAvatar(player, index);
     CScene::g_scene.AddAvatar(player->GetAvatarNode());
-    CScene::g_scene.AddCamera(camera);
     s_players.avatars[s_players.count] = player;
-    s_players.cameras[s_players.count++] = camera;
+    s_players.cameras[s_players.count++] = CScene::g_scene.GetCamera(CScene::g_scene.GetNumCameras() - 1);
   }
   BSSendMessageToGroup(kMultiplayerPlayersReadyGroup, 0, nullptr, nullptr, nullptr, nullptr);
 }
@@ -96,7 +70,7 @@ void CreateSinglePlayerAvatar() {
   player->SetPlayerIndex(0);
   player->AddController(controller);
   player->Init_Create(0, kestrel::host::GetHostOptions().start);
-  SetUpPlayerCamera(*camera, kFullScreenLayout);
+  camera->SetUpPlayerView(kFullScreenLayout);
   CScene::g_scene.AddAvatar(player->GetAvatarNode());
   CScene::g_scene.AddCamera(camera);
   s_players.avatars[0] = player;
@@ -137,7 +111,7 @@ void RestartSinglePlayer() {
   player->Reset(kRestartMode, static_cast<uint32_t>(g_GameSettings.GetCurrentSavePointID()));
   player->SetPlayerIndex(0);
   if (CCamera* camera = s_players.cameras[0]) {
-    SetUpPlayerCamera(*camera, kFullScreenLayout);
+    camera->SetUpPlayerView(kFullScreenLayout);
     CScene::g_scene.AddAvatar(player->GetAvatarNode());
     CScene::g_scene.AddCamera(camera);
   } else {

@@ -83,6 +83,8 @@ bool CurrentLevel(kestrel::game::CurrentLevelInfo* info) {
 
 void RegisterSharedTextures(void* data, uint32_t size) { SharedTextures::GetSingleton()->RegisterTextures(data, size); }
 
+void StartDelayedEndLevel(bool success, float seconds) { Game::s_Game.gameFlow.StartDelayedEndLevel(success, seconds); }
+
 void FinishLevel(bool success, bool restoreCheckpoint) {
   Game::s_Game.gameFlow.SetLevelFinished(success);
   if (restoreCheckpoint) Game::s_Game.gameFlow.restartFromCheckpoint = 1;
@@ -152,6 +154,7 @@ void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
   game.finishLevel = FinishLevel;
+  game.startDelayedEndLevel = StartDelayedEndLevel;
   game.requestLevelChange = RequestLevelChange;
   game.levelIsShell = LevelIsShell;
   game.levelInPlay = LevelInPlay;

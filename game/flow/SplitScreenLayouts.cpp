@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "script/MPUtilities.h"
+
 namespace {
 
 SScreenRect Quadrant(int32_t position, int32_t width, int32_t height) {
@@ -63,10 +67,7 @@ SSplitScreenLayouts ComputeSplitScreenLayouts(int32_t width, int32_t height,
 }
 
 int SplitScreenLayoutOfPlayer(int player, int localPlayers) {
-  switch (localPlayers) {
-    case 1: return 0;
-    case 2: return 1 + player;
-    case 3: return 5 + player;
-    default: return 8 + player;
-  }
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  const bool vertical = core != nullptr && (core->mpGameFlags & SCoreGameSettings::kVerticalSplit) != 0;
+  return MPUtilities::SplitLayoutOfPlayer(player, localPlayers, vertical);
 }

@@ -36,5 +36,6 @@ SSplitScreenLayouts ComputeSplitScreenLayouts(int32_t width, int32_t height,
                                               const std::array<int32_t, 4>& screenPositions,
                                               int32_t localPlayers);
 
-// The layout of a local player's view (player 0 to localPlayers - 1).
+// The layout of a local player's view (player 0 to localPlayers - 1):
+// MPUtilities::SplitLayoutOfPlayer with the match's vertical-split choice.
 int SplitScreenLayoutOfPlayer(int player, int localPlayers);

@@ -29,18 +29,27 @@
 #include "gfxlib/SymbolPool.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
+#include "objects/SpawnNpc.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
 #include "script/BasicTrigger.h"
+#include "script/CSATrigger.h"
+#include "script/CommandIconScript.h"
+#include "script/HudSwap.h"
+#include "script/SlowQor.h"
 #include "script/BazookaTrigger.h"
+#include "script/BombSiteFactory.h"
 #include "script/ClassPowerUpTrigger.h"
 #include "script/EffectsPackage.h"
+#include "script/FlagModes.h"
 #include "script/GagTrigger.h"
 #include "script/LogicTriggerClasses.h"
 #include "script/PresentationTriggerClasses.h"
 #include "script/MapCycle.h"
+#include "script/MissionObjective.h"
+#include "script/ObjectiveBead.h"
 #include "script/ObjectiveDeathmatch.h"
 #include "script/ObjectiveElimination.h"
 #include "script/ObjectiveTeamDeathmatch.h"
@@ -187,12 +196,17 @@ void InitCORE() {
   g_inputMgr.SetKeymap(0, g_keymap.data());
   InitObjectClasses(&g_screen);
   PlacedCharacters::InitClass();
+  SpawnNpc::InitClass();
   PlacedTriggers::InitClass();
   BasicTrigger::InitClass();
   InitLogicTriggerClasses();
   InitPresentationTriggerClasses();
   Gag::GagTrigger::InitClass();
   Gag::EffectsPackage::InitClass();
+  CSATrigger::InitClass();
+  HudSwap::InitClass();
+  SlowQor::InitClass();
+  CommandIconScript::InitClass();
   WeaponPowerup::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
@@ -200,8 +214,12 @@ void InitCORE() {
   BazookaTrigger::InitClass();
   ClassPowerUpTrigger::InitClass();
   ObjectiveElimination::InitClass();
+  MissionObjective::InitClass();
+  ObjectiveBead::InitClass();
   ObjectiveDeathmatch::InitClass();
   ObjectiveTeamDeathmatch::InitClass();
+  InitFlagModeClasses();
+  BombSiteFactory::InitClass();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();
   g_StaticScreen.Init(g_pScreen);

@@ -27,7 +27,7 @@ struct OptionInfo {
   const char* help;
 };
 
-constexpr std::array<OptionInfo, 29> kOptions = {{
+constexpr std::array<OptionInfo, 30> kOptions = {{
     {"--disc", "DIR", "a folder", "the game disc's folder (default: the demo disc `make demo` builds beside the program)"},
     {"--disc2", "DIR", "a folder", "the second disc's folder of a two-disc game"},
     {"--hd", "DIR", "a folder that exists", "the folder \"hd:\" paths of the development host read (default: none)"},
@@ -43,11 +43,15 @@ constexpr std::array<OptionInfo, 29> kOptions = {{
     {"--record", "FILE", "a file", "write what the remotes did as an input file --input plays back"},
     {"--players", "N", "local players, 1 to 4", "local players; 2 or more play a split-screen match (default: 1)"},
     {"--frames", "N", "a count of frames, 0 or more", "end the run after N frames (default: when the game ends)"},
-    {"--level-frames", "N", "a count of frames, 1 or more", "end each level after N frames and load the next"},
+    {"--level-frames", "N[,N...]", "counts of frames, 1 or more each, split by commas",
+     "end each level after its count of frames and load the next: the Nth level the Nth count, the levels after "
+     "the last count"},
     {"--start", "N", "a player start, 0 to 15", "begin a single player's level at its player start N (default: 0)"},
     {"--no-reminders", nullptr, nullptr,
      "start without the wrist-strap and Nunchuk reminders, as a restart does (for tests and quick runs)"},
     {"--dump-frames", "DIR", "a folder", "write every presented frame to DIR as a PNG picture"},
+    {"--dump-every", "N", "a count of frames, 1 or more",
+     "with --dump-frames, write only every Nth presented frame (the file keeps the frame's number; default: 1)"},
     {"--resume", "FILE", "a file", "the resume file a restart left (the program passes it itself)"},
     {"--language", "N", "a console language, 0 to 6",
      "the console's language: 0 Japanese, 1 English (default), 2 German, 3 French, 4 Spanish, 5 Italian, 6 Dutch"},
@@ -82,6 +86,25 @@ bool ParseNumber(const std::string& text, float low, float high, float* value) {
   return status == std::errc() && rest == end && std::isfinite(*value) && *value >= low && *value <= high;
 }
 
+// "N,N,...": counts of 1 or more; nothing is kept unless every count is good.
+bool ParseFrameCounts(const std::string& text, std::vector<int64_t>* counts) {
+  std::vector<int64_t> read;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = text.find(',', from);
+    int64_t count = 0;
+    if (!ParseInteger(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from), 1, INT64_MAX,
+                      &count)) {
+      return false;
+    }
+    read.push_back(count);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  *counts = std::move(read);
+  return true;
+}
+
 void SetSwitch(const std::string& name, HostOptions* o) {
   if (name == "--window") o->window = true;
   else if (name == "--fullscreen") o->window = o->fullscreen = true;
@@ -113,8 +136,10 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
     if (!ParseInteger(value, 0, INT64_MAX, &number)) return false;
     o->frames = number;
   } else if (name == "--level-frames") {
+    return ParseFrameCounts(value, &o->levelFrames);
+  } else if (name == "--dump-every") {
     if (!ParseInteger(value, 1, INT64_MAX, &number)) return false;
-    o->levelFrames = number;
+    o->dumpEvery = number;
   } else if (name == "--start") {
     if (!ParseInteger(value, 0, kLastPlayerStart, &number)) return false;
     o->start = static_cast<int>(number);
@@ -180,6 +205,11 @@ const char* HostOptionsUsage() {
 }
 
 const char* HostOptionsHint() { return "kestrel --help lists the options.\n"; }
+
+int64_t LevelFrameLimit(const HostOptions& options, uint64_t level) {
+  if (options.levelFrames.empty()) return -1;
+  return options.levelFrames[std::min<uint64_t>(level, options.levelFrames.size() - 1)];
+}
 
 uint32_t GpuThreadCount(const HostOptions& options) {
   if (options.gpuThreads > 0) return static_cast<uint32_t>(options.gpuThreads);

@@ -38,6 +38,7 @@ struct HostOptions {
   std::string keys;        // key map file of the keyboard and mouse (--keys)
   std::string resume;      // persistent block left by a restart
   std::string dumpFrames;  // folder for presented frames as PNG
+  int64_t dumpEvery = 1;   // of the presented frames, every Nth is dumped (--dump-every)
   bool window = false;     // show a window and run on the real clock
   bool fullscreen = false; // the window fills the screen (--fullscreen; implies --window)
   int scale = 1;           // the window's size in TV pictures of 640 x 480 (--scale; implies --window)
@@ -47,7 +48,9 @@ struct HostOptions {
   // --no-reminders: a cold start skips the wrist-strap and Nunchuk reminders (their
   // 1,330 frames without input), as a restart with valid game data does.
   bool noReminders = false;
-  int64_t levelFrames = -1;  // frames each level plays before it ends; -1: until the game ends it
+  // Frames each level plays before it ends (--level-frames): the run's Nth level the Nth
+  // count, the levels after the list the last count; empty: until the game ends it.
+  std::vector<int64_t> levelFrames;
   int start = 0;           // the player start a single player's level begins at (--start)
   int players = 1;         // local players; 2 or more play a split-screen match (--players)
   int language = 1;        // the console's language number; 1 is English
@@ -65,6 +68,10 @@ struct HostOptions {
 // calling thread may run on (its affinity mask, as `taskset` sets it) up to 8, at
 // least 1.
 uint32_t GpuThreadCount(const HostOptions& options);
+
+// The frames the run's level `level` (0 the first it loads) plays before it ends; -1:
+// until the game ends it.
+int64_t LevelFrameLimit(const HostOptions& options, uint64_t level);
 
 // Parses argv[1..]. An option's value follows it ("--frames 5") or is joined to it
 // with '=' ("--frames=5"). With --help (or -h) anywhere, only help is set; --help-keys

@@ -37,7 +37,8 @@ struct Presenter {
   bool stop = false;
   std::string dumpFolder;
   bool folderReady = false;  // created (or found) since it was set
-  uint32_t dumpedFrames = 0;  // numbers the files of the current folder
+  uint32_t dumpedFrames = 0;  // the frames presented since the folder was set: numbers its files
+  uint64_t dumpEvery = 1;     // of those, every Nth is written
   bool wantWindow = false;
   std::string windowNote;     // shown after the window's title
   bool windowNoteChanged = false;
@@ -185,6 +186,7 @@ void DumpFrame(Presenter& p, const std::vector<uint8_t>& rgb, uint32_t width, ui
     }
     folder = p.dumpFolder;
     number = p.dumpedFrames++;
+    if (number % p.dumpEvery != 0) return;
   }
   char name[32];
   std::snprintf(name, sizeof name, "frame_%06u.png", number);
@@ -342,9 +344,10 @@ bool WriteRgbPng(const std::string& path, const uint8_t* rgb, uint32_t width, ui
   return written && closed;
 }
 
-void PresenterStart(const std::string& dumpFolder, bool window) {
+void PresenterStart(const std::string& dumpFolder, bool window, uint64_t dumpEvery) {
   Presenter& p = State();
   std::lock_guard<std::mutex> guard(p.lock);
+  p.dumpEvery = dumpEvery > 0 ? dumpEvery : 1;
   if (p.dumpFolder != dumpFolder) {
     p.dumpFolder = dumpFolder;
     p.folderReady = false;

@@ -33,8 +33,10 @@ bool WriteRgbPng(const std::string& path, const uint8_t* rgb, uint32_t width, ui
                  std::string* error);
 
 // Starts the presenter thread when there is something to present to; a second call
-// changes the dump folder (empty: stop dumping). The window cannot be opened later.
-void PresenterStart(const std::string& dumpFolder, bool window);
+// changes the dump folder (empty: stop dumping). Of the presented frames every
+// `dumpEvery`th is dumped, its file named by the frame's number. The window cannot be
+// opened later.
+void PresenterStart(const std::string& dumpFolder, bool window, uint64_t dumpEvery = 1);
 // Whether retraces should hand frames over.
 bool PresenterActive();
 // Queues a frame; waits while eight are queued.

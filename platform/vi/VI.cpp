@@ -120,7 +120,9 @@ void VIInit() {
   // The presenter's lock is never taken inside the interrupt lock by a caller that
   // could hold it the other way round: start it outside.
   const kestrel::host::HostOptions& options = kestrel::host::GetHostOptions();
-  if (!options.dumpFrames.empty() || options.window) kestrel::vi::PresenterStart(options.dumpFrames, options.window);
+  if (!options.dumpFrames.empty() || options.window) {
+    kestrel::vi::PresenterStart(options.dumpFrames, options.window, static_cast<uint64_t>(options.dumpEvery));
+  }
 }
 
 uint32_t VIGetRetraceCount() {

@@ -131,7 +131,7 @@ class Player : public SceneNode,
   static constexpr int kViewParachuteLanding = 4;
   static constexpr int kViewParachuteFall = 5;
   static constexpr int kViewSprint = 6;
-  static constexpr int kViewLockedFreeLook = 7;
+  static constexpr int kViewLockedFreeLook = IAvatarContext::kViewLockedFreeLook;
   static constexpr int kViewAnimationDriven = 8;
   static constexpr int kViewLookAt = 9;
 
@@ -318,7 +318,7 @@ class Player : public SceneNode,
 
   // ---- views and field of view (PlayerView.cpp) ----
   // With blend, the change eases from the last camera matrix over a second.
-  void SetViewMode(int mode, bool blend = false);
+  void SetViewMode(int mode, bool blend = false) override;
   int GetViewMode() const { return m_viewMode; }
   void UpdateView(float frames);
   void TransitionFOV(float target, float rate);
@@ -444,7 +444,7 @@ class Player : public SceneNode,
   void SetInvincibilityTime(float frames) { m_invincibilityTime = frames; }
   // On: health stays at or above the fraction (clamped to 0..1) of GetHealthMax for
   // `frames` (0: until switched off). Off: the floor goes.
-  void SetInvincibility(bool on, float frames, float healthFraction);
+  void SetInvincibility(bool on, float frames, float healthFraction) override;
   float GetInvincibilityTime() const { return m_invincibilityTime; }
   float GetInactionTime() const { return m_inactionTime; }
   float GetIdleTime() const { return m_idleTime; }
@@ -674,7 +674,7 @@ class Player : public SceneNode,
   // hooks, and a change of 0 does nothing.
   float GetHealth() const override { return m_health; }
   virtual bool SetHealth(float health);
-  virtual bool ModifyHealth(float change);
+  bool ModifyHealth(float change) override;
   bool ModifyHealth(float change, const DamageEvent& event) override;
   float GetMaximumHealth() const;
   void SetHealthFloor(float floor) { m_healthFloor = floor; }
@@ -851,7 +851,7 @@ class Player : public SceneNode,
   // neither push nor shell-shock the player. Switching it on takes the camera off the
   // player's node and lowers every weapon (the static-camera flag); switching it off
   // hangs the camera under the player again and raises them (PlayerViewLimits.cpp).
-  virtual void SetStaticCameraInUse(bool inUse, int index = -1);
+  void SetStaticCameraInUse(bool inUse, int index = -1) override;
   bool IsStaticCameraInUse() const override { return m_staticCameraInUse; }
   int GetStaticCameraIndex() const { return m_staticCameraIndex; }
   // A multiplayer player's controllers each read the communication-intent input, in

@@ -192,7 +192,7 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   bool HasBomb() const override { return m_hasBomb; }
   void SetHasBomb(bool has) override { m_hasBomb = has; }
   // The side allowed to take a bomb lying on the ground (the bombers' team enum).
-  void SetBombTeam(int32_t team) { m_bombTeam = team; }
+  void SetBombTeam(int32_t team) override { m_bombTeam = team; }
   int32_t GetBombTeam() const { return m_bombTeam; }
   bool CTFHasFlag() const override { return m_carriesFlag; }
   // Taking a flag hangs its model on the body and, but for a scavenger item, shows the

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "ai/AmbientICSTactic.h"
 #include "ai/CLocomotionAction.h"
 #include "ai/CStationaryAction.h"
 #include "ai/CloseCombatTactic.h"
@@ -273,6 +274,28 @@ TEST_F(CloseCombat, ATargetMoreThanThirtyDegreesOffNeedsATurnBeforeTheStrike) {
     EXPECT_EQ(CloseCombatTactic::NeedsToTurn(&Agent(), &other), c.turn) << c.degrees;
   }
   EXPECT_FALSE(CloseCombatTactic::NeedsToTurn(&Agent(), nullptr));
+}
+
+// An action at the head of the queue that plays a rig's "EXIT" state.
+class LeavingRig : public AIAction {
+ public:
+  uint32_t GetType() const override { return ActionTypeCode("TEST"); }
+  uint32_t GetProtocol() const override { return AI::AmbientICSTactic::kExitStep; }
+  bool Run(float, SoldierAI*) override { return true; }
+};
+
+TEST_F(CloseCombat, AnEnemySteppingCloseInterruptsNeitherCloseCombatNorASoldierLeavingARig) {
+  EXPECT_FALSE(CloseCombatTactic::GetInstance()->LetsNearThreatsInterrupt());
+  aitest::StandingTarget nearby(soldier.GetBodyNode().GetPosition() + CVector3(0, 1.5f, 0));
+  ASSERT_TRUE(Agent().Actions().AddAction(std::make_unique<LeavingRig>()));
+  EXPECT_FALSE(Agent().Targeting().EvaluatePotentialInterrupt(&nearby, AI::kCloseEnemy));
+  EXPECT_EQ(Agent().Targeting().GetLastComputedTarget(), &target);
+  // Once he is out of the rig, the enemy a metre and a half off takes the place of the
+  // one at 20.
+  Agent().Actions().ClearActionList();
+  EXPECT_TRUE(Agent().Targeting().EvaluatePotentialInterrupt(&nearby, AI::kCloseEnemy));
+  EXPECT_EQ(Agent().Targeting().GetLastComputedTarget(), &nearby);
+  Agent().Targeting().Reset();
 }
 
 }  // namespace

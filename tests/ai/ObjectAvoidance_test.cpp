@@ -3,9 +3,11 @@
 // box and the interval of the full test.
 
 #include <cmath>
+#include <memory>
 
 #include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "core/VOP.h"
+#include "scene/SceneNode.h"
 #include "tests/objects/FixedBox.h"
 #include "world/HavokBase.h"
 
@@ -133,9 +135,17 @@ TEST(AvoidanceTurns, AnythingButAVehicleKeepsQuarterTurnsAndAVehiclesCornersWide
   EXPECT_NEAR(-a2, std::acos(3.0f / std::sqrt(19.0f)) + 0.0087266f, 1e-5f);
 }
 
-TEST_F(Avoidance, TheRegistryIsEmptiedAtStartAndRestart) {
-  ObjectAvoidanceMovementStrategy::RegisterVehicle(nullptr);
+TEST_F(Avoidance, VehiclesJoinTheRegistryOnceAndLeaveItWithTheirNodeOrARestart) {
+  ObjectAvoidanceMovementStrategy::RegisterVehicle(nullptr, CVector3(1, 2, 1), CVector3(0, 0, 0));
   EXPECT_EQ(ObjectAvoidanceMovementStrategy::GetNumRegistered(), 0);
+  auto tank = std::make_unique<SceneNode>();
+  SceneNode jeep;
+  ObjectAvoidanceMovementStrategy::RegisterVehicle(tank.get(), CVector3(2, 3, 0.9f), CVector3(0, 0, 0));
+  ObjectAvoidanceMovementStrategy::RegisterVehicle(tank.get(), CVector3(2, 3, 0.9f), CVector3(0, 0, 0));
+  ObjectAvoidanceMovementStrategy::RegisterVehicle(&jeep, CVector3(1, 2, 0.8f), CVector3(0, 0, 0));
+  EXPECT_EQ(ObjectAvoidanceMovementStrategy::GetNumRegistered(), 2);
+  tank.reset();
+  EXPECT_EQ(ObjectAvoidanceMovementStrategy::GetNumRegistered(), 1);
   ObjectAvoidanceMovementStrategy::ResetClass();
   EXPECT_EQ(ObjectAvoidanceMovementStrategy::GetNumRegistered(), 0);
 }

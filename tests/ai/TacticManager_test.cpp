@@ -108,18 +108,18 @@ TEST_F(TacticManagerTest, NamesTheRegistryKnowsJoinTheListInOrderAndTheOthersAre
   EXPECT_NE(messages.find(std::string("no tactic is known by ") + crc), std::string::npos) << messages;
 }
 
-TEST_F(TacticManagerTest, ThePathFinderAndCloseCombatJoinByNameAndTheVehicleCrewsPathFinderIsLeftOut) {
+TEST_F(TacticManagerTest, ThePathFindersAndCloseCombatJoinByName) {
   kestrel::tools::LevelStreamDescription description;
   description.resources.push_back(List("Brawl", {"CloseCombatTactic", "TacticVehiclePathFinder", "TacticPathFinder"}));
   const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);
   const std::string messages = Parse(description);
   const TacticsList* brawl = Manager().GetTacticList(LevelStreamId("Brawl"), nullptr);
   ASSERT_NE(brawl, nullptr);
-  ASSERT_EQ(brawl->GetNumTactics(), 2);
+  ASSERT_EQ(brawl->GetNumTactics(), 3);
   EXPECT_STREQ(brawl->GetTactic(0)->GetName(), "Tactic:CloseCombat");
-  EXPECT_STREQ(brawl->GetTactic(1)->GetName(), "Tactic:TacticPathFinder");
-  // The vehicle crews' path finder needs a vehicle agent, which this program does not make.
-  EXPECT_NE(messages.find("no tactic is known by A108D65D"), std::string::npos) << messages;
+  EXPECT_STREQ(brawl->GetTactic(1)->GetName(), "Tactic:TacticVehiclePathFinder");
+  EXPECT_STREQ(brawl->GetTactic(2)->GetName(), "Tactic:TacticPathFinder");
+  EXPECT_EQ(messages.find("no tactic is known"), std::string::npos) << messages;
 }
 
 TEST_F(TacticManagerTest, RecordsPastTheAnnouncedCountAndNamesPastTheSixteenthAreRefusedNamingTheRecord) {

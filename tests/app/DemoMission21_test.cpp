@@ -4,9 +4,11 @@
 // sets off the alarm (the fuel drum's blast shakes his view, the doorway closes to the
 // soldiers' path searches) and he burns to death there; the level restarts from the
 // checkpoint with every trigger as it was stored; he shoots the guard dead, whose death
-// the kill relay passes on to the tally, whose target arms the end-of-level trigger;
-// walking into it ends the level in success and the level flow moves on to level 2_2.
-// Two runs give the same frames.
+// the kill relay passes on to the tally, whose target completes the first objective
+// (shoot the guard), given at the start, and so gives the second (make for the marker),
+// whose objective bead shows on the compass; walking into the marker completes it, and
+// its success ends the level: the level flow moves on to level 2_2. Two runs give the
+// same frames.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,8 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "player/PlayerObjectives.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
 #include "ui/TutorialTextManager.h"
 
@@ -99,6 +103,9 @@ class DeathWatcher : public IEventReceiver {
 struct Frame {
   float x = 0.0f, y = 0.0f, health = 0.0f;
   std::string checkpoint, alarm, door, shake, exit;
+  std::string guardObjective, exitObjective;  // the two mission objectives' states
+  bool guardDone = false, exitDone = false;   // their entries in the objective list
+  bool exitBeadShown = false;                 // the marker's bead on the active compass
   int tally = 0;
   bool tutorialShowing = false;
   float shakeMagnitude = 0.0f;
@@ -148,6 +155,13 @@ MissionRun PlayTheMission() {
     seen.door = StateOf("FireDoor");
     seen.shake = StateOf("FuelDrumShake");
     seen.exit = StateOf("MissionExit");
+    seen.guardObjective = StateOf("GuardObjective");
+    seen.exitObjective = StateOf("ExitObjective");
+    seen.guardDone = PlayerObjectives::Instance()->GetObjectiveStatus(1);
+    seen.exitDone = PlayerObjectives::Instance()->GetObjectiveStatus(2);
+    CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+    const BSObject* bead = ObjectNamed("ExitBead");
+    seen.exitBeadShown = hud != nullptr && bead != nullptr && hud->GetCompass()->FindBead(bead->GetTrigger()) != nullptr;
     const Counter* tally = Counter::Of(ObjectNamed("KillTally"));
     seen.tally = tally != nullptr ? tally->GetCount() : -1;
     const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
@@ -201,11 +215,15 @@ int FirstChange(const std::vector<Frame>& frames, int from, Field field) {
   return -1;
 }
 
-TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpensTheEnd) {
+TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlayedToItsObjectives) {
   const MissionRun run = PlayTheMission();
   ASSERT_GT(run.frames.size(), 10u);
   // The player starts inside the tutorial's volume: its pop-up shows from the start.
   EXPECT_TRUE(run.frames[2].tutorialShowing);
+  // The first objective is given at the start; the second waits for it.
+  EXPECT_EQ(run.frames[2].guardObjective, "Active");
+  EXPECT_EQ(run.frames[2].exitObjective, "Ready");
+  EXPECT_FALSE(run.frames[2].exitBeadShown);
 
   // The checkpoint is stored as the player walks into its trigger's volume; the fire's
   // alarm has not sounded, the end trigger is not armed.
@@ -250,7 +268,8 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpe
   EXPECT_FALSE(run.frames[run.deathFrame + 1].tutorialShowing);
 
   // The first death after the restart is the guard's, shot by the player: the relay
-  // passes it on, the tally reaches its target of one and arms the end trigger.
+  // passes it on, the tally reaches its target of one and completes the first
+  // objective, whose success gives the second: its bead shows on the compass.
   const DeathWatcher::Death* guard = nullptr;
   for (const DeathWatcher::Death& death : run.deaths) {
     if (death.frame > run.deathFrame) {
@@ -260,24 +279,36 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheGuardsDeathOpe
   }
   ASSERT_NE(guard, nullptr);
   EXPECT_EQ(guard->soldier, "Rifleman1");
-  const int armed = FirstChange(run.frames, run.deathFrame + 1, [](const Frame& f) { return f.exit; });
-  EXPECT_EQ(armed, guard->frame);
-  EXPECT_EQ(run.frames[armed].exit, "Wait");
-  EXPECT_EQ(run.frames[armed].tally, 0);  // the count starts again once the target is met
+  const int given = FirstChange(run.frames, run.deathFrame + 1, [](const Frame& f) { return f.exitObjective; });
+  EXPECT_EQ(given, guard->frame);
+  const Frame& atGuardsDeath = run.frames[given];
+  EXPECT_EQ(atGuardsDeath.guardObjective, "Complete");
+  EXPECT_TRUE(atGuardsDeath.guardDone);
+  EXPECT_EQ(atGuardsDeath.exitObjective, "Active");
+  EXPECT_FALSE(atGuardsDeath.exitDone);
+  EXPECT_TRUE(atGuardsDeath.exitBeadShown);
+  EXPECT_EQ(atGuardsDeath.exit, "Inactive");  // only the last objective ends the level
+  EXPECT_EQ(atGuardsDeath.tally, 0);          // the count starts again once the target is met
 
-  // He walks into the end trigger: the level ends in success and 2_2 comes next.
-  ASSERT_GT(run.endFrame, armed);
+  // He walks into the marker: the second objective is complete, its bead gone, and
+  // its success ends the level in success; 2_2 comes next.
+  ASSERT_GT(run.endFrame, given);
+  EXPECT_EQ(run.frames[run.endFrame].exitObjective, "Complete");
+  EXPECT_TRUE(run.frames[run.endFrame].exitDone);
+  EXPECT_FALSE(run.frames[run.endFrame].exitBeadShown);
+  EXPECT_EQ(run.frames[run.endFrame - 1].exitObjective, "Active");
   EXPECT_EQ(run.frames[run.endFrame].exit, "EndLevel");
   EXPECT_LE(GroundDistance(run.frames[run.endFrame].x, run.frames[run.endFrame].y, kExit), kVolumeRadius + 0.3f);
   EXPECT_TRUE(run.completed);
   EXPECT_EQ(run.levelAfterEnd, ZQ::CRC32::CalcIString("2_2"));
 }
 
-// `make demo` plays 2_1 for 300 frames of its own input, its random generator seeded
-// from the clock: the mission's start, from the tutorial past the checkpoint (out of the
-// guard's sight) into the fire, where the frames run out before he dies, whatever the
-// draws.
-TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsStart) {
+// `make demo` plays 2_1's first minute of its own input, its random generator seeded
+// from the clock: from the tutorial past the checkpoint (out of the guard's sight) into
+// the fire, where he burns to death; back at the checkpoint he shoots the guard dead,
+// which arms the end trigger, and he keeps out of the end trigger's volume till the
+// minute is over, whatever the draws.
+TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
   for (const uint32_t seed : {kestrel::test::kLevelRunSeed, 1u, 0x9E3779B9u}) {
     kestrel::test::StartProgramOnDemoDisc();
     kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
@@ -285,36 +316,97 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsStart) {
     Gameloop_BeginLevel();
     wpad::SetChannelSource(0, &remote);
     Game::s_Game.gameFlow.inPlay = 1;
+    DeathWatcher watcher;
+    EventReceivers::Add(watcher);
     bool tutorialShown = false;
     int checkpointFrame = -1;
     int alarmFrame = -1;
+    int restartFrame = -1;
+    int endFrame = -1;
+    int restarts = 0;
     float shakeMagnitude = 0.0f;
-    float lowestHealth = 100.0f;
-    for (int frame = 0; frame < 300; ++frame) {
+    float lowestHealthBeforeFire = 100.0f;
+    float healthAfterRestart = 0.0f;
+    CVector3 stored, afterRestart;
+    std::string exitState;
+    std::string exitObjectiveState;
+    for (int frame = 0; frame < kestrel::test::kDemoFirstLevelFrames; ++frame) {
+      watcher.frame = frame;
       Gameloop_Update(&g_StaticScreen);
       ++remote.frame;
       const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
       tutorialShown = tutorialShown || (texts != nullptr && texts->IsShowing());
-      if (checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) checkpointFrame = frame;
+      if (checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
+        checkpointFrame = frame;
+        stored = CheckpointMgr::GetSingleton()->GetStoredPlayer()->position;
+      }
       if (alarmFrame < 0 && StateOf("FuelDrumShake") == "Deaf") alarmFrame = frame;
       if (CCamera* camera = CScene::g_scene.GetCamera(0)) {
         shakeMagnitude = std::fmax(shakeMagnitude, camera->GetShaker().GetMagnitude());
       }
       const Player* walker = kestrel::test::LocalPlayerOfPort(0);
-      if (GroundDistance(walker->GetPosition().x, walker->GetPosition().y, kFire) > kVolumeRadius + 0.5f) {
-        lowestHealth = std::fmin(lowestHealth, walker->GetHealth());
+      if (walker == nullptr) {
+        ADD_FAILURE() << seed << ": no player at frame " << frame;
+        break;
+      }
+      if (restartFrame < 0 &&
+          GroundDistance(walker->GetPosition().x, walker->GetPosition().y, kFire) > kVolumeRadius + 0.5f) {
+        lowestHealthBeforeFire = std::fmin(lowestHealthBeforeFire, walker->GetHealth());
+      }
+      exitState = StateOf("MissionExit");
+      exitObjectiveState = StateOf("ExitObjective");
+      if (Game::s_Game.gameFlow.levelFinished && Game::s_Game.gameFlow.restartFromCheckpoint) {
+        // The game loop restarts the level from the checkpoint.
+        ++restarts;
+        Gameloop_RestartLevel();
+        Game::s_Game.gameFlow.inPlay = 1;
+        const Player* back = kestrel::test::LocalPlayerOfPort(0);
+        if (back == nullptr) {
+          ADD_FAILURE() << seed << ": no player after the restart at frame " << frame;
+          break;
+        }
+        if (restartFrame < 0) {
+          restartFrame = frame;
+          afterRestart = back->GetPosition();
+          healthAfterRestart = back->GetHealth();
+        }
+        continue;
+      }
+      if (Game::s_Game.gameFlow.levelFinished || Game::s_Game.gameFlow.changeRequested) {
+        endFrame = frame;
+        break;
       }
     }
-    const Player* player = kestrel::test::LocalPlayerOfPort(0);
-    ASSERT_NE(player, nullptr);
+    EventReceivers::Remove(watcher);
     EXPECT_TRUE(tutorialShown) << seed;
     EXPECT_GT(checkpointFrame, 100) << seed;  // after the shot
     EXPECT_GT(alarmFrame, 170) << seed;
-    EXPECT_EQ(lowestHealth, 100.0f) << seed;  // nobody shot him on his way to the fire
+    EXPECT_EQ(lowestHealthBeforeFire, 100.0f) << seed;  // nobody shot him on his way to the fire
     EXPECT_GT(shakeMagnitude, 0.1f) << seed;
-    EXPECT_LT(GroundDistance(player->GetPosition().x, player->GetPosition().y, kFire), kVolumeRadius) << seed;
+    // He burns to death in the fire and comes back where the checkpoint was stored.
+    ASSERT_GT(restartFrame, alarmFrame) << seed;
+    EXPECT_NEAR(afterRestart.x, stored.x, 0.01f) << seed;
+    EXPECT_NEAR(afterRestart.y, stored.y, 0.01f) << seed;
+    EXPECT_EQ(healthAfterRestart, 100.0f) << seed;
+    // The first death after the restart is the guard's; it completes the first objective
+    // and gives the second, to make for the marker, which he never reaches: the end
+    // trigger stays unarmed and the level plays the whole minute.
+    const DeathWatcher::Death* guard = nullptr;
+    for (const DeathWatcher::Death& death : watcher.deaths) {
+      if (death.frame > restartFrame) {
+        guard = &death;
+        break;
+      }
+    }
+    ASSERT_NE(guard, nullptr) << seed;
+    EXPECT_EQ(guard->soldier, "Rifleman1") << seed;
+    EXPECT_EQ(endFrame, -1) << seed;
+    EXPECT_EQ(exitObjectiveState, "Active") << seed;
+    EXPECT_EQ(exitState, "Inactive") << seed;
+    const Player* player = kestrel::test::LocalPlayerOfPort(0);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(restarts, 1) << seed;
     EXPECT_GT(player->GetHealth(), 0.0f) << seed;
-    EXPECT_FALSE(player->IsDying()) << seed;
     kestrel::test::EndLevelPlayedFromInput();
   }
 }

@@ -85,24 +85,37 @@ TEST_F(DemoSinglePlayer, HisHealthRegeneratesAtTheTuningsDelayAndRate) {
             g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
 }
 
-TEST_F(DemoSinglePlayer, TheLevelsMissionObjectiveIsListedWithItsText) {
+TEST_F(DemoSinglePlayer, TheLevelsMissionObjectivesAreListedWithTheirTextsTheFirstGiven) {
   const PlayerObjectives& objectives = *PlayerObjectives::Instance();
-  const char* text = System::StringTable::Find(ZQ::CRC32::CalcString("Objective1"));
-  ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(objectives.GetObjectiveText(1), text);
-  EXPECT_EQ(objectives.GetNumTotalObjectives(), 1);
+  const struct {
+    int index;
+    const char* text;
+    bool visible;
+    CVector3 position;
+  } cases[] = {
+      {1, "ObjectiveGuard", true, CVector3(4.0f, 18.0f, 0.0f)},
+      {2, "ObjectiveExit", false, CVector3(10.0f, 11.0f, 0.0f)},
+  };
+  EXPECT_EQ(objectives.GetNumTotalObjectives(), 2);
   EXPECT_TRUE(objectives.AtLeastOnePrimaryObjectiveExists());
-  EXPECT_TRUE(objectives.IsObjectiveVisible(1));
-  EXPECT_FALSE(objectives.GetObjectiveStatus(1));
-  CVector3 position(0.0f, 0.0f, 0.0f);
-  objectives.GetObjectivePos(1, position);
-  EXPECT_EQ(position, CVector3(0.0f, 40.0f, 0.0f));
-  kestrel::game::ObjectiveInfo info;
   ASSERT_NE(kestrel::game::g_services.playerObjective, nullptr);
-  ASSERT_TRUE(kestrel::game::g_services.playerObjective(1, &info));
-  EXPECT_STREQ(info.text, text);
-  EXPECT_EQ(info.type, PlayerObjectives::kTypePrimary);
-  EXPECT_FALSE(kestrel::game::g_services.playerObjective(2, &info));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const char* text = System::StringTable::Find(ZQ::CRC32::CalcString(c.text));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(objectives.GetObjectiveText(c.index), text);
+    EXPECT_EQ(objectives.IsObjectiveVisible(c.index), c.visible);
+    EXPECT_FALSE(objectives.GetObjectiveStatus(c.index));
+    CVector3 position(0.0f, 0.0f, 0.0f);
+    objectives.GetObjectivePos(c.index, position);
+    EXPECT_EQ(position, c.position);
+    kestrel::game::ObjectiveInfo info;
+    ASSERT_TRUE(kestrel::game::g_services.playerObjective(c.index, &info));
+    EXPECT_STREQ(info.text, text);
+    EXPECT_EQ(info.type, PlayerObjectives::kTypePrimary);
+  }
+  kestrel::game::ObjectiveInfo info;
+  EXPECT_FALSE(kestrel::game::g_services.playerObjective(3, &info));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(DemoSquads, TheAxisPointHandsItsMembersItsTacticsListAndTheAlliedKeepThei
   ASSERT_NE(axis, nullptr);
   ASSERT_NE(allied, nullptr);
   ASSERT_NE(TacticManager::GetInstance(), nullptr);
-  EXPECT_EQ(TacticManager::GetInstance()->GetNumLists(), 12);
+  EXPECT_EQ(TacticManager::GetInstance()->GetNumLists(), 13);
   const uint32_t advance = ZQ::CRC32::CalcString("AxisAdvance");
   const uint32_t rifleman = ZQ::CRC32::CalcString("RiflemanTactics");
   EXPECT_EQ(axis->GetObjectiveController().GetTacticList(), advance);

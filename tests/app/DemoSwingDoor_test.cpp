@@ -1,7 +1,8 @@
 // The demo level's swing door as the program runs it: the level's "SmartObject"
-// spawner makes the door at level start where it stands, the door's state plays the
+// spawner makes the door at level start where it stands, shut; the player at the start
+// fires the trigger whose Push leads the door to its moving state, which plays the
 // door's track, a quarter turn about its hinge, frame by frame in the running
-// program, and at the track's end the door rests open in its second state, where the
+// program, and at the track's end the door rests open in its last state, where the
 // track left it. A restart from a checkpoint taken mid-swing brings back the one door
 // at the swing's stored place. A frame from the start shows it mid-swing.
 
@@ -78,11 +79,17 @@ TEST(DemoSwingDoor, TheSpawnerMakesTheDoorAtLevelStartAndItSwingsOpenFrameByFram
   EXPECT_EQ(door->GetSpawner(), spawner);
   const SmartObject::Definition* definition = door->GetDefinition();
   ASSERT_NE(definition, nullptr);
-  ASSERT_EQ(definition->GetNumberOfStates(), 2);
+  ASSERT_EQ(definition->GetNumberOfStates(), 3);
   EXPECT_EQ(door->GetState(), definition->GetState(0));
-  ASSERT_NE(definition->GetState(0)->properties.motion, nullptr);
-  EXPECT_EQ(definition->GetState(1)->properties.motion, nullptr);
+  EXPECT_EQ(definition->GetState(0)->properties.motion, nullptr);
+  ASSERT_NE(definition->GetState(1)->properties.motion, nullptr);
+  EXPECT_EQ(definition->GetState(2)->properties.motion, nullptr);
   ASSERT_NE(door->GetRenderNode(), nullptr);
+  // Shut until the trigger at the start sends Push.
+  EXPECT_EQ(door->GetMotionNode(), nullptr);
+  EXPECT_NEAR(Angle(*door), 0.0f, 1e-3f);
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(door->GetState(), definition->GetState(1));
   MotionDataSceneNode* node = door->GetMotionNode();
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(door->GetParent(), node);
@@ -112,10 +119,10 @@ TEST(DemoSwingDoor, TheSpawnerMakesTheDoorAtLevelStartAndItSwingsOpenFrameByFram
   EXPECT_GT(framesRun, 10);
   EXPECT_GE(previousTime + 2.0f * g_frameDel.load(), static_cast<float>(frames));
 
-  // Open: a quarter turn, at rest in its second state, and it stays so once the motion
+  // Open: a quarter turn, at rest in its last state, and it stays so once the motion
   // node has gone.
   EXPECT_EQ(door->GetMotionNode(), nullptr);
-  EXPECT_EQ(door->GetState(), definition->GetState(1));
+  EXPECT_EQ(door->GetState(), definition->GetState(2));
   for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
   EXPECT_EQ(dynamic_cast<MotionDataSceneNode*>(door->GetParent()), nullptr);
   EXPECT_NEAR(std::fabs(Angle(*door)), kQuarterTurn, 1e-3f);
@@ -151,7 +158,7 @@ TEST(DemoSwingDoor, ARestartFromACheckpointTakenMidSwingBringsTheOneDoorBackWher
   ASSERT_NE(door, nullptr);
   EXPECT_EQ(door->GetSpawner(), Spawner());
   EXPECT_STREQ(Spawner()->GetStateName(), "Empty");
-  EXPECT_EQ(door->GetState(), door->GetDefinition()->GetState(0));
+  EXPECT_EQ(door->GetState(), door->GetDefinition()->GetState(1));
   MotionDataSceneNode* node = door->GetMotionNode();
   ASSERT_NE(node, nullptr);
   EXPECT_FLOAT_EQ(node->GetMotionPlayer().GetTime(), storedTime);
@@ -173,9 +180,11 @@ TEST(DemoSwingDoor, TheStartShowsTheDoorMidSwing) {
   ASSERT_NE(avatar, nullptr);
   SmartObject::Instance* door = Door();
   ASSERT_NE(door, nullptr);
+  const CVector3 start(0, 0, 0);
+  kestrel::test::PoseAvatar(*avatar, start, 0);
+  Gameloop_Update(&g_StaticScreen);
   MotionDataSceneNode* node = door->GetMotionNode();
   ASSERT_NE(node, nullptr);
-  const CVector3 start(0, 0, 0);
   // DrawnPicture runs two more frames: the picture shows the track's frame 30.
   for (int frame = 0; frame < 100 && door->GetMotionNode() == node && node->GetMotionPlayer().GetTime() < 28.0f;
        ++frame) {

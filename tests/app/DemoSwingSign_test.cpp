@@ -146,21 +146,22 @@ TEST(DemoSwingSign, TheSignSwingsByItsAnimationAndItsLevelFollowsTheCameraTwiceA
   ASSERT_NE(sign->GetSkinnedRenderNode(), nullptr);
   ASSERT_NE(sign->GetChoreographer(), nullptr);
   EXPECT_TRUE(sign->GetChoreographer()->IsBusy());
-  // A still sign tracks no trigger volumes; the swing door, carried by its recorded
-  // motion, does.
+  // A still sign tracks no trigger volumes, nor does the shut swing door (the player
+  // never stood at the start, whose trigger sets it moving).
   EXPECT_EQ(sign->GetProximityTracker(), nullptr);
   SmartObject::Instance* door = SmartObject::Manager::FindSobByName(ZQ::CRC32::CalcString("SwingDoor"));
   ASSERT_NE(door, nullptr);
-  EXPECT_NE(door->GetProximityTracker(), nullptr);
+  EXPECT_EQ(door->GetProximityTracker(), nullptr);
   // A FadeOut statement naming a list field of the spawner fades the skinned node.
   EXPECT_EQ(SmartObject::Action::ExecuteStatement(*sign, "FadeOut 0.5 @GeneratorGroup1"), 0);
   EXPECT_TRUE(sign->GetSkinnedRenderNode()->GetFader().WillFade());
   // A fade with events: the list's non-zero ids reach the target at once (the door's
-  // motion end leads it to rest).
-  const propertydata::FixedFlexPropList events{0, ZQ::CRC32::CalcString("MotionEnded")};
+  // Push sets it moving by its recorded motion, and so it tracks the volumes).
+  const propertydata::FixedFlexPropList events{0, ZQ::CRC32::CalcString("Push")};
   sign->FadeOut(0.5f, 0.0f, door, events);
   EXPECT_TRUE(sign->GetSkinnedRenderNode()->GetFader().WillFade());
   EXPECT_EQ(door->GetState(), door->GetDefinition()->GetState(1));
+  EXPECT_NE(door->GetProximityTracker(), nullptr);
   // The state's animation by name; a name the sign's graph lacks is refused.
   EXPECT_TRUE(sign->SetAnimationState("Swing", SmartObject::Instance::kAnimationBlendTime));
   EXPECT_FALSE(sign->SetAnimationState("NoSuchSwing", SmartObject::Instance::kAnimationBlendTime));

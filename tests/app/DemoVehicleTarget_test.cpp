@@ -2,13 +2,17 @@
 // its placed property and the disc's vehicle tuning, facing south in the north-west corner, and lists it among its
 // targets on the Allied side; the Axis rifleman made 20 units south of it, facing it,
 // chooses it as his enemy by its score, and the tank's crew, run by the tank's AI
-// update, chooses him; two runs choose alike, frame by frame.
+// update, chooses him; two runs choose alike, frame by frame. The crew, one member of
+// its own squad, weighs the vehicles' tactic every time its queue runs dry: drive legs
+// to its squad's post, and the hull machine gun beside them on the rifleman it sees.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "ai/CVehicleAI.h"
+#include "ai/CVehicleMachineGunFireAction.h"
+#include "ai/CVehicleMotionAction.h"
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
 #include "core/MathRandom.h"
@@ -36,6 +40,9 @@ CVehicle* Tank() {
 }
 
 struct Frame {
+  uint32_t firstAction = 0;         // the type of the crew's first queued action (0 none)
+  uint32_t linkedAction = 0;        // the type of the action linked beside it (0 none)
+  CVector3 moveTo{0.0f, 0.0f, 0.0f};  // a drive leg's destination
   bool riflemanFightsTank = false;  // the rifleman's enemy is the tank
   bool crewFightsRifleman = false;  // the crew's enemy is the rifleman
   float crewScore = 0.0f;           // the crew's score of its enemy when last seen
@@ -64,6 +71,16 @@ std::vector<Frame> PlayLevel(int frames) {
     const auto* crew = static_cast<const CVehicleAI*>(tank->GetAIObject());
     const TargetableObject* tankView = SceneNodeCast<TargetableObject>(tank);
     Frame seen;
+    if (crew != nullptr) {
+      auto& actions = const_cast<CVehicleAI*>(crew)->Actions();
+      if (const AIAction* first = actions.GetAction(0)) {
+        seen.firstAction = first->GetType();
+        if (first->GetType() == CVehicleMotionAction::kType) {
+          seen.moveTo = static_cast<const CVehicleMotionAction*>(first)->GetMoveTo();
+        }
+        if (const AIAction* linked = first->GetLinkedAction()) seen.linkedAction = linked->GetType();
+      }
+    }
     if (rifleman != nullptr && crew != nullptr) {
       seen.riflemanFightsTank = rifleman->GetAgent().Targeting().GetLastComputedTarget() == tankView;
       seen.crewFightsRifleman =
@@ -97,7 +114,7 @@ TEST(DemoVehicleTarget, TheLevelMakesTheAlliedTankAndListsItAsATarget) {
 }
 
 TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChooseAlike) {
-  constexpr int kFrames = 90;
+  constexpr int kFrames = 150;
   const std::vector<Frame> first = PlayLevel(kFrames);
   ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
   for (int frame = 0; frame < kRiflemanFrame; ++frame) {
@@ -114,6 +131,19 @@ TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChoose
     }
   }
   EXPECT_TRUE(riflemanFought) << "the rifleman never chose the tank";
+  // The crew drives legs toward its post, 10 south, from its squad's first update on,
+  // and turns its hull machine gun on the rifleman beside a leg once it has chosen him.
+  bool drove = false;
+  bool gunBeside = false;
+  for (const Frame& frame : first) {
+    if (frame.firstAction == CVehicleMotionAction::kType) {
+      drove = true;
+      EXPECT_EQ(frame.moveTo, CVector3(-130.0f, 30.0f, 0.0f));
+    }
+    gunBeside = gunBeside || frame.linkedAction == CVehicleMachineGunFireAction::kType;
+  }
+  EXPECT_TRUE(drove) << "the crew never drove a leg";
+  EXPECT_TRUE(gunBeside) << "the crew never fired its machine gun beside a leg";
   EXPECT_TRUE(crewFought) << "the crew never chose the rifleman";
   EXPECT_EQ(PlayLevel(kFrames), first);
 }

@@ -27,6 +27,7 @@
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
+#include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
@@ -173,7 +174,7 @@ TEST(DemoYardMission, TheDemosOwnWalkStaysShortOfTheCheckpoint) {
   kestrel::test::StartProgramOnDemoDisc();
   Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
-  remote.frame = 300;
+  remote.frame = kestrel::test::kDemoFirstLevelFrames;
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;

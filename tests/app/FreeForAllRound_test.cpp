@@ -78,9 +78,8 @@ Round PlayRound(int32_t scoreLimit, float clockTicks) {
   for (int port = 0; port < kPlayers; ++port) channelSources[port] = wpad::GetChannelSource(port);
   MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
-  // Every player for himself, as the match settings' team-game choice off makes it
-  // (the split-screen option starts a team game).
-  core.mpGameFlags = static_cast<uint8_t>(core.mpGameFlags & ~SCoreGameSettings::kTeamGame);
+  // The split-screen option starts a team game; the variation's deathmatch makes it
+  // every player for himself.
   run.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
   run.teamGame = g_GameSettings.IsMultiplayerTeamGame();
   if (clockTicks > 0.0f) g_mpTimeLimit = clockTicks;

@@ -101,7 +101,7 @@ TEST(LevelSequence, TheDemoLevelsTakeTurnsAndEachEndGivesBackAllItsLevelTook) {
   StartProgramOnDemoDisc();
   const kestrel::host::HostOptions saved = kestrel::host::GetHostOptions();
   kestrel::host::HostOptions options = saved;
-  options.levelFrames = 20;
+  options.levelFrames = {20};
   kestrel::host::SetHostOptions(options);
 
   const struct {

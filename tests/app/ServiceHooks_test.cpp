@@ -85,6 +85,7 @@ std::vector<Hook> GameHooks() {
       {"game.currentCampaignMission", Set(s.currentCampaignMission)},
       {"game.currentLevel", Set(s.currentLevel)},
       {"game.finishLevel", Set(s.finishLevel)},
+      {"game.startDelayedEndLevel", Set(s.startDelayedEndLevel)},
       {"game.requestLevelChange", Set(s.requestLevelChange)},
       {"game.levelIsShell", Set(s.levelIsShell)},
       {"game.levelInPlay", Set(s.levelInPlay)},

@@ -259,6 +259,45 @@ TEST_F(StaticObjects, AFullPoolGivesUpItsOldestDroppedItemThatIsNotKept) {
   items.Reset();
 }
 
+// Dropping an item into a container three quarters full or more fades the oldest item
+// that is neither kept nor already fading; below that nothing fades.
+TEST_F(StaticObjects, ANearlyFullContainerFadesItsOldestFadeableItem) {
+  struct Case {
+    int live;          // items lying when one more is dropped
+    int kept;          // how many of the oldest are kept
+    int alreadyFading; // how many of the oldest not kept are already fading
+    int fadedIndex;    // the item that starts to fade (-1: none)
+  };
+  const Case cases[] = {
+      {18, 0, 0, -1},  // 18 / 25 = 0.72
+      {19, 0, 0, 0},   // 19 / 25 = 0.76
+      {19, 2, 0, 2},
+      {19, 0, 1, 1},
+      {20, 20, 0, -1},  // every item kept
+  };
+  for (const Case& c : cases) {
+    LoadLevel(kTypes, CDumpObjectContainer::kCapacity + 2);
+    CDumpObjectContainer& items = CDumpObjectContainer::GetSingleton();
+    items.Reset();
+    const CMatrix at(true);
+    std::vector<CStaticObject*> lying;
+    for (int i = 0; i < c.live; ++i) {
+      lying.push_back(CreateDumpObject(at, Id("Crate"), i < c.kept, false, nullptr, 0, 0, false, nullptr, false, -1));
+      ASSERT_NE(lying.back(), nullptr);
+      ASSERT_FALSE(lying.back()->GetRenderNode()->GetFader().WillFade()) << "nothing fades while filling";
+    }
+    for (int i = c.kept; i < c.kept + c.alreadyFading; ++i) lying[i]->FadeOut(3.0f, 0.0f);
+    ASSERT_NE(CreateDumpObject(at, Id("Crate"), false, false, nullptr, 0, 0, false, nullptr, false, -1), nullptr);
+    for (int i = c.kept + c.alreadyFading; i < c.live; ++i) {
+      EXPECT_EQ(lying[i]->GetRenderNode()->GetFader().WillFade(), i == c.fadedIndex)
+          << c.live << " lying, item " << i;
+    }
+    EXPECT_EQ(items.GetCount(), c.live + 1) << "a fading item keeps its record until the fade ends";
+    items.Reset();
+    EndLevel();
+  }
+}
+
 // Types marked as thrown make debris: from "ThrownObjects", or from
 // "RecycledThrownObjects" when recyclable, with the type's numbers; the debris draws
 // through its render node, and with the fade flag fades out when its life is over.

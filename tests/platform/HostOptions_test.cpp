@@ -14,7 +14,8 @@ TEST(HostOptions, DefaultsAreTheConsoles) {
   ASSERT_TRUE(ParseHostOptions({}, &options, &error));
   EXPECT_FALSE(options.window);
   EXPECT_EQ(options.frames, -1);
-  EXPECT_EQ(options.levelFrames, -1);
+  EXPECT_TRUE(options.levelFrames.empty());
+  EXPECT_EQ(options.dumpEvery, 1);
   EXPECT_EQ(options.start, 0);
   EXPECT_EQ(options.tv, TvFormat::Ntsc);
   EXPECT_EQ(options.aspect, AspectRatio::Standard4x3);
@@ -64,7 +65,7 @@ TEST(HostOptions, EveryOptionIsRead) {
   ASSERT_TRUE(ParseHostOptions({"--disc", "d", "--frames", "300", "--window", "--tv", "pal",
                                 "--aspect", "16:9", "--sound", "surround", "--progressive",
                                 "--language", "3", "--save", "s", "--dump-frames", "f", "--gpu-threads", "3",
-                                "--level-frames", "120", "--start", "1", "--verbose"},
+                                "--level-frames", "120", "--start", "1", "--verbose", "--dump-every", "60"},
                                &options, &error))
       << error;
   EXPECT_EQ(options.disc, "d");
@@ -78,9 +79,23 @@ TEST(HostOptions, EveryOptionIsRead) {
   EXPECT_EQ(options.save, "s");
   EXPECT_EQ(options.dumpFrames, "f");
   EXPECT_EQ(GpuThreadCount(options), 3u);
-  EXPECT_EQ(options.levelFrames, 120);
+  EXPECT_EQ(options.levelFrames, std::vector<int64_t>{120});
+  EXPECT_EQ(options.dumpEvery, 60);
   EXPECT_EQ(options.start, 1);
   EXPECT_TRUE(options.verbose);
+}
+
+// Each level plays its own count of frames; the levels after the list play the last.
+TEST(HostOptions, EachLevelPlaysItsOwnCountOfFrames) {
+  HostOptions options;
+  std::string error;
+  EXPECT_EQ(LevelFrameLimit(options, 0), -1);
+  ASSERT_TRUE(ParseHostOptions({"--level-frames", "3600,300"}, &options, &error)) << error;
+  const struct {
+    uint64_t level;
+    int64_t frames;
+  } cases[] = {{0, 3600}, {1, 300}, {2, 300}, {UINT64_MAX, 300}};
+  for (const auto& c : cases) EXPECT_EQ(LevelFrameLimit(options, c.level), c.frames) << c.level;
 }
 
 TEST(HostOptions, BadInputIsRefusedWithAMessage) {
@@ -106,8 +121,12 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
       {{"--gpu-threads", "0"}, "bad value \"0\" for --gpu-threads (a count of threads, 1 to 64)"},
       {{"--gpu-threads", "65"}, "bad value \"65\" for --gpu-threads (a count of threads, 1 to 64)"},
       {{"--hd", "/nonexistent/hd"}, "bad value \"/nonexistent/hd\" for --hd (a folder that exists)"},
-      {{"--level-frames", "0"}, "bad value \"0\" for --level-frames (a count of frames, 1 or more)"},
-      {{"--level-frames", "x"}, "bad value \"x\" for --level-frames (a count of frames, 1 or more)"},
+      {{"--level-frames", "0"}, "bad value \"0\" for --level-frames (counts of frames, 1 or more each, split by commas)"},
+      {{"--level-frames", "x"}, "bad value \"x\" for --level-frames (counts of frames, 1 or more each, split by commas)"},
+      {{"--level-frames", "300,"}, "bad value \"300,\" for --level-frames (counts of frames, 1 or more each, split by commas)"},
+      {{"--level-frames", "300,0"}, "bad value \"300,0\" for --level-frames (counts of frames, 1 or more each, split by commas)"},
+      {{"--level-frames", ",300"}, "bad value \",300\" for --level-frames (counts of frames, 1 or more each, split by commas)"},
+      {{"--dump-every", "0"}, "bad value \"0\" for --dump-every (a count of frames, 1 or more)"},
       {{"--start", "16"}, "bad value \"16\" for --start (a player start, 0 to 15)"},
       {{"--start", "-1"}, "bad value \"-1\" for --start (a player start, 0 to 15)"},
       {{"--players", "0"}, "bad value \"0\" for --players (local players, 1 to 4)"},
@@ -161,8 +180,8 @@ TEST(HostOptions, TheUsageGivesEveryOptionALine) {
   const std::string usage = HostOptionsUsage();
   for (const char* option : {"--disc DIR", "--disc2 DIR", "--hd DIR", "--save DIR", "--window", "--fullscreen",
                              "--scale N", "--controller", "--keys FILE", "--mouse-sensitivity X", "--input FILE",
-                             "--record FILE", "--players N", "--frames N", "--level-frames N", "--start N",
-                             "--dump-frames DIR", "--resume FILE", "--language N", "--aspect 4:3|16:9",
+                             "--record FILE", "--players N", "--frames N", "--level-frames N[,N...]", "--start N",
+                             "--dump-frames DIR", "--dump-every N", "--resume FILE", "--language N", "--aspect 4:3|16:9",
                              "--progressive", "--sound mono|stereo|surround", "--tv ntsc|pal|eurgb60",
                              "--gpu-threads N", "--help-keys", "--help"}) {
     const size_t at = usage.find(std::string("\n  ") + option + " ");

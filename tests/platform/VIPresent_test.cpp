@@ -129,6 +129,41 @@ TEST(VIPresent, DumpedFrameIsTheFrameBufferConvertedToRgb) {
   std::filesystem::remove_all(folder);
 }
 
+// With every second frame asked for, the first and third presented pictures are
+// written under their own numbers and the second is not.
+TEST(VIPresent, DumpingEveryNthFrameKeepsTheFramesNumbers) {
+  VIInit();
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kestrel_vi_every_" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  GXRenderModeObj mode = GXNtsc480Prog;
+  mode.fbWidth = 16;
+  mode.efbHeight = mode.xfbHeight = 2;
+  uint8_t* xfb = FrameBufferMemory();
+  for (int pair = 0; pair < 16; ++pair) std::memcpy(xfb + pair * 4, "\xEB\x80\xEB\x80", 4);
+
+  VISetFrameDumpFolder(folder.c_str());
+  kestrel::vi::PresenterStart(folder.string(), false, 2);
+  VIConfigure(&mode);
+  VISetNextFrameBuffer(xfb);
+  for (const bool black : {false, true, false}) {
+    VISetBlack(black);
+    VIFlush();
+    WaitRetraces(1);
+  }
+  VIWaitForPresentedFrames();
+
+  Png first, third;
+  ASSERT_TRUE(ReadPng((folder / "frame_000000.png").string(), &first));
+  EXPECT_FALSE(std::filesystem::exists(folder / "frame_000001.png"));
+  ASSERT_TRUE(ReadPng((folder / "frame_000002.png").string(), &third));
+  EXPECT_EQ(first.rgb, std::vector<uint8_t>(16 * 2 * 3, 255));
+  EXPECT_EQ(third.rgb, first.rgb);
+
+  RestoreVideo();
+  std::filesystem::remove_all(folder);
+}
+
 // Lines of every width class the conversion handles (steps of eight pixels, with and
 // without pairs left over) with Y, Cb and Cr values near the matrix's limits and
 // random ones, against the matrix worked per pixel.

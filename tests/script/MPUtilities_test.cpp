@@ -86,4 +86,23 @@ TEST(MPUtilities, TheGroundBelowIsFoundWithinTheRaysReach) {
   }
 }
 
+TEST(MPUtilities, EachPlayersSplitLayoutFollowsThePlayerCountAndTheVerticalSplit) {
+  const struct {
+    int players;
+    bool vertical;
+    int layouts[4];
+  } cases[] = {
+      {1, false, {0}},           {1, true, {0}},
+      {2, false, {1, 2}},        {2, true, {3, 4}},
+      {3, false, {5, 6, 7}},     {3, true, {5, 6, 7}},
+      {4, false, {8, 9, 10, 11}},
+  };
+  for (const auto& c : cases) {
+    for (int index = 0; index < c.players; ++index) {
+      EXPECT_EQ(MPUtilities::SplitLayoutOfPlayer(index, c.players, c.vertical), c.layouts[index])
+          << c.players << " players, vertical " << c.vertical << ", player " << index;
+    }
+  }
+}
+
 }  // namespace

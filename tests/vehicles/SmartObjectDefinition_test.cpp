@@ -262,6 +262,38 @@ TEST_F(SmartObjectDefinitionTest, TheWritersTypeWithAMotionEndsInAStateWithoutIt
   EXPECT_EQ(rest->meshType, 1);
 }
 
+// With a starting event the writer's type stands still in its initial state until the
+// event leads it to the state that plays the motion, whose end leads to the rest state.
+TEST_F(SmartObjectDefinitionTest, TheWritersTypeWithAStartingEventStandsStillUntilTheEventSetsItMoving) {
+  kestrel::tools::SmartObjectSource source;
+  source.name = "Door";
+  source.mesh = "Slab";
+  source.motion = "Swing";
+  source.motionEvent = "Push";
+  kestrel::tools::LevelStreamDescription description;
+  description.resources = kestrel::tools::MakeSmartObjectResources(source);
+  Parse(description);
+  const SmartObject::Definition* door = m_handler->GetDefinition(LevelStreamId("Door"));
+  ASSERT_NE(door, nullptr);
+  ASSERT_EQ(door->GetNumberOfStates(), 3);
+  const SmartObject::State* shut = door->GetState(0);
+  const SmartObject::State* moving = door->GetState(1);
+  const SmartObject::State* rest = door->GetState(2);
+  EXPECT_EQ(door->initialState, shut);
+  EXPECT_EQ(shut->properties.motionId, 0u);
+  ASSERT_EQ(shut->transitions.size(), 1u);
+  EXPECT_EQ(shut->transitions[0]->eventId, ZQ::CRC32::CalcString("Push"));
+  EXPECT_EQ(shut->transitions[0]->targetState, moving);
+  EXPECT_EQ(moving->properties.motionId, LevelStreamId("Swing"));
+  EXPECT_EQ(moving->properties.motionEndMode, 0);
+  ASSERT_EQ(moving->transitions.size(), 1u);
+  EXPECT_EQ(moving->transitions[0]->eventId, moving->properties.endEvent);
+  EXPECT_EQ(moving->transitions[0]->targetState, rest);
+  EXPECT_EQ(rest->properties.motionId, 0u);
+  EXPECT_TRUE(rest->transitions.empty());
+  for (const SmartObject::State* state : {shut, moving, rest}) EXPECT_EQ(state->staticMeshId, shut->staticMeshId);
+}
+
 // The level writer's breakable type: each stage is a state entered from the one
 // before when the health falls to the stage's percentage; every state of a solid type
 // has a key-framed body in every collision group; a targetable type's initial state,

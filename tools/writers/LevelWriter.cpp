@@ -77,21 +77,46 @@ Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], qu
 
 // A static-mesh image of one opaque model. Meshes are built before the level's shapes
 // are published, so each carries the images it draws with.
+// With a drift, its texture drifts by the mesh's one material animation.
 bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfaces,
                      const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& image, std::string& error,
-                     const std::vector<StaticMeshAttachPoint>& attachPoints = {}) {
+                     const std::vector<StaticMeshAttachPoint>& attachPoints = {},
+                     const std::optional<StaticMeshMaterialAnim>& drift = std::nullopt) {
   StaticMeshSource mesh;
   mesh.attachPoints = attachPoints;
-  if (!BuildMeshModel(name, surfaces, shapes, mesh.models[0], error)) return false;
+  if (drift) mesh.materialAnims.push_back(*drift);
+  if (!BuildMeshModel(name, surfaces, shapes, mesh.models[0], error, drift.has_value())) return false;
   return WriteStaticMeshImage(mesh, image, error);
 }
 
 // A static-mesh image of a box from `low` to `high`, all six faces of one texture.
 bool BuildBoxMesh(const std::string& name, const std::string& texture, const Vec3& low, const Vec3& high,
                   const std::vector<ShapeEntry>& shapes, const std::vector<StaticMeshAttachPoint>& attachPoints,
-                  std::vector<uint8_t>& image, std::string& error) {
+                  const std::optional<StaticMeshMaterialAnim>& drift, std::vector<uint8_t>& image,
+                  std::string& error) {
   const std::vector<Surface> surfaces{{texture, BoxQuads(low, high)}};
-  return BuildStaticMesh(name, surfaces, shapes, image, error, attachPoints);
+  return BuildStaticMesh(name, surfaces, shapes, image, error, attachPoints, drift);
+}
+
+// A mesh line's drift=U,V,SPEED: its texture moves by (U, V) texture widths a loop,
+// SPEED keys a thirtieth of a second (the mesh's material animation, looping).
+bool ParseMeshDrift(const std::string& value, StaticMeshMaterialAnim& drift) {
+  std::istringstream list(value);
+  std::string item;
+  float numbers[3] = {};
+  for (float& number : numbers) {
+    if (!std::getline(list, item, ',') || !ParseFloat(item, number) || !std::isfinite(number)) return false;
+  }
+  if (std::getline(list, item, ',') || !(numbers[2] > 0.0f)) return false;
+  drift.modelIndex = 0;
+  drift.nameIndex = 0;
+  drift.animationNumber = kMeshDriftMaterialAnim;
+  drift.mode = MaterialAnim::kLoop;
+  drift.minSpeed = drift.maxSpeed = numbers[2];
+  drift.fixedSpeed = true;
+  drift.startAtZero = true;
+  drift.keys = {{0, 0, 1, 1, 0, 0, 0}, {numbers[0], numbers[1], 1, 1, 0, 0, 0}};
+  return true;
 }
 
 // A mesh line's attach=ID,X,Y,Z: an attach point at (X, Y, Z) of the mesh's frame, its
@@ -665,11 +690,17 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           !ReadFloat(in, high[0]) || !ReadFloat(in, high[1]) || !ReadFloat(in, high[2]))
         return fail("mesh needs NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1");
       std::vector<StaticMeshAttachPoint> attachPoints;
+      std::optional<StaticMeshMaterialAnim> drift;
       std::string pair;
       while (in >> pair) {
         StaticMeshAttachPoint point;
+        if (pair.rfind("drift=", 0) == 0) {
+          drift.emplace();
+          if (!ParseMeshDrift(pair.substr(6), *drift)) return fail("mesh " + pair + " needs drift=U,V,SPEED, SPEED above 0");
+          continue;
+        }
         if (pair.rfind("attach=", 0) != 0 || !ParseAttachPoint(pair.substr(7), point))
-          return fail("unknown mesh key " + pair + " (attach=ID,X,Y,Z)");
+          return fail("unknown mesh key " + pair + " (attach=ID,X,Y,Z or drift=U,V,SPEED)");
         attachPoints.push_back(point);
       }
       if (!(low[0] < high[0] && low[1] < high[1] && low[2] < high[2]))
@@ -678,7 +709,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         return fail("texture " + texture + " is not in the shapes");
       if (!declaredAssets.emplace(name, std::make_pair(AssetKind::kMesh, line)).second) return fail("a second asset " + name);
       std::vector<uint8_t> image;
-      if (!BuildBoxMesh(name, texture, low, high, shapes, attachPoints, image, error)) return fail(error);
+      if (!BuildBoxMesh(name, texture, low, high, shapes, attachPoints, drift, image, error)) return fail(error);
       assets.push_back(AssetResource(name, kStaticMeshAssetType, std::move(image)));
     } else if (word == "motion" || word == "skeleton" || word == "hitboxes") {
       std::string name, file;
@@ -804,6 +835,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.havok = true;
         } else if (pair.rfind("motion=", 0) == 0 && pair.size() > 7) {
           source.motion = pair.substr(7);
+        } else if (pair.rfind("motion-on=", 0) == 0 && pair.size() > 10) {
+          source.motionEvent = pair.substr(10);
         } else if (pair.rfind("end-mode=", 0) == 0 && SmartObjectEndMode(pair.substr(9)) >= 0) {
           source.endMode = SmartObjectEndMode(pair.substr(9));
         } else if (pair.rfind("hitpoints=", 0) == 0 && ParseNumber(pair.substr(10), number) && number > 0 &&
@@ -854,6 +887,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         }
       }
       if (source.endMode != 0 && source.motion.empty()) return fail("smartobject end-mode needs a motion");
+      if (!source.motionEvent.empty() && source.motion.empty()) return fail("smartobject motion-on= needs a motion");
       for (const SmartObjectSource::Stage& stage : source.stages) {
         if (stage.event.empty() && source.hitPoints == 0) return fail("smartobject stages need hitpoints");
       }

@@ -86,11 +86,13 @@
 //                              characters cast none
 //   occluder NAME, centre, radius, near, far, trigger, eye, farplane, nearonly
 //                              spherical card occluders, as in the occluder source
-//   mesh NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1 [attach=ID,X,Y,Z]...
+//   mesh NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1 [attach=ID,X,Y,Z]... [drift=U,V,SPEED]
 //                              a static-mesh asset NAME: a textured box from corner
 //                              (X0, Y0, Z0) to corner (X1, Y1, Z1) of its own frame,
 //                              with attach points (markers) at (X, Y, Z) of that
-//                              frame, ID a name or @ and a number
+//                              frame, ID a name or @ and a number; with drift=, its
+//                              texture drifts by (U, V) a loop, SPEED keys a thirtieth
+//                              of a second (its one material animation, looping)
 //   motion NAME FILE           a motion asset NAME: the block of a motion source
 //                              (kestrel-pack motion)
 //   skeleton NAME FILE         a skeleton asset NAME from a skeleton source

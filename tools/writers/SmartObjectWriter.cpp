@@ -185,14 +185,23 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
     }
     state.fields.push_back(LevelStreamWords(Field::State::kTeam, kLevelStreamIdKind, {kAxisTeamLabel}));
   }
-  if (!source.motion.empty()) {
-    state.fields.push_back(LevelStreamWords(Field::State::kMotion, kLevelStreamIdKind, {LevelStreamId(source.motion)}));
-    state.fields.push_back(LevelStreamWords(Field::State::kMotionEndMode, kLevelStreamIdKind,
-                                            {Field::kEndModeLabels[source.endMode]}));
-    state.fields.push_back(
+  const std::string movingName = source.name + "_Moving";
+  const bool movesOnEvent = !source.motion.empty() && !source.motionEvent.empty();
+  // The state that plays the motion; its end leads to the resting state.
+  const auto addMotion = [&](LevelStreamResource& moving) {
+    moving.fields.push_back(LevelStreamWords(Field::State::kMotion, kLevelStreamIdKind, {LevelStreamId(source.motion)}));
+    moving.fields.push_back(LevelStreamWords(Field::State::kMotionEndMode, kLevelStreamIdKind,
+                                             {Field::kEndModeLabels[source.endMode]}));
+    moving.fields.push_back(
         LevelStreamWords(Field::State::kEndEvent, kLevelStreamIdKind, {LevelStreamId(kMotionEndedEvent)}));
-    state.fields.push_back(
+    moving.fields.push_back(
         LevelStreamWords(Field::State::kTransition, kLevelStreamIdKind, {LevelStreamId(restedName)}));
+  };
+  if (movesOnEvent) {
+    state.fields.push_back(
+        LevelStreamWords(Field::State::kTransition, kLevelStreamIdKind, {LevelStreamId(movingName + "_T")}));
+  } else if (!source.motion.empty()) {
+    addMotion(state);
   }
   AddLevels(source, state, records);
   // Each stage's state follows the one before it.
@@ -210,6 +219,17 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
   records.push_back(std::move(state));
   for (LevelStreamResource& record : stageRecords) records.push_back(std::move(record));
   for (LevelStreamResource& record : stageStates) records.push_back(std::move(record));
+  if (movesOnEvent) {
+    LevelStreamResource moving = MeshState(movingName, source);
+    addMotion(moving);
+    records.push_back(std::move(moving));
+    LevelStreamResource start;
+    start.id = LevelStreamId(movingName + "_T");
+    start.type = LevelStreamId("SOBStateTransitionType");
+    start.fields.push_back(LevelStreamWords(Field::Transition::kTarget, kLevelStreamIdKind, {LevelStreamId(movingName)}));
+    start.fields.push_back(LevelStreamText(Field::Transition::kEvent, source.motionEvent));
+    records.push_back(std::move(start));
+  }
   if (!source.motion.empty()) {
     records.push_back(MeshState(restName, source));
     LevelStreamResource rested;
@@ -228,6 +248,10 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
   definition.fields.push_back(LevelStreamText(Field::Definition::kName, source.name));
   definition.fields.push_back(
       LevelStreamWords(Field::Definition::kState, kLevelStreamIdKind, {LevelStreamId(stateName)}));
+  if (movesOnEvent) {
+    definition.fields.push_back(
+        LevelStreamWords(Field::Definition::kState, kLevelStreamIdKind, {LevelStreamId(movingName)}));
+  }
   if (!source.motion.empty()) {
     definition.fields.push_back(
         LevelStreamWords(Field::Definition::kState, kLevelStreamIdKind, {LevelStreamId(restName)}));

@@ -5,7 +5,10 @@
 // named NAME, with its fade distance (field ids in vehicles/SmartObjectFields.h). A
 // type with a recorded motion plays it in NAME_State with its end mode; the motion's
 // end (event "MotionEnded") leads to a second state NAME_Rest that draws the same mesh
-// still, through a "SOBStateTransitionType" record NAME_Rested. The other records come
+// still, through a "SOBStateTransitionType" record NAME_Rested. With a starting event
+// the initial state stands still instead, and that event leads it (transition
+// NAME_Moving_T) to a state NAME_Moving that plays the motion, then rests as above.
+// The other records come
 // before the definition: the program resolves a definition's states when its last
 // definition record is read.
 //
@@ -42,6 +45,7 @@ struct SmartObjectSource {
   bool havok = false;   // the state's body is physics-driven
   std::string motion;   // the recorded motion's asset; empty: none
   int endMode = 0;      // 0 once, 1 loop, 2 ping-pong
+  std::string motionEvent;  // the event that starts the motion; empty: it plays from the start
   int hitPoints = 0;
   bool solid = false;
   // The custom collision definition ("CustomCollisionType") the states' bodies take;

@@ -235,12 +235,14 @@ bool BuildRoomModel(const std::string& name, const std::vector<Surface>& surface
 }
 
 bool BuildMeshModel(const std::string& name, const std::vector<Surface>& surfaces, const std::vector<ShapeEntry>& shapes,
-                    std::vector<uint8_t>& file, std::string& error) {
-  constexpr char kMethod[] = "Qor3_Msh_Texture1";
+                    std::vector<uint8_t>& file, std::string& error, bool driftMatrix) {
+  const char* const kMethod = driftMatrix ? "Qor3_Msh_Texture1AnimUV" : "Qor3_Msh_Texture1";
+  const char* const matrix = driftMatrix ? "driftMatrix" : "texMatrix";
   std::ostringstream out;
   out << "section .data\nextern - " << kMethod << "\nextern - ZQGL::ViewPort::gpModelViewMatrix\n"
       << "extern - ZQGL::ViewPort::gpModelMatrix\nextern ZQGL::GeoPrimState " << kBoxModelStateSymbol << "\n";
   ModelLine(out, name, surfaces);
+  if (driftMatrix) out << " variables=variables varcount=1 names=names namecount=1";
   out << "\nalign 4\nsymbol - primitives\nprimtable";
   for (size_t i = 0; i < surfaces.size(); ++i) out << " prim" << i;
   out << "\n";
@@ -252,7 +254,7 @@ bool BuildMeshModel(const std::string& name, const std::vector<Surface>& surface
         << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelMatrix 1:irradiance 1:colourScale "
         << count << ":" << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "uvs "
         << count << ":" << p << "normals 1:" << kBoxModelStateSymbol << " 1:" << labels.at(surfaces[i].texture)
-        << " 1:" << p << "offset 1:renderFlags 1:fixedAlpha 0:- 1:fogParams 1:computationIndex 1:texMatrix\n";
+        << " 1:" << p << "offset 1:renderFlags 1:fixedAlpha 0:- 1:fogParams 1:computationIndex 1:" << matrix << "\n";
   }
   out << ModelTextureTable(Textures(labels), shapes);
   // The records every primitive shares: the constant term of the irradiance block.
@@ -260,6 +262,14 @@ bool BuildMeshModel(const std::string& name, const std::vector<Surface>& surface
   out << "symbol - fixedAlpha\nword 0 0 0 0\nsymbol - fogParams\nfloat 0 0 0 0\n";
   out << "symbol - computationIndex\nhalf 4 0\n";
   out << "symbol - texMatrix\nfloat 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
+  if (driftMatrix) {
+    // The matrix the mesh's material animation drives, by the name it looks up.
+    out << "symbol - driftMatrix\nfloat 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
+    out << "symbol - variables\nvariable driftMatrixName 1 driftMatrix\n";
+    out << "string driftMatrixName QORMatrix::" << kMeshDriftGeometry << "::MatAnim" << kMeshDriftMaterialAnim << "\n";
+    out << "align 4\nsymbol - names\npointers driftName\nstring driftName " << kMeshDriftGeometry << "\n";
+    out << "align 4\n";
+  }
   out << "symbol - irradiance\nfloat 0.8 0.8 0.8 0\nfill 144 0\n";
   out << "symbol - colourScale\nfloat 1 1 1 1\n";
   if (!SurfaceArrays(out, name, surfaces, kMeshScale, 255, error)) return false;

@@ -58,9 +58,14 @@ constexpr char kRoomFloorGeometry[] = "floor";
 bool BuildRoomModel(const std::string& name, const std::vector<Surface>& surfaces, const RoomLook& look,
                     std::vector<uint8_t>& file, std::string& error);
 // The model file of a static mesh, drawn by the mesh method; the images of `shapes`
-// its textures use go into the file as its own "SHAPE" symbols.
+// its textures use go into the file as its own "SHAPE" symbols. With `driftMatrix`,
+// its surfaces are drawn by the method that loads their texture matrix on every draw,
+// one matrix named as the mesh's material animation kMeshDriftMaterialAnim of geometry
+// kMeshDriftGeometry looks it up.
 bool BuildMeshModel(const std::string& name, const std::vector<Surface>& surfaces, const std::vector<ShapeEntry>& shapes,
-                    std::vector<uint8_t>& file, std::string& error);
+                    std::vector<uint8_t>& file, std::string& error, bool driftMatrix = false);
+constexpr const char* kMeshDriftGeometry = "Mesh";
+constexpr int kMeshDriftMaterialAnim = 1;
 
 // The names of the two variables of surface `index` of a room's model.
 std::string RoomLightVariable(int index);

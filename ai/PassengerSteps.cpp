@@ -1,0 +1,61 @@
+#include "ai/PassengerSteps.h"
+
+#include <memory>
+
+#include "ai/AIActionList.h"
+#include "ai/CStationaryAction.h"
+#include "ai/IRigCollection.h"
+#include "ai/IRigInstance.h"
+#include "ai/SoldierAI.h"
+#include "objects/CSoldierObject.h"
+#include "scene/CScene.h"
+#include "scene/SceneNode.h"
+
+namespace AI::Creative::PassengerSteps {
+
+using RuntimeRig::IRigCollection;
+using RuntimeRig::IRigInstance;
+
+const IRigCollection* RigsHeRides(SoldierAI* soldier) {
+  const SceneNode* body = soldier != nullptr ? soldier->GetGameObject() : nullptr;
+  const SceneNode* parent = body != nullptr ? body->GetParent() : nullptr;
+  if (parent == nullptr || parent == &CScene::g_scene.GetRoot()) return nullptr;
+  return parent->GetRigCollection();
+}
+
+IRigInstance* FirstRigOfType(const IRigCollection* rigs, uint32_t type, bool freeOnly) {
+  if (rigs == nullptr) return nullptr;
+  for (IRigInstance* rig = rigs->GetFirstRig(); rig != nullptr; rig = rigs->GetNextRig(rig)) {
+    if (rig->GetType() == type && (!freeOnly || rig->GetLockedBy() == nullptr)) return rig;
+  }
+  return nullptr;
+}
+
+void HideWeapon(SoldierAI* soldier, bool hide) {
+  SceneNode* node = soldier->GetGameObject();
+  if (CSoldierObject* body = node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr) body->HideWeapon(hide);
+}
+
+void WriteRequest(SoldierAI* soldier, uint32_t tactic, uint32_t state) {
+  soldier->SetRequestWord(0, tactic);
+  soldier->SetRequestWord(1, state);
+  soldier->SetRequestByte(0);
+}
+
+bool QueueStep(SoldierAI* soldier, IRigInstance* rig, uint32_t step, uint32_t package) {
+  if (rig == nullptr) return false;
+  auto action = std::make_unique<CStationaryAction>();
+  if (action == nullptr) return false;
+  action->SetAction(soldier, rig, step, package);
+  return soldier->Actions().AddAction(std::move(action));
+}
+
+IRigInstance* RigWhereHeStands(SoldierAI* soldier, uint32_t step) {
+  SceneNode* body = soldier->GetGameObject();
+  IRigInstance* rig =
+      body != nullptr ? soldier->GetRigController().GetFixedFireRigAtDestination(body->GetTMLocalToWorld()) : nullptr;
+  if (rig != nullptr && step != 0) QueueStep(soldier, rig, step, rig->GetAnimPackage(0));
+  return rig;
+}
+
+}  // namespace AI::Creative::PassengerSteps

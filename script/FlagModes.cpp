@@ -1,0 +1,5 @@
+#include "script/FlagModes.h"
+
+#include "script/ObjectiveCTF.h"
+
+void InitFlagModeClasses() { ObjectiveCTF::InitClass(); }

@@ -1,0 +1,182 @@
+#include "script/GagScreenActions.h"
+
+#include "effects/CFader.h"
+#include "effects/CPostFilterManager.h"
+#include "effects/MotionBlur.h"
+#include "game/Services.h"
+#include "input/CInputManager.h"
+#include "render/CCamera.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
+#include "core/Print.h"
+#include "script/CameraShaker.h"
+#include "script/GagActionFields.h"
+#include "script/LocalPlayer.h"
+#include "script/ScriptSteps.h"
+#include "script/SlowMotion.h"
+#include "scriptobjects/TriggerObject.h"
+
+namespace {
+
+using namespace GagActionField;
+
+// The view whose bloom and fades the sequences drive.
+constexpr int kFirstView = 0;
+
+uint8_t ByteOf(const FlexProp& property, uint32_t field) {
+  return static_cast<uint8_t>(property.GetInt(field));
+}
+
+CColor ColorOf(const FlexProp& property, uint8_t alpha) {
+  return CColor{ByteOf(property, kRed), ByteOf(property, kGreen), ByteOf(property, kBlue), alpha};
+}
+
+float FramesOf(const FlexProp& property, uint32_t field) { return GagSecondsToFrames(property.GetFloat(field)); }
+
+}  // namespace
+
+// ---- Screen ---------------------------------------------------------------------------------
+
+CScriptedGagAction* ActionScreenFlash::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  return new ActionScreenFlash(ColorOf(property, kFlashAlpha), FramesOf(property, kRampIn),
+                               FramesOf(property, kRampOut));
+}
+
+void ActionScreenFlash::StartGagAction(IGagActor&, bool&) {
+  CFader::Flash(m_color, m_rampIn, m_rampOut, true, kFirstView, 0);
+}
+
+CScriptedGagAction* ActionFade::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  const int32_t kind = property.GetInt(kKind);
+  if (kind != kFadeIn && kind != kFadeOut) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "ActionFade '%s': Type %d is neither a fade in (1) nor a fade out (0)\n",
+                 record.GetName(), kind);
+    return nullptr;
+  }
+  return new ActionFade(ColorOf(property, ByteOf(property, kAlpha)), kind, FramesOf(property, kDuration));
+}
+
+void ActionFade::StartGagAction(IGagActor&, bool&) {
+  if (m_kind == kFadeIn) {
+    CFader::FadeIn(m_color, m_frames, true, kFirstView, 0);
+  } else if (m_kind == kFadeOut) {
+    CFader::FadeOut(m_color, m_frames, true, kFirstView, 0);
+  }
+}
+
+// ---- HUD ------------------------------------------------------------------------------------
+
+CScriptedGagAction* ActionSetHudDrawEnable::Create(TriggerObject& record) {
+  return new ActionSetHudDrawEnable(record.GetProperty().GetBool(kHudEnable));
+}
+
+void ActionSetHudDrawEnable::StartGagAction(IGagActor&, bool&) {
+  const kestrel::game::Services& services = kestrel::game::g_services;
+  if (services.hudSetDrawEnabled != nullptr) services.hudSetDrawEnabled(m_enable);
+}
+
+// ---- Post-processing and slow motion -------------------------------------------------------
+
+CScriptedGagAction* ActionPushBloom::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  return new ActionPushBloom(property.GetInt(kBloomStrength), ColorOf(property, ByteOf(property, kAlpha)),
+                             property.GetInt(kBloomLevel), property.GetInt(kBloomTransition));
+}
+
+void ActionPushBloom::StartGagAction(IGagActor&, bool&) {
+  if (CBloomFilter* bloom = CBloomFilter::GetSingleton()) {
+    bloom->Set(kFirstView, m_strength, m_color, m_level, m_transition, true);
+  }
+}
+
+CScriptedGagAction* ActionPopBloom::Create(TriggerObject& record) {
+  return new ActionPopBloom(record.GetProperty().GetInt(kBloomTransition));
+}
+
+void ActionPopBloom::StartGagAction(IGagActor&, bool&) {
+  if (CBloomFilter* bloom = CBloomFilter::GetSingleton()) bloom->Pop(kFirstView, m_transition);
+}
+
+CScriptedGagAction* ActionMotionBlur::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  return new ActionMotionBlur(property.GetFloat(kMagnitude), FramesOf(property, kRampIn), FramesOf(property, kHold),
+                              FramesOf(property, kRampOut));
+}
+
+// The blur takes its ramp-out before its hold.
+void ActionMotionBlur::StartGagAction(IGagActor&, bool&) { MotionBlur::SetFrameBlur(m_magnitude, m_rampIn, m_rampOut, m_hold); }
+
+CScriptedGagAction* ActionSlowQOR::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  return new ActionSlowQOR(property.GetFloat(kTimeScale), FramesOf(property, kRampIn), FramesOf(property, kHold),
+                           FramesOf(property, kRampOut));
+}
+
+void ActionSlowQOR::StartGagAction(IGagActor&, bool&) { SlowQOR_Start(m_rampIn, m_hold, m_rampOut, m_scale, nullptr); }
+
+// ---- Camera and controller ------------------------------------------------------------------
+
+CScriptedGagAction* ActionCameraShake::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  return new ActionCameraShake(property.GetFloat(kShakeRate), property.GetFloat(kMagnitude),
+                               property.GetFloat(kDuration));
+}
+
+void ActionCameraShake::StartGagAction(IGagActor&, bool&) {
+  CCamera* camera = CScene::g_scene.GetCamera(0);
+  if (camera == nullptr) return;
+  CCameraShaker::CameraShakeInitalizer shake;
+  shake.magnitude = m_magnitude;
+  shake.cycles = m_rate * m_seconds;
+  shake.duration = GagSecondsToFrames(m_seconds);
+  camera->StartCameraShake(shake, nullptr);
+}
+
+CScriptedGagAction* ActionControllerRumble::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  const int32_t kind = property.GetInt(kKind);
+  if (kind < 0 || kind > CameraShaker::kHighestRumbleEffect) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "ActionControllerRumble '%s': Type %d is no rumble effect (0 to %d)\n",
+                 record.GetName(), kind, CameraShaker::kHighestRumbleEffect);
+    return nullptr;
+  }
+  return new ActionControllerRumble(property.GetFloat(kMagnitude), property.GetFloat(kDuration), kind);
+}
+
+void ActionControllerRumble::StartGagAction(IGagActor&, bool&) {
+  const IAvatarContext* player = SceneLocalPlayer();
+  if (player == nullptr) return;
+  g_inputMgr.SetFeedback(static_cast<uint8_t>(player->GetPlayerIndex()), static_cast<uint8_t>(m_kind), 0, m_magnitude,
+                         m_duration);
+}
+
+void ActionStaticCamera::StartGagAction(IGagActor&, bool&) {
+  IAvatarContext* player = SceneLocalPlayer();
+  if (player == nullptr || player->GetHealth() <= 0.0f) return;
+  if (m_camera != 0) {
+    MotionBlur::StopFrameBlur();
+    player->SetStaticCameraInUse(true, m_camera);
+  } else {
+    player->SetStaticCameraInUse(false, -1);
+  }
+}
+
+CScriptedGagAction* ActionStaticCamera::Create(TriggerObject& record) {
+  return new ActionStaticCamera(record.GetProperty().GetInt(kStaticCamera));
+}
+
+// ---- Pause menu -----------------------------------------------------------------------------
+
+CScriptedGagAction* ActionEnablePauseMenu::Create(TriggerObject&) { return new ActionEnablePauseMenu; }
+
+void ActionEnablePauseMenu::StartGagAction(IGagActor&, bool&) {
+  if (auto enable = kestrel::script::g_steps.setPauseGameEnabled) enable(true);
+}
+
+CScriptedGagAction* ActionDisablePauseMenu::Create(TriggerObject&) { return new ActionDisablePauseMenu; }
+
+void ActionDisablePauseMenu::StartGagAction(IGagActor&, bool&) {
+  if (auto enable = kestrel::script::g_steps.setPauseGameEnabled) enable(false);
+}

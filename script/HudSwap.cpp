@@ -1,0 +1,53 @@
+#include "script/HudSwap.h"
+
+#include "core/CRC32.h"
+#include "game/EventReceivers.h"
+#include "script/ScriptSteps.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/ScriptMessages.h"
+
+const LeanStateMachine::Transition HudSwap::s_inActiveTransitions[] = {
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, &Action_Activate},
+    {},
+};
+const LeanStateMachine::Transition HudSwap::s_activeTransitions[] = {
+    {ScriptMessage::kDeactivate, nullptr, &s_state_InActive, nullptr},
+    {},
+};
+const LeanStateMachine::State HudSwap::s_state_InActive{"InActive", nullptr, nullptr, s_inActiveTransitions};
+const LeanStateMachine::State HudSwap::s_state_Active{"Active", nullptr, nullptr, s_activeTransitions};
+
+void HudSwap::InitClass() { static BSObjectClassInfo s_info(kClassId, &HudSwapLifeManager, BSObject::kScriptObject); }
+
+bool HudSwap::HudSwapLifeManager(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
+  if (object == nullptr) return true;
+  if (message == BSOBJECT_CALLBACK_CREATE) {
+    if (HudSwap* swap = new HudSwap(object)) object->AddStateMachine(swap);
+  } else if (message == BSOBJECT_CALLBACK_DESTROY) {
+    if (HudSwap* swap = Of(object)) {
+      object->RemoveStateMachine(swap);
+      delete swap;
+    }
+  }
+  return true;
+}
+
+HudSwap* HudSwap::Of(BSObject* object) { return LSMContextBase::Of<HudSwap>(object, kClassId); }
+
+HudSwap::HudSwap(BSObject* object) : LSMContextBase(object) {
+  SetState(&s_state_InActive);
+  EventReceivers::Add(*this);
+}
+
+HudSwap::~HudSwap() { EventReceivers::Remove(*this); }
+
+// Shown first, then hidden: a swap naming one object twice leaves it hidden.
+void HudSwap::Action_Activate(IContext& context, const IEvent&, const Transition&) {
+  const HudSwap& self = static_cast<HudSwap&>(context);
+  auto setVisible = kestrel::script::g_steps.setHudObjectVisible;
+  if (setVisible == nullptr) return;
+  const char* show = self.GetProperty().GetString(kShowField);
+  const char* hide = self.GetProperty().GetString(kHideField);
+  setVisible(ZQ::CRC32::CalcString(show != nullptr ? show : ""), true);
+  setVisible(ZQ::CRC32::CalcString(hide != nullptr ? hide : ""), false);
+}

@@ -1,0 +1,173 @@
+// A round of the demo level's team deathmatch (map variation 2) in a four-player split
+// screen, played on the clock without a score limit and decided by the tie-break:
+// player 0 of the Allies kills player 1 of the Axis (a point and a kill for the Allies),
+// then his own team mate, player 2 (a point taken back, no kill). The clock runs out
+// with the sides level at 0:0; the Allies' one kill against none gives them the round,
+// and five seconds later it is recorded completed with the Allies as winners. Played
+// twice alike.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "game/flow/MultiplayerClock.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/SimulatedInput.h"
+#include "platform/host/HostOptions.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
+#include "script/MultiPlayerLevelEnder.h"
+#include "script/MultiPlayerNarrator.h"
+#include "tests/app/FramedInputFile.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+
+namespace tie_break_round {
+
+namespace wpad = kestrel::wpad;
+
+constexpr int kPlayers = 4;
+constexpr int kFrames = 480;
+constexpr uint8_t kTeamDeathmatchVariation = 2;
+// The clock's ticks: it runs out once both kills are scored (two ticks a frame).
+constexpr float kClockTicks = 600.0f;
+
+struct RoundFrame {
+  bool roundEnded = false;
+  bool levelCompleted = false;
+  bool tieBreak = false;  // the clock ran out with the sides level
+  int32_t teamPoints[2] = {};
+  int32_t kills[kPlayers] = {};
+  int32_t deaths[kPlayers] = {};
+  bool operator==(const RoundFrame&) const = default;
+};
+
+struct Round {
+  std::vector<RoundFrame> frames;
+  int winningTeamField = 0;
+  int enderTeam = 0;
+  std::string result;
+  std::vector<uint32_t> announced;
+};
+
+Round PlayRound() {
+  Round run;
+  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
+  kestrel::host::HostOptions options = before;
+  options.players = kPlayers;
+  kestrel::host::SetHostOptions(options);
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  const SCoreGameSettings saved = core;
+  core.checkpoint.checkpointFlags =
+      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | kTeamDeathmatchVariation << 4);
+  core.mpFragLimit = 0;
+  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
+
+  // Players 0 and 2 are the Allies, 1 and 3 the Axis (the split-screen option's sides).
+  kestrel::test::FramedInputFile remotes[kPlayers] = {
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/tie_player0_input.txt"),
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt"),
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/tie_player2_input.txt"),
+      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt")};
+  wpad::InputSource* channelSources[kPlayers] = {};
+  for (int port = 0; port < kPlayers; ++port) channelSources[port] = wpad::GetChannelSource(port);
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  MultiPlayerNarrator::ClearAnnounced();
+  Gameloop_BeginLevel();
+  g_mpTimeLimit = kClockTicks;
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    for (auto& remote : remotes) ++remote.frame;
+    RoundFrame seen{MultiPlayerLevelEnder::IsAddedToSceneGraph(), g_GameSettings.IsLevelCompleted(),
+                    g_GameSettings.IsMPRoundDrawn(), {core.mpTeamRoundPoints[0], core.mpTeamRoundPoints[1]}};
+    for (int i = 0; i < kPlayers; ++i) {
+      seen.kills[i] = core.mpRoundStats[i].kills;
+      seen.deaths[i] = core.mpRoundStats[i].deaths;
+    }
+    run.frames.push_back(seen);
+  }
+  run.winningTeamField = core.GetWinningTeam();
+  if (const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance()) {
+    run.enderTeam = ender->GetWinningTeam();
+    run.result = ender->GetResultText();
+  }
+  run.announced = MultiPlayerNarrator::GetAnnouncedAliases();
+
+  Game::s_Game.gameFlow.inPlay = 0;
+  g_mpTimeLimit = 0.0f;
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
+  g_GameSettings.SetLevelCompleted(false);
+  g_GameSettings.SetMPRoundDrawn(false);
+  kestrel::test::EndLevelByChangeRequest();
+  MultiPlayerLevelEnder::InitClass();
+  MultiPlayerNarrator::ClearAnnounced();
+  g_GameSettings.SetMPLevelObjectiveType(savedType);
+  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
+  kestrel::host::SetHostOptions(before);
+  return run;
+}
+
+int FirstFrame(const Round& run, bool (*seen)(const RoundFrame&)) {
+  for (size_t frame = 0; frame < run.frames.size(); ++frame) {
+    if (seen(run.frames[frame])) return static_cast<int>(frame);
+  }
+  return -1;
+}
+
+TEST(TieBreakRound, FourPlayersLevelOnScoreTheAlliesKillDecidesTheRoundTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const Round first = PlayRound();
+  ASSERT_EQ(first.frames.size(), static_cast<size_t>(kFrames));
+
+  // Player 0's kill of player 1 scores for the Allies; his kill of his team mate takes
+  // the point back and counts no kill.
+  const int enemyKilled = FirstFrame(first, [](const RoundFrame& f) { return f.deaths[1] == 1; });
+  const int mateKilled = FirstFrame(first, [](const RoundFrame& f) { return f.deaths[2] == 1; });
+  ASSERT_GT(enemyKilled, 30);
+  ASSERT_GT(mateKilled, enemyKilled);
+  EXPECT_EQ(first.frames[enemyKilled].teamPoints[0], 1);
+  EXPECT_EQ(first.frames[enemyKilled].kills[0], 1);
+  EXPECT_EQ(first.frames[mateKilled].teamPoints[0], 0);
+  EXPECT_EQ(first.frames[mateKilled].kills[0], 1);
+
+  // The clock runs out with the sides level: the round ends, and the tie-break finds
+  // the Allies ahead on kills (one against none).
+  const int ended = FirstFrame(first, [](const RoundFrame& f) { return f.roundEnded; });
+  ASSERT_GT(ended, mateKilled);
+  const RoundFrame& atEnd = first.frames[ended];
+  EXPECT_EQ(atEnd.teamPoints[0], atEnd.teamPoints[1]);
+  EXPECT_EQ(atEnd.kills[0] + atEnd.kills[2], 1);
+  EXPECT_EQ(atEnd.kills[1] + atEnd.kills[3], 0);
+  EXPECT_FALSE(atEnd.tieBreak) << "the tie-break decided the round";
+  EXPECT_EQ(first.enderTeam, 1);
+  ASSERT_FALSE(first.announced.empty());
+  EXPECT_EQ(first.announced.back(), 0x074A79C8u);  // "the Allies win", after the scores and the clock
+  EXPECT_GT(FirstFrame(first, [](const RoundFrame& f) { return f.levelCompleted; }), ended);
+  EXPECT_EQ(first.winningTeamField, 1);
+
+  const Round second = PlayRound();
+  ASSERT_EQ(second.frames.size(), first.frames.size());
+  for (size_t frame = 0; frame < first.frames.size(); ++frame) {
+    EXPECT_TRUE(second.frames[frame] == first.frames[frame]) << frame;
+  }
+  EXPECT_EQ(second.winningTeamField, first.winningTeamField);
+  EXPECT_EQ(second.result, first.result);
+  EXPECT_EQ(second.announced, first.announced);
+}
+
+}  // namespace tie_break_round
