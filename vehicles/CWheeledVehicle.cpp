@@ -131,7 +131,8 @@ void CWheeledVehicle::DoVehicleInput(IAvatarContext*, float steer, float accel, 
                                              m_behaviour.speedLimitBand, m_behaviour.maxSpeedBrake);
     m_input.handbrake = handbrake;
   } else {
-    m_input.steering = 0.0f;
+    m_input.steering = CrewInput().steering;
+    m_input.acceleration = CrewInput().throttle;
     m_input.handbrake = IsDestroyed();
   }
   Physics::Vehicle::SetDriverInput(m_vehicle, m_input);

@@ -5,8 +5,8 @@
 //
 // Each frame the driver's controls are preset to a light hold (the brake a tenth
 // down, or the accelerator while backing up), then the driver input overwrites them:
-// the player's controls while a player drives, else no steering, the hold and the
-// handbrake while destroyed. A speed limiter fades the accelerator out over the band
+// the player's controls while a player drives, else the crew's steering and throttle
+// (vehicles/VehicleCrewInput.h) and the handbrake while destroyed. A speed limiter fades the accelerator out over the band
 // below the maximum speed and brakes above it. The wheels leave tyre tracks on the
 // ground they roll over and pose the skeleton's wheel joints from the kit's wheels. A
 // wreck vanishes once its remove delay has passed while it lies behind the first
@@ -76,16 +76,16 @@ class CWheeledVehicle : public CVehicle {
   float GetRpm() const override;
   // The speed of the body (metres a second).
   float GetSpeed() const;
-  float GetSteerValue(float x) const { return -x * m_behaviour.aiSteerScale; }
-  float GetAcceleration(float x, bool reverse) const {
-    (void)x;
-    return reverse ? m_behaviour.aiReverseAcceleration : m_behaviour.aiAcceleration;
+  // What the crew reads of the vehicle: the tuning's steering scale and drives.
+  float GetSteerValue(float headingError) const override { return -headingError * m_behaviour.aiSteerScale; }
+  float GetAcceleration(float, bool alternateSpeed) const override {
+    return alternateSpeed ? m_behaviour.aiReverseAcceleration : m_behaviour.aiAcceleration;
   }
-  float GetTurretCoef() const { return m_behaviour.turretCoef; }
-  float GetCoaxCoef() const { return m_behaviour.coaxCoef; }
-  float GetTurningRadius() const { return kTurningRadius; }
-  float GetCoaxAzimuth() const { return m_coaxAzimuth; }
-  float GetCoaxElevation() const { return m_coaxElevation; }
+  float GetTurretCoef() const override { return m_behaviour.turretCoef; }
+  float GetCoaxCoef() const override { return m_behaviour.coaxCoef; }
+  float GetTurningRadius() const override { return kTurningRadius; }
+  float GetCoaxAzimuth() const override { return m_coaxAzimuth; }
+  float GetCoaxElevation() const override { return m_coaxElevation; }
 
   const SWheeledVehicleBehaviour& GetBehaviour() const { return m_behaviour; }
   // The hardpoints the raycast vehicle was built with (chassis space).

@@ -1,6 +1,7 @@
 // The wheeled vehicle: the speed limiter, the tyre tracks' steps, the raycast
-// vehicle's setup from a behaviour, and a jeep on flat ground that holds still with
-// nobody at the wheel, drives at its engine's figure and keeps below its speed limit.
+// vehicle's setup from a behaviour, and a jeep on flat ground that takes its crew's
+// controls with no player at the wheel, drives at its engine's figure and keeps below
+// its speed limit.
 
 #include <gtest/gtest.h>
 
@@ -232,15 +233,22 @@ class WheeledVehicleDrive : public ::testing::Test {
   std::unique_ptr<CWheeledVehicle> jeep_;
 };
 
-TEST_F(WheeledVehicleDrive, NobodyDrivingItHoldsStillAndTheDriversThrottleGivesTheEnginesFigure) {
+TEST_F(WheeledVehicleDrive, WithoutAPlayerItTakesTheCrewsControlsAndThePlayersThrottleGivesTheEnginesFigure) {
   jeep_->InitVehicleBehaviour(Jeep());
   ASSERT_NE(jeep_->GetRaycastVehicle(), 0u);
   EXPECT_FLOAT_EQ(jeep_->GetIdleRpm(), 1000.0f);
   Run(90);
   EXPECT_NEAR(Position().z, kRestHeight, 2e-3f);
   EXPECT_NEAR(Position().y, 0.0f, 1e-3f);
-  // Nobody at the wheel: the driver's controls give way to the hold.
-  EXPECT_FLOAT_EQ(jeep_->GetDriverInput().acceleration, CWheeledVehicle::kHoldInput);
+  // Nobody at the wheel: the crew's controls (none given: no steering, no throttle)
+  // rule, whatever the driver's.
+  EXPECT_FLOAT_EQ(jeep_->GetDriverInput().acceleration, 0.0f);
+  jeep_->CrewInput().steering = 0.25f;
+  jeep_->CrewInput().throttle = 0.5f;
+  Run(1);
+  EXPECT_FLOAT_EQ(jeep_->GetDriverInput().steering, 0.25f);
+  EXPECT_FLOAT_EQ(jeep_->GetDriverInput().acceleration, 0.5f);
+  jeep_->CrewInput().Stand();
   // A player at the wheel, full throttle for 30 frames (one second of 60 steps of two
   // ticks each): the speed is 5 x 60 x 2 / 59.94 x 1/60 ... = 5 x seconds run.
   jeep_->PlayerEnter(nullptr);
