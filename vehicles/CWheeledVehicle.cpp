@@ -203,17 +203,20 @@ void CWheeledVehicle::SetPose() {
     const CMatrix* still = joint >= 0 ? skeleton->GetMatrix(joint) : nullptr;
     Physics::Vehicle::WheelState wheel;
     if (still == nullptr || !Physics::Vehicle::GetWheelState(m_vehicle, i, wheel)) continue;
-    // The still joint, rolled back about the axle by the spin, turned by the steering,
-    // at the hub.
-    CMatrix spin;
-    spin.BuildRotX(-wheel.spinAngle);
-    CMatrix steering(true);
-    wheel.steeringRotation.GetMatrix(steering);
-    CMatrix posed(true);
-    posed.Multiply(*still, spin);
-    posed.Multiply(posed, steering);
     const CVector3 direction = Vector(m_behaviour.wheels[i].suspensionDirection);
-    posed.SetPos(m_hardpoints[i] + direction * std::max(wheel.suspensionLength, 0.0f));
-    skeleton->SetJointMatrix(joint, posed);
+    skeleton->SetJointMatrix(joint, PoseWheelJoint(*still, m_hardpoints[i], direction, wheel));
   }
+}
+
+CMatrix CWheeledVehicle::PoseWheelJoint(const CMatrix& still, const CVector3& hardpoint, const CVector3& direction,
+                                        const Physics::Vehicle::WheelState& wheel) {
+  CMatrix spin;
+  spin.BuildRotX(-wheel.spinAngle);
+  CMatrix steering(true);
+  wheel.steeringRotation.GetMatrix(steering);
+  CMatrix posed(true);
+  posed.Multiply(still, spin);
+  posed.Multiply(posed, steering);
+  posed.SetPos(hardpoint + direction * std::max(wheel.suspensionLength, 0.0f));
+  return posed;
 }

@@ -96,6 +96,11 @@ class CWheeledVehicle : public CVehicle {
 
   // Poses the skeleton: the still pose, the wheel joints where the kit's wheels are.
   void SetPose();
+  // A wheel joint's matrix in the chassis' space: its still matrix rolled back about the
+  // axle (x) by the wheel's spin, turned by its steering, at the hardpoint moved along
+  // the suspension's direction by its current length (never negative).
+  static CMatrix PoseWheelJoint(const CMatrix& still, const CVector3& hardpoint, const CVector3& direction,
+                                const Physics::Vehicle::WheelState& wheel);
 
  private:
   // The hardpoints of wheels whose joints the skeleton has, from the still pose.

@@ -161,6 +161,37 @@ TEST(WheeledVehicleSetup, TheRaycastVehicleTakesTheRecordsValuesAndTheProgramsOw
   EXPECT_FLOAT_EQ(bare.wheels[0].radius, 0.0f);
 }
 
+// A wheel rolled forward a quarter turn carries its joint's top forward; the joint
+// stands at the hardpoint moved along the suspension by its length (never negative).
+TEST(WheeledVehiclePose, AWheelJointRollsForwardWithItsSpinAndHangsAtItsSuspensionsLength) {
+  struct Case {
+    const char* what;
+    float spin, length;
+    CVector3 up, position;
+  };
+  const Case cases[] = {
+      {"still", 0.0f, 0.3f, {0.0f, 0.0f, 1.0f}, {0.8f, 1.5f, -0.3f}},
+      {"a quarter turn forward", 1.5707964f, 0.3f, {0.0f, 1.0f, 0.0f}, {0.8f, 1.5f, -0.3f}},
+      {"a quarter turn back", -1.5707964f, 0.5f, {0.0f, -1.0f, 0.0f}, {0.8f, 1.5f, -0.5f}},
+      {"a negative length", 0.0f, -0.1f, {0.0f, 0.0f, 1.0f}, {0.8f, 1.5f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    Physics::Vehicle::WheelState wheel;
+    wheel.spinAngle = c.spin;
+    wheel.suspensionLength = c.length;
+    const CMatrix posed =
+        CWheeledVehicle::PoseWheelJoint(CMatrix(true), {0.8f, 1.5f, 0.0f}, {0.0f, 0.0f, -1.0f}, wheel);
+    const CVector3 up = posed.GetUp();
+    const CVector3 at = posed.GetPos();
+    EXPECT_NEAR(up.x, c.up.x, 1e-5f) << c.what;
+    EXPECT_NEAR(up.y, c.up.y, 1e-5f) << c.what;
+    EXPECT_NEAR(up.z, c.up.z, 1e-5f) << c.what;
+    EXPECT_NEAR(at.x, c.position.x, 1e-6f) << c.what;
+    EXPECT_NEAR(at.y, c.position.y, 1e-6f) << c.what;
+    EXPECT_NEAR(at.z, c.position.z, 1e-6f) << c.what;
+  }
+}
+
 CMatrix At(const CVector3& position) {
   CMatrix matrix(true);
   matrix.SetPos(position);
@@ -217,9 +248,10 @@ class WheeledVehicleDrive : public ::testing::Test {
   struct Driver : IControlContext {
     void PreUpdate(IControlled* controlled, float) override {
       static_cast<CWheeledVehicle*>(controlled->AsVehicle())
-          ->DoVehicleInput(nullptr, 0.0f, accel, 0.0f, 0.0f, false, false, false);
+          ->DoVehicleInput(nullptr, steer, accel, 0.0f, 0.0f, false, false, false);
     }
     void PostUpdate(IControlled*) override {}
+    float steer = 0.0f;
     float accel = 0.0f;
   };
   Driver* driver_ = nullptr;
@@ -276,6 +308,22 @@ TEST_F(WheeledVehicleDrive, TheSpeedLimiterKeepsTheJeepWithinItsBandAndAWreckHol
   }
   EXPECT_LE(fastest, 3.0f + 0.1f);
   EXPECT_GE(jeep_->GetSpeed(), 2.0f);
+  // Steered, the front wheel's posed joint turns its axle as the kit turns the wheel
+  // (the chassis' space: the chassis' rotation taken off the kit's world axle).
+  driver_->steer = 1.0f;
+  Run(10, -0.2f);
+  Physics::Vehicle::WheelState front;
+  ASSERT_TRUE(Physics::Vehicle::GetWheelState(jeep_->GetRaycastVehicle(), 0, front));
+  CMatrix chassis(true);
+  jeep_->GetCollisionInstance().GetTransform(chassis);
+  const CVector3 axle(chassis.GetRight().Dot(front.axle), chassis.GetFront().Dot(front.axle),
+                      chassis.GetUp().Dot(front.axle));
+  EXPECT_LT(axle.y, -0.1f);  // turned right: the axle's right end swings back
+  const CMatrix posed =
+      CWheeledVehicle::PoseWheelJoint(CMatrix(true), jeep_->GetWheelHardpoint(0), {0.0f, 0.0f, -1.0f}, front);
+  EXPECT_NEAR(posed.GetRight().x, axle.x, 1e-3f);
+  EXPECT_NEAR(posed.GetRight().y, axle.y, 1e-3f);
+  driver_->steer = 0.0f;
   jeep_->PlayerExit(nullptr);
   jeep_->IDied(false);
   Run(1);
