@@ -331,5 +331,41 @@ TEST_F(WheeledVehicleDrive, TheSpeedLimiterKeepsTheJeepWithinItsBandAndAWreckHol
   EXPECT_FLOAT_EQ(jeep_->GetDriverInput().steering, 0.0f);
 }
 
+// A wreck with a remove delay vanishes (parked, not destroyed) only once the delay has
+// passed while it lies behind the first player; with a delay of -1 it stays.
+TEST_F(WheeledVehicleDrive, AWreckVanishesAfterItsDelayOnlyBehindTheFirstPlayer) {
+  SceneNode watcher;
+  CMatrix facingIt(true);  // 20 south of the jeep, looking north at it
+  facingIt.SetPos({0.0f, -20.0f, 0.0f});
+  watcher.SetTMLocalToWorld(facingIt);
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&watcher));
+  struct Case {
+    const char* what;
+    float delay;
+    bool vanishes;
+  };
+  for (const Case& c : {Case{"a delay of one second", 1.0f, true}, Case{"no removal", -1.0f, false}}) {
+    SWheeledVehicleBehaviour jeep = Jeep();
+    jeep.wreckRemoveDelay = c.delay;
+    jeep_->InitVehicleBehaviour(jeep);
+    jeep_->SetParked(false);
+    jeep_->IDied(false);
+    Run(40);  // 1.33 seconds, in the player's sight
+    EXPECT_TRUE(jeep_->IsDestroyed()) << c.what;
+    EXPECT_FALSE(jeep_->IsParked()) << c.what;
+    CMatrix lookingAway(true);
+    lookingAway.SetFront({0.0f, -1.0f, 0.0f});
+    lookingAway.SetRight({-1.0f, 0.0f, 0.0f});
+    lookingAway.SetPos({0.0f, -20.0f, 0.0f});
+    watcher.SetTMLocalToWorld(lookingAway);
+    Run(1);
+    EXPECT_EQ(jeep_->IsParked(), c.vanishes) << c.what;
+    EXPECT_EQ(jeep_->IsDestroyed(), !c.vanishes) << c.what;
+    EXPECT_GT(jeep_->GetTimeSinceDeath(), 1.3f) << c.what;
+    watcher.SetTMLocalToWorld(facingIt);
+  }
+  CScene::g_scene.Reset();
+}
+
 }  // namespace
 }  // namespace wheeled_vehicle_test
