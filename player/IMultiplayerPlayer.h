@@ -49,6 +49,10 @@ class IMultiplayerPlayer {
   virtual CSAEntry* GetCSA() = 0;
   // The side allowed to take a bomb lying on the ground (the bombers' team).
   virtual void SetBombTeam(int32_t team) = 0;
+  // The ground the player stands in, told as a side (0 or 1) or 2 for neutral ground;
+  // read back as his own, the enemy's or neutral territory.
+  virtual void SetTerritory(int32_t side) = 0;
+  virtual int32_t GetTerritory() const = 0;
 
   // The player died: the fixed camera of index `index` (-1: none) while he waits, and
   // the start of his death sequence.

@@ -44,6 +44,7 @@
 #include "script/ClassPowerUpTrigger.h"
 #include "script/EffectsPackage.h"
 #include "script/FlagModes.h"
+#include "script/MultiplayerAreas.h"
 #include "script/GagTrigger.h"
 #include "script/LogicTriggerClasses.h"
 #include "script/PresentationTriggerClasses.h"
@@ -219,6 +220,7 @@ void InitCORE() {
   ObjectiveDeathmatch::InitClass();
   ObjectiveTeamDeathmatch::InitClass();
   InitFlagModeClasses();
+  InitMultiplayerAreaClasses();
   BombSiteFactory::InitClass();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();

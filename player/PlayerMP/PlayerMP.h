@@ -128,8 +128,8 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   const char* GetMultiplayerName() const override { return GetName(); }
   // Side 2 is neutral; side 0 is the Allied side's own territory and side 1 theirs,
   // the other way round for every other team.
-  void SetTerritory(int32_t side);
-  int32_t GetTerritory() const { return m_territory; }
+  void SetTerritory(int32_t side) override;
+  int32_t GetTerritory() const override { return m_territory; }
 
   // ---- the class (PlayerMP.cpp) ----
   int32_t GetCurrentMPClass() const override { return m_class; }

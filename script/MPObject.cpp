@@ -1,0 +1,47 @@
+#include "script/MPObject.h"
+
+#include "core/Print.h"
+#include "game/CGameSettings.h"
+#include "scene/CScene.h"
+#include "script/MPUtilities.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/TriggerObject.h"
+
+const LeanStateMachine::Transition MPObject::s_inactiveTransitions[] = {
+    {ScriptMessage::kLevelStart, nullptr, &s_state_Active, nullptr},
+    {},
+};
+
+const LeanStateMachine::State MPObject::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions};
+const LeanStateMachine::State MPObject::s_state_Active{"Active", nullptr, nullptr, nullptr};
+
+void MPObject::InitClass() { static BSObjectClassInfo s_info(kClassId, &MPObjectConstructor, BSObject::kScriptObject); }
+
+bool MPObject::MPObjectConstructor(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
+  const bool create = message == BSOBJECT_CALLBACK_CREATE;
+  if (create && (object == nullptr ||
+                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
+    return true;
+  }
+  CreateOrDelete<MPObject>(object, create, s_state_Inactive, kClassId);
+  return true;
+}
+
+MPObject* MPObject::Of(BSObject* object) { return LSMContextBase::Of<MPObject>(object, kClassId); }
+
+bool MPObject::RefuseDestructibleModel(const char* objectName, const FlexProp& property) {
+  const char* model = property.GetString(kDestructibleModelField);
+  if (model == nullptr || model[0] == '\0') return false;
+  PRINT_string(PRINT_CHANNEL_ALERT, "%s: the destructible model %s is not made; the object plays on without it\n",
+               objectName, model);
+  return true;
+}
+
+MPObject::MPObject(BSObject* object) : LSMContextBase(object) {
+  RefuseDestructibleModel(LSMContextBase::GetName(), GetProperty());
+  CScene::g_scene.Add(*this, nullptr);
+}
+
+MPObject::~MPObject() { EventReceivers::Remove(*this); }
