@@ -145,6 +145,8 @@ class CGameSettings {
   bool IsMultiplayer() const;
   // A multiplayer game of two sides.
   bool IsMultiplayerTeamGame() const;
+  // Two local players share the screen side by side rather than one above the other.
+  bool IsVerticalSplit() const;
   // The match's team-game choice: sides score (team deathmatch and the other side
   // modes) or every player for himself (deathmatch).
   void SetMultiplayerTeamGame(bool team);

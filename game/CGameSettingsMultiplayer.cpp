@@ -50,6 +50,10 @@ bool CGameSettings::TeamGame() const { return (m_core->mpGameFlags & SCoreGameSe
 
 bool CGameSettings::IsMultiplayerTeamGame() const { return IsMultiplayer() && TeamGame(); }
 
+bool CGameSettings::IsVerticalSplit() const {
+  return m_core != nullptr && (m_core->mpGameFlags & SCoreGameSettings::kVerticalSplit) != 0;
+}
+
 void CGameSettings::SetMultiplayerTeamGame(bool team) {
   if (m_core == nullptr) return;
   m_core->mpGameFlags = static_cast<uint8_t>(team ? m_core->mpGameFlags | SCoreGameSettings::kTeamGame

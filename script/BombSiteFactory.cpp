@@ -32,5 +32,6 @@ void BombSiteFactory::Remove(const BombSiteStateMachine* site) {
 void BombSiteFactory::Shutdown() {
   g_pWinningStateMachine = nullptr;
   g_pBombRunBombSite = nullptr;
-  Forget();
+  // The sites are no longer kept; their script objects delete them.
+  Sites().clear();
 }

@@ -22,8 +22,6 @@ class BombSiteFactory {
   static int GetNumSites() { return static_cast<int>(Sites().size()); }
   // A site that goes is no longer kept.
   static void Remove(const BombSiteStateMachine* site);
-  // The sites are no longer kept (their script objects delete them).
-  static void Forget() { Sites().clear(); }
   // Level shutdown: no winning site, no bomb-run site, no site kept.
   static void Shutdown();
 

@@ -119,8 +119,8 @@ bool BombSiteStateMachine::ReadSettings(BSObject* object, BombSiteSettings& sett
 void BombSiteStateMachine::BombSiteTriggerCallback(BSObject* object, bool create) {
   if (object == nullptr) return;
   if (!create) {
-    g_pWinningStateMachine = nullptr;
-    BombSiteFactory::Forget();
+    // The machine's destructor takes it out of the factory and clears the globals
+    // that name it; the other sites stay findable.
     auto* site = static_cast<BombSiteStateMachine*>(object->GetStateMachine(0));
     if (site == nullptr || object->GetClassId() != kClassId) return;
     object->RemoveStateMachine(site);
@@ -160,18 +160,15 @@ BombSiteStateMachine::~BombSiteStateMachine() {
 // ---------------------------------------------------------------- the script machine
 
 void BombSiteStateMachine::Initialize() {
-  const auto mark = kestrel::script::g_steps.markOnCompass;
-  for (int view = 0; mark != nullptr && view < CScene::g_scene.GetNumCameras(); ++view) {
-    if (CCamera* camera = CScene::g_scene.GetCamera(view)) mark(*camera, static_cast<uint32_t>(m_data->siteKey), m_position);
-  }
-  MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data->bombers);
+  MPUtilities::MarkOnEveryCompass(static_cast<uint32_t>(m_data->siteKey), m_position);
+  MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data->settings.bombers);
   if (bombers == nullptr) return;
   bombers->AddObjective(static_cast<uint32_t>(m_data->siteKey));
-  if (bombers->GetObjectiveCount() != 1 || !m_data->bombRun) return;
+  if (bombers->GetObjectiveCount() != 1 || !m_data->settings.bombRun) return;
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* node = CScene::g_scene.GetAvatar(i);
     if (IMultiplayerPlayer* player = node != nullptr ? SceneNodeCast<IMultiplayerPlayer>(node) : nullptr) {
-      player->SetBombTeam(m_data->bombers);
+      player->SetBombTeam(m_data->settings.bombers);
     }
   }
   g_pBombRunBombSite = this;
@@ -204,7 +201,7 @@ BombSiteState& BombSiteStateMachine::RequestStateTransition(BombSiteState& next,
 
 bool BombSiteStateMachine::IsBombInPlantedState() const { return m_state == &m_data->planted; }
 
-float BombSiteStateMachine::GetBombRemainingTime() const { return m_data->fuseTime - m_data->bombTimer; }
+float BombSiteStateMachine::GetBombRemainingTime() const { return m_data->settings.fuseTime - m_data->bombTimer; }
 
 void BombSiteStateMachine::SendToList(uint32_t listField, uint32_t message) {
   BSObject* object = GetBSObject();
@@ -229,7 +226,7 @@ void BombSiteStateMachine::AssignBombToRandomPlayer() {
   int count = 0;
   for (int i = 0; i < CScene::g_scene.GetNumAvatars() && count < CScene::kMaxLocalPlayers; ++i) {
     IAvatarContext* avatar = PlayerContextOf(CScene::g_scene.GetAvatar(i));
-    if (avatar != nullptr && avatar->GetTeamEnum() == m_data->bombers) bombers[count++] = avatar;
+    if (avatar != nullptr && avatar->GetTeamEnum() == m_data->settings.bombers) bombers[count++] = avatar;
   }
   if (count == 0) return;
   bombers[kestrel::core::RandomStep() % count]->SetHasBomb(true);
@@ -249,24 +246,13 @@ void BombSiteStateMachine::PlayerWithBombDied(IAvatarContext* avatar) {
 void BombSiteStateMachine::OnPlayerDroppedBomb(IAvatarContext* avatar) {
   if (avatar == nullptr) return;
   avatar->SetHasBomb(false);
-  const CVector3 position = PositionOf(*avatar);
-  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    CCamera* camera = CScene::g_scene.GetCamera(view);
-    if (camera != nullptr && kestrel::script::g_steps.markOnCompass != nullptr) {
-      kestrel::script::g_steps.markOnCompass(*camera, BombSiteStateMachine::kBombDumpType, position);
-    }
-  }
+  MPUtilities::MarkOnEveryCompass(kBombDumpType, PositionOf(*avatar));
 }
 
 void BombSiteStateMachine::OnBombPickedUp(IAvatarContext* avatar) {
   if (avatar == nullptr) return;
   avatar->SetHasBomb(true);
-  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    CCamera* camera = CScene::g_scene.GetCamera(view);
-    if (camera != nullptr && kestrel::script::g_steps.unmarkOnCompass != nullptr) {
-      kestrel::script::g_steps.unmarkOnCompass(*camera, BombSiteStateMachine::kBombDumpType);
-    }
-  }
+  MPUtilities::UnmarkOnEveryCompass(kBombDumpType);
   CCamera* camera = avatar->GetCamera();
   const char* text = System::StringTable::Find(kTextBombTaken);
   if (camera != nullptr && text != nullptr && kestrel::script::g_steps.showCameraMessage != nullptr) {

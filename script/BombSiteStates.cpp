@@ -10,16 +10,13 @@
 #include "objects/CSAEntry.h"
 #include "player/CPlayerController.h"
 #include "player/IMultiplayerPlayer.h"
-#include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/BombSiteStateMachine.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
 #include "script/MultiPlayerObjectivesMgr.h"
-#include "script/ScriptSteps.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "render/CCamera.h"
 #include "scriptobjects/ScriptMessages.h"
 
 namespace {
@@ -55,36 +52,21 @@ void Announce(int32_t message, int defenders) {
   }
 }
 
-void UnmarkOnEveryCompass(uint32_t id) {
-  const auto unmark = kestrel::script::g_steps.unmarkOnCompass;
-  if (unmark == nullptr) return;
-  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    if (CCamera* camera = CScene::g_scene.GetCamera(view)) unmark(*camera, id);
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the shared record
 
 BombSiteStateData::BombSiteStateData(BombSiteStateMachine& owner, int32_t key, int32_t number,
-                                     const BombSiteSettings& settings)
+                                     const BombSiteSettings& given)
     : site(owner),
       siteKey(key),
       siteNumber(number),
-      bombers(settings.bombers),
-      defenders(settings.bombers == 2 ? 1 : 2),
-      plantTime(settings.plantTime),
-      fuseTime(settings.fuseTime),
-      roundEndDelay(settings.roundEndDelay),
-      bombRun(settings.bombRun),
-      explosionDamage(settings.explosionDamage),
-      explosionRadius(settings.explosionRadius) {}
+      settings(given) {}
 
 float BombSiteStateData::PlantProgress() const {
-  if (plantTimer >= plantTime) return 1.0f;
+  if (plantTimer >= settings.plantTime) return 1.0f;
   if (plantTimer < 0.0f) return 0.0f;
-  return plantTimer / plantTime;
+  return plantTimer / settings.plantTime;
 }
 
 // ---------------------------------------------------------------- the base state
@@ -190,8 +172,8 @@ void BombSiteState::RemovePrompts(int team) {
 }
 
 bool BombSiteState::BombPlantedElsewhere() const {
-  const MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data.bombers);
-  return m_data.bombRun && bombers != nullptr && bombers->IsBombPlanted();
+  const MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data.settings.bombers);
+  return m_data.settings.bombRun && bombers != nullptr && bombers->IsBombPlanted();
 }
 
 // ---------------------------------------------------------------- not planted
@@ -200,23 +182,23 @@ BombSiteState& BombNotPlantedState::OnEnterState() {
   m_data.actor = nullptr;
   m_data.lastPlanter = nullptr;
   m_data.bombTimer = 0.0f;
-  GivePrompts(m_data.bombers, Site::kTextPlant);
-  if (m_data.PlantProgress() > 0.0f && !BombPlantedElsewhere()) GivePrompts(m_data.defenders, Site::kTextDefuse);
+  GivePrompts(m_data.settings.bombers, Site::kTextPlant);
+  if (m_data.PlantProgress() > 0.0f && !BombPlantedElsewhere()) GivePrompts(m_data.Defenders(), Site::kTextDefuse);
   m_data.site.SendToList(Site::kStateListField, Site::kMessageNotPlanted);
   m_data.armed = false;
   return *this;
 }
 
 BombSiteState& BombNotPlantedState::OnExitState() {
-  RemovePrompts(m_data.bombers);
-  RemovePrompts(m_data.defenders);
+  RemovePrompts(m_data.settings.bombers);
+  RemovePrompts(m_data.Defenders());
   return *this;
 }
 
 BombSiteState& BombNotPlantedState::OnEnterBombSite(IAvatarContext* avatar) {
   if (MultiplayerPlayerOf(avatar) == nullptr) return *this;
-  if (avatar->GetTeamEnum() == m_data.bombers) {
-    if (!m_data.bombRun || avatar->HasBomb()) AddCSA(avatar, Site::kTextPlant);
+  if (avatar->GetTeamEnum() == m_data.settings.bombers) {
+    if (!m_data.settings.bombRun || avatar->HasBomb()) AddCSA(avatar, Site::kTextPlant);
   } else if (!BombPlantedElsewhere() && m_data.PlantProgress() > 0.0f) {
     AddCSA(avatar, Site::kTextDefuse);
   }
@@ -225,16 +207,16 @@ BombSiteState& BombNotPlantedState::OnEnterBombSite(IAvatarContext* avatar) {
 
 BombSiteState& BombNotPlantedState::OnUpdateState(float ticks) {
   if (BombPlantedElsewhere()) {
-    RemovePrompts(m_data.bombers);
-    RemovePrompts(m_data.defenders);
+    RemovePrompts(m_data.settings.bombers);
+    RemovePrompts(m_data.Defenders());
     return *this;
   }
   if (m_data.PlantProgress() > 0.0f) m_data.plantTimer -= 0.25f * ticks;
-  IAvatarContext* actor = FindFirstPlayerHoldingAction(m_data.bombers);
-  if (actor == nullptr) actor = FindFirstPlayerHoldingAction(m_data.defenders);
+  IAvatarContext* actor = FindFirstPlayerHoldingAction(m_data.settings.bombers);
+  if (actor == nullptr) actor = FindFirstPlayerHoldingAction(m_data.Defenders());
   if (actor == nullptr || MultiplayerPlayerOf(actor) == nullptr) return *this;
-  if (actor->GetTeamEnum() == m_data.bombers) {
-    if (m_data.bombRun && !actor->HasBomb()) return *this;
+  if (actor->GetTeamEnum() == m_data.settings.bombers) {
+    if (m_data.settings.bombRun && !actor->HasBomb()) return *this;
     return Request(m_data.planting, actor, kReasonStarted);
   }
   if (m_data.PlantProgress() > 0.0f) return Request(m_data.defusing, actor, kReasonStarted);
@@ -266,7 +248,7 @@ BombSiteState& PlantingBombState::OnUpdateState(float ticks) {
     return Request(m_data.armed ? static_cast<BombSiteState&>(m_data.planted) : m_data.notPlanted, nullptr,
                    kReasonStopped);
   }
-  if (m_data.plantTimer >= m_data.plantTime) return Request(m_data.planted, nullptr, kReasonCompleted);
+  if (m_data.plantTimer >= m_data.settings.plantTime) return Request(m_data.planted, nullptr, kReasonCompleted);
   actor->Enable(IAvatarContext::kPhysicsFrozenFlag);
   return *this;
 }
@@ -274,8 +256,8 @@ BombSiteState& PlantingBombState::OnUpdateState(float ticks) {
 BombSiteState& PlantingBombState::ApplyStateTransition(BombSiteState& next, IAvatarContext* avatar, int reason) {
   if (m_data.actor != nullptr) m_data.actor->Disable(IAvatarContext::kPhysicsFrozenFlag);
   if (reason == kReasonCompleted && !m_data.armed) {
-    Announce(Site::kAnnounceArmed, m_data.defenders);
-    if (m_data.bombRun && m_data.actor != nullptr) m_data.actor->SetHasBomb(false);
+    Announce(Site::kAnnounceArmed, m_data.Defenders());
+    if (m_data.settings.bombRun && m_data.actor != nullptr) m_data.actor->SetHasBomb(false);
   }
   return BombSiteState::ApplyStateTransition(next, avatar, reason);
 }
@@ -286,12 +268,12 @@ BombSiteState& BombPlantedState::OnEnterState() {
   m_data.actor = nullptr;
   m_warningGiven = false;
   MPUtilities::PlayGlobalSound(Site::kSoundArmed);
-  GivePrompts(m_data.defenders, Site::kTextDefuse);
-  if (m_data.PlantProgress() < 1.0f) GivePrompts(m_data.bombers, Site::kTextPlant);
+  GivePrompts(m_data.Defenders(), Site::kTextDefuse);
+  if (m_data.PlantProgress() < 1.0f) GivePrompts(m_data.settings.bombers, Site::kTextPlant);
   m_data.site.SendToList(Site::kStateListField, Site::kMessagePlanted);
   m_data.armed = true;
-  if (m_data.bombRun) {
-    if (MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data.bombers)) {
+  if (m_data.settings.bombRun) {
+    if (MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data.settings.bombers)) {
       bombers->SetBombPlanted(true);
     }
   }
@@ -299,14 +281,14 @@ BombSiteState& BombPlantedState::OnEnterState() {
 }
 
 BombSiteState& BombPlantedState::OnExitState() {
-  RemovePrompts(m_data.defenders);
-  RemovePrompts(m_data.bombers);
+  RemovePrompts(m_data.Defenders());
+  RemovePrompts(m_data.settings.bombers);
   return *this;
 }
 
 BombSiteState& BombPlantedState::OnEnterBombSite(IAvatarContext* avatar) {
   if (avatar == nullptr || avatar->AsPlayer() == nullptr) return *this;
-  if (avatar->GetTeamEnum() == m_data.defenders) {
+  if (avatar->GetTeamEnum() == m_data.Defenders()) {
     AddCSA(avatar, Site::kTextDefuse);
   } else if (m_data.PlantProgress() < 1.0f) {
     AddCSA(avatar, Site::kTextPlant);
@@ -316,18 +298,18 @@ BombSiteState& BombPlantedState::OnEnterBombSite(IAvatarContext* avatar) {
 
 BombSiteState& BombPlantedState::OnUpdateState(float ticks) {
   m_data.bombTimer += ticks;
-  if (!m_warningGiven && (m_data.fuseTime - m_data.bombTimer) * kSecondsPerTick < Site::kWarningSeconds) {
+  if (!m_warningGiven && (m_data.settings.fuseTime - m_data.bombTimer) * kSecondsPerTick < Site::kWarningSeconds) {
     m_warningGiven = true;
-    Announce(Site::kAnnounceTenSeconds, m_data.defenders);
+    Announce(Site::kAnnounceTenSeconds, m_data.Defenders());
   }
   if (m_data.PlantProgress() < 1.0f) m_data.plantTimer += 0.25f * ticks;
-  IAvatarContext* actor = FindFirstPlayerHoldingAction(m_data.defenders);
-  if (actor == nullptr) actor = FindFirstPlayerHoldingAction(m_data.bombers);
-  if (actor != nullptr && actor->GetTeamEnum() == m_data.defenders) {
+  IAvatarContext* actor = FindFirstPlayerHoldingAction(m_data.Defenders());
+  if (actor == nullptr) actor = FindFirstPlayerHoldingAction(m_data.settings.bombers);
+  if (actor != nullptr && actor->GetTeamEnum() == m_data.Defenders()) {
     return Request(m_data.defusing, actor, kReasonStarted);
   }
   if (actor != nullptr && m_data.PlantProgress() < 1.0f) return Request(m_data.planting, actor, kReasonStarted);
-  if (m_data.bombTimer >= m_data.fuseTime && !MultiPlayerLevelEnder::IsAddedToSceneGraph()) {
+  if (m_data.bombTimer >= m_data.settings.fuseTime && !MultiPlayerLevelEnder::IsAddedToSceneGraph()) {
     return Request(m_data.bombersWin, nullptr, kReasonStarted);
   }
   return *this;
@@ -357,10 +339,10 @@ BombSiteState& DefusingBombState::OnUpdateState(float ticks) {
   }
   if (m_data.PlantProgress() <= 0.0f) {
     if (!m_data.armed) return Request(m_data.notPlanted, nullptr, kReasonStarted);
-    return Request(m_data.bombRun ? static_cast<BombSiteState&>(m_data.defusersWin) : m_data.notPlanted, nullptr,
+    return Request(m_data.settings.bombRun ? static_cast<BombSiteState&>(m_data.defusersWin) : m_data.notPlanted, nullptr,
                    kReasonCompleted);
   }
-  if (m_data.armed && m_data.bombTimer >= m_data.fuseTime && !MultiPlayerLevelEnder::IsAddedToSceneGraph()) {
+  if (m_data.armed && m_data.bombTimer >= m_data.settings.fuseTime && !MultiPlayerLevelEnder::IsAddedToSceneGraph()) {
     return Request(m_data.bombersWin, nullptr, kReasonStarted);
   }
   actor->Enable(IAvatarContext::kPhysicsFrozenFlag);
@@ -371,7 +353,7 @@ BombSiteState& DefusingBombState::ApplyStateTransition(BombSiteState& next, IAva
   if (m_data.actor != nullptr) m_data.actor->Disable(IAvatarContext::kPhysicsFrozenFlag);
   if (reason == kReasonCompleted) {
     MPUtilities::PlayGlobalSound(Site::kSoundDefused);
-    Announce(Site::kAnnounceDefused, m_data.defenders);
+    Announce(Site::kAnnounceDefused, m_data.Defenders());
   }
   return BombSiteState::ApplyStateTransition(next, avatar, reason);
 }
@@ -387,20 +369,20 @@ BombSiteState& BombersWinState::OnUpdateState(float) {
   if (!m_pending || MultiPlayerLevelEnder::IsAddedToSceneGraph()) return *this;
   m_pending = false;
   CExplosion explosion(Site::kExplosionType, m_data.site.GetSitePosition());
-  explosion.m_damage = m_data.explosionDamage;
-  explosion.m_blastRadius = m_data.explosionRadius;
+  explosion.m_damage = m_data.settings.explosionDamage;
+  explosion.m_blastRadius = m_data.settings.explosionRadius;
   explosion.m_attacker = m_data.lastPlanter != nullptr ? m_data.lastPlanter->GetAvatarNode() : nullptr;
   explosion.Activate();
   m_data.site.StartExplosionParticles();
-  UnmarkOnEveryCompass(static_cast<uint32_t>(m_data.siteKey));
+  MPUtilities::UnmarkOnEveryCompass(static_cast<uint32_t>(m_data.siteKey));
   bool allDone = false;
-  if (MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data.bombers)) {
+  if (MultiPlayerObjectivesMgr* bombers = MultiPlayerObjectivesMgr::GetInstance(m_data.settings.bombers)) {
     bombers->ObjectiveComplete(static_cast<uint32_t>(m_data.siteKey), allDone);
   }
-  if (allDone || m_data.bombRun) {
+  if (allDone || m_data.settings.bombRun) {
     if (ObjectiveType() == Site::kObjectiveBes) m_data.site.SendToList(Site::kBesWinListField, ScriptMessage::kActivate);
     g_pWinningStateMachine = &m_data.site;
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(m_data.bombers), nullptr, m_data.roundEndDelay, true,
+    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(m_data.settings.bombers), nullptr, m_data.settings.roundEndDelay, true,
                                            true);
   }
   return *this;
@@ -409,9 +391,9 @@ BombSiteState& BombersWinState::OnUpdateState(float) {
 BombSiteState& DefusersWinState::OnUpdateState(float) {
   if (!m_pending) return *this;
   m_pending = false;
-  UnmarkOnEveryCompass(static_cast<uint32_t>(m_data.siteKey));
+  MPUtilities::UnmarkOnEveryCompass(static_cast<uint32_t>(m_data.siteKey));
   g_pWinningStateMachine = &m_data.site;
-  MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(m_data.defenders), nullptr, m_data.roundEndDelay, true,
+  MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(m_data.Defenders()), nullptr, m_data.settings.roundEndDelay, true,
                                          true);
   return *this;
 }

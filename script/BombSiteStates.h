@@ -145,6 +145,8 @@ struct BombSiteStateData {
 
   // The plant timer over the plant time, clamped to 0..1.
   float PlantProgress() const;
+  // The side that defends the site: the one that is not the bombers'.
+  int Defenders() const { return settings.bombers == 2 ? 1 : 2; }
 
   BombNotPlantedState notPlanted{*this};
   PlantingBombState planting{*this};
@@ -156,19 +158,12 @@ struct BombSiteStateData {
   BombSiteStateMachine& site;
   int32_t siteKey = 0;
   int32_t siteNumber = 0;
-  int bombers = 1;
-  int defenders = 2;
+  BombSiteSettings settings;
   IAvatarContext* occupants[kOccupants] = {};
   bool proneAtLastCheck[kOccupants] = {};
   IAvatarContext* actor = nullptr;
   IAvatarContext* lastPlanter = nullptr;
   float plantTimer = 0.0f;
-  float plantTime = 0.0f;
   float bombTimer = 0.0f;
-  float fuseTime = 0.0f;
-  float roundEndDelay = 0.0f;
   bool armed = false;
-  bool bombRun = false;
-  float explosionDamage = 0.0f;
-  float explosionRadius = 0.0f;
 };

@@ -9,6 +9,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
@@ -73,21 +74,13 @@ void CSATrigger::InitClass() {
   CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindByTriggerIndex);
 }
 
-bool CSATrigger::CSATriggerCreateObject(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    CSATrigger* trigger = new CSATrigger(object);
-    if (trigger == nullptr) return false;
-    object->AddStateMachine(trigger);
-    return true;
+void CSATrigger::CSATriggerCreateObject(BSObject* object, bool create) {
+  CreateOrDelete<CSATrigger>(object, create, s_state_Disabled, kClassId);
+  CSATrigger* trigger = create ? Of(object) : nullptr;
+  if (trigger != nullptr && trigger->GetProperty().GetBool(kStartEnabledField)) {
+    BSScriptEvent enable(ScriptMessage::kEnable, nullptr, nullptr);
+    trigger->LeanStateMachine::HandleEventOrMessage(enable);
   }
-  if (message == BSOBJECT_CALLBACK_DESTROY) {
-    if (CSATrigger* trigger = Of(object)) {
-      object->RemoveStateMachine(trigger);
-      delete trigger;
-    }
-  }
-  return true;
 }
 
 CSATrigger* CSATrigger::Of(BSObject* object) { return LSMContextBase::Of<CSATrigger>(object, kClassId); }
@@ -95,13 +88,7 @@ CSATrigger* CSATrigger::Of(BSObject* object) { return LSMContextBase::Of<CSATrig
 ICheckpointable* CSATrigger::FindByTriggerIndex(int32_t index) { return OfTrigger<CSATrigger>(index, kClassId); }
 
 CSATrigger::CSATrigger(BSObject* object) : LSMContextBase(object) {
-  SetState(&s_state_Disabled);
-  EventReceivers::Add(*this);
   m_oneShot = GetProperty().GetBool(kOneShotField);
-  if (GetProperty().GetBool(kStartEnabledField)) {
-    BSScriptEvent enable(ScriptMessage::kEnable, nullptr, nullptr);
-    LeanStateMachine::HandleEventOrMessage(enable);
-  }
 }
 
 CSATrigger::~CSATrigger() {
@@ -200,10 +187,8 @@ void CSATrigger::DisinformAllPlayers() {
 void CSATrigger::SendMessages() {
   BSObject* object = GetBSObject();
   if (object == nullptr) return;
-  const propertydata::FlexPropList messages = GetProperty().GetList(kMessagesField);
-  for (uint32_t i = 0; i < messages.GetCount(); ++i) {
-    BSSendMessageToList(messages.Get(i), *object, nullptr, nullptr, kGroupsField);
-  }
+  BSSendMessagesToGroups(*object, GetProperty().GetList(kMessagesField), GetProperty().GetList(kGroupsField), nullptr,
+                         nullptr);
 }
 
 // ---------------------------------------------------------------- state table callbacks

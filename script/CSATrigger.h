@@ -16,7 +16,6 @@
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "script/LogicTriggerFields.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class IAvatarContext;
@@ -45,13 +44,12 @@ class CSATrigger : public LSMContextBase<LeanStateMachine>, public ICheckpointab
 
   // Start-up: registers the script class and its restore handler.
   static void InitClass();
-  // The class's callback: creates the trigger of a script object (message 0) or
-  // destroys it (message 1).
-  static bool CSATriggerCreateObject(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
+  // The class's callback: creates the trigger of a script object in Disabled, hearing
+  // "Enable" at once when it starts enabled, or destroys it.
+  static void CSATriggerCreateObject(BSObject* object, bool create);
   static CSATrigger* Of(BSObject* object);
   static ICheckpointable* FindByTriggerIndex(int32_t index);
 
-  // Starts in Disabled, then hears "Enable" at once when it starts enabled.
   explicit CSATrigger(BSObject* object);
   ~CSATrigger() override;
 

@@ -2,12 +2,13 @@
 
 #include "game/EventReceivers.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
 
 namespace {
 
-// The script events the icon hears beside "Activate" and "Deactivate": its own pair,
-// which switch it on and off like those messages.
+// The script events the icon hears beside "Activate" and "Deactivate": its own on
+// and off pair, taken in Active as those messages are.
 constexpr uint32_t kIconOnEvent = 2;
 constexpr uint32_t kIconOffEvent = 3;
 
@@ -31,26 +32,14 @@ void CommandIconScript::InitClass() {
   static BSObjectClassInfo s_info(kClassId, &CommandIconLifeManager, BSObject::kScriptObject);
 }
 
-bool CommandIconScript::CommandIconLifeManager(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    if (CommandIconScript* script = new CommandIconScript(object)) object->AddStateMachine(script);
-  } else if (message == BSOBJECT_CALLBACK_DESTROY) {
-    if (CommandIconScript* script = Of(object)) {
-      object->RemoveStateMachine(script);
-      delete script;
-    }
-  }
-  return true;
+void CommandIconScript::CommandIconLifeManager(BSObject* object, bool create) {
+  CreateOrDelete<CommandIconScript>(object, create, s_state_Inactive, kClassId);
 }
 
 CommandIconScript* CommandIconScript::Of(BSObject* object) {
   return LSMContextBase::Of<CommandIconScript>(object, kClassId);
 }
 
-CommandIconScript::CommandIconScript(BSObject* object) : LSMContextBase(object) {
-  SetState(&s_state_Inactive);
-  EventReceivers::Add(*this);
-}
+CommandIconScript::CommandIconScript(BSObject* object) : LSMContextBase(object) {}
 
 CommandIconScript::~CommandIconScript() { EventReceivers::Remove(*this); }

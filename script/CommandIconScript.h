@@ -1,14 +1,14 @@
 #pragma once
-// The command-icon script: a placed script object with states and no effect yet. It
-// follows its start event and "Activate" and "Deactivate" without changing anything
-// the player sees. Main thread only.
+// The command-icon script: a placed script object that turns Active when the level
+// starts and stays Active. There it takes its own on and off events and "Activate"
+// and "Deactivate" without leaving the state; none of them changes what the player
+// sees. Main thread only.
 //
 // States: "Inactive", "Active".
 
 #include <cstdint>
 
 #include "game/LeanStateMachine.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class CommandIconScript : public LSMContextBase<LeanStateMachine> {
@@ -19,7 +19,8 @@ class CommandIconScript : public LSMContextBase<LeanStateMachine> {
   static const State s_state_Active;
 
   static void InitClass();
-  static bool CommandIconLifeManager(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
+  // The class's callback: creates the script of a script object or destroys it.
+  static void CommandIconLifeManager(BSObject* object, bool create);
   static CommandIconScript* Of(BSObject* object);
 
   explicit CommandIconScript(BSObject* object);

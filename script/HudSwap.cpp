@@ -4,6 +4,7 @@
 #include "game/EventReceivers.h"
 #include "script/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
 
 const LeanStateMachine::Transition HudSwap::s_inActiveTransitions[] = {
@@ -19,25 +20,13 @@ const LeanStateMachine::State HudSwap::s_state_Active{"Active", nullptr, nullptr
 
 void HudSwap::InitClass() { static BSObjectClassInfo s_info(kClassId, &HudSwapLifeManager, BSObject::kScriptObject); }
 
-bool HudSwap::HudSwapLifeManager(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    if (HudSwap* swap = new HudSwap(object)) object->AddStateMachine(swap);
-  } else if (message == BSOBJECT_CALLBACK_DESTROY) {
-    if (HudSwap* swap = Of(object)) {
-      object->RemoveStateMachine(swap);
-      delete swap;
-    }
-  }
-  return true;
+void HudSwap::HudSwapLifeManager(BSObject* object, bool create) {
+  CreateOrDelete<HudSwap>(object, create, s_state_InActive, kClassId);
 }
 
 HudSwap* HudSwap::Of(BSObject* object) { return LSMContextBase::Of<HudSwap>(object, kClassId); }
 
-HudSwap::HudSwap(BSObject* object) : LSMContextBase(object) {
-  SetState(&s_state_InActive);
-  EventReceivers::Add(*this);
-}
+HudSwap::HudSwap(BSObject* object) : LSMContextBase(object) {}
 
 HudSwap::~HudSwap() { EventReceivers::Remove(*this); }
 

@@ -10,7 +10,6 @@
 
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class HudSwap : public LSMContextBase<LeanStateMachine> {
@@ -23,7 +22,8 @@ class HudSwap : public LSMContextBase<LeanStateMachine> {
   static const State s_state_Active;
 
   static void InitClass();
-  static bool HudSwapLifeManager(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
+  // The class's callback: creates the swap of a script object or destroys it.
+  static void HudSwapLifeManager(BSObject* object, bool create);
   static HudSwap* Of(BSObject* object);
 
   explicit HudSwap(BSObject* object);

@@ -23,19 +23,35 @@ int MPUtilities::SplitLayoutOfPlayer(int index, int localPlayers, bool verticalS
   }
 }
 
-void MPUtilities::InitializeAvatar(ILocalPlayer* player, int index) {
-  if (player == nullptr) return;
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  const bool vertical = core != nullptr && (core->mpGameFlags & SCoreGameSettings::kVerticalSplit) != 0;
-  const int layout = SplitLayoutOfPlayer(index, g_GameSettings.GetLocalPlayerCount(), vertical);
+CCamera* MPUtilities::InitializeAvatar(ILocalPlayer* player, int index) {
+  if (player == nullptr) return nullptr;
+  const int layout = SplitLayoutOfPlayer(index, g_GameSettings.GetLocalPlayerCount(), g_GameSettings.IsVerticalSplit());
   player->SetPlayerIndex(index);
   player->AddController(new CPlayerController(index));
   player->Init_Create(index, 0);
   const auto newCamera = kestrel::script::g_steps.newPlayerCamera;
   CCamera* camera = newCamera != nullptr ? newCamera() : new CCamera;
+  if (camera == nullptr) return nullptr;
   camera->SetUpPlayerView(layout);
   camera->SetPlayerIndex(static_cast<uint8_t>(index));
   CScene::g_scene.AddCamera(camera);
+  return camera;
+}
+
+void MPUtilities::MarkOnEveryCompass(uint32_t number, const CVector3& position) {
+  const auto mark = kestrel::script::g_steps.markOnCompass;
+  if (mark == nullptr) return;
+  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
+    if (CCamera* camera = CScene::g_scene.GetCamera(view)) mark(*camera, number, position);
+  }
+}
+
+void MPUtilities::UnmarkOnEveryCompass(uint32_t number) {
+  const auto unmark = kestrel::script::g_steps.unmarkOnCompass;
+  if (unmark == nullptr) return;
+  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
+    if (CCamera* camera = CScene::g_scene.GetCamera(view)) unmark(*camera, number);
+  }
 }
 
 void MPUtilities::RayCastToGround(const CVector3& position, CMatrix& ground) {

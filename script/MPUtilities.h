@@ -9,6 +9,7 @@
 #include "core/CMatrix.h"
 #include "render/CColor.h"
 
+class CCamera;
 class CVector3;
 class IAvatarContext;
 class ILocalPlayer;
@@ -55,8 +56,13 @@ class MPUtilities {
   // controller on his own port, his player index, his creation, and the camera of his
   // share of the screen (with its own display where the front end gives one), added
   // to the scene after those of the players before him, so that Player::GetCamera
-  // finds it. A null player is ignored.
-  static void InitializeAvatar(ILocalPlayer* player, int index);
+  // finds it. Returns that camera; null for a null player (ignored) or a camera that
+  // cannot be made.
+  static CCamera* InitializeAvatar(ILocalPlayer* player, int index);
+  // Puts the mark of the number at the position on the compass of every camera of
+  // the scene, or takes it off them all; nothing without the display's compass step.
+  static void MarkOnEveryCompass(uint32_t number, const CVector3& position);
+  static void UnmarkOnEveryCompass(uint32_t number);
   // Where a dropped flag or item lies: the world's surface met by a ray from a little
   // above the position to far below it (world geometry only). The result is unrotated
   // with the ground point as its position; without a surface in reach, the ray's

@@ -1,6 +1,8 @@
 #include "script/MissionObjective.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
@@ -12,6 +14,7 @@
 #include "script/ObjectiveBead.h"
 #include "script/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
@@ -76,33 +79,19 @@ void MissionObjective::InitClass() {
   CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindByTriggerIndex);
 }
 
-bool MissionObjective::MissionObjectiveLifeManager(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    MissionObjective* objective = new MissionObjective(object);
-    if (objective == nullptr) return false;
-    object->AddStateMachine(objective);
-    return true;
-  }
-  if (message == BSOBJECT_CALLBACK_DESTROY) {
-    MissionObjective* objective = Of(object);
-    if (objective == nullptr) return true;
-    object->RemoveStateMachine(objective);
-    delete objective;
-  }
-  return true;
+void MissionObjective::MissionObjectiveLifeManager(BSObject* object, bool create) {
+  CreateOrDelete<MissionObjective>(object, create, s_state_Inactive, kClassId);
 }
 
 MissionObjective* MissionObjective::Of(BSObject* object) { return LSMContextBase::Of<MissionObjective>(object, kClassId); }
 
-MissionObjective::MissionObjective(BSObject* object) : LSMContextBase(object) {
-  SetState(&s_state_Inactive);
-  EventReceivers::Add(*this);
-}
+MissionObjective::MissionObjective(BSObject* object) : LSMContextBase(object) {}
 
 MissionObjective::~MissionObjective() { EventReceivers::Remove(*this); }
 
-uint32_t MissionObjective::GetObjectiveMessage(int i) const { return i >= 0 && i < 6 ? m_messages[i] : 0; }
+uint32_t MissionObjective::GetObjectiveMessage(int i) const {
+  return i >= 0 && static_cast<size_t>(i) < std::size(m_messages) ? m_messages[i] : 0;
+}
 
 // ---------------------------------------------------------------- set-up
 
@@ -110,19 +99,17 @@ void MissionObjective::Reset() {
   m_objectiveIndex = 0;
   m_primary = false;
   m_thirdKind = false;
-  m_reservedSigned = -1;
   m_numSubObjectives = 0;
   for (TriggerObject*& bead : m_beads) bead = nullptr;
   for (uint32_t& message : m_messages) message = 0;
   RequestNumberSubObjectives();
 }
 
+// One message to all the groups: an object in two of them is asked once.
 void MissionObjective::RequestNumberSubObjectives() {
-  const FlexPropList groups = GetProperty().GetList(Field::kSubObjectiveGroups);
-  for (uint32_t i = 0; i < groups.GetCount(); ++i) {
-    BSSendMessageToGroup(groups.Get(i), ScriptMessage::kCounterTargetRequest, GetBSObject(), GetTrigger(), nullptr,
-                         nullptr);
-  }
+  if (GetBSObject() == nullptr) return;
+  BSSendMessageToList(ScriptMessage::kCounterTargetRequest, *GetBSObject(), nullptr, nullptr,
+                      Field::kSubObjectiveGroups);
 }
 
 // The beads are gathered before an immediate activation, which puts them on the
@@ -141,7 +128,9 @@ void MissionObjective::Setup() {
 
 void MissionObjective::SetObjectiveText() {
   const TriggerObject* trigger = GetTrigger();
-  for (int i = 0; i < 6; ++i) m_messages[i] = trigger != nullptr ? trigger->GetCRCString(Field::kMessages[i]) : 0;
+  for (size_t i = 0; i < std::size(m_messages); ++i) {
+    m_messages[i] = trigger != nullptr ? trigger->GetCRCString(Field::kMessages[i]) : 0;
+  }
 }
 
 // Entry 1 is kept for the mission's primary objective: the first primary takes it,
@@ -346,16 +335,18 @@ void MissionObjective::SaveState() {
   command.SerializeValue(g_GameSettings);
   int state = LeanStateMachine::IndexInTable(GetState(), kStates);
   g_GameSettings.SerializeValue(state, 32);
-  unsigned reserved = m_reserved;
-  g_GameSettings.SerializeValue(reserved, 32);
+  // The stored record keeps two words the objective does not use: 0 here, -1 after
+  // the flags.
+  unsigned unusedWord = 0;
+  g_GameSettings.SerializeValue(unusedWord, 32);
   int index = m_objectiveIndex;
   g_GameSettings.SerializeValue(index, 32);
   bool primary = m_primary;
   g_GameSettings.SerializeValue(primary);
   bool third = m_thirdKind;
   g_GameSettings.SerializeValue(third);
-  int reservedSigned = m_reservedSigned;
-  g_GameSettings.SerializeValue(reservedSigned, 32);
+  int unusedSigned = -1;
+  g_GameSettings.SerializeValue(unusedSigned, 32);
   for (TriggerObject* bead : m_beads) {
     int beadIndex = bead != nullptr ? GetTriggerIndex(bead) : -1;
     g_GameSettings.SerializeValue(beadIndex, 32);
@@ -380,16 +371,16 @@ void MissionObjective::RestoreState(const Command& command) {
 void MissionObjective::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  unsigned reserved = 0;
-  g_GameSettings.SerializeValue(reserved, 32);
+  unsigned unusedWord = 0;  // the record's two unused words are skipped
+  g_GameSettings.SerializeValue(unusedWord, 32);
   int index = 0;
   g_GameSettings.SerializeValue(index, 32);
   bool primary = false;
   g_GameSettings.SerializeValue(primary);
   bool third = false;
   g_GameSettings.SerializeValue(third);
-  int reservedSigned = 0;
-  g_GameSettings.SerializeValue(reservedSigned, 32);
+  int unusedSigned = 0;
+  g_GameSettings.SerializeValue(unusedSigned, 32);
   int beads[kMaxBeads] = {};
   for (int& bead : beads) g_GameSettings.SerializeValue(bead, 32);
   int subObjectives = 0;

@@ -14,11 +14,11 @@
 // States: "Inactive", "Ready", "Active" and the final "Complete".
 
 #include <cstdint>
+#include <iterator>
 
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
@@ -38,9 +38,6 @@ constexpr int kProgressFormat = 4;
 constexpr int kPromptText = 5;
 constexpr uint32_t kSubObjectiveGroups = 0xAC016BC1;  // list: asked for their count
 constexpr uint32_t kBeadGroups = 0x5AE10731;          // list: objects sharing one carry beads
-constexpr uint32_t kActivationSound = 0x66933264;     // enum: sound aliases
-constexpr uint32_t kSuccessSound = 0x842B8CD8;
-constexpr uint32_t kFailureSound = 0xFD9724C2;
 // Message lists and the group lists they are sent to.
 constexpr uint32_t kActivationMessages = 0x3AE0B032;
 constexpr uint32_t kActivationGroups = 0xF3DDB525;
@@ -63,11 +60,6 @@ class MissionObjective : public LSMContextBase<LeanStateMachine>, public ICheckp
   static constexpr int32_t kBeadThird = 3;
   // The string-table text notified on success.
   static constexpr uint32_t kSuccessText = 0xD8EF861E;
-  // What the notifications play: a new objective, success, failure, progress.
-  static constexpr uint32_t kNewObjectiveAlias = 0xE42FBC42;
-  static constexpr uint32_t kSuccessAlias = 0x5DF04E09;
-  static constexpr uint32_t kFailureAlias = 0x31AE2817;
-  static constexpr uint32_t kProgressAlias = 0x0746CE05;
 
   static const State s_state_Inactive;
   static const State s_state_Ready;
@@ -76,7 +68,7 @@ class MissionObjective : public LSMContextBase<LeanStateMachine>, public ICheckp
 
   // Start-up: registers the script class and its restore handler.
   static void InitClass();
-  static bool MissionObjectiveLifeManager(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
+  static void MissionObjectiveLifeManager(BSObject* object, bool create);
   static MissionObjective* Of(BSObject* object);
 
   explicit MissionObjective(BSObject* object);
@@ -129,13 +121,11 @@ class MissionObjective : public LSMContextBase<LeanStateMachine>, public ICheckp
   static const Transition s_readyTransitions[];
   static const Transition s_activeTransitions[];
 
-  uint32_t m_reserved = 0;
   int32_t m_objectiveIndex = 0;
   bool m_primary = false;
   bool m_thirdKind = false;
-  int32_t m_reservedSigned = -1;
   TriggerObject* m_beads[kMaxBeads] = {};
-  uint32_t m_messages[6] = {};
+  uint32_t m_messages[std::size(MissionObjectiveField::kMessages)] = {};
   int32_t m_numSubObjectives = 0;
   bool m_completedSuccessfully = false;
 };

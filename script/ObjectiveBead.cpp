@@ -5,6 +5,7 @@
 #include "game/EventReceivers.h"
 #include "objects/ObjectSteps.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
@@ -39,21 +40,8 @@ void ObjectiveBead::InitClass() {
   CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindByTriggerIndex);
 }
 
-bool ObjectiveBead::ObjectiveBeadLifeManager(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    ObjectiveBead* bead = new ObjectiveBead(object);
-    if (bead == nullptr) return false;
-    object->AddStateMachine(bead);
-    return true;
-  }
-  if (message == BSOBJECT_CALLBACK_DESTROY) {
-    ObjectiveBead* bead = LSMContextBase::Of<ObjectiveBead>(object, kClassId);
-    if (bead == nullptr) return true;
-    object->RemoveStateMachine(bead);
-    delete bead;
-  }
-  return true;
+void ObjectiveBead::ObjectiveBeadLifeManager(BSObject* object, bool create) {
+  CreateOrDelete<ObjectiveBead>(object, create, s_state_Inactive, kClassId);
 }
 
 // The answer slot the query carries is filled by a bead only; other machines have no
@@ -68,10 +56,7 @@ ObjectiveBead* ObjectiveBead::Query(TriggerObject* placed) {
   return answer;
 }
 
-ObjectiveBead::ObjectiveBead(BSObject* object) : LSMContextBase(object) {
-  SetState(&s_state_Inactive);
-  EventReceivers::Add(*this);
-}
+ObjectiveBead::ObjectiveBead(BSObject* object) : LSMContextBase(object) {}
 
 ObjectiveBead::~ObjectiveBead() { EventReceivers::Remove(*this); }
 

@@ -15,7 +15,6 @@
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
@@ -36,7 +35,7 @@ class ObjectiveBead : public LSMContextBase<LeanStateMachine>, public ICheckpoin
 
   // Start-up: registers the script class and its restore handler.
   static void InitClass();
-  static bool ObjectiveBeadLifeManager(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
+  static void ObjectiveBeadLifeManager(BSObject* object, bool create);
   // Asks the placed object's first state machine whether it is an objective bead: the
   // bead, or null.
   static ObjectiveBead* Query(TriggerObject* placed);

@@ -5,6 +5,7 @@
 #include "game/EventReceivers.h"
 #include "script/SlowMotion.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
 
 const LeanStateMachine::Transition SlowQor::s_inactiveTransitions[] = {
@@ -21,25 +22,13 @@ const LeanStateMachine::State SlowQor::s_state_Active{"Active", nullptr, nullptr
 
 void SlowQor::InitClass() { static BSObjectClassInfo s_info(kClassId, &SlowQorLifeManager, BSObject::kScriptObject); }
 
-bool SlowQor::SlowQorLifeManager(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    if (SlowQor* trigger = new SlowQor(object)) object->AddStateMachine(trigger);
-  } else if (message == BSOBJECT_CALLBACK_DESTROY) {
-    if (SlowQor* trigger = Of(object)) {
-      object->RemoveStateMachine(trigger);
-      delete trigger;
-    }
-  }
-  return true;
+void SlowQor::SlowQorLifeManager(BSObject* object, bool create) {
+  CreateOrDelete<SlowQor>(object, create, s_state_Inactive, kClassId);
 }
 
 SlowQor* SlowQor::Of(BSObject* object) { return LSMContextBase::Of<SlowQor>(object, kClassId); }
 
-SlowQor::SlowQor(BSObject* object) : LSMContextBase(object) {
-  SetState(&s_state_Inactive);
-  EventReceivers::Add(*this);
-}
+SlowQor::SlowQor(BSObject* object) : LSMContextBase(object) {}
 
 // A trigger going while its slow motion runs leaves the service without a requester
 // to tell.

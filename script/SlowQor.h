@@ -12,7 +12,6 @@
 #include "core/NameCrc.h"
 #include "script/LogicTriggerFields.h"
 #include "game/LeanStateMachine.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class SlowQor : public LSMContextBase<LeanStateMachine> {
@@ -29,7 +28,8 @@ class SlowQor : public LSMContextBase<LeanStateMachine> {
   static const State s_state_Active;
 
   static void InitClass();
-  static bool SlowQorLifeManager(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
+  // The class's callback: creates the trigger of a script object or destroys it.
+  static void SlowQorLifeManager(BSObject* object, bool create);
   static SlowQor* Of(BSObject* object);
 
   explicit SlowQor(BSObject* object);

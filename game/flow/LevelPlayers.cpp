@@ -49,10 +49,10 @@ void CreateMultiplayerAvatars() {
   for (int index = 0; index < count; ++index) {
     ILocalPlayer* player = PlayerFactory::CreateMultiplayerPlayer();
     if (player == nullptr) continue;
-    MPUtilities::InitializeAvatar(player, index);
+    CCamera* camera = MPUtilities::InitializeAvatar(player, index);
     CScene::g_scene.AddAvatar(player->GetAvatarNode());
     s_players.avatars[s_players.count] = player;
-    s_players.cameras[s_players.count++] = CScene::g_scene.GetCamera(CScene::g_scene.GetNumCameras() - 1);
+    s_players.cameras[s_players.count++] = camera;
   }
   BSSendMessageToGroup(kMultiplayerPlayersReadyGroup, 0, nullptr, nullptr, nullptr, nullptr);
 }

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "game/CGameSettings.h"
-#include "game/SCoreGameSettings.h"
 #include "script/MPUtilities.h"
 
 namespace {
@@ -67,7 +66,5 @@ SSplitScreenLayouts ComputeSplitScreenLayouts(int32_t width, int32_t height,
 }
 
 int SplitScreenLayoutOfPlayer(int player, int localPlayers) {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  const bool vertical = core != nullptr && (core->mpGameFlags & SCoreGameSettings::kVerticalSplit) != 0;
-  return MPUtilities::SplitLayoutOfPlayer(player, localPlayers, vertical);
+  return MPUtilities::SplitLayoutOfPlayer(player, localPlayers, g_GameSettings.IsVerticalSplit());
 }

@@ -190,7 +190,7 @@ TEST_F(BombSite, AnArmedBombWarnsOnceThenGoesOffAndEndsTheRound) {
   EXPECT_FALSE(MultiPlayerLevelEnder::IsAddedToSceneGraph());
   while (state == &Data().planted) step(1);
   EXPECT_EQ(state, &Data().bombersWin);
-  EXPECT_GE(Data().bombTimer, Data().fuseTime);
+  EXPECT_GE(Data().bombTimer, Data().settings.fuseTime);
   step(1);
   EXPECT_TRUE(MultiPlayerLevelEnder::IsAddedToSceneGraph());
   EXPECT_EQ(g_pWinningStateMachine, &site);
@@ -281,6 +281,27 @@ TEST_F(BombSite, TheFactoryKeepsSitesByKeyUntilShutdown) {
   EXPECT_EQ(g_pWinningStateMachine, nullptr);
   EXPECT_EQ(BombSiteFactory::GetNumSites(), 0);
   delete first;
+}
+
+TEST_F(BombSite, DestroyingOneSiteLeavesTheOtherSitesAndTheWinnerInPlace) {
+  testsupport::RecordTriggers records({{"", "A", {}}, {"", "B", {}}});
+  ASSERT_TRUE(records.IsMade()) << records.Error();
+  BSObject objectA(&records[0], Site::kClassId);
+  BSObject objectB(&records[1], Site::kClassId);
+  Site* first = BombSiteFactory::Create(kKey, Settings(), &objectA);
+  Site* second = BombSiteFactory::Create(kKey + 16, Settings(), &objectB);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  objectA.AddStateMachine(first);
+  objectB.AddStateMachine(second);
+  g_pWinningStateMachine = second;
+  Site::BombSiteTriggerCallback(&objectA, false);
+  EXPECT_EQ(BombSiteFactory::GetInstance(kKey), nullptr);
+  EXPECT_EQ(BombSiteFactory::GetInstance(kKey + 16), second);
+  EXPECT_EQ(g_pWinningStateMachine, second);
+  Site::BombSiteTriggerCallback(&objectB, false);
+  EXPECT_EQ(g_pWinningStateMachine, nullptr);
+  EXPECT_EQ(BombSiteFactory::GetNumSites(), 0);
 }
 
 }  // namespace

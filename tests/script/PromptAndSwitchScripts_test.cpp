@@ -87,7 +87,7 @@ class GroupListener : public IEventReceiver {
 // Placed script objects of one class made from their records, destroyed with the test.
 class SwitchScripts : public testing::Test {
  protected:
-  using LifeManager = bool (*)(BSObject*, uint32_t, BSObjectCallbackMsg, void*);
+  using LifeManager = void (*)(BSObject*, bool);
 
   void SetUp() override {
     VOP_startmemory();
@@ -95,7 +95,7 @@ class SwitchScripts : public testing::Test {
   }
   void TearDown() override {
     for (BSObject* object : objects_) {
-      life_(object, object->GetClassId(), BSOBJECT_CALLBACK_DESTROY, nullptr);
+      life_(object, false);
       delete object;
     }
     objects_.clear();
@@ -110,7 +110,7 @@ class SwitchScripts : public testing::Test {
     EXPECT_TRUE(records_->IsMade()) << records_->Error();
     for (size_t i = 0; i < sources.size() && records_->IsMade(); ++i) {
       BSObject* object = new BSObject(&(*records_)[i], classId);
-      EXPECT_TRUE(life(object, classId, BSOBJECT_CALLBACK_CREATE, nullptr));
+      life(object, true);
       objects_.push_back(object);
     }
     return objects_;

@@ -17,18 +17,7 @@ std::string Number(float value) {
 
 // An attribute value: names are written as they stand, with XML's special characters
 // escaped.
-std::string Quoted(const std::string& value) {
-  std::string out = "\"";
-  for (char c : value) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string Quoted(const std::string& value) { return "\"" + XmlEscaped(value) + "\""; }
 
 std::string Entry(const char* element, const CompStreamEntry& entry) {
   std::string line = std::string("  <") + element;

@@ -35,6 +35,20 @@ bool SplitKeyValue(const std::string& word, std::string& key, std::string& value
   return true;
 }
 
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 std::string HexWord(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", value);

@@ -18,6 +18,9 @@ bool ParseWord(const std::string& text, uint32_t& value);
 bool ParseFloat(const std::string& word, float& value);
 // A KEY=VALUE word split at its first '='; false without one.
 bool SplitKeyValue(const std::string& word, std::string& key, std::string& value);
+// The text with XML's special characters (& < > ") written as entities, for an
+// attribute value in double quotes.
+std::string XmlEscaped(const std::string& text);
 // A 32-bit word as the writers spell ids in property words: "0x" and eight hex digits.
 std::string HexWord(uint32_t value);
 // The rest of a line as hex pairs ("00FF1a ..."); false on an odd or non-hex word.

@@ -1,9 +1,10 @@
 #include "tools/writers/VehicleTuningWriter.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <sstream>
 #include <vector>
 
+#include "tools/writers/SourceText.h"
 #include "vehicles/VehicleTuningFields.h"
 
 namespace kestrel::tools {
@@ -12,29 +13,18 @@ namespace {
 
 namespace F = VehicleTuningField;
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
+bool IsFloat(const std::string& word) {
+  float value = 0.0f;
+  return ParseFloat(word, value);
 }
 
-bool IsNumber(const std::string& word, bool integer) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  if (integer) {
-    std::strtol(word.c_str(), &end, 10);
-  } else {
-    std::strtof(word.c_str(), &end);
-  }
-  return *end == '\0';
+// A whole number the document's 32-bit reader takes, written back in decimal (the
+// reader reads decimal only).
+bool WholeNumber(const std::string& word, std::string& decimal) {
+  long long value = 0;
+  if (!ParseNumber(word, value) || value < INT32_MIN || value > INT32_MAX) return false;
+  decimal = std::to_string(value);
+  return true;
 }
 
 // What a block may hold: a record of a kind, a wheel, an item, a link.
@@ -44,19 +34,14 @@ class Writer {
  public:
   bool Run(const std::string& source, std::string& document, std::string& error) {
     out_ << "<" << F::kRootName << ">\n";
-    std::istringstream lines(source);
-    std::string line;
-    while (std::getline(lines, line)) {
-      ++lineNumber_;
-      const size_t hash = line.find('#');
-      if (hash != std::string::npos) line.erase(hash);
-      std::istringstream words(line);
-      std::string word;
-      if (!(words >> word)) continue;
+    SourceLines lines(source);
+    std::string word;
+    std::istringstream words;
+    while (lines.Next(word, words)) {
       std::vector<std::string> values;
       for (std::string value; words >> value;) values.push_back(value);
       if (!Statement(word, values)) {
-        error = "line " + std::to_string(lineNumber_) + ": " + error_;
+        error = lines.Error(error_);
         return false;
       }
     }
@@ -87,7 +72,7 @@ class Writer {
       if (!blocks_.empty()) return Fail("a record starts inside another block");
       if (values.size() != 1) return Fail(word + " needs NAME");
       out_ << Indent() << "<" << (word == "wheeled" ? F::kWheeledName : F::kTreadedName) << " "
-           << F::kNameAttributeName << "=\"" << Escaped(values[0]) << "\">\n";
+           << F::kNameAttributeName << "=\"" << XmlEscaped(values[0]) << "\">\n";
       blocks_.push_back(word == "wheeled" ? Block::kWheeled : Block::kTreaded);
       return true;
     }
@@ -153,32 +138,33 @@ class Writer {
     return wheeledRecord ? find(F::kWheeledElements) : find(F::kTreadedElements);
   }
 
-  bool Field(const F::Element& element, const std::vector<std::string>& values) {
+  bool Field(const F::Element& element, const std::vector<std::string>& given) {
     const std::string field = element.field;
     const size_t wanted = element.kind == F::Kind::kVector ? 3 : 1;
-    if (values.size() != wanted) return Fail(field + " needs " + std::to_string(wanted) + " value(s)");
+    if (given.size() != wanted) return Fail(field + " needs " + std::to_string(wanted) + " value(s)");
+    std::vector<std::string> values = given;
     switch (element.kind) {
       case F::Kind::kFloat:
       case F::Kind::kGearList:
-        if (!IsNumber(values[0], false)) return Fail(field + ": " + values[0] + " is no number");
+        if (!IsFloat(values[0])) return Fail(field + ": " + values[0] + " is no number");
         break;
       case F::Kind::kInt:
       case F::Kind::kBool:
-        if (!IsNumber(values[0], true)) return Fail(field + ": " + values[0] + " is no whole number");
+        if (!WholeNumber(given[0], values[0])) return Fail(field + ": " + given[0] + " is no whole number");
         break;
       case F::Kind::kVector:
         for (const std::string& value : values)
-          if (!IsNumber(value, false)) return Fail(field + ": " + value + " is no number");
+          if (!IsFloat(value)) return Fail(field + ": " + value + " is no number");
         break;
       default: break;
     }
     out_ << Indent() << "<" << element.name;
     if (element.kind == F::Kind::kVector) {
       for (int axis = 0; axis < 3; ++axis)
-        out_ << " " << F::kVectorAttributeNames[axis] << "=\"" << Escaped(values[axis]) << "\"";
+        out_ << " " << F::kVectorAttributeNames[axis] << "=\"" << XmlEscaped(values[axis]) << "\"";
     } else {
       const char* attribute = element.kind == F::Kind::kGearList ? F::kRatioAttributeName : F::kValueAttributeName;
-      out_ << " " << attribute << "=\"" << Escaped(values[0]) << "\"";
+      out_ << " " << attribute << "=\"" << XmlEscaped(values[0]) << "\"";
     }
     out_ << "/>\n";
     return true;
@@ -187,7 +173,6 @@ class Writer {
   std::ostringstream out_;
   std::vector<Block> blocks_;
   bool wheelListOpen_ = false;
-  int lineNumber_ = 0;
   std::string error_;
 };
 
