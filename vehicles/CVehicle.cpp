@@ -240,6 +240,7 @@ void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
 
 void CVehicle::BeginUpdate(float dt) {
   UpdateSound();
+  PreUpdateControllers(dt);
   SmartObject::Instance::BeginUpdate(dt);
   m_damageLatch = 0.0f;
 }

@@ -125,7 +125,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   void InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour);
   // The crew's update, unless the vehicle is parked.
   void UpdateAI(float dt) override;
-  // The engine sound, the instance's update; then the frame's damage latch is cleared.
+  // The engine sound, the controllers (IControlled), the instance's update; then the
+  // frame's damage latch is cleared.
   void BeginUpdate(float dt) override;
   // A parked vehicle is held at its parked matrix, still, and not drawn.
   void PostUpdate(float dt) override;

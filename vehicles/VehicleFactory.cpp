@@ -12,6 +12,7 @@
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "vehicles/CVehicle.h"
+#include "vehicles/CWheeledVehicle.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleClassRegistrations.h"
 #include "vehicles/XmlVehicleHandler.h"
@@ -62,7 +63,7 @@ CVector3 BoxOffset(const ResourceManager::SVehicleData& data) {
 
 // Makes the vehicle of one kind: its behaviour and a place for its type's shared data
 // come first, so that a vehicle that cannot have them takes no slot.
-template <class Behaviours, class RuntimeData>
+template <class Vehicle, class Behaviours, class RuntimeData>
 CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const ResourceManager::SVehicleData& data,
                        const Behaviours& behaviours, RuntimeData& runtimeData, const char* kind) {
   const auto* behaviour = behaviours.Find(data.behaviourId);
@@ -80,7 +81,7 @@ CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const Re
                  NameOf(trigger), data.key, runtimeData.GetCount() + 1, kind, RuntimeData::kCapacity);
     return nullptr;
   }
-  CVehicle* vehicle = nullptr;
+  Vehicle* vehicle = nullptr;
   AllocGameObject(pool, vehicle);
   if (vehicle == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "VehicleFactory: the %s pool has no room for placed vehicle %s\n",
@@ -110,7 +111,7 @@ CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const Re
 }  // namespace
 
 void VehicleFactory::InitClass() {
-  GetWheeledPool().Init("WheeledVehicles", static_cast<int32_t>(sizeof(CVehicle)), kWheeledSlots, 0.0f);
+  GetWheeledPool().Init("WheeledVehicles", static_cast<int32_t>(sizeof(CWheeledVehicle)), kWheeledSlots, 0.0f);
   GetTreadedPool().Init("TreadedVehicles", static_cast<int32_t>(sizeof(CVehicle)), kTreadedSlots, 0.0f);
   ResourceManager::VehicleDataHandler::Instance();
   Xml::VehicleHandler::Reset();
@@ -215,7 +216,7 @@ CVehicle* VehicleFactory::CreateVehicle(GameObjectFactory& pool, TriggerObject* 
     return nullptr;
   }
   if (&pool == &GetWheeledPool()) {
-    return CreateOfKind(pool, *trigger, *data, s_wheeledBehaviours, s_wheeledRuntimeData, "wheeled");
+    return CreateOfKind<CWheeledVehicle>(pool, *trigger, *data, s_wheeledBehaviours, s_wheeledRuntimeData, "wheeled");
   }
-  return CreateOfKind(pool, *trigger, *data, s_treadedBehaviours, s_treadedRuntimeData, "tracked");
+  return CreateOfKind<CVehicle>(pool, *trigger, *data, s_treadedBehaviours, s_treadedRuntimeData, "tracked");
 }

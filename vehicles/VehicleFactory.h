@@ -4,8 +4,9 @@
 // (vehicles/VehicleDataHandler.h) names the smart-object definition the vehicle is an
 // instance of. The callback of the property makes the vehicle in its kind's pool,
 // stands it where the property is placed, puts it in the scene and binds its crew to
-// the property. Both pools make the common vehicle (vehicles/CVehicle.h), which
-// stands where its property places it. A level restart destroys every vehicle (the
+// the property. The wheeled pool makes wheeled vehicles (vehicles/CWheeledVehicle.h),
+// the tracked pool the common vehicle (vehicles/CVehicle.h), which stands where its
+// property places it. A level restart destroys every vehicle (the
 // properties make them again), the level's end forgets the records too.
 //
 // What the vehicle classes' start-up (vehicles/VehicleClassRegistrations.h) builds:

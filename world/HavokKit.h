@@ -18,6 +18,7 @@ inline kestrel::physics::Vec3 ToKit(const CVector3& v) { return {v.x, v.y, v.z};
 inline CVector3 FromKit(const kestrel::physics::Vec3& v) { return {v.x, v.y, v.z}; }
 // The game's quaternions reach the kit as (x, y, z, -w).
 inline kestrel::physics::Quat ToKit(const CQuaternion& q) { return {q.x(), q.y(), q.z(), -q.w()}; }
+inline CQuaternion FromKit(const kestrel::physics::Quat& q) { return CQuaternion(q.x, q.y, q.z, -q.w); }
 
 // A ray input as the game casts it: filter on, the collision id as filter info.
 kestrel::physics::WorldRayCastInput MakeRayInput(const CVector3& from, const CVector3& to, uint32_t collisionId);

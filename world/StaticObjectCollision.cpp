@@ -20,8 +20,6 @@ CQuaternion RotationOf(const CMatrix& matrix) {
   return rotation;
 }
 
-CQuaternion FromKitRotation(const kit::Quat& q) { return CQuaternion(q.x, q.y, q.z, -q.w); }
-
 }  // namespace
 
 void CollisionInstance::DefaultCapsule(const Extents& extents, float& radius, float& h) {
@@ -176,7 +174,7 @@ void CollisionInstance::GetTransform(CMatrix& matrix) const {
   kit::Vec3 position;
   kit::Quat rotation;
   kit::GetTransform(m_body, position, rotation);
-  FromKitRotation(rotation).GetMatrix(matrix);
+  FromKit(rotation).GetMatrix(matrix);
   matrix.SetPos(FromKit(position));
   matrix.m[3][3] = 1.0f;
 }

@@ -4,6 +4,7 @@
 // damper turn into the engine's per-wheel steering, drive force and brake.
 
 #include <algorithm>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -364,8 +365,17 @@ void AddWheels(btRaycastVehicle& vehicle, const RaycastVehicleDescription& d) {
     tuning.m_maxSuspensionTravelCm = wheel.suspensionLength * 100.0f;
     tuning.m_frictionSlip = wheel.friction;
     tuning.m_maxSuspensionForce = BT_LARGE_FLOAT;
+    // The engine's new wheel has no suspension length yet when adding it poses the
+    // wheel with one: floating-point exceptions are held over the call (whatever that
+    // pose computes is thrown away), then the wheel is posed at its rest length.
+    fenv_t environment;
+    feholdexcept(&environment);
     btWheelInfo& info = vehicle.addWheel(ToBt(wheel.hardpoint), direction, axle, wheel.suspensionLength,
                                          wheel.radius, tuning, wheel.doesSteer);
+    feclearexcept(FE_ALL_EXCEPT);
+    fesetenv(&environment);
+    info.m_raycastInfo.m_suspensionLength = wheel.suspensionLength;
+    vehicle.updateWheelTransform(vehicle.getNumWheels() - 1, false);
     info.m_rollInfluence = d.torqueRollFactor;
   }
 }

@@ -337,12 +337,14 @@ TEST_F(SmartObjectDefinitionTest, TheWritersBreakableTypeReachesEachStageByItsTh
 }
 
 // The level writer's stages entered by an event: no threshold, the transition waits
-// for the event's name and carries the stage's statements, in order, one a line.
+// for the event's name and carries the stage's statements, in order, one a line; a
+// type with a custom collision gives every state's body that definition's shapes.
 TEST_F(SmartObjectDefinitionTest, TheWritersEventStageWaitsForItsEventAndCarriesItsStatements) {
   kestrel::tools::SmartObjectSource source;
   source.name = "Gate";
   source.mesh = "Shut";
   source.solid = true;
+  source.collision = "GateShapes";
   source.stages = {{"Shut", 0, "Unlock", {"MessageOnTimer 0.5,Open", "DestroySelf"}}, {"Open", 0, "Open", {}}};
   kestrel::tools::LevelStreamDescription description;
   description.resources = kestrel::tools::MakeSmartObjectResources(source);
@@ -350,6 +352,10 @@ TEST_F(SmartObjectDefinitionTest, TheWritersEventStageWaitsForItsEventAndCarries
   const SmartObject::Definition* gate = m_handler->GetDefinition(LevelStreamId("Gate"));
   ASSERT_NE(gate, nullptr);
   ASSERT_EQ(gate->GetNumberOfStates(), 3);
+  for (int index = 0; index < 3; ++index) {
+    EXPECT_EQ(gate->GetState(index)->properties.shape, 3) << index;  // custom
+    EXPECT_EQ(gate->GetState(index)->properties.collisionShapeId, LevelStreamId("GateShapes")) << index;
+  }
   EXPECT_TRUE(gate->thresholds.empty());
   const SmartObject::State* shut = gate->GetState(0);
   ASSERT_EQ(shut->transitions.size(), 1u);

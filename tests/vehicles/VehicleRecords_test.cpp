@@ -18,6 +18,7 @@
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/VehicleTypeWriter.h"
 #include "vehicles/CVehicle.h"
+#include "vehicles/CWheeledVehicle.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleFactory.h"
 #include "vehicles/XmlVehicleHandler.h"
@@ -143,7 +144,7 @@ TEST_F(VehicleRecords, AVehicleWithoutItsBehaviourOrPastItsKindsTypesIsRefused) 
   car.id = LevelStreamId("Car");
   VehicleFactory::AddVehicleBehaviour(car);
   GameObjectFactory& pool = VehicleFactory::GetWheeledPool();
-  ASSERT_TRUE(pool.Init("WheeledVehicles", static_cast<int32_t>(sizeof(CVehicle)), 4, 0.0f));
+  ASSERT_TRUE(pool.Init("WheeledVehicles", static_cast<int32_t>(sizeof(CWheeledVehicle)), 4, 0.0f));
   CMatrix placed(true);
   auto typed = [&](const char* name, const char* type) {
     return testsupport::RecordTrigger{"", name, {testsupport::TextField(VehicleFactory::kVehicleTypeField, type)}, placed};

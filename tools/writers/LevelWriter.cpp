@@ -844,6 +844,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.hitPoints = static_cast<int>(number);
         } else if (pair == "solid") {
           source.solid = true;
+        } else if (pair.rfind("collision=", 0) == 0 && pair.size() > 10) {
+          source.collision = pair.substr(10);
         } else if (pair == "targetable") {
           source.targetable = true;
         } else if (pair.rfind("lod=", 0) == 0) {

@@ -138,14 +138,16 @@
 //                              a tactics list ("TacticsListType") of at most 16
 //                              tactics, highest priority first
 //                              (tools/writers/TacticsListWriter.h)
-//   smartobject NAME MESH [fade=N] [havok] [solid] [motion=MOTION [end-mode=once|loop|pingpong]]
+//   smartobject NAME MESH [fade=N] [havok] [solid] [collision=SHAPES] [motion=MOTION [end-mode=once|loop|pingpong]]
 //               [hitpoints=N stage=MESH:PERCENT...] [lod=K:MESH...] [lod-distances=D1[,D2]]
 //               [lod-hysteresis=H] [skeleton=SKELETON [animation=SUBSTATE]]
 //                              a smart-object type NAME ("SmartObjectType") of one
 //                              state, NAME_State, that draws MESH, fading from N units
 //                              (40 by default); with "havok" the state's body is
 //                              physics-driven; "solid" gives every state a body in
-//                              every collision group; with a motion the state plays the
+//                              every collision group, whose shape is the mesh's box or,
+//                              with collision=, the custom collision definition SHAPES
+//                              of the level's stream; with a motion the state plays the
 //                              recorded motion MOTION (once by default) and its end
 //                              leads to a second state, NAME_Rest, drawing MESH still;
 //                              with hit points, each stage is a further state drawing

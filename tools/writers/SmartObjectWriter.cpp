@@ -32,6 +32,11 @@ LevelStreamResource MeshState(const std::string& name, const SmartObjectSource& 
     state.fields.push_back(
         LevelStreamWords(Field::State::kCollisionGroups, kLevelStreamIdKind, {Field::kAllCollisionGroups}));
   }
+  if (!source.collision.empty()) {
+    state.fields.push_back(LevelStreamWords(Field::State::kShape, kLevelStreamIdKind, {Field::kShapeLabels[3]}));
+    state.fields.push_back(
+        LevelStreamWords(Field::State::kCollisionShape, kLevelStreamIdKind, {LevelStreamId(source.collision)}));
+  }
   if (!source.rig.empty()) {
     state.fields.push_back(LevelStreamWords(Field::State::kRigId, kLevelStreamIdKind, {LevelStreamId(source.rig)}));
   }

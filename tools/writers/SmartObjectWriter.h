@@ -48,6 +48,9 @@ struct SmartObjectSource {
   std::string motionEvent;  // the event that starts the motion; empty: it plays from the start
   int hitPoints = 0;
   bool solid = false;
+  // The custom collision definition ("CustomCollisionType") the states' bodies take;
+  // empty: the box round the mesh.
+  std::string collision;
   bool targetable = false;  // the initial state is a target of the AI
   std::string rig;          // the rig collection each state carries (seats, places); empty: none
   struct Stage {

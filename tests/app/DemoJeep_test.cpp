@@ -1,0 +1,139 @@
+// The demo level's jeep as the game loop runs the level: the level makes it from its
+// placed property and the disc's Jeep tuning; it settles on its suspension at the
+// height worked out below; the player takes its seat by the enter prompt's way and,
+// with the accelerator down, it drives north at its engine's figure, over the slope
+// and the bump on its way, straight, and two runs give the same positions frame by
+// frame.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/GameTicks.h"
+#include "core/MathRandom.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+#include "vehicles/CWheeledVehicle.h"
+#include "vehicles/IControlContext.h"
+#include "vehicles/VehicleFactory.h"
+
+namespace demo_jeep_test {
+namespace {
+
+// The first live vehicle of the wheeled vehicles' pool; null for none.
+CWheeledVehicle* Jeep() {
+  GameObjectFactory& pool = VehicleFactory::GetWheeledPool();
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    if (IGameObject* object = cursor.Header()->object) return dynamic_cast<CWheeledVehicle*>(object);
+  }
+  return nullptr;
+}
+
+// The driver's foot: the accelerator held down, the wheel straight.
+struct Accelerator : IControlContext {
+  void PreUpdate(IControlled* controlled, float) override {
+    static_cast<CWheeledVehicle*>(controlled->AsVehicle())
+        ->DoVehicleInput(nullptr, 0.0f, -1.0f, 0.0f, 0.0f, false, false, false);
+  }
+  void PostUpdate(IControlled*) override {}
+};
+
+// The Jeep record: wheels of radius 0.4 whose suspensions of rest length 0.35 hang
+// from 0.2 above the body's centre, springs of 50 per unit of mass, and extra gravity
+// of 5: each wheel carries a quarter of 1200 x (9.8 + 5), so a spring is compressed by
+// 14.8 / 200 and the body's centre rides 0.4 + 0.35 - 0.074 - 0.2 above the ground.
+constexpr float kRestHeight = 0.4f + 0.35f - 14.8f / 200.0f - 0.2f;
+// Full throttle from a standstill: the clutch slips, holding the engine at 2000 rpm,
+// where its torque factor is 0.8 + 0.2 x (2000 - 1000) / (3500 - 1000) = 0.88; 400 N m
+// x 0.88 through the first gear of 2 and the final drive of 2.5, at the wheels' radius
+// of 0.4, on 1200 kg: 3.67 m/s^2.
+constexpr float kLaunchAcceleration = 400.0f * 0.88f * 2.0f * 2.5f / 0.4f / 1200.0f;
+
+// Where the level places it: its way north runs over the slope's crest 20 units on
+// and the bump 36 units on.
+const CVector3 kPlaced(-120.0f, -45.0f, 0.0f);
+constexpr int kEnterFrame = 40;  // the jeep has settled; the player takes the seat
+constexpr int kFrames = 220;
+constexpr float kFrameSeconds = 2.0f * kSecondsPerTick;
+
+std::vector<CVector3> DriveLevel() {
+  kestrel::test::StartProgramOnDemoDisc();
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  Game::s_Game.gameFlow.inPlay = 1;
+  std::vector<CVector3> route;
+  CWheeledVehicle* jeep = Jeep();
+  EXPECT_NE(jeep, nullptr) << "the level made no jeep";
+  IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
+  EXPECT_NE(player, nullptr);
+  for (int frame = 0; frame < kFrames && jeep != nullptr && player != nullptr; ++frame) {
+    if (frame == kEnterFrame) {
+      EXPECT_TRUE(jeep->HandlePlayerEntryCSA(player));
+      EXPECT_TRUE(jeep->AddController(new Accelerator));
+    }
+    Gameloop_Update(&g_StaticScreen);
+    route.push_back(jeep->GetPosition());
+  }
+  kestrel::test::EndLevelByChangeRequest();
+  return route;
+}
+
+TEST(DemoJeep, TheLevelMakesTheJeepFromItsTypeAndTuning) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CWheeledVehicle* jeep = Jeep();
+  ASSERT_NE(jeep, nullptr);
+  ASSERT_NE(jeep->GetState(), nullptr);
+  ASSERT_TRUE(jeep->HasBehaviour());
+  EXPECT_NE(jeep->GetRaycastVehicle(), 0u);
+  EXPECT_FLOAT_EQ(jeep->GetMaxSpeed(), 22.0f);
+  EXPECT_FLOAT_EQ(jeep->GetIdleRpm(), 1000.0f);
+  EXPECT_EQ(Physics::Vehicle::GetWheelCount(jeep->GetRaycastVehicle()), 4);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+TEST(DemoJeep, ThePlayerDrivesTheJeepOverTheSlopeAndTheBumpAndTwoRunsMatch) {
+  const std::vector<CVector3> route = DriveLevel();
+  ASSERT_EQ(route.size(), static_cast<size_t>(kFrames));
+  // Settled where it was placed, on its springs.
+  const CVector3 parked = route[kEnterFrame - 1];
+  EXPECT_NEAR(parked.x, kPlaced.x, 0.01f);
+  EXPECT_NEAR(parked.y, kPlaced.y, 0.05f);
+  EXPECT_NEAR(parked.z, kRestHeight, 0.01f);
+  // One second after the accelerator went down: a t^2 / 2 along +y (frames of two
+  // ticks), before the slope.
+  const int oneSecond = kEnterFrame + 30;
+  const float t = 30 * kFrameSeconds;
+  EXPECT_NEAR(route[oneSecond].y - parked.y, 0.5f * kLaunchAcceleration * t * t, 0.2f);
+  // Over the slope (its crest, 0.8 up, 20 on) and down again, then the bump 36 on.
+  float crest = 0.0f, bump = 0.0f, lowest = 10.0f, widest = 0.0f;
+  for (int frame = kEnterFrame; frame < kFrames; ++frame) {
+    const CVector3& p = route[frame];
+    const float on = p.y - kPlaced.y;
+    if (on > 18.0f && on < 22.0f) crest = std::max(crest, p.z);
+    if (on > 34.0f && on < 38.0f) bump = std::max(bump, p.z);
+    if (on > 30.0f && on < 33.0f) lowest = std::min(lowest, p.z);
+    widest = std::max(widest, std::fabs(p.x - kPlaced.x));
+  }
+  ASSERT_GT(route.back().y - kPlaced.y, 40.0f) << "the jeep did not pass the bump";
+  EXPECT_NEAR(crest, kRestHeight + 0.8f, 0.1f);
+  EXPECT_NEAR(lowest, kRestHeight, 0.1f);
+  EXPECT_GT(bump, lowest + 0.03f);
+  EXPECT_LT(widest, 0.5f);
+  // The same positions, frame by frame, in a second run.
+  const std::vector<CVector3> again = DriveLevel();
+  ASSERT_EQ(again.size(), route.size());
+  for (size_t frame = 0; frame < route.size(); ++frame) {
+    EXPECT_EQ(again[frame], route[frame]) << "frame " << frame;
+  }
+}
+
+}  // namespace
+}  // namespace demo_jeep_test
