@@ -23,8 +23,8 @@
 
 #include <cstdint>
 
+#include "core/FixedList.h"
 #include "scene/GameObjectFactory.h"
-#include "vehicles/FixedIdContainer.h"
 #include "vehicles/STreadedVehicleBehaviour.h"
 #include "vehicles/SWheeledVehicleBehaviour.h"
 #include "vehicles/VehicleRuntimeData.h"
@@ -65,10 +65,11 @@ class VehicleFactory {
   static constexpr int32_t kTreadedBehaviours = 4;
   static constexpr int32_t kWheeledTypes = 2;
   static constexpr int32_t kTreadedTypes = 4;
-  using WheeledBehaviours = FixedIdContainer<SWheeledVehicleBehaviour, kWheeledBehaviours, &SWheeledVehicleBehaviour::id>;
-  using TreadedBehaviours = FixedIdContainer<STreadedVehicleBehaviour, kTreadedBehaviours, &STreadedVehicleBehaviour::id>;
-  using WheeledRuntimeData = FixedIdContainer<SWheeledVehicleRuntimeData, kWheeledTypes, &SWheeledVehicleRuntimeData::key>;
-  using TreadedRuntimeData = FixedIdContainer<STreadedVehicleRuntimeData, kTreadedTypes, &STreadedVehicleRuntimeData::key>;
+  // In the order given; FindById (vehicles/FindById.h) looks one up by its id.
+  using WheeledBehaviours = FixedList<SWheeledVehicleBehaviour, kWheeledBehaviours>;
+  using TreadedBehaviours = FixedList<STreadedVehicleBehaviour, kTreadedBehaviours>;
+  using WheeledRuntimeData = FixedList<SWheeledVehicleRuntimeData, kWheeledTypes>;
+  using TreadedRuntimeData = FixedList<STreadedVehicleRuntimeData, kTreadedTypes>;
 
   // Appends a copy of the record to its kind's behaviours; a record past their
   // capacity is refused with a message.

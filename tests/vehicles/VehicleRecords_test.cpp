@@ -19,6 +19,7 @@
 #include "tools/writers/VehicleTypeWriter.h"
 #include "vehicles/CVehicle.h"
 #include "vehicles/VehicleDataHandler.h"
+#include "vehicles/FindById.h"
 #include "vehicles/VehicleFactory.h"
 #include "vehicles/XmlVehicleHandler.h"
 
@@ -163,8 +164,9 @@ TEST_F(VehicleRecords, AVehicleWithoutItsBehaviourOrPastItsKindsTypesIsRefused) 
   EXPECT_NE(said.find("placed vehicle E:"), std::string::npos) << said;
   EXPECT_NE(said.find("gives no wheeled record"), std::string::npos) << said;
   EXPECT_EQ(pool.GetUsed(), 3);
-  EXPECT_EQ(VehicleFactory::GetWheeledRuntimeData().GetCount(), 2);
-  EXPECT_NE(VehicleFactory::GetWheeledRuntimeData().Find(LevelStreamId("Kubel")), nullptr);
+  EXPECT_EQ(VehicleFactory::GetWheeledRuntimeData().size(), 2u);
+  EXPECT_NE(FindById(VehicleFactory::GetWheeledRuntimeData(),
+                     &SWheeledVehicleRuntimeData::key, LevelStreamId("Kubel")), nullptr);
   CScene::g_scene.Reset();
   VehicleFactory::Reset();
   pool.Shutdown();
