@@ -68,5 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckBehaviours();
   }
   VehicleFactory::Shutdown();
+  VehicleFactory::ForgetBehaviours();
   return 0;
 }

@@ -25,9 +25,11 @@ constinit ProgramObject<PropertyCreationCallbackObject> s_treadedVehicleProperty
 constinit ProgramObject<BSObjectClassInfo> g_WheeledVehicleConstructor;
 constinit ProgramObject<BSObjectClassInfo> g_TreadedVehicleConstructor;
 
-// The kinds' behaviours and the types' shared data, kept until the level ends.
+// The kinds' behaviours, read from the tuning document once and kept across levels.
 VehicleFactory::WheeledBehaviours s_wheeledBehaviours;
 VehicleFactory::TreadedBehaviours s_treadedBehaviours;
+bool s_tuningRead = false;
+// The types' shared data, kept until the level ends.
 VehicleFactory::WheeledRuntimeData s_wheeledRuntimeData;
 VehicleFactory::TreadedRuntimeData s_treadedRuntimeData;
 
@@ -120,8 +122,9 @@ void VehicleFactory::InitClass() {
 }
 
 void VehicleFactory::Startup() {
-  // Read once per level: the level's end forgets the behaviours, a restart keeps them.
-  if (s_wheeledBehaviours.empty() && s_treadedBehaviours.empty()) Xml::FileReader(kTuningPath);
+  if (s_tuningRead) return;
+  s_tuningRead = true;
+  Xml::FileReader(kTuningPath);
 }
 
 void VehicleFactory::Reset() {
@@ -131,11 +134,15 @@ void VehicleFactory::Reset() {
 
 void VehicleFactory::Shutdown() {
   ResourceManager::VehicleDataHandler::Instance().Shutdown();
-  s_wheeledBehaviours.clear();
-  s_treadedBehaviours.clear();
   s_wheeledRuntimeData.clear();
   s_treadedRuntimeData.clear();
   Reset();
+}
+
+void VehicleFactory::ForgetBehaviours() {
+  s_wheeledBehaviours.clear();
+  s_treadedBehaviours.clear();
+  s_tuningRead = false;
 }
 
 void VehicleFactory::AddVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour) {

@@ -19,7 +19,8 @@
 // joints), for at most 2 wheeled and 4 tracked types a level. A vehicle whose type has
 // no record, whose record names no behaviour of its kind, or whose type would be one
 // more than the level holds, is not made, with a message naming the placed vehicle.
-// The level's end forgets the behaviours and shared data with the records.
+// The behaviours are read once, at the first level's load, and kept for every later
+// level; the level's end forgets the shared data with the records.
 
 #include <cstdint>
 
@@ -46,10 +47,13 @@ class VehicleFactory {
   // Sizes the pools, registers the vehicle records' reader and installs the tuning
   // document's reader.
   static void InitClass();
-  // A level's load: reads the tuning document unless its behaviours are kept already.
+  // A level's load: reads the tuning document the first time only.
   static void Startup();
   static void Reset();
+  // The level's end: forgets the records and the types' shared data, keeps the behaviours.
   static void Shutdown();
+  // Forgets the behaviours, so the next Startup reads the tuning document again.
+  static void ForgetBehaviours();
 
   static GameObjectFactory& GetWheeledPool();
   static GameObjectFactory& GetTreadedPool();

@@ -34,9 +34,11 @@ class VehicleRecords : public ::testing::Test {
   void SetUp() override {
     VOP_startmemory();
     VehicleDataHandler::Instance().Shutdown();
+    VehicleFactory::ForgetBehaviours();
   }
   void TearDown() override {
     VehicleFactory::Shutdown();
+    VehicleFactory::ForgetBehaviours();
     CScene::g_scene.Reset();
     CVehicle::Reset();
   }

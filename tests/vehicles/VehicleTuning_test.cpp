@@ -34,10 +34,10 @@ class VehicleTuning : public ::testing::Test {
     saved_ = g_services.xmlVehicleHandler;
     Xml::VehicleHandler::Install();
     Xml::VehicleHandler::Reset();
-    VehicleFactory::Shutdown();
+    VehicleFactory::ForgetBehaviours();
   }
   void TearDown() override {
-    VehicleFactory::Shutdown();
+    VehicleFactory::ForgetBehaviours();
     Xml::VehicleHandler::Reset();
     g_services.xmlVehicleHandler = saved_;
   }
@@ -213,7 +213,7 @@ TEST_F(VehicleTuning, EntriesPastTheCapacitiesAreRefusedWithAMessage) {
     const std::string said = Load(std::string(c.kind) + " Full\n" + c.body + "end\n");
     EXPECT_NE(said.find("tuning.xml: vehicle Full has " + std::string(c.said)), std::string::npos) << said;
     EXPECT_EQ(c.count(), c.expected) << c.said;
-    VehicleFactory::Shutdown();
+    VehicleFactory::ForgetBehaviours();
   }
 }
 
@@ -223,6 +223,14 @@ TEST_F(VehicleTuning, TheFactoryKeepsTwoWheeledAndFourTrackedRecords) {
   EXPECT_EQ(VehicleFactory::GetTreadedBehaviours().size(), 4u);
   EXPECT_NE(said.find("more than 2 wheeled vehicle records"), std::string::npos) << said;
   EXPECT_NE(said.find("more than 4 tracked vehicle records"), std::string::npos) << said;
+}
+
+// The level's end keeps the behaviours: the next level does not read the document again.
+TEST_F(VehicleTuning, TheBehavioursOutliveTheLevelsEnd) {
+  Load("wheeled W\nend\ntreaded T\nend\n");
+  VehicleFactory::Shutdown();
+  EXPECT_EQ(VehicleFactory::GetWheeledBehaviours().size(), 1u);
+  EXPECT_EQ(VehicleFactory::GetTreadedBehaviours().size(), 1u);
 }
 
 TEST_F(VehicleTuning, UnknownAndUnnamedElementsAreHandledAsTheirPlaceSays) {
