@@ -109,8 +109,6 @@ struct ReorientAction : ActionRecord {
   float damping = 0.0f;
 };
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 }  // namespace detail
 

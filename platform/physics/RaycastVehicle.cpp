@@ -268,8 +268,6 @@ __attribute__((format(printf, 1, 2))) const char* Fault(const char* format, ...)
   return t_fault;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 const char* CheckWheel(const VehicleWheelDescription& wheel, int index) {
   const float values[] = {wheel.radius, wheel.width, wheel.mass, wheel.friction, wheel.viscosityFriction,
                           wheel.maxFriction, wheel.forceFeedbackMultiplier, wheel.torqueRatio,

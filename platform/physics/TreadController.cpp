@@ -202,8 +202,6 @@ int ChildIndexOf(ShapeId list, ShapeId tread) {
   return kNoTread;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 }  // namespace detail
 
