@@ -26,10 +26,18 @@ void TakeOut(ActionRecord& record) {
 
 }  // namespace
 
-ActionId AddAction(std::unique_ptr<ActionRecord> record) {
-  ObjectRecord* body = FindObject(record->body);
+ObjectRecord* MovingBodyInWorld(ObjectId id) {
+  ObjectRecord* body = FindObject(id);
   if (body == nullptr || body->Body() == nullptr || body->world == nullptr || body->motionType == MOTION_FIXED ||
       body->motionType == MOTION_KEYFRAMED) {
+    return nullptr;
+  }
+  return body;
+}
+
+ActionId AddAction(std::unique_ptr<ActionRecord> record) {
+  ObjectRecord* body = MovingBodyInWorld(record->body);
+  if (body == nullptr) {
     OSReport("physics: action refused: body 0x%08x is no moving body in a world\n", record->body);
     return 0;
   }

@@ -121,6 +121,9 @@ struct ActionRecord {
   WorldRecord* world = nullptr;
 };
 
+// The record of a body an action may drive: a body in a world that moves (neither
+// fixed nor keyframed); null for any other handle.
+ObjectRecord* MovingBodyInWorld(ObjectId id);
 // Keeps the record, adds it to the body's world and returns its handle; 0 when the
 // body is no dynamic body in a world or the table is full.
 ActionId AddAction(std::unique_ptr<ActionRecord> record);

@@ -395,9 +395,8 @@ ActionId CreateRaycastVehicle(ObjectId chassis, const RaycastVehicleDescription&
     OSReport("physics: raycast vehicle refused: %s\n", fault);
     return 0;
   }
-  ObjectRecord* body = FindObject(chassis);
-  if (body == nullptr || body->Body() == nullptr || body->world == nullptr || body->motionType == MOTION_FIXED ||
-      body->motionType == MOTION_KEYFRAMED) {
+  ObjectRecord* body = MovingBodyInWorld(chassis);
+  if (body == nullptr) {
     OSReport("physics: raycast vehicle refused: body 0x%08x is no moving body in a world\n", chassis);
     return 0;
   }
