@@ -48,6 +48,7 @@ ActionId AddAction(std::unique_ptr<ActionRecord> record) {
   }
   if (kept->id == 0) return 0;
   kept->world = body->world;
+  kept->bodyRecord = body;
   body->world->actions.push_back(kept);
   return kept->id;
 }
@@ -68,10 +69,7 @@ void DestroyActionRecord(ActionId id) {
 
 void RunActions(WorldRecord& world, float seconds) {
   // An action never adds or removes actions while it runs.
-  for (ActionRecord* action : world.actions) {
-    ObjectRecord* body = FindObject(action->body);
-    if (body != nullptr && body->Body() != nullptr) action->Apply(world, *body->Body(), seconds);
-  }
+  for (ActionRecord* action : world.actions) action->Apply(world, *action->bodyRecord->Body(), seconds);
 }
 
 void DetachActions(WorldRecord& world, ObjectId body) {

@@ -119,6 +119,10 @@ struct ActionRecord {
   ActionId id = 0;
   ObjectId body = 0;
   WorldRecord* world = nullptr;
+  // The body's record, set when the action is added: the body stays made while the
+  // action is in its world (a body leaves its world, or is freed, only after its
+  // actions are taken out).
+  ObjectRecord* bodyRecord = nullptr;
 };
 
 // The record of a body an action may drive: a body in a world that moves (neither
