@@ -55,18 +55,11 @@ AirDropTactic* AirDropTactic::GetInstance() {
 bool AirDropTactic::SelectRig(SoldierAI* soldier, IRigInstance*& seat) {
   seat = nullptr;
   IRigInstance* row = PassengerSteps::FirstRigOfType(PassengerSteps::RigsHeRides(soldier), kSeatRigType, false);
-  if (row == nullptr) return false;
-  int steps = 0;
-  while (IRigInstance* ahead = row->GetNeighbor(IRigInstance::kLeftNeighbor)) {
-    if (++steps > PassengerSteps::kMaxRowLength) return false;
-    row = ahead;
-  }
-  while (row != nullptr && row->GetLockedBy() != nullptr) {
-    if (++steps > 2 * PassengerSteps::kMaxRowLength) return false;
-    row = row->GetNeighbor(IRigInstance::kRightNeighbor);
-  }
-  if (row == nullptr || row->GetNeighbor(IRigInstance::kRightNeighbor) == nullptr) return false;
-  seat = row;
+  // From the front of the row (its left end) back; the row's last seat is never given out.
+  IRigInstance* first =
+      PassengerSteps::FirstFreeFromEnd(row, IRigInstance::kLeftNeighbor, IRigInstance::kRightNeighbor);
+  if (first == nullptr || first->GetNeighbor(IRigInstance::kRightNeighbor) == nullptr) return false;
+  seat = first;
   return true;
 }
 

@@ -7,33 +7,16 @@
 #include "ai/TargetableObject.h"
 #include "ai/VehicleAim.h"
 #include "core/MathFun.h"
-#include "scene/CScene.h"
+#include "scene/SceneNode.h"
 #include "scene/IAvatarContext.h"
 #include "vehicles/CVehicle.h"
 
-namespace {
-
-// The position of the first avatar that is a player; false without one.
-bool FirstPlayerPosition(CVector3& out) {
-  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
-    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    const IAvatarContext* context = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
-    if (context != nullptr && context->IsPlayer()) {
-      out = avatar->GetPosition();
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 bool CVehicleMotionAction::StandsForPlayer() const {
   if (m_crew.GetTeam() != TargetableObject::kAllied) return false;
-  CVector3 player;
-  if (!FirstPlayerPosition(player)) return false;
+  const SceneNode* player = FirstPlayerAvatar();
+  if (player == nullptr) return false;
   const CVehicle& vehicle = m_crew.GetVehicle();
-  const CVector3 toPlayer = player - vehicle.GetPosition();
+  const CVector3 toPlayer = player->GetPosition() - vehicle.GetPosition();
   const float distance = toPlayer.Length();
   if (!(distance < kPlayerStopDistance)) return false;
   // A player on the vehicle's own spot has no direction from it: it stands all the same.

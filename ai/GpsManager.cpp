@@ -20,6 +20,24 @@ void CreateSquadPropHandler(TriggerObject* property) { GpsManager::Instance().Cr
 PropertyCreationCallbackObject s_squadDefinitionCallback(AI::SquadDefinitionField::kClassName,
                                                          &CreateSquadPropHandler);
 
+// A new membership of the member (a soldier or a vehicle's crew) in the squad of the
+// id, the squad's behaviour told; none when there is no squad or it is full (said,
+// naming the joiner).
+template <class Member>
+GpsMemberController* JoinSquad(Gps* squad, uint32_t squadId, Member* member, const char* joiner) {
+  if (squad == nullptr || member == nullptr) return nullptr;
+  if (squad->GetMemberCount() >= Gps::kMaxMembers) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "GpsManager: squad 0x%08X has %d members; the %s joins none\n", squadId,
+                 squad->GetMemberCount(), joiner);
+    return nullptr;
+  }
+  auto* membership = new GpsMemberController(member, squad);
+  if (membership == nullptr) return nullptr;
+  squad->AddMember(membership);
+  if (squad->GetBehavior() != nullptr) squad->GetBehavior()->ProceedGpsMessage(kGpsMessageMemberJoined);
+  return membership;
+}
+
 }  // namespace
 
 GpsManager& GpsManager::Instance() {
@@ -99,33 +117,11 @@ Gps* GpsManager::GetNextSquad(int& index) const {
 }
 
 GpsMemberController* GpsManager::RegisterNPCSquadMember(uint32_t squadId, SoldierAI* agent) {
-  Gps* squad = GetSquad(squadId);
-  if (squad == nullptr || agent == nullptr) return nullptr;
-  if (squad->GetMemberCount() >= Gps::kMaxMembers) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "GpsManager: squad 0x%08X has %d members; the agent joins none\n", squadId,
-                 squad->GetMemberCount());
-    return nullptr;
-  }
-  auto* member = new GpsMemberController(agent, squad);
-  if (member == nullptr) return nullptr;
-  squad->AddMember(member);
-  if (squad->GetBehavior() != nullptr) squad->GetBehavior()->ProceedGpsMessage(kGpsMessageMemberJoined);
-  return member;
+  return JoinSquad(GetSquad(squadId), squadId, agent, "agent");
 }
 
 GpsMemberController* GpsManager::RegisterVehicleSquadMember(uint32_t squadId, CVehicleAI* crew) {
-  Gps* squad = GetSquad(squadId);
-  if (squad == nullptr || crew == nullptr) return nullptr;
-  if (squad->GetMemberCount() >= Gps::kMaxMembers) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "GpsManager: squad 0x%08X has %d members; the vehicle joins none\n", squadId,
-                 squad->GetMemberCount());
-    return nullptr;
-  }
-  auto* member = new GpsMemberController(crew, squad);
-  if (member == nullptr) return nullptr;
-  squad->AddMember(member);
-  if (squad->GetBehavior() != nullptr) squad->GetBehavior()->ProceedGpsMessage(kGpsMessageMemberJoined);
-  return member;
+  return JoinSquad(GetSquad(squadId), squadId, crew, "vehicle");
 }
 
 void GpsManager::CollideWithVehicles(GpsBehavior* behavior) const {

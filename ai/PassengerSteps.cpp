@@ -31,6 +31,20 @@ IRigInstance* FirstRigOfType(const IRigCollection* rigs, uint32_t type, bool fre
   return nullptr;
 }
 
+IRigInstance* FirstFreeFromEnd(IRigInstance* row, IRigInstance::Neighbor end, IRigInstance::Neighbor back) {
+  if (row == nullptr) return nullptr;
+  int steps = 0;
+  while (IRigInstance* next = row->GetNeighbor(end)) {
+    if (++steps > kMaxRowLength) return nullptr;
+    row = next;
+  }
+  while (row != nullptr && row->GetLockedBy() != nullptr) {
+    if (++steps > 2 * kMaxRowLength) return nullptr;
+    row = row->GetNeighbor(back);
+  }
+  return row;
+}
+
 void HideWeapon(SoldierAI* soldier, bool hide) {
   SceneNode* node = soldier->GetGameObject();
   if (CSoldierObject* body = node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr) body->HideWeapon(hide);

@@ -1,17 +1,17 @@
 #pragma once
 // The steps the passengers' scripted tactics share (ai/VehicleSOBTactic.h,
 // ai/AirDropTactic.h): the soldier's weapon shown or hidden, his scripted-tactic request
-// written, a stationary step queued at a rig, and a step at a fixed-fire rig placed
-// where he stands. Main thread only.
+// written, a free seat found in a row, a stationary step queued at a rig, and a step at
+// a fixed-fire rig placed where he stands. Main thread only.
 
 #include <cstdint>
 
+#include "ai/IRigInstance.h"
 #include "core/NameCrc.h"
 
 class SoldierAI;
 namespace AI::RuntimeRig {
 class IRigCollection;
-class IRigInstance;
 }
 
 namespace AI::Creative::PassengerSteps {
@@ -27,6 +27,12 @@ AI::RuntimeRig::IRigInstance* FirstRigOfType(const AI::RuntimeRig::IRigCollectio
                                              bool freeOnly);
 // A row of rigs longer than this is taken as broken (a loop of neighbour links).
 inline constexpr int kMaxRowLength = 64;
+// The row's first rig nobody locks, counted from one end: walked from the rig to the
+// row's end on side `end`, then stepped towards side `back` past the locked ones. Null
+// when every rig from that end on is locked, or the row's links loop.
+AI::RuntimeRig::IRigInstance* FirstFreeFromEnd(AI::RuntimeRig::IRigInstance* row,
+                                               AI::RuntimeRig::IRigInstance::Neighbor end,
+                                               AI::RuntimeRig::IRigInstance::Neighbor back);
 
 void HideWeapon(SoldierAI* soldier, bool hide);
 // The request (tactic, state), its byte cleared.

@@ -10,7 +10,7 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
-#include "scene/CScene.h"
+#include "scene/SceneNode.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -68,14 +68,7 @@ float WithinRange(float angle) {
 }
 
 // The scene's first player avatar; null when there is none.
-IAvatarContext* FirstPlayer() {
-  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
-    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
-    if (context != nullptr && context->IsPlayer()) return context;
-  }
-  return nullptr;
-}
+IAvatarContext* FirstPlayer() { return PlayerContextOf(FirstPlayerAvatar()); }
 
 // The rigs the first player rides; null without a player.
 AI::RuntimeRig::IRigRider* FirstRider() {

@@ -7,20 +7,10 @@
 #include "ai/SoldierAI.h"
 #include "objects/CSoldierObject.h"
 #include "objects/DialogueManager.h"
-#include "scene/CScene.h"
+#include "scene/SceneNode.h"
 #include "scene/IAvatarContext.h"
 
 namespace {
-
-// The scene's first avatar that is a player; null when there is none.
-SceneNode* ScenePlayer() {
-  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
-    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    const IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
-    if (context != nullptr && context->IsPlayer()) return avatar;
-  }
-  return nullptr;
-}
 
 CSoldierObject* MemberSoldier(const Gps& squad, int index) {
   const GpsMemberController* member = squad.GetMember(index);
@@ -50,7 +40,7 @@ void PlayerSquad::AttachPlayerToSquad(Gps* squad) {
   if (squad == nullptr || squad == m_squad) return;
   if (m_squad != nullptr) DetachPlayerFromSquad(m_squad);
   m_squad = squad;
-  SceneNode* player = ScenePlayer();
+  SceneNode* player = FirstPlayerAvatar();
   if (player == nullptr) return;
   squad->RegisterPlayer(player);
   SendSquadCommand(kSquadCommandRegroup, kSilent, CVector3(0.0f, 0.0f, 0.0f));

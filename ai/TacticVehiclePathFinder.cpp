@@ -19,9 +19,9 @@ static_assert(TacticVehiclePathFinder::kRegistryKey == 0xA108D65Du);
 alignas(TacticVehiclePathFinder) unsigned char s_storage[sizeof(TacticVehiclePathFinder)];
 TacticVehiclePathFinder* s_instance = nullptr;
 
-// The best target when it was seen lately; null otherwise.
+// The target the crew's update chose this frame when it was seen lately; null otherwise.
 TargetableObject* FreshTarget(CVehicleAI& crew) {
-  TargetableObject* target = crew.Targeting().ComputeBestTarget();
+  TargetableObject* target = crew.Targeting().GetLastComputedTarget();
   if (target == nullptr) return nullptr;
   return crew.Targeting().TimeSinceLastVisible(target) < TacticVehiclePathFinder::kSeenWithin ? target : nullptr;
 }

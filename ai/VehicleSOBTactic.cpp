@@ -34,17 +34,8 @@ VehicleSOBTactic* VehicleSOBTactic::GetInstance() {
 bool VehicleSOBTactic::SelectRig(SoldierAI* soldier, IRigInstance*& seat) {
   seat = nullptr;
   IRigInstance* row = PassengerSteps::FirstRigOfType(PassengerSteps::RigsHeRides(soldier), kSeatRigType, false);
-  if (row == nullptr) return false;
-  int steps = 0;
-  while (IRigInstance* behind = row->GetNeighbor(IRigInstance::kRightNeighbor)) {
-    if (++steps > PassengerSteps::kMaxRowLength) return false;
-    row = behind;
-  }
-  while (row != nullptr && row->GetLockedBy() != nullptr) {
-    if (++steps > 2 * PassengerSteps::kMaxRowLength) return false;
-    row = row->GetNeighbor(IRigInstance::kLeftNeighbor);
-  }
-  seat = row;
+  // From the back of the row (its right end) forward.
+  seat = PassengerSteps::FirstFreeFromEnd(row, IRigInstance::kRightNeighbor, IRigInstance::kLeftNeighbor);
   return seat != nullptr;
 }
 

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "core/Print.h"
 #include "core/Registry.h"
 #include "core/ResourceManager.h"
-#include "core/ResourceStreamSource.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "objects/CSoldierObject.h"
@@ -44,23 +42,13 @@ namespace RM = Vantor::ResourceManager;
 
 constexpr int kSoldiers = ObjectCreation::kMaxSoldiers;
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string text = "x:";
-  char pair[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(pair, sizeof pair, "%02X", b);
-    text += pair;
-  }
-  return text;
-}
-
 // The soldier type "Grunt" on the bench skeleton, his archetype and tactics list.
 bool ParseRecords() {
   kestrel::tools::SkeletonSource skeleton;
   std::string error;
   if (!kestrel::tools::ParseSkeletonSource(benchsupport::kSoldierJoints, skeleton, error)) return false;
   const std::string text = "resource skel1 SkeletonFile\nfield data 9 " +
-                           Hex(kestrel::tools::WriteSkeletonImage(skeleton)) +
+                           benchsupport::Hex(kestrel::tools::WriteSkeletonImage(skeleton)) +
                            "\nresource Grunt AnimObjectType\nfield @0x24AECB7C 1 crc:skel1\n";
   kestrel::tools::LevelStreamDescription description;
   if (!kestrel::tools::ParseLevelStreamText(text, "bench soldiers", ".", &description, &error)) return false;
@@ -69,15 +57,7 @@ bool ParseRecords() {
   description.resources.push_back(resource);
   if (!kestrel::tools::MakeTacticsListResource("Idle", {}, resource, error)) return false;
   description.resources.push_back(resource);
-  const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
-  RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "bench/level_a.str");
-  RM::StreamInstance& stream = RM::ProcessStream(source);
-  for (int calls = 0; calls < 10000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) {
-    RM::ReadStream(stream);
-  }
-  const bool complete = RM::IsComplete(stream);
-  RM::Terminate(stream);
-  return complete;
+  return benchsupport::ReadLevelStream(description);
 }
 
 class SpawnerLevel {

@@ -30,7 +30,6 @@
 #include "bench/support/ThreadCpuTime.h"
 #include "core/GameTicks.h"
 #include "core/ResourceManager.h"
-#include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
@@ -97,15 +96,7 @@ bool ParseRecords() {
   description.resources.push_back(resource);
   if (!kestrel::tools::MakeTacticsListResource("Fight", {"FixedFireTactic"}, resource, error)) return false;
   description.resources.push_back(resource);
-  const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
-  RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "bench/level_a.str");
-  RM::StreamInstance& stream = RM::ProcessStream(source);
-  for (int calls = 0; calls < 10000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) {
-    RM::ReadStream(stream);
-  }
-  const bool complete = RM::IsComplete(stream);
-  RM::Terminate(stream);
-  return complete;
+  return benchsupport::ReadLevelStream(description);
 }
 
 class SoldierAIScene {

@@ -26,18 +26,16 @@ void CheckText(const char* text, size_t size) { Check(std::memchr(text, '\0', si
 
 void CheckBehaviours() {
   const VehicleFactory::WheeledBehaviours& wheeled = VehicleFactory::GetWheeledBehaviours();
-  Check(wheeled.GetCount() >= 0 && wheeled.GetCount() <= VehicleFactory::kWheeledBehaviours);
-  for (int32_t i = 0; i < wheeled.GetCount(); ++i) {
-    const SWheeledVehicleBehaviour& b = wheeled[i];
+  Check(wheeled.size() <= static_cast<size_t>(VehicleFactory::kWheeledBehaviours));
+  for (const SWheeledVehicleBehaviour& b : wheeled) {
     Check(b.wheelCount >= 0 && b.wheelCount <= SWheeledVehicleBehaviour::kMaxWheels);
     Check(b.gearCount >= 0 && b.gearCount <= SWheeledVehicleBehaviour::kMaxGears);
     Check(b.intactPartCount >= 0 && b.intactPartCount <= SWheeledVehicleBehaviour::kMaxParts);
     Check(b.wreckPartCount >= 0 && b.wreckPartCount <= SWheeledVehicleBehaviour::kMaxParts);
   }
   const VehicleFactory::TreadedBehaviours& treaded = VehicleFactory::GetTreadedBehaviours();
-  Check(treaded.GetCount() >= 0 && treaded.GetCount() <= VehicleFactory::kTreadedBehaviours);
-  for (int32_t i = 0; i < treaded.GetCount(); ++i) {
-    const STreadedVehicleBehaviour& b = treaded[i];
+  Check(treaded.size() <= static_cast<size_t>(VehicleFactory::kTreadedBehaviours));
+  for (const STreadedVehicleBehaviour& b : treaded) {
     Check(b.intactPartCount >= 0 && b.intactPartCount <= STreadedVehicleBehaviour::kMaxParts);
     Check(b.wreckPartCount >= 0 && b.wreckPartCount <= STreadedVehicleBehaviour::kMaxParts);
     Check(b.suspensionJointCount >= 0 && b.suspensionJointCount <= STreadedVehicleBehaviour::kMaxSuspensionJoints);
@@ -70,5 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckBehaviours();
   }
   VehicleFactory::Shutdown();
+  VehicleFactory::ForgetBehaviours();
   return 0;
 }

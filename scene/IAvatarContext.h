@@ -226,3 +226,6 @@ IAvatarContext* PlayerContextOf(SceneNode* node);
 const IAvatarContext* PlayerContextOf(const SceneNode* node);
 // The same for a multiplayer player's avatar only.
 IAvatarContext* MultiplayerPlayerContextOf(SceneNode* node);
+// The scene's first avatar (in slot order, below the scene's avatar count) that is a
+// local player's; null when there is none.
+SceneNode* FirstPlayerAvatar();

@@ -260,8 +260,8 @@ void CVehicle::PostUpdate(float dt) {
 
 void CVehicle::UpdateSound() {
   const float rpm = m_destroyed || m_parked ? 0.0f : GetRpm();
-  // The kind that begins is the sound layer's to play; it plays no vehicle sounds.
-  m_engineSound.Update(rpm, GetIdleRpm());
+  // Only the state is kept: no sound is played for the kind that begins.
+  static_cast<void>(m_engineSound.Update(rpm, GetIdleRpm()));
 }
 
 bool CVehicle::HandleEventOrMessage(IEvent& event) {

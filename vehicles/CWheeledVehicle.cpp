@@ -8,6 +8,7 @@
 #include "core/MathFun.h"
 #include "render/CStripManager.h"
 #include "scene/CScene.h"
+#include "vehicles/FindById.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleFactory.h"
 #include "vehicles/VehicleRuntimeData.h"
@@ -190,7 +191,7 @@ void CWheeledVehicle::UpdateWreck(float dt) {
 }
 
 const SWheeledVehicleRuntimeData* CWheeledVehicle::FindRuntimeData() const {
-  return VehicleFactory::GetWheeledRuntimeData().Find(m_typeKey);
+  return FindById(VehicleFactory::GetWheeledRuntimeData(), &SWheeledVehicleRuntimeData::key, m_typeKey);
 }
 
 void CWheeledVehicle::SetPose() {

@@ -3,8 +3,8 @@
 // once the rpm rises above 0, the "Idle_LP" loop once it reaches the idle rpm, a "Stop"
 // one-shot when it falls back to 0, and a new "Start" only after the rpm stayed 0 for a
 // further frame. Each step says which sound begins (ending the previous one of its
-// kind); the sounds themselves belong to the game's sound layer, which plays none yet,
-// so a vehicle keeps the state and the handles stay empty.
+// kind). The game has no player of vehicle sounds: a vehicle steps the machine each
+// frame and keeps only its state (CVehicle::GetEngineSound).
 
 #include <cstdint>
 

@@ -1,7 +1,6 @@
 #include "vehicles/VehicleFactory.h"
 
 #include <cmath>
-#include <type_traits>
 
 #include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "core/Print.h"
@@ -13,6 +12,7 @@
 #include "scriptobjects/TriggerObject.h"
 #include "vehicles/CVehicle.h"
 #include "vehicles/CWheeledVehicle.h"
+#include "vehicles/FindById.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleClassRegistrations.h"
 #include "vehicles/XmlVehicleHandler.h"
@@ -26,9 +26,11 @@ constinit ProgramObject<PropertyCreationCallbackObject> s_treadedVehicleProperty
 constinit ProgramObject<BSObjectClassInfo> g_WheeledVehicleConstructor;
 constinit ProgramObject<BSObjectClassInfo> g_TreadedVehicleConstructor;
 
-// The kinds' behaviours and the types' shared data, kept until the level ends.
+// The kinds' behaviours, read from the tuning document once and kept across levels.
 VehicleFactory::WheeledBehaviours s_wheeledBehaviours;
 VehicleFactory::TreadedBehaviours s_treadedBehaviours;
+bool s_tuningRead = false;
+// The types' shared data, kept until the level ends.
 VehicleFactory::WheeledRuntimeData s_wheeledRuntimeData;
 VehicleFactory::TreadedRuntimeData s_treadedRuntimeData;
 
@@ -63,10 +65,11 @@ CVector3 BoxOffset(const ResourceManager::SVehicleData& data) {
 
 // Makes the vehicle of one kind: its behaviour and a place for its type's shared data
 // come first, so that a vehicle that cannot have them takes no slot.
-template <class Vehicle, class Behaviours, class RuntimeData>
+template <class Vehicle, class Behaviour, std::size_t kBehaviours, class RuntimeEntry, std::size_t kTypes>
 CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const ResourceManager::SVehicleData& data,
-                       const Behaviours& behaviours, RuntimeData& runtimeData, const char* kind) {
-  const auto* behaviour = behaviours.Find(data.behaviourId);
+                       const FixedList<Behaviour, kBehaviours>& behaviours,
+                       FixedList<RuntimeEntry, kTypes>& runtimeData, const char* kind) {
+  const Behaviour* behaviour = FindById(behaviours, &Behaviour::id, data.behaviourId);
   if (behaviour == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT,
                  "VehicleFactory: placed vehicle %s: its vehicle type %08X names behaviour %08X, which the vehicle "
@@ -74,11 +77,12 @@ CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const Re
                  NameOf(trigger), data.key, data.behaviourId, kind);
     return nullptr;
   }
-  if (runtimeData.Find(data.key) == nullptr && runtimeData.GetCount() >= RuntimeData::kCapacity) {
+  const bool typeKnown = FindById(runtimeData, &RuntimeEntry::key, data.key) != nullptr;
+  if (!typeKnown && runtimeData.full()) {
     PRINT_string(PRINT_CHANNEL_ALERT,
                  "VehicleFactory: placed vehicle %s: vehicle type %08X would be type %d of the %s vehicles, more than "
                  "the %d a level holds; no vehicle is made\n",
-                 NameOf(trigger), data.key, runtimeData.GetCount() + 1, kind, RuntimeData::kCapacity);
+                 NameOf(trigger), data.key, static_cast<int>(runtimeData.size() + 1), kind, static_cast<int>(kTypes));
     return nullptr;
   }
   Vehicle* vehicle = nullptr;
@@ -99,11 +103,11 @@ CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const Re
   // Walkers steer round the vehicle's box (its record gives the box's whole size).
   AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::RegisterVehicle(
       vehicle, BoxHalfExtents(data), BoxOffset(data));
-  if (runtimeData.Find(data.key) == nullptr) {
-    typename std::remove_cvref_t<decltype(runtimeData[0])> entry;
+  if (!typeKnown) {
+    RuntimeEntry entry;
     entry.key = data.key;
     FillRuntimeData(entry, *vehicle, *behaviour);
-    runtimeData.Append(entry);
+    runtimeData.push_back(entry);
   }
   return vehicle;
 }
@@ -119,8 +123,9 @@ void VehicleFactory::InitClass() {
 }
 
 void VehicleFactory::Startup() {
-  // Read once per level: the level's end forgets the behaviours, a restart keeps them.
-  if (s_wheeledBehaviours.GetCount() == 0 && s_treadedBehaviours.GetCount() == 0) Xml::FileReader(kTuningPath);
+  if (s_tuningRead) return;
+  s_tuningRead = true;
+  Xml::FileReader(kTuningPath);
 }
 
 void VehicleFactory::Reset() {
@@ -130,15 +135,19 @@ void VehicleFactory::Reset() {
 
 void VehicleFactory::Shutdown() {
   ResourceManager::VehicleDataHandler::Instance().Shutdown();
-  s_wheeledBehaviours.Clear();
-  s_treadedBehaviours.Clear();
-  s_wheeledRuntimeData.Clear();
-  s_treadedRuntimeData.Clear();
+  s_wheeledRuntimeData.clear();
+  s_treadedRuntimeData.clear();
   Reset();
 }
 
+void VehicleFactory::ForgetBehaviours() {
+  s_wheeledBehaviours.clear();
+  s_treadedBehaviours.clear();
+  s_tuningRead = false;
+}
+
 void VehicleFactory::AddVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour) {
-  if (!s_wheeledBehaviours.Append(behaviour)) {
+  if (!s_wheeledBehaviours.push_back(behaviour)) {
     PRINT_string(PRINT_CHANNEL_ALERT,
                  "VehicleFactory: the vehicle tuning gives more than %d wheeled vehicle records; record %08X is "
                  "ignored\n",
@@ -147,7 +156,7 @@ void VehicleFactory::AddVehicleBehaviour(const SWheeledVehicleBehaviour& behavio
 }
 
 void VehicleFactory::AddVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
-  if (!s_treadedBehaviours.Append(behaviour)) {
+  if (!s_treadedBehaviours.push_back(behaviour)) {
     PRINT_string(PRINT_CHANNEL_ALERT,
                  "VehicleFactory: the vehicle tuning gives more than %d tracked vehicle records; record %08X is "
                  "ignored\n",

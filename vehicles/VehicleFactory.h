@@ -20,12 +20,13 @@
 // joints), for at most 2 wheeled and 4 tracked types a level. A vehicle whose type has
 // no record, whose record names no behaviour of its kind, or whose type would be one
 // more than the level holds, is not made, with a message naming the placed vehicle.
-// The level's end forgets the behaviours and shared data with the records.
+// The behaviours are read once, at the first level's load, and kept for every later
+// level; the level's end forgets the shared data with the records.
 
 #include <cstdint>
 
+#include "core/FixedList.h"
 #include "scene/GameObjectFactory.h"
-#include "vehicles/FixedIdContainer.h"
 #include "vehicles/STreadedVehicleBehaviour.h"
 #include "vehicles/SWheeledVehicleBehaviour.h"
 #include "vehicles/VehicleRuntimeData.h"
@@ -47,10 +48,13 @@ class VehicleFactory {
   // Sizes the pools, registers the vehicle records' reader and installs the tuning
   // document's reader.
   static void InitClass();
-  // A level's load: reads the tuning document unless its behaviours are kept already.
+  // A level's load: reads the tuning document the first time only.
   static void Startup();
   static void Reset();
+  // The level's end: forgets the records and the types' shared data, keeps the behaviours.
   static void Shutdown();
+  // Forgets the behaviours, so the next Startup reads the tuning document again.
+  static void ForgetBehaviours();
 
   static GameObjectFactory& GetWheeledPool();
   static GameObjectFactory& GetTreadedPool();
@@ -66,10 +70,11 @@ class VehicleFactory {
   static constexpr int32_t kTreadedBehaviours = 4;
   static constexpr int32_t kWheeledTypes = 2;
   static constexpr int32_t kTreadedTypes = 4;
-  using WheeledBehaviours = FixedIdContainer<SWheeledVehicleBehaviour, kWheeledBehaviours, &SWheeledVehicleBehaviour::id>;
-  using TreadedBehaviours = FixedIdContainer<STreadedVehicleBehaviour, kTreadedBehaviours, &STreadedVehicleBehaviour::id>;
-  using WheeledRuntimeData = FixedIdContainer<SWheeledVehicleRuntimeData, kWheeledTypes, &SWheeledVehicleRuntimeData::key>;
-  using TreadedRuntimeData = FixedIdContainer<STreadedVehicleRuntimeData, kTreadedTypes, &STreadedVehicleRuntimeData::key>;
+  // In the order given; FindById (vehicles/FindById.h) looks one up by its id.
+  using WheeledBehaviours = FixedList<SWheeledVehicleBehaviour, kWheeledBehaviours>;
+  using TreadedBehaviours = FixedList<STreadedVehicleBehaviour, kTreadedBehaviours>;
+  using WheeledRuntimeData = FixedList<SWheeledVehicleRuntimeData, kWheeledTypes>;
+  using TreadedRuntimeData = FixedList<STreadedVehicleRuntimeData, kTreadedTypes>;
 
   // Appends a copy of the record to its kind's behaviours; a record past their
   // capacity is refused with a message.

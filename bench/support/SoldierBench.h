@@ -1,19 +1,24 @@
 #pragma once
 // What the soldier benchmarks build alike: the soldiers' body (a six-joint skeleton
 // and four hit boxes, written by the writers and restored in place in console memory,
-// as a level's would be) and the 8 m walls that block their sight rays.
+// as a level's would be), the 8 m walls that block their sight rays, and their records
+// written as a level stream and read as a level's.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "anim/data/SkeletonData.h"
 #include "core/CVector3.h"
+#include "core/ResourceManager.h"
+#include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "platform/physics/Physics.h"
 #include "scene/CollisionGroups.h"
 #include "tools/writers/CharacterCollisionWriter.h"
+#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/SkeletonWriter.h"
 #include "world/CharacterCollisionData.h"
 #include "world/HavokBase.h"
@@ -82,6 +87,32 @@ inline kestrel::physics::ObjectId AddWall(const CVector3& at, bool alongX) {
   kit::RemoveShapeReference(shape);
   kit::AddEntity(Physics::g_phkWorld, wall);
   return wall;
+}
+
+// The bytes as a level stream source writes a binary field: "x:" and two hex digits a byte.
+inline std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string text = "x:";
+  char pair[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02X", b);
+    text += pair;
+  }
+  return text;
+}
+
+// Writes the description's level stream and reads it through the resource manager, as
+// a level's stream is read; true when it was read whole.
+inline bool ReadLevelStream(const kestrel::tools::LevelStreamDescription& description) {
+  namespace RM = Vantor::ResourceManager;
+  const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
+  RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "bench/level_a.str");
+  RM::StreamInstance& stream = RM::ProcessStream(source);
+  for (int calls = 0; calls < 10000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) {
+    RM::ReadStream(stream);
+  }
+  const bool complete = RM::IsComplete(stream);
+  RM::Terminate(stream);
+  return complete;
 }
 
 }  // namespace benchsupport

@@ -26,10 +26,18 @@ void TakeOut(ActionRecord& record) {
 
 }  // namespace
 
-ActionId AddAction(std::unique_ptr<ActionRecord> record) {
-  ObjectRecord* body = FindObject(record->body);
+ObjectRecord* MovingBodyInWorld(ObjectId id) {
+  ObjectRecord* body = FindObject(id);
   if (body == nullptr || body->Body() == nullptr || body->world == nullptr || body->motionType == MOTION_FIXED ||
       body->motionType == MOTION_KEYFRAMED) {
+    return nullptr;
+  }
+  return body;
+}
+
+ActionId AddAction(std::unique_ptr<ActionRecord> record) {
+  ObjectRecord* body = MovingBodyInWorld(record->body);
+  if (body == nullptr) {
     OSReport("physics: action refused: body 0x%08x is no moving body in a world\n", record->body);
     return 0;
   }
@@ -40,6 +48,7 @@ ActionId AddAction(std::unique_ptr<ActionRecord> record) {
   }
   if (kept->id == 0) return 0;
   kept->world = body->world;
+  kept->bodyRecord = body;
   body->world->actions.push_back(kept);
   return kept->id;
 }
@@ -60,10 +69,7 @@ void DestroyActionRecord(ActionId id) {
 
 void RunActions(WorldRecord& world, float seconds) {
   // An action never adds or removes actions while it runs.
-  for (ActionRecord* action : world.actions) {
-    ObjectRecord* body = FindObject(action->body);
-    if (body != nullptr && body->Body() != nullptr) action->Apply(world, *body->Body(), seconds);
-  }
+  for (ActionRecord* action : world.actions) action->Apply(world, *action->bodyRecord->Body(), seconds);
 }
 
 void DetachActions(WorldRecord& world, ObjectId body) {
@@ -108,8 +114,6 @@ struct ReorientAction : ActionRecord {
   float strength = 0.0f;
   float damping = 0.0f;
 };
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 }  // namespace detail

@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -19,6 +20,7 @@ inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 FromBt(const btVector3& v) { return Vec3{v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline Quat FromBt(const btQuaternion& q) { return Quat{q.x(), q.y(), q.z(), q.w()}; }
+inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct ShapeRecord {
   ShapeKind kind = ShapeKind::None;
@@ -117,8 +119,15 @@ struct ActionRecord {
   ActionId id = 0;
   ObjectId body = 0;
   WorldRecord* world = nullptr;
+  // The body's record, set when the action is added: the body stays made while the
+  // action is in its world (a body leaves its world, or is freed, only after its
+  // actions are taken out).
+  ObjectRecord* bodyRecord = nullptr;
 };
 
+// The record of a body an action may drive: a body in a world that moves (neither
+// fixed nor keyframed); null for any other handle.
+ObjectRecord* MovingBodyInWorld(ObjectId id);
 // Keeps the record, adds it to the body's world and returns its handle; 0 when the
 // body is no dynamic body in a world or the table is full.
 ActionId AddAction(std::unique_ptr<ActionRecord> record);

@@ -269,8 +269,6 @@ __attribute__((format(printf, 1, 2))) const char* Fault(const char* format, ...)
   return t_fault;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 const char* CheckWheel(const VehicleWheelDescription& wheel, int index) {
   const float values[] = {wheel.radius, wheel.width, wheel.mass, wheel.friction, wheel.viscosityFriction,
                           wheel.maxFriction, wheel.forceFeedbackMultiplier, wheel.torqueRatio,
@@ -407,9 +405,8 @@ ActionId CreateRaycastVehicle(ObjectId chassis, const RaycastVehicleDescription&
     OSReport("physics: raycast vehicle refused: %s\n", fault);
     return 0;
   }
-  ObjectRecord* body = FindObject(chassis);
-  if (body == nullptr || body->Body() == nullptr || body->world == nullptr || body->motionType == MOTION_FIXED ||
-      body->motionType == MOTION_KEYFRAMED) {
+  ObjectRecord* body = MovingBodyInWorld(chassis);
+  if (body == nullptr) {
     OSReport("physics: raycast vehicle refused: body 0x%08x is no moving body in a world\n", chassis);
     return 0;
   }

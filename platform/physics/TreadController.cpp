@@ -49,6 +49,12 @@ struct TreadControllerRecord : ActionRecord {
   int energyIndex = 0;
   EnergyEntry energy[kEnergyEntries];
   uint32_t random = 1;
+  // Each step's working lists, kept so that their storage is reused from step to step:
+  // the chassis' manifolds with the body they touch, which of them are grouped, and
+  // the group being handed on.
+  std::vector<std::pair<ObjectId, const btPersistentManifold*>> touching;
+  std::vector<bool> taken;
+  std::vector<const btPersistentManifold*> pair;
 };
 
 void TreadControllerRecord::RecordEnergy(const btRigidBody& chassis, float seconds) {
@@ -153,7 +159,7 @@ void TreadControllerRecord::Apply(WorldRecord& world, btRigidBody& chassis, floa
   }
   // The chassis' manifolds, gathered by the body they touch (in the order that body
   // was first met, manifolds in the engine's order).
-  std::vector<std::pair<ObjectId, const btPersistentManifold*>> touching;
+  touching.clear();
   btDispatcher* dispatcher = world.world->getDispatcher();
   const int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
@@ -164,8 +170,7 @@ void TreadControllerRecord::Apply(WorldRecord& world, btRigidBody& chassis, floa
     if (a->phantom || b->phantom || manifold->getNumContacts() == 0) continue;
     touching.emplace_back(a->id == body ? b->id : a->id, manifold);
   }
-  std::vector<const btPersistentManifold*> pair;
-  std::vector<bool> taken(touching.size(), false);
+  taken.assign(touching.size(), false);
   for (size_t i = 0; i < touching.size(); ++i) {
     if (taken[i]) continue;
     pair.clear();
@@ -196,8 +201,6 @@ int ChildIndexOf(ShapeId list, ShapeId tread) {
   }
   return kNoTread;
 }
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 }  // namespace detail

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "SceneTestNodes.h"
+#include "scene/IAvatarContext.h"
 #include "render/CShadowManager.h"
 #include "render/FreeFlyCamera.h"
 #include "render/SharedTextures.h"
@@ -170,6 +171,28 @@ TEST_F(SceneTest, AvatarTablesRefuseAFifthAndKeepSlotsAcrossReset) {
   // The slots outlive a reset; the level end empties them.
   scene.Shutdown();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(nodes[i].destroyed, 1);
+}
+
+// A reset scene's slot still names its last avatar (for a restart to re-add): the
+// first player avatar is looked for among the scene's avatars only.
+TEST_F(SceneTest, TheFirstPlayerAvatarIsNoneOnceTheSceneIsReset) {
+  struct Player : LoggingNode, IAvatarContext {
+    Player() : LoggingNode(nullptr, "player") {}
+    void* AsKind(const SceneNodeKind& kind) override {
+      return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+    }
+    bool IsPlayer() const override { return true; }
+  };
+  LoggingNode other(nullptr, "other");
+  Player player;
+  EXPECT_EQ(FirstPlayerAvatar(), nullptr);
+  scene.AddAvatar(&other);
+  scene.AddAvatar(&player);
+  EXPECT_EQ(FirstPlayerAvatar(), &player);
+  scene.Reset();
+  scene.AddAvatar(&other);
+  EXPECT_EQ(FirstPlayerAvatar(), nullptr);
+  scene.Shutdown();
 }
 
 TEST_F(SceneTest, ClosestAvatarPrefersTheLowerSlotOnATie) {

@@ -20,6 +20,7 @@
 #include "vehicles/CVehicle.h"
 #include "vehicles/CWheeledVehicle.h"
 #include "vehicles/VehicleDataHandler.h"
+#include "vehicles/FindById.h"
 #include "vehicles/VehicleFactory.h"
 #include "vehicles/XmlVehicleHandler.h"
 
@@ -34,9 +35,11 @@ class VehicleRecords : public ::testing::Test {
   void SetUp() override {
     VOP_startmemory();
     VehicleDataHandler::Instance().Shutdown();
+    VehicleFactory::ForgetBehaviours();
   }
   void TearDown() override {
     VehicleFactory::Shutdown();
+    VehicleFactory::ForgetBehaviours();
     CScene::g_scene.Reset();
     CVehicle::Reset();
   }
@@ -164,8 +167,9 @@ TEST_F(VehicleRecords, AVehicleWithoutItsBehaviourOrPastItsKindsTypesIsRefused) 
   EXPECT_NE(said.find("placed vehicle E:"), std::string::npos) << said;
   EXPECT_NE(said.find("gives no wheeled record"), std::string::npos) << said;
   EXPECT_EQ(pool.GetUsed(), 3);
-  EXPECT_EQ(VehicleFactory::GetWheeledRuntimeData().GetCount(), 2);
-  EXPECT_NE(VehicleFactory::GetWheeledRuntimeData().Find(LevelStreamId("Kubel")), nullptr);
+  EXPECT_EQ(VehicleFactory::GetWheeledRuntimeData().size(), 2u);
+  EXPECT_NE(FindById(VehicleFactory::GetWheeledRuntimeData(),
+                     &SWheeledVehicleRuntimeData::key, LevelStreamId("Kubel")), nullptr);
   CScene::g_scene.Reset();
   VehicleFactory::Reset();
   pool.Shutdown();

@@ -14,6 +14,7 @@
 #include "core/VOP.h"
 #include "core/XmlReader.h"
 #include "tools/writers/VehicleTuningWriter.h"
+#include "vehicles/FindById.h"
 #include "vehicles/VehicleFactory.h"
 #include "vehicles/VehicleTuningFields.h"
 #include "vehicles/XmlVehicleHandler.h"
@@ -33,10 +34,10 @@ class VehicleTuning : public ::testing::Test {
     saved_ = g_services.xmlVehicleHandler;
     Xml::VehicleHandler::Install();
     Xml::VehicleHandler::Reset();
-    VehicleFactory::Shutdown();
+    VehicleFactory::ForgetBehaviours();
   }
   void TearDown() override {
-    VehicleFactory::Shutdown();
+    VehicleFactory::ForgetBehaviours();
     Xml::VehicleHandler::Reset();
     g_services.xmlVehicleHandler = saved_;
   }
@@ -110,8 +111,9 @@ wheeled Jeep
   maxSpeed 9
 end
 )");
-  ASSERT_EQ(VehicleFactory::GetWheeledBehaviours().GetCount(), 2);
-  const SWheeledVehicleBehaviour* jeep = VehicleFactory::GetWheeledBehaviours().Find(Crc("Jeep"));
+  ASSERT_EQ(VehicleFactory::GetWheeledBehaviours().size(), 2u);
+  const SWheeledVehicleBehaviour* jeep = FindById(VehicleFactory::GetWheeledBehaviours(),
+                                                  &SWheeledVehicleBehaviour::id, Crc("Jeep"));
   ASSERT_NE(jeep, nullptr);
   EXPECT_FLOAT_EQ(jeep->maxSpeed, 22.0f);  // the first record of the name
   EXPECT_FLOAT_EQ(jeep->chassisMass, 1200.0f);
@@ -160,7 +162,8 @@ treaded Panzer
   end
 end
 )");
-  const STreadedVehicleBehaviour* panzer = VehicleFactory::GetTreadedBehaviours().Find(Crc("Panzer"));
+  const STreadedVehicleBehaviour* panzer = FindById(VehicleFactory::GetTreadedBehaviours(),
+                                                    &STreadedVehicleBehaviour::id, Crc("Panzer"));
   ASSERT_NE(panzer, nullptr);
   EXPECT_FLOAT_EQ(panzer->maxHitDamage, 200.0f);
   EXPECT_TRUE(panzer->turretAzimuthLimited);
@@ -210,16 +213,24 @@ TEST_F(VehicleTuning, EntriesPastTheCapacitiesAreRefusedWithAMessage) {
     const std::string said = Load(std::string(c.kind) + " Full\n" + c.body + "end\n");
     EXPECT_NE(said.find("tuning.xml: vehicle Full has " + std::string(c.said)), std::string::npos) << said;
     EXPECT_EQ(c.count(), c.expected) << c.said;
-    VehicleFactory::Shutdown();
+    VehicleFactory::ForgetBehaviours();
   }
 }
 
 TEST_F(VehicleTuning, TheFactoryKeepsTwoWheeledAndFourTrackedRecords) {
   const std::string said = Load(Repeat("wheeled W\nend\n", 3) + Repeat("treaded T\nend\n", 5));
-  EXPECT_EQ(VehicleFactory::GetWheeledBehaviours().GetCount(), 2);
-  EXPECT_EQ(VehicleFactory::GetTreadedBehaviours().GetCount(), 4);
+  EXPECT_EQ(VehicleFactory::GetWheeledBehaviours().size(), 2u);
+  EXPECT_EQ(VehicleFactory::GetTreadedBehaviours().size(), 4u);
   EXPECT_NE(said.find("more than 2 wheeled vehicle records"), std::string::npos) << said;
   EXPECT_NE(said.find("more than 4 tracked vehicle records"), std::string::npos) << said;
+}
+
+// The level's end keeps the behaviours: the next level does not read the document again.
+TEST_F(VehicleTuning, TheBehavioursOutliveTheLevelsEnd) {
+  Load("wheeled W\nend\ntreaded T\nend\n");
+  VehicleFactory::Shutdown();
+  EXPECT_EQ(VehicleFactory::GetWheeledBehaviours().size(), 1u);
+  EXPECT_EQ(VehicleFactory::GetTreadedBehaviours().size(), 1u);
 }
 
 TEST_F(VehicleTuning, UnknownAndUnnamedElementsAreHandledAsTheirPlaceSays) {
@@ -228,18 +239,19 @@ TEST_F(VehicleTuning, UnknownAndUnnamedElementsAreHandledAsTheirPlaceSays) {
       "<TREADEDVEHICLE NAME=\"T\"><BOGUS/></TREADEDVEHICLE><CAR/></VEHICLE>");
   EXPECT_NE(said.find("unknown wheeled vehicle element"), std::string::npos) << said;
   EXPECT_NE(said.find("unknown vehicle element"), std::string::npos) << said;
-  const SWheeledVehicleBehaviour* unnamed = VehicleFactory::GetWheeledBehaviours().Find(0);
+  const SWheeledVehicleBehaviour* unnamed = FindById(VehicleFactory::GetWheeledBehaviours(),
+                                                     &SWheeledVehicleBehaviour::id, 0);
   ASSERT_NE(unnamed, nullptr);  // a record without a name has id 0
   EXPECT_FLOAT_EQ(unnamed->torque, 300.0f);
-  EXPECT_NE(VehicleFactory::GetTreadedBehaviours().Find(Crc("T")), nullptr);
+  EXPECT_NE(FindById(VehicleFactory::GetTreadedBehaviours(), &STreadedVehicleBehaviour::id, Crc("T")), nullptr);
 }
 
 TEST_F(VehicleTuning, ADocumentBrokenInsideARecordLeavesTheNextWhole) {
   Parse("<VEHICLE><WHEELEDVEHICLE NAME=\"Half\"><TORQUE VALUE=\"1\"/>", false);
   EXPECT_EQ(Xml::VehicleHandler::GetCurrentStruct(), Xml::VehicleHandler::kWheeled);
   Parse("<VEHICLE><TREADEDVEHICLE NAME=\"T\"></TREADEDVEHICLE></VEHICLE>");
-  EXPECT_EQ(VehicleFactory::GetWheeledBehaviours().GetCount(), 0);
-  EXPECT_NE(VehicleFactory::GetTreadedBehaviours().Find(Crc("T")), nullptr);
+  EXPECT_EQ(VehicleFactory::GetWheeledBehaviours().size(), 0u);
+  EXPECT_NE(FindById(VehicleFactory::GetTreadedBehaviours(), &STreadedVehicleBehaviour::id, Crc("T")), nullptr);
   EXPECT_EQ(Xml::VehicleHandler::GetCurrentStruct(), Xml::VehicleHandler::kOutside);
 }
 
