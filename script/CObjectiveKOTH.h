@@ -35,7 +35,7 @@ class CObjectiveKOTH : public ObjectiveBaseClass, public LSMContextBase<LeanStat
   // Property of the placed object: the hold period in seconds. Its first broadcast
   // group is the hill's group; the base's score limit field gives the limit when the
   // match sets none.
-  static constexpr uint32_t kHoldPeriodField = 0xC032D856;
+  static constexpr uint32_t kHoldPeriodField = kPointPeriodField;
 
   // The hill's compass bead (a neutral one on every local player's compass) and its
   // white flash at level start, in seconds; the sprite on the HUD of a player on the

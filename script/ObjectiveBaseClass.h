@@ -29,6 +29,9 @@ class ObjectiveBaseClass {
   static constexpr uint32_t kCamFields[] = {0xB7B0C46A, 0xF8C3EEBB, 0x474EBCE8};
   // The score limit a mode's placed object gives for a match that sets none.
   static constexpr uint32_t kScoreLimitField = 0x75C39E85;
+  // The seconds a mode's placed object gives for each point its objective scores (the
+  // hill's hold period, the flag carrier's point interval).
+  static constexpr uint32_t kPointPeriodField = 0xC032D856;
 
   // The owner is the placed object's script object. The new object is the current
   // mode, and a new mode never starts in a tie-break (the settings' flag is lowered).

@@ -37,7 +37,7 @@ class ObjectiveCatchMe : public ObjectiveBaseClass,
 
   // Property of the placed object: the point interval in whole seconds (the score
   // limit is the base's field).
-  static constexpr uint32_t kPointSecondsField = 0xC032D856;
+  static constexpr uint32_t kPointSecondsField = kPointPeriodField;
   // The announcer's messages on a taking (team game: to the taker's side; free for
   // all: to the taker).
   static constexpr int32_t kAnnounceTakenTeam = 19;
