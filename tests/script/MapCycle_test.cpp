@@ -127,6 +127,43 @@ TEST(MapCycleFile, AMedleyFileKeepsItsFlowForEveryLevel) {
   EXPECT_EQ(cycle.GetLevelCount(), 4);
 }
 
+// A medley level's score limit comes from its variation: 20 for deathmatch and bomb
+// sites, 5 for artillery flag and king of the hill, 10 for capture the flag,
+// elimination and BES, none for any other.
+TEST(MapCycleFile, AMedleyLevelsScoreLimitFollowsItsVariation) {
+  kestrel::test::SavedHooks saved(kestrel::core::g_services);
+  kestrel::test::TestDisc disc;
+  const struct {
+    int variation;
+    int32_t limit;
+  } cases[] = {{1, 20}, {4, 20}, {5, 5}, {10, 5}, {8, 10}, {11, 10}, {12, 10}, {2, -1}, {0, -1}};
+  std::string file = "<MapCycle>\n";
+  for (const auto& c : cases) file += " <Level value='2_1' variation='" + std::to_string(c.variation) + "'/>\n";
+  disc.Write("data/shared/mcmedcus.xml", file + "</MapCycle>\n");
+  MapCycle cycle;
+  cycle.SetFlow(MapCycle::kMedley);
+  cycle.SetPreset(4);
+  ASSERT_TRUE(cycle.LoadCycleWithCurrentSettings());
+  ASSERT_EQ(cycle.GetLevelCount(), MapCycle::kMaxLevels);
+  for (int i = 0; i < MapCycle::kMaxLevels; ++i) {
+    EXPECT_EQ(cycle.GetEntry(i).variation, cases[i].variation) << i;
+    EXPECT_EQ(cycle.GetEntry(i).scoreLimit, cases[i].limit) << "variation " << cases[i].variation;
+  }
+}
+
+// A level name keeps at most six characters, in the entry and in its CRC, however the
+// level is added.
+TEST(MapCycleFlow, ALevelNameOfSevenCharactersKeepsItsFirstSix) {
+  MapCycle medley;
+  ASSERT_TRUE(medley.AddLevel("2_1long", 2, -1));
+  MapCycle tugOfWar;
+  ASSERT_TRUE(tugOfWar.AddTOWLevel(0, "2_1long", 2, 255, 255));
+  for (const MapCycle* cycle : {&medley, &tugOfWar}) {
+    EXPECT_STREQ(cycle->GetEntry(0).name, "2_1lon");
+    EXPECT_EQ(cycle->GetEntry(0).nameCrc, Crc("2_1lon"));
+  }
+}
+
 // A single-round file of several levels and a medley file of one level play the flow
 // they were loaded for.
 TEST(MapCycleFile, ALoadedRotationPlaysTheFlowItWasLoadedFor) {
