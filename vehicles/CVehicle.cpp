@@ -87,9 +87,8 @@ void CVehicle::ActivateVehicleCSA(IAvatarContext* avatar, bool showText) {
 
 void CVehicle::UpdateVehicleCSA() {
   // Nothing else offers the way in, and a player's list is emptied when he starts
-  // the level or dies: the prompt is handed to every player each frame (it replaces
-  // its own entry, at the vehicle's new place), and his list shows it while he stands
-  // by the vehicle facing it.
+  // the level or dies: each frame the prompt is handed to every player near the
+  // vehicle (it replaces its own entry, at the vehicle's new place).
   if (m_parked || m_destroyed) return;
   OfferEnterPromptToPlayers();
 }
@@ -97,7 +96,15 @@ void CVehicle::UpdateVehicleCSA() {
 void CVehicle::OfferEnterPromptToPlayers() {
   if (m_playerDriving) return;
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
-    if (IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(index))) ActivateVehicleCSA(player, true);
+    SceneNode* node = CScene::g_scene.GetAvatar(index);
+    IAvatarContext* player = PlayerContextOf(node);
+    if (player == nullptr) continue;
+    const CVector3 offset = node->GetTMLocalToWorld().GetPos() - GetPosition();
+    if (offset.Dot(offset) <= kEnterReach * kEnterReach) {
+      ActivateVehicleCSA(player, true);
+    } else {
+      player->RemoveCSA(GetPromptId());
+    }
   }
 }
 

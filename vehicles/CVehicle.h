@@ -63,6 +63,9 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // A player leaving stands this far to the left of and above where he sat.
   static constexpr float kExitLeft = 2.0f;
   static constexpr float kExitUp = 2.5f;
+  // A player this near the vehicle's centre (or nearer) is offered its enter prompt;
+  // one further away has it taken back, so it never outbids prompts elsewhere.
+  static constexpr float kEnterReach = 5.0f;
   // The prompts.
   static constexpr int32_t kPromptEnter = 5;
   static constexpr int32_t kPromptExit = 6;
@@ -156,8 +159,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // Offers the avatar's player the enter prompt while no one drives, the exit prompt
   // while a player drives; `showText` is the prompt's show-text flag.
   void ActivateVehicleCSA(IAvatarContext* avatar, bool showText);
-  // The enter prompt handed to every player avatar of the scene; none while a player
-  // drives.
+  // The enter prompt handed to every player avatar of the scene within kEnterReach
+  // and taken back from the others; none while a player drives.
   void OfferEnterPromptToPlayers();
   // Once a frame: the enter prompt offered while the vehicle stands in play.
   void UpdateVehicleCSA();

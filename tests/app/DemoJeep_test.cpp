@@ -79,11 +79,22 @@ std::vector<CVector3> DriveLevel() {
   EXPECT_NE(jeep, nullptr) << "the level made no jeep";
   IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
   EXPECT_NE(player, nullptr);
+  Player* chooser = SceneNodeCast<Player>(CScene::g_scene.GetAvatar(0));
+  const auto offered = [&] {
+    return chooser != nullptr ? chooser->GetPromptList().FindEntry(jeep->GetPromptId()) : nullptr;
+  };
   for (int frame = 0; frame < kFrames && jeep != nullptr && player != nullptr; ++frame) {
+    if (frame == kEnterFrame - 2) {
+      // Far from the jeep the player has no prompt of it; stood beside it, he has.
+      EXPECT_EQ(offered(), nullptr) << "the prompt reached a player far away";
+      CMatrix beside = player->GetAvatarNode()->GetTMLocalToWorld();
+      beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
+      player->GetAvatarNode()->SetTMLocalToWorld(beside);
+      player->PlayerTeleported();
+    }
     if (frame == kEnterFrame) {
-      // The level offered the player the jeep's enter prompt; choosing it seats him.
-      Player* chooser = SceneNodeCast<Player>(CScene::g_scene.GetAvatar(0));
-      const CSAEntry* prompt = chooser != nullptr ? chooser->GetPromptList().FindEntry(jeep->GetPromptId()) : nullptr;
+      // Choosing the enter prompt seats him.
+      const CSAEntry* prompt = offered();
       EXPECT_NE(prompt, nullptr) << "no enter prompt offered";
       if (prompt != nullptr) {
         EXPECT_EQ(prompt->type, CVehicle::kPromptEnter);
