@@ -3,17 +3,20 @@
 #include <initializer_list>
 
 #include "game/CGameSettings.h"
+#include "input/SInputState.h"
 
 namespace {
 
-// The single-player table, in its order.
+// The single-player table, in its order. The driver's pedals (events 25 forward and 26
+// back) read the pad's up and down bytes: every remote, controller and input file has
+// them, where the home button is the system's.
 constexpr KEYMAP kSinglePlayer[] = {
     {0, 0x10},   {4, 0x10},   {5, 0x0f},   {6, 0x11},   {7, 0x12},   {8, 0x200},  {9, 0x200},
     {10, 0x4},   {11, 0x4000}, {12, 0},    {86, 0},     {15, 0x2},   {16, 0x20},  {17, 0x400},
     {18, 0x12},  {19, 0x11},  {20, 0x8},   {21, 0xffff}, {22, 0xffff}, {87, 0x1}, {34, 0x8},
     {35, 0x8},   {36, 0x4},   {37, 0x4},   {38, 0x13},  {39, 0x14},  {40, 0x2000}, {41, 0x400},
-    {43, 0x80},  {44, 0x10},  {45, 0x80},  {46, 0x100}, {47, 0x40},  {48, 0x20},  {25, 0x400},
-    {26, 0x400}, {13, 0x2000}, {14, 0x400}, {23, 0x40}, {27, 0x100}, {28, 0x40},  {29, 0x40},
+    {43, 0x80},  {44, 0x10},  {45, 0x80},  {46, 0x100}, {47, 0x40},  {48, 0x20},  {25, kAnalogPadUp},
+    {26, kAnalogPadDown}, {13, 0x2000}, {14, 0x400}, {23, 0x40}, {27, 0x100}, {28, 0x40},  {29, 0x40},
     {24, 0x10},  {62, 0x200}, {64, 0x40},  {65, 0x20},  {66, 0x80},  {67, 0x100}, {68, 0x4},
     {69, 0x1},   {70, 0x4000}, {71, 0x8},  {72, 0x10},  {73, 0x2},   {74, 0x10},  {75, 0x2},
     {77, 0x2000}, {81, 0x0f}, {82, 0x10},  {83, 0x11},  {84, 0x12},  {85, 0x16},

@@ -3,6 +3,7 @@
 #include "core/ProgramObject.h"
 #include "game/Services.h"
 #include "input/ControllerTuning.h"
+#include "player/CVehicleController.h"
 #include "player/DropZoneFields.h"
 #include "player/Player/Player.h"
 #include "player/PlayerCheckpoint.h"
@@ -11,6 +12,7 @@
 #include "player/PlayerTuning.h"
 #include "scene/CScene.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "vehicles/VehicleSteps.h"
 
 namespace PlayerRegistrations {
 namespace {
@@ -75,6 +77,7 @@ void StartUp() {
   s_tuningProperty.Construct("PlayerTuning", &BuildTuningVariables);
   s_windVolumeProperty.Construct(AirDrop::DropZoneField::kWindVolumeClass, &KeepWindVolume);
   CinematicTools::PlayerICSController::InitClass();
+  CVehicleController::InstallStep();
   kestrel::game::g_services.rallyState = RallyState;
   kestrel::game::g_services.rallyQueue = QueueRallyEvent;
   kestrel::game::g_services.mpNodePlayer = MultiplayerNodePlayer;
@@ -92,6 +95,7 @@ void Shutdown() {
   kestrel::game::g_services.localPlayerMedalEffects = nullptr;
   kestrel::game::g_services.checkpointStorePlayer = nullptr;
   kestrel::game::g_services.checkpointRestorePlayer = nullptr;
+  kestrel::vehicles::g_steps.makeVehicleController = nullptr;
   s_tuningProperty.Destroy();
   s_windVolumeProperty.Destroy();
 }

@@ -85,6 +85,29 @@ void CVehicle::ActivateVehicleCSA(IAvatarContext* avatar, bool showText) {
   m_promptActive = true;
 }
 
+void CVehicle::UpdateVehicleCSA() {
+  // Nothing else offers the way in, and a player's list is emptied when he starts
+  // the level or dies: each frame the prompt is handed to every player near the
+  // vehicle (it replaces its own entry, at the vehicle's new place).
+  if (m_parked || m_destroyed) return;
+  OfferEnterPromptToPlayers();
+}
+
+void CVehicle::OfferEnterPromptToPlayers() {
+  if (m_playerDriving) return;
+  for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
+    SceneNode* node = CScene::g_scene.GetAvatar(index);
+    IAvatarContext* player = PlayerContextOf(node);
+    if (player == nullptr) continue;
+    const CVector3 offset = node->GetTMLocalToWorld().GetPos() - GetPosition();
+    if (offset.Dot(offset) <= kEnterReach * kEnterReach) {
+      ActivateVehicleCSA(player, true);
+    } else {
+      player->RemoveCSA(GetPromptId());
+    }
+  }
+}
+
 bool CVehicle::WeaponAllowsSeatChange(IAvatarContext* avatar) {
   if (avatar == nullptr) return false;
   const IAvatarContext* player = PlayerOf(avatar);
@@ -187,6 +210,11 @@ void CVehicle::ClearPosition(int index) {
 }
 
 void CVehicle::SetControlContext(int32_t seatType, IAvatarContext* avatar) {
+  const auto makeController = kestrel::vehicles::g_steps.makeVehicleController;
+  if (GetNumControllers() == 0 && makeController != nullptr) {
+    IControlContext* controller = makeController();
+    if (controller != nullptr && !AddController(controller)) delete controller;
+  }
   IAvatarContext* player = PlayerOf(avatar);
   if (player == nullptr) return;
   player->AddDefaultController();
@@ -240,6 +268,7 @@ void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
 
 void CVehicle::BeginUpdate(float dt) {
   UpdateSound();
+  UpdateVehicleCSA();
   PreUpdateControllers(dt);
   SmartObject::Instance::BeginUpdate(dt);
   m_damageLatch = 0.0f;

@@ -63,6 +63,9 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // A player leaving stands this far to the left of and above where he sat.
   static constexpr float kExitLeft = 2.0f;
   static constexpr float kExitUp = 2.5f;
+  // A player this near the vehicle's centre (or nearer) is offered its enter prompt;
+  // one further away has it taken back, so it never outbids prompts elsewhere.
+  static constexpr float kEnterReach = 5.0f;
   // The prompts.
   static constexpr int32_t kPromptEnter = 5;
   static constexpr int32_t kPromptExit = 6;
@@ -156,6 +159,11 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // Offers the avatar's player the enter prompt while no one drives, the exit prompt
   // while a player drives; `showText` is the prompt's show-text flag.
   void ActivateVehicleCSA(IAvatarContext* avatar, bool showText);
+  // The enter prompt handed to every player avatar of the scene within kEnterReach
+  // and taken back from the others; none while a player drives.
+  void OfferEnterPromptToPlayers();
+  // Once a frame: the enter prompt offered while the vehicle stands in play.
+  void UpdateVehicleCSA();
   // The enter prompt was chosen: nothing while a player drives, nor for a player whose
   // current weapon is not idle and free; otherwise PlayerEnter. True when entered.
   virtual bool HandlePlayerEntryCSA(IAvatarContext* avatar);
@@ -169,6 +177,11 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // looks the way the vehicle faces.
   virtual void PlayerExit(IAvatarContext* avatar);
   virtual bool IsPlayerDriving() const { return m_playerDriving; }
+  // The driver's controls of the frame (a controller's): steering and acceleration from
+  // -1 to 1, two aim axes and three buttons; the kinds of vehicle give them their
+  // meaning.
+  virtual void DoVehicleInput(IAvatarContext*, float /*steer*/, float /*accel*/, float /*aimX*/, float /*aimY*/,
+                              bool /*fire*/, bool /*secondary*/, bool /*handbrake*/) {}
 
   bool IsDamaged() const { return m_damaged; }
   float GetAccumulatedDamage() const { return m_accumulatedDamage; }
@@ -242,7 +255,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   void SetParkedMatrixFromTrigger();
   void FillPosition(int index, SceneNode& node);
   void ClearPosition(int index);
-  // The avatar's controls for a seat kind: locked in a seat, free when leaving.
+  // The avatar's controls for a seat kind: locked in a seat, free when leaving. A
+  // vehicle without controllers is given the driver's.
   void SetControlContext(int32_t seatType, IAvatarContext* avatar);
   // A player may take or leave the seat only while his current weapon is idle and
   // free; other avatars always may.

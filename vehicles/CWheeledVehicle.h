@@ -56,7 +56,7 @@ class CWheeledVehicle : public CVehicle {
   // two aim axes and three buttons (the third the handbrake). The speed limiter
   // applies to the acceleration; the controls reach the kit at once.
   void DoVehicleInput(IAvatarContext* avatar, float steer, float accel, float aimX, float aimY, bool fire,
-                      bool secondary, bool handbrake);
+                      bool secondary, bool handbrake) override;
   // The acceleration input after the speed limiter at a speed, given whether the
   // transmission reverses: above maxSpeed a brake that grows with the excess, up to
   // maxSpeedBrake; within the band below maxSpeed an input that drives on faded to 0

@@ -1,8 +1,9 @@
 #pragma once
 // The steps of the rooms above vehicles/ that it runs at fixed places. Each room
 // installs its step when its classes are registered: the AI's path finder
-// (ai/GlobalAI.h), its targets (ai/SmartObjectTargetable.h) and the vehicles' crews
-// (ai/CVehicleAI.h). An empty step is skipped. Main thread only.
+// (ai/GlobalAI.h), its targets (ai/SmartObjectTargetable.h), the vehicles' crews
+// (ai/CVehicleAI.h) and the driver's controller (player/CVehicleController.h). An
+// empty step is skipped. Main thread only.
 
 #include <cstdint>
 
@@ -11,6 +12,7 @@ class CollisionInstance;
 }
 
 class CVehicle;
+class IControlContext;
 class ISmartObjectTarget;
 class IVehicleAgent;
 class SceneNode;
@@ -44,6 +46,9 @@ struct Steps {
   // when the owner has no collection, the collection no such rig or the player rides
   // no rigs.
   bool (*seatPlayerOnRig)(SceneNode& player, SmartObject::Instance& owner, uint32_t rigType) = nullptr;
+  // A new controller that turns the local player's input into the driving of the
+  // vehicle it is given to; null when there is no memory for it.
+  IControlContext* (*makeVehicleController)() = nullptr;
 };
 
 extern constinit Steps g_steps;

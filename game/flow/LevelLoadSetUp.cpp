@@ -112,8 +112,10 @@ void Gameloop_SetupControllers() {
   }
   if (core->lockedPort != SCoreGameSettings::kNoLockedPort) {
     g_inputMgr.SetSPLockedPort(static_cast<int8_t>(core->lockedPort));
-    g_inputMgr.SetKeymap(0, g_keymap.data());
   }
+  // A single-player level reads the single-player map, whatever map a match before it
+  // left on port 0.
+  g_inputMgr.SetKeymap(0, g_keymap.data());
 }
 
 void Gameloop_LoadLevel(CStaticScreen* screen) {

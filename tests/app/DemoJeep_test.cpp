@@ -3,22 +3,28 @@
 // height worked out below; the player takes its seat by the enter prompt's way and,
 // with the accelerator down, it drives north at its engine's figure, over the slope
 // and the bump on its way, straight, and two runs give the same positions frame by
-// frame.
+// frame. Driven from an input file instead, the pad's up button is the accelerator and
+// the stick the wheel.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
+#include "player/Player/Player.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
 #include "vehicles/CWheeledVehicle.h"
 #include "vehicles/IControlContext.h"
 #include "vehicles/VehicleFactory.h"
@@ -73,8 +79,27 @@ std::vector<CVector3> DriveLevel() {
   EXPECT_NE(jeep, nullptr) << "the level made no jeep";
   IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
   EXPECT_NE(player, nullptr);
+  Player* chooser = SceneNodeCast<Player>(CScene::g_scene.GetAvatar(0));
+  const auto offered = [&] {
+    return chooser != nullptr ? chooser->GetPromptList().FindEntry(jeep->GetPromptId()) : nullptr;
+  };
   for (int frame = 0; frame < kFrames && jeep != nullptr && player != nullptr; ++frame) {
+    if (frame == kEnterFrame - 2) {
+      // Far from the jeep the player has no prompt of it; stood beside it, he has.
+      EXPECT_EQ(offered(), nullptr) << "the prompt reached a player far away";
+      CMatrix beside = player->GetAvatarNode()->GetTMLocalToWorld();
+      beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
+      player->GetAvatarNode()->SetTMLocalToWorld(beside);
+      player->PlayerTeleported();
+    }
     if (frame == kEnterFrame) {
+      // Choosing the enter prompt seats him.
+      const CSAEntry* prompt = offered();
+      EXPECT_NE(prompt, nullptr) << "no enter prompt offered";
+      if (prompt != nullptr) {
+        EXPECT_EQ(prompt->type, CVehicle::kPromptEnter);
+        EXPECT_EQ(prompt->GetOwner(), static_cast<SceneNode*>(jeep));
+      }
       EXPECT_TRUE(jeep->HandlePlayerEntryCSA(player));
       EXPECT_TRUE(jeep->AddController(new Accelerator));
     }
@@ -129,6 +154,62 @@ TEST(DemoJeep, ThePlayerDrivesTheJeepOverTheSlopeAndTheBumpAndTwoRunsMatch) {
   EXPECT_LT(widest, 0.5f);
   // The same positions, frame by frame, in a second run.
   const std::vector<CVector3> again = DriveLevel();
+  ASSERT_EQ(again.size(), route.size());
+  for (size_t frame = 0; frame < route.size(); ++frame) {
+    EXPECT_EQ(again[frame], route[frame]) << "frame " << frame;
+  }
+}
+
+// The remote of the drive: idle until the seat is taken, then the pad's up button (the
+// accelerator) held, and from kSteerFrame the stick pushed left.
+constexpr int kSteerFrame = kEnterFrame + 60;
+constexpr int kInputFrames = kEnterFrame + 100;
+const std::string kDriveInput = "kestrel-input 1\n"
+                                "0 0 pointer=320,240\n" +
+                                std::to_string(kEnterFrame) + " 0 buttons=up\n" + std::to_string(kSteerFrame) +
+                                " 0 buttons=up stick=-40,0\n";
+
+std::vector<CVector3> DriveLevelFromInput() {
+  std::vector<wpad::InputChange> changes;
+  std::string error;
+  EXPECT_TRUE(wpad::ParseInputFile(kDriveInput, "drive.txt", &changes, &error)) << error;
+  kestrel::test::FramedInputFile remote(std::move(changes));
+  kestrel::test::StartProgramOnDemoDisc();
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  std::vector<CVector3> route;
+  CWheeledVehicle* jeep = Jeep();
+  IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
+  EXPECT_NE(jeep, nullptr);
+  for (int frame = 0; frame < kInputFrames && jeep != nullptr && player != nullptr; ++frame) {
+    if (frame == kEnterFrame) {
+      EXPECT_TRUE(jeep->HandlePlayerEntryCSA(player));
+    }
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    route.push_back(jeep->GetPosition());
+  }
+  kestrel::test::EndLevelPlayedFromInput();
+  return route;
+}
+
+TEST(DemoJeep, TheRemotesPadAndStickDriveTheSeatedPlayersJeep) {
+  const std::vector<CVector3> route = DriveLevelFromInput();
+  ASSERT_EQ(route.size(), static_cast<size_t>(kInputFrames));
+  const CVector3 parked = route[kEnterFrame - 1];
+  // The seat gives the jeep the driver's controller: the pad's up button is the full
+  // accelerator, so one second on it has gone a t^2 / 2 north (a frame's latency of the
+  // input layer inside the tolerance), straight.
+  const int oneSecond = kEnterFrame + 30;
+  const float t = 30 * kFrameSeconds;
+  EXPECT_NEAR(route[oneSecond].y - parked.y, 0.5f * kLaunchAcceleration * t * t, 0.3f);
+  EXPECT_NEAR(route[kSteerFrame].x, parked.x, 0.05f);
+  // The stick to the left turns it west of its way north.
+  EXPECT_LT(route.back().x - route[kSteerFrame].x, -0.5f);
+  EXPECT_GT(route.back().y, route[kSteerFrame].y);
+  const std::vector<CVector3> again = DriveLevelFromInput();
   ASSERT_EQ(again.size(), route.size());
   for (size_t frame = 0; frame < route.size(); ++frame) {
     EXPECT_EQ(again[frame], route[frame]) << "frame " << frame;
