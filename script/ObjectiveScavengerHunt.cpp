@@ -8,6 +8,7 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "objects/DumpObjects.h"
+#include "player/IMultiplayerPlayer.h"
 #include "scene/CScene.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
@@ -27,6 +28,9 @@ ObjectiveScavengerHunt& Self(LeanStateMachine::IContext& context) {
 
 // Item beads are drawn as the neutral side's.
 constexpr int kItemBeadTeam = 1;
+// The home point's bead on a carrier's compass: its id is the number of the multiplayer
+// player's flag-lost sound.
+constexpr uint32_t kHomePointBead = IMultiplayerPlayer::kFlagLostSound;
 
 CStaticObject* CreateItemAt(const CVector3& position) {
   CMatrix ground(true);

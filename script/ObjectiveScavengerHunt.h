@@ -56,7 +56,6 @@ class ObjectiveScavengerHunt : public ObjectiveBaseClass,
   static constexpr uint32_t kPlaneDropLanded = 0x7AFA1C56;
   static constexpr uint32_t kPickedUpSound = 0x0E2E3A40;
   static constexpr uint32_t kDeliveredSound = 0x5D68D8F2;
-  static constexpr uint32_t kHomePointBead = 0x171F2227;
 
   static const State s_state_Inactive;
   static const State s_state_Ready;
