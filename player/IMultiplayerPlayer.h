@@ -23,6 +23,9 @@ class IMultiplayerPlayer {
   // command post).
   static constexpr uint32_t kHealthResupplyIcon = 0xF3214142;
   static constexpr uint32_t kAmmoResupplyIcon = 0xB28CA9C9;
+  // The sound of losing a carried flag; the scavenger hunt's home-point bead has the
+  // same id.
+  static constexpr uint32_t kFlagLostSound = 0x171F2227;
   static constexpr int32_t kNoClass = -1;
   static constexpr int32_t kClassSoldier = 0;
   static constexpr int32_t kClassRifleman = 3;

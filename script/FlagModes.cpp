@@ -3,6 +3,7 @@
 #include "script/CObjectiveArtilleryFlag.h"
 #include "script/ObjectiveCTF.h"
 #include "script/ObjectiveCatchMe.h"
+#include "script/ObjectiveScavengerHunt.h"
 #include "script/ObjectiveStolenFlag.h"
 
 void InitFlagModeClasses() {
@@ -10,4 +11,5 @@ void InitFlagModeClasses() {
   ObjectiveStolenFlag::InitClass();
   ObjectiveCatchMe::InitClass();
   CObjectiveArtilleryFlag::InitClass();
+  ObjectiveScavengerHunt::InitClass();
 }

@@ -5,8 +5,9 @@
 // one such mode; it is the current flag manager from its construction to its
 // destruction. Callers test Instance() for null. Main thread.
 //
-// Capture the flag (script/ObjectiveCTF.h) and the single-flag modes (stolen flag,
-// catch me, artillery flag; script/SingleFlag.h) are the flag modes a level can place.
+// Capture the flag (script/ObjectiveCTF.h), the single-flag modes (stolen flag, catch
+// me, artillery flag; script/SingleFlag.h) and the scavenger hunt
+// (script/ObjectiveScavengerHunt.h) are the flag modes a level can place.
 // A level without one has Instance() null: touching a flag-like pickup does nothing.
 
 #include <cstdint>

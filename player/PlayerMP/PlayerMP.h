@@ -54,10 +54,10 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   static constexpr uint32_t kSingleFlagModel = 0xDA9B5D5F;
   static constexpr uint32_t kAlliedFlagModel = 0x644C7E5D;
   static constexpr uint32_t kAxisFlagModel = 0x2A05B3E8;
-  // The HUD sprite of a carried flag and the sounds of taking and losing one.
+  // The HUD sprite of a carried flag and the sound of taking one (losing one:
+  // IMultiplayerPlayer::kFlagLostSound).
   static constexpr uint32_t kFlagSprite = 0x88978F1A;
   static constexpr uint32_t kFlagTakenSound = 0xEEBFE1A5;
-  static constexpr uint32_t kFlagLostSound = 0x171F2227;
   // The events the bazooka's trigger (or, in the elimination mode, the mode object)
   // hears when its bazooka's carrier dies.
   static constexpr int kEventBazookaCarrierDied = 2;

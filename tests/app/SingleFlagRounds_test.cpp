@@ -1,6 +1,6 @@
-// Rounds of the demo level's single-flag modes in a two-player split screen, played
-// with input files: player 0 (the Allies) takes the neutral flag and plays the mode to
-// its objective; the round end starts with the Allies as winners and five seconds
+// Rounds of the demo level's single-flag modes and its scavenger hunt in a two-player
+// split screen, played with input files: player 0 (the Allies) takes the neutral flag
+// (or the item) and plays the mode to its objective; the round end starts with the Allies as winners and five seconds
 // later the round is recorded completed. Each is played twice alike.
 
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 #include "script/MultiPlayerNarrator.h"
 #include "script/ObjectiveCatchMe.h"
 #include "script/ObjectiveFlagManager.h"
+#include "script/ObjectiveScavengerHunt.h"
 #include "script/ObjectiveStolenFlag.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
@@ -49,11 +50,13 @@ struct Case {
   int frames;
 };
 
-// Stolen flag to one delivery, catch me to two points, artillery flag to one hold.
+// Stolen flag to one delivery, catch me to two points, artillery flag to one hold, the
+// scavenger hunt to one item brought home.
 const Case kCases[] = {
     {"stolen flag", 9, ObjectiveStolenFlag::kObjectiveType, 1, 700},
     {"catch me", 10, ObjectiveCatchMe::kObjectiveType, 2, 700},
     {"artillery flag", 8, CObjectiveArtilleryFlag::kObjectiveType, 0, 700},
+    {"scavenger hunt", 12, ObjectiveScavengerHunt::kObjectiveType, 1, 700},
 };
 
 struct RoundFrame {
