@@ -48,8 +48,8 @@ class ActionWaitForMessage : public CScriptedGagAction {
   static constexpr uint32_t kClassKey = 0x228D9E8E;
   static CScriptedGagAction* Create(TriggerObject& record);
   ActionWaitForMessage(propertydata::FlexPropList groups, uint32_t message) : m_groups(groups), m_message(message) {}
-  // Replaces the actor's message waiter with one for the message on the groups and
-  // blocks until it arrives.
+  // Replaces the actor's message waiter with one for the message on the groups; the
+  // sequence goes on when that message comes.
   void StartGagAction(IGagActor& actor, bool& carryOn) override;
 
  private:

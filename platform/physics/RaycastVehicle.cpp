@@ -363,9 +363,9 @@ void AddWheels(btRaycastVehicle& vehicle, const RaycastVehicleDescription& d) {
     tuning.m_maxSuspensionTravelCm = wheel.suspensionLength * 100.0f;
     tuning.m_frictionSlip = wheel.friction;
     tuning.m_maxSuspensionForce = BT_LARGE_FLOAT;
-    // The engine's new wheel has no suspension length yet when adding it poses the
-    // wheel with one: floating-point exceptions are held over the call (whatever that
-    // pose computes is thrown away), then the wheel is posed at its rest length.
+    // Adding a wheel poses it from a suspension length the engine sets only later:
+    // floating-point exceptions are held over the call (that pose is thrown away), and
+    // the wheel is then posed at its rest length.
     fenv_t environment;
     feholdexcept(&environment);
     btWheelInfo& info = vehicle.addWheel(ToBt(wheel.hardpoint), direction, axle, wheel.suspensionLength,

@@ -75,7 +75,7 @@ class VehicleActionsTest : public ::testing::Test {
 TEST_F(VehicleActionsTest, TreadsPullTheChassisUprightOnlyWithTaggedContactsAndRunningTreads) {
   // Each tread's one chosen point pulls with 5 m/s^2 while it slides faster than
   // 0.02: both together 10 m/s^2 toward the treads' 3 m/s. After 12 steps that is
-  // 10 x 12 / 60 = 2.0 m/s, less one step (the first step has no contacts yet):
+  // 10 x 12 / 60 = 2.0 m/s, less one step (contacts exist from the second step on):
   // 1.83, within a step's worth either way. After 2 s the chassis runs at the treads'
   // speed, within the one step's change (0.17) the threshold allows around it.
   const Quat upsideDown{0.0f, 1.0f, 0.0f, 0.0f};
