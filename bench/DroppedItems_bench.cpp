@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/LevelStreamRead.h"
 #include "core/AssetTable.h"
 #include "core/CMatrix.h"
 #include "core/Registry.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-namespace RM = Vantor::ResourceManager;
-
 constexpr int kItems = CDumpObjectContainer::kCapacity;
 
 // One dropped-item type without a mesh: the item still has its rigid render node,
@@ -45,15 +44,7 @@ bool LoadItemType() {
                                                  description, error)) {
     return false;
   }
-  const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
-  RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "bench/level_a.str");
-  RM::StreamInstance& stream = RM::ProcessStream(source);
-  for (int calls = 0; calls < 10000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) {
-    RM::ReadStream(stream);
-  }
-  const bool complete = RM::IsComplete(stream);
-  RM::Terminate(stream);
-  return complete;
+  return benchsupport::ReadLevelStream(description);
 }
 
 class DroppedItemLevel {

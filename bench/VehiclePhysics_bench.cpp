@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/support/FixedBox.h"
 #include "core/GameTicks.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RaycastVehicle.h"
@@ -77,16 +78,7 @@ class VehicleLevel {
 
  private:
   kit::ObjectId AddFixedBox(const kit::Vec3& half, const kit::Vec3& position) {
-    const kit::ShapeId shape = kit::CreateBoxShape(half, 0.0f);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = position;
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
-    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
-    kit::RemoveShapeReference(shape);
-    kit::AddEntity(world, body);
-    return body;
+    return benchsupport::AddFixedBox(world, half, position);
   }
 
   kit::ObjectId AddDynamic(kit::ShapeId shape, const kit::Vec3& position, float mass) {

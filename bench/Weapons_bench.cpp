@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/FixedBox.h"
 #include "scene/DamageEvent.h"
 #include "objects/BulletProperties.h"
 #include "objects/CProjectileBullet.h"
@@ -85,15 +86,7 @@ struct Level {
   }
   bool Ready() const { return bodies.size() > 0 || levelCollision.body != 0; }
   void AddBox(const kit::Vec3& half, const kit::Vec3& position, SceneNode* owner) {
-    const kit::ShapeId shape = kit::CreateBoxShape(half, 0.0f);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = position;
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
-    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
-    kit::RemoveShapeReference(shape);
-    kit::AddEntity(Physics::g_phkWorld, body);
+    const kit::ObjectId body = benchsupport::AddFixedBox(Physics::g_phkWorld, half, position);
     kit::AddProperty(body, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(owner));
     bodies.push_back(body);
   }

@@ -39,6 +39,30 @@ bool IsFinite(const CMatrix& matrix) {
   return true;
 }
 
+// One dropped item as a checkpoint keeps it, in the stream's order; the same walk
+// writes it on a save and reads it on a restore.
+struct SavedItem {
+  uint32_t type = 0, flags = 0, state = 0;
+  int value = 0, powerupType = 0;
+  bool callersFlag = false, inUse = false, keep = false, phantom = false, physics = false, owned = false;
+  CMatrix matrix{true};
+
+  void Serialize() {
+    g_GameSettings.SerializeValue(type, 32);
+    g_GameSettings.SerializeValue(callersFlag);
+    g_GameSettings.SerializeValue(flags, 32);
+    g_GameSettings.SerializeValue(inUse);
+    g_GameSettings.SerializeValue(state, 32);
+    g_GameSettings.SerializeValue(keep);
+    g_GameSettings.SerializeValue(value, 32);
+    g_GameSettings.SerializeValue(powerupType, 32);
+    g_GameSettings.SerializeValue(phantom);
+    g_GameSettings.SerializeValue(physics);
+    g_GameSettings.SerializeValue(matrix);
+    g_GameSettings.SerializeValue(owned);
+  }
+};
+
 ICheckpointable* FindContainer(int32_t index) {
   return index == 0 ? &CDumpObjectContainer::GetSingleton() : nullptr;
 }
@@ -191,23 +215,20 @@ void CDumpObjectContainer::SaveState() {
   g_GameSettings.SerializeValue(weaponLook, 32);
   g_GameSettings.SerializeValue(ammunitionLook, 32);
   for (DumpObject* record = m_head; record != nullptr; record = record->next) {
-    uint32_t type = record->type, flags = record->collisionFlags, state = record->collisionState;
-    int value = record->value, powerupType = record->powerupType;
-    bool callersFlag = record->callersFlag, inUse = record->inUse, keep = record->keep;
-    bool phantom = record->phantom, physics = record->physics, owned = record->owner != nullptr;
-    CMatrix matrix = record->staticObject != nullptr ? record->staticObject->GetTMLocalToWorld() : CMatrix(true);
-    g_GameSettings.SerializeValue(type, 32);
-    g_GameSettings.SerializeValue(callersFlag);
-    g_GameSettings.SerializeValue(flags, 32);
-    g_GameSettings.SerializeValue(inUse);
-    g_GameSettings.SerializeValue(state, 32);
-    g_GameSettings.SerializeValue(keep);
-    g_GameSettings.SerializeValue(value, 32);
-    g_GameSettings.SerializeValue(powerupType, 32);
-    g_GameSettings.SerializeValue(phantom);
-    g_GameSettings.SerializeValue(physics);
-    g_GameSettings.SerializeValue(matrix);
-    g_GameSettings.SerializeValue(owned);
+    SavedItem item;
+    item.type = record->type;
+    item.flags = record->collisionFlags;
+    item.state = record->collisionState;
+    item.value = record->value;
+    item.powerupType = record->powerupType;
+    item.callersFlag = record->callersFlag;
+    item.inUse = record->inUse;
+    item.keep = record->keep;
+    item.phantom = record->phantom;
+    item.physics = record->physics;
+    item.owned = record->owner != nullptr;
+    if (record->staticObject != nullptr) item.matrix = record->staticObject->GetTMLocalToWorld();
+    item.Serialize();
   }
 }
 
@@ -225,30 +246,16 @@ void CDumpObjectContainer::RestoreState(const Command&) {
     count = count < 0 ? 0 : kCapacity;
   }
   for (int i = 0; i < count; ++i) {
-    uint32_t type = 0, flags = 0, state = 0;
-    int value = 0, powerupType = 0;
-    bool callersFlag = false, inUse = false, keep = false, phantom = false, physics = false, owned = false;
-    CMatrix matrix(true);
-    g_GameSettings.SerializeValue(type, 32);
-    g_GameSettings.SerializeValue(callersFlag);
-    g_GameSettings.SerializeValue(flags, 32);
-    g_GameSettings.SerializeValue(inUse);
-    g_GameSettings.SerializeValue(state, 32);
-    g_GameSettings.SerializeValue(keep);
-    g_GameSettings.SerializeValue(value, 32);
-    g_GameSettings.SerializeValue(powerupType, 32);
-    g_GameSettings.SerializeValue(phantom);
-    g_GameSettings.SerializeValue(physics);
-    g_GameSettings.SerializeValue(matrix);
-    g_GameSettings.SerializeValue(owned);
-    if (type == 0 || owned || !IsFinite(matrix)) continue;
-    CStaticObject* object =
-        CreateDumpObject(matrix, type, keep, physics, nullptr, value, powerupType, callersFlag, nullptr, phantom, -1);
+    SavedItem item;
+    item.Serialize();
+    if (item.type == 0 || item.owned || !IsFinite(item.matrix)) continue;
+    CStaticObject* object = CreateDumpObject(item.matrix, item.type, item.keep, item.physics, nullptr, item.value,
+                                             item.powerupType, item.callersFlag, nullptr, item.phantom, -1);
     DumpObject* record = object != nullptr ? Find(object) : nullptr;
     if (record == nullptr) continue;
-    record->collisionFlags = flags;
-    record->collisionState = state;
-    object->SetTMLocalToWorld(matrix);
+    record->collisionFlags = item.flags;
+    record->collisionState = item.state;
+    object->SetTMLocalToWorld(item.matrix);
   }
 }
 
