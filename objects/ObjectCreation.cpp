@@ -19,6 +19,7 @@
 #include "render/CProjector.h"
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
+#include "scene/IAvatarContext.h"
 #include "scene/ISubject.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
@@ -95,7 +96,7 @@ SoldierSlot* FreeSlot() {
 
 // The first player's position; the origin without one.
 CVector3 FirstPlayerPosition() {
-  SceneNode* player = CScene::g_scene.GetAvatar(0);
+  SceneNode* player = FirstPlayerAvatar();
   return player != nullptr ? player->GetPosition() : CVector3(0.0f, 0.0f, 0.0f);
 }
 
