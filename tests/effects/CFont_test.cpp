@@ -15,10 +15,13 @@
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "effects/CFont.h"
+#include "effects/CSprite.h"
 #include "effects/FontHandler.h"
 #include "gfxlib/Font.h"
 #include "gfxlib/ZQGLFont.h"
+#include "render/CDrawContext.h"
 #include "render/CScreen.h"
+#include "tests/support/CurrentScreen.h"
 #include "tools/writers/FontWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/ShapeWriter.h"
@@ -258,6 +261,54 @@ TEST_F(FontRecords, RecordsGiveTheirFontFilesAndUnknownFieldsAreReportedAndSkipp
     const FontDefinition& definition = handler.GetDefinition(i);
     EXPECT_EQ(definition.fontData != nullptr, definition.id == LevelStreamId("HudBig")) << i;
   }
+}
+
+// Text drawn through the console font driver over the screen: a grey ground, a thin
+// white cross at each drawing position, and "AB" (solid glyphs) six times enlarged,
+// centred on the first cross in opaque orange, with its bottom-right corner on the
+// second in blue at alpha 0x40 (drawn at 0x80, so the cross shows through), and placed
+// by the library's origin at the third in green. The driver draws each glyph with a
+// border of one texel past its measured size.
+class FontFrame : public Fonts {
+ protected:
+  void SetUp() override {
+    current.Start();
+    Fonts::SetUp();
+    CSprite::InitClass(&current.Screen());
+  }
+  void TearDown() override {
+    Fonts::TearDown();
+    current.Stop();
+  }
+  static void Box(float x0, float y0, float x1, float y1, ZQGL::Colour colour) {
+    _spritepolyvert box[4] = {{0, 0, x0, y0, 1, colour}, {0, 0, x1, y0, 1, colour}, {0, 0, x0, y1, 1, colour},
+                              {0, 0, x1, y1, 1, colour}};
+    CSprite::DrawPolyNoTex(box, 4, CSprite::kTriangleStrip);
+  }
+  testsupport::CurrentScreen current;
+};
+
+TEST_F(FontFrame, JustifiedAndTranslucentTextReachesTheFrame) {
+  CFont font(Copy());
+  ASSERT_NE(font.GetHandle(), nullptr);
+  CDrawContext* context = current.Screen().GetOrthographicDrawContext();
+  ASSERT_NE(context, nullptr);
+  context->BeginDraw(true);
+  Box(0, 0, 640, 448, ZQGL::Colour{96, 96, 96, 255});
+  const struct {
+    float x, y;
+    uint32_t justification, colour;
+  } lines[] = {{320, 120, 0x2, 0xFF8020FF}, {320, 260, 0x5, 0x2060FF40}, {320, 340, 0x0, 0x30E040FF}};
+  font.SetScale(6.0f, 6.0f);
+  for (const auto& line : lines) {
+    Box(line.x - 20, line.y, line.x + 20, line.y + 1, ZQGL::Colour{255, 255, 255, 255});
+    Box(line.x, line.y - 20, line.x + 1, line.y + 20, ZQGL::Colour{255, 255, 255, 255});
+    font.SetJustification(line.justification);
+    font.SetColor(line.colour);
+    font.DrawTextW(line.x, line.y, kAB);
+  }
+  context->EndDraw();
+  current.ExpectPicture(current.ShownFrame(), KESTREL_SOURCE_DIR "/tests/effects/images/font_text.png");
 }
 
 }  // namespace
