@@ -263,6 +263,25 @@ TEST_F(FontRecords, RecordsGiveTheirFontFilesAndUnknownFieldsAreReportedAndSkipp
   }
 }
 
+TEST_F(Fonts, RecordsPastTheAnnouncedCountAreSkippedWithAMessage) {
+  FontHandler handler;
+  const FontHandler::Id type("FontType");
+  const struct {
+    int announced, records, kept;
+  } cases[] = {{1, 2, 1}, {0, 1, 0}, {3, 3, 3}};
+  for (const auto& c : cases) {
+    handler.Notify(type, RM::NotifyParams{c.announced});
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < c.records; ++i) {
+      EXPECT_TRUE(handler.BeginResource(type, 100 + i));
+      handler.EndResource(type, 100 + i);
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(handler.GetCount(), c.kept) << c.announced;
+    EXPECT_EQ(printed.find("more records than") != std::string::npos, c.records > c.announced) << printed;
+  }
+}
+
 // Text drawn through the console font driver over the screen: a grey ground, a thin
 // white cross at each drawing position, and "AB" (solid glyphs) six times enlarged,
 // centred on the first cross in opaque orange, with its bottom-right corner on the
