@@ -27,6 +27,8 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionEnableAID::kClassKey, &ActionEnableAID::Create},
     {ActionDisableAID::kClassKey, &ActionDisableAID::Create},
     // Screen, HUD and camera.
+    {ActionBlackOut::kClassKey, &ActionBlackOut::Create},
+    {ActionFadeText::kClassKey, &ActionFadeText::Create},
     {ActionScreenFlash::kClassKey, &ActionScreenFlash::Create},
     {ActionFade::kClassKey, &ActionFade::Create},
     {ActionSetHudDrawEnable::kClassKey, &ActionSetHudDrawEnable::Create},

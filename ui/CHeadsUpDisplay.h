@@ -20,6 +20,7 @@
 #include "ui/HudSpecialTextObject.h"
 #include "ui/TextMessageHandler.h"
 #include "ui/LetterBoxOverlay.h"
+#include "ui/NarrativeText.h"
 
 class CHeadsUpDisplay {
  public:
@@ -37,7 +38,7 @@ class CHeadsUpDisplay {
   // (Re)builds the display for view `viewIndex`: its layers' objects are forgotten and
   // its widgets find their objects in the layout.
   void Initialize(int viewIndex);
-  // dt in ticks: the main layer's fades, the widgets, the compass's flashes and the
+  // dt in ticks: the main and narrative layers' fades, the widgets, the compass's flashes and the
   // message lines run on.
   void Update(float dt);
   void UpdatePauseHud(float dt);
@@ -86,6 +87,18 @@ class CHeadsUpDisplay {
   int GetNumHitIndicators() const { return m_hitIndicators; }
   // The layer of the layout's objects that game code finds by id.
   HudManager& GetMainManager() { return m_mainManager; }
+  // The layer of the narrative objects scripted sequences show: the black-out panel the
+  // layout places there (hidden until a sequence shows it) and the sequences' fading
+  // texts. Switched on when a sequence shows something on it.
+  static constexpr uint32_t kBlackOutPanelId = 0xC26848B4;
+  HudManager& GetNarrativeManager() { return m_narrativeManager; }
+  void SetNarrativeHudEnabled(bool enabled) { m_narrativeHudEnabled = enabled; }
+  bool IsNarrativeHudEnabled() const { return m_narrativeHudEnabled; }
+  // The narrative text of the id, made empty when the display has none; null for id 0
+  // or when the display holds kMaxNarrativeTexts already.
+  static constexpr int kMaxNarrativeTexts = 8;
+  hud::NarrativeText* AddNarrativeText(uint32_t id);
+  const hud::NarrativeText* GetNarrativeText(uint32_t id) const;
   // The view's message lines and its notice.
   TextMessageHandler& GetTextMessageHandler() { return m_textMessages; }
   hud::HudSpecialTextObject& GetSpecialText() { return m_specialText; }
@@ -102,6 +115,10 @@ class CHeadsUpDisplay {
   hud::HudObject m_crosshair;
   hud::HudObject m_secondCursor;
   HudManager m_mainManager;
+  HudManager m_narrativeManager;
+  bool m_narrativeHudEnabled = false;
+  hud::NarrativeText m_narrativeTexts[kMaxNarrativeTexts];
+  int m_numNarrativeTexts = 0;
   int32_t m_splitLayout = 0;
   hud::GrenadeIndicator m_grenadeIndicator;
   hud::Compass m_compass;
