@@ -45,6 +45,7 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionLockPlayer::kClassKey, &ActionLockPlayer::Create},
     {ActionAttachPlayer::kClassKey, &ActionAttachPlayer::Create},
     {ActionDetachPlayer::kClassKey, &ActionDetachPlayer::Create},
+    {ActionDetachPlayerFromMMG::kClassKey, &ActionDetachPlayerFromMMG::Create},
     {ActionKillPlayer::kClassKey, &ActionKillPlayer::Create},
     {ActionPlayerInvincible::kClassKey, &ActionPlayerInvincible::Create},
     {ActionPlayerShellShock::kClassKey, &ActionPlayerShellShock::Create},

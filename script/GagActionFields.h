@@ -98,6 +98,7 @@ constexpr uint32_t kSecondLock = 0xAC20AB4F;  // bool
 constexpr uint32_t kKeepLetterBox = 0xB10575DB;  // bool
 constexpr uint32_t kLetterBoxSeconds = 0x3BE67F12;  // float
 constexpr uint32_t kHideWeapon = ScriptMessage::kHideWeapon;  // bool "HideWeapon"
+constexpr uint32_t kStandUp = ScriptEvent::kAirDropStage2;  // bool: the player's arms play the stand-up
 constexpr uint32_t kInvincibleOn = 0x7414FA07;  // bool
 constexpr uint32_t kInvincibleSeconds = 0xCFA6377B;  // float seconds
 constexpr uint32_t kInvincibleDamagePercent = 0x285DCC07;  // integer

@@ -7,7 +7,16 @@
 #include "game/CGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
+#include "ai/IRigRider.h"
+#include "ai/MMGPoint.h"
+#include "game/IEvent.h"
+#include "objects/CWeapon.h"
 #include "player/LookAtController.h"
+#include "player/Player/Player.h"
+#include "player/PlayerArms.h"
+#include "player/PlayerICSController.h"
+#include "player/PlayerWeaponObject.h"
+#include "scene/WeaponClass.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
@@ -44,7 +53,8 @@ void Restrict(IAvatarContext& player, uint32_t flags, bool on) {
 
 CScriptedGagAction* ActionLockPlayer::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
-  return new ActionLockPlayer(property.GetBool(kLock), property.GetBool(kSecondLock), property.GetBool(kKeepLetterBox),
+  return new ActionLockPlayer(property.GetBool(kLock), property.GetBool(kSecondLock), property.GetBool(kHideWeapon),
+                              property.GetBool(kStandUp), property.GetBool(kKeepLetterBox),
                               property.GetFloat(kLetterBoxSeconds));
 }
 
@@ -57,6 +67,17 @@ void ActionLockPlayer::StartGagAction(IGagActor&, bool&) {
   auto letterBox = kestrel::script::g_steps.lockLetterBox;
   if (camera != nullptr && letterBox != nullptr) {
     letterBox(*camera, m_firstLock || m_secondLock, m_keepLetterBox, m_letterBoxSeconds);
+  }
+  Player* owner = player->AsPlayer();
+  PlayerWeaponObject* weapon = owner != nullptr ? owner->GetCurrentPlayerWeapon() : nullptr;
+  if (weapon == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "ActionLockPlayer: No Player Weapon Found...\n");
+    return;
+  }
+  const uint32_t event = m_hideWeapon ? ScriptMessage::kHideWeapon : ScriptMessage::kShowWeapon;
+  weapon->TriggerScriptEvent(static_cast<int>(event), nullptr);
+  if (PlayerArms* arms = m_standUp ? owner->GetArms() : nullptr) {
+    arms->PlaySpineAnimation(kStandUpAnimation, kStandUpPartition, -1, kStandUpBlendSeconds);
   }
 }
 
@@ -95,6 +116,22 @@ void ActionDetachPlayer::StartGagAction(IGagActor&, bool&) {
   player->Disable(PlayerRestriction::kAttached);
   player->Disable(PlayerRestriction::kFirstLock);
   player->Enable(PlayerRestriction::kMovement);
+}
+
+CScriptedGagAction* ActionDetachPlayerFromMMG::Create(TriggerObject&) { return new ActionDetachPlayerFromMMG; }
+
+void ActionDetachPlayerFromMMG::StartGagAction(IGagActor& actor, bool& carryOn) {
+  IAvatarContext* player = SceneLocalPlayer();
+  CWeapon* weapon = player != nullptr ? player->GetCurrentWeapon() : nullptr;
+  if (weapon == nullptr || weapon->GetProperties().weaponClass != WeaponClass::kMountedMachineGun) return;
+  if (weapon->IsFiring()) weapon->StopFiring();
+  AI::RuntimeRig::IRigRider* rider = player->AsRigRider();
+  if (AI::RuntimeRig::MMGPoint* gun = rider != nullptr ? rider->GetMMGPoint() : nullptr) {
+    SimpleEvent dismount(ScriptMessage::kDismount);
+    gun->HandleEventOrMessage(dismount);
+  }
+  carryOn = false;
+  actor.NextActionDelayed(kDismountFrames);
 }
 
 CScriptedGagAction* ActionKillPlayer::Create(TriggerObject&) { return new ActionKillPlayer; }
@@ -201,6 +238,9 @@ CScriptedGagAction* ActionEndTheLevel::Create(TriggerObject& record) {
 
 void ActionEndTheLevel::StartGagAction(IGagActor&, bool&) {
   if (g_GameSettings.IsMultiplayer()) return;
+  if (CinematicTools::PlayerICSController* scene = CinematicTools::PlayerICSController::m_pPICSController) {
+    scene->StartShutdown();
+  }
   if (IAvatarContext* player = SceneLocalPlayer()) player->SetInvincibility(true, 0.0f, 0.0f);
   const char* text = System::StringTable::Find(m_success ? kSuccessTextId : kFailureTextId);
   if (text == nullptr) text = m_success ? kSuccessText : kFailureText;
