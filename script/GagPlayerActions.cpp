@@ -12,10 +12,6 @@
 #include "game/IEvent.h"
 #include "objects/CWeapon.h"
 #include "player/LookAtController.h"
-#include "player/Player/Player.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerICSController.h"
-#include "player/PlayerWeaponObject.h"
 #include "scene/WeaponClass.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
@@ -68,17 +64,12 @@ void ActionLockPlayer::StartGagAction(IGagActor&, bool&) {
   if (camera != nullptr && letterBox != nullptr) {
     letterBox(*camera, m_firstLock || m_secondLock, m_keepLetterBox, m_letterBoxSeconds);
   }
-  Player* owner = player->AsPlayer();
-  PlayerWeaponObject* weapon = owner != nullptr ? owner->GetCurrentPlayerWeapon() : nullptr;
-  if (weapon == nullptr) {
+  const uint32_t event = m_hideWeapon ? ScriptMessage::kHideWeapon : ScriptMessage::kShowWeapon;
+  if (!player->TriggerCurrentWeaponModelEvent(event)) {
     PRINT_string(PRINT_CHANNEL_ALERT, "ActionLockPlayer: No Player Weapon Found...\n");
     return;
   }
-  const uint32_t event = m_hideWeapon ? ScriptMessage::kHideWeapon : ScriptMessage::kShowWeapon;
-  weapon->TriggerScriptEvent(static_cast<int>(event), nullptr);
-  if (PlayerArms* arms = m_standUp ? owner->GetArms() : nullptr) {
-    arms->PlaySpineAnimation(kStandUpAnimation, kStandUpPartition, -1, kStandUpBlendSeconds);
-  }
+  if (m_standUp) player->PlayArmsSpineAnimation(kStandUpAnimation, kStandUpPartition, -1, kStandUpBlendSeconds);
 }
 
 CScriptedGagAction* ActionAttachPlayer::Create(TriggerObject& record) {
@@ -238,10 +229,14 @@ CScriptedGagAction* ActionEndTheLevel::Create(TriggerObject& record) {
 
 void ActionEndTheLevel::StartGagAction(IGagActor&, bool&) {
   if (g_GameSettings.IsMultiplayer()) return;
-  if (CinematicTools::PlayerICSController* scene = CinematicTools::PlayerICSController::m_pPICSController) {
-    scene->StartShutdown();
+  if (IAvatarContext* player = SceneLocalPlayer()) {
+    // The player's in-context scene, when one runs, shuts down.
+    if (AI::RuntimeRig::IRigRider* rider = player->AsRigRider()) {
+      SimpleEvent shutDown(ScriptMessage::kShutDown);
+      rider->SendToPICSController(shutDown);
+    }
+    player->SetInvincibility(true, 0.0f, 0.0f);
   }
-  if (IAvatarContext* player = SceneLocalPlayer()) player->SetInvincibility(true, 0.0f, 0.0f);
   const char* text = System::StringTable::Find(m_success ? kSuccessTextId : kFailureTextId);
   if (text == nullptr) text = m_success ? kSuccessText : kFailureText;
   if (auto show = kestrel::script::g_steps.showEndText) show(text, m_seconds);

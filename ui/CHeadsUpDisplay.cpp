@@ -1,5 +1,7 @@
 #include "ui/CHeadsUpDisplay.h"
 
+#include <cstdio>
+
 #include "ui/TutorialTextManager.h"
 
 CHeadsUpDisplay* CHeadsUpDisplay::sm_pActiveHUD = nullptr;
@@ -73,4 +75,8 @@ const hud::NarrativeText* CHeadsUpDisplay::GetNarrativeText(uint32_t id) const {
     if (m_narrativeTexts[index].id == id) return &m_narrativeTexts[index];
   }
   return nullptr;
+}
+
+void CHeadsUpDisplay::SetNarrativeWords(hud::NarrativeText& text, const char* words) {
+  std::snprintf(text.text, sizeof text.text, "%s", words != nullptr ? words : "");
 }

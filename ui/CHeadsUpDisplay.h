@@ -20,7 +20,29 @@
 #include "ui/HudSpecialTextObject.h"
 #include "ui/TextMessageHandler.h"
 #include "ui/LetterBoxOverlay.h"
-#include "ui/NarrativeText.h"
+
+// A text a scripted sequence fades in and out on a display's narrative layer, keyed by
+// the CRC-32 of the sequence's text: the layer's HUD object of the same id places it
+// and runs its fade. Without art the text keeps what it shows and the font it asks for.
+namespace hud {
+
+struct NarrativeText {
+  // Rich texts lay inline icons of this size beside their words; plain texts keep this
+  // descent below their line.
+  static constexpr int32_t kRichIconSize = 24;
+  static constexpr int32_t kPlainFontDescent = 10;
+
+  static constexpr int kTextBytes = 64;  // with the terminating zero; a longer text is cut
+
+  uint32_t id = 0;
+  char text[kTextBytes] = {};
+  bool rich = false;      // a single line with inline icons, rather than plain text
+  uint32_t fontType = 0;  // CRC-32 of the font's name
+  int32_t fontSize = 0;
+  uint32_t alignment = 0;  // horizontal and vertical alignment flags OR-ed
+};
+
+}  // namespace hud
 
 class CHeadsUpDisplay {
  public:
@@ -99,6 +121,8 @@ class CHeadsUpDisplay {
   static constexpr int kMaxNarrativeTexts = 8;
   hud::NarrativeText* AddNarrativeText(uint32_t id);
   const hud::NarrativeText* GetNarrativeText(uint32_t id) const;
+  // The text the narrative text of the id shows (null shows the empty text).
+  static void SetNarrativeWords(hud::NarrativeText& text, const char* words);
   // The view's message lines and its notice.
   TextMessageHandler& GetTextMessageHandler() { return m_textMessages; }
   hud::HudSpecialTextObject& GetSpecialText() { return m_specialText; }

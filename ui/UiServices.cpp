@@ -269,7 +269,7 @@ void ShowNarrativeText(const kestrel::script::NarrativeTextRequest& request) {
                  request.text);
     return;
   }
-  text->text.SetText(request.text);
+  CHeadsUpDisplay::SetNarrativeWords(*text, request.text);
   text->rich = request.rich;
   text->fontType = request.fontType;
   text->fontSize = request.fontSize;

@@ -60,7 +60,7 @@ int ShowingAlpha(uint32_t id) {
 std::string ShownWords(uint32_t id) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   const hud::NarrativeText* text = hud != nullptr ? hud->GetNarrativeText(id) : nullptr;
-  return text != nullptr && ShowingAlpha(id) >= 0 ? text->text.GetText() : "";
+  return text != nullptr && ShowingAlpha(id) >= 0 ? text->text : "";
 }
 
 // The first and last frames in which the object shows, and its highest alpha.

@@ -81,16 +81,21 @@ TEST_F(NarrativeLayer, ATextIsKeptUnderItsIdPlacedAndFadedOneObjectAnId) {
     EXPECT_TRUE(object->visible);
     const hud::NarrativeText* text = hud_.GetNarrativeText(0x1234);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(std::string(text->text.GetText()), "Dawn, the coast");
+    EXPECT_EQ(std::string(text->text), "Dawn, the coast");
     EXPECT_EQ(text->alignment, 0x14u);
     Step(5);
     EXPECT_FALSE(object->visible) << "the cycle ran out";
   }
+  const std::string longText(100, 'x');
+  kestrel::script::g_steps.showNarrativeText(Request(longText.c_str(), 0x4321));
+  ASSERT_NE(hud_.GetNarrativeText(0x4321), nullptr);
+  EXPECT_EQ(std::string(hud_.GetNarrativeText(0x4321)->text), longText.substr(0, hud::NarrativeText::kTextBytes - 1))
+      << "a longer text is cut";
   EXPECT_TRUE(hud_.IsNarrativeHudEnabled());
   kestrel::script::g_steps.setNarrativeHudEnabled(false);
   EXPECT_FALSE(hud_.IsNarrativeHudEnabled());
 
-  for (uint32_t id = 1; id <= CHeadsUpDisplay::kMaxNarrativeTexts; ++id) {
+  for (uint32_t id = 2; id <= CHeadsUpDisplay::kMaxNarrativeTexts; ++id) {
     kestrel::script::g_steps.showNarrativeText(Request("line", 0x100 + id));
   }
   EXPECT_EQ(hud_.GetNarrativeText(0x100 + CHeadsUpDisplay::kMaxNarrativeTexts), nullptr) << "the texts are full";
