@@ -42,6 +42,7 @@
 #include "script/ClassPowerUpTrigger.h"
 #include "script/CommandIconScript.h"
 #include "script/EffectsPackage.h"
+#include "script/ExplosionObject.h"
 #include "script/FlagModes.h"
 #include "script/GagTrigger.h"
 #include "script/HillModes.h"
@@ -56,6 +57,8 @@
 #include "script/ObjectiveTeamDeathmatch.h"
 #include "script/PlacedCharacters.h"
 #include "script/PresentationTriggerClasses.h"
+#include "script/ProjectileGenerator.h"
+#include "script/ProjectileTarget.h"
 #include "script/SlowQor.h"
 #include "script/TrainingJumpScoreTrigger.h"
 #include "script/WeaponExpertTrigger.h"
@@ -212,6 +215,9 @@ void InitCORE() {
   SlowQor::InitClass();
   CommandIconScript::InitClass();
   WeaponPowerup::InitClass();
+  ProjectileTarget::InitClass();
+  ExplosionObject::InitClass();
+  ProjectileGenerator::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
   WingsMedalTrigger::InitClass();
