@@ -362,6 +362,8 @@ CVector3 ProjectileGenerator::WithSpread(const CVector3& direction) const {
   CVector3 axis = direction;
   const float length = axis.Length();
   if (length > 0.0f) axis = axis * (1.0f / length);
+  // Without spread the turn is none whatever the roll: nothing is drawn.
+  if (m_minimumSpread == 0.0f && m_maximumSpread == 0.0f) return axis;
   const float angle = MathFunRandomReal(m_minimumSpread, m_maximumSpread);
   CMatrix rotation(true);
   rotation.BuildRot(m_matrix.GetUp(), angle);
