@@ -56,10 +56,12 @@
 #include "script/ObjectiveElimination.h"
 #include "script/ObjectiveTeamDeathmatch.h"
 #include "script/PlacedCharacters.h"
+#include "script/PlaneDrop.h"
 #include "script/PresentationTriggerClasses.h"
 #include "script/ProjectileGenerator.h"
 #include "script/ProjectileTarget.h"
 #include "script/SlowQor.h"
+#include "script/SupplyDrop.h"
 #include "script/TrainingJumpScoreTrigger.h"
 #include "script/WeaponExpertTrigger.h"
 #include "script/WeaponPowerup.h"
@@ -218,6 +220,8 @@ void InitCORE() {
   ProjectileTarget::InitClass();
   ExplosionObject::InitClass();
   ProjectileGenerator::InitClass();
+  PlaneDrop::InitClass();
+  SupplyDrop::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
   WingsMedalTrigger::InitClass();
