@@ -40,7 +40,7 @@ class PlaneDrop : public LSMContextBase<LeanStateMachine>, public SceneNode {
   static constexpr uint32_t kPlaneNameField = 0x1489FB43;
   static constexpr uint32_t kSpeedField = 0x77FDB315;
   static constexpr uint32_t kExitDistanceField = 0xE3E0CE14;
-  static constexpr uint32_t kReportGroupsField = 0xAC016BC1;
+  static constexpr uint32_t kReportGroupsField = 0xAC016BC1;  // its broadcast groups
   static constexpr uint32_t kPlaneGroupsField = 0xB411A59E;
   // The drop counts as reached this far (beyond the lead) from the target.
   static constexpr float kDropTolerance = 0.05f;
