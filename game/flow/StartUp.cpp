@@ -41,6 +41,7 @@
 #include "script/CSATrigger.h"
 #include "script/ClassPowerUpTrigger.h"
 #include "script/CommandIconScript.h"
+#include "script/DemoCharge.h"
 #include "script/EffectsPackage.h"
 #include "script/ExplosionObject.h"
 #include "script/FlagModes.h"
@@ -222,6 +223,7 @@ void InitCORE() {
   ProjectileGenerator::InitClass();
   PlaneDrop::InitClass();
   SupplyDrop::InitClass();
+  DemoCharge::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
   WingsMedalTrigger::InitClass();
