@@ -339,6 +339,9 @@ void DemoCharge::Action_OnInitialActivate(IContext& context, const IEvent& event
   self.ResetChargeTimer();
   self.PlayChargingSound(static_cast<uint32_t>(self.GetProperty().GetInt(kChargingSoundField)));
   self.m_usingPlayer = self.GetSendingPlayer(event);
+  // The prompt is offered to the first local player only: an action that names no
+  // player is his.
+  if (self.m_usingPlayer == nullptr) self.m_usingPlayer = SceneLocalPlayer();
   if (self.m_usingPlayer != nullptr) self.m_usingPlayer->Enable(IAvatarContext::kShootingBlockedFlag);
 }
 
