@@ -41,7 +41,9 @@
 #include "script/CSATrigger.h"
 #include "script/ClassPowerUpTrigger.h"
 #include "script/CommandIconScript.h"
+#include "script/DemoCharge.h"
 #include "script/EffectsPackage.h"
+#include "script/ExplosionObject.h"
 #include "script/FlagModes.h"
 #include "script/GagTrigger.h"
 #include "script/HillModes.h"
@@ -55,8 +57,12 @@
 #include "script/ObjectiveElimination.h"
 #include "script/ObjectiveTeamDeathmatch.h"
 #include "script/PlacedCharacters.h"
+#include "script/PlaneDrop.h"
 #include "script/PresentationTriggerClasses.h"
+#include "script/ProjectileGenerator.h"
+#include "script/ProjectileTarget.h"
 #include "script/SlowQor.h"
+#include "script/SupplyDrop.h"
 #include "script/TrainingJumpScoreTrigger.h"
 #include "script/WeaponExpertTrigger.h"
 #include "script/WeaponPowerup.h"
@@ -212,6 +218,12 @@ void InitCORE() {
   SlowQor::InitClass();
   CommandIconScript::InitClass();
   WeaponPowerup::InitClass();
+  ProjectileTarget::InitClass();
+  ExplosionObject::InitClass();
+  ProjectileGenerator::InitClass();
+  PlaneDrop::InitClass();
+  SupplyDrop::InitClass();
+  DemoCharge::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
   WingsMedalTrigger::InitClass();
