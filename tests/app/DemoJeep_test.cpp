@@ -32,6 +32,8 @@
 namespace demo_jeep_test {
 namespace {
 
+namespace wpad = kestrel::wpad;
+
 // The first live vehicle of the wheeled vehicles' pool; null for none.
 CWheeledVehicle* Jeep() {
   GameObjectFactory& pool = VehicleFactory::GetWheeledPool();
