@@ -28,7 +28,9 @@ ObjectiveBombMode::~ObjectiveBombMode() { EventReceivers::Remove(*this); }
 
 void ObjectiveBombMode::Action_Initialize(IContext&, const IEvent&, const Transition&) {}
 
-void ObjectiveBombMode::Action_LevelStart(IContext&, const IEvent&, const Transition&) {}
+void ObjectiveBombMode::Action_LevelStart(IContext& context, const IEvent&, const Transition&) {
+  static_cast<ObjectiveBombMode&>(context).OnLevelStart();
+}
 
 void ObjectiveBombMode::Action_OnPlayerEnter(IContext&, const IEvent&, const Transition&) {}
 

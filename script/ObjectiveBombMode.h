@@ -35,6 +35,10 @@ class ObjectiveBombMode : public ObjectiveBaseClass, public LSMContextBase<LeanS
   void BeginUpdate(float ticks) override { SceneNode::BeginUpdate(ticks); }
 
  protected:
+  // The level has started (every placed object is made): a mode checks its level
+  // data here.
+  virtual void OnLevelStart() {}
+
   // The create and destroy callback of a bomb mode class: nothing is made for a placed
   // object outside the current map variation; a made one records the objective type.
   // Both modes are played by sides.

@@ -1,7 +1,9 @@
 #include "script/ObjectiveFace2Face.h"
 
+#include "core/Print.h"
 #include "script/BombSiteStateMachine.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 
@@ -33,6 +35,19 @@ void ObjectiveFace2Face::RegisterBombSite(BombSiteStateMachine* site, int32_t bo
 void ObjectiveFace2Face::UnregisterBombSite(const BombSiteStateMachine* site) {
   if (m_pAlliedBombSite == site) m_pAlliedBombSite = nullptr;
   if (m_pAxisBombSite == site) m_pAxisBombSite = nullptr;
+}
+
+void ObjectiveFace2Face::OnLevelStart() {
+  const TriggerObject* trigger = GetBSObject() != nullptr ? GetBSObject()->GetTrigger() : nullptr;
+  const char* name = trigger != nullptr ? trigger->GetName() : "?";
+  const BombSiteStateMachine* sites[] = {m_pAlliedBombSite, m_pAxisBombSite};
+  const char* const sides[] = {"Allied", "Axis"};
+  for (int side = 0; side < 2; ++side) {
+    if (sites[side] != nullptr) continue;
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "ObjectiveFace2Face %s: no %s bomb site in map variation %d; that side's bomb never counts.\n", name,
+                 sides[side], static_cast<int>(g_GameSettings.GetMapVariation()));
+  }
 }
 
 int32_t ObjectiveFace2Face::DecideWinningTeam(const Bomb& allied, const Bomb& axis) {

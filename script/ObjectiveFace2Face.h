@@ -52,6 +52,9 @@ class ObjectiveFace2Face : public ObjectiveBombMode {
   static int32_t GetWinningTeam();
 
  private:
+  // A side without a registered site is reported: its bomb can never count.
+  void OnLevelStart() override;
+
   static inline ObjectiveFace2Face* m_pInstance = nullptr;
   static inline BombSiteStateMachine* m_pAlliedBombSite = nullptr;
   static inline BombSiteStateMachine* m_pAxisBombSite = nullptr;

@@ -19,6 +19,7 @@
 #include "script/ObjectiveBaseClass.h"
 #include "script/ObjectiveFace2Face.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/support/RecordTriggers.h"
 
 namespace bomb_modes_test {
@@ -157,6 +158,28 @@ TEST_F(BombModes, SitesRegisterByTheirBombersTeamAndAreForgottenWhenTheyOrTheMod
   ObjectiveFace2Face::RegisterBombSite(allied.get(), 1);
   ObjectiveFace2Face::ObjectiveFace2FaceConstructor(object_.get(), false);
   EXPECT_EQ(ObjectiveFace2Face::GetAlliedBombSite(), nullptr) << "the mode's end forgets the sites";
+}
+
+// A face-to-face level whose variation lacks a side's site is told at the level start.
+TEST_F(BombModes, AFaceToFaceLevelMissingASidesSiteIsReportedAtTheLevelStart) {
+  BombSiteSettings settings;
+  settings.plantTime = 120.0f;
+  settings.fuseTime = 600.0f;
+  Place("ObjectiveFace2Face", ObjectiveFace2Face::kClassId, {testsupport::IntField(kVariationField, kPlayedVariation)});
+  ObjectiveFace2Face::ObjectiveFace2FaceConstructor(object_.get(), true);
+  ObjectiveFace2Face* mode = ObjectiveFace2Face::GetInstance();
+  ASSERT_NE(mode, nullptr);
+  auto allied = std::make_unique<BombSiteStateMachine>(nullptr, 0x5100, 0, settings);
+  ObjectiveFace2Face::RegisterBombSite(allied.get(), 1);
+  testing::internal::CaptureStdout();
+  BSScriptEvent levelStart(ScriptMessage::kLevelStart, nullptr, nullptr);
+  mode->HandleEventOrMessage(levelStart);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("ObjectiveFace2Face Placed: no Axis bomb site in map variation 6"), std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("no Allied bomb site"), std::string::npos) << printed;
+  EXPECT_EQ(mode->GetState(), &ObjectiveBombMode::s_state_Ready);
+  ObjectiveFace2Face::ObjectiveFace2FaceConstructor(object_.get(), false);
 }
 
 }  // namespace
