@@ -16,6 +16,7 @@
 #include "objects/CThrownObject.h"
 #include "player/Player/Player.h"
 #include "scene/CScene.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"

@@ -145,7 +145,9 @@ TEST(DemoYardPresentation, TutorialAtTheStartTheBlastShakesOnceAndTheWatchPostIs
   EXPECT_GE(run.frames[banked].y, 1.0f - 0.3f);
   for (int frame = 0; frame < banked; ++frame) {
     EXPECT_TRUE(run.frames[frame].bank == 1 || run.frames[frame].bank == -1) << frame;
-    if (run.frames[frame].y < 1.0f - 0.3f) EXPECT_EQ(run.frames[frame].bank, 1) << frame;
+    if (run.frames[frame].y < 1.0f - 0.3f) {
+      EXPECT_EQ(run.frames[frame].bank, 1) << frame;
+    }
   }
   for (int frame = banked; frame < kFrames; ++frame) EXPECT_EQ(run.frames[frame].bank, 2) << frame;
   EXPECT_TRUE(run.watchPostOffered);
