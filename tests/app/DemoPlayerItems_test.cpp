@@ -1,7 +1,8 @@
 // The player's medical kit and a cooked grenade on the demo level, as the game loop
 // runs it from an input file (player_items_input.txt): the hurt player, handed the
 // level's kit, uses it with the fire button and is healed by its 25 health while one
-// kit is used up; then he takes his grenade in hand, pulls its pin with the aim button,
+// kit is used up, and so is the squad's sentry he stands in front of, within the kit's
+// reach, but no soldier beyond it; then he takes his grenade in hand, pulls its pin with the aim button,
 // and throws it with a swing of the remote: the throw's strength comes from the swing
 // and the grenade leaves with the rest of its fuse. Two runs give the same frames.
 
@@ -13,7 +14,9 @@
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
+#include "ai/SoldierAI.h"
 #include "objects/CBulletFactory.h"
+#include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
 #include "player/GrenadeScript.h"
@@ -22,6 +25,7 @@
 #include "player/PlayerWeaponObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
+#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
@@ -32,6 +36,11 @@ namespace {
 // The frame the test hands the hurt player two kits and asks for the kit in hand.
 constexpr int kKitFrame = 20;
 constexpr float kHurtHealth = 60.0f;
+// The frame of the fire press that uses the kit; just before it the player is stood 2
+// south of the Allied squad's first sentry (placed at -30, -20), facing him.
+constexpr int kUseFrame = 40;
+const CVector3 kSentryPlace(-30.0f, -20.0f, 0.0f);
+constexpr float kSentryDistance = 2.0f;
 // The fuse of the level's hand grenade, ticks (four seconds).
 constexpr float kFuse = 4.0f * kTicksPerSecond;
 
@@ -47,6 +56,8 @@ struct ItemFrame {
   float thrownFuse = 0.0f;   // the first one's fuse left, ticks
   float strength = 0.0f;     // the last throw's
   bool motionThrow = false;  // it came from a swing
+  float frontHealed = 0.0f;   // the last heal of the sentry in front of the player
+  float othersHealed = 0.0f;  // the last heals of every other soldier, summed
 };
 
 std::vector<ItemFrame> Play(int frames) {
@@ -57,6 +68,7 @@ std::vector<ItemFrame> Play(int frames) {
   Game::s_Game.gameFlow.inPlay = 1;
   std::vector<ItemFrame> run;
   PlayerWeaponObject* kit = nullptr;
+  CSoldierObject* front = nullptr;
   for (int frame = 0; frame < frames; ++frame) {
     Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
@@ -65,6 +77,18 @@ std::vector<ItemFrame> Play(int frames) {
       player->SetHealth(kHurtHealth);
       player->SetRequestedWeapon(PlayerWeaponObject::kMedkitDefinition);
       player->SwitchWeapon();
+    }
+    if (frame == kUseFrame) {
+      for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {
+        if (front == nullptr || soldier->GetPosition().DistanceSquared(kSentryPlace) <
+                                    front->GetPosition().DistanceSquared(kSentryPlace)) {
+          front = soldier;
+        }
+      }
+      if (front != nullptr) {
+        kestrel::test::PoseAvatar(*player, front->GetPosition() - CVector3(0.0f, kSentryDistance, 0.0f), 0.0f);
+        player->PlayerTeleported();
+      }
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
@@ -92,6 +116,10 @@ std::vector<ItemFrame> Play(int frames) {
       if (thrown == nullptr || thrown->GetFiredBy() != player) continue;
       if (now.thrown++ == 0) now.thrownFuse = thrown->GetFuse();
     }
+    for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {
+      const float healed = soldier->GetAgent().GetHealthController().GetLastHeal().GetAmount();
+      (soldier == front ? now.frontHealed : now.othersHealed) += healed;
+    }
     run.push_back(now);
   }
   kestrel::test::EndLevelPlayedFromInput();
@@ -105,7 +133,8 @@ bool SameFrames(const std::vector<ItemFrame>& a, const std::vector<ItemFrame>& b
     const ItemFrame& y = b[i];
     if (std::memcmp(&x.position, &y.position, sizeof(CVector3)) != 0 || x.health != y.health || x.held != y.held || x.grenadeHeld != y.grenadeHeld ||
         x.kits != y.kits || x.grenades != y.grenades || x.cooking != y.cooking || x.thrown != y.thrown ||
-        x.thrownFuse != y.thrownFuse || x.strength != y.strength || x.motionThrow != y.motionThrow) {
+        x.thrownFuse != y.thrownFuse || x.strength != y.strength || x.motionThrow != y.motionThrow ||
+        x.frontHealed != y.frontHealed || x.othersHealed != y.othersHealed) {
       return false;
     }
   }
@@ -126,8 +155,12 @@ TEST(DemoPlayerItems, TheHurtPlayerUsesAKitThenThrowsACookedGrenadeWithASwingTwi
   int used = 0;
   while (used < 50 && run[used].kits != 1) ++used;
   ASSERT_GE(used, 40);
-  // The kit's 25 (the player's own regeneration adds a little each frame).
+  // The kit's 25 (the player's own regeneration adds a little each frame), and the
+  // same for the sentry in front of him, none for any soldier beyond the kit's reach.
   EXPECT_NEAR(run[used].health - run[used - 1].health, 25.0f, 0.05f);
+  EXPECT_EQ(run[used - 1].frontHealed, 0.0f);
+  EXPECT_EQ(run[used].frontHealed, 25.0f);
+  EXPECT_EQ(run.back().othersHealed, 0.0f);
   // The grenade in hand, the aim button pulls the pin; nothing leaves the hand yet.
   EXPECT_TRUE(run[99].grenadeHeld);
   EXPECT_FALSE(run[99].cooking);
