@@ -53,6 +53,19 @@ void CVehicle::SetDestroyed(bool destroyed) {
   if (killed && m_agent != nullptr) m_agent->VehicleDied();
 }
 
+bool CVehicle::GetWorldAttachPointMatrix(uint32_t id, CMatrix& matrix) {
+  CMatrix local(true);
+  if (!GetAttachPointMatrix(id, local)) return false;
+  matrix.Multiply(local, GetTMLocalToWorld());
+  return true;
+}
+
+void CVehicle::ShootMachineGunFromAi(uint32_t attachId) {
+  CMatrix muzzle(true);
+  if (m_machineGun.Get() == nullptr || !GetWorldAttachPointMatrix(attachId, muzzle)) return;
+  m_machineGun.Fire(muzzle);
+}
+
 void CVehicle::Reset() { s_nextSlot = 0; }
 
 CVector3 CVehicle::GetMachineGunPivot() {
@@ -236,6 +249,8 @@ void CVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   std::memcpy(m_soundAliasHeader, data.soundAliasHeader, sizeof m_soundAliasHeader);
   m_soundAliasHeader[sizeof m_soundAliasHeader - 1] = '\0';
   m_engineSound.Reset();
+  m_npcWeaponId = data.npcWeaponId;
+  m_npcMachineGunId = data.npcMachineGunId;
   m_parked = m_associatedTrigger != nullptr && m_associatedTrigger->GetProperty().GetBool(kStartParkedField);
   // Held where the level start would put it, should the vehicle update before then.
   SetParkedMatrixFromTrigger();
@@ -267,6 +282,7 @@ void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
 }
 
 void CVehicle::BeginUpdate(float dt) {
+  m_machineGun.Make(m_npcMachineGunId, *this, kMachineGunAttachPoint);
   UpdateSound();
   UpdateVehicleCSA();
   PreUpdateControllers(dt);

@@ -40,6 +40,7 @@
 #include "vehicles/VehicleDamage.h"
 #include "vehicles/VehicleDataFields.h"
 #include "vehicles/VehicleEngineSound.h"
+#include "vehicles/VehicleGun.h"
 
 class SceneNode;
 class TriggerObject;
@@ -128,8 +129,9 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   void InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour);
   // The crew's update, unless the vehicle is parked.
   void UpdateAI(float dt) override;
-  // The engine sound, the controllers (IControlled), the instance's update; then the
-  // frame's damage latch is cleared.
+  // The crew's machine gun when it is missing (vehicles/VehicleGun.h), the engine
+  // sound, the controllers (IControlled), the instance's update; then the frame's
+  // damage latch is cleared.
   void BeginUpdate(float dt) override;
   // A parked vehicle is held at its parked matrix, still, and not drawn.
   void PostUpdate(float dt) override;
@@ -243,10 +245,18 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   virtual float GetTurretElevation() const { return 0.0f; }
   virtual float GetCoaxAzimuth() const { return 0.0f; }
   virtual float GetCoaxElevation() const { return 0.0f; }
-  // One shot of the main gun wherever it points, and one of the hull machine gun from
-  // the attach point named.
+  // One shot of the main gun wherever it points (none in the common vehicle), and one
+  // of the crew's machine gun (made from the record's machine-gun weapon id) along the
+  // vehicle's attach point named; nothing without the gun or the attach point.
   virtual void ShootMainGunFromAi() {}
-  virtual void ShootMachineGunFromAi(uint32_t /*attachId*/) {}
+  virtual void ShootMachineGunFromAi(uint32_t attachId);
+  // The barrel recoils (the kinds with a main gun).
+  virtual void StartRecoil() {}
+  // The crew's machine gun (null while it is missing).
+  CWeapon* GetMachineGun() const { return m_machineGun.Get(); }
+  uint32_t GetNpcWeaponId() const { return m_npcWeaponId; }
+  // An attach point's matrix in the world (false: the mesh has no such point).
+  bool GetWorldAttachPointMatrix(uint32_t id, CMatrix& matrix);
   // The hull machine gun's attach point.
   static constexpr uint32_t kMachineGunAttachPoint = 0xEE800C0E;
 
@@ -287,4 +297,7 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   TriggerObject* m_associatedTrigger = nullptr;
   std::unique_ptr<IVehicleAgent> m_agent;
   VehicleCrewInput m_crewInput;
+  uint32_t m_npcWeaponId = 0;
+  uint32_t m_npcMachineGunId = 0;
+  VehicleGun m_machineGun;
 };
