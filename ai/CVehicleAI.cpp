@@ -171,7 +171,7 @@ CVector3 CVehicleAI::GetPosition() const { return m_vehicle.GetPosition(); }
 CVector3 CVehicleAI::GetVisionPoint() const {
   CMatrix attach(true);
   const CMatrix& world = m_vehicle.GetTMLocalToWorld();
-  if (m_vehicle.GetAttachPointMatrix(kTurretAttachPoint, attach) ||
+  if (m_vehicle.GetAttachPointMatrix(CVehicle::kTurretAttachPoint, attach) ||
       m_vehicle.GetAttachPointMatrix(kCoaxAttachPoint, attach)) {
     return world.TransformPoint(attach.GetPos());
   }

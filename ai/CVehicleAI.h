@@ -88,8 +88,8 @@ class CVehicleAI : public IVehicleAgent {
   static constexpr float kMachineGunInterval = 2.0f;
   static constexpr float kMachineGunShotInterval = 0.2f;
   static constexpr float kMinMainGunRange = 15.0f;
-  // The turret's attach point, and the coaxial gun's when the model has no turret.
-  static constexpr uint32_t kTurretAttachPoint = NameCrc("JO_TURRET_01");
+  // The coaxial gun's attach point, where the crew's sight starts on a model with no
+  // turret (the turret's is CVehicle::kTurretAttachPoint).
   static constexpr uint32_t kCoaxAttachPoint = NameCrc("JO_COAX_01");
 
   explicit CVehicleAI(CVehicle& vehicle);

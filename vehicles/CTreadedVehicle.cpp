@@ -59,7 +59,8 @@ float CTreadedVehicle::GetAcceleration(float headingError, bool alternateSpeed) 
 }
 
 void CTreadedVehicle::BeginUpdate(float dt) {
-  m_mainGun.Make(GetNpcWeaponId(), *this, kMainGunAttachPoint);
+  // The guns are made once the tank is in play: a parked tank waits unseen.
+  if (!IsParked()) m_mainGun.Make(GetNpcWeaponId(), *this, kMainGunAttachPoint, IsAxisSide());
   m_throttle = 0.0f;
   m_steeringTarget = 0.0f;
   m_inputTaken = false;

@@ -32,10 +32,9 @@ class CTreadedVehicle : public CVehicle {
   // the other children collide as key-framed smart objects do.
   static constexpr uint32_t kLeftTreadParts[2] = {0x4D033852u, 0xC80009B9u};
   static constexpr uint32_t kRightTreadParts[2] = {0xADEC2B90u, 0x67B219ABu};
-  // The main gun's attach point (its muzzle) and the turret's ("JO_TURRET_01", where
-  // the main gun turns).
+  // The main gun's attach point (its muzzle); it turns about the turret's
+  // (CVehicle::kTurretAttachPoint).
   static constexpr uint32_t kMainGunAttachPoint = 0xF4767B76u;
-  static constexpr uint32_t kTurretAttachPoint = 0x565E0520u;
   static constexpr float kTurningRadius = 3.0f;
   // Turn rates of the turret and the gun above which their loops sound.
   static constexpr float kTraverseSoundRate = 0.1f;

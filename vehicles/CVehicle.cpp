@@ -7,17 +7,19 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/DamageEvent.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/TriggerObject.h"
 #include "vehicles/STreadedVehicleBehaviour.h"
 #include "vehicles/SWheeledVehicleBehaviour.h"
 #include "vehicles/TreadedVehicleMotion.h"
 #include "vehicles/VehicleDataHandler.h"
+#include "vehicles/VehicleGun.h"
 #include "vehicles/VehicleSteps.h"
 
 int32_t CVehicle::s_nextSlot = 0;
 float CVehicle::playerMountTimer = 0.0f;
 
-CVehicle::CVehicle() {
+CVehicle::CVehicle() : m_machineGun(std::make_unique<VehicleGun>()) {
   m_deactivationSlot = s_nextSlot++;
   m_positions[0].type = kSeatDriver;
   m_positions[0].attachPointId = kDriverSeatAttachPoint;
@@ -60,10 +62,17 @@ bool CVehicle::GetWorldAttachPointMatrix(uint32_t id, CMatrix& matrix) {
   return true;
 }
 
+CWeapon* CVehicle::GetMachineGun() const { return m_machineGun->Get(); }
+
+bool CVehicle::IsAxisSide() const {
+  return m_associatedTrigger != nullptr &&
+         m_associatedTrigger->GetProperty().GetInt(PlacedTriggerField::kTeam) == PlacedTriggerField::kTeamAxis;
+}
+
 void CVehicle::ShootMachineGunFromAi(uint32_t attachId) {
   CMatrix muzzle(true);
-  if (m_machineGun.Get() == nullptr || !GetWorldAttachPointMatrix(attachId, muzzle)) return;
-  m_machineGun.Fire(muzzle);
+  if (m_machineGun->Get() == nullptr || !GetWorldAttachPointMatrix(attachId, muzzle)) return;
+  m_machineGun->Fire(muzzle);
 }
 
 void CVehicle::Reset() { s_nextSlot = 0; }
@@ -282,7 +291,7 @@ void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
 }
 
 void CVehicle::BeginUpdate(float dt) {
-  m_machineGun.Make(m_npcMachineGunId, *this, kMachineGunAttachPoint);
+  if (!m_parked) m_machineGun->Make(m_npcMachineGunId, *this, kMachineGunAttachPoint, IsAxisSide());
   UpdateSound();
   UpdateVehicleCSA();
   PreUpdateControllers(dt);

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/NameCrc.h"
 #include "objects/CSAEntry.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
@@ -40,10 +41,11 @@
 #include "vehicles/VehicleDamage.h"
 #include "vehicles/VehicleDataFields.h"
 #include "vehicles/VehicleEngineSound.h"
-#include "vehicles/VehicleGun.h"
 
+class CWeapon;
 class SceneNode;
 class TriggerObject;
+class VehicleGun;
 struct STreadedVehicleBehaviour;
 struct SWheeledVehicleBehaviour;
 namespace ResourceManager {
@@ -129,8 +131,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   void InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour);
   // The crew's update, unless the vehicle is parked.
   void UpdateAI(float dt) override;
-  // The crew's machine gun when it is missing (vehicles/VehicleGun.h), the engine
-  // sound, the controllers (IControlled), the instance's update; then the frame's
+  // The crew's machine gun when it is missing and the vehicle is in play (not parked;
+  // vehicles/VehicleGun.h), the engine sound, the controllers (IControlled), the instance's update; then the frame's
   // damage latch is cleared.
   void BeginUpdate(float dt) override;
   // A parked vehicle is held at its parked matrix, still, and not drawn.
@@ -253,12 +255,17 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // The barrel recoils (the kinds with a main gun).
   virtual void StartRecoil() {}
   // The crew's machine gun (null while it is missing).
-  CWeapon* GetMachineGun() const { return m_machineGun.Get(); }
+  CWeapon* GetMachineGun() const;
   uint32_t GetNpcWeaponId() const { return m_npcWeaponId; }
+  // Whether the vehicle's placed record puts it on the Axis side (its guns' bullets fly
+  // as that side's); any other side's are the Allied side's.
+  bool IsAxisSide() const;
   // An attach point's matrix in the world (false: the mesh has no such point).
   bool GetWorldAttachPointMatrix(uint32_t id, CMatrix& matrix);
-  // The hull machine gun's attach point.
+  // The hull machine gun's attach point, and the turret's, about which a main gun
+  // turns.
   static constexpr uint32_t kMachineGunAttachPoint = 0xEE800C0E;
+  static constexpr uint32_t kTurretAttachPoint = NameCrc("JO_TURRET_01");
 
  private:
   // The placed matrix lowered by kParkedDrop.
@@ -299,5 +306,5 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   VehicleCrewInput m_crewInput;
   uint32_t m_npcWeaponId = 0;
   uint32_t m_npcMachineGunId = 0;
-  VehicleGun m_machineGun;
+  std::unique_ptr<VehicleGun> m_machineGun;
 };

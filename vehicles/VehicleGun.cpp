@@ -2,9 +2,10 @@
 
 #include "core/CMatrix.h"
 #include "objects/CWeaponFactory.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 
-bool VehicleGun::Make(uint32_t weaponId, SceneNode& carrier, uint32_t attachPoint) {
+bool VehicleGun::Make(uint32_t weaponId, SceneNode& carrier, uint32_t attachPoint, bool axis) {
   if (m_weapon.Get() != nullptr) return true;
   if (weaponId == 0) return false;
   CWeapon::InitStruct init;
@@ -17,6 +18,9 @@ bool VehicleGun::Make(uint32_t weaponId, SceneNode& carrier, uint32_t attachPoin
   if (weapon == nullptr) return false;
   static_cast<SceneNode*>(weapon)->Attach(carrier, InheritFromParent::All, attachPoint);
   weapon->StaticObjectSetDrawEnabled(false);
+  const bool projectile = weapon->GetProperties().projectileKind == 1;
+  weapon->SetBulletCollisionId(axis ? (projectile ? CLSN_ID_AXIS_BULLET : CLSN_ID_AXIS_THROWN)
+                                    : (projectile ? CLSN_ID_ALLIED_BULLET : CLSN_ID_ALLIED_THROWN));
   m_weapon.Set(weapon);
   return true;
 }

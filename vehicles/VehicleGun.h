@@ -1,7 +1,8 @@
 #pragma once
 // A gun a vehicle's crew fires: a weapon of the game's weapon pool built from a weapon
 // definition id (the player weapons' definitions first, then the enemy weapons'),
-// carried by the vehicle at one of its attach points, not drawn. While the id has no
+// carried by the vehicle at one of its attach points, not drawn, its bullets flying
+// as its crew's side's. While the id has no
 // definition or the pool has no room the gun is missing and is tried again at the
 // next Make. A shot is aimed along an attach-point matrix of the vehicle: from its
 // position along its forward axis, one single shot at full trigger. Main thread only.
@@ -25,12 +26,15 @@ class VehicleGun {
   VehicleGun() = default;
   VehicleGun(const VehicleGun&) = delete;
   VehicleGun& operator=(const VehicleGun&) = delete;
-  // The weapon goes back to its pool.
-  ~VehicleGun() { Release(); }
+  // The weapon is left to its pool: vehicles are recycled only at a level's restart
+  // and end, when the weapon pool is emptied too (a weapon queued for destruction
+  // then would outlive its pool).
+  ~VehicleGun() = default;
 
-  // Makes the weapon when it is missing, carried by `carrier` at `attachPoint`.
-  // True when there is one.
-  bool Make(uint32_t weaponId, SceneNode& carrier, uint32_t attachPoint);
+  // Makes the weapon when it is missing, carried by `carrier` at `attachPoint`; its
+  // bullets fly as the Axis side's when `axis`, else as the Allied side's. True when
+  // there is one.
+  bool Make(uint32_t weaponId, SceneNode& carrier, uint32_t attachPoint, bool axis);
   // One shot from the muzzle matrix's position along its forward axis; false (nothing
   // fired) without a weapon.
   bool Fire(const CMatrix& muzzle);
