@@ -197,6 +197,15 @@ void CVehicleAI::VehicleDied() {
   m_target.DisableTarget();
 }
 
+void CVehicleAI::Obey(Order order, bool on) {
+  switch (order) {
+    case Order::kMayDrive: SetSwitch(kMayDrive, on); return;
+    case Order::kGunsMayFire: SetSwitch(kMainGunOn | kMachineGunOn, on); return;
+    case Order::kFireAtWill: SetOrder(kAutomaticFire, on); return;
+    case Order::kFireOnce: SetOrder(kFireOrder, on); return;
+  }
+}
+
 void* CVehicleAI::AsKind(const SceneNodeKind& kind) {
   return &kind == &TargetableObject::kSceneNodeKind ? static_cast<TargetableObject*>(&m_target) : nullptr;
 }

@@ -103,6 +103,9 @@ class CVehicleAI : public IVehicleAgent {
   void Update(float ticks) override;
   void VehicleDied() override;
   void* AsKind(const SceneNodeKind& kind) override;
+  // The vehicle's orders set the crew's switches (may drive, both guns) and orders
+  // (automatic fire, one shot).
+  void Obey(Order order, bool on) override;
 
   CVehicle& GetVehicle() const { return m_vehicle; }
   SceneNode* GetGameObject() const;

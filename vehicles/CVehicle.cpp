@@ -64,6 +64,10 @@ bool CVehicle::GetWorldAttachPointMatrix(uint32_t id, CMatrix& matrix) {
 
 CWeapon* CVehicle::GetMachineGun() const { return m_machineGun->Get(); }
 
+void CVehicle::OrderCrew(IVehicleAgent::Order order, bool on) {
+  if (m_agent != nullptr) m_agent->Obey(order, on);
+}
+
 bool CVehicle::IsAxisSide() const {
   return m_associatedTrigger != nullptr &&
          m_associatedTrigger->GetProperty().GetInt(PlacedTriggerField::kTeam) == PlacedTriggerField::kTeamAxis;
@@ -347,12 +351,28 @@ bool CVehicle::HandleEventOrMessage(IEvent& event) {
     return true;
   }
   if (id == kMessageMayMove) {
-    if (!m_destroyed) m_mayDrive = true;
+    if (!m_destroyed) {
+      m_mayDrive = true;
+      OrderCrew(IVehicleAgent::Order::kMayDrive, true);
+    }
     return true;
   }
   if (id == kMessageMayNotMove) {
     m_mayDrive = false;
+    OrderCrew(IVehicleAgent::Order::kMayDrive, false);
     GetCollisionInstance().SetVelocities(CVector3(0.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f), true);
+    return true;
+  }
+  if (id == ScriptMessage::kCrewGunsOn || id == ScriptMessage::kCrewGunsOff) {
+    OrderCrew(IVehicleAgent::Order::kGunsMayFire, id == ScriptMessage::kCrewGunsOn);
+    return true;
+  }
+  if (id == ScriptMessage::kCrewFireAtWill || id == ScriptMessage::kCrewFireOnOrder) {
+    OrderCrew(IVehicleAgent::Order::kFireAtWill, id == ScriptMessage::kCrewFireAtWill);
+    return true;
+  }
+  if (id == ScriptMessage::kCrewFireOnce) {
+    OrderCrew(IVehicleAgent::Order::kFireOnce, true);
     return true;
   }
   if (id == kMessageKill) {

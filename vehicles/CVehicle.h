@@ -200,7 +200,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   static constexpr float kParkedDrop = 35.0f;
   // The placed property's flag: the vehicle starts parked.
   static constexpr uint32_t kStartParkedField = 0xF6009531;
-  // Messages: let the crew drive, hold it still, kill the vehicle.
+  // Messages: let the crew drive, hold it still, kill the vehicle. The crew's gun
+  // orders are ScriptMessage::kCrewGunsOn and the like.
   static constexpr uint32_t kMessageMayMove = 0x0454AC1D;
   static constexpr uint32_t kMessageMayNotMove = 0x13A2F2AA;
   static constexpr uint32_t kMessageKill = ScriptMessage::kKill;
@@ -275,6 +276,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // The avatar's controls for a seat kind: locked in a seat, free when leaving. A
   // vehicle without controllers is given the driver's.
   void SetControlContext(int32_t seatType, IAvatarContext* avatar);
+  // An order for the crew, when the vehicle has one.
+  void OrderCrew(IVehicleAgent::Order order, bool on);
   // A player may take or leave the seat only while his current weapon is idle and
   // free; other avatars always may.
   static bool WeaponAllowsSeatChange(IAvatarContext* avatar);
