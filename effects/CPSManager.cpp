@@ -5,9 +5,11 @@
 #include "core/ResourceManager.h"
 #include "effects/CParticleSystem.h"
 #include "effects/CProcParticleDef.h"
+#include "effects/ImpactParticleList.h"
 #include "effects/ParticleTypeHandlers.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
+#include "world/WorldSteps.h"
 
 ProcParticleTypeHandler* CPSManager::s_procHandler = nullptr;
 MeshParticleTypeHandler* CPSManager::s_meshHandler = nullptr;
@@ -37,6 +39,7 @@ void DestroyProceduralSystems() {
 
 void CPSManager::InitClass(CScreen*) {
   s_stateBasedSeed = MathFunRandomUI32Raw();
+  kestrel::world::g_steps.impactEffectSize = [](uint32_t effect) { return ImpactParticleList::Instance()->SizeOf(effect); };
   AllocInfo label("ParticleManager");
   if (s_procHandler == nullptr) {
     s_procHandler = new ProcParticleTypeHandler;

@@ -13,8 +13,10 @@
 #include "effects/CParticleSystem.h"
 #include "effects/CProcParticleDef.h"
 #include "effects/ParticleRandom.h"
+#include "gfxlib/Device.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/ImmediateDraw.h"
+#include "gfxlib/RenderContext.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/TevStage.h"
 #include "platform/gx/GX.h"
@@ -62,6 +64,51 @@ class GpuVertexSink : public IParticleVertexSink {
     GXWriteU8(v.t);
   }
 };
+
+// The fog state the draw changed, to put back afterwards.
+struct FogChange {
+  ZQGL::RenderContextExtension* unit = nullptr;
+  bool colourChanged = false, rangeChanged = false;
+  ZQGL::Colour colour{};
+  float start = 0.0f, end = 0.0f;
+};
+
+// The render context's fog for a system: additive and subtractive particles fade to
+// nothing (black, clear) rather than to the fog colour; the definition's multiplier
+// and a zoomed view push the fog away; fog on or off as the definition wants (left so).
+FogChange ApplyFog(const CProcParticleDef& def, const ParticleView& view) {
+  FogChange change;
+  ZQGL::Device* device = ZQGL::Device::Get();
+  ZQGL::RenderContext* context = device != nullptr ? device->GetCurrentRenderContext() : nullptr;
+  if (context == nullptr) return change;
+  change.unit = &context->Extension();
+  ZQGL::RenderContextExtension& unit = *change.unit;
+  change.colour = unit.GetFogColour();
+  change.start = unit.GetFogStart();
+  change.end = unit.GetFogEnd();
+  if (def.GetRenderType() == 0 || def.GetRenderType() == 1) {
+    unit.SetFogColour(ZQGL::Colour{0, 0, 0, 0});
+    change.colourChanged = true;
+  }
+  const float zoom = view.fieldOfView > 0.0f ? std::max(1.0f, kNormalFieldOfView / view.fieldOfView) : 1.0f;
+  if (def.GetFogMultiplier() != 1.0f || zoom != 1.0f) {
+    unit.SetFogStart(change.start * def.GetFogMultiplier());
+    unit.SetFogEnd(change.end * def.GetFogMultiplier() * zoom);
+    change.rangeChanged = true;
+  }
+  const bool wanted = !def.GetDisableFog();
+  if (wanted != unit.GetFogEnable()) unit.SetFogEnable(wanted);
+  return change;
+}
+
+void RestoreFog(const FogChange& change) {
+  if (change.unit == nullptr) return;
+  if (change.colourChanged) change.unit->SetFogColour(change.colour);
+  if (change.rangeChanged) {
+    change.unit->SetFogStart(change.start);
+    change.unit->SetFogEnd(change.end);
+  }
+}
 
 }  // namespace
 
@@ -357,8 +404,10 @@ void CParticleSystem::Render(CDrawContext& drawContext) const {
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
   GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_U8, 7);
 
+  const FogChange fog = ApplyFog(def, view);
   GpuVertexSink sink;
   Generate(view, sink);
+  RestoreFog(fog);
 
   // The next drawer describes its own vertices and stages again.
   ZQGL::TevStage::SetPS2StyleOverBright(false, false);

@@ -4,6 +4,7 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "effects/CPSManager.h"
+#include "effects/ImpactParticleList.h"
 #include "objects/IGagActor.h"
 #include "scene/CScene.h"
 #include "scriptobjects/FlexPropDatabase.h"
@@ -22,8 +23,10 @@ uint32_t HandleOf(const FlexProp& record) {
 
 CScriptedGagAction* ActionCreateParticle::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
-  return new ActionCreateParticle(propertydata::GetBaseNameCRC(property.GetString(kParticle)), property.GetInt(kBone),
-                                  HandleOf(property));
+  const uint32_t definition = propertydata::GetBaseNameCRC(property.GetString(kParticle));
+  // The level's impact effects are sized by the particles their sequences start.
+  ImpactParticleList::Instance()->AddLevelParticle(definition);
+  return new ActionCreateParticle(definition, property.GetInt(kBone), HandleOf(property));
 }
 
 void ActionCreateParticle::StartGagAction(IGagActor& actor, bool&) {
