@@ -5,6 +5,7 @@
 #include "script/GagFlowActions.h"
 #include "script/GagPlayerActions.h"
 #include "script/GagScreenActions.h"
+#include "script/GagParticleActions.h"
 #include "script/GagWorldActions.h"
 
 const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
@@ -61,6 +62,8 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionDestroyAnimLight::kClassKey, &ActionDestroyAnimLight::Create},
     {ActionCreateMeshActor::kClassKey, &ActionCreateMeshActor::Create},
     {ActionEmitMesh::kClassKey, &ActionEmitMesh::Create},
+    {ActionCreateParticle::kClassKey, &ActionCreateParticle::Create},
+    {ActionStopParticle::kClassKey, &ActionStopParticle::Create},
 };
 
 const int CScriptedGagAction::g_CreationMapSize =

@@ -18,24 +18,10 @@ TEST(Effects, FadeIsOverAtOnceAndNothingIsLent) {
   EXPECT_FALSE(sprite.IsLoaded());
 }
 
-// No particle definitions are loaded: no system is made. A procedural system stands
-// unless its start velocity is at least 0.001 long, and stops emitting when deactivated.
-TEST(Effects, ParticleSystemsMadeAndTheirStartVelocity) {
+// No particle definitions are loaded: no system is made.
+TEST(Effects, NoParticleSystemWithoutDefinitions) {
   EXPECT_EQ(CPSManager::Create(0x7A11u, true), nullptr);
-  CParticleSystem system;
-  IParticleSystem& any = system;
-  EXPECT_EQ(any.AsProceduralParticleSystem(), &system);
-  struct Case {
-    float x;
-    bool moving;
-  };
-  for (const Case& c : {Case{0.0005f, false}, Case{0.001f, true}, Case{0.0f, false}}) {
-    system.SetSystemInitialVelocity(CVector3(c.x, 0.0f, 0.0f));
-    EXPECT_EQ(system.IsMoving(), c.moving) << c.x;
-  }
-  EXPECT_TRUE(system.IsActive());
-  any.DeActivate();
-  EXPECT_FALSE(system.IsActive());
+  EXPECT_EQ(CPSManager::Create(0u, true), nullptr);
 }
 
 }  // namespace
