@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "effects/BackBufferCopy.h"
 #include "game/CGameSettings.h"
+#include "render/GCRenderUtil.h"
 #include "render/CScreen.h"
 
 namespace {
@@ -12,6 +14,8 @@ constinit CBlurFilter s_blur;
 void Lerp(float& value, float target, float t) { value += t * (target - value); }
 
 bool Invisible(const CBlurFilter::Setting& setting) { return static_cast<int>(setting.strength) == 0; }
+
+uint8_t ToByte(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
 
 }  // namespace
 
@@ -108,5 +112,26 @@ void CBlurFilter::Reset() {
   }
 }
 
-// The radial passes are not drawn: the view shows without blur.
-void CBlurFilter::Apply(CDrawContext&) {}
+void CBlurFilter::Apply(CDrawContext& drawContext) {
+  const Player& p = m_players[PlayerOfView(drawContext)];
+  if (p.off || !p.enabled || p.current.strength == 0.0f) return;
+  Apply_NGC(p.current);
+}
+
+// The view's half-size copy drawn `passes` times over the view, each step a little
+// more (outward) or less (inward) enlarged about the centre. The mask image is not
+// used: masked settings draw unmasked.
+void CBlurFilter::Apply_NGC(const Setting& setting) {
+  const float opacity = Opacity(setting);
+  if (setting.passes <= 0) return;
+  GCRenderUtil::CTextureBuffer* copy = BackBufferCopy::GetCopy(true);
+  if (copy == nullptr) return;
+  BackBufferCopy::RadialBlurImpl blur(*copy, setting.additive);
+  const uint8_t colour[4] = {ToByte(setting.colour.r), ToByte(setting.colour.g), ToByte(setting.colour.b),
+                             ToByte(opacity)};
+  float offset = setting.outward ? 0.0f : setting.passStep * static_cast<float>(setting.passes);
+  for (int pass = 0; pass < setting.passes; ++pass) {
+    offset += setting.outward ? setting.passStep : -setting.passStep;
+    blur.Apply(colour, offset, offset);
+  }
+}

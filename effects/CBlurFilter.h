@@ -53,7 +53,9 @@ class CBlurFilter : public CFilter {
   // Steps one player's fade by dt ticks.
   void _UpdateFade(int player, float dt);
 
+  // Draws the shown setting of the view's player over the view (render bin 32).
   void Apply(CDrawContext& drawContext) override;
+  void Apply_NGC(const Setting& setting);
   void Prepare(CDrawContext&) override {}
   void Update(float dt) override;
   void Reset() override;
