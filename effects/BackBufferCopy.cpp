@@ -31,6 +31,7 @@ bool s_stale = true;
 
 constexpr int32_t kRgba8Depth = 32;
 constexpr float kQuadDepth = 0.5f;
+constexpr MATRIX4 kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 ZQGL::RenderContext* CurrentContext() {
   ZQGL::Device* device = ZQGL::Device::Get();
@@ -147,5 +148,13 @@ void BackBufferCopy::RadialBlurImpl::Apply(const uint8_t colour[4], float s, flo
   batch.AddVertex(right, top, kQuadDepth, u1, v0, packed);
   batch.AddVertex(right, bottom, kQuadDepth, u1, v1, packed);
   batch.AddVertex(left, bottom, kQuadDepth, u0, v1, packed);
+  // The batch's positions are screen pixels under the projection above: the view's
+  // camera matrices stay out of them while it draws.
+  const MATRIX4 viewProjection = ZQGLInternal::gGlobalViewProjectionMatrix;
+  const MATRIX4 view = ZQGLInternal::gGlobalViewMatrix;
+  ZQGLInternal::gGlobalViewProjectionMatrix = kIdentity;
+  ZQGLInternal::gGlobalViewMatrix = kIdentity;
   batch.End();
+  ZQGLInternal::gGlobalViewProjectionMatrix = viewProjection;
+  ZQGLInternal::gGlobalViewMatrix = view;
 }

@@ -11,6 +11,7 @@
 #include "gfxlib/DrawGouraudShared.h"
 #include "gfxlib/GCBuffer.h"
 #include "gfxlib/RenderContext.h"
+#include "render/CDrawContext.h"
 #include "render/CScreen.h"
 #include "render/CViewport.h"
 
@@ -130,14 +131,20 @@ bool CanDraw() {
   return buffer != nullptr && buffer->mbegin != nullptr;
 }
 
+// Draws through the screen's 2D draw context, whose orthographic camera maps the
+// quad's corners to screen pixels.
 void DrawQuad(ZQGL::DrawGouraudShared& batch, float left, float top, float right, float bottom, uint32_t colour) {
   if (!CanDraw()) return;
+  CDrawContext* context = CScreen::m_spScreen != nullptr ? CScreen::m_spScreen->GetOrthographicDrawContext() : nullptr;
+  if (context == nullptr) return;
+  context->BeginDraw(false);
   batch.SetPrimitiveType(GX_TRIANGLESTRIP);
   batch.AddVertex(left, top, kQuadDepth, colour);
   batch.AddVertex(right, top, kQuadDepth, colour);
   batch.AddVertex(left, bottom, kQuadDepth, colour);
   batch.AddVertex(right, bottom, kQuadDepth, colour);
   batch.End();
+  context->EndDraw();
 }
 
 void DrawScreenQuad(ZQGL::DrawGouraudShared& batch, uint32_t colour) {
