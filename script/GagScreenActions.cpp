@@ -237,7 +237,11 @@ void ActionControllerRumble::StartGagAction(IGagActor&, bool&) {
 void ActionStaticCamera::StartGagAction(IGagActor&, bool&) {
   IAvatarContext* player = SceneLocalPlayer();
   if (player == nullptr || player->GetHealth() <= 0.0f) return;
-  if (m_camera != 0) {
+  // The first view's bloom and blur stay off while it shows the static camera.
+  const bool staticCamera = m_camera != 0;
+  CBloomFilter::GetSingleton()->SetOff(0, staticCamera);
+  CBlurFilter::GetSingleton()->SetOff(0, staticCamera);
+  if (staticCamera) {
     MotionBlur::StopFrameBlur();
     player->SetStaticCameraInUse(true, m_camera);
   } else {

@@ -93,6 +93,7 @@ class SequenceActions : public testing::Test {
     VOP_startmemory();
     CScene::g_scene.Reset();
     CScriptedGag::InitGagActions();
+    CFader::InitClass();  // the start-up's; once made, the fader stays
     CFader::Reset();
   }
   void TearDown() override {
