@@ -2,8 +2,8 @@
 // file: the tutorial pop-up shows as the player starts, the blast shakes the camera
 // (and blurs the view) once as he walks past it, weakened by his distance from it,
 // the bank trigger north of the start has the yard's second streamed clip bank loaded
-// as he walks into it, and the watch post is offered to the player's look-at. Two runs
-// give the same frames.
+// as he walks into it, the guard's watch holds the guard standing at his post, and the
+// watch post is offered to the player's look-at. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "player/LookAtController.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "script/AnimationActionTrigger.h"
 #include "script/LookAtTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
@@ -59,6 +60,7 @@ struct Frame {
   bool blurring = false;
   int lookAtTargets = 0;
   int32_t bank = -1;  // the streamed bank loaded
+  int held = -1;      // the soldiers the guard's watch holds
   bool operator==(const Frame&) const = default;
 };
 
@@ -95,6 +97,9 @@ YardRun PlayTheYard() {
     const auto* lookAt = CinematicTools::LookAtController::m_pLookAtController;
     seen.lookAtTargets = lookAt != nullptr ? lookAt->GetNumTargets() : 0;
     seen.bank = AnimStream::BankManager::GetLoadedBankNumber();
+    if (const AnimationActionTrigger* watch = AnimationActionTrigger::Of(ObjectNamed("GuardWatch"))) {
+      seen.held = watch->GetHeldCount();
+    }
     run.frames.push_back(seen);
   }
   if (const TutorialTextManager* texts = TutorialTextManager::GetSingleton()) run.tutorialTitle = texts->GetTitleText();
@@ -150,6 +155,9 @@ TEST(DemoYardPresentation, TutorialAtTheStartTheBlastShakesOnceAndTheWatchPostIs
     }
   }
   for (int frame = banked; frame < kFrames; ++frame) EXPECT_EQ(run.frames[frame].bank, 2) << frame;
+  // The guard stands in his watch's volume from the start: held, he stays held.
+  EXPECT_EQ(run.frames[2].held, 1);
+  EXPECT_EQ(run.frames[kFrames - 1].held, 1);
   EXPECT_TRUE(run.watchPostOffered);
   EXPECT_EQ(run.frames[kFrames - 1].lookAtTargets, 1);
   // The same input plays the same frames.
