@@ -29,7 +29,7 @@ namespace {
 constexpr int kRequestFrame = 30;
 constexpr int kFrames = 500;
 const CVector3 kLanding(100.0f, 62.0f, 0.0f);
-const CVector3 kParachuteWaits(144.0f, 70.0f, 0.0f);
+const CVector3 kParachuteWaits(100.0f, 62.0f, -12.0f);
 constexpr float kReleaseHeight = 30.0f;
 constexpr float kFallSpeed = 6.0f;  // units a second
 
@@ -72,7 +72,7 @@ TEST(DemoSupplyDrop, TheCrateFallsUnderItsParachuteOntoThePositionAndTheParachut
   const std::vector<DropFrame> second = Drop();
   ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
 
-  EXPECT_NEAR(first[kRequestFrame - 1].crate.x, 140.0f, 1e-3f) << "the crate waits where it was made";
+  EXPECT_NEAR(first[kRequestFrame - 1].crate.z, -10.0f, 1e-3f) << "the crate waits where it was made";
   int landed = -1;
   for (int frame = kRequestFrame; frame < kFrames && landed < 0; ++frame) {
     const DropFrame& now = first[frame];
@@ -93,6 +93,7 @@ TEST(DemoSupplyDrop, TheCrateFallsUnderItsParachuteOntoThePositionAndTheParachut
   EXPECT_FLOAT_EQ(last.crate.z, kLanding.z);
   EXPECT_NEAR(last.parachute.x, kParachuteWaits.x, 1e-3f);
   EXPECT_NEAR(last.parachute.y, kParachuteWaits.y, 1e-3f);
+  EXPECT_NEAR(last.parachute.z, kParachuteWaits.z, 1e-3f);
 
   ASSERT_EQ(first.size(), second.size());
   for (size_t i = 0; i < first.size(); ++i) {
