@@ -40,7 +40,7 @@ struct FONT {
   kestrel::be_u32 colour;  // vertex colour, RGBA
   kestrel::be_u32 reserved36;
   kestrel::be_f32 z;  // depth of the glyph quads
-  kestrel::be_f32 reserved44;
+  kestrel::be_f32 height;  // the text height a user sets (CFont); the library draws by scale
   kestrel::be_f32 vOffset;  // texel offsets added to every glyph's position
   kestrel::be_f32 uOffset;
   kestrel::be_f32 scaleX;

@@ -39,7 +39,9 @@ void SetRenderState(const FONT* font) {
   GeoPrimState state;
   state.SetPrimitiveType(PT_QUADLIST);
   state.SetCullEnable(false);
-  state.SetAlphaBlendMode(ABM_BLEND);  // source alpha, inverse source alpha
+  // Source alpha, inverse source alpha: a font colour's alpha shows through.
+  state.SetTransparencyMethod(TM_ALPHA);
+  state.SetAlphaBlendMode(ABM_BLEND);
   if (font->depthMode == 0) {
     state.SetZWritesEnable(false);
     state.SetDepthTestMethod(DTM_ALWAYS);

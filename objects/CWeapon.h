@@ -112,6 +112,7 @@ class CWeapon : public CStaticObject {
   // ---- Firing ----
   void Shoot(EWeaponShootType mode, float value, float fuse);
   void StopFiring();
+  bool IsFiring() const { return (m_flagsA & kFiring) != 0; }
   void StartFiringLoop();
   void EndFiringLoop();
   void BeginLoopingSound(EWeaponAimType aim);

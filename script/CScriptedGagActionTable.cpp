@@ -27,6 +27,8 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionEnableAID::kClassKey, &ActionEnableAID::Create},
     {ActionDisableAID::kClassKey, &ActionDisableAID::Create},
     // Screen, HUD and camera.
+    {ActionBlackOut::kClassKey, &ActionBlackOut::Create},
+    {ActionFadeText::kClassKey, &ActionFadeText::Create},
     {ActionScreenFlash::kClassKey, &ActionScreenFlash::Create},
     {ActionFade::kClassKey, &ActionFade::Create},
     {ActionSetHudDrawEnable::kClassKey, &ActionSetHudDrawEnable::Create},
@@ -43,6 +45,7 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionLockPlayer::kClassKey, &ActionLockPlayer::Create},
     {ActionAttachPlayer::kClassKey, &ActionAttachPlayer::Create},
     {ActionDetachPlayer::kClassKey, &ActionDetachPlayer::Create},
+    {ActionDetachPlayerFromMMG::kClassKey, &ActionDetachPlayerFromMMG::Create},
     {ActionKillPlayer::kClassKey, &ActionKillPlayer::Create},
     {ActionPlayerInvincible::kClassKey, &ActionPlayerInvincible::Create},
     {ActionPlayerShellShock::kClassKey, &ActionPlayerShellShock::Create},

@@ -3,9 +3,11 @@
 #include "script/AnimBankTrigger.h"
 #include "script/AnimationActionTrigger.h"
 #include "script/CameraShaker.h"
+#include "script/FogTrigger.h"
 #include "script/LookAtTrigger.h"
 #include "script/MeshEmitter.h"
 #include "script/TutorialTextObject.h"
+#include "script/WeatherTriggers.h"
 
 void InitPresentationTriggerClasses() {
   TutorialTextObject::InitClass();
@@ -14,4 +16,7 @@ void InitPresentationTriggerClasses() {
   AnimationBank::InitAnimBankTriggerClass();
   AnimationActionTrigger::InitClass();
   MeshEmitter::InitClass();
+  FogTrigger::FogTrigger::InitClass();
+  WeatherExteriorTrigger::WeatherExteriorTrigger::InitClass();
+  WeatherInteriorTrigger::WeatherInteriorTrigger::InitClass();
 }

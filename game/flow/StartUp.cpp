@@ -37,7 +37,6 @@
 #include "save/CMemoryCard.h"
 #include "script/BasicTrigger.h"
 #include "script/BazookaTrigger.h"
-#include "script/BombSiteFactory.h"
 #include "script/CSATrigger.h"
 #include "script/ClassPowerUpTrigger.h"
 #include "script/CommandIconScript.h"
@@ -53,6 +52,7 @@
 #include "script/MissionObjective.h"
 #include "script/MultiplayerAreas.h"
 #include "script/ObjectiveBead.h"
+#include "script/ObjectiveBombMode.h"
 #include "script/ObjectiveDeathmatch.h"
 #include "script/ObjectiveElimination.h"
 #include "script/ObjectiveTeamDeathmatch.h"
@@ -237,7 +237,7 @@ void InitCORE() {
   InitFlagModeClasses();
   InitMultiplayerAreaClasses();
   InitHillModeClasses();
-  BombSiteFactory::InitClass();
+  InitBombModeClasses();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();
   g_StaticScreen.Init(g_pScreen);

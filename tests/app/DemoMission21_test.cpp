@@ -1,5 +1,6 @@
 // Level 2_1's short mission played from an input file as the game loop plays it
-// (mission21_input.txt): the tutorial pop-up greets the player at the start; he walks
+// (mission21_input.txt): the tutorial pop-up greets the player at the start, where the
+// rain trigger switches his outdoor weather on; he walks
 // into the checkpoint trigger, which stores the checkpoint; walking back into the fire
 // sets off the alarm (the fuel drum's blast shakes his view, the doorway closes to the
 // soldiers' path searches) and he burns to death there; the level restarts from the
@@ -19,6 +20,7 @@
 
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
+#include "effects/WeatherManager.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -110,6 +112,7 @@ struct Frame {
   bool tutorialShowing = false;
   float shakeMagnitude = 0.0f;
   int meshActors = 0;  // the mesh actors in play
+  int weatherMode = -1;  // player 0's weather (WeatherState::Mode); -1 without a manager
   bool operator==(const Frame&) const = default;
 };
 
@@ -168,6 +171,7 @@ MissionRun PlayTheMission() {
     seen.tutorialShowing = texts != nullptr && texts->IsShowing();
     if (CCamera* camera = CScene::g_scene.GetCamera(0)) seen.shakeMagnitude = camera->GetShaker().GetMagnitude();
     seen.meshActors = MeshActor::Manager::GetPool()->GetUsed();
+    if (const WeatherManager* weather = WeatherManager::GetSingleton()) seen.weatherMode = weather->GetState(0).mode;
     run.frames.push_back(seen);
     if (run.checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
       run.checkpointFrame = frame;
@@ -220,6 +224,7 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
   ASSERT_GT(run.frames.size(), 10u);
   // The player starts inside the tutorial's volume: its pop-up shows from the start.
   EXPECT_TRUE(run.frames[2].tutorialShowing);
+  EXPECT_EQ(run.frames[2].weatherMode, WeatherState::kExterior);
   // The first objective is given at the start; the second waits for it.
   EXPECT_EQ(run.frames[2].guardObjective, "Active");
   EXPECT_EQ(run.frames[2].exitObjective, "Ready");
