@@ -25,7 +25,7 @@ namespace {
 // The joint the parachute hangs from.
 const uint32_t kAimJoint = ZQ::CRC32::CalcString("JO_aim");
 // Sent to the parachute as it opens.
-constexpr uint32_t kParachuteOpenEvent = ScriptMessage::kCrewGunsOn;
+constexpr uint32_t kParachuteOpenEvent = ScriptMessage::kParachuteOpen;
 // Where above the soldier the landing ray starts.
 constexpr float kLandingRayRise = 1.0f;
 constexpr float kStillSpeedSquared = 0.000001f;

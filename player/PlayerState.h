@@ -91,7 +91,7 @@ class PlayerState : public ESM::CState {
   static constexpr uint32_t kEventPromptUsed = 84;
   static constexpr uint32_t kEventSwitchWeaponFromCheckpoint = 103;
   static constexpr uint32_t kEventDemoCharge = 0x0B961928;
-  static constexpr uint32_t kEventDemoLostFocus = 0x428603F5;
+  static constexpr uint32_t kEventDemoLostFocus = ScriptEvent::kDemoChargeStopped;
   static constexpr uint32_t kEventParachuteDrop = ScriptEvent::kParachuteDrop;
   static constexpr uint32_t kEventParachuteDropFromCheckpoint = 0xE6FF131E;
   static constexpr uint32_t kEventGliderSequenceComplete = ScriptMessage::kGliderSequenceComplete;

@@ -16,7 +16,6 @@
 #include "objects/HotSpotPoint.h"
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/PlayerTuning.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/CScriptedGag.h"
@@ -27,8 +26,6 @@
 #include "scriptobjects/ScriptMessages.h"
 
 static_assert(HotSpotPoint::kDemoCharge == DemoCharge::kClassId);
-static_assert(ScriptMessage::kDisablePermanently == 0x7CBB21C1u);
-static_assert(ScriptMessage::kActivate == 0x4F1066FBu);
 static_assert(CSAEntry::kEventPressed == 85 && CSAEntry::kEventReleased == 86 && CSAEntry::kEventLostFocus == 87 &&
               CSAEntry::kEventPlayerDied == 89);
 
@@ -398,7 +395,6 @@ void DemoCharge::Action_Detonate(IContext& context, const IEvent&, const Transit
                        self.Position());
   IAvatarContext* player = SceneLocalPlayer();
   explosion.m_damage = player != nullptr ? player->GetHealthMax() : 0.0f;
-  explosion.m_fullDamageRadius = g_playerTuning.demolitionChargeDetonation;
   explosion.m_attacker = player != nullptr ? player->GetAvatarNode() : nullptr;
   explosion.Activate();
   self.ActivateVFXScript();

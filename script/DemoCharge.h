@@ -15,8 +15,11 @@
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
+#include "script/CSATrigger.h"
+#include "script/LogicTriggerFields.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class CStaticObject;
 class IAvatarContext;
@@ -32,26 +35,26 @@ class DemoCharge : public LSMContextBase<LeanStateMachine>, public ICheckpointab
   static constexpr float kHoldTicks = 179.82f;
   static constexpr float kHoldSeconds = 3.0f;
   // Heard: the bomb-site mode planted it.
-  static constexpr uint32_t kPlantedByModeMessage = 0x06F8947E;
+  static constexpr uint32_t kPlantedByModeMessage = ScriptMessage::kPlanted;
   // Sent: to the planted groups and the exploded groups; to the using player when he
   // stops using the charge (his weapon comes up again).
-  static constexpr uint32_t kPlantedMessage = 0xD23B04BD;
-  static constexpr uint32_t kExplodedMessage = 0x5735C768;
-  static constexpr uint32_t kStoppedUsingEvent = 0x428603F5;
+  static constexpr uint32_t kPlantedMessage = ScriptMessage::kChargePlanted;
+  static constexpr uint32_t kExplodedMessage = ScriptMessage::kChargeExploded;
+  static constexpr uint32_t kStoppedUsingEvent = ScriptEvent::kDemoChargeStopped;
   // The prompt: its priority and type; a text id that takes the property text instead.
   static constexpr uint32_t kPromptPriority = 7;
   static constexpr int32_t kPromptType = 11;
-  static constexpr uint32_t kPropertyTextId = 0xC60B5AF9;
+  static constexpr uint32_t kPropertyTextId = CSATrigger::kOverriddenTextId;
   // Properties of the placed object.
   static constexpr uint32_t kTimedField = 0x906E7097;
-  static constexpr uint32_t kFuseField = 0x77D103F9;  // whole seconds
+  static constexpr uint32_t kFuseField = LogicTriggerField::kTimerWholeSeconds;
   static constexpr uint32_t kPromptTextIdField = 0x2394A82B;
-  static constexpr uint32_t kPromptTextField = 0x6C02BE35;
+  static constexpr uint32_t kPromptTextField = CSATrigger::kOverrideTextField;
   static constexpr uint32_t kGhostModelField = 0xF125DA43;
   static constexpr uint32_t kPlacedModelField = 0xBF9A83E3;
   static constexpr uint32_t kEffectField = 0xB2666347;
   static constexpr uint32_t kStartEnabledField = PlacedTriggerField::kStartActive;
-  static constexpr uint32_t kHudFuseField = 0xA2456844;
+  static constexpr uint32_t kHudFuseField = LogicTriggerField::kTimerShowOnHud;
   static constexpr uint32_t kChargingSoundField = 0x08DB1C44;
   static constexpr uint32_t kPlantingSoundField = 0x78188F1A;
   static constexpr uint32_t kExplodingSoundField = 0xF0A2BEED;

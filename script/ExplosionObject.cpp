@@ -2,12 +2,17 @@
 
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
+#include "script/GagWorldActions.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
 
 namespace {
 
 ExplosionObject& Self(LeanStateMachine::IContext& context) { return static_cast<ExplosionObject&>(context); }
+
+// Properties: the blast radius and the damage of the blast (absent: 0).
+constexpr uint32_t kBlastRadiusField = GagWorldActionField::kBlastRadius;
+constexpr uint32_t kDamageField = GagWorldActionField::kDamage;
 
 }  // namespace
 

@@ -16,9 +16,6 @@ class ExplosionObject : public LSMContextBase<LeanStateMachine>, public ICheckpo
  public:
   static constexpr uint32_t kClassId = NameCrc("ExplosionObject");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
-  // Properties: the blast radius and the damage of the blast (absent: 0).
-  static constexpr uint32_t kBlastRadiusField = 0x3CD06B6C;
-  static constexpr uint32_t kDamageField = 0x1664515A;
 
   static const State s_state_Active;
 

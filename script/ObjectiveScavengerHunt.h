@@ -26,6 +26,7 @@
 #include "script/ObjectiveBaseClass.h"
 #include "script/ObjectiveFlagManager.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
 class CStaticObject;
@@ -53,7 +54,7 @@ class ObjectiveScavengerHunt : public ObjectiveBaseClass,
   static constexpr int32_t kItemPickup = IAvatarContext::kPowerupScavengerItem;
   static constexpr uint32_t kItemDumpType = 0x623A10F0;
   // The landing of a plane drop, heard in the mode's group.
-  static constexpr uint32_t kPlaneDropLanded = 0x7AFA1C56;
+  static constexpr uint32_t kPlaneDropLanded = ScriptMessage::kPlaneDropLanded;
   static constexpr uint32_t kPickedUpSound = 0x0E2E3A40;
   static constexpr uint32_t kDeliveredSound = 0x5D68D8F2;
 

@@ -11,9 +11,6 @@
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
 
-// The report group is the plane drop's own first broadcast group.
-static_assert(PlaneDrop::kReportGroupsField == PlacedTriggerField::kGroups);
-
 namespace {
 
 PlaneDrop& Self(LeanStateMachine::IContext& context) { return static_cast<PlaneDrop&>(context); }

@@ -26,13 +26,13 @@ class PlaneDrop : public LSMContextBase<LeanStateMachine>, public SceneNode {
   static constexpr uint32_t kClassId = NameCrc("PlaneDrop");
   // Heard: a drop requested at a position (the data is a CVector3), and the dropped
   // object's report that it is done (sent by that object, standing where it landed).
-  static constexpr uint32_t kRequestMessage = 0x604B9A52;
-  static constexpr uint32_t kDropDoneMessage = 0xF5D8C22A;
+  static constexpr uint32_t kRequestMessage = ScriptMessage::kRequestPlaneDrop;
+  static constexpr uint32_t kDropDoneMessage = ScriptMessage::kObjectiveCompleted;
   // Sent: to the plane group, the flight starts (2) and the drop point is reached; to
   // the report group, the landing position (the data is a CVector3).
   static constexpr uint32_t kFlightStartMessage = ScriptEvent::kArm;
   static constexpr uint32_t kDropMessage = ScriptMessage::kEnable;
-  static constexpr uint32_t kLandedMessage = 0x7AFA1C56;
+  static constexpr uint32_t kLandedMessage = ScriptMessage::kPlaneDropLanded;
   // The global sound of the drop.
   static constexpr uint32_t kDropSoundAlias = 0x86780587;
   // Properties of the placed object.
@@ -40,7 +40,7 @@ class PlaneDrop : public LSMContextBase<LeanStateMachine>, public SceneNode {
   static constexpr uint32_t kPlaneNameField = 0x1489FB43;
   static constexpr uint32_t kSpeedField = 0x77FDB315;
   static constexpr uint32_t kExitDistanceField = 0xE3E0CE14;
-  static constexpr uint32_t kReportGroupsField = 0xAC016BC1;  // its broadcast groups
+  static constexpr uint32_t kReportGroupsField = PlacedTriggerField::kGroups;  // its broadcast groups
   static constexpr uint32_t kPlaneGroupsField = 0xB411A59E;
   // The drop counts as reached this far (beyond the lead) from the target.
   static constexpr float kDropTolerance = 0.05f;

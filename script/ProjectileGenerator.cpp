@@ -17,8 +17,6 @@
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponProperties.h"
-#include "player/Player/Player.h"
-#include "player/TargetablePlayerObject.h"
 #include "scene/CBullet.h"
 #include "scene/CScene.h"
 #include "script/ProjectileTarget.h"
@@ -430,8 +428,8 @@ float ProjectileGenerator::GetTargetDirection(CVector3& direction) {
   m_retarget = false;
   const FlexProp& property = GetProperty();
   if (property.GetBool(kTargetPlayerField)) {
-    if (Player* player = SceneNodeCast<Player>(CScene::g_scene.GetAvatar(0))) {
-      if (accept(player->GetTargetableObject().GetVisualAimLocation(nullptr), distance)) {
+    if (const TargetableObject* player = SceneNodeCast<TargetableObject>(CScene::g_scene.GetAvatar(0))) {
+      if (accept(player->GetVisualAimLocation(nullptr), distance)) {
         m_target = nullptr;
         return distance;
       }

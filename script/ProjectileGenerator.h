@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "ai/ObjectivePointFields.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/GameTicks.h"
@@ -20,7 +21,9 @@
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scene/CollisionGroups.h"
 #include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class CStaticObject;
 struct WeaponProperties;
@@ -43,8 +46,8 @@ class ProjectileGenerator : public LSMContextBase<LeanStateMachine>, public IChe
   static constexpr uint32_t kFlashOverEvent = 52;
   static constexpr uint32_t kActivateEvent = 2;
   static constexpr uint32_t kStopEvent = 3;
-  static constexpr uint32_t kBurstOverMessage = 0x548A2653;
-  static constexpr uint32_t kPauseOverMessage = 0x81452B10;
+  static constexpr uint32_t kBurstOverMessage = ScriptMessage::kBurstOver;
+  static constexpr uint32_t kPauseOverMessage = ScriptMessage::kPauseOver;
 
   // Properties of the placed object.
   static constexpr uint32_t kWeaponIdField = 0x8C97120A;
@@ -66,15 +69,15 @@ class ProjectileGenerator : public LSMContextBase<LeanStateMachine>, public IChe
   static constexpr uint32_t kRandomTargetField = 0x29970E08;
   static constexpr uint32_t kTargetPlayerField = 0xB117D33B;
   static constexpr uint32_t kTargetGroupsField = 0x14FBE435;
-  static constexpr uint32_t kTargetGroupListField = 0xBAA082BC;
+  static constexpr uint32_t kTargetGroupListField = AI::ObjectivePointField::kIncludeGroups;
   static constexpr uint32_t kTargetSoldiersField = 0xE94DDA3D;
   static constexpr uint32_t kSoldierTeamField = 0x43A08CC6;
 
   // Collision ids of shots: bullets, thrown charges, and a harmless shot that meets
   // nothing.
-  static constexpr uint32_t kBulletCollisionId = 4;
-  static constexpr uint32_t kThrownCollisionId = 9;
-  static constexpr uint32_t kHarmlessCollisionId = 255;
+  static constexpr uint32_t kBulletCollisionId = CLSN_ID_PLAYER_BULLET;
+  static constexpr uint32_t kThrownCollisionId = CLSN_ID_PLAYER_THROWN;
+  static constexpr uint32_t kHarmlessCollisionId = CLSN_ID_NONE;
   // Gravity of a lobbed charge, units per tick squared.
   static constexpr float kGravity = 9.8f / (kTicksPerSecond * kTicksPerSecond);
   // The soldier targets searched: the global target list's first entries.

@@ -15,8 +15,6 @@
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
 
-static_assert(SupplyDrop::kRequestMessage == 0xFEBB7184u);
-
 namespace {
 
 SupplyDrop& Self(LeanStateMachine::IContext& context) { return static_cast<SupplyDrop&>(context); }

@@ -35,9 +35,9 @@ class SupplyDrop : public LSMContextBase<LeanStateMachine>, public SceneNode, pu
   // parachute as it opens.
   static constexpr uint32_t kRequestMessage = ScriptMessage::kPlay;
   // To the parachute: attached (two messages, in this order) and landed.
-  static constexpr uint32_t kParachuteAttachedMessage = 0x915C9049;
-  static constexpr uint32_t kParachuteOpenMessage = 0xF6531BE8;
-  static constexpr uint32_t kLandedMessage = 0x7ECDD775;
+  static constexpr uint32_t kParachuteAttachedMessage = ScriptMessage::kParachuteAttached;
+  static constexpr uint32_t kParachuteOpenMessage = ScriptMessage::kParachuteOpen;
+  static constexpr uint32_t kLandedMessage = ScriptMessage::kLanded;
   // The crate's attach point that carries the parachute.
   static constexpr uint32_t kParachuteAttachPoint = 0xFD756A05;
   // Seconds the let-go parachute fades before it is put back.

@@ -44,6 +44,8 @@ inline constexpr uint32_t kArm = 2;
 inline constexpr uint32_t kDisarm = 3;
 // To the requester of global slow motion: it ended or another requester took it over.
 inline constexpr uint32_t kSlowMotionEnded = 3;
+// To the player: he stops using a demolition charge (his weapon comes up again).
+inline constexpr uint32_t kDemoChargeStopped = 0x428603F5;
 // The stages of a scripted parachute drop a sequence fires at the local player, in
 // order; the last starts the drop itself.
 inline constexpr uint32_t kAirDropStage0 = 0x10141A1D;
@@ -76,8 +78,7 @@ inline constexpr uint32_t kShowNeutralFlag = 0x22F713EC;
 inline constexpr uint32_t kShowAlliesFlag = 0xCCF972C0;
 inline constexpr uint32_t kShowAxisFlag = 0x55F0237A;
 // To a vehicle, orders for its crew: both guns may fire, or neither; the main gun
-// fires at will, or only when ordered; one main-gun shot. (A parachute hears the first
-// id as it opens.)
+// fires at will, or only when ordered; one main-gun shot.
 inline constexpr uint32_t kCrewGunsOn = 0xF6531BE8;
 inline constexpr uint32_t kCrewGunsOff = 0x0FC56E1F;
 inline constexpr uint32_t kCrewFireAtWill = 0xDE7D805F;
@@ -155,6 +156,27 @@ inline constexpr uint32_t kItemGone = NameCrc("Dump_Recycled");
 // taken up every one.
 inline constexpr uint32_t kWeaponEquipped = 0x865C7B30;
 inline constexpr uint32_t kAllWeaponsEquipped = 0x9ADA340A;
+
+// Projectile generators: the burst is over, and the pause after it.
+inline constexpr uint32_t kBurstOver = 0x548A2653;
+inline constexpr uint32_t kPauseOver = 0x81452B10;
+// Plane drops: a drop requested (the data is the position), and the landing passed on
+// to the plane drop's group (the data is the landing position).
+inline constexpr uint32_t kRequestPlaneDrop = 0x604B9A52;
+inline constexpr uint32_t kPlaneDropLanded = 0x7AFA1C56;
+// To a parachute: attached under its load, and opened (a soldier's as it opens too;
+// the same id as a vehicle's crew order that both guns may fire).
+inline constexpr uint32_t kParachuteAttached = 0x915C9049;
+inline constexpr uint32_t kParachuteOpen = kCrewGunsOn;
+// Landed: to a supply drop's parachute as its crate lands; the bomb-site mode's
+// "bombers won".
+inline constexpr uint32_t kLanded = 0x7ECDD775;
+// Planted: the bomb-site mode's bomb (to its state list and to a demolition charge it
+// sets off).
+inline constexpr uint32_t kPlanted = 0x06F8947E;
+// Demolition charges: planted and exploded, to the charge's groups.
+inline constexpr uint32_t kChargePlanted = 0xD23B04BD;
+inline constexpr uint32_t kChargeExploded = 0x5735C768;
 
 // Smart objects changed which navigation areas they block.
 inline constexpr uint32_t kDisableAStar = NameCrc("DisableAStar");

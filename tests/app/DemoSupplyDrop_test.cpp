@@ -2,11 +2,14 @@
 // player stands at the start): asked for a drop by the message Play to its group with a
 // position, as a scripted sequence asks, it lets its crate fall from 30 units above the
 // position at 6 units a second under its parachute; the crate lands exactly on the
-// position 5 seconds later, the parachute is let go and, 5 seconds after that, is back
-// where it waited. Two runs give the same frames.
+// position 5 seconds later and the parachute is let go. A second request made during
+// the fall waits until the parachute has faded and is put back, then drops the crate on
+// its own position under it; a third at the supply drop's own height puts the crate
+// there at once. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "core/CRC32.h"
@@ -27,9 +30,13 @@ namespace demo_supply_drop_test {
 namespace {
 
 constexpr int kRequestFrame = 30;
-constexpr int kFrames = 500;
+constexpr int kSecondRequestFrame = 60;
+constexpr int kThirdRequestFrame = 560;
+constexpr int kFrames = 600;
+const CVector3 kSecondLanding(96.0f, 58.0f, 0.0f);
+const CVector3 kThirdLanding(104.0f, 60.0f, 30.0f);
 const CVector3 kLanding(100.0f, 62.0f, 0.0f);
-const CVector3 kParachuteWaits(144.0f, 70.0f, 0.0f);
+const CVector3 kParachuteWaits(100.0f, 62.0f, -12.0f);
 constexpr float kReleaseHeight = 30.0f;
 constexpr float kFallSpeed = 6.0f;  // units a second
 
@@ -51,8 +58,10 @@ std::vector<DropFrame> Drop() {
   std::vector<DropFrame> frames;
   for (int frame = 0; frame < kFrames; ++frame) {
     if (kestrel::test::LocalPlayerOfPort(0) == nullptr) break;
-    if (frame == kRequestFrame) {
-      CVector3 position = kLanding;
+    for (const auto& [at, landing] : {std::pair{kRequestFrame, kLanding}, std::pair{kSecondRequestFrame, kSecondLanding},
+                                      std::pair{kThirdRequestFrame, kThirdLanding}}) {
+      if (frame != at) continue;
+      CVector3 position = landing;
       BSSendMessageToGroup(NameCrc("AirSupply"), ScriptMessage::kPlay, nullptr, nullptr, nullptr, &position);
     }
     Gameloop_Update(&g_StaticScreen);
@@ -69,10 +78,10 @@ std::vector<DropFrame> Drop() {
 TEST(DemoSupplyDrop, TheCrateFallsUnderItsParachuteOntoThePositionAndTheParachuteGoesBack) {
   kestrel::test::StartProgramOnDemoDisc();
   const std::vector<DropFrame> first = Drop();
-  const std::vector<DropFrame> second = Drop();
+  const std::vector<DropFrame> again = Drop();
   ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
 
-  EXPECT_NEAR(first[kRequestFrame - 1].crate.x, 140.0f, 1e-3f) << "the crate waits where it was made";
+  EXPECT_NEAR(first[kRequestFrame - 1].crate.z, -10.0f, 1e-3f) << "the crate waits where it was made";
   int landed = -1;
   for (int frame = kRequestFrame; frame < kFrames && landed < 0; ++frame) {
     const DropFrame& now = first[frame];
@@ -88,16 +97,28 @@ TEST(DemoSupplyDrop, TheCrateFallsUnderItsParachuteOntoThePositionAndTheParachut
   const DropFrame& midway = first[kRequestFrame + 75];
   EXPECT_NEAR(midway.parachute.x, kLanding.x, 1e-3f);
   EXPECT_NEAR(midway.parachute.z, midway.crate.z + 1.0f, 1e-3f);
-  // Let go, it fades for 5 seconds and is put back where it waited.
-  const DropFrame& last = first.back();
-  EXPECT_FLOAT_EQ(last.crate.z, kLanding.z);
-  EXPECT_NEAR(last.parachute.x, kParachuteWaits.x, 1e-3f);
-  EXPECT_NEAR(last.parachute.y, kParachuteWaits.y, 1e-3f);
+  // Let go, it fades (the fade clock counts on from where it stood when the parachute
+  // was taken up, so at most 5 seconds) and is put back where it waited; then the second
+  // drop starts, from 30 over its own position.
+  int started = -1;
+  for (int frame = landed; frame < kFrames && started < 0; ++frame) {
+    if (first[frame].crate.x == kSecondLanding.x) started = frame;
+  }
+  ASSERT_GT(started, landed);
+  EXPECT_LE(started, landed + 152);
+  EXPECT_GT(first[started].crate.z, 25.0f);
+  EXPECT_NEAR(first[started].parachute.x, kSecondLanding.x, 1e-3f) << "the parachute carries the next crate";
+  const DropFrame& secondDown = first[kThirdRequestFrame - 1];
+  EXPECT_FLOAT_EQ(secondDown.crate.x, kSecondLanding.x);
+  EXPECT_FLOAT_EQ(secondDown.crate.z, kSecondLanding.z);
+  // At the supply drop's own height there is no fall: the crate is put down at once.
+  EXPECT_FLOAT_EQ(first[kThirdRequestFrame + 1].crate.x, kThirdLanding.x);
+  EXPECT_FLOAT_EQ(first[kThirdRequestFrame + 1].crate.z, kThirdLanding.z);
 
-  ASSERT_EQ(first.size(), second.size());
+  ASSERT_EQ(first.size(), again.size());
   for (size_t i = 0; i < first.size(); ++i) {
-    EXPECT_EQ(first[i].crate.z, second[i].crate.z) << i;
-    EXPECT_EQ(first[i].parachute.x, second[i].parachute.x) << i;
+    EXPECT_EQ(first[i].crate.z, again[i].crate.z) << i;
+    EXPECT_EQ(first[i].parachute.x, again[i].parachute.x) << i;
   }
 }
 

@@ -107,7 +107,9 @@ TEST_F(DemoChargeTest, TheHoldEndsOnEveryWayOut) {
     EXPECT_FLOAT_EQ(charge->GetChargeProgress(), 0.0f) << c.event;
     Hold(200);
     EXPECT_EQ(listener_.Count(DemoCharge::kPlantedMessage), 0u) << c.event;
-    if (c.event == ScriptMessage::kDisable) EXPECT_FALSE(charge->IsGhostDrawn() || charge->IsPlacedDrawn());
+    if (c.event == ScriptMessage::kDisable) {
+      EXPECT_FALSE(charge->IsGhostDrawn() || charge->IsPlacedDrawn());
+    }
   }
 }
 
