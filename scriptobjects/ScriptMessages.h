@@ -153,6 +153,12 @@ inline constexpr uint32_t kDisableAStar = NameCrc("DisableAStar");
 // A soldier starts dying: sent from his script object to everybody, the data the
 // soldier's scene object.
 inline constexpr uint32_t kIDied = NameCrc("IDied");
+// A vehicle was destroyed: sent from its script object to the groups its placed
+// property lists.
+inline constexpr uint32_t kVehicleDied = 0xB11233D6;
+// An end reached, of a name not known: a bomb site tells its state list that the
+// bombers won, and a paratrooper's parachute is told that he landed.
+inline constexpr uint32_t kConcluded = 0x7ECDD775;
 // An object took its own life, and an object was destroyed: sent by that object.
 inline constexpr uint32_t kISuicided = NameCrc("ISuicided");
 inline constexpr uint32_t kObjectDestroyed = NameCrc("ObjectDestroyed");

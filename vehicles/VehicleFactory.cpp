@@ -118,6 +118,7 @@ void VehicleFactory::InitClass() {
   GetWheeledPool().Init("WheeledVehicles", static_cast<int32_t>(sizeof(CWheeledVehicle)), kWheeledSlots, 0.0f);
   GetTreadedPool().Init("TreadedVehicles", static_cast<int32_t>(sizeof(CVehicle)), kTreadedSlots, 0.0f);
   ResourceManager::VehicleDataHandler::Instance();
+  CVehicle::RegisterCheckpoints();
   Xml::VehicleHandler::Reset();
   Xml::VehicleHandler::Install();
 }
