@@ -17,6 +17,7 @@
 #include "scene/SceneNode.h"
 #include "script/BombSiteStates.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class BSObject;
 class IAvatarContext;
@@ -50,7 +51,7 @@ class BombSiteStateMachine : public SceneNode, public LSMContextBase<LeanStateMa
   // Messages to the state list: not planted, planted, the bombers won.
   static constexpr uint32_t kMessageNotPlanted = 0x926E82C0;
   static constexpr uint32_t kMessagePlanted = 0x06F8947E;
-  static constexpr uint32_t kMessageBombersWin = 0x7ECDD775;
+  static constexpr uint32_t kMessageBombersWin = ScriptMessage::kConcluded;
   // The multiplayer objective types the sites serve.
   static constexpr int32_t kObjectiveFaceToFace = 3;
   static constexpr int32_t kObjectiveBombRun = 4;
