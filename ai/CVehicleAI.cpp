@@ -171,7 +171,7 @@ CVector3 CVehicleAI::GetPosition() const { return m_vehicle.GetPosition(); }
 CVector3 CVehicleAI::GetVisionPoint() const {
   CMatrix attach(true);
   const CMatrix& world = m_vehicle.GetTMLocalToWorld();
-  if (m_vehicle.GetAttachPointMatrix(kTurretAttachPoint, attach) ||
+  if (m_vehicle.GetAttachPointMatrix(CVehicle::kTurretAttachPoint, attach) ||
       m_vehicle.GetAttachPointMatrix(kCoaxAttachPoint, attach)) {
     return world.TransformPoint(attach.GetPos());
   }
@@ -195,6 +195,15 @@ void CVehicleAI::VehicleDied() {
   m_actions.ClearActionList();
   m_targeting.RemoveTarget(m_targeting.GetLastComputedTarget());
   m_target.DisableTarget();
+}
+
+void CVehicleAI::Obey(Order order, bool on) {
+  switch (order) {
+    case Order::kMayDrive: SetSwitch(kMayDrive, on); return;
+    case Order::kGunsMayFire: SetSwitch(kMainGunOn | kMachineGunOn, on); return;
+    case Order::kFireAtWill: SetOrder(kAutomaticFire, on); return;
+    case Order::kFireOnce: SetOrder(kFireOrder, on); return;
+  }
 }
 
 void* CVehicleAI::AsKind(const SceneNodeKind& kind) {

@@ -88,8 +88,8 @@ class CVehicleAI : public IVehicleAgent {
   static constexpr float kMachineGunInterval = 2.0f;
   static constexpr float kMachineGunShotInterval = 0.2f;
   static constexpr float kMinMainGunRange = 15.0f;
-  // The turret's attach point, and the coaxial gun's when the model has no turret.
-  static constexpr uint32_t kTurretAttachPoint = NameCrc("JO_TURRET_01");
+  // The coaxial gun's attach point, where the crew's sight starts on a model with no
+  // turret (the turret's is CVehicle::kTurretAttachPoint).
   static constexpr uint32_t kCoaxAttachPoint = NameCrc("JO_COAX_01");
 
   explicit CVehicleAI(CVehicle& vehicle);
@@ -103,6 +103,9 @@ class CVehicleAI : public IVehicleAgent {
   void Update(float ticks) override;
   void VehicleDied() override;
   void* AsKind(const SceneNodeKind& kind) override;
+  // The vehicle's orders set the crew's switches (may drive, both guns) and orders
+  // (automatic fire, one shot).
+  void Obey(Order order, bool on) override;
 
   CVehicle& GetVehicle() const { return m_vehicle; }
   SceneNode* GetGameObject() const;

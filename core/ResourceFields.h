@@ -11,6 +11,8 @@ namespace ResourceField {
 constexpr uint32_t kIdentifier = NameCrc("ObjectType");
 // A type's static mesh: static-object, mesh-actor and thrown-bullet types.
 constexpr uint32_t kMesh = NameCrc("Mesh");
+// A type's texture asset: projector and procedural particle types.
+constexpr uint32_t kTextureAsset = 0x81728B86;
 // A thrown body's friction and restitution: static-object (its thrown pieces) and
 // thrown-bullet types.
 constexpr uint32_t kFriction = NameCrc("Friction");

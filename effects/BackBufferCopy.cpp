@@ -1,8 +1,160 @@
 #include "effects/BackBufferCopy.h"
 
+#include <algorithm>
+#include <new>
+
+#include "gfxlib/Device.h"
+#include "gfxlib/DrawTexturedShared.h"
+#include "gfxlib/RenderContext.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
+#include "gfxlib/ViewPort.h"
+#include "render/CViewport.h"
+#include "render/GCRenderUtil.h"
 #include "render/RenderSteps.h"
 
-// Each view's draw ends by invalidating the cache from here on.
-void BackBufferCopy::InitClass() { kestrel::render::g_steps.invalidateBackBufferCopy = &BackBufferCopy::InvalidateCache; }
-void* BackBufferCopy::BorrowMemory(int) { return nullptr; }
-void BackBufferCopy::InvalidateCache() {}
+BackBufferCopy::Rect BackBufferCopy::m_AdjustVPRect;
+float BackBufferCopy::m_fViewW = 1.0f;
+float BackBufferCopy::m_fViewH = 1.0f;
+int32_t BackBufferCopy::m_viewXAdjustDelta = 0;
+int32_t BackBufferCopy::m_viewYAdjustDelta = 0;
+int32_t BackBufferCopy::m_RCW = 0;
+int32_t BackBufferCopy::m_RCH = 0;
+
+namespace {
+
+// The half-size copy, made once at start-up in storage that is never destroyed (the
+// program's exit does not free arena memory).
+alignas(GCRenderUtil::CTextureBuffer) unsigned char s_backBufferStorage[sizeof(GCRenderUtil::CTextureBuffer)];
+GCRenderUtil::CTextureBuffer* s_BackBuffer = nullptr;
+bool s_stale = true;
+
+constexpr int32_t kRgba8Depth = 32;
+constexpr float kQuadDepth = 0.5f;
+constexpr MATRIX4 kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+ZQGL::RenderContext* CurrentContext() {
+  ZQGL::Device* device = ZQGL::Device::Get();
+  return device != nullptr ? device->GetCurrentRenderContext() : nullptr;
+}
+
+int32_t RoundUpToEven(int32_t value) { return value + (value & 1); }
+
+uint32_t PackColour(const uint8_t colour[4]) {
+  return (uint32_t{colour[0]} << 24) | (uint32_t{colour[1]} << 16) | (uint32_t{colour[2]} << 8) | colour[3];
+}
+
+}  // namespace
+
+void BackBufferCopy::InitClass() {
+  kestrel::render::g_steps.invalidateBackBufferCopy = &BackBufferCopy::InvalidateCache;
+  ZQGL::RenderContext* context = CurrentContext();
+  if (context == nullptr || s_BackBuffer != nullptr) return;
+  float width = 0.0f, height = 0.0f;
+  context->GetSize(width, height);
+  m_RCW = static_cast<int32_t>(width);
+  m_RCH = static_cast<int32_t>(height);
+  m_AdjustVPRect = Rect{0, 0, m_RCW, m_RCH};
+  auto* buffer = new (s_backBufferStorage) GCRenderUtil::CTextureBuffer;
+  if (buffer->Create(m_RCW / 2, m_RCH / 2, kRgba8Depth)) s_BackBuffer = buffer;
+  s_stale = true;
+}
+
+void BackBufferCopy::InvalidateCache() { s_stale = true; }
+
+void BackBufferCopy::AdjustViewportParameters(float x, float y, float width, float height) {
+  const auto left = static_cast<int32_t>(x);
+  const auto top = static_cast<int32_t>(y);
+  const int32_t w2 = RoundUpToEven(static_cast<int32_t>(width));
+  const int32_t h2 = RoundUpToEven(static_cast<int32_t>(height));
+  const int32_t dx = std::max(0, left + w2 - m_RCW);
+  const int32_t dy = std::max(0, top + h2 - m_RCH);
+  m_AdjustVPRect = Rect{left - dx, top - dy, w2, h2};
+  m_fViewW = m_RCW > 0 ? static_cast<float>(w2) / static_cast<float>(m_RCW) : 1.0f;
+  m_fViewH = m_RCH > 0 ? static_cast<float>(h2) / static_cast<float>(m_RCH) : 1.0f;
+  m_viewXAdjustDelta = dx;
+  m_viewYAdjustDelta = dy;
+}
+
+GCRenderUtil::CTextureBuffer* BackBufferCopy::GetCopy(bool half) {
+  if (s_BackBuffer == nullptr) return nullptr;
+  if (!s_stale) return s_BackBuffer;
+  const CViewport& view = g_viewport;
+  AdjustViewportParameters(view.Left(), view.Top(), view.Width(), view.Height());
+  const Rect& rect = m_AdjustVPRect;
+  s_BackBuffer->GrabEFB(rect.x, rect.y, rect.width, rect.height, GX_TF_RGBA8, half, false, true, true);
+  const float tw = s_BackBuffer->GetShapeW();
+  const float th = s_BackBuffer->GetShapeH();
+  const float scale = half ? 0.5f : 1.0f;
+  s_BackBuffer->SetExtent((view.Left() - static_cast<float>(rect.x)) * scale / tw,
+                          (view.Top() - static_cast<float>(rect.y)) * scale / th,
+                          (view.Left() + view.Width() - static_cast<float>(rect.x)) * scale / tw,
+                          (view.Top() + view.Height() - static_cast<float>(rect.y)) * scale / th);
+  s_stale = false;
+  return s_BackBuffer;
+}
+
+void* BackBufferCopy::BorrowMemory(int bytes) {
+  if (s_BackBuffer == nullptr || s_BackBuffer->GetShape() == nullptr || bytes < 0) return nullptr;
+  void* shape = s_BackBuffer->GetShape();
+  uint8_t* pixels = SHAPE_getpixeladr(shape, 0, 0, 0);
+  if (pixels == nullptr) return nullptr;
+  const uint8_t* end = static_cast<const uint8_t*>(shape) + SHAPE_size(shape);
+  if (end - pixels < bytes) return nullptr;
+  s_stale = true;
+  return pixels;
+}
+
+// ---- Radial blur ---------------------------------------------------------------------
+
+BackBufferCopy::RadialBlurImpl::RadialBlurImpl(GCRenderUtil::CTextureBuffer& source, bool additive)
+    : m_source(source), m_additive(additive) {}
+
+BackBufferCopy::RadialBlurImpl::~RadialBlurImpl() = default;
+
+void BackBufferCopy::RadialBlurImpl::Apply(const uint8_t colour[4], float s, float t) {
+  ZQGL::RenderContext* context = CurrentContext();
+  if (context == nullptr || m_source.GetTexture() == nullptr) return;
+  GCRenderUtil::GraphicStateSave saved(true);
+  context->GetExtensionBase().SetFogEnable(false);
+  const float width = static_cast<float>(m_RCW), height = static_cast<float>(m_RCH);
+  GXSetViewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
+  Mtx44 ortho;
+  ZQGLInternal::BuildOrtho(ortho, 0.0f, height, 0.0f, width, 0.0f, -2.0f);
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+
+  static ZQGL::DrawTexturedShared batch;
+  ZQGL::GeoPrimState& state = batch.GetState();
+  state.SetTransparencyMethod(ZQGL::TM_ALPHA);
+  state.SetAlphaBlendMode(ZQGL::ABM_BLEND);
+  if (m_additive) state.SetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
+  state.SetDepthTestMethod(ZQGL::DTM_ALWAYS);
+  state.SetAlphaTestEnable(false);
+  state.SetAlphaTestMethod(ZQGL::ATM_ALWAYS);
+  state.SetCullEnable(false);
+  state.SetZWritesEnable(false);
+  batch.SetTexture(m_source.GetTexture());
+  batch.SetPrimitiveType(GX_QUADS);
+
+  // The copy's extent scaled about its centre: the view drawn enlarged by the inset.
+  const float* extent = m_source.GetExtent();
+  const float du = (extent[2] - extent[0]) * s, dv = (extent[3] - extent[1]) * t;
+  const float u0 = extent[0] + du, v0 = extent[1] + dv, u1 = extent[2] - du, v1 = extent[3] - dv;
+  const Rect& rect = m_AdjustVPRect;
+  const float left = static_cast<float>(rect.x), top = static_cast<float>(rect.y);
+  const float right = left + static_cast<float>(rect.width), bottom = top + static_cast<float>(rect.height);
+  const uint32_t packed = PackColour(colour);
+  batch.AddVertex(left, top, kQuadDepth, u0, v0, packed);
+  batch.AddVertex(right, top, kQuadDepth, u1, v0, packed);
+  batch.AddVertex(right, bottom, kQuadDepth, u1, v1, packed);
+  batch.AddVertex(left, bottom, kQuadDepth, u0, v1, packed);
+  // The batch's positions are screen pixels under the projection above: the view's
+  // camera matrices stay out of them while it draws.
+  const MATRIX4 viewProjection = ZQGLInternal::gGlobalViewProjectionMatrix;
+  const MATRIX4 view = ZQGLInternal::gGlobalViewMatrix;
+  ZQGLInternal::gGlobalViewProjectionMatrix = kIdentity;
+  ZQGLInternal::gGlobalViewMatrix = kIdentity;
+  batch.End();
+  ZQGLInternal::gGlobalViewProjectionMatrix = viewProjection;
+  ZQGLInternal::gGlobalViewMatrix = view;
+}

@@ -1,11 +1,60 @@
 #pragma once
-// The copies of the back buffer kept for effects. No copy is made: there is no
-// memory to lend (BorrowMemory gives null) and no cache to invalidate.
+// Copies of the frame buffer kept in textures for the post filters: a cached half-size
+// copy of the view being drawn (taken at most once per drawing pass: every pass's end
+// marks it stale), and the radial blur pass that draws that copy enlarged over the
+// view. The copy's memory is also lent to the loader of the disc-error screens' font.
+// Main thread (drawing) only.
+
+#include <cstdint>
+
+namespace GCRenderUtil {
+class CTextureBuffer;
+}
+namespace ZQGL {
+class TAR;
+}
 
 class BackBufferCopy {
  public:
+  // A pixel rectangle, origin top left.
+  struct Rect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+  };
+
+  // Start-up: the half-size copy's texture for the render context's size, and the
+  // step that invalidates it at the end of every drawing pass.
   static void InitClass();
-  // Lends part of the copy's memory, or null.
-  static void* BorrowMemory(int size);
+  // Marks the copy stale: the next GetCopy copies the view again.
   static void InvalidateCache();
+  // The region copied for a viewport (x, y, width, height in pixels, truncated) inside
+  // a render context of W x H: sizes rounded up to even, shifted back inside.
+  static void AdjustViewportParameters(float x, float y, float width, float height);
+  // The half-size copy of the view being drawn (g_viewport), copied first when stale;
+  // null without a copy texture. Its extent is the viewport's place in the copy.
+  static GCRenderUtil::CTextureBuffer* GetCopy(bool half);
+  // Lends the copy's pixel memory when it holds at least `bytes` and marks it stale;
+  // null when there is no copy or it is too small.
+  static void* BorrowMemory(int bytes);
+
+  // One radial blur: the copy drawn over the copied region, blended additively
+  // (source alpha, one) or by alpha; each Apply draws one enlarged step.
+  class RadialBlurImpl {
+   public:
+    RadialBlurImpl(GCRenderUtil::CTextureBuffer& source, bool additive);
+    ~RadialBlurImpl();
+    RadialBlurImpl(const RadialBlurImpl&) = delete;
+    RadialBlurImpl& operator=(const RadialBlurImpl&) = delete;
+    // Colour bytes r, g, b, a; s and t the inset from each edge as a share of the
+    // copied view.
+    void Apply(const uint8_t colour[4], float s, float t);
+
+   private:
+    GCRenderUtil::CTextureBuffer& m_source;
+    bool m_additive;
+  };
+
+  static Rect m_AdjustVPRect;  // the frame-buffer region copied for the current view
+  static float m_fViewW, m_fViewH;  // the copied region's size as a share of W and H
+  static int32_t m_viewXAdjustDelta, m_viewYAdjustDelta;  // how far it was shifted back
+  static int32_t m_RCW, m_RCH;  // the render context's size
 };

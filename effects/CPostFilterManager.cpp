@@ -1,98 +1,137 @@
 #include "effects/CPostFilterManager.h"
 
-#include <algorithm>
+#include "core/Print.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
+
+CPostFilterManager* CPostFilterManager::m_pSingleton = nullptr;
 
 namespace {
 
-template <typename Filter>
-Filter* Singleton() {
-  static constinit Filter s_filter;
-  return &s_filter;
+CPostFilterManager* ManagerOf(const uint32_t* arguments) {
+  return arguments != nullptr ? kestrel::ToHost<CPostFilterManager>(arguments[0]) : nullptr;
 }
-
-constexpr int kTopDepth = 2;
-
-bool IsPlayer(int player, int count) { return player >= 0 && player < count; }
 
 }  // namespace
 
-void CPostFilterManager::InitClass() {}
 void CPostFilterManager::Init() {
+  if (m_pSingleton == nullptr) m_pSingleton = new CPostFilterManager;
+  CBloomFilter::Init();
+  CBlurFilter::Init();
+  CGrain::Init();
+  CEndOfLevelFilter::Init();
+  CSniperScopeFilter::Init();
+  CBlackAndWhiteFilter::Init();
   CBloomFilter::GetSingleton()->ResetSettings();
   CBlurFilter::GetSingleton()->ResetSettings();
-}
-void CPostFilterManager::Reset() {}
-void CPostFilterManager::Shutdown() {}
-void CPostFilterManager::AddPostFilter(CPostFilter*, float) {}
-
-CBloomFilter* CBloomFilter::GetSingleton() { return Singleton<CBloomFilter>(); }
-CSniperScopeFilter* CSniperScopeFilter::GetSingleton() { return Singleton<CSniperScopeFilter>(); }
-void CSniperScopeFilter::TurnOn(const void*, int) {}
-void CSniperScopeFilter::TurnOff() {}
-CBlurFilter* CBlurFilter::GetSingleton() { return Singleton<CBlurFilter>(); }
-CGrain* CGrain::GetSingleton() { return Singleton<CGrain>(); }
-CEndOfLevelFilter* CEndOfLevelFilter::GetSingleton() { return Singleton<CEndOfLevelFilter>(); }
-CBlackAndWhiteFilter* CBlackAndWhiteFilter::GetSingleton() {
-  return Singleton<CBlackAndWhiteFilter>();
+  Startup();
 }
 
-bool CBloomFilter::Set(int player, int intensity, const CColor& colour, int level, int fadeTicks, bool push) {
-  if (!IsPlayer(player, kMaxPlayers)) return false;
-  Stack& stack = m_stacks[player];
-  if (push && stack.depth >= kTopDepth) return false;
-  const Setting setting{std::clamp(intensity, 0, 255), colour, std::clamp(level, 0, 3)};
-  if (!push && stack.depth != 0) {
-    stack.slots[0] = setting;
-    return true;
+void CPostFilterManager::Startup() {
+  if (m_pSingleton != nullptr) CScene::g_scene.Add(*m_pSingleton, nullptr);
+}
+
+void CPostFilterManager::AddPostFilter(CFilter* filter, EApplicationTime time) {
+  if (m_pSingleton == nullptr || filter == nullptr) return;
+  if (time != kBeforeHands && time != kAfterHands) return;
+  FilterList& list = m_pSingleton->m_lists[time];
+  if (list.count == kListCapacity) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "CPostFilterManager: list %d holds %d filters; one more is not added\n",
+                 static_cast<int>(time), kListCapacity);
+    return;
   }
-  if (push) ++stack.depth;
-  stack.slots[stack.depth] = setting;
-  stack.fadeTicks = fadeTicks;
-  return true;
+  list.filters[list.count++] = filter;
 }
 
-void CBloomFilter::Pop(int player, int fadeTicks) {
-  if (!IsPlayer(player, kMaxPlayers) || m_stacks[player].depth == 0) return;
-  --m_stacks[player].depth;
-  m_stacks[player].fadeTicks = fadeTicks;
+void CPostFilterManager::ClearPostFilters() {
+  if (m_pSingleton == nullptr) return;
+  for (FilterList& list : m_pSingleton->m_lists) list = FilterList{};
 }
 
-int CBloomFilter::GetDepth(int player) const { return IsPlayer(player, kMaxPlayers) ? m_stacks[player].depth : 0; }
-
-const CBloomFilter::Setting& CBloomFilter::GetTop(int player) const {
-  const Stack& stack = m_stacks[IsPlayer(player, kMaxPlayers) ? player : 0];
-  return stack.slots[stack.depth];
+void CPostFilterManager::Reset() {
+  if (m_pSingleton == nullptr) return;
+  for (const FilterList& list : m_pSingleton->m_lists) {
+    for (int i = 0; i < list.count; ++i) list.filters[i]->Reset();
+  }
+  CScene::g_scene.Add(*m_pSingleton, nullptr);
+  CScene::g_scene.Add(m_pSingleton->m_renderNode);
 }
 
-void CBloomFilter::ResetSettings() {
-  for (Stack& stack : m_stacks) stack = Stack{};
-  m_enabled = true;
+void CPostFilterManager::Shutdown() {
+  if (m_pSingleton == nullptr) return;
+  CScene::g_scene.Remove(*m_pSingleton);
+  ClearPostFilters();
+  CBloomFilter::Shutdown();
+  CBlurFilter::Shutdown();
+  CGrain::Shutdown();
+  CEndOfLevelFilter::Shutdown();
+  CSniperScopeFilter::Shutdown();
+  CBlackAndWhiteFilter::Shutdown();
+  CPostFilterManager* manager = m_pSingleton;
+  m_pSingleton = nullptr;
+  manager->MarkForDestruction(0);
+  CDestructorQueue::Reset();
 }
 
-bool CBlurFilter::Set(int player, int strength, const CColor& colour, int passes, float passStep, int alphaLevel,
-                      bool outward, bool additive, bool masked, float fadeSeconds, bool push) {
-  if (!IsPlayer(player, kMaxPlayers)) return false;
-  Stack& stack = m_stacks[player];
-  if (push && stack.depth >= kTopDepth) return false;
-  if (push) ++stack.depth;
-  stack.slots[stack.depth] = Setting{strength, colour, passes, passStep, alphaLevel, outward, additive, masked};
-  stack.fadeSeconds = fadeSeconds;
-  return true;
+void CPostFilterManager::Destroy() { delete this; }
+
+void CPostFilterManager::BeginUpdate(float dt) {
+  SceneNode::BeginUpdate(dt);
+  for (const FilterList& list : m_lists) {
+    for (int i = 0; i < list.count; ++i) list.filters[i]->Update(dt);
+  }
 }
 
-void CBlurFilter::Pop(int player, float fadeSeconds) {
-  if (!IsPlayer(player, kMaxPlayers) || m_stacks[player].depth == 0) return;
-  --m_stacks[player].depth;
-  m_stacks[player].fadeSeconds = fadeSeconds;
+int CPostFilterManager::GetFilterCount(EApplicationTime time) const {
+  return time == kBeforeHands || time == kAfterHands ? m_lists[time].count : 0;
 }
 
-int CBlurFilter::GetDepth(int player) const { return IsPlayer(player, kMaxPlayers) ? m_stacks[player].depth : 0; }
-
-const CBlurFilter::Setting& CBlurFilter::GetTop(int player) const {
-  const Stack& stack = m_stacks[IsPlayer(player, kMaxPlayers) ? player : 0];
-  return stack.slots[stack.depth];
+CFilter* CPostFilterManager::GetFilter(EApplicationTime time, int index) const {
+  if (index < 0 || index >= GetFilterCount(time)) return nullptr;
+  return m_lists[time].filters[index];
 }
 
-void CBlurFilter::ResetSettings() {
-  for (Stack& stack : m_stacks) stack = Stack{};
+void CPostFilterManager::RenderNode::Draw(CDrawContext& drawContext) {
+  if (m_drawEnabled == 0) return;
+  for (int bin : {kBeforeHandsBin, kAfterHandsBin}) {
+    CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
+    if (command == nullptr) continue;
+    command->execute = bin == kBeforeHandsBin ? &ExecuteDraw : &ExecuteDrawPostHands;
+    command->args[0] = kestrel::ToConsole(&m_manager);
+    drawContext.AddPreAllocatedCommand(static_cast<ERenderBins>(bin), command);
+  }
+  for (const FilterList& list : m_manager.m_lists) {
+    for (int i = 0; i < list.count; ++i) list.filters[i]->Prepare(drawContext);
+  }
+}
+
+void CPostFilterManager::ExecuteDraw(CDrawContext* drawContext, uint32_t* arguments) {
+  CPostFilterManager* manager = ManagerOf(arguments);
+  if (manager != nullptr && drawContext != nullptr) manager->ApplyBeforeHands(*drawContext);
+}
+
+void CPostFilterManager::ExecuteDrawPostHands(CDrawContext* drawContext, uint32_t* arguments) {
+  CPostFilterManager* manager = ManagerOf(arguments);
+  if (manager != nullptr && drawContext != nullptr) manager->ApplyAfterHands(*drawContext);
+}
+
+void CPostFilterManager::ApplyBeforeHands(CDrawContext& drawContext) {
+  const FilterList& list = m_lists[kBeforeHands];
+  CFilter* heldBack = nullptr;
+  for (int i = 0; i < list.count; ++i) {
+    CFilter* filter = list.filters[i];
+    const CBloomFilter* bloom = filter->AsBloomFilter();
+    if (bloom != nullptr && bloom->m_applyLast == 1) {
+      heldBack = filter;
+      continue;
+    }
+    filter->Apply(drawContext);
+  }
+  if (heldBack != nullptr) heldBack->Apply(drawContext);
+}
+
+void CPostFilterManager::ApplyAfterHands(CDrawContext& drawContext) {
+  const FilterList& list = m_lists[kAfterHands];
+  for (int i = 0; i < list.count; ++i) list.filters[i]->Apply(drawContext);
 }

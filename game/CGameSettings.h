@@ -234,6 +234,10 @@ class CGameSettings {
   bool GetProgressive() const { return m_progressive; }
   void SetWideScreen(bool wide) { m_wideScreen = wide; }
   bool GetWideScreen() const { return m_wideScreen; }
+  // The grenade-cooking option: a single player may pull the pin and hold a grenade
+  // (a multiplayer game always may). On unless turned off.
+  bool IsGrenadeCookingOn() const { return m_grenadeCooking; }
+  void SetGrenadeCooking(bool on) { m_grenadeCooking = on; }
   const SCheckpointRegion& GetSlotBackup() const { return m_slotBackup; }
   // Tests: put back a level-start copy and its validity as they were before a level
   // the test played stored its own.
@@ -276,6 +280,7 @@ class CGameSettings {
   CVersionInfo m_versionInfo;
   bool m_progressive = false;
   bool m_wideScreen = false;
+  bool m_grenadeCooking = true;
 };
 
 extern CGameSettings g_GameSettings;

@@ -346,13 +346,18 @@ void ViewPort::DrawClearQuad(uint32_t flags) {
   ZQGLInternal::UseVertexColourStage();
   ZQGLInternal::SendTevTableWithoutOverBright();
   GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-  GXSetColorUpdate((flags & kClearColour) != 0);
+  // A colour clear writes alpha always and red, green and blue only while the render
+  // context's colour writes are on: with them off it resets the alpha plane alone.
+  const bool colour = (flags & kClearColour) != 0;
+  GXSetColorUpdate(colour && RenderContextExtensionBase::gColourWritesEnable);
+  GXSetAlphaUpdate(colour);
   const bool depth = (flags & kClearDepth) != 0;
   GXSetZMode(depth, GX_ALWAYS, depth);
   const Colour& c = p.mBackgroundColour;
   const uint32_t rgba = uint32_t{c.red} << 24 | uint32_t{c.green} << 16 | uint32_t{c.blue} << 8 | c.alpha;
   ZQGLInternal::DrawScreenQuad(p.mShape[0], p.mShape[1], p.mShape[2], p.mShape[3], 1.0f, rgba, false);
-  GXSetColorUpdate(true);
+  GXSetColorUpdate(RenderContextExtensionBase::gColourWritesEnable);
+  GXSetAlphaUpdate(true);
   GXSetProjection(p.mGpuProjection, p.mProjectionType == kPerspective ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
   ZQGLInternal::InvalidateRenderState();
 }

@@ -17,6 +17,7 @@
 #include "objects/ObjectSteps.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 // The joint the parachute hangs from.
 const uint32_t kAimJoint = ZQ::CRC32::CalcString("JO_aim");
 // Sent to the parachute as it opens.
-constexpr uint32_t kParachuteOpenEvent = 0xF6531BE8;
+constexpr uint32_t kParachuteOpenEvent = ScriptMessage::kCrewGunsOn;
 // Where above the soldier the landing ray starts.
 constexpr float kLandingRayRise = 1.0f;
 constexpr float kStillSpeedSquared = 0.000001f;

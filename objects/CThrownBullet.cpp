@@ -7,6 +7,7 @@
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "effects/CPSManager.h"
+#include "effects/CParticleSystem.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"

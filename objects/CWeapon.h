@@ -112,6 +112,7 @@ class CWeapon : public CStaticObject {
   // ---- Firing ----
   void Shoot(EWeaponShootType mode, float value, float fuse);
   void StopFiring();
+  bool IsFiring() const { return (m_flagsA & kFiring) != 0; }
   void StartFiringLoop();
   void EndFiringLoop();
   void BeginLoopingSound(EWeaponAimType aim);
@@ -127,6 +128,9 @@ class CWeapon : public CStaticObject {
   void SetPreviousMuzzlePosition(const CVector3& position) { m_previousMuzzlePosition = position; }
   void GetPreviousPosition(CVector3& out) const { out = m_previousMuzzlePosition; }
   void SetPlayerTracerEmitterPos(const CVector3& position) { m_playerTracerEmitterPosition = position; }
+  // The collision id the weapon's bullets fly with: the side's, for a carrier whose own
+  // collision id does not tell its side (a vehicle).
+  void SetBulletCollisionId(uint32_t collisionId) { m_bulletCollisionId = collisionId; }
   float GetFireTimer() const { return m_fireTimer; }
   void SetFireTimer(float frames) { m_fireTimer = frames; }
   int32_t GetShootMode() const { return m_shootMode; }

@@ -37,6 +37,8 @@ enum : uint32_t {
   kAiAimOffsetMin = 0xD7E1DC83u,
   kAiAimOffsetMax = 0xF7896149u,
   kAiAimOffsetMaxAlt = 0xEBECE3DAu,
+  // The health a medical kit gives (the player's inventory item).
+  kHealAmount = 0x108BB9AAu,
 };
 }  // namespace WeaponField
 

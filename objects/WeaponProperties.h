@@ -49,6 +49,8 @@ struct WeaponProperties {
   bool reloadOnlyWhenEmpty = false;
   bool recordFlag87B71023 = false;
   float meleeDamage = 0.0f;
+  // The health one use of a medical kit gives.
+  int16_t healAmount = 0;
   // Degrees the first-person model turns its magazine joint on each shot (the player's
   // weapon model reads it); no record or modifier field sets it, so it stays 0 unless
   // code sets it.

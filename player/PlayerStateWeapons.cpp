@@ -73,7 +73,7 @@ bool PlayerState::SwitchWeaponState::OnRaiseAnimationEnd(IEvent&) {
   player->GetImpl().ClearScopeTogglePending();
   PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
   if (player->IsEnabled(IAvatarContext::kAimingFlag) && model != nullptr) {
-    if (model->GetDefinitionCrc() == PlayerWeaponObject::kNoSightsDefinition) {
+    if (model->GetDefinitionCrc() == PlayerWeaponObject::kMedkitDefinition) {
       player->Disable(IAvatarContext::kAimingFlag);
     } else {
       model->SetIronSights(true);

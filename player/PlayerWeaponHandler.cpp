@@ -293,6 +293,7 @@ bool PlayerWeaponHandler::ProcessPropertyField(WeaponProperties& p, const RM::Fi
     case kReloadOnlyWhenEmpty: p.reloadOnlyWhenEmpty = FlagOf(field); break;
     case kRecordFlag87B71023: p.recordFlag87B71023 = FlagOf(field); break;
     case kMeleeDamage: ReadFloat(field, p.meleeDamage); break;
+    case kHealAmount: p.healAmount = ShortOf(field); break;
     case kZoomFieldOfView: ReadFloat(field, p.zoomFieldOfView); break;
     case PlayerWeaponField::kPropertyFloat31: ReadFloat(field, p.playerFloat15179203); break;
     case PlayerWeaponField::kPropertyInteger34: p.playerInteger = field.GetInt32(0); break;

@@ -18,10 +18,12 @@
 #include "player/FirstPersonObject.h"
 #include "player/MMGScript.h"
 #include "player/ParachuteScript.h"
+#include "player/ToolsScript.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerState.h"
 #include "player/GrenadeScript.h"
+#include "player/InventoryScript.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/WeaponScript.h"
 #include "render/CAnimLight.h"
@@ -61,6 +63,8 @@ void PlayerWeaponObject::InitClass() {
   GrenadeScript::InitClass();
   MMGScript::InitClass();
   ParachuteScript::InitClass();
+  InventoryScript::InitClass();
+  ToolsScript::InitClass();
   ResourceManager::InstallPlayerWeaponDefinitionLookup(&FindDefinition);
   IAnimObjectFactory::InstallPlayerPart(IAnimObjectFactory::kPlayerWeapon, sizeof(PlayerWeaponObject), nullptr);
   kestrel::render::InstallBinCallbacks(static_cast<ERenderBins>(PlayerArms::kWeaponBin),

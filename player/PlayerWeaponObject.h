@@ -75,7 +75,8 @@ class PlayerWeaponObject : public CAnimObject {
   static constexpr uint32_t kParachuteDefinition = NameCrc("PlayerParachute");
   static constexpr uint32_t kScopedRifle = 0x04FCDE02;
   static constexpr uint32_t kHandGrenadeDefinition = NameCrc("Grenade");
-  static constexpr uint32_t kNoSightsDefinition = 0x6D3C2D50;
+  // The medical kit: it has no sights (taken in hand, it ends aiming).
+  static constexpr uint32_t kMedkitDefinition = 0x6D3C2D50;
   // The map item: its sheet's corners (attach points of its skeleton), the static-object
   // type of the player's position marker on it.
   static constexpr uint32_t kMapSheetCorner0 = 0xB3AB5C05;

@@ -9,9 +9,12 @@
 #include "objects/MeshActorManager.h"
 #include "scene/WeaponClass.h"
 #include "player/FirstPersonObject.h"
+#include "game/CGameSettings.h"
 #include "player/GrenadeScript.h"
+#include "player/InventoryScript.h"
 #include "player/MMGScript.h"
 #include "player/ParachuteScript.h"
+#include "player/ToolsScript.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
@@ -59,6 +62,24 @@ void PlayerWeaponObject::SetupWeaponScript() {
     SetScript(CreateBSObject(ParachuteScript::kClassName, nullptr));
     m_ownsScript = GetScriptObject() != nullptr;
     if (ParachuteScript* script = ParachuteScript::Of(GetScriptObject())) {
+      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
+    }
+    return;
+  }
+  if (weaponClass == InventoryScript::kWeaponClass) {
+    // A multiplayer game's items have no script.
+    if (g_GameSettings.IsMultiplayer()) return;
+    SetScript(CreateBSObject(InventoryScript::kClassName, nullptr));
+    m_ownsScript = GetScriptObject() != nullptr;
+    if (InventoryScript* script = InventoryScript::Of(GetScriptObject())) {
+      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
+    }
+    return;
+  }
+  if (weaponClass == ToolsScript::kWeaponClass) {
+    SetScript(CreateBSObject(ToolsScript::kClassName, nullptr));
+    m_ownsScript = GetScriptObject() != nullptr;
+    if (ToolsScript* script = ToolsScript::Of(GetScriptObject())) {
       script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
     }
     return;

@@ -10,7 +10,7 @@
 
 namespace ProjectorTypeField {
 constexpr uint32_t kIdentifier = ResourceField::kIdentifier;
-constexpr uint32_t kAsset = 0x81728B86;
+constexpr uint32_t kAsset = ResourceField::kTextureAsset;
 constexpr uint32_t kType = ResourceField::kType;
 constexpr uint32_t kWidth = NameCrc("Width");
 constexpr uint32_t kHeight = NameCrc("Height");

@@ -108,6 +108,12 @@ class IAvatarContext {
   virtual void SetViewMode(int, bool) {}
   // A static camera (its index) shows the avatar's view, or no longer (-1).
   virtual void SetStaticCameraInUse(bool, int) {}
+  // The weapon model in the avatar's hands hears the script event (no data); false
+  // when the avatar holds none.
+  virtual bool TriggerCurrentWeaponModelEvent(uint32_t) { return false; }
+  // The avatar's first-person arms play the named spine animation on the partition
+  // (caller id, blend time in seconds); nothing for an avatar without arms.
+  virtual void PlayArmsSpineAnimation(const char*, int, int, float) {}
   // A blast's push on the avatar's aim, and the shell shock it gives (type, strength).
   virtual void ExplosionForce(float) {}
   virtual void ActivateShellShock(int, float) {}

@@ -18,6 +18,7 @@
 #include "script/BombSiteFactory.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerObjectivesMgr.h"
+#include "script/ObjectiveFace2Face.h"
 #include "script/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
@@ -135,6 +136,7 @@ void BombSiteStateMachine::BombSiteTriggerCallback(BSObject* object, bool create
   site->GetState().OnEnterState();
   EventReceivers::Add(*site);
   object->AddStateMachine(site);
+  ObjectiveFace2Face::RegisterBombSite(site, settings.bombers);
 }
 
 BombSiteStateMachine::BombSiteStateMachine(BSObject* scriptObject)
@@ -153,6 +155,7 @@ BombSiteStateMachine::BombSiteStateMachine(BSObject* scriptObject, int32_t key, 
 BombSiteStateMachine::~BombSiteStateMachine() {
   if (g_pBombRunBombSite == this) g_pBombRunBombSite = nullptr;
   if (g_pWinningStateMachine == this) g_pWinningStateMachine = nullptr;
+  ObjectiveFace2Face::UnregisterBombSite(this);
   BombSiteFactory::Remove(this);
   EventReceivers::Remove(*this);
 }

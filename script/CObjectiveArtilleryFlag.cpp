@@ -18,48 +18,21 @@
 
 namespace {
 
-CObjectiveArtilleryFlag& Self(LeanStateMachine::IContext& context) {
-  return static_cast<CObjectiveArtilleryFlag&>(context);
-}
-
 bool IsTeam(int team) { return team == 1 || team == 2; }
 int Slot(int team) { return team - 1; }
 const char* const kSideNames[] = {"Allied", "Axis"};
 
 }  // namespace
 
-const LeanStateMachine::Transition CObjectiveArtilleryFlag::s_inactiveTransitions[] = {
-    {ScriptMessage::kLevelStart, nullptr, &s_state_Ready, &Action_Initialize},
-    {},
-};
-
-const LeanStateMachine::Transition CObjectiveArtilleryFlag::s_readyTransitions[] = {
-    {ScriptMessage::kActivate, nullptr, &s_state_Ready, &Action_OnPlayerEnter},
-    {ScriptMessage::kDeactivate, nullptr, &s_state_Ready, &Action_OnPlayerExit},
-    {},
-};
-
-const LeanStateMachine::State CObjectiveArtilleryFlag::s_state_Inactive{"Inactive", nullptr, nullptr,
-                                                                        s_inactiveTransitions};
-const LeanStateMachine::State CObjectiveArtilleryFlag::s_state_Ready{"Ready", nullptr, nullptr, s_readyTransitions};
-
 void CObjectiveArtilleryFlag::InitClass() {
   static BSObjectClassInfo s_info(kClassId, &CObjectiveArtilleryFlagConstructor, 1);
 }
 
 void CObjectiveArtilleryFlag::CObjectiveArtilleryFlagConstructor(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
-  CreateOrDelete<CObjectiveArtilleryFlag>(object, create, s_state_Inactive, kClassId);
-  if (create && Of<CObjectiveArtilleryFlag>(object, kClassId) != nullptr) {
-    g_GameSettings.SetMPLevelObjectiveType(kObjectiveType);
-  }
+  CreateOrDeleteMode<CObjectiveArtilleryFlag>(object, create, kObjectiveType);
 }
 
-CObjectiveArtilleryFlag::CObjectiveArtilleryFlag(BSObject* object)
-    : ObjectiveBaseClass(object), LSMContextBase(object) {
+CObjectiveArtilleryFlag::CObjectiveArtilleryFlag(BSObject* object) : DropZoneFlagMode(object) {
   const FlexProp& property = GetProperty();
   for (int team = 1; team <= kTeams; ++team) {
     const FlexPropList groups = property.GetList(kDropGroupFields[Slot(team)]);
@@ -74,8 +47,6 @@ CObjectiveArtilleryFlag::CObjectiveArtilleryFlag(BSObject* object)
   }
   CScene::g_scene.Add(*this, nullptr);
 }
-
-CObjectiveArtilleryFlag::~CObjectiveArtilleryFlag() { EventReceivers::Remove(*this); }
 
 // ---------------------------------------------------------------- level data
 
@@ -262,18 +233,14 @@ int CObjectiveArtilleryFlag::ZoneOfMessage(const IEvent& event, IAvatarContext**
   return *avatar != nullptr ? TeamOfDropZone(message->GetTrigger()) : 0;
 }
 
-void CObjectiveArtilleryFlag::Action_Initialize(IContext& context, const IEvent&, const Transition&) {
-  Self(context).Initialize();
+void CObjectiveArtilleryFlag::OnPlayerEnter(const IEvent& event) {
+  IAvatarContext* avatar = nullptr;
+  if (const int team = ZoneOfMessage(event, &avatar)) BaseEntered(team, avatar);
 }
 
-void CObjectiveArtilleryFlag::Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition&) {
+void CObjectiveArtilleryFlag::OnPlayerExit(const IEvent& event) {
   IAvatarContext* avatar = nullptr;
-  if (const int team = Self(context).ZoneOfMessage(event, &avatar)) Self(context).BaseEntered(team, avatar);
-}
-
-void CObjectiveArtilleryFlag::Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition&) {
-  IAvatarContext* avatar = nullptr;
-  if (const int team = Self(context).ZoneOfMessage(event, &avatar)) Self(context).BaseLeft(team, avatar);
+  if (const int team = ZoneOfMessage(event, &avatar)) BaseLeft(team, avatar);
 }
 
 // ---------------------------------------------------------------- each frame

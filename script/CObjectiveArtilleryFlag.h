@@ -21,20 +21,13 @@
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
-#include "game/LeanStateMachine.h"
 #include "scene/IAvatarContext.h"
-#include "scene/SceneNode.h"
-#include "script/ObjectiveBaseClass.h"
-#include "script/ObjectiveFlagManager.h"
-#include "scriptobjects/LSMContextBase.h"
+#include "script/DropZoneFlagMode.h"
 
 class CStaticObject;
 class TriggerObject;
 
-class CObjectiveArtilleryFlag : public ObjectiveBaseClass,
-                                public ObjectiveFlagManager,
-                                public LSMContextBase<LeanStateMachine>,
-                                public SceneNode {
+class CObjectiveArtilleryFlag : public DropZoneFlagMode {
   CORE_CLASS_ALLOCATION(0)
 
  public:
@@ -55,9 +48,6 @@ class CObjectiveArtilleryFlag : public ObjectiveBaseClass,
   static constexpr int32_t kAnnounceFlagTaken = 5;
   static constexpr int32_t kAnnounceHoldStarted = 6;
 
-  static const State s_state_Inactive;
-  static const State s_state_Ready;
-
   // Start-up: registers the class.
   static void InitClass();
   // The class's create and destroy callback: nothing is made for a placed object
@@ -66,12 +56,6 @@ class CObjectiveArtilleryFlag : public ObjectiveBaseClass,
 
   // Reads the properties and joins the scene at its root; it is the current flag mode.
   explicit CObjectiveArtilleryFlag(BSObject* object);
-  ~CObjectiveArtilleryFlag() override;
-  CObjectiveArtilleryFlag(const CObjectiveArtilleryFlag&) = delete;
-  CObjectiveArtilleryFlag& operator=(const CObjectiveArtilleryFlag&) = delete;
-  using ObjectiveBaseClass::GetBSObject;
-  // The mode belongs to its script object: the scene does not destroy it.
-  void Destroy() override {}
 
   bool CanPickupFlag(int32_t powerupType, IAvatarContext* avatar) override;
   // The taker's side's drop zones become the objective; standing in one already, he
@@ -99,7 +83,7 @@ class CObjectiveArtilleryFlag : public ObjectiveBaseClass,
   // drain.
   void BeginUpdate(float ticks) override;
   // Walks the triggers for flag spawn points and drop zones, then makes the flag.
-  void Initialize();
+  void Initialize() override;
 
   // The side (1 or 2) whose drop group the trigger is in; 0 for none.
   int TeamOfDropZone(const TriggerObject* trigger) const;
@@ -115,11 +99,8 @@ class CObjectiveArtilleryFlag : public ObjectiveBaseClass,
   static uint32_t BeadNumber(int index) { return kClassId + static_cast<uint32_t>(index); }
 
  private:
-  static void Action_Initialize(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition& transition);
-  static const Transition s_inactiveTransitions[];
-  static const Transition s_readyTransitions[];
+  void OnPlayerEnter(const IEvent& event) override;
+  void OnPlayerExit(const IEvent& event) override;
 
   int ZoneOfMessage(const IEvent& event, IAvatarContext** avatar) const;
   void AddDropPosition(int team, const CVector3& position);

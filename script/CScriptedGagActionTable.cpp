@@ -5,6 +5,7 @@
 #include "script/GagFlowActions.h"
 #include "script/GagPlayerActions.h"
 #include "script/GagScreenActions.h"
+#include "script/GagParticleActions.h"
 #include "script/GagWorldActions.h"
 
 const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
@@ -27,6 +28,8 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionEnableAID::kClassKey, &ActionEnableAID::Create},
     {ActionDisableAID::kClassKey, &ActionDisableAID::Create},
     // Screen, HUD and camera.
+    {ActionBlackOut::kClassKey, &ActionBlackOut::Create},
+    {ActionFadeText::kClassKey, &ActionFadeText::Create},
     {ActionScreenFlash::kClassKey, &ActionScreenFlash::Create},
     {ActionFade::kClassKey, &ActionFade::Create},
     {ActionSetHudDrawEnable::kClassKey, &ActionSetHudDrawEnable::Create},
@@ -43,6 +46,7 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionLockPlayer::kClassKey, &ActionLockPlayer::Create},
     {ActionAttachPlayer::kClassKey, &ActionAttachPlayer::Create},
     {ActionDetachPlayer::kClassKey, &ActionDetachPlayer::Create},
+    {ActionDetachPlayerFromMMG::kClassKey, &ActionDetachPlayerFromMMG::Create},
     {ActionKillPlayer::kClassKey, &ActionKillPlayer::Create},
     {ActionPlayerInvincible::kClassKey, &ActionPlayerInvincible::Create},
     {ActionPlayerShellShock::kClassKey, &ActionPlayerShellShock::Create},
@@ -58,6 +62,8 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionDestroyAnimLight::kClassKey, &ActionDestroyAnimLight::Create},
     {ActionCreateMeshActor::kClassKey, &ActionCreateMeshActor::Create},
     {ActionEmitMesh::kClassKey, &ActionEmitMesh::Create},
+    {ActionCreateParticle::kClassKey, &ActionCreateParticle::Create},
+    {ActionStopParticle::kClassKey, &ActionStopParticle::Create},
 };
 
 const int CScriptedGagAction::g_CreationMapSize =

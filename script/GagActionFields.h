@@ -75,12 +75,30 @@ constexpr uint32_t kBloomLevel = NameCrc("Level");  // integer, 0 to 3
 constexpr uint32_t kBloomTransition = 0x43C1EA72;  // integer frames
 constexpr uint32_t kStaticCamera = 0x695DE26C;  // integer: 0 leaves the static camera
 
+// A fading narrative text: its own colour fields, screen position, font and alignment.
+constexpr uint32_t kText = NameCrc("Text");  // text: "$name" names a localised text
+static_assert(kText == 0x9BB908F9);
+constexpr uint32_t kTextX = 0xF8D29E9F;  // float screen units
+constexpr uint32_t kTextY = 0x8FD5AE09;
+constexpr uint32_t kTextRed = 0x897BD6F7;
+constexpr uint32_t kTextGreen = 0xE4A6321C;
+constexpr uint32_t kTextBlue = 0x94CCC693;
+constexpr uint32_t kTextAlpha = 0x0DC59729;
+constexpr uint32_t kFontType = 0x16D70E0E;  // text: the font's name, kept as its CRC-32
+constexpr uint32_t kFontSize = 0xBF345462;  // integer
+// Alignment bools with the flags they give, in reading order: a later one set wins.
+constexpr uint32_t kAlignHorizontal[3] = {0x836C8CC2, 0x7E68DEAC, 0x28C77C84};
+constexpr uint32_t kAlignHorizontalFlags[3] = {0x60, 0x08, 0x10};
+constexpr uint32_t kAlignVertical[3] = {0xF46BBC54, 0xCAC6CE4C, 0x79CCECE9};
+constexpr uint32_t kAlignVerticalFlags[3] = {0x04, 0x01, 0x02};
+
 // The local player.
 constexpr uint32_t kLock = NameCrc("Lock");  // bool: the first lock
 constexpr uint32_t kSecondLock = 0xAC20AB4F;  // bool
 constexpr uint32_t kKeepLetterBox = 0xB10575DB;  // bool
 constexpr uint32_t kLetterBoxSeconds = 0x3BE67F12;  // float
 constexpr uint32_t kHideWeapon = ScriptMessage::kHideWeapon;  // bool "HideWeapon"
+constexpr uint32_t kStandUp = ScriptEvent::kAirDropStage2;  // bool: the player's arms play the stand-up
 constexpr uint32_t kInvincibleOn = 0x7414FA07;  // bool
 constexpr uint32_t kInvincibleSeconds = 0xCFA6377B;  // float seconds
 constexpr uint32_t kInvincibleDamagePercent = 0x285DCC07;  // integer

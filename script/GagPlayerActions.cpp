@@ -1,16 +1,21 @@
 #include "script/GagPlayerActions.h"
 
+#include "ai/IRigRider.h"
+#include "ai/MMGPoint.h"
 #include "core/CMatrix.h"
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "effects/CFader.h"
 #include "game/CGameSettings.h"
+#include "game/IEvent.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
+#include "objects/CWeapon.h"
 #include "player/LookAtController.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
+#include "scene/WeaponClass.h"
 #include "script/GagActionFields.h"
 #include "script/GagFlowActions.h"
 #include "script/LocalPlayer.h"
@@ -44,7 +49,8 @@ void Restrict(IAvatarContext& player, uint32_t flags, bool on) {
 
 CScriptedGagAction* ActionLockPlayer::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
-  return new ActionLockPlayer(property.GetBool(kLock), property.GetBool(kSecondLock), property.GetBool(kKeepLetterBox),
+  return new ActionLockPlayer(property.GetBool(kLock), property.GetBool(kSecondLock), property.GetBool(kHideWeapon),
+                              property.GetBool(kStandUp), property.GetBool(kKeepLetterBox),
                               property.GetFloat(kLetterBoxSeconds));
 }
 
@@ -58,6 +64,12 @@ void ActionLockPlayer::StartGagAction(IGagActor&, bool&) {
   if (camera != nullptr && letterBox != nullptr) {
     letterBox(*camera, m_firstLock || m_secondLock, m_keepLetterBox, m_letterBoxSeconds);
   }
+  const uint32_t event = m_hideWeapon ? ScriptMessage::kHideWeapon : ScriptMessage::kShowWeapon;
+  if (!player->TriggerCurrentWeaponModelEvent(event)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "ActionLockPlayer: No Player Weapon Found...\n");
+    return;
+  }
+  if (m_standUp) player->PlayArmsSpineAnimation(kStandUpAnimation, kStandUpPartition, -1, kStandUpBlendSeconds);
 }
 
 CScriptedGagAction* ActionAttachPlayer::Create(TriggerObject& record) {
@@ -95,6 +107,22 @@ void ActionDetachPlayer::StartGagAction(IGagActor&, bool&) {
   player->Disable(PlayerRestriction::kAttached);
   player->Disable(PlayerRestriction::kFirstLock);
   player->Enable(PlayerRestriction::kMovement);
+}
+
+CScriptedGagAction* ActionDetachPlayerFromMMG::Create(TriggerObject&) { return new ActionDetachPlayerFromMMG; }
+
+void ActionDetachPlayerFromMMG::StartGagAction(IGagActor& actor, bool& carryOn) {
+  IAvatarContext* player = SceneLocalPlayer();
+  CWeapon* weapon = player != nullptr ? player->GetCurrentWeapon() : nullptr;
+  if (weapon == nullptr || weapon->GetProperties().weaponClass != WeaponClass::kMountedMachineGun) return;
+  if (weapon->IsFiring()) weapon->StopFiring();
+  AI::RuntimeRig::IRigRider* rider = player->AsRigRider();
+  if (AI::RuntimeRig::MMGPoint* gun = rider != nullptr ? rider->GetMMGPoint() : nullptr) {
+    SimpleEvent dismount(ScriptMessage::kDismount);
+    gun->HandleEventOrMessage(dismount);
+  }
+  carryOn = false;
+  actor.NextActionDelayed(kDismountFrames);
 }
 
 CScriptedGagAction* ActionKillPlayer::Create(TriggerObject&) { return new ActionKillPlayer; }
@@ -201,7 +229,14 @@ CScriptedGagAction* ActionEndTheLevel::Create(TriggerObject& record) {
 
 void ActionEndTheLevel::StartGagAction(IGagActor&, bool&) {
   if (g_GameSettings.IsMultiplayer()) return;
-  if (IAvatarContext* player = SceneLocalPlayer()) player->SetInvincibility(true, 0.0f, 0.0f);
+  if (IAvatarContext* player = SceneLocalPlayer()) {
+    // The player's in-context scene, when one runs, shuts down.
+    if (AI::RuntimeRig::IRigRider* rider = player->AsRigRider()) {
+      SimpleEvent shutDown(ScriptMessage::kShutDown);
+      rider->SendToPICSController(shutDown);
+    }
+    player->SetInvincibility(true, 0.0f, 0.0f);
+  }
   const char* text = System::StringTable::Find(m_success ? kSuccessTextId : kFailureTextId);
   if (text == nullptr) text = m_success ? kSuccessText : kFailureText;
   if (auto show = kestrel::script::g_steps.showEndText) show(text, m_seconds);

@@ -27,18 +27,30 @@ class ActionLockPlayer : public CScriptedGagAction {
  public:
   static constexpr uint32_t kClassKey = 0x5075F8AA;
   static CScriptedGagAction* Create(TriggerObject& record);
-  ActionLockPlayer(bool firstLock, bool secondLock, bool keepLetterBox, float letterBoxSeconds)
+  // The stand-up the player's arms play, on their spine partition, with its blend
+  // time in seconds.
+  static constexpr const char* kStandUpAnimation = "Spine_ReviveToStand";
+  static constexpr int kStandUpPartition = 2;
+  static constexpr float kStandUpBlendSeconds = 0.15f;
+  ActionLockPlayer(bool firstLock, bool secondLock, bool hideWeapon, bool standUp, bool keepLetterBox,
+                   float letterBoxSeconds)
       : m_firstLock(firstLock),
         m_secondLock(secondLock),
+        m_hideWeapon(hideWeapon),
+        m_standUp(standUp),
         m_keepLetterBox(keepLetterBox),
         m_letterBoxSeconds(letterBoxSeconds) {}
   // Each lock set or cleared on the player; a lock opens the letterbox of his display,
-  // an unlock closes it unless it is kept.
+  // an unlock closes it unless it is kept. His weapon in hand is told to hide or show
+  // ("HideWeapon" or "ShowWeapon"; a diagnostic when he holds none), and his arms
+  // play the stand-up when the record asks.
   void StartGagAction(IGagActor& actor, bool& carryOn) override;
 
  private:
   bool m_firstLock;
   bool m_secondLock;
+  bool m_hideWeapon;
+  bool m_standUp;
   bool m_keepLetterBox;
   float m_letterBoxSeconds;
 };
@@ -62,6 +74,19 @@ class ActionDetachPlayer : public CScriptedGagAction {
   static constexpr uint32_t kClassKey = NameCrc("Action_DetachPlayer");
   static CScriptedGagAction* Create(TriggerObject& record);
   // Undoes ActionAttachPlayer; a player hanging from nothing gets a diagnostic.
+  void StartGagAction(IGagActor& actor, bool& carryOn) override;
+};
+
+class ActionDetachPlayerFromMMG : public CScriptedGagAction {
+ public:
+  static constexpr uint32_t kClassKey = NameCrc("Action_DetachPlayerFromMMG");
+  static_assert(kClassKey == 0x8D2F8BED);
+  // Frames the sequence waits for the player to leave the gun.
+  static constexpr float kDismountFrames = 2.5f;
+  static CScriptedGagAction* Create(TriggerObject& record);
+  // With a mounted gun in the player's hands: the gun stops firing, the gun's point
+  // is asked to let him dismount ("Dismount"), and the sequence waits kDismountFrames.
+  // Any other weapon, or none: nothing, and the sequence goes on.
   void StartGagAction(IGagActor& actor, bool& carryOn) override;
 };
 

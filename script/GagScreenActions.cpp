@@ -1,5 +1,7 @@
 #include "script/GagScreenActions.h"
 
+#include <cstring>
+
 #include "effects/CFader.h"
 #include "effects/CPostFilterManager.h"
 #include "effects/MotionBlur.h"
@@ -8,7 +10,10 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "core/CRC32.h"
 #include "core/Print.h"
+#include "core/StringTable.h"
+#include "render/CScreen.h"
 #include "script/CameraShaker.h"
 #include "script/GagActionFields.h"
 #include "script/LocalPlayer.h"
@@ -36,6 +41,83 @@ float FramesOf(const FlexProp& property, uint32_t field) { return GagSecondsToFr
 }  // namespace
 
 // ---- Screen ---------------------------------------------------------------------------------
+
+CScriptedGagAction* ActionBlackOut::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  return new ActionBlackOut(FramesOf(property, kFadeIn), FramesOf(property, kHold), FramesOf(property, kFadeOut));
+}
+
+// The panel covers the whole screen in the layout's units.
+void ActionBlackOut::StartGagAction(IGagActor&, bool&) {
+  auto blackOut = kestrel::script::g_steps.startBlackOut;
+  if (blackOut == nullptr) return;
+  const auto width = static_cast<int32_t>(static_cast<float>(CScreen::m_sWidth) / CScreen::m_sWidthScale);
+  const auto height = static_cast<int32_t>(static_cast<float>(CScreen::m_sHeight) / CScreen::m_sHeightScale);
+  blackOut(m_fadeIn, m_hold, m_fadeOut, width, height);
+}
+
+const char* ActionFadeText::ShownText(const char* text) {
+  if (text[0] != '$') return text;
+  const char* localised = System::StringTable::Find(ZQ::CRC32::CalcString(text + 1));
+  return localised != nullptr ? localised : text;
+}
+
+bool ActionFadeText::IsRichText(const char* text) {
+  const bool markup = std::strstr(text, "[>") != nullptr || std::strstr(text, "[$") != nullptr;
+  return markup && std::strchr(text, '\n') == nullptr;
+}
+
+uint32_t ActionFadeText::AlignmentOf(const FlexProp& property) {
+  uint32_t horizontal = 0;
+  uint32_t vertical = 0;
+  for (int index = 0; index < 3; ++index) {
+    if (property.GetBool(kAlignHorizontal[index])) horizontal = kAlignHorizontalFlags[index];
+    if (property.GetBool(kAlignVertical[index])) vertical = kAlignVerticalFlags[index];
+  }
+  return horizontal | vertical;
+}
+
+CScriptedGagAction* ActionFadeText::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  kestrel::script::NarrativeTextRequest look;
+  look.fontType = record.GetCRCString(kFontType);
+  look.fontSize = property.GetInt(kFontSize);
+  look.colour = CColor{ByteOf(property, kTextRed), ByteOf(property, kTextGreen), ByteOf(property, kTextBlue),
+                       ByteOf(property, kTextAlpha)};
+  look.x = property.GetFloat(kTextX);
+  look.y = property.GetFloat(kTextY);
+  look.alignment = AlignmentOf(property);
+  look.fadeIn = FramesOf(property, kFadeIn);
+  look.hold = FramesOf(property, kHold);
+  look.fadeOut = FramesOf(property, kFadeOut);
+  const char* text = property.GetString(kText);
+  return new ActionFadeText(text != nullptr ? text : "", look);
+}
+
+ActionFadeText::ActionFadeText(const char* text, const kestrel::script::NarrativeTextRequest& look)
+    : m_text(new char[std::strlen(text) + 1]), m_look(look) {
+  std::strcpy(m_text, text);
+  m_look.text = m_text;
+  m_look.id = ZQ::CRC32::CalcString(m_text);
+  m_look.rich = IsRichText(m_text);
+}
+
+ActionFadeText::~ActionFadeText() { delete[] m_text; }
+
+void ActionFadeText::StartGagAction(IGagActor&, bool&) {
+  const kestrel::script::Steps& steps = kestrel::script::g_steps;
+  const IAvatarContext* player = SceneLocalPlayer();
+  if (player != nullptr && player->IsDying()) {
+    if (steps.setNarrativeHudEnabled != nullptr) steps.setNarrativeHudEnabled(false);
+    return;
+  }
+  if (steps.showNarrativeText == nullptr) return;
+  kestrel::script::NarrativeTextRequest request = m_look;
+  request.text = ShownText(m_text);
+  request.x = m_look.x * CScreen::m_sWidthScale;
+  request.y = m_look.y * CScreen::m_sHeightScale;
+  steps.showNarrativeText(request);
+}
 
 CScriptedGagAction* ActionScreenFlash::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
@@ -155,7 +237,11 @@ void ActionControllerRumble::StartGagAction(IGagActor&, bool&) {
 void ActionStaticCamera::StartGagAction(IGagActor&, bool&) {
   IAvatarContext* player = SceneLocalPlayer();
   if (player == nullptr || player->GetHealth() <= 0.0f) return;
-  if (m_camera != 0) {
+  // The first view's bloom and blur stay off while it shows the static camera.
+  const bool staticCamera = m_camera != 0;
+  CBloomFilter::GetSingleton()->SetOff(0, staticCamera);
+  CBlurFilter::GetSingleton()->SetOff(0, staticCamera);
+  if (staticCamera) {
     MotionBlur::StopFrameBlur();
     player->SetStaticCameraInUse(true, m_camera);
   } else {

@@ -1,8 +1,9 @@
 #pragma once
 // Sequence actions (script/CScriptedGag.h) that drive what the player sees and feels
-// during a scripted moment: flashes and fades of the screen, the HUD switched on or
-// off, bloom pushed and popped, frame blur, slow motion, a camera shake, a rumble of
-// the player's controller, a static camera, and the pause menu allowed or not. None
+// during a scripted moment: a black-out, a narrative text faded in and out, flashes
+// and fades of the screen, the HUD switched on or off, bloom pushed and popped, frame
+// blur, slow motion, a camera shake, a rumble of the player's controller, a static
+// camera, and the pause menu allowed or not. None
 // blocks the sequence: the effects they start run by themselves. Times the records
 // give in seconds are kept in frames. Main thread only.
 
@@ -11,8 +12,50 @@
 #include "core/NameCrc.h"
 #include "render/CColor.h"
 #include "script/CScriptedGag.h"
+#include "script/ScriptSteps.h"
+#include "scriptobjects/TriggerObject.h"
 
-class TriggerObject;
+
+class ActionBlackOut : public CScriptedGagAction {
+ public:
+  static constexpr uint32_t kClassKey = 0x9265219B;
+  static CScriptedGagAction* Create(TriggerObject& record);
+  ActionBlackOut(float fadeIn, float hold, float fadeOut) : m_fadeIn(fadeIn), m_hold(hold), m_fadeOut(fadeOut) {}
+  // The active display's narrative layer switches on and its black-out panel covers
+  // the screen in black that fades in, holds and fades out.
+  void StartGagAction(IGagActor& actor, bool& carryOn) override;
+
+ private:
+  float m_fadeIn;  // frames
+  float m_hold;
+  float m_fadeOut;
+};
+
+class ActionFadeText : public CScriptedGagAction {
+ public:
+  static constexpr uint32_t kClassKey = 0x80497F3E;
+  static CScriptedGagAction* Create(TriggerObject& record);
+  // The text is copied.
+  ActionFadeText(const char* text, const kestrel::script::NarrativeTextRequest& look);
+  ~ActionFadeText() override;
+  ActionFadeText(const ActionFadeText&) = delete;
+  ActionFadeText& operator=(const ActionFadeText&) = delete;
+  // The text fades in, holds and fades out on the active display's narrative layer;
+  // nothing shows (and the layer switches off) while the local player is dying.
+  void StartGagAction(IGagActor& actor, bool& carryOn) override;
+
+  // What the record's text shows: "$name" the localised text of the name's CRC-32
+  // (the text as written when there is none), any other text itself.
+  static const char* ShownText(const char* text);
+  // Rich text with inline icons for a single line of markup ("[>" or "[$", no "\n").
+  static bool IsRichText(const char* text);
+  // The record's alignment flags, horizontal and vertical OR-ed.
+  static uint32_t AlignmentOf(const FlexProp& property);
+
+ private:
+  char* m_text;
+  kestrel::script::NarrativeTextRequest m_look;  // all but the text
+};
 
 class ActionScreenFlash : public CScriptedGagAction {
  public:

@@ -10,6 +10,7 @@
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
+#include "script/ObjectiveFace2Face.h"
 #include "script/RoundStandings.h"
 #include "script/ScriptSteps.h"
 #include "world/HavokBase.h"
@@ -101,10 +102,16 @@ void MPUtilities::GetRoundWinner(ETeam* team, Player** player) {
   PlayerStanding standings[kMaxStandings];
   IAvatarContext* avatars[kMaxStandings] = {};
   const int count = GetRoundStandings(standings, avatars);
+  const bool teamGame = g_GameSettings.IsMultiplayerTeamGame();
+  // Face to face: the bombs planted decide, not the scores.
+  if (teamGame && g_GameSettings.GetMPLevelObjectiveType() == ObjectiveFace2Face::kObjectiveType) {
+    *team = static_cast<ETeam>(ObjectiveFace2Face::GetWinningTeam());
+    return;
+  }
   const bool deathmatch = g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveIndividualPoints;
   const RoundDecision decision =
-      DecideClockWinner(g_GameSettings.IsMultiplayerTeamGame(), deathmatch, core->mpTeamRoundPoints[0],
-                        core->mpTeamRoundPoints[1], std::span<const PlayerStanding>(standings, count));
+      DecideClockWinner(teamGame, deathmatch, core->mpTeamRoundPoints[0], core->mpTeamRoundPoints[1],
+                        std::span<const PlayerStanding>(standings, count));
   *team = static_cast<ETeam>(decision.team);
   if (decision.standing >= 0) *player = avatars[decision.standing]->AsPlayer();
 }

@@ -45,7 +45,7 @@ int32_t MedleyScoreLimit(uint8_t variation) {
       return 5;
     case 8:   // capture the flag
     case 11:  // elimination
-    case 12:
+    case 12:  // BES
       return 10;
     default:
       return -1;

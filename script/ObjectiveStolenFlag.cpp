@@ -18,8 +18,6 @@
 
 namespace {
 
-ObjectiveStolenFlag& Self(LeanStateMachine::IContext& context) { return static_cast<ObjectiveStolenFlag&>(context); }
-
 // A whole number of seconds in ticks; below 0 is refused and taken as 0.
 float SecondsField(const FlexProp& property, uint32_t field, const char* what, const BSObject* object) {
   const int32_t seconds = property.GetInt(field);
@@ -31,37 +29,15 @@ float SecondsField(const FlexProp& property, uint32_t field, const char* what, c
 
 }  // namespace
 
-const LeanStateMachine::Transition ObjectiveStolenFlag::s_inactiveTransitions[] = {
-    {ScriptMessage::kLevelStart, nullptr, &s_state_Ready, &Action_Initialize},
-    {},
-};
-
-const LeanStateMachine::Transition ObjectiveStolenFlag::s_readyTransitions[] = {
-    {ScriptMessage::kActivate, nullptr, &s_state_Ready, &Action_OnPlayerEnter},
-    {ScriptMessage::kDeactivate, nullptr, &s_state_Ready, &Action_OnPlayerExit},
-    {},
-};
-
-const LeanStateMachine::State ObjectiveStolenFlag::s_state_Inactive{"Inactive", nullptr, nullptr,
-                                                                    s_inactiveTransitions};
-const LeanStateMachine::State ObjectiveStolenFlag::s_state_Ready{"Ready", nullptr, nullptr, s_readyTransitions};
-
 void ObjectiveStolenFlag::InitClass() {
   static BSObjectClassInfo s_info(kClassId, &ObjectiveStolenFlagConstructor, 1);
 }
 
 void ObjectiveStolenFlag::ObjectiveStolenFlagConstructor(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
-  CreateOrDelete<ObjectiveStolenFlag>(object, create, s_state_Inactive, kClassId);
-  if (create && Of<ObjectiveStolenFlag>(object, kClassId) != nullptr) {
-    g_GameSettings.SetMPLevelObjectiveType(kObjectiveType);
-  }
+  CreateOrDeleteMode<ObjectiveStolenFlag>(object, create, kObjectiveType);
 }
 
-ObjectiveStolenFlag::ObjectiveStolenFlag(BSObject* object) : ObjectiveBaseClass(object), LSMContextBase(object) {
+ObjectiveStolenFlag::ObjectiveStolenFlag(BSObject* object) : DropZoneFlagMode(object) {
   const FlexProp& property = GetProperty();
   const FlexPropList groups = property.GetList(kDropGroupsField);
   for (int i = 0; i < static_cast<int>(groups.GetCount()); ++i) {
@@ -79,8 +55,6 @@ ObjectiveStolenFlag::ObjectiveStolenFlag(BSObject* object) : ObjectiveBaseClass(
   SetScoreLimit(matchLimit != -1 ? matchLimit : property.GetInt(kScoreLimitField));
   CScene::g_scene.Add(*this, nullptr);
 }
-
-ObjectiveStolenFlag::~ObjectiveStolenFlag() { EventReceivers::Remove(*this); }
 
 // ---------------------------------------------------------------- level data
 
@@ -251,22 +225,14 @@ const TriggerObject* ObjectiveStolenFlag::DropZoneOfMessage(const IEvent& event,
   return trigger;
 }
 
-void ObjectiveStolenFlag::Action_Initialize(IContext& context, const IEvent&, const Transition&) {
-  Self(context).Initialize();
+void ObjectiveStolenFlag::OnPlayerEnter(const IEvent& event) {
+  IAvatarContext* avatar = nullptr;
+  if (const TriggerObject* zone = DropZoneOfMessage(event, &avatar)) DropZoneEntered(zone, avatar);
 }
 
-void ObjectiveStolenFlag::Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition&) {
+void ObjectiveStolenFlag::OnPlayerExit(const IEvent& event) {
   IAvatarContext* avatar = nullptr;
-  if (const TriggerObject* zone = Self(context).DropZoneOfMessage(event, &avatar)) {
-    Self(context).DropZoneEntered(zone, avatar);
-  }
-}
-
-void ObjectiveStolenFlag::Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition&) {
-  IAvatarContext* avatar = nullptr;
-  if (const TriggerObject* zone = Self(context).DropZoneOfMessage(event, &avatar)) {
-    Self(context).DropZoneLeft(zone, avatar);
-  }
+  if (const TriggerObject* zone = DropZoneOfMessage(event, &avatar)) DropZoneLeft(zone, avatar);
 }
 
 // ---------------------------------------------------------------- each frame

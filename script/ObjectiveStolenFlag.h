@@ -21,21 +21,14 @@
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
-#include "game/LeanStateMachine.h"
 #include "scene/IAvatarContext.h"
-#include "scene/SceneNode.h"
-#include "script/ObjectiveBaseClass.h"
-#include "script/ObjectiveFlagManager.h"
-#include "scriptobjects/LSMContextBase.h"
+#include "script/DropZoneFlagMode.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
 class CStaticObject;
 class TriggerObject;
 
-class ObjectiveStolenFlag : public ObjectiveBaseClass,
-                            public ObjectiveFlagManager,
-                            public LSMContextBase<LeanStateMachine>,
-                            public SceneNode {
+class ObjectiveStolenFlag : public DropZoneFlagMode {
   CORE_CLASS_ALLOCATION(0)
 
  public:
@@ -59,9 +52,6 @@ class ObjectiveStolenFlag : public ObjectiveBaseClass,
   static constexpr uint32_t kBeadNumber = kClassId;
   static constexpr int kBeadTeam = 1;
 
-  static const State s_state_Inactive;
-  static const State s_state_Ready;
-
   // Start-up: registers the class.
   static void InitClass();
   // The class's create and destroy callback: nothing is made for a placed object
@@ -70,12 +60,6 @@ class ObjectiveStolenFlag : public ObjectiveBaseClass,
 
   // Reads the properties and joins the scene at its root; it is the current flag mode.
   explicit ObjectiveStolenFlag(BSObject* object);
-  ~ObjectiveStolenFlag() override;
-  ObjectiveStolenFlag(const ObjectiveStolenFlag&) = delete;
-  ObjectiveStolenFlag& operator=(const ObjectiveStolenFlag&) = delete;
-  using ObjectiveBaseClass::GetBSObject;
-  // The mode belongs to its script object: the scene does not destroy it.
-  void Destroy() override {}
 
   bool CanPickupFlag(int32_t powerupType, IAvatarContext* avatar) override;
   // The taker carries the flag and is sent to a drop zone other than his nearest.
@@ -103,7 +87,7 @@ class ObjectiveStolenFlag : public ObjectiveBaseClass,
   void BeginUpdate(float ticks) override;
 
   // Walks the triggers for flag spawn points and drop zones, then makes the flag.
-  void Initialize();
+  void Initialize() override;
 
   int GetDropGroupCount() const { return m_dropGroupCount; }
   int GetDropCount() const { return m_dropCount; }
@@ -120,11 +104,8 @@ class ObjectiveStolenFlag : public ObjectiveBaseClass,
   CStaticObject* GetFlagOnGround() const { return m_flagOnGround; }
 
  private:
-  static void Action_Initialize(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition& transition);
-  static const Transition s_inactiveTransitions[];
-  static const Transition s_readyTransitions[];
+  void OnPlayerEnter(const IEvent& event) override;
+  void OnPlayerExit(const IEvent& event) override;
 
   // The drop zone that sent the message, when the message names an avatar.
   const TriggerObject* DropZoneOfMessage(const IEvent& event, IAvatarContext** avatar) const;

@@ -6,12 +6,30 @@
 
 #include <cstdint>
 
+#include "render/CColor.h"
+
 class CCamera;
 class CVector3;
 class IAvatarContext;
-struct CColor;
 
 namespace kestrel::script {
+
+// A text a sequence fades in and out on the active display's narrative layer. Times
+// are frames; the position is in screen units.
+struct NarrativeTextRequest {
+  const char* text = "";  // shown as it is (a localised text already looked up)
+  uint32_t id = 0;        // CRC-32 of the sequence's own text
+  bool rich = false;      // a single line with inline icons
+  uint32_t fontType = 0;
+  int32_t fontSize = 0;
+  CColor colour;
+  float x = 0.0f;
+  float y = 0.0f;
+  uint32_t alignment = 0;
+  float fadeIn = 0.0f;
+  float hold = 0.0f;
+  float fadeOut = 0.0f;
+};
 
 struct Steps {
   // A new camera for a player's view with its own display; empty: a camera without one.
@@ -62,6 +80,13 @@ struct Steps {
   // opens it over the seconds (marked as the sequence's when it is to be kept); an
   // unlock closes it and clears the mark unless it is to be kept.
   void (*lockLetterBox)(CCamera& camera, bool locked, bool keep, float seconds) = nullptr;
+  // The active display's narrative layer switched on or off; its black-out panel sized
+  // to `width` x `height` screen units in opaque black, run through a fade cycle of
+  // the frames (the layer is switched on even when the display has no panel); a text
+  // added to it, its fade cycle started and the layer switched on.
+  void (*setNarrativeHudEnabled)(bool enabled) = nullptr;
+  void (*startBlackOut)(float fadeIn, float hold, float fadeOut, int32_t width, int32_t height) = nullptr;
+  void (*showNarrativeText)(const NarrativeTextRequest& request) = nullptr;
   // The level's end text on the local player's display, for the seconds.
   void (*showEndText)(const char* text, float seconds) = nullptr;
 };

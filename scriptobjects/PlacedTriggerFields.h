@@ -37,6 +37,8 @@ constexpr int32_t kShapeCylinder = 1;
 // The side a placed soldier or vehicle fights on: 1 Allied, 2 Axis, anything else
 // none (int).
 constexpr uint32_t kTeam = NameCrc("Team");
+constexpr int32_t kTeamAllied = 1;
+constexpr int32_t kTeamAxis = 2;
 
 // A box area about the trigger's position along world axes (direct damage, bullet
 // phantoms, path-finding disable volumes, a spawner's area): half sizes along X, Y, Z

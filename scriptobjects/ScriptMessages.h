@@ -75,6 +75,14 @@ inline constexpr uint32_t kKill = 0xBD5A5DA6;
 inline constexpr uint32_t kShowNeutralFlag = 0x22F713EC;
 inline constexpr uint32_t kShowAlliesFlag = 0xCCF972C0;
 inline constexpr uint32_t kShowAxisFlag = 0x55F0237A;
+// To a vehicle, orders for its crew: both guns may fire, or neither; the main gun
+// fires at will, or only when ordered; one main-gun shot. (A parachute hears the first
+// id as it opens.)
+inline constexpr uint32_t kCrewGunsOn = 0xF6531BE8;
+inline constexpr uint32_t kCrewGunsOff = 0x0FC56E1F;
+inline constexpr uint32_t kCrewFireAtWill = 0xDE7D805F;
+inline constexpr uint32_t kCrewFireOnOrder = 0x9B1751C6;
+inline constexpr uint32_t kCrewFireOnce = 0x1AEE0F95;
 // A drop zone point's own activation.
 inline constexpr uint32_t kOnActivate = NameCrc("OnActivate");
 

@@ -1,5 +1,7 @@
 #include "ui/CHeadsUpDisplay.h"
 
+#include <cstdio>
+
 #include "ui/TutorialTextManager.h"
 
 CHeadsUpDisplay* CHeadsUpDisplay::sm_pActiveHUD = nullptr;
@@ -13,11 +15,16 @@ void CHeadsUpDisplay::ShutdownClass() { TutorialTextManager::ShutdownClass(); }
 void CHeadsUpDisplay::Initialize(int) {
   TutorialTextManager::RestartClass();
   m_mainManager.ClearObjects();
+  m_narrativeManager.ClearObjects();
+  m_numNarrativeTexts = 0;
+  m_narrativeHudEnabled = false;
+  if (hud::HudObject* panel = m_narrativeManager.Add(kBlackOutPanelId)) panel->visible = false;
   m_dpadMenu.Initialize(*this);
 }
 
 void CHeadsUpDisplay::Update(float dt) {
   m_mainManager.Update(dt);
+  m_narrativeManager.Update(dt);
   m_dpadMenu.Update(dt);
   m_compass.Update(dt);
   m_textMessages.UpdateMessages(dt);
@@ -49,4 +56,27 @@ hud::FontObject* CHeadsUpDisplay::GetFontObject(uint32_t id) const {
     if (m_fontObjects[index].id == id) return m_fontObjects[index].object;
   }
   return nullptr;
+}
+
+hud::NarrativeText* CHeadsUpDisplay::AddNarrativeText(uint32_t id) {
+  if (id == 0) return nullptr;
+  for (int index = 0; index < m_numNarrativeTexts; ++index) {
+    if (m_narrativeTexts[index].id == id) return &m_narrativeTexts[index];
+  }
+  if (m_numNarrativeTexts >= kMaxNarrativeTexts) return nullptr;
+  hud::NarrativeText& text = m_narrativeTexts[m_numNarrativeTexts++];
+  text = hud::NarrativeText{};
+  text.id = id;
+  return &text;
+}
+
+const hud::NarrativeText* CHeadsUpDisplay::GetNarrativeText(uint32_t id) const {
+  for (int index = 0; index < m_numNarrativeTexts; ++index) {
+    if (m_narrativeTexts[index].id == id) return &m_narrativeTexts[index];
+  }
+  return nullptr;
+}
+
+void CHeadsUpDisplay::SetNarrativeWords(hud::NarrativeText& text, const char* words) {
+  std::snprintf(text.text, sizeof text.text, "%s", words != nullptr ? words : "");
 }

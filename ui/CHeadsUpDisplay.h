@@ -21,6 +21,29 @@
 #include "ui/TextMessageHandler.h"
 #include "ui/LetterBoxOverlay.h"
 
+// A text a scripted sequence fades in and out on a display's narrative layer, keyed by
+// the CRC-32 of the sequence's text: the layer's HUD object of the same id places it
+// and runs its fade. Without art the text keeps what it shows and the font it asks for.
+namespace hud {
+
+struct NarrativeText {
+  // Rich texts lay inline icons of this size beside their words; plain texts keep this
+  // descent below their line.
+  static constexpr int32_t kRichIconSize = 24;
+  static constexpr int32_t kPlainFontDescent = 10;
+
+  static constexpr int kTextBytes = 64;  // with the terminating zero; a longer text is cut
+
+  uint32_t id = 0;
+  char text[kTextBytes] = {};
+  bool rich = false;      // a single line with inline icons, rather than plain text
+  uint32_t fontType = 0;  // CRC-32 of the font's name
+  int32_t fontSize = 0;
+  uint32_t alignment = 0;  // horizontal and vertical alignment flags OR-ed
+};
+
+}  // namespace hud
+
 class CHeadsUpDisplay {
  public:
   static void InitClass();
@@ -37,7 +60,7 @@ class CHeadsUpDisplay {
   // (Re)builds the display for view `viewIndex`: its layers' objects are forgotten and
   // its widgets find their objects in the layout.
   void Initialize(int viewIndex);
-  // dt in ticks: the main layer's fades, the widgets, the compass's flashes and the
+  // dt in ticks: the main and narrative layers' fades, the widgets, the compass's flashes and the
   // message lines run on.
   void Update(float dt);
   void UpdatePauseHud(float dt);
@@ -86,6 +109,20 @@ class CHeadsUpDisplay {
   int GetNumHitIndicators() const { return m_hitIndicators; }
   // The layer of the layout's objects that game code finds by id.
   HudManager& GetMainManager() { return m_mainManager; }
+  // The layer of the narrative objects scripted sequences show: the black-out panel the
+  // layout places there (hidden until a sequence shows it) and the sequences' fading
+  // texts. Switched on when a sequence shows something on it.
+  static constexpr uint32_t kBlackOutPanelId = 0xC26848B4;
+  HudManager& GetNarrativeManager() { return m_narrativeManager; }
+  void SetNarrativeHudEnabled(bool enabled) { m_narrativeHudEnabled = enabled; }
+  bool IsNarrativeHudEnabled() const { return m_narrativeHudEnabled; }
+  // The narrative text of the id, made empty when the display has none; null for id 0
+  // or when the display holds kMaxNarrativeTexts already.
+  static constexpr int kMaxNarrativeTexts = 8;
+  hud::NarrativeText* AddNarrativeText(uint32_t id);
+  const hud::NarrativeText* GetNarrativeText(uint32_t id) const;
+  // The text the narrative text of the id shows (null shows the empty text).
+  static void SetNarrativeWords(hud::NarrativeText& text, const char* words);
   // The view's message lines and its notice.
   TextMessageHandler& GetTextMessageHandler() { return m_textMessages; }
   hud::HudSpecialTextObject& GetSpecialText() { return m_specialText; }
@@ -102,6 +139,10 @@ class CHeadsUpDisplay {
   hud::HudObject m_crosshair;
   hud::HudObject m_secondCursor;
   HudManager m_mainManager;
+  HudManager m_narrativeManager;
+  bool m_narrativeHudEnabled = false;
+  hud::NarrativeText m_narrativeTexts[kMaxNarrativeTexts];
+  int m_numNarrativeTexts = 0;
   int32_t m_splitLayout = 0;
   hud::GrenadeIndicator m_grenadeIndicator;
   hud::Compass m_compass;

@@ -1,5 +1,7 @@
 #include "ui/HudObject.h"
 
+#include <cmath>
+
 namespace hud {
 
 void HudObject::SetVisibility(bool on) {
@@ -30,6 +32,51 @@ void HudObject::StopFade() {
   changed = false;
 }
 
+namespace {
+
+// A phase of a fade cycle as it runs: a negative or non-finite time would keep the
+// cycle from ever reaching its end.
+float PhaseOf(float frames) { return std::isfinite(frames) && frames > 0.0f ? frames : 0.0f; }
+
+}  // namespace
+
+void HudObject::StartFadeCycle(float in, float hold, float out, float off) {
+  fadeCycleIn = PhaseOf(in);
+  fadeCycleHold = PhaseOf(hold);
+  fadeCycleOut = PhaseOf(out);
+  fadeCycleOff = PhaseOf(off);
+  fadeCycleLength = fadeCycleIn + fadeCycleHold + fadeCycleOut + fadeCycleOff;
+  fadeCycleTime = 0.0f;
+  fadeCycleActive = true;
+  savedAlpha = alpha;
+  SetVisibility(true);
+}
+
+void HudObject::StopFadeCycle() {
+  fadeCycleActive = false;
+  fadeCycleIn = fadeCycleHold = fadeCycleOut = fadeCycleOff = 0.0f;
+  fadeCycleLength = 0.0f;
+  fadeCycleTime = 0.0f;
+  SetVisibility(false);
+}
+
+void HudObject::StepFadeCycle(float dt) {
+  changed = true;
+  const float t = fadeCycleTime;
+  const float heldUntil = fadeCycleIn + fadeCycleHold;
+  float level = 0.0f;
+  if (t < fadeCycleIn) {
+    level = t / fadeCycleIn;
+  } else if (t < heldUntil) {
+    level = 1.0f;
+  } else if (t < heldUntil + fadeCycleOut) {
+    level = 1.0f - (t - heldUntil) / fadeCycleOut;
+  }
+  alpha = static_cast<uint8_t>(static_cast<int>(255.0f * level));
+  fadeCycleTime += dt;
+  if (fadeCycleTime >= fadeCycleLength) StopFadeCycle();
+}
+
 void HudObject::Update(float dt) {
   if (!changed) return;
   changed = false;
@@ -39,7 +86,10 @@ void HudObject::Update(float dt) {
     fadeTime = 0.0f;
     savedAlpha = alpha;
   }
-  if (!fading) return;
+  if (!fading) {
+    if (fadeCycleActive) StepFadeCycle(dt);
+    return;
+  }
   if (!fadeRepeat && fadeTime >= fadePeriod) {
     StopFade();
     visible = false;

@@ -14,7 +14,14 @@ struct HudObject {
   float depth = 0.0f;
   uint32_t id = 0;  // CRC-32 of the object's name
   uint8_t alpha = 255;
+  uint8_t red = 255;
+  uint8_t green = 255;
+  uint8_t blue = 255;
   bool visible = true;
+  // The object's size in screen units (a panel's rectangle; 0 for objects sized by
+  // their art).
+  int32_t width = 0;
+  int32_t height = 0;
 
   void SetVisibility(bool on);
   // A blinking fade: the alpha falls to nothing and rises again in ramps of `period`,
@@ -27,6 +34,19 @@ struct HudObject {
   void StartOneShotFade(float time);
   // A running fade ends, its alpha back; the visibility stays.
   void StopFade();
+  void SetSize(int32_t newWidth, int32_t newHeight) {
+    width = newWidth;
+    height = newHeight;
+    changed = true;
+  }
+  // A fade cycle: the object shows, its alpha rises from 0 to 255 over `in`, stays for
+  // `hold`, falls to 0 over `out`, stays at 0 for `off`, and the object then hides. A
+  // phase that is negative or not a number counts as 0. The cycle does not run while a
+  // blinking fade runs.
+  void StartFadeCycle(float in, float hold, float out, float off);
+  // The cycle ends at once and the object hides.
+  void StopFadeCycle();
+  bool IsFadeCycleActive() const { return fadeCycleActive; }
   bool IsFading() const { return fading || fadeStartPending; }
   float GetFadePeriod() const { return fadePeriod; }
   // The fade's step over `dt`.
@@ -42,6 +62,18 @@ struct HudObject {
   float fadePeriod = 0.0f;  // one ramp; 0 while no fade runs
   int32_t blinkCount = -1;  // falls still to run; -1 without end
   uint8_t savedAlpha = 255;
+
+  // The fade cycle's state.
+  bool fadeCycleActive = false;
+  float fadeCycleIn = 0.0f;
+  float fadeCycleHold = 0.0f;
+  float fadeCycleOut = 0.0f;
+  float fadeCycleOff = 0.0f;
+  float fadeCycleLength = 0.0f;  // the four phases' sum
+  float fadeCycleTime = 0.0f;    // into the cycle
+
+ private:
+  void StepFadeCycle(float dt);
 };
 
 }  // namespace hud

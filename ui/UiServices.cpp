@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/CVector2.h"
+#include "core/Print.h"
 #include "core/Services.h"
 #include "game/Services.h"
 #include "input/InputSteps.h"
@@ -242,6 +243,48 @@ void LockLetterBox(CCamera& camera, bool locked, bool keep, float seconds) {
   }
 }
 
+void SetNarrativeHudEnabled(bool enabled) {
+  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->SetNarrativeHudEnabled(enabled);
+}
+
+void StartBlackOut(float fadeIn, float hold, float fadeOut, int32_t width, int32_t height) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  if (hud == nullptr) return;
+  hud->SetNarrativeHudEnabled(true);
+  hud::HudObject* panel = hud->GetNarrativeManager().GetObject(CHeadsUpDisplay::kBlackOutPanelId);
+  if (panel == nullptr) return;
+  panel->SetSize(width, height);
+  panel->red = panel->green = panel->blue = 0;
+  panel->alpha = 255;
+  panel->StartFadeCycle(fadeIn, hold, fadeOut, 0.0f);
+}
+
+void ShowNarrativeText(const kestrel::script::NarrativeTextRequest& request) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  if (hud == nullptr) return;
+  hud::NarrativeText* text = hud->AddNarrativeText(request.id);
+  hud::HudObject* object = text != nullptr ? hud->GetNarrativeManager().Add(request.id) : nullptr;
+  if (object == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "Narrative text '%s' not shown: the display's narrative layer is full\n",
+                 request.text);
+    return;
+  }
+  CHeadsUpDisplay::SetNarrativeWords(*text, request.text);
+  text->rich = request.rich;
+  text->fontType = request.fontType;
+  text->fontSize = request.fontSize;
+  text->alignment = request.alignment;
+  object->x = request.x;
+  object->y = request.y;
+  object->depth = 0.0f;
+  object->red = request.colour.r;
+  object->green = request.colour.g;
+  object->blue = request.colour.b;
+  object->alpha = request.colour.a;
+  hud->SetNarrativeHudEnabled(true);
+  object->StartFadeCycle(request.fadeIn, request.hold, request.fadeOut, 0.0f);
+}
+
 void ShowEndText(const char* text, float seconds) {
   if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->GetSpecialText().SetDisplayMsg(text, "", 0, seconds, 0, false);
 }
@@ -433,6 +476,9 @@ void FillScriptSteps() {
   script.showCameraHudObject = ShowCameraHudObject;
   script.fadeOutCameraHudObject = FadeOutCameraHudObject;
   script.showEndText = ShowEndText;
+  script.setNarrativeHudEnabled = SetNarrativeHudEnabled;
+  script.startBlackOut = StartBlackOut;
+  script.showNarrativeText = ShowNarrativeText;
   script.lockLetterBox = LockLetterBox;
 }
 

@@ -12,18 +12,20 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/DamageEvent.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/TriggerObject.h"
 #include "vehicles/STreadedVehicleBehaviour.h"
 #include "vehicles/SWheeledVehicleBehaviour.h"
 #include "vehicles/TreadedVehicleMotion.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleFactory.h"
+#include "vehicles/VehicleGun.h"
 #include "vehicles/VehicleSteps.h"
 
 int32_t CVehicle::s_nextSlot = 0;
 float CVehicle::playerMountTimer = 0.0f;
 
-CVehicle::CVehicle() {
+CVehicle::CVehicle() : m_machineGun(std::make_unique<VehicleGun>()) {
   m_deactivationSlot = s_nextSlot++;
   m_positions[0].type = kSeatDriver;
   m_positions[0].attachPointId = kDriverSeatAttachPoint;
@@ -57,6 +59,30 @@ void CVehicle::SetDestroyed(bool destroyed) {
   const bool killed = destroyed && !m_destroyed;
   m_destroyed = destroyed;
   if (killed && m_agent != nullptr) m_agent->VehicleDied();
+}
+
+bool CVehicle::GetWorldAttachPointMatrix(uint32_t id, CMatrix& matrix) {
+  CMatrix local(true);
+  if (!GetAttachPointMatrix(id, local)) return false;
+  matrix.Multiply(local, GetTMLocalToWorld());
+  return true;
+}
+
+CWeapon* CVehicle::GetMachineGun() const { return m_machineGun->Get(); }
+
+void CVehicle::OrderCrew(IVehicleAgent::Order order, bool on) {
+  if (m_agent != nullptr) m_agent->Obey(order, on);
+}
+
+bool CVehicle::IsAxisSide() const {
+  return m_associatedTrigger != nullptr &&
+         m_associatedTrigger->GetProperty().GetInt(PlacedTriggerField::kTeam) == PlacedTriggerField::kTeamAxis;
+}
+
+void CVehicle::ShootMachineGunFromAi(uint32_t attachId) {
+  CMatrix muzzle(true);
+  if (m_machineGun->Get() == nullptr || !GetWorldAttachPointMatrix(attachId, muzzle)) return;
+  m_machineGun->Fire(muzzle);
 }
 
 void CVehicle::Reset() { s_nextSlot = 0; }
@@ -265,6 +291,8 @@ void CVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   // Parked vehicles are put to sleep in turn (PostUpdate); the simulation never puts
   // a vehicle to sleep by itself.
   GetCollisionInstance().SetAutoDeactivation(false);
+  m_npcWeaponId = data.npcWeaponId;
+  m_npcMachineGunId = data.npcMachineGunId;
   m_parked = m_associatedTrigger != nullptr && m_associatedTrigger->GetProperty().GetBool(kStartParkedField);
   // Held where the level start would put it, should the vehicle update before then.
   SetParkedMatrixFromTrigger();
@@ -296,6 +324,7 @@ void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
 }
 
 void CVehicle::BeginUpdate(float dt) {
+  if (!m_parked) m_machineGun->Make(m_npcMachineGunId, *this, kMachineGunAttachPoint, IsAxisSide());
   UpdateSound();
   UpdateVehicleCSA();
   PreUpdateControllers(dt);
@@ -361,12 +390,28 @@ bool CVehicle::HandleEventOrMessage(IEvent& event) {
     return true;
   }
   if (id == kMessageMayMove) {
-    if (!m_destroyed) m_mayDrive = true;
+    if (!m_destroyed) {
+      m_mayDrive = true;
+      OrderCrew(IVehicleAgent::Order::kMayDrive, true);
+    }
     return true;
   }
   if (id == kMessageMayNotMove) {
     m_mayDrive = false;
+    OrderCrew(IVehicleAgent::Order::kMayDrive, false);
     SetSpeed(0.0f);
+    return true;
+  }
+  if (id == ScriptMessage::kCrewGunsOn || id == ScriptMessage::kCrewGunsOff) {
+    OrderCrew(IVehicleAgent::Order::kGunsMayFire, id == ScriptMessage::kCrewGunsOn);
+    return true;
+  }
+  if (id == ScriptMessage::kCrewFireAtWill || id == ScriptMessage::kCrewFireOnOrder) {
+    OrderCrew(IVehicleAgent::Order::kFireAtWill, id == ScriptMessage::kCrewFireAtWill);
+    return true;
+  }
+  if (id == ScriptMessage::kCrewFireOnce) {
+    OrderCrew(IVehicleAgent::Order::kFireOnce, true);
     return true;
   }
   if (id == kMessageKill) {

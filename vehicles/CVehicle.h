@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/NameCrc.h"
 #include "objects/CSAEntry.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
@@ -45,8 +46,10 @@
 #include "vehicles/VehicleDataFields.h"
 #include "vehicles/VehicleEngineSound.h"
 
+class CWeapon;
 class SceneNode;
 class TriggerObject;
+class VehicleGun;
 struct STreadedVehicleBehaviour;
 struct SWheeledVehicleBehaviour;
 namespace ResourceManager {
@@ -134,8 +137,9 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   void InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour);
   // The crew's update, unless the vehicle is parked.
   void UpdateAI(float dt) override;
-  // The engine sound, the controllers (IControlled), the instance's update; then the
-  // frame's damage latch is cleared.
+  // The crew's machine gun when it is missing and the vehicle is in play (not parked;
+  // vehicles/VehicleGun.h), the engine sound, the controllers (IControlled), the instance's update; then the frame's
+  // damage latch is cleared.
   void BeginUpdate(float dt) override;
   // A parked vehicle is held at its parked matrix, still, and not drawn; parked
   // vehicles' bodies are put to sleep one a frame, each in its slot's turn.
@@ -232,7 +236,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   static constexpr float kParkedDrop = 35.0f;
   // The placed property's flag: the vehicle starts parked.
   static constexpr uint32_t kStartParkedField = 0xF6009531;
-  // Messages: let the crew drive, hold it still, kill the vehicle.
+  // Messages: let the crew drive, hold it still, kill the vehicle. The crew's gun
+  // orders are ScriptMessage::kCrewGunsOn and the like.
   static constexpr uint32_t kMessageMayMove = 0x0454AC1D;
   static constexpr uint32_t kMessageMayNotMove = 0x13A2F2AA;
   static constexpr uint32_t kMessageKill = ScriptMessage::kKill;
@@ -279,12 +284,25 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   virtual float GetTurretElevation() const { return 0.0f; }
   virtual float GetCoaxAzimuth() const { return 0.0f; }
   virtual float GetCoaxElevation() const { return 0.0f; }
-  // One shot of the main gun wherever it points, and one of the hull machine gun from
-  // the attach point named.
+  // One shot of the main gun wherever it points (none in the common vehicle), and one
+  // of the crew's machine gun (made from the record's machine-gun weapon id) along the
+  // vehicle's attach point named; nothing without the gun or the attach point.
   virtual void ShootMainGunFromAi() {}
-  virtual void ShootMachineGunFromAi(uint32_t /*attachId*/) {}
-  // The hull machine gun's attach point.
+  virtual void ShootMachineGunFromAi(uint32_t attachId);
+  // The barrel recoils (the kinds with a main gun).
+  virtual void StartRecoil() {}
+  // The crew's machine gun (null while it is missing).
+  CWeapon* GetMachineGun() const;
+  uint32_t GetNpcWeaponId() const { return m_npcWeaponId; }
+  // Whether the vehicle's placed record puts it on the Axis side (its guns' bullets fly
+  // as that side's); any other side's are the Allied side's.
+  bool IsAxisSide() const;
+  // An attach point's matrix in the world (false: the mesh has no such point).
+  bool GetWorldAttachPointMatrix(uint32_t id, CMatrix& matrix);
+  // The hull machine gun's attach point, and the turret's, about which a main gun
+  // turns.
   static constexpr uint32_t kMachineGunAttachPoint = 0xEE800C0E;
+  static constexpr uint32_t kTurretAttachPoint = NameCrc("JO_TURRET_01");
 
  private:
   // The placed matrix lowered by kParkedDrop.
@@ -294,6 +312,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // The avatar's controls for a seat kind: locked in a seat, free when leaving. A
   // vehicle without controllers is given the driver's.
   void SetControlContext(int32_t seatType, IAvatarContext* avatar);
+  // An order for the crew, when the vehicle has one.
+  void OrderCrew(IVehicleAgent::Order order, bool on);
   // A player may take or leave the seat only while his current weapon is idle and
   // free; other avatars always may.
   static bool WeaponAllowsSeatChange(IAvatarContext* avatar);
@@ -323,4 +343,7 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   TriggerObject* m_associatedTrigger = nullptr;
   std::unique_ptr<IVehicleAgent> m_agent;
   VehicleCrewInput m_crewInput;
+  uint32_t m_npcWeaponId = 0;
+  uint32_t m_npcMachineGunId = 0;
+  std::unique_ptr<VehicleGun> m_machineGun;
 };

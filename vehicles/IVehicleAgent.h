@@ -24,4 +24,10 @@ class IVehicleAgent {
   // The crew's view of the vehicle as the kind when the kind is the target's; null
   // otherwise.
   virtual void* AsKind(const SceneNodeKind& kind) = 0;
+
+  // What the vehicle's messages order its crew: whether it may drive, whether both
+  // guns may fire, whether the main gun fires at will (else only when ordered), and
+  // one main-gun shot.
+  enum class Order { kMayDrive, kGunsMayFire, kFireAtWill, kFireOnce };
+  virtual void Obey(Order /*order*/, bool /*on*/) {}
 };

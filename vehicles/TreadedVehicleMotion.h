@@ -1,6 +1,7 @@
 #pragma once
-// The tracked vehicle's sums that need no physics: the throttle's limits, the engine
-// rpm from the track speed, and the main gun barrel's recoil. StartRecoil sets the
+// The tracked vehicle's sums that need no physics: the throttle's limits, the track
+// speed and turn that follow the throttle and steering, the two treads' speeds, the
+// engine rpm from the track speed, and the main gun barrel's recoil. StartRecoil sets the
 // recoil timer to 78 ticks; it counts down by the frame's ticks, and while it is not 0
 // the barrel joint is moved along its own Y axis by BarrelRecoilOffset: back by 0.5
 // within the first 3 ticks, then forward again over the last 75. Header only.
@@ -19,6 +20,43 @@ constexpr float kRpmPerTrackSpeed = 1000.0f;
 inline float ClampThrottle(float throttle) {
   return throttle < MAX_THROTTLE_FORWARDS ? MAX_THROTTLE_FORWARDS
                                           : (throttle > MAX_THROTTLE_BACKWARDS ? MAX_THROTTLE_BACKWARDS : throttle);
+}
+
+// `current` moved toward `target` by at most `maxStep` (reaching it when nearer).
+inline float StepToward(float current, float target, float maxStep) {
+  if (std::fabs(target - current) <= maxStep) return target;
+  return target > current ? current + maxStep : current - maxStep;
+}
+
+// The track speed a (clamped) throttle asks for: per unit of positive throttle
+// `forwardPerUnit`, otherwise `otherPerUnit`; nothing for a wreck.
+inline float TrackSpeedTarget(float throttle, bool destroyed, float forwardPerUnit, float otherPerUnit) {
+  if (destroyed) return 0.0f;
+  return throttle > 0.0f ? throttle * forwardPerUnit : throttle * otherPerUnit;
+}
+
+// One step of `step` seconds of the track speed toward its target: decelerating
+// while the target runs against the current speed, else accelerating.
+inline float StepTrackSpeed(float speed, float target, float acceleration, float deceleration, float step) {
+  const float rate = speed * target < 0.0f ? deceleration : acceleration;
+  return StepToward(speed, target, rate * step);
+}
+
+struct TreadSpeeds {
+  float left = 0.0f;
+  float right = 0.0f;
+};
+
+// The treads at track speed s and turn t: both run at -s without a turn; turning to
+// one side slows the tread on that side by t x turnFactor.
+inline TreadSpeeds TreadsFor(float s, float t, float turnFactor) {
+  return {-s * (t > 0.0f ? 1.0f : 1.0f + t * turnFactor), -s * (t < 0.0f ? 1.0f : 1.0f - t * turnFactor)};
+}
+
+// The speed a tread's texture scrolls at: never against the direction of travel (a
+// tread slowed past 0 by a turn shows still).
+inline float TextureSpeed(float trackSpeed, float tread) {
+  return trackSpeed > 0.0f ? std::fmin(tread, 0.0f) : std::fmax(tread, 0.0f);
 }
 
 inline float EngineRpm(float trackSpeed) { return kIdleRpm + kRpmPerTrackSpeed * std::fabs(trackSpeed); }

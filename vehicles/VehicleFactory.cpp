@@ -11,6 +11,7 @@
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "vehicles/CVehicle.h"
+#include "vehicles/CTreadedVehicle.h"
 #include "vehicles/CWheeledVehicle.h"
 #include "vehicles/FindById.h"
 #include "vehicles/VehicleDataHandler.h"
@@ -116,7 +117,7 @@ CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const Re
 
 void VehicleFactory::InitClass() {
   GetWheeledPool().Init("WheeledVehicles", static_cast<int32_t>(sizeof(CWheeledVehicle)), kWheeledSlots, 0.0f);
-  GetTreadedPool().Init("TreadedVehicles", static_cast<int32_t>(sizeof(CVehicle)), kTreadedSlots, 0.0f);
+  GetTreadedPool().Init("TreadedVehicles", static_cast<int32_t>(sizeof(CTreadedVehicle)), kTreadedSlots, 0.0f);
   ResourceManager::VehicleDataHandler::Instance();
   CVehicle::RegisterCheckpoints();
   Xml::VehicleHandler::Reset();
@@ -228,5 +229,5 @@ CVehicle* VehicleFactory::CreateVehicle(GameObjectFactory& pool, TriggerObject* 
   if (&pool == &GetWheeledPool()) {
     return CreateOfKind<CWheeledVehicle>(pool, *trigger, *data, s_wheeledBehaviours, s_wheeledRuntimeData, "wheeled");
   }
-  return CreateOfKind<CVehicle>(pool, *trigger, *data, s_treadedBehaviours, s_treadedRuntimeData, "tracked");
+  return CreateOfKind<CTreadedVehicle>(pool, *trigger, *data, s_treadedBehaviours, s_treadedRuntimeData, "tracked");
 }

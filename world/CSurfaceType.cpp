@@ -7,6 +7,7 @@
 #include "platform/arena/ConsoleArena.h"
 #include "render/RenderSteps.h"
 #include "world/CdbForHavok.h"
+#include "world/WorldSteps.h"
 
 const CDBMaterial* g_pMaterials = nullptr;
 
@@ -19,9 +20,11 @@ unsigned s_lastMaterial = 0xFFFFFFFFu;
 int s_lastParticle = CSurfaceType::kNumEffectSlots;
 int s_particleList[CSurfaceType::kNumEffectSlots] = {0, 1, 2, 3, 4};
 
-// The size class of an impact effect. Effects are sized by their particle
-// definitions, which the level does not carry, so every effect has size 0.
-unsigned EffectSize(unsigned, int) { return 0; }
+// The size class of an impact effect: that of its particles (world/WorldSteps.h), 0
+// without them.
+unsigned EffectSize(uint32_t effect) {
+  return kestrel::world::g_steps.impactEffectSize != nullptr ? kestrel::world::g_steps.impactEffectSize(effect) : 0;
+}
 
 uint32_t DecalTypeOfSurface(uintptr_t surfaceKey) {
   unsigned material = 0;
@@ -94,7 +97,7 @@ uint32_t CSurfaceType::GetParticleCRC(unsigned material, unsigned minimumSize) {
     } else {
       pick = s_particleList[s_lastParticle++];
     }
-    if (EffectSize(material, pick) >= minimumSize) return entry->effectIds[pick];
+    if (EffectSize(entry->effectIds[pick]) >= minimumSize) return entry->effectIds[pick];
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include "core/Print.h"
 #include "platform/physics/RaycastVehicle.h"
+#include "platform/physics/VehicleActions.h"
+#include "world/StaticCollisionDefinition.h"
 #include "world/HavokKit.h"
 
 namespace Physics::Vehicle {
@@ -141,6 +143,83 @@ DrivetrainState GetDrivetrain(VehicleId vehicle) {
   state.reversing = kitState.reversing;
   state.forwardSpeed = kitState.forwardSpeed;
   return state;
+}
+
+namespace {
+
+// The part id of a list child's collision part record (0 without one).
+uint32_t PartIdOf(kit::ShapeId child) {
+  kit::ShapeId holder = child;
+  if (kit::GetShapeKind(holder) == kit::ShapeKind::Transform) holder = kit::GetTransformChild(holder);
+  const auto* part = reinterpret_cast<const CollisionPartRecord*>(kit::GetShapeUserData(holder));
+  return part != nullptr ? part->partId : 0;
+}
+
+bool IsOneOf(uint32_t id, const uint32_t (&ids)[2]) { return id != 0 && (id == ids[0] || id == ids[1]); }
+
+}  // namespace
+
+TreadedChassis CreateTreadedChassis(BodyId chassis, const TreadedChassisSetup& setup, const char* owner) {
+  TreadedChassis made;
+  if (chassis == 0 || kit::GetInverseMass(chassis) == 0.0f || kit::GetObjectWorld(chassis) == 0) return made;
+  const char* name = owner != nullptr ? owner : "";
+  const kit::ShapeId shape = kit::GetObjectShape(chassis);
+  if (shape != 0 && kit::GetShapeKind(shape) == kit::ShapeKind::List) {
+    kit::ShapeId left = 0;
+    kit::ShapeId right = 0;
+    for (int i = 0; i < kit::GetNumListChildren(shape); ++i) {
+      const kit::ShapeId child = kit::GetListChild(shape, i);
+      const uint32_t part = PartIdOf(child);
+      if (IsOneOf(part, setup.leftTreadParts)) left = child;
+      else if (IsOneOf(part, setup.rightTreadParts)) right = child;
+      else kit::SetListChildFilterInfo(shape, i, setup.otherPartCollisionId);
+    }
+    // The body's pairs are filtered again with the children's new filter infos.
+    kit::SetCollisionFilterInfo(chassis, kit::GetCollisionFilterInfo(chassis));
+    made.treads = kit::CreateTreadController(chassis, left, right);
+    kit::SetTreadVelocities(made.treads, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+  } else {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "VehiclePhysics: tracked vehicle %s: its chassis shape is no list of parts; its treads do not grip\n",
+                 name);
+  }
+  made.extraGravity = kit::CreateExtraGravityAction(chassis, ToKit(setup.extraGravity * GetChassisMass(chassis)));
+  made.reorientX = kit::CreateReorientAction(chassis, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
+                                             setup.reorientXStrength, setup.reorientXDamping);
+  made.reorientY = kit::CreateReorientAction(chassis, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f},
+                                             setup.reorientYStrength, setup.reorientYDamping);
+  return made;
+}
+
+void DestroyTreadedChassis(TreadedChassis& chassis) {
+  for (VehicleId* action : {&chassis.treads, &chassis.extraGravity, &chassis.reorientX, &chassis.reorientY}) {
+    if (*action != 0) kit::DestroyAction(*action);
+    *action = 0;
+  }
+}
+
+void SetTreadSpeeds(const TreadedChassis& chassis, float left, float right) {
+  if (chassis.treads != 0) kit::SetTreadVelocities(chassis.treads, {0.0f, left, 0.0f}, {0.0f, right, 0.0f});
+}
+
+float GetChassisMass(BodyId chassis) {
+  const float inverse = chassis != 0 ? kit::GetInverseMass(chassis) : 0.0f;
+  return inverse != 0.0f ? 1.0f / inverse : 0.0f;
+}
+
+void PushTreads(BodyId chassis, float leftForce, float rightForce) {
+  if (chassis == 0 || kit::GetInverseMass(chassis) == 0.0f) return;
+  kit::Vec3 position;
+  kit::Quat rotation;
+  kit::GetTransform(chassis, position, rotation);
+  const CQuaternion orientation = FromKit(rotation);
+  const CVector3 origin = FromKit(position);
+  CVector3 forward;
+  CVector3 side;
+  orientation.Rotate(forward, CVector3(0.0f, 1.0f, 0.0f));
+  orientation.Rotate(side, CVector3(1.0f, 0.0f, 0.0f));
+  kit::ApplyForceAtPoint(chassis, ToKit(forward * leftForce), ToKit(origin - side));
+  kit::ApplyForceAtPoint(chassis, ToKit(forward * rightForce), ToKit(origin + side));
 }
 
 }  // namespace Physics::Vehicle

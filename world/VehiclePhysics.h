@@ -1,7 +1,9 @@
 #pragma once
-// A wheeled vehicle's physics: the kit's raycast vehicle on a chassis body of the
-// level's world, described in the game's own types. The vehicle holds the handle
-// this layer gives; the kit steps the vehicle with its world, every step.
+// A vehicle's physics, described in the game's own types: for a wheeled vehicle the
+// kit's raycast vehicle on a chassis body of the level's world; for a tracked one the
+// chassis body itself, pushed by its treads, with the kit's tread contact controller,
+// extra gravity and two reorientations. The vehicle holds the handles this layer
+// gives; the kit steps them with its world, every step.
 //
 // Chassis space: x to the right, y forward, z up. Units: metres, seconds,
 // kilograms, newton metres, revolutions per minute, radians. Main thread only.
@@ -144,5 +146,44 @@ int GetWheelCount(VehicleId vehicle);
 // world.
 bool GetWheelState(VehicleId vehicle, int wheel, WheelState& state);
 DrivetrainState GetDrivetrain(VehicleId vehicle);
+
+// ---- Tracked chassis --------------------------------------------------------------
+// The chassis body's shape is a list; its children (directly or inside a transform
+// child) are told apart by the part id of their collision part record. Two part ids
+// each name the left and the right tread; every other child collides with
+// `otherPartCollisionId`.
+struct TreadedChassisSetup {
+  uint32_t leftTreadParts[2] = {0, 0};
+  uint32_t rightTreadParts[2] = {0, 0};
+  uint32_t otherPartCollisionId = 0;
+  CVector3 extraGravity{0.0f, 0.0f, 0.0f};  // an acceleration; the action pushes with it times the mass
+  float reorientXStrength = 0.0f;
+  float reorientXDamping = 0.0f;
+  float reorientYStrength = 0.0f;
+  float reorientYDamping = 0.0f;
+};
+
+// The actions a tracked chassis carries (0: that action is missing).
+struct TreadedChassis {
+  VehicleId treads = 0;
+  VehicleId extraGravity = 0;
+  VehicleId reorientX = 0;
+  VehicleId reorientY = 0;
+};
+
+// Sets up a moving body of the level's world as a tracked chassis. A chassis whose
+// shape is no list gets no tread contacts (a message names the owner); the other
+// actions are made on any moving body. Nothing for a body that is not one.
+TreadedChassis CreateTreadedChassis(BodyId chassis, const TreadedChassisSetup& setup, const char* owner);
+// Takes the actions out of their world and forgets them.
+void DestroyTreadedChassis(TreadedChassis& chassis);
+// The speeds the treads run at (chassis space, along y) for the tread contacts.
+void SetTreadSpeeds(const TreadedChassis& chassis, float left, float right);
+// The body's mass as the solver sees it: 0 for a fixed or key-framed body.
+float GetChassisMass(BodyId chassis);
+// Pushes the chassis along its own y axis at its sides, for the next step: the left
+// tread's force at the chassis point (-1, 0, 0), the right's at (1, 0, 0). A sleeping
+// body is woken.
+void PushTreads(BodyId chassis, float leftForce, float rightForce);
 
 }  // namespace Physics::Vehicle

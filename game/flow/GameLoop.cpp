@@ -104,7 +104,7 @@ void FadeIn(bool checkpointRestored) {
     CFader::SetFadeDelay(kTicksPerSecond * tuning.checkpointFadeDelay, 0);
     fadeTicks = kTicksPerSecond * tuning.checkpointFadeTime;
   }
-  CFader::FadeIn(CColor{0, 0, 0, 255}, fadeTicks, false, 0, 0);
+  CFader::FadeIn(CFader::BLACK, fadeTicks, true, 0, 0);
 }
 
 void StopRumble() {
@@ -162,7 +162,7 @@ void PlayLevel(bool reenteredFromRestart, bool checkpointRestored) {
 // starts, as every level does, without the end's transition, blur or hidden HUD.
 void RestartInPlace() {
   EndLevelTrigger::ClearEndOfLevelFlag();
-  CFader::FadeOut(CColor{0, 0, 0, 255}, 0.0f, false, 0, 0);
+  CFader::FadeOut(CFader::BLACK, 0.0f, true, 0, 0);
   ClearScreen();
   Gameloop_Restart();
   Flow().SetLevelFinished(false);

@@ -153,12 +153,12 @@ void Gameloop_LoadLevel_Fixup_Phase04() {
                                     LevelDataFloat(LevelDataRecord::kSpecularLightDirection, 2)});
   CDecalManager::LevelStart();
   CPostFilterManager::Init();
-  CPostFilterManager::AddPostFilter(CBloomFilter::GetSingleton(), 0.0f);
-  CPostFilterManager::AddPostFilter(CSniperScopeFilter::GetSingleton(), 0.0f);
-  CPostFilterManager::AddPostFilter(CBlurFilter::GetSingleton(), 0.0f);
-  CPostFilterManager::AddPostFilter(CGrain::GetSingleton(), 0.0f);
-  CPostFilterManager::AddPostFilter(CEndOfLevelFilter::GetSingleton(), 0.0f);
-  CPostFilterManager::AddPostFilter(CBlackAndWhiteFilter::GetSingleton(), 0.0f);
+  CPostFilterManager::AddPostFilter(CBloomFilter::GetSingleton(), CPostFilterManager::kBeforeHands);
+  CPostFilterManager::AddPostFilter(CSniperScopeFilter::GetSingleton(), CPostFilterManager::kBeforeHands);
+  CPostFilterManager::AddPostFilter(CBlurFilter::GetSingleton(), CPostFilterManager::kBeforeHands);
+  CPostFilterManager::AddPostFilter(CGrain::GetSingleton(), CPostFilterManager::kAfterHands);
+  CPostFilterManager::AddPostFilter(CEndOfLevelFilter::GetSingleton(), CPostFilterManager::kAfterHands);
+  CPostFilterManager::AddPostFilter(CBlackAndWhiteFilter::GetSingleton(), CPostFilterManager::kAfterHands);
   CShadowManager::GetSingleton();
 }
 

@@ -37,11 +37,12 @@
 #include "save/CMemoryCard.h"
 #include "script/BasicTrigger.h"
 #include "script/BazookaTrigger.h"
-#include "script/BombSiteFactory.h"
 #include "script/CSATrigger.h"
 #include "script/ClassPowerUpTrigger.h"
 #include "script/CommandIconScript.h"
+#include "script/DemoCharge.h"
 #include "script/EffectsPackage.h"
+#include "script/ExplosionObject.h"
 #include "script/FlagModes.h"
 #include "script/GagTrigger.h"
 #include "script/HillModes.h"
@@ -51,12 +52,17 @@
 #include "script/MissionObjective.h"
 #include "script/MultiplayerAreas.h"
 #include "script/ObjectiveBead.h"
+#include "script/ObjectiveBombMode.h"
 #include "script/ObjectiveDeathmatch.h"
 #include "script/ObjectiveElimination.h"
 #include "script/ObjectiveTeamDeathmatch.h"
 #include "script/PlacedCharacters.h"
+#include "script/PlaneDrop.h"
 #include "script/PresentationTriggerClasses.h"
+#include "script/ProjectileGenerator.h"
+#include "script/ProjectileTarget.h"
 #include "script/SlowQor.h"
+#include "script/SupplyDrop.h"
 #include "script/TrainingJumpScoreTrigger.h"
 #include "script/WeaponExpertTrigger.h"
 #include "script/WeaponPowerup.h"
@@ -212,6 +218,12 @@ void InitCORE() {
   SlowQor::InitClass();
   CommandIconScript::InitClass();
   WeaponPowerup::InitClass();
+  ProjectileTarget::InitClass();
+  ExplosionObject::InitClass();
+  ProjectileGenerator::InitClass();
+  PlaneDrop::InitClass();
+  SupplyDrop::InitClass();
+  DemoCharge::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
   WingsMedalTrigger::InitClass();
@@ -225,7 +237,7 @@ void InitCORE() {
   InitFlagModeClasses();
   InitMultiplayerAreaClasses();
   InitHillModeClasses();
-  BombSiteFactory::InitClass();
+  InitBombModeClasses();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();
   g_StaticScreen.Init(g_pScreen);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/AllocInfo.h"
+#include "effects/CFader.h"
 #include "gfxlib/DrawGouraudShared.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
@@ -23,9 +24,16 @@ CViewport ToViewport(const SScreenRect& rect, int index) {
                    static_cast<float>(rect.right), static_cast<float>(rect.bottom), index);
 }
 
+// The split-screen view a local player's fades cover.
+const CViewport* ViewOfPlayer(int player) {
+  const int layout = SplitScreenLayoutOfPlayer(player, g_GameSettings.GetLocalPlayerCount());
+  return layout >= 0 && layout < SSplitScreenLayouts::kCount ? &g_mpViewports[layout] : nullptr;
+}
+
 }  // namespace
 
 void Gameloop_SetupViewports() {
+  CFader::SetPlayerViewportFunction(&ViewOfPlayer);
   std::array<int32_t, 4> positions = {0, 1, 2, 3};
   int32_t localPlayers = 1;
   if (const SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) {

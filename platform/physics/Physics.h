@@ -118,7 +118,9 @@ ShapeId CreateTransformShape(ShapeId child, const Quat& rotation, const Vec3& tr
 // The shape key of a hit or a contact on a child is the child's index.
 ShapeId CreateListShape(const ShapeId* children, const uint32_t* filterInfos, int count);
 // A triangle mesh built into a bounding-volume tree; the shape key of a hit is the
-// triangle's index. The data is copied. 0 when an index is out of range.
+// triangle's index. The data is copied. 0 when an index is out of range. A triangle
+// with no area (its corners on one line) keeps its index but nothing collides with
+// it.
 ShapeId CreateMeshShape(const Vec3* vertices, int vertexCount, const uint32_t* indices, int triangleCount);
 
 void AddShapeReference(ShapeId shape);

@@ -38,6 +38,8 @@ struct ShapeRecord {
   // Meshes: the copied data the tree indexes.
   std::vector<btVector3> vertices;
   std::vector<int> indices;
+  // Per triangle: no area (collinear or repeated corners); contacts pass it by.
+  std::vector<uint8_t> flatTriangles;
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
   // The shape's volume (a hull's from qhull).
   float volume = 0.0f;

@@ -234,6 +234,46 @@ ShapeId CreateListShape(const ShapeId* children, const uint32_t* filterInfos, in
   return id;
 }
 
+namespace {
+
+// A triangle with no area has no normal: the contact code would normalise a zero
+// vector on it. It still keeps its index, so every other triangle's key stays the
+// one the caller gave it.
+bool IsFlatTriangle(const btVector3& a, const btVector3& b, const btVector3& c) {
+  const btVector3 ab = b - a;
+  const btVector3 ac = c - a;
+  const btScalar scale = ab.length2() * ac.length2();
+  return !(ab.cross(ac).length2() > SIMD_EPSILON * SIMD_EPSILON * scale) || !(scale > 0);
+}
+
+// The mesh's tree, handing contact queries only the triangles that have an area.
+class MeshWithoutFlatTriangles : public btBvhTriangleMeshShape {
+ public:
+  MeshWithoutFlatTriangles(btStridingMeshInterface* mesh, const std::vector<uint8_t>& flat)
+      : btBvhTriangleMeshShape(mesh, true, true), m_flat(flat) {}
+
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                           const btVector3& aabbMax) const override {
+    struct SkipFlat : btTriangleCallback {
+      SkipFlat(btTriangleCallback* inner, const std::vector<uint8_t>& flat) : inner(inner), flat(flat) {}
+      void processTriangle(btVector3* triangle, int part, int index) override {
+        if (index < 0 || static_cast<size_t>(index) >= flat.size() || flat[index] == 0) {
+          inner->processTriangle(triangle, part, index);
+        }
+      }
+      btTriangleCallback* inner;
+      const std::vector<uint8_t>& flat;
+    };
+    SkipFlat skip(callback, m_flat);
+    btBvhTriangleMeshShape::processAllTriangles(&skip, aabbMin, aabbMax);
+  }
+
+ private:
+  const std::vector<uint8_t>& m_flat;
+};
+
+}  // namespace
+
 ShapeId CreateMeshShape(const Vec3* vertices, int vertexCount, const uint32_t* indices, int triangleCount) {
   if (vertices == nullptr || indices == nullptr || vertexCount <= 0 || triangleCount <= 0) return 0;
   for (int i = 0; i < triangleCount * 3; ++i) {
@@ -246,7 +286,13 @@ ShapeId CreateMeshShape(const Vec3* vertices, int vertexCount, const uint32_t* i
   record->meshArray = std::make_unique<btTriangleIndexVertexArray>(
       triangleCount, record->indices.data(), 3 * static_cast<int>(sizeof(int)), vertexCount,
       &record->vertices[0][0], static_cast<int>(sizeof(btVector3)));
-  record->shape = std::make_unique<btBvhTriangleMeshShape>(record->meshArray.get(), true, true);
+  record->flatTriangles.resize(static_cast<size_t>(triangleCount));
+  for (int i = 0; i < triangleCount; ++i) {
+    const int* corner = &record->indices[3 * static_cast<size_t>(i)];
+    record->flatTriangles[i] =
+        IsFlatTriangle(record->vertices[corner[0]], record->vertices[corner[1]], record->vertices[corner[2]]) ? 1 : 0;
+  }
+  record->shape = std::make_unique<MeshWithoutFlatTriangles>(record->meshArray.get(), record->flatTriangles);
   record->exactRays = false;
   return Register(std::move(record));
 }

@@ -9,6 +9,8 @@ namespace {
 
 constexpr int32_t kAxisFull = 32768;
 constexpr int16_t kTriggerPressed = 32767 / 3;
+// The right trigger past this is pulled all the way in: a throw.
+constexpr int16_t kTriggerThrow = 32767 / 10 * 9;
 constexpr uint16_t kRumbleStrength = 0xC000;
 constexpr uint32_t kRumbleMilliseconds = 1000;
 constexpr uint32_t kRumbleRenewMilliseconds = 500;  // a running motor renews its rumble this often
@@ -76,6 +78,7 @@ std::string ControllerInputsFor(const Control& control) {
     if (control.button != 0 && control.button == mapping.remote) add(mapping.name);
   }
   if (control.motion == Motion::Swing) add("right stick click");
+  if (control.motion == Motion::Throw) add("right trigger all the way in");
   return inputs;
 }
 
@@ -126,6 +129,10 @@ void GameControllerSource::HandleEvent(const SDL_Event& event) {
       break;
     case SDL_CONTROLLERAXISMOTION:
       if (Pad* pad = PadOf(event.caxis.which); pad != nullptr && event.caxis.axis < SDL_CONTROLLER_AXIS_MAX) {
+        if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT && event.caxis.value > kTriggerThrow &&
+            pad->state.axes[event.caxis.axis] <= kTriggerThrow) {
+          pad->motionAsked = Motion::Throw;
+        }
         pad->state.axes[event.caxis.axis] = event.caxis.value;
       }
       break;
@@ -135,7 +142,7 @@ void GameControllerSource::HandleEvent(const SDL_Event& event) {
         const uint32_t bit = 1u << event.cbutton.button;
         const bool down = event.cbutton.state == SDL_PRESSED;
         if (down && event.cbutton.button == SDL_CONTROLLER_BUTTON_RIGHTSTICK && !(pad->state.buttons & bit)) {
-          pad->swingAsked = true;
+          pad->motionAsked = Motion::Swing;
         }
         pad->state.buttons = down ? pad->state.buttons | bit : pad->state.buttons & ~bit;
       }
@@ -183,15 +190,15 @@ RemoteSample GameControllerSource::Sample(int32_t channel, int64_t frame) {
   Pad& pad = m_pads[channel];
   if (pad.controller == nullptr) return RemoteSample{};
   RemoteSample sample = PadToRemote(pad.state);
-  if (pad.swingAsked) {
-    pad.swingAsked = false;
-    pad.swinging = true;
-    pad.swingStart = frame;
+  if (pad.motionAsked) {
+    pad.motion = pad.motionAsked;
+    pad.motionAsked.reset();
+    pad.motionStart = frame;
   }
-  if (pad.swinging) {
-    const int64_t step = frame - pad.swingStart;
-    sample.remote = MotionAcceleration(Motion::Swing, step);
-    if (step >= MotionLength(Motion::Swing)) pad.swinging = false;
+  if (pad.motion) {
+    const int64_t step = frame - pad.motionStart;
+    sample.remote = MotionAcceleration(*pad.motion, step);
+    if (step >= MotionLength(*pad.motion)) pad.motion.reset();
   }
   return sample;
 }

@@ -10,7 +10,8 @@
 // - the south face button is C, the east Z, the west 2, the north the pad's left;
 // - the left shoulder is minus, the right shoulder 1; the pad is the pad; start is
 //   plus; back and the guide button are HOME; the left stick's click is the pad's up;
-// - the right stick's click makes a melee swing (Motions.h).
+// - the right stick's click makes a melee swing, and the right trigger pulled all the
+//   way in makes a throw (Motions.h): fire held, a grenade let go during it is thrown.
 // The remote's rumble motor drives the controller's rumble.
 //
 // Threads: HandleEvent and Pumped run on the window's thread (which owns the window
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/wpad/HostInput.h"
@@ -66,9 +68,11 @@ class GameControllerSource : public InputSource {
     SDL_GameController* controller = nullptr;  // null: the channel has none
     SDL_JoystickID id = -1;
     PadState state;
-    bool swingAsked = false;   // the swing button went down since the last sample
-    bool swinging = false;     // main thread's view: a swing plays
-    int64_t swingStart = 0;
+    // The motion last asked for (the swing button went down, or the right trigger
+    // went all the way in) since the last sample, and the one playing.
+    std::optional<Motion> motionAsked;
+    std::optional<Motion> motion;  // main thread's view
+    int64_t motionStart = 0;
     bool motorWanted = false;
     bool motorApplied = false;
     uint32_t appliedAt = 0;  // window-system milliseconds of the last rumble request

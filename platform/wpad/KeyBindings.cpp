@@ -26,8 +26,8 @@ struct NamedControl {
 
 constexpr std::string_view kSensitivityName = "mouse-sensitivity";
 
-const std::array<NamedControl, 23>& ControlNames() {
-  static const std::array<NamedControl, 23> names = {{
+const std::array<NamedControl, 24>& ControlNames() {
+  static const std::array<NamedControl, 24> names = {{
       {"stick-up", "walk forward", {0, StickDirection::Up, {}}},
       {"stick-down", "walk back", {0, StickDirection::Down, {}}},
       {"stick-left", "step left", {0, StickDirection::Left, {}}},
@@ -49,6 +49,7 @@ const std::array<NamedControl, 23>& ControlNames() {
       {"turn", "quick turn (Nunchuk jerked left)", {0, {}, Motion::Turn}},
       {"stance-up", "stance up (Nunchuk jerked up)", {0, {}, Motion::StanceUp}},
       {"stance-down", "stance down (Nunchuk jerked down)", {0, {}, Motion::StanceDown}},
+      {"throw", "grenade throw: the remote swung forward (let fire go during it)", {0, {}, Motion::Throw}},
       {"release-mouse", "let the mouse go (a click takes it back)", {0, {}, {}, true}},
       {"none", "nothing", {}},
   }};
@@ -144,6 +145,7 @@ KeyBindings DefaultKeyBindings() {
       Bind(SDLK_v, "swing"),
       Bind(MouseButtonKey(SDL_BUTTON_MIDDLE), "swing"),
       Bind(SDLK_x, "turn"),
+      Bind(SDLK_t, "throw"),
       Bind(SDLK_PAGEUP, "stance-up"),
       Bind(SDLK_PAGEDOWN, "stance-down"),
       Bind(SDLK_RCTRL, "release-mouse"),

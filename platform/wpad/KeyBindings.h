@@ -14,7 +14,7 @@
 // Controls: the buttons A, B, 1, 2, minus, plus, home, up, down, left, right (the
 // pad), C, Z (the Nunchuk's); the Nunchuk stick's stick-up, stick-down, stick-left,
 // stick-right (full deflection); and the motions swing (a melee swing of the remote),
-// turn (a quick turn), stance-up and stance-down (Motions.h); release-mouse, which
+// turn (a quick turn), stance-up, stance-down and throw (Motions.h); release-mouse, which
 // lets the window's captured mouse go (a click in the window captures it again).
 
 #include <cstdint>

@@ -6,7 +6,10 @@
 // - a melee swing: the remote jerks down (its -y) to 4 g and back;
 // - a quick turn: the Nunchuk jerks to its left (-x) at 3 g;
 // - a stance change: the Nunchuk jerks up (-y, to 4 g: stand up) or down (+y, to 2.5 g
-//   against gravity: crouch or lie down).
+//   against gravity: crouch or lie down);
+// - a throw: the remote swings forward (its -z) at a steady 2 g, gravity along -y, for
+//   a third of a second; a grenade let go during it is thrown with the swing's
+//   strength.
 
 #include <cstdint>
 
@@ -14,7 +17,7 @@
 
 namespace kestrel::wpad {
 
-enum class Motion : uint8_t { Swing, Turn, StanceUp, StanceDown };
+enum class Motion : uint8_t { Swing, Turn, StanceUp, StanceDown, Throw };
 
 // Frames a motion lasts.
 int32_t MotionLength(Motion motion);

@@ -261,6 +261,16 @@ void Player::RequestAnchor(const CVector3& position, float heading, int policy, 
 
 // ---------------------------------------------------------------- in-context scenes
 
+bool Player::TriggerCurrentWeaponModelEvent(uint32_t event) {
+  if (m_currentModel == nullptr) return false;
+  m_currentModel->TriggerScriptEvent(static_cast<int>(event), nullptr);
+  return true;
+}
+
+void Player::PlayArmsSpineAnimation(const char* name, int partition, int callerId, float blendSeconds) {
+  if (PlayerArms* arms = GetArms()) arms->PlaySpineAnimation(name, partition, callerId, blendSeconds);
+}
+
 bool Player::SendToPICSController(IEvent& event) {
   if (m_picsController == nullptr) return false;
   m_picsController->HandleEventOrMessage(event);

@@ -852,6 +852,8 @@ class Player : public SceneNode,
   // player's node and lowers every weapon (the static-camera flag); switching it off
   // hangs the camera under the player again and raises them (PlayerViewLimits.cpp).
   void SetStaticCameraInUse(bool inUse, int index = -1) override;
+  bool TriggerCurrentWeaponModelEvent(uint32_t event) override;
+  void PlayArmsSpineAnimation(const char* name, int partition, int callerId, float blendSeconds) override;
   bool IsStaticCameraInUse() const override { return m_staticCameraInUse; }
   int GetStaticCameraIndex() const { return m_staticCameraIndex; }
   // A multiplayer player's controllers each read the communication-intent input, in

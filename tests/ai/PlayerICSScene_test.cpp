@@ -2,7 +2,7 @@
 // the path to the point and turning to its facing, placing him at once without a path,
 // playing and ending (through the arms' timer, and inside its own activate when there
 // is nothing to play), shutting down before it played, a movement mode that never
-// arrives and a move-only rig.
+// arrives and a move-only rig; a sequence's end of the level shuts a scene down.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,14 @@
 #include <string>
 
 #include "ai/RigControllerPlayer.h"
+#include "effects/CFader.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "player/PlayerICSArms.h"
 #include "player/PlayerICSController.h"
 #include "player/PlayerTuning.h"
+#include "script/CScriptedGag.h"
+#include "script/GagPlayerActions.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
@@ -44,6 +47,16 @@ std::string Int(uint32_t field, int value) {
   std::snprintf(text, sizeof text, "0x%08X=int:%d", field, value);
   return text;
 }
+
+// A sequence's actor that asks for nothing.
+class NoActor : public IGagActor {
+ public:
+  void StopGag() override { EndGag(); }
+  IEventReceiver* GetEventReceiver() override { return nullptr; }
+  void GetPosition(CVector3& position) override { position = CVector3(0.0f, 0.0f, 0.0f); }
+  void GetMatrix(CMatrix& m) override { m = CMatrix(true); }
+  void NextActionDelayed(float) override {}
+};
 
 class PlayerICSScene : public navtest::PointFixture {
  protected:
@@ -175,6 +188,19 @@ TEST_F(PlayerICSScene, AShutDownBeforeTheScenePlayedOnlyEndsIt) {
   controller->StartShutdown();
   EXPECT_TRUE(SceneIsGone());
   EXPECT_EQ(player->GetArms(), arms);
+}
+
+TEST_F(PlayerICSScene, ASequencesEndOfTheLevelShutsTheSceneDown) {
+  PlayerICSController* controller = Start(Scene("Vault", Int(kMovementMode, 1)));
+  ASSERT_NE(controller, nullptr);
+  player->PICSPostUpdate(1.0f);
+  ActionEndTheLevel end(true, 0.0f, CColor{0, 0, 0, 255}, false);
+  NoActor actor;
+  bool carryOn = true;
+  end.StartAction(actor, carryOn);
+  CFader::Reset();
+  EXPECT_TRUE(carryOn);
+  EXPECT_TRUE(SceneIsGone());
 }
 
 TEST_F(PlayerICSScene, MovementModeThreeNeverReachesTheRig) {

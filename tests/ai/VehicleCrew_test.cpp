@@ -23,9 +23,11 @@
 #include "ai/TacticVehiclePathFinder.h"
 #include "core/CRC32.h"
 #include "core/MathFun.h"
+#include "game/IEvent.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/SquadFixture.h"
 #include "tests/ai/TargetFixture.h"
 #include "tests/objects/FixedBox.h"
@@ -196,6 +198,38 @@ class VehicleCrew : public navtest::SquadFixture {
   kestrel::vehicles::Steps m_savedSteps;
   std::unique_ptr<TestVehicle> m_vehicle;
 };
+
+TEST_F(VehicleCrewRecord, TheVehiclesMessagesSetItsCrewsSwitchesAndOrders) {
+  struct Case {
+    const char* name;
+    uint32_t message;
+    uint8_t switches;  // from 0x0E (may drive, both guns)
+    uint8_t orders;    // from automatic fire
+  };
+  const Case cases[] = {
+      {"may not move", CVehicle::kMessageMayNotMove, 0x06, CVehicleAI::kAutomaticFire},
+      {"guns off", ScriptMessage::kCrewGunsOff, 0x08, CVehicleAI::kAutomaticFire},
+      {"fire on order", ScriptMessage::kCrewFireOnOrder, 0x0E, 0},
+      {"one shot", ScriptMessage::kCrewFireOnce, 0x0E, CVehicleAI::kAutomaticFire | CVehicleAI::kFireOrder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CVehicleAI& crew = Place({});
+    SimpleEvent message(c.message);
+    EXPECT_TRUE(m_vehicle->HandleEventOrMessage(message));
+    EXPECT_EQ(crew.GetSwitches(), c.switches);
+    EXPECT_EQ(crew.GetOrders(), c.orders);
+  }
+  // And back: the guns on, fire at will, may move.
+  CVehicleAI& crew = Place({IntField(CVehicleAI::kMayDriveField, 0), IntField(CVehicleAI::kGunsEnabledField, 0)});
+  for (uint32_t id : {ScriptMessage::kCrewFireOnOrder, ScriptMessage::kCrewGunsOn, ScriptMessage::kCrewFireAtWill,
+                      CVehicle::kMessageMayMove}) {
+    SimpleEvent message(id);
+    m_vehicle->HandleEventOrMessage(message);
+  }
+  EXPECT_EQ(crew.GetSwitches(), 0x0E);
+  EXPECT_EQ(crew.GetOrders(), CVehicleAI::kAutomaticFire);
+}
 
 TEST_F(VehicleCrewRecord, SwitchesAndTimersStartFromConstructionAndThePlacedRecord) {
   struct Case {

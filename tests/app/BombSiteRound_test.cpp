@@ -7,36 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "core/MathRandom.h"
-#include "game/CGameSettings.h"
-#include "game/SCoreGameSettings.h"
-#include "game/flow/FrameLoop.h"
-#include "game/flow/Game.h"
-#include "game/flow/GameLoop.h"
-#include "input/DirectionDetection.h"
-#include "input/PointerProcessing.h"
-#include "input/SimulatedInput.h"
-#include "platform/host/HostOptions.h"
-#include "platform/wpad/HostInput.h"
-#include "platform/wpad/InputFile.h"
 #include "script/BombSiteFactory.h"
 #include "script/BombSiteStateMachine.h"
-#include "script/MultiPlayerLevelEnder.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
-#include "tests/app/FramedInputFile.h"
-#include "tests/app/LevelFrames.h"
-#include "tests/app/ProgramStartUp.h"
-#include "ui/CStaticScreen.h"
+#include "tests/app/SplitScreenRound.h"
 
 namespace bomb_site_round {
 
-namespace wpad = kestrel::wpad;
-
-constexpr int kPlayers = 2;
 constexpr int kFrames = 500;
 constexpr uint8_t kBombSiteVariation = 5;
 
@@ -70,29 +50,12 @@ BombSiteStateMachine* TheSite() {
 
 Round PlayRound(const char* player1Input) {
   Round run;
-  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
-  kestrel::host::HostOptions options = before;
-  options.players = kPlayers;
-  kestrel::host::SetHostOptions(options);
-  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
-  const SCoreGameSettings saved = core;
-  core.checkpoint.checkpointFlags =
-      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | kBombSiteVariation << 4);
-  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
-
-  kestrel::test::FramedInputFile remotes[kPlayers] = {
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/bomb_player0_input.txt"),
-      kestrel::test::FramedInputFile(player1Input)};
-  wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  Gameloop_BeginLevel();
+  kestrel::test::SplitScreenRound round(
+      {kBombSiteVariation, {KESTREL_SOURCE_DIR "/tests/app/bomb_player0_input.txt", player1Input}, {}, 0.0f});
   run.sites = BombSiteFactory::GetNumSites();
   BombSiteStateMachine* site = TheSite();
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
-  Game::s_Game.gameFlow.inPlay = 1;
   for (int frame = 0; frame < kFrames; ++frame) {
-    Gameloop_Update(&g_StaticScreen);
-    for (auto& remote : remotes) ++remote.frame;
+    round.PlayFrame();
     RoundFrame seen;
     if (site != nullptr) {
       const BombSiteStateData& data = site->GetData();
@@ -102,24 +65,12 @@ Round PlayRound(const char* player1Input) {
       seen.armed = data.armed;
       seen.plantTimer = data.plantTimer;
     }
-    seen.roundEnded = MultiPlayerLevelEnder::IsAddedToSceneGraph();
-    seen.levelCompleted = g_GameSettings.IsLevelCompleted();
+    seen.roundEnded = kestrel::test::SplitScreenRound::RoundEnded();
+    seen.levelCompleted = kestrel::test::SplitScreenRound::LevelCompleted();
     run.frames.push_back(seen);
   }
   run.wonHere = site != nullptr && g_pWinningStateMachine == site;
-  run.winningTeamField = core.GetWinningTeam();
-
-  Game::s_Game.gameFlow.inPlay = 0;
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  g_GameSettings.SetLevelCompleted(false);
-  kestrel::test::EndLevelByChangeRequest();
-  MultiPlayerLevelEnder::InitClass();
-  g_GameSettings.SetMPLevelObjectiveType(savedType);
-  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
-  kestrel::host::SetHostOptions(before);
+  run.winningTeamField = round.Core().GetWinningTeam();
   return run;
 }
 

@@ -7,21 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "game/flow/FrameLoop.h"
-#include "game/flow/Game.h"
-#include "game/flow/GameLoop.h"
-#include "input/DirectionDetection.h"
-#include "input/PointerProcessing.h"
-#include "input/SimulatedInput.h"
 #include "objects/CWeapon.h"
-#include "platform/host/HostOptions.h"
-#include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "scene/CScene.h"
@@ -29,14 +19,9 @@
 #include "script/MultiPlayerLevelEnder.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
-#include "tests/app/FramedInputFile.h"
-#include "tests/app/LevelFrames.h"
-#include "tests/app/ProgramStartUp.h"
-#include "ui/CStaticScreen.h"
+#include "tests/app/SplitScreenRound.h"
 
 namespace command_post_round {
-
-namespace wpad = kestrel::wpad;
 
 constexpr int kPlayers = 2;
 // Once the spawn's protection is over, both lose half their health.
@@ -73,28 +58,11 @@ std::vector<CommandPost*> Posts() {
 
 Round PlayRound() {
   Round run;
-  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
-  kestrel::host::HostOptions options = before;
-  options.players = kPlayers;
-  kestrel::host::SetHostOptions(options);
-  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
-  const SCoreGameSettings saved = core;
-  core.checkpoint.checkpointFlags =
-      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | kCommandPostVariation << 4);
-  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
-
-  kestrel::test::FramedInputFile remotes[kPlayers] = {
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt"),
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt")};
-  wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  Gameloop_BeginLevel();
+  kestrel::test::SplitScreenRound round(
+      {kCommandPostVariation, {kestrel::test::kStillInput, kestrel::test::kStillInput}, {}, 0.0f});
   run.posts = static_cast<int>(Posts().size());
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
-  Game::s_Game.gameFlow.inPlay = 1;
   for (int frame = 0; frame < kFrames; ++frame) {
-    Gameloop_Update(&g_StaticScreen);
-    for (auto& remote : remotes) ++remote.frame;
+    round.PlayFrame();
     RoundFrame seen;
     for (int index = 0; index < kPlayers; ++index) {
       PlayerMP* player = MatchPlayer(index);
@@ -116,16 +84,6 @@ Round PlayRound() {
     run.frames.push_back(seen);
   }
 
-  Game::s_Game.gameFlow.inPlay = 0;
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  kestrel::test::EndLevelByChangeRequest();
-  MultiPlayerLevelEnder::InitClass();
-  g_GameSettings.SetMPLevelObjectiveType(savedType);
-  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
-  kestrel::host::SetHostOptions(before);
   return run;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@
 
 namespace demo_jeep_test {
 namespace {
+
+namespace wpad = kestrel::wpad;
 
 // The first live vehicle of the wheeled vehicles' pool; null for none.
 CWheeledVehicle* Jeep() {
@@ -161,18 +164,19 @@ TEST(DemoJeep, ThePlayerDrivesTheJeepOverTheSlopeAndTheBumpAndTwoRunsMatch) {
 }
 
 // The remote of the drive: idle until the seat is taken, then the pad's up button (the
-// accelerator) held, and from kSteerFrame the stick pushed left.
+// accelerator) held, and from kSteerFrame the stick pushed to one side (x: -40 left,
+// 40 right).
 constexpr int kSteerFrame = kEnterFrame + 60;
 constexpr int kInputFrames = kEnterFrame + 100;
-const std::string kDriveInput = "kestrel-input 1\n"
-                                "0 0 pointer=320,240\n" +
-                                std::to_string(kEnterFrame) + " 0 buttons=up\n" + std::to_string(kSteerFrame) +
-                                " 0 buttons=up stick=-40,0\n";
+std::string DriveInput(int stickX) {
+  return "kestrel-input 1\n0 0 pointer=320,240\n" + std::to_string(kEnterFrame) + " 0 buttons=up\n" +
+         std::to_string(kSteerFrame) + " 0 buttons=up stick=" + std::to_string(stickX) + ",0\n";
+}
 
-std::vector<CVector3> DriveLevelFromInput() {
+std::vector<CVector3> DriveLevelFromInput(int stickX) {
   std::vector<wpad::InputChange> changes;
   std::string error;
-  EXPECT_TRUE(wpad::ParseInputFile(kDriveInput, "drive.txt", &changes, &error)) << error;
+  EXPECT_TRUE(wpad::ParseInputFile(DriveInput(stickX), "drive.txt", &changes, &error)) << error;
   kestrel::test::FramedInputFile remote(std::move(changes));
   kestrel::test::StartProgramOnDemoDisc();
   MathFunSRandom(kestrel::test::kLevelRunSeed);
@@ -196,23 +200,36 @@ std::vector<CVector3> DriveLevelFromInput() {
 }
 
 TEST(DemoJeep, TheRemotesPadAndStickDriveTheSeatedPlayersJeep) {
-  const std::vector<CVector3> route = DriveLevelFromInput();
-  ASSERT_EQ(route.size(), static_cast<size_t>(kInputFrames));
-  const CVector3 parked = route[kEnterFrame - 1];
-  // The seat gives the jeep the driver's controller: the pad's up button is the full
-  // accelerator, so one second on it has gone a t^2 / 2 north (a frame's latency of the
-  // input layer inside the tolerance), straight.
-  const int oneSecond = kEnterFrame + 30;
-  const float t = 30 * kFrameSeconds;
-  EXPECT_NEAR(route[oneSecond].y - parked.y, 0.5f * kLaunchAcceleration * t * t, 0.3f);
-  EXPECT_NEAR(route[kSteerFrame].x, parked.x, 0.05f);
-  // The stick to the left turns it west of its way north.
-  EXPECT_LT(route.back().x - route[kSteerFrame].x, -0.5f);
-  EXPECT_GT(route.back().y, route[kSteerFrame].y);
-  const std::vector<CVector3> again = DriveLevelFromInput();
-  ASSERT_EQ(again.size(), route.size());
-  for (size_t frame = 0; frame < route.size(); ++frame) {
-    EXPECT_EQ(again[frame], route[frame]) << "frame " << frame;
+  struct Case {
+    const char* what;
+    int stickX;
+    float side;  // the sign of the turn's way along x: west -1, east 1
+  };
+  // Turning over the level's ramps meets triangles of no area in its collision mesh:
+  // neither way may make an invalid operation.
+  const Case cases[] = {{"the stick to the left turns it west", -40, -1.0f},
+                        {"the stick to the right turns it east", 40, 1.0f}};
+  for (const Case& c : cases) {
+    std::feclearexcept(FE_INVALID | FE_DIVBYZERO);
+    const std::vector<CVector3> route = DriveLevelFromInput(c.stickX);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0) << c.what << ": an invalid operation";
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ASSERT_EQ(route.size(), static_cast<size_t>(kInputFrames)) << c.what;
+    const CVector3 parked = route[kEnterFrame - 1];
+    // The seat gives the jeep the driver's controller: the pad's up button is the full
+    // accelerator, so one second on it has gone a t^2 / 2 north (a frame's latency of
+    // the input layer inside the tolerance), straight.
+    const int oneSecond = kEnterFrame + 30;
+    const float t = 30 * kFrameSeconds;
+    EXPECT_NEAR(route[oneSecond].y - parked.y, 0.5f * kLaunchAcceleration * t * t, 0.3f) << c.what;
+    EXPECT_NEAR(route[kSteerFrame].x, parked.x, 0.05f) << c.what;
+    EXPECT_GT(c.side * (route.back().x - route[kSteerFrame].x), 0.5f) << c.what;
+    EXPECT_GT(route.back().y, route[kSteerFrame].y) << c.what;
+    const std::vector<CVector3> again = DriveLevelFromInput(c.stickX);
+    ASSERT_EQ(again.size(), route.size()) << c.what;
+    for (size_t frame = 0; frame < route.size(); ++frame) {
+      EXPECT_EQ(again[frame], route[frame]) << c.what << ", frame " << frame;
+    }
   }
 }
 

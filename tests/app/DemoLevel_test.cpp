@@ -139,13 +139,13 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   Gameloop_BeginLevel();
   // The props' types (the gate's, the rifle's muzzle flash's and clip's, the two
   // pickups', the map marker's, the elimination mode's bazooka pick-up's and the two
-  // capture-the-flag flags, the single-flag modes' flag and the scavenger hunt's item
-  // among them), the mounted gun's two models, which its point has made, the muzzle
-  // flashes of the six riflemen's rifles and the flash of the player's first-person
-  // rifle.
-  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 20);
+  // capture-the-flag flags, the single-flag modes' flag, the scavenger hunt's item and
+  // the demolition charge's two models among them), the mounted gun's two models, which
+  // its point has made, the muzzle flashes of the six riflemen's rifles, the flash of
+  // the player's first-person rifle and the charge's two models, which it has made.
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 22);
   const int madeByTheLevel = StaticObjectFactory::GetStaticObjectPool().GetUsed();
-  EXPECT_EQ(madeByTheLevel, 9);
+  EXPECT_EQ(madeByTheLevel, 11);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {
     PickupInfo pickup;
     CStaticObject* prop =

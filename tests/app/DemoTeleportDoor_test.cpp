@@ -2,14 +2,19 @@
 // the sequence trigger's volume in the empty room east of the start, sets off its
 // sequence; the screen's cover rises to black over half a second and stays black for
 // another half, the player is moved 10 units south, and the cover falls again over half
-// a second. The trigger runs once. Two runs give the same frames.
+// a second. With the cover the HUD's black-out panel rises, holds and falls; with the
+// move the localised arrival text fades in and out on the HUD. The trigger runs once.
+// Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/CMatrix.h"
+#include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "effects/CFader.h"
 #include "game/flow/Game.h"
@@ -19,6 +24,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_teleport_door_test {
@@ -34,8 +40,46 @@ struct Frame {
   float x = 0.0f;
   float y = 0.0f;
   int cover = 0;  // the fader's cover alpha
+  int panel = -1;  // the black-out panel's alpha while it shows
+  int text = -1;   // the arrival text's alpha while it shows
+  std::string words;  // what the arrival text says while it shows
   bool operator==(const Frame&) const = default;
 };
+
+// The narrative objects: the black-out panel and the arrival text, keyed by the
+// sequence's own text (level.txt).
+const uint32_t kPanel = CHeadsUpDisplay::kBlackOutPanelId;
+const uint32_t kArrivalText = ZQ::CRC32::CalcString("$TeleportArrival");
+
+int ShowingAlpha(uint32_t id) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  const hud::HudObject* object = hud != nullptr ? hud->GetNarrativeManager().GetObject(id) : nullptr;
+  return object != nullptr && object->visible ? object->alpha : -1;
+}
+
+std::string ShownWords(uint32_t id) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  const hud::NarrativeText* text = hud != nullptr ? hud->GetNarrativeText(id) : nullptr;
+  return text != nullptr && ShowingAlpha(id) >= 0 ? text->text : "";
+}
+
+// The first and last frames in which the object shows, and its highest alpha.
+struct Showing {
+  int first = -1;
+  int last = -1;
+  int highest = -1;
+};
+Showing ShowingOf(const std::vector<Frame>& frames, int Frame::*alpha) {
+  Showing showing;
+  for (int frame = 0; frame < static_cast<int>(frames.size()); ++frame) {
+    const int value = frames[frame].*alpha;
+    if (value < 0) continue;
+    if (showing.first < 0) showing.first = frame;
+    showing.last = frame;
+    showing.highest = std::max(showing.highest, value);
+  }
+  return showing;
+}
 
 std::vector<Frame> PlayTheDoorway() {
   kestrel::test::StartProgramOnDemoDisc();
@@ -56,7 +100,8 @@ std::vector<Frame> PlayTheDoorway() {
       player->PlayerTeleported();
     }
     Gameloop_Update(&g_StaticScreen);
-    frames.push_back({player->GetPosition().x, player->GetPosition().y, CFader::GetCover().a});
+    frames.push_back({player->GetPosition().x, player->GetPosition().y, CFader::GetCover().a, ShowingAlpha(kPanel),
+                      ShowingAlpha(kArrivalText), ShownWords(kArrivalText)});
   }
   kestrel::test::EndLevelPlayedFromInput();
   CFader::Reset();
@@ -108,6 +153,20 @@ TEST(DemoTeleportDoor, TheDoorwaysSequenceFadesOutMovesThePlayerWhileBlackAndFad
     EXPECT_EQ(frames[frame].cover, 0) << "frame " << frame;
     EXPECT_LT(Distance(frames[frame], kDestination), 0.5f) << "frame " << frame;
   }
+
+  // The panel shows from the cover's rise for its quarter, half and half second (75
+  // ticks, about 37 frames), black at its height; the text from the move for its two
+  // seconds (about 60 frames), fully drawn at its height.
+  const Showing panel = ShowingOf(frames, &Frame::panel);
+  EXPECT_NEAR(panel.first, rising, 1);
+  EXPECT_NEAR(panel.last - panel.first, 37, 2);
+  EXPECT_EQ(panel.highest, 255);
+  const Showing text = ShowingOf(frames, &Frame::text);
+  EXPECT_NEAR(text.first, moved, 1);
+  EXPECT_NEAR(text.last - text.first, 60, 2);
+  EXPECT_EQ(text.highest, 255);
+  ASSERT_GE(text.first, 0);
+  EXPECT_EQ(frames[text.first].words, "Sous le vieux moulin") << "the localised text (the test program plays in French)";
 
   EXPECT_EQ(PlayTheDoorway(), frames) << "a second run differs";
 }

@@ -1,13 +1,16 @@
 // Level 2_2's presentation triggers as the game loop plays them from the yard's input
 // file: the tutorial pop-up shows as the player starts, the blast shakes the camera
 // (and blurs the view) once as he walks past it, weakened by his distance from it,
-// and the watch post is offered to the player's look-at. Two runs give the same frames.
+// the bank trigger north of the start has the yard's second streamed clip bank loaded
+// as he walks into it, the guard's watch holds the guard standing at his post, and the
+// watch post is offered to the player's look-at. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "anim/BankManager.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "effects/MotionBlur.h"
@@ -18,6 +21,7 @@
 #include "player/LookAtController.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "script/AnimationActionTrigger.h"
 #include "script/LookAtTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
@@ -55,6 +59,8 @@ struct Frame {
   float shakeLeft = 0.0f;
   bool blurring = false;
   int lookAtTargets = 0;
+  int32_t bank = -1;  // the streamed bank loaded
+  int held = -1;      // the soldiers the guard's watch holds
   bool operator==(const Frame&) const = default;
 };
 
@@ -90,6 +96,10 @@ YardRun PlayTheYard() {
     seen.blurring = MotionBlur::IsBlurring();
     const auto* lookAt = CinematicTools::LookAtController::m_pLookAtController;
     seen.lookAtTargets = lookAt != nullptr ? lookAt->GetNumTargets() : 0;
+    seen.bank = AnimStream::BankManager::GetLoadedBankNumber();
+    if (const AnimationActionTrigger* watch = AnimationActionTrigger::Of(ObjectNamed("GuardWatch"))) {
+      seen.held = watch->GetHeldCount();
+    }
     run.frames.push_back(seen);
   }
   if (const TutorialTextManager* texts = TutorialTextManager::GetSingleton()) run.tutorialTitle = texts->GetTitleText();
@@ -128,6 +138,26 @@ TEST(DemoYardPresentation, TutorialAtTheStartTheBlastShakesOnceAndTheWatchPostIs
   EXPECT_LE(run.frames[shook].shakeLeft, kTicksPerSecond);
   EXPECT_TRUE(run.frames[shook].blurring);
   EXPECT_FLOAT_EQ(run.frames[shook - 1].shakeLeft, 0.0f);
+  // The level loads the first streamed bank; walking into the bank trigger's volume
+  // (y 1 to 5) has the second one loaded (none is loaded while it is read), which
+  // stays.
+  EXPECT_EQ(run.frames[0].bank, 1);
+  int banked = -1;
+  for (int frame = 0; frame < kFrames && banked < 0; ++frame) {
+    if (run.frames[frame].bank == 2) banked = frame;
+  }
+  ASSERT_GT(banked, 0);
+  EXPECT_GE(run.frames[banked].y, 1.0f - 0.3f);
+  for (int frame = 0; frame < banked; ++frame) {
+    EXPECT_TRUE(run.frames[frame].bank == 1 || run.frames[frame].bank == -1) << frame;
+    if (run.frames[frame].y < 1.0f - 0.3f) {
+      EXPECT_EQ(run.frames[frame].bank, 1) << frame;
+    }
+  }
+  for (int frame = banked; frame < kFrames; ++frame) EXPECT_EQ(run.frames[frame].bank, 2) << frame;
+  // The guard stands in his watch's volume from the start: held, he stays held.
+  EXPECT_EQ(run.frames[2].held, 1);
+  EXPECT_EQ(run.frames[kFrames - 1].held, 1);
   EXPECT_TRUE(run.watchPostOffered);
   EXPECT_EQ(run.frames[kFrames - 1].lookAtTargets, 1);
   // The same input plays the same frames.

@@ -7,34 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "game/flow/FrameLoop.h"
-#include "game/flow/Game.h"
-#include "game/flow/GameLoop.h"
-#include "game/flow/MultiplayerClock.h"
-#include "input/DirectionDetection.h"
-#include "input/PointerProcessing.h"
-#include "input/SimulatedInput.h"
-#include "platform/host/HostOptions.h"
-#include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "scene/IAvatarContext.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/ObjectiveBaseClass.h"
-#include "tests/app/FramedInputFile.h"
-#include "tests/app/LevelFrames.h"
-#include "tests/app/ProgramStartUp.h"
-#include "ui/CStaticScreen.h"
+#include "tests/app/SplitScreenRound.h"
 
 namespace free_for_all_round {
-
-namespace wpad = kestrel::wpad;
 
 constexpr int kPlayers = 3;
 constexpr int kFrames = 420;
@@ -59,35 +43,19 @@ struct Round {
 // One round: a score limit (0 for none) and, when above 0, the ticks on the clock.
 Round PlayRound(int32_t scoreLimit, float clockTicks) {
   Round run;
-  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
-  kestrel::host::HostOptions options = before;
-  options.players = kPlayers;
-  kestrel::host::SetHostOptions(options);
-  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
-  const SCoreGameSettings saved = core;
-  core.checkpoint.checkpointFlags =
-      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | kDeathmatchVariation << 4);
-  core.mpFragLimit = scoreLimit;
-  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
-
-  kestrel::test::FramedInputFile remotes[kPlayers] = {
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt"),
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt"),
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt")};
-  wpad::InputSource* channelSources[kPlayers] = {};
-  for (int port = 0; port < kPlayers; ++port) channelSources[port] = wpad::GetChannelSource(port);
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  Gameloop_BeginLevel();
+  kestrel::test::SplitScreenRound round(
+      {kDeathmatchVariation,
+       {KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt",
+        KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt", kestrel::test::kStillInput},
+       {scoreLimit},
+       clockTicks});
+  SCoreGameSettings& core = round.Core();
   // The split-screen option starts a team game; the variation's deathmatch makes it
   // every player for himself.
   run.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
   run.teamGame = g_GameSettings.IsMultiplayerTeamGame();
-  if (clockTicks > 0.0f) g_mpTimeLimit = clockTicks;
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
-  Game::s_Game.gameFlow.inPlay = 1;
   for (int frame = 0; frame < kFrames; ++frame) {
-    Gameloop_Update(&g_StaticScreen);
-    for (auto& remote : remotes) ++remote.frame;
+    round.PlayFrame();
     RoundFrame seen{MultiPlayerLevelEnder::IsAddedToSceneGraph(), g_GameSettings.IsLevelCompleted(), {}};
     for (int i = 0; i < kPlayers; ++i) seen.points[i] = core.mpRoundStats[i].points;
     run.frames.push_back(seen);
@@ -98,19 +66,6 @@ Round PlayRound(int32_t scoreLimit, float clockTicks) {
   }
   run.drawn = g_GameSettings.IsMPRoundDrawn();
 
-  Game::s_Game.gameFlow.inPlay = 0;
-  g_mpTimeLimit = 0.0f;
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  g_GameSettings.SetLevelCompleted(false);
-  g_GameSettings.SetMPRoundDrawn(false);
-  kestrel::test::EndLevelByChangeRequest();
-  MultiPlayerLevelEnder::InitClass();
-  g_GameSettings.SetMPLevelObjectiveType(savedType);
-  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
-  kestrel::host::SetHostOptions(before);
   return run;
 }
 

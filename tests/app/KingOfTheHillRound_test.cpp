@@ -6,34 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "game/flow/FrameLoop.h"
-#include "game/flow/Game.h"
-#include "game/flow/GameLoop.h"
-#include "input/DirectionDetection.h"
-#include "input/PointerProcessing.h"
-#include "input/SimulatedInput.h"
-#include "platform/host/HostOptions.h"
-#include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "script/CObjectiveKOTH.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
-#include "script/CObjectiveKOTH.h"
-#include "tests/app/FramedInputFile.h"
-#include "tests/app/LevelFrames.h"
-#include "tests/app/ProgramStartUp.h"
-#include "ui/CStaticScreen.h"
+#include "tests/app/SplitScreenRound.h"
 
 namespace king_of_the_hill_round {
-
-namespace wpad = kestrel::wpad;
 
 constexpr int kPlayers = 2;
 constexpr int kFrames = 700;
@@ -60,32 +45,17 @@ struct Round {
 
 Round PlayRound() {
   Round run;
-  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
-  kestrel::host::HostOptions options = before;
-  options.players = kPlayers;
-  kestrel::host::SetHostOptions(options);
-  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
-  const SCoreGameSettings saved = core;
-  core.checkpoint.checkpointFlags =
-      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | kKingOfTheHillVariation << 4);
-  core.mpFragLimit = kPointLimit;
-  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
-
-  kestrel::test::FramedInputFile remotes[kPlayers] = {
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/koth_player0_input.txt"),
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt")};
-  wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  MultiPlayerNarrator::ClearAnnounced();
-  Gameloop_BeginLevel();
+  kestrel::test::SplitScreenRound round(
+      {kKingOfTheHillVariation,
+       {KESTREL_SOURCE_DIR "/tests/app/koth_player0_input.txt", kestrel::test::kStillInput},
+       {kPointLimit},
+       0.0f});
+  SCoreGameSettings& core = round.Core();
   auto* mode = dynamic_cast<CObjectiveKOTH*>(ObjectiveBaseClass::GetCurrentMode());
   run.modeMade = mode != nullptr;
   run.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
-  Game::s_Game.gameFlow.inPlay = 1;
   for (int frame = 0; frame < kFrames; ++frame) {
-    Gameloop_Update(&g_StaticScreen);
-    for (auto& remote : remotes) ++remote.frame;
+    round.PlayFrame();
     RoundFrame seen;
     seen.holdingSide = mode != nullptr ? mode->GetHoldingSide() : CObjectiveKOTH::kNoSide;
     seen.alliedPoints = core.mpTeamRoundPoints[0];
@@ -101,18 +71,6 @@ Round PlayRound() {
   run.winningTeamField = core.GetWinningTeam();
   run.announced = MultiPlayerNarrator::GetAnnouncedAliases();
 
-  Game::s_Game.gameFlow.inPlay = 0;
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  g_GameSettings.SetLevelCompleted(false);
-  kestrel::test::EndLevelByChangeRequest();
-  MultiPlayerLevelEnder::InitClass();
-  MultiPlayerNarrator::ClearAnnounced();
-  g_GameSettings.SetMPLevelObjectiveType(savedType);
-  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
-  kestrel::host::SetHostOptions(before);
   return run;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CVector3.h"
+#include "effects/CFader.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/StartUp.h"
 #include "gfxlib/RenderContext.h"
@@ -56,6 +57,8 @@ inline std::vector<uint8_t> DrawnPicture(gx::GpuPipeline& pipeline, SceneNode& a
                                          float yaw) {
   gx::CommandProcessorWaitIdle();
   gx::SetCommandSink(&pipeline);
+  // The picture shows the place: a fade the level started is taken off first.
+  CFader::Reset();
   for (int frame = 0; frame < 2; ++frame) {
     PoseAvatar(avatar, position, yaw);
     Gameloop_Update(&g_StaticScreen);

@@ -5,20 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "game/flow/FrameLoop.h"
-#include "game/flow/Game.h"
-#include "game/flow/GameLoop.h"
-#include "input/DirectionDetection.h"
-#include "input/PointerProcessing.h"
-#include "input/SimulatedInput.h"
-#include "platform/host/HostOptions.h"
-#include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
@@ -29,14 +19,9 @@
 #include "script/ObjectiveFlagManager.h"
 #include "script/ObjectiveScavengerHunt.h"
 #include "script/ObjectiveStolenFlag.h"
-#include "tests/app/FramedInputFile.h"
-#include "tests/app/LevelFrames.h"
-#include "tests/app/ProgramStartUp.h"
-#include "ui/CStaticScreen.h"
+#include "tests/app/SplitScreenRound.h"
 
 namespace single_flag_rounds {
-
-namespace wpad = kestrel::wpad;
 
 constexpr int kPlayers = 2;
 // Player 0's input in every round; player 1 stands still.
@@ -80,33 +65,15 @@ struct Round {
 
 Round PlayRound(const Case& round) {
   Round run;
-  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
-  kestrel::host::HostOptions options = before;
-  options.players = kPlayers;
-  kestrel::host::SetHostOptions(options);
-  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
-  const SCoreGameSettings saved = core;
-  core.checkpoint.checkpointFlags =
-      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | round.variation << 4);
-  core.mpFragLimit = round.scoreLimit;
-  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
-
-  kestrel::test::FramedInputFile remotes[kPlayers] = {
-      kestrel::test::FramedInputFile(kPlayer0Input),
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt")};
-  wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  MultiPlayerNarrator::ClearAnnounced();
-  Gameloop_BeginLevel();
+  kestrel::test::SplitScreenRound match(
+      {round.variation, {kPlayer0Input, kestrel::test::kStillInput}, {round.scoreLimit}, 0.0f});
+  SCoreGameSettings& core = match.Core();
   ObjectiveBaseClass* mode = ObjectiveBaseClass::GetCurrentMode();
   run.flagMode = mode != nullptr && dynamic_cast<ObjectiveFlagManager*>(mode) == ObjectiveFlagManager::Instance() &&
                  ObjectiveFlagManager::Instance() != nullptr;
   run.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
-  Game::s_Game.gameFlow.inPlay = 1;
   for (int frame = 0; frame < round.frames; ++frame) {
-    Gameloop_Update(&g_StaticScreen);
-    for (auto& remote : remotes) ++remote.frame;
+    match.PlayFrame();
     RoundFrame seen;
     seen.alliedPoints = core.mpTeamRoundPoints[0];
     seen.roundEnded = MultiPlayerLevelEnder::IsAddedToSceneGraph();
@@ -121,18 +88,6 @@ Round PlayRound(const Case& round) {
   run.winningTeamField = core.GetWinningTeam();
   run.announced = MultiPlayerNarrator::GetAnnouncedAliases();
 
-  Game::s_Game.gameFlow.inPlay = 0;
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  g_GameSettings.SetLevelCompleted(false);
-  kestrel::test::EndLevelByChangeRequest();
-  MultiPlayerLevelEnder::InitClass();
-  MultiPlayerNarrator::ClearAnnounced();
-  g_GameSettings.SetMPLevelObjectiveType(savedType);
-  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
-  kestrel::host::SetHostOptions(before);
   return run;
 }
 

@@ -30,7 +30,7 @@ TEST(StaticObjects, TheDemoLevelsTypesAreLoadedUsedAndDroppedWithTheLevel) {
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(ammoBox), 3);
   EXPECT_EQ(StaticObjectFactory::GetDumpTypeFromStaticObjectDef(ammoBox), 11);
   GameObjectFactory& pool = StaticObjectFactory::GetStaticObjectPool();
-  EXPECT_EQ(pool.GetCapacity(), 19);
+  EXPECT_EQ(pool.GetCapacity(), 24);
 
   PickupInfo pickup;
   CStaticObject* box = StaticObjectFactory::CreateStaticObject(ammoBox, 0, &pickup, nullptr, -1);
@@ -42,10 +42,10 @@ TEST(StaticObjects, TheDemoLevelsTypesAreLoadedUsedAndDroppedWithTheLevel) {
   box->Init();
   CScene::g_scene.Add(*box, nullptr);
   // A restart empties the pool; the level goes on, its mounted gun's two models, the
-  // muzzle flashes of its six riflemen's rifles and the flash of the player's
-  // first-person rifle made again as it starts.
+  // muzzle flashes of its six riflemen's rifles, the flash of the player's first-person
+  // rifle and the demolition charge's two models made again as it starts.
   Gameloop_RestartLevel();
-  EXPECT_EQ(pool.GetUsed(), 9);
+  EXPECT_EQ(pool.GetUsed(), 11);
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(ammoBox), 3);
 
   kestrel::test::EndLevelByChangeRequest();

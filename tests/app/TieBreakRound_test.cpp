@@ -8,33 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "game/flow/FrameLoop.h"
-#include "game/flow/Game.h"
-#include "game/flow/GameLoop.h"
-#include "game/flow/MultiplayerClock.h"
-#include "input/DirectionDetection.h"
-#include "input/PointerProcessing.h"
-#include "input/SimulatedInput.h"
-#include "platform/host/HostOptions.h"
-#include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
-#include "tests/app/FramedInputFile.h"
-#include "tests/app/LevelFrames.h"
-#include "tests/app/ProgramStartUp.h"
-#include "ui/CStaticScreen.h"
+#include "tests/app/SplitScreenRound.h"
 
 namespace tie_break_round {
-
-namespace wpad = kestrel::wpad;
 
 constexpr int kPlayers = 4;
 constexpr int kFrames = 480;
@@ -62,34 +46,16 @@ struct Round {
 
 Round PlayRound() {
   Round run;
-  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
-  kestrel::host::HostOptions options = before;
-  options.players = kPlayers;
-  kestrel::host::SetHostOptions(options);
-  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
-  const SCoreGameSettings saved = core;
-  core.checkpoint.checkpointFlags =
-      static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | kTeamDeathmatchVariation << 4);
-  core.mpFragLimit = 0;
-  const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
-
   // Players 0 and 2 are the Allies, 1 and 3 the Axis (the split-screen option's sides).
-  kestrel::test::FramedInputFile remotes[kPlayers] = {
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/tie_player0_input.txt"),
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt"),
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/tie_player2_input.txt"),
-      kestrel::test::FramedInputFile(KESTREL_SOURCE_DIR "/tests/app/still_input.txt")};
-  wpad::InputSource* channelSources[kPlayers] = {};
-  for (int port = 0; port < kPlayers; ++port) channelSources[port] = wpad::GetChannelSource(port);
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  MultiPlayerNarrator::ClearAnnounced();
-  Gameloop_BeginLevel();
-  g_mpTimeLimit = kClockTicks;
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
-  Game::s_Game.gameFlow.inPlay = 1;
+  kestrel::test::SplitScreenRound round(
+      {kTeamDeathmatchVariation,
+       {KESTREL_SOURCE_DIR "/tests/app/tie_player0_input.txt", KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt",
+        KESTREL_SOURCE_DIR "/tests/app/tie_player2_input.txt", kestrel::test::kStillInput},
+       {0},
+       kClockTicks});
+  SCoreGameSettings& core = round.Core();
   for (int frame = 0; frame < kFrames; ++frame) {
-    Gameloop_Update(&g_StaticScreen);
-    for (auto& remote : remotes) ++remote.frame;
+    round.PlayFrame();
     RoundFrame seen{MultiPlayerLevelEnder::IsAddedToSceneGraph(), g_GameSettings.IsLevelCompleted(),
                     g_GameSettings.IsMPRoundDrawn(), {core.mpTeamRoundPoints[0], core.mpTeamRoundPoints[1]}};
     for (int i = 0; i < kPlayers; ++i) {
@@ -105,20 +71,6 @@ Round PlayRound() {
   }
   run.announced = MultiPlayerNarrator::GetAnnouncedAliases();
 
-  Game::s_Game.gameFlow.inPlay = 0;
-  g_mpTimeLimit = 0.0f;
-  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  g_GameSettings.SetLevelCompleted(false);
-  g_GameSettings.SetMPRoundDrawn(false);
-  kestrel::test::EndLevelByChangeRequest();
-  MultiPlayerLevelEnder::InitClass();
-  MultiPlayerNarrator::ClearAnnounced();
-  g_GameSettings.SetMPLevelObjectiveType(savedType);
-  std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
-  kestrel::host::SetHostOptions(before);
   return run;
 }
 

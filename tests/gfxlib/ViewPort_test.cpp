@@ -7,6 +7,7 @@
 #include "GraphicsFrameFixture.h"
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
+#include "gfxlib/RenderContext.h"
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TevStage.h"
 #include "gfxlib/ViewPort.h"
@@ -132,6 +133,36 @@ TEST_F(ViewPortTest, UnchangedFullScreenClearIsLeftToTheDisplayCopy) {
   WaitForFrameEnds();
   EXPECT_EQ(pipeline->Times().primitives, before);
   ExpectPicture("full_screen_clear");
+}
+
+// With the render context's colour writes off a colour clear resets the alpha plane
+// alone: the inner viewport's blue never reaches the picture, which is the screen's
+// red alone, as when the inner viewport is not cleared at all.
+TEST_F(ViewPortTest, ColourClearWithColourWritesOffKeepsTheColour) {
+  ViewPort* screen = NewViewPort(0, 0, 640, 448);
+  ViewPort* inner = NewViewPort(160, 112, 320, 224);
+  screen->SetBackgroundColour(ZQGL::Colour{200, 40, 40, 255});
+  inner->SetBackgroundColour(ZQGL::Colour{40, 40, 200, 0});
+  std::vector<uint8_t> pictures[2];
+  for (bool clearInner : {false, true}) {
+    for (int frame = 0; frame < 2; ++frame) {
+      context->BeginFrame();
+      screen->BeginView();
+      screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+      if (clearInner) {
+        inner->BeginView();
+        ZQGL::RenderContextExtensionBase::SetColourWritesEnable(false);
+        inner->ClearViewPort(ZQGL::kClearColour);
+        ZQGL::RenderContextExtensionBase::SetColourWritesEnable(true);
+        inner->EndView();
+      }
+      screen->EndView();
+      context->EndFrame();
+    }
+    WaitForFrameEnds();
+    pictures[clearInner ? 1 : 0] = XfbRgb();
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 // Hand-computed: 90 degrees wide with aspect 1 scales x and y by 1, so a point as far

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -215,6 +216,37 @@ TEST_F(PhysicsTest, MeshIndicesOutOfRangeAreRefusedAndTriangleKeysAreReported) {
   ASSERT_TRUE(collector.HasHit());
   EXPECT_EQ(collector.hit.shapeKey, 1u);
   EXPECT_EQ(GetProperty(collector.hit.rootCollidable, 1), 1234u);
+}
+
+TEST_F(PhysicsTest, ATriangleWithNoAreaKeepsItsIndexAndABoxRestsOnTheMeshWithoutAnInvalidOperation) {
+  // Triangle 0 has its corners on one line across the floor's middle; triangles 1
+  // and 2 are the floor.
+  const Vec3 vertices[7] = {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+  const uint32_t indices[9] = {4, 5, 6, 0, 1, 2, 0, 2, 3};
+  const ShapeId mesh = CreateMeshShape(vertices, 7, indices, 3);
+  ASSERT_NE(mesh, 0u);
+  RigidBodyCinfo cinfo;
+  cinfo.shape = mesh;
+  cinfo.motionType = MOTION_FIXED;
+  const ObjectId floor = CreateRigidBody(cinfo);
+  RemoveShapeReference(mesh);
+  AddEntity(world, floor);
+  const ObjectId box = AddBox({0.5f, 0.5f, 0.5f}, {0, 0, 0.6f}, MOTION_DYNAMIC);
+  std::feclearexcept(FE_INVALID | FE_DIVBYZERO);
+  Step(60);
+  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0) << "an invalid operation or a division by zero";
+  std::feclearexcept(FE_ALL_EXCEPT);
+  Vec3 position;
+  Quat rotation;
+  GetTransform(box, position, rotation);
+  EXPECT_NEAR(position.z, 0.5f, 0.05f);
+  WorldRayCastInput ray;
+  ray.from = {-2, 3, 1};
+  ray.to = {-2, 3, -1};
+  ClosestRayHitCollector collector;
+  CastRay(world, ray, collector);
+  ASSERT_TRUE(collector.HasHit());
+  EXPECT_EQ(collector.hit.shapeKey, 2u);
 }
 
 TEST_F(PhysicsTest, ABoxMeetsShapePhantomsAndAShapePhantomOnlyBodies) {

@@ -175,7 +175,7 @@ TEST(WpadKeyboard, AMotionKeyPlaysItsTraceOneStepAFrame) {
 }
 
 TEST(WpadMotions, EachTraceStartsFromRestAndReturnsToIt) {
-  for (Motion motion : {Motion::Swing, Motion::Turn, Motion::StanceUp, Motion::StanceDown}) {
+  for (Motion motion : {Motion::Swing, Motion::Turn, Motion::StanceUp, Motion::StanceDown, Motion::Throw}) {
     EXPECT_EQ(MotionAcceleration(motion, -1), Acceleration{});
     EXPECT_EQ(MotionAcceleration(motion, MotionLength(motion)), Acceleration{});
     int32_t peak = 0;
@@ -318,6 +318,12 @@ TEST(WpadGameController, AnAttachedControllerWorksItsChannelUntilDetached) {
   EXPECT_EQ(s.stickX, -kWpadStickRange);
   EXPECT_EQ(s.remote, MotionAcceleration(Motion::Swing, 0)) << "the right stick's click swings";
   EXPECT_EQ(source.Sample(1, 6).remote, MotionAcceleration(Motion::Swing, 1));
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  SDL_JoystickUpdate();
+  pump();
+  s = source.Sample(1, 7);
+  EXPECT_EQ(s.remote, MotionAcceleration(Motion::Throw, 0)) << "the right trigger all the way in throws";
+  EXPECT_NE(s.buttons & WPAD_BUTTON_B, 0) << "and fires";
   source.SetMotor(1, true);
   pump();  // a virtual controller has no rumble: the request is simply not felt
   source.SetMotor(1, false);

@@ -2,13 +2,17 @@
 // readies a throw and its release throws one grenade with the share of the throw window
 // the button was held, at most 1; a release with nothing readied, or a press with no
 // grenade in the hand, throws nothing; the next grenade comes from the reserve half a
-// second after a throw; a grenade put away mid-throw is not thrown.
+// second after a throw; a grenade put away mid-throw is not thrown. A swing of the
+// remote sets the strength by its acceleration. The aim button cooks the grenade: a
+// cooked throw leaves with the rest of the fuse, and a cooked grenade held past its
+// fuse goes off in the hand.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "core/GameTicks.h"
+#include "game/CGameSettings.h"
 #include "game/Timer.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CWeapon.h"
@@ -44,6 +48,11 @@ class GrenadeScriptTest : public anim_test::LevelFixture {
         "field ThrownBulletType 2 crc:Stick\n"
         "field BulletsPerShot 1 i:1\n"
         "field WeaponClass 2 crc:@0xED497BEA\n"
+        "resource Dud PlayerWeaponType\n"
+        "field ClipSize 1 i:1\n"
+        "field AmmoCapacity 1 i:3\n"
+        "field BulletsPerShot 1 i:1\n"
+        "field WeaponClass 2 crc:@0xED497BEA\n"
         "resource Stick ThrownBulletType\n"
         "field MinSpeed 1 f:9\n"
         "field MaxSpeed 1 f:9\n"
@@ -63,10 +72,10 @@ class GrenadeScriptTest : public anim_test::LevelFixture {
     ReleaseHavokWorld();
   }
   // The grenade model as the player makes it, with its script; `count` grenades.
-  GrenadeScript* Make(int count) {
-    model_ = std::make_unique<PlayerWeaponObject>(Id("Grenade"), 0, 0.0f);
-    model_->InitProperties(Id("Grenade"));
-    model_->Init(Id("Grenade"), count, &owner_);
+  GrenadeScript* Make(int count, const char* record = "Grenade") {
+    model_ = std::make_unique<PlayerWeaponObject>(Id(record), 0, 0.0f);
+    model_->InitProperties(Id(record));
+    model_->Init(Id(record), count, &owner_);
     return GrenadeScript::Of(model_->GetScriptObject());
   }
   void Send(uint32_t event) { model_->TriggerScriptEvent(static_cast<int>(event), nullptr); }
@@ -76,6 +85,10 @@ class GrenadeScriptTest : public anim_test::LevelFixture {
     model_->GetWeapon()->PostUpdate(1.0f);
   }
   static int GrenadesInFlight() { return CBulletFactory::GetThrownPool().GetUsed(); }
+  void Drop() {
+    model_.reset();
+    CDestructorQueue::Reset();
+  }
 
   SceneNode owner_;
   std::unique_ptr<PlayerWeaponObject> model_;
@@ -132,6 +145,116 @@ TEST_F(GrenadeScriptTest, NothingIsThrownWithoutAReadiedThrowAGrenadeInHandOrOnc
     EXPECT_EQ(model_->GetClip() + model_->GetReserve(), c.count) << c.what;
     model_.reset();
     CDestructorQueue::Reset();
+  }
+}
+
+TEST_F(GrenadeScriptTest, TheNextGrenadeIsDrawnHalfASecondOfTicksAfterAThrow) {
+  EXPECT_NEAR(GrenadeScript::kDrawTicks, 29.97f, 1e-4f);
+}
+
+TEST_F(GrenadeScriptTest, ASwingGivesItsStrengthByTheRemotesAcceleration) {
+  struct Case {
+    float acceleration;  // g, the mean of the last samples
+    float vertical;      // g
+    float strength;
+    bool soft;
+  };
+  const Case cases[] = {
+      {2.0f, 1.0f, 0.428571f, false}, {2.0f, 0.2f, 0.2142857f, true}, {1.25f, 1.0f, 0.0f, false},
+      {3.875f, 1.0f, 1.5f, false},    {6.0f, 1.0f, 1.5f, false},      {6.0f, 0.0f, 0.75f, true},
+  };
+  for (const Case& c : cases) {
+    bool soft = !c.soft;
+    EXPECT_NEAR(GrenadeScript::SwingStrength(c.acceleration, c.vertical, soft), c.strength, 1e-5f) << c.acceleration;
+    EXPECT_EQ(soft, c.soft) << c.acceleration << " " << c.vertical;
+  }
+}
+
+// A throw window of 0 in the tuning is refused: throws go at full strength.
+TEST_F(GrenadeScriptTest, AThrowWindowOfNothingThrowsAtFullStrength) {
+  const float window = g_playerTuning.grenadeThrowTimer;
+  struct Restore {
+    float window;
+    ~Restore() { g_playerTuning.grenadeThrowTimer = window; }
+  } restore{window};
+  g_playerTuning.grenadeThrowTimer = 0.0f;
+  GrenadeScript* script = Make(3);
+  ASSERT_NE(script, nullptr);
+  const int before = GrenadesInFlight();
+  Send(PlayerState::kEventFire);
+  Pass(0.0f);
+  Send(PlayerState::kEventStopFire);
+  Pass(0.0f);
+  EXPECT_EQ(GrenadesInFlight(), before + 1);
+  EXPECT_FLOAT_EQ(script->GetThrowStrength(), 1.0f);
+}
+
+TEST_F(GrenadeScriptTest, ACookedGrenadeLeavesWithTheRestOfItsFuseOrGoesOffInTheHand) {
+  const float fuse = 4.0f * kTicksPerSecond;
+  struct Case {
+    const char* what;
+    int count;
+    float heldCooked;  // ticks from the cook to the throw (no throw when past the fuse)
+    int inFlight;      // grenades thrown or going off
+    int clip;          // afterwards, once the next is drawn
+    int reserve;
+  };
+  const Case cases[] = {
+      {"thrown a second after the pin", 3, kTicksPerSecond, 1, 1, 1},
+      {"held past the fuse", 3, fuse + 1.0f, 1, 1, 1},
+      {"the last one held past the fuse", 1, fuse + 1.0f, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    GrenadeScript* script = Make(c.count);
+    ASSERT_NE(script, nullptr) << c.what;
+    const int before = GrenadesInFlight();
+    Send(PlayerState::kEventAim);
+    EXPECT_TRUE(script->IsCooking()) << c.what;
+    Pass(c.heldCooked);
+    const bool wentOff = c.heldCooked > fuse;
+    if (!wentOff) {
+      Send(PlayerState::kEventFire);
+      Send(PlayerState::kEventStopFire);
+      Pass(0.0f);
+      EXPECT_NEAR(script->GetLastDetonationTime(), fuse - c.heldCooked, 1e-3f) << c.what;
+    }
+    EXPECT_FALSE(script->IsCooking()) << c.what;
+    EXPECT_EQ(GrenadesInFlight(), before + c.inFlight) << c.what;
+    Pass(GrenadeScript::kDrawTicks);
+    EXPECT_EQ(model_->GetClip(), c.clip) << c.what;
+    EXPECT_EQ(model_->GetReserve(), c.reserve) << c.what;
+    Drop();
+  }
+}
+
+TEST_F(GrenadeScriptTest, CookingIsRefusedWithTheOptionOffWithoutAFuseOrOnceStopped) {
+  struct Case {
+    const char* what;
+    const char* record;
+    bool optionOn;
+    bool stopped;  // the player gives the cooking up (a cinematic)
+  };
+  const Case cases[] = {
+      {"the option off", "Grenade", false, false},
+      {"a grenade without a fuse", "Dud", true, false},
+      {"cooking given up", "Grenade", true, true},
+  };
+  struct Restore {
+    ~Restore() { g_GameSettings.SetGrenadeCooking(true); }
+  } restore;
+  for (const Case& c : cases) {
+    g_GameSettings.SetGrenadeCooking(c.optionOn);
+    GrenadeScript* script = Make(3, c.record);
+    ASSERT_NE(script, nullptr) << c.what;
+    const int before = GrenadesInFlight();
+    Send(PlayerState::kEventAim);
+    if (c.stopped) script->StopCooking();
+    g_GameSettings.SetGrenadeCooking(true);
+    EXPECT_FALSE(script->IsCooking()) << c.what;
+    Pass(5.0f * kTicksPerSecond);
+    EXPECT_EQ(GrenadesInFlight(), before) << c.what << ": nothing goes off in the hand";
+    EXPECT_EQ(model_->GetClip() + model_->GetReserve(), 3) << c.what;
+    Drop();
   }
 }
 

@@ -14,6 +14,8 @@
 
 #include "anim/Choreographer.h"
 #include "core/CRC32.h"
+#include "effects/CParticleSystem.h"
+#include "effects/CProcParticleDef.h"
 #include "effects/CSprite.h"
 #include "effects/IParticleSystem.h"
 #include "gfxlib/Shape.h"
@@ -421,7 +423,8 @@ TEST_F(PlayerWeaponModel, MuzzleParticlesSitAtTheMuzzleAndThePortInTheCardBin) {
   };
   for (const Case& c : {Case{0, CVector3(0.0f, 0.6f, 0.05f), CVector3(1, 0, 0)},
                         Case{1, CVector3(0.03f, 0.1f, 0.05f), CVector3(0, -1, 0)}}) {
-    CParticleSystem system;
+    CProcParticleDef smoke;
+    CParticleSystem system(smoke);
     model->PlaceMuzzleParticle(system, c.index);
     const CMatrix& world = system.GetTMLocalToWorld();
     EXPECT_NEAR((world.GetPos() - c.position).Length(), 0.0f, 1e-5f) << c.index;

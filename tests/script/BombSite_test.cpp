@@ -254,7 +254,9 @@ TEST_F(BombSite, TheBombGoesToOneBomberOrToNobody) {
     int bombs = 0;
     for (const auto& avatar : avatars) {
       bombs += avatar->bomb;
-      if (avatar->bomb) EXPECT_EQ(avatar->GetTeamEnum(), 1);
+      if (avatar->bomb) {
+        EXPECT_EQ(avatar->GetTeamEnum(), 1);
+      }
     }
     EXPECT_EQ(bombs, c.bombs);
     site_.reset();

@@ -201,7 +201,9 @@ TEST_F(MissionObjectiveTest, ItsBeadsAreItsOwnPlaceOrTheFirstFiveOfItsBeadGroupT
     Place(lines);
     EXPECT_EQ(static_cast<int>(g_compass.beads.size()), c.beads);
     for (const auto& bead : g_compass.beads) EXPECT_EQ(bead.second, MissionObjective::kBeadSecondary);
-    if (!c.beadGroup) EXPECT_EQ(g_compass.Count(GetTrigger(0)), 1);
+    if (!c.beadGroup) {
+      EXPECT_EQ(g_compass.Count(GetTrigger(0)), 1);
+    }
     // The level-start message puts them on again (a display made since): not twice.
     Message(ScriptMessage::kLevelStart, 0);
     EXPECT_EQ(static_cast<int>(g_compass.beads.size()), c.beads);

@@ -1,8 +1,8 @@
 // Sequence actions made from their records: the waits (seconds kept in frames), the
 // wait for a message, stop and jump, group messages (to listed groups in order, or to
 // everybody without groups), the refused records, the fader's fades and flash, the
-// HUD switch, slow motion and the camera shake, and what the player actions do
-// without a player.
+// HUD switch, slow motion and the camera shake, the black-out and the narrative
+// texts handed to the HUD, and what the player actions do without a player.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,9 @@
 #include "game/EventReceivers.h"
 #include "game/Services.h"
 #include "render/CCamera.h"
+#include "render/CScreen.h"
+#include "scene/IAvatarContext.h"
+#include "script/ScriptSteps.h"
 #include "scene/CScene.h"
 #include "player/LookAtController.h"
 #include "script/CScriptedGag.h"
@@ -90,6 +93,7 @@ class SequenceActions : public testing::Test {
     VOP_startmemory();
     CScene::g_scene.Reset();
     CScriptedGag::InitGagActions();
+    CFader::InitClass();  // the start-up's; once made, the fader stays
     CFader::Reset();
   }
   void TearDown() override {
@@ -369,6 +373,155 @@ TEST_F(SequenceActions, ALookAtWithTwoGroupsNeitherLooksNorWaits) {
   EXPECT_TRUE(LookAtController::m_pLookAtController->IsDone());
   EXPECT_EQ(LookAtController::m_pLookAtController->GetCurrentTarget(), nullptr);
   LookAtController::Restart();
+}
+
+// What the narrative actions hand to the HUD's steps.
+struct BlackOutCall {
+  float fadeIn, hold, fadeOut;
+  int32_t width, height;
+};
+std::vector<BlackOutCall> g_blackOuts;
+std::vector<kestrel::script::NarrativeTextRequest> g_texts;
+std::vector<std::string> g_textsShown;
+std::vector<bool> g_narrativeSwitches;
+
+// The first local player, dying or not.
+class DyingPlayer : public SceneNode, public IAvatarContext {
+ public:
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
+  bool IsPlayer() const override { return true; }
+  // Only compared with null by the actions.
+  Player* AsPlayer() override { return reinterpret_cast<Player*>(&identity); }
+  const Player* AsPlayer() const override { return reinterpret_cast<const Player*>(&identity); }
+  bool IsDying() const override { return dying; }
+  bool dying = true;
+  int identity = 0;
+};
+
+class NarrativeActions : public SequenceActions {
+ protected:
+  void SetUp() override {
+    SequenceActions::SetUp();
+    saved_ = kestrel::script::g_steps;
+    g_blackOuts.clear();
+    g_texts.clear();
+    g_textsShown.clear();
+    g_narrativeSwitches.clear();
+    kestrel::script::Steps& steps = kestrel::script::g_steps;
+    steps.startBlackOut = [](float in, float hold, float out, int32_t width, int32_t height) {
+      g_blackOuts.push_back({in, hold, out, width, height});
+    };
+    steps.showNarrativeText = [](const kestrel::script::NarrativeTextRequest& request) {
+      g_texts.push_back(request);
+      g_textsShown.emplace_back(request.text);
+    };
+    steps.setNarrativeHudEnabled = [](bool on) { g_narrativeSwitches.push_back(on); };
+  }
+  void TearDown() override {
+    kestrel::script::g_steps = saved_;
+    SequenceActions::TearDown();
+  }
+  // The action the class key makes of one record with the fields.
+  CScriptedGagAction* MakeKeyed(uint32_t classKey, std::vector<testsupport::RecordField> fields) {
+    Make("NarrativeRecord", std::move(fields));
+    CScriptedGagAction* action = CScriptedGagAction::CreateGagAction(classKey, (*records_)[0]);
+    actions_.emplace_back(action);
+    return action;
+  }
+  kestrel::script::Steps saved_;
+};
+
+TEST_F(NarrativeActions, TheBlackOutHandsItsFramesAndTheWholeScreenToTheHud) {
+  CScriptedGagAction* blackOut = MakeKeyed(
+      ActionBlackOut::kClassKey, {FloatField(kFadeIn, 0.5f), FloatField(kHold, 2.0f), FloatField(kFadeOut, 1.0f)});
+  ASSERT_NE(blackOut, nullptr);
+  TestActor actor;
+  EXPECT_TRUE(Run(*blackOut, actor));
+  ASSERT_EQ(g_blackOuts.size(), 1u);
+  EXPECT_NEAR(g_blackOuts[0].fadeIn, 29.97f, 1e-3f);
+  EXPECT_NEAR(g_blackOuts[0].hold, 119.88f, 1e-3f);
+  EXPECT_NEAR(g_blackOuts[0].fadeOut, 59.94f, 1e-3f);
+  EXPECT_EQ(g_blackOuts[0].width, static_cast<int32_t>(CScreen::m_sWidth / CScreen::m_sWidthScale));
+  EXPECT_EQ(g_blackOuts[0].height, static_cast<int32_t>(CScreen::m_sHeight / CScreen::m_sHeightScale));
+}
+
+TEST_F(NarrativeActions, AFadeTextShowsItsTextWhereAndHowItsRecordSays) {
+  struct Case {
+    const char* text;
+    const char* shown;
+    bool rich;
+  };
+  const Case cases[] = {
+      {"Normandy, dawn", "Normandy, dawn", false},
+      {"$NoSuchLocalisedText", "$NoSuchLocalisedText", false},  // no localised text: as written
+      {"Press [>A] to jump", "Press [>A] to jump", true},
+      {"Press [$B]", "Press [$B]", true},
+      {"Press [>A]\nto jump", "Press [>A]\nto jump", false},  // a line break: plain text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    g_texts.clear();
+    g_textsShown.clear();
+    CScriptedGagAction* text = MakeKeyed(
+        ActionFadeText::kClassKey,
+        {TextField(kText, c.text), FloatField(kTextX, 100.0f), FloatField(kTextY, 40.0f), IntField(kTextRed, 255),
+         IntField(kTextAlpha, 128), IntField(kFontSize, 18), FloatField(kFadeIn, 1.0f), FloatField(kHold, 0.5f),
+         FloatField(kFadeOut, 2.0f)});
+    ASSERT_NE(text, nullptr);
+    TestActor actor;
+    EXPECT_TRUE(Run(*text, actor));
+    EXPECT_TRUE(Run(*text, actor));
+    ASSERT_EQ(g_texts.size(), 2u);
+    EXPECT_EQ(g_textsShown[0], c.shown);
+    EXPECT_EQ(g_texts[0].rich, c.rich);
+    EXPECT_EQ(g_texts[0].id, Crc(c.text));
+    EXPECT_EQ(g_texts[0].x, 100.0f * CScreen::m_sWidthScale);
+    EXPECT_EQ(g_texts[0].y, 40.0f * CScreen::m_sHeightScale);
+    EXPECT_EQ(g_texts[1].x, g_texts[0].x) << "a second run places the text where the first did";
+    EXPECT_EQ(g_texts[1].y, g_texts[0].y);
+    EXPECT_EQ(g_texts[0].colour.r, 255);
+    EXPECT_EQ(g_texts[0].colour.a, 128);
+    EXPECT_EQ(g_texts[0].fontSize, 18);
+    EXPECT_NEAR(g_texts[0].fadeIn, 59.94f, 1e-3f);
+    EXPECT_NEAR(g_texts[0].hold, 29.97f, 1e-3f);
+    EXPECT_NEAR(g_texts[0].fadeOut, 119.88f, 1e-3f);
+  }
+}
+
+TEST_F(NarrativeActions, AFadeTextsAlignmentTakesTheLastFlagSetOnEachAxis) {
+  struct Case {
+    std::vector<int> horizontal;  // which of the three bools are set
+    std::vector<int> vertical;
+    uint32_t alignment;
+  };
+  const Case cases[] = {
+      {{}, {}, 0x00},     {{0}, {}, 0x60},     {{1}, {}, 0x08},     {{0, 2}, {}, 0x10},
+      {{}, {0}, 0x04},    {{}, {1, 2}, 0x02},  {{1}, {1}, 0x09},    {{0, 1, 2}, {0}, 0x14},
+  };
+  for (const Case& c : cases) {
+    std::vector<testsupport::RecordField> fields{TextField(kText, "line")};
+    for (int index : c.horizontal) fields.push_back(IntField(kAlignHorizontal[index], 1));
+    for (int index : c.vertical) fields.push_back(IntField(kAlignVertical[index], 1));
+    Make("AlignmentRecord", fields);
+    EXPECT_EQ(ActionFadeText::AlignmentOf((*records_)[0].GetProperty()), c.alignment) << c.alignment;
+  }
+}
+
+TEST_F(NarrativeActions, AFadeTextWhileThePlayerIsDyingShowsNothingAndSwitchesTheLayerOff) {
+  DyingPlayer player;
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&player));
+  CScriptedGagAction* text = MakeKeyed(ActionFadeText::kClassKey, {TextField(kText, "Too late")});
+  ASSERT_NE(text, nullptr);
+  TestActor actor;
+  EXPECT_TRUE(Run(*text, actor));
+  EXPECT_TRUE(g_texts.empty());
+  EXPECT_EQ(g_narrativeSwitches, std::vector<bool>{false});
+  player.dying = false;
+  EXPECT_TRUE(Run(*text, actor));
+  EXPECT_EQ(g_texts.size(), 1u);
+  CScene::g_scene.Reset();
 }
 
 TEST_F(SequenceActions, PlayerActionsWithoutAPlayerDoNothingAndLetTheSequenceGoOn) {

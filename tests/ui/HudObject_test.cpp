@@ -1,8 +1,12 @@
 // A HUD object's fades, as the layout's objects run them each frame: a one-shot fade
 // takes the alpha down over its time and then hides the object with its alpha back;
-// a blinking fade falls and rises its count of times; the layer finds objects by id.
+// a blinking fade falls and rises its count of times; a fade cycle rises, holds and
+// falls, then hides the object; the layer finds objects by id.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 #include "ui/HudManager.h"
 #include "ui/HudObject.h"
@@ -66,6 +70,37 @@ TEST(HudObject, AFadeOfNoLengthDoesNotStart) {
     EXPECT_TRUE(object.visible);
     EXPECT_EQ(object.alpha, 255);
   }
+}
+
+TEST(HudObject, AFadeCycleRisesHoldsFallsAndThenHidesTheObject) {
+  hud::HudObject object;
+  object.visible = false;
+  object.StartFadeCycle(4.0f, 2.0f, 4.0f, 0.0f);
+  EXPECT_TRUE(object.visible);
+  // The alpha each update sets, the cycle's time running from 0 by 1 frame.
+  const int expected[] = {0, 63, 127, 191, 255, 255, 255, 191, 127, 63};
+  for (int frame = 0; frame < 10; ++frame) {
+    EXPECT_TRUE(object.visible) << frame;
+    object.Update(1.0f);
+    EXPECT_EQ(object.alpha, expected[frame]) << frame;
+  }
+  EXPECT_FALSE(object.visible) << "the cycle's end hides the object";
+  EXPECT_FALSE(object.IsFadeCycleActive());
+}
+
+TEST(HudObject, AFadeCycleCountsBadPhasesAsNoneAndWaitsForABlinkingFade) {
+  hud::HudObject object;
+  object.StartFadeCycle(std::nanf(""), -3.0f, 2.0f, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(object.fadeCycleLength, 2.0f);
+  Step(object, 2);
+  EXPECT_FALSE(object.visible) << "a cycle of bad phases still ends";
+
+  hud::HudObject blinking;
+  blinking.StartBlinkingFade(3.0f, -1);
+  blinking.StartFadeCycle(1.0f, 1.0f, 1.0f, 0.0f);
+  Step(blinking, 10);
+  EXPECT_TRUE(blinking.IsFadeCycleActive()) << "the cycle does not run while the blink does";
+  EXPECT_EQ(blinking.fadeCycleTime, 0.0f);
 }
 
 TEST(HudManager, TheLayerFindsItsObjectsByIdAndRunsTheirFades) {

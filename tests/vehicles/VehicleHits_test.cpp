@@ -19,6 +19,7 @@
 #include "scene/SceneSteps.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/scene/TeamAttacker.h"
 #include "tests/support/EventLog.h"
 #include "tests/support/PlacedObjectsData.h"

@@ -18,6 +18,8 @@
 #include "tests/support/RecordTriggers.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/VehicleTypeWriter.h"
+#include "game/IEvent.h"
+#include "vehicles/CTreadedVehicle.h"
 #include "vehicles/CVehicle.h"
 #include "vehicles/CWheeledVehicle.h"
 #include "vehicles/VehicleDataHandler.h"
@@ -119,7 +121,7 @@ TEST_F(VehicleRecords, APlacedPropertyOfAKnownTypeMakesItsVehicleWhereItIsPlaced
                                         {"", "Ghost", {testsupport::TextField(VehicleFactory::kVehicleTypeField, "Tiger")}, placed}});
   ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
   GameObjectFactory pool;
-  ASSERT_TRUE(pool.Init("TestVehicles", static_cast<int32_t>(sizeof(CVehicle)), 1, 0.0f));
+  ASSERT_TRUE(pool.Init("TestVehicles", static_cast<int32_t>(sizeof(CTreadedVehicle)), 1, 0.0f));
   testing::internal::CaptureStdout();
   CVehicle* tank = VehicleFactory::CreateVehicle(pool, &triggers[0]);
   ASSERT_NE(tank, nullptr);
@@ -191,7 +193,7 @@ TEST_F(VehicleRecords, AVehiclePlacedParkedIsRevealedAtItsPlacedMatrix) {
                                          placed}});
   ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
   GameObjectFactory pool;
-  ASSERT_TRUE(pool.Init("TestVehicles", static_cast<int32_t>(sizeof(CVehicle)), 1, 0.0f));
+  ASSERT_TRUE(pool.Init("TestVehicles", static_cast<int32_t>(sizeof(CTreadedVehicle)), 1, 0.0f));
   CVehicle* tank = VehicleFactory::CreateVehicle(pool, &triggers[0]);
   ASSERT_NE(tank, nullptr);
   EXPECT_TRUE(tank->IsParked());

@@ -257,6 +257,7 @@ constexpr Name kPlayerWeaponNames[] = {
     {"SpreadPerShot", WeaponField::kSpreadPerShot},
     {"RecordFlag87B71023", WeaponField::kRecordFlag87B71023},
     {"MeleeDamage", WeaponField::kMeleeDamage},
+    {"HealAmount", WeaponField::kHealAmount},
     {"PlayerFlag6ADEAAB8", WeaponField::kPlayerFlag6ADEAAB8},
     {"PropertyFloat31", PlayerWeaponField::kPropertyFloat31},
     {"PropertyInteger34", PlayerWeaponField::kPropertyInteger34},

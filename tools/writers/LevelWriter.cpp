@@ -26,6 +26,7 @@
 #include "tools/writers/VehicleTypeWriter.h"
 #include "tools/writers/VoiceTuningWriter.h"
 #include "tools/writers/NamesWithCrc.h"
+#include "tools/writers/ParticleTypeWriter.h"
 #include "tools/writers/PatrolRouteWriter.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/PlacedTriggerWriter.h"
@@ -390,6 +391,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::pair<int, std::string>> languages;
   };
   std::vector<SpriteType> sprites;
+  // "particle" lines: the record's name and its KEY=VALUES pairs.
+  struct ParticleSource {
+    int line = 0;
+    std::string name;
+    std::vector<std::string> pairs;
+  };
+  std::vector<ParticleSource> particles;
   struct TeamSprite {
     int line = 0;
     bool axis = false;
@@ -620,6 +628,25 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       if (!names.insert(sprite.name).second) return fail("a second type " + sprite.name);
       sprites.push_back(sprite);
+    } else if (word == "particle") {
+      ParticleSource particle;
+      particle.line = line;
+      if (!(in >> particle.name)) return fail("particle needs NAME");
+      std::string pair;
+      while (in >> pair) particle.pairs.push_back(pair);
+      if (!names.insert(particle.name).second) return fail("a second type " + particle.name);
+      particles.push_back(std::move(particle));
+    } else if (word == "meshparticle") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, pair, why;
+      if (!(in >> name)) return fail("meshparticle needs NAME");
+      std::vector<std::string> pairs, meshes;
+      while (in >> pair) pairs.push_back(pair);
+      if (!MakeMeshParticleTypeResource(name, pairs, record.resource, meshes, why)) return fail(why);
+      for (const std::string& mesh : meshes) record.uses.emplace_back(mesh, AssetKind::kMesh);
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
     } else if (word == "clipbank") {
       std::string file;
       if (!(in >> file)) return fail("clipbank needs FILE");
@@ -1418,6 +1445,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (level == nullptr) return failAt(shadow->line, "the stream has no LevelSpecificDataType record for the shadow");
     level->fields.push_back(LevelStreamFloats(LevelDataRecord::kShadowAlpha, {shadow->alpha}));
   }
+  for (const ParticleSource& particle : particles) {
+    // The texture names a shape; the record names the asset built from it.
+    std::vector<std::string> pairs = particle.pairs;
+    const std::string asset = particle.name + "_Texture";
+    for (std::string& pair : pairs) {
+      if (pair.rfind("texture=", 0) != 0) continue;
+      if (!imageAsset(particle.line, pair.substr(8), asset)) return false;
+      pair = "texture=" + asset;
+    }
+    LevelStreamResource record;
+    std::vector<std::string> used;
+    std::string why;
+    if (!MakeProcParticleTypeResource(particle.name, pairs, record, used, why)) return failAt(particle.line, why);
+    description.resources.push_back(std::move(record));
+  }
   for (const SpriteType& sprite : sprites) {
     LevelStreamResource record;
     record.id = LevelStreamId(sprite.name);
@@ -1483,6 +1525,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     builtAssets.push_back({character.name + "_HitBoxes", "a character's asset", {}});
     builtAssets.push_back({character.name + "_Head_Mesh", "a character's asset", {}});
   }
+  for (const ParticleSource& particle : particles) builtAssets.push_back({particle.name + "_Texture", "a particle's texture", {}});
   for (const SpriteType& sprite : sprites) {
     builtAssets.push_back({sprite.name + "_Image", "a sprite's image", {}});
     for (const auto& language : sprite.languages)

@@ -163,6 +163,14 @@
 //                              the texture's shape (the asset NAME_Image, a shape file
 //                              of that one shape) and whose image for language N (2
 //                              to 9) is the other texture's (NAME_ImageN)
+//   particle NAME KEY=VALUES...
+//                              a procedural particle definition ("ProcParticleType")
+//                              NAME; texture=TEXTURE names one of the shapes, which
+//                              becomes its texture asset; the other keys are those of
+//                              tools/writers/ParticleTypeWriter.h
+//   meshparticle NAME KEY=VALUES...
+//                              a mesh particle definition ("MeshParticleType"); mesh=
+//                              names a declared mesh asset
 //   teamsprite allied|axis TEXTURE
 //                              the side's team sprite: the level data record names
 //                              the texture's shape (the asset Allied_TeamSprite or

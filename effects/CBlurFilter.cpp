@@ -1,0 +1,137 @@
+#include "effects/CBlurFilter.h"
+
+#include <algorithm>
+
+#include "effects/BackBufferCopy.h"
+#include "game/CGameSettings.h"
+#include "render/GCRenderUtil.h"
+#include "render/CScreen.h"
+
+namespace {
+
+constinit CBlurFilter s_blur;
+
+void Lerp(float& value, float target, float t) { value += t * (target - value); }
+
+bool Invisible(const CBlurFilter::Setting& setting) { return static_cast<int>(setting.strength) == 0; }
+
+uint8_t ToByte(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
+
+}  // namespace
+
+void CBlurFilter::Init() {}
+void CBlurFilter::Shutdown() { s_blur.Reset(); }
+CBlurFilter* CBlurFilter::GetSingleton() { return &s_blur; }
+
+void CBlurFilter::TakeShape(Setting& current, const Setting& top) {
+  current.outward = top.outward;
+  current.additive = top.additive;
+  current.masked = top.masked;
+  current.passes = top.passes;
+  current.alphaLevel = top.alphaLevel;
+}
+
+bool CBlurFilter::Set(int player, int strength, const CColor& colour, int passes, float passStep, int alphaLevel,
+                      bool outward, bool additive, bool masked, float fadeSeconds, bool push) {
+  if (!IsPlayer(player)) return false;
+  Player& p = m_players[player];
+  if (push && p.depth >= kTopDepth) return false;
+  p.enabled = true;
+  if (push) ++p.depth;
+  Setting& record = p.stack[p.depth];
+  record = Setting{static_cast<float>(strength),
+                   CColor4f{static_cast<float>(colour.r), static_cast<float>(colour.g), static_cast<float>(colour.b),
+                            static_cast<float>(colour.a)},
+                   passes,
+                   passStep,
+                   alphaLevel,
+                   outward,
+                   additive,
+                   masked};
+  if (Invisible(p.current)) TakeShape(p.current, record);
+  p.fadeTimeLeft = fadeSeconds;
+  return true;
+}
+
+void CBlurFilter::Pop(int player, float fadeSeconds) {
+  if (!IsPlayer(player) || m_players[player].depth == 0) return;
+  Player& p = m_players[player];
+  --p.depth;
+  if (Invisible(p.current)) TakeShape(p.current, p.stack[p.depth]);
+  p.fadeTimeLeft = fadeSeconds;
+}
+
+int CBlurFilter::GetDepth(int player) const { return IsPlayer(player) ? static_cast<int>(m_players[player].depth) : 0; }
+
+const CBlurFilter::Setting& CBlurFilter::GetTop(int player) const {
+  const Player& p = m_players[IsPlayer(player) ? player : 0];
+  return p.stack[p.depth];
+}
+
+const CBlurFilter::Setting& CBlurFilter::GetCurrent(int player) const {
+  return m_players[IsPlayer(player) ? player : 0].current;
+}
+
+void CBlurFilter::SetOff(int player, bool off) {
+  if (IsPlayer(player)) m_players[player].off = off;
+}
+
+float CBlurFilter::Opacity(const Setting& setting) {
+  const float levelShare = std::min(1.0f, 2.0f * static_cast<float>(setting.alphaLevel) / 255.0f);
+  return setting.colour.a * (setting.strength / 255.0f) * levelShare;
+}
+
+void CBlurFilter::_UpdateFade(int player, float dt) {
+  Player& p = m_players[player];
+  if (!(p.fadeTimeLeft > 0.0f)) return;
+  const float step = dt * CScreen::m_sTickPerSecondInv;
+  const float t = std::min(step / p.fadeTimeLeft, 1.0f);
+  const Setting& top = p.stack[p.depth];
+  Lerp(p.current.strength, top.strength, t);
+  Lerp(p.current.colour.r, top.colour.r, t);
+  Lerp(p.current.colour.g, top.colour.g, t);
+  Lerp(p.current.colour.b, top.colour.b, t);
+  Lerp(p.current.passStep, top.passStep, t);
+  if (Invisible(p.current)) TakeShape(p.current, top);
+  p.fadeTimeLeft -= step;
+}
+
+void CBlurFilter::Update(float dt) {
+  if (!(dt > 0.0f)) return;
+  const int players = std::clamp(g_GameSettings.GetLocalPlayerCount(), 0, kMaxPlayers);
+  for (int player = 0; player < players; ++player) {
+    if (m_players[player].enabled) _UpdateFade(player, dt);
+  }
+}
+
+void CBlurFilter::Reset() {
+  for (Player& p : m_players) {
+    const bool off = p.off;
+    p = Player{};
+    p.off = off;
+  }
+}
+
+void CBlurFilter::Apply(CDrawContext& drawContext) {
+  const Player& p = m_players[PlayerOfView(drawContext)];
+  if (p.off || !p.enabled || p.current.strength == 0.0f) return;
+  Apply_NGC(p.current);
+}
+
+// The view's half-size copy drawn `passes` times over the view, each step a little
+// more (outward) or less (inward) enlarged about the centre. The mask image is not
+// used: masked settings draw unmasked.
+void CBlurFilter::Apply_NGC(const Setting& setting) {
+  const float opacity = Opacity(setting);
+  if (setting.passes <= 0) return;
+  GCRenderUtil::CTextureBuffer* copy = BackBufferCopy::GetCopy(true);
+  if (copy == nullptr) return;
+  BackBufferCopy::RadialBlurImpl blur(*copy, setting.additive);
+  const uint8_t colour[4] = {ToByte(setting.colour.r), ToByte(setting.colour.g), ToByte(setting.colour.b),
+                             ToByte(opacity)};
+  float offset = setting.outward ? 0.0f : setting.passStep * static_cast<float>(setting.passes);
+  for (int pass = 0; pass < setting.passes; ++pass) {
+    offset += setting.outward ? setting.passStep : -setting.passStep;
+    blur.Apply(colour, offset, offset);
+  }
+}

@@ -1,0 +1,106 @@
+#include "effects/CScreenFilters.h"
+
+#include "core/GameTicks.h"
+
+namespace {
+
+constinit CGrain s_grain;
+constinit CEndOfLevelFilter s_endOfLevel;
+constinit CSniperScopeFilter s_sniperScope;
+constinit CBlackAndWhiteFilter s_blackAndWhite;
+
+constexpr int kAlphaClearBin = 27;
+constexpr int kOpaque = 255;
+
+void QueueAlphaClear(CDrawContext& drawContext, CDrawContext::ExecuteFunction clear) {
+  CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
+  if (command == nullptr) return;
+  command->execute = clear;
+  drawContext.AddPreAllocatedCommand(static_cast<ERenderBins>(kAlphaClearBin), command);
+}
+
+}  // namespace
+
+CGrain* CGrain::GetSingleton() { return &s_grain; }
+
+CGrain::TexCoords CGrain::ComputeTexCoords(float w, float h, float textureSize, int32_t grainSize, int r1, int r2,
+                                           int r3) {
+  const float ox = static_cast<float>(r1) / 32768.0f;
+  const float oy = static_cast<float>(r2) / 32768.0f;
+  const int k = static_cast<int>(4.0f * static_cast<float>(r3) / 32768.0f);
+  const float size = grainSize != 0 ? static_cast<float>(grainSize) : 1.0f;
+  const float su = textureSize > 0.0f ? (w / textureSize) / size : 0.0f;
+  const float sv = textureSize > 0.0f ? (h / textureSize) / size : 0.0f;
+  // The corners (0, 0) and (1, 1) under the shift and a turn by 0, 90, 180 or 270 degrees.
+  static constexpr float kSigns[4][2] = {{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}, {-1.0f, 1.0f}};
+  const float* signs = kSigns[k & 3];
+  TexCoords coords;
+  coords.left = ox * su;
+  coords.top = oy * sv;
+  coords.right = coords.left + signs[0] * su;
+  coords.bottom = coords.top + signs[1] * sv;
+  return coords;
+}
+
+CEndOfLevelFilter* CEndOfLevelFilter::GetSingleton() { return &s_endOfLevel; }
+
+void CEndOfLevelFilter::ClearAlphaBuffer(CDrawContext* drawContext, uint32_t*) {
+  if (drawContext != nullptr) drawContext->ClearAlphaBuffer(kOpaque);
+}
+
+void CEndOfLevelFilter::Prepare(CDrawContext& drawContext) { QueueAlphaClear(drawContext, &ClearAlphaBuffer); }
+
+CSniperScopeFilter* CSniperScopeFilter::GetSingleton() { return &s_sniperScope; }
+
+void CSniperScopeFilter::TurnOn(const void* maskTexture, int viewportId) {
+  m_pMaskTar = maskTexture;
+  m_viewPortID = viewportId;
+}
+
+void CSniperScopeFilter::TurnOff() {
+  m_pMaskTar = nullptr;
+  m_viewPortID = 0;
+}
+
+void CSniperScopeFilter::Prepare(CDrawContext& drawContext) {
+  if (IsOn()) CEndOfLevelFilter::Prepare(drawContext);
+}
+
+CBlackAndWhiteFilter* CBlackAndWhiteFilter::GetSingleton() { return &s_blackAndWhite; }
+
+void CBlackAndWhiteFilter::Shutdown() {
+  CBlackAndWhiteFilter& filter = s_blackAndWhite;
+  filter.m_transitionTime = 0.0f;
+  filter.m_toGrey = true;
+  filter.m_timeLeft = -1.0f;
+  filter.m_level = 0;
+  m_bActive = false;
+}
+
+void CBlackAndWhiteFilter::Setup(bool toGrey, float seconds) {
+  m_bActive = true;
+  m_timeLeft = seconds;
+  m_transitionTime = seconds;
+  m_toGrey = toGrey;
+  m_level = toGrey ? 0 : kGrey;
+}
+
+void CBlackAndWhiteFilter::Prepare(CDrawContext& drawContext) {
+  QueueAlphaClear(drawContext, &CEndOfLevelFilter::ClearAlphaBuffer);
+}
+
+void CBlackAndWhiteFilter::Update(float dt) {
+  if (!m_bActive || m_timeLeft < 0.0f) return;
+  m_timeLeft -= dt * kSecondsPerTick;
+  if (m_timeLeft <= 0.0f) {
+    m_timeLeft = 0.0f;
+    if (m_toGrey) {
+      m_level = kGrey;
+    } else {
+      m_bActive = false;
+    }
+    return;
+  }
+  const float done = (m_transitionTime - m_timeLeft) / m_transitionTime;
+  m_level = static_cast<int32_t>(128.0f * (m_toGrey ? done : 1.0f - done));
+}

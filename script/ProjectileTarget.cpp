@@ -1,0 +1,57 @@
+#include "script/ProjectileTarget.h"
+
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/ScriptMessages.h"
+
+namespace {
+
+ProjectileTarget& Self(LeanStateMachine::IContext& context) { return static_cast<ProjectileTarget&>(context); }
+
+}  // namespace
+
+const LeanStateMachine::Transition ProjectileTarget::s_inactiveTransitions[] = {
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, nullptr},
+    {},
+};
+
+const LeanStateMachine::Transition ProjectileTarget::s_activeTransitions[] = {
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Inactive, nullptr},
+    {},
+};
+
+const LeanStateMachine::State ProjectileTarget::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions,
+                                                                 &Action_GoInactive};
+const LeanStateMachine::State ProjectileTarget::s_state_Active{"Active", nullptr, nullptr, s_activeTransitions,
+                                                               &Action_GoActive};
+
+void ProjectileTarget::InitClass() { static BSObjectClassInfo s_info(kClassId, &Creator, BSObject::kScriptObject); }
+
+void ProjectileTarget::Creator(BSObject* object, bool create) {
+  CreateOrDelete<ProjectileTarget>(object, create, s_state_Inactive, kClassId);
+  if (!create) return;
+  ProjectileTarget* target = Of(object);
+  if (target == nullptr || !target->GetProperty().GetBool(kStartActiveField)) return;
+  target->SetState(&s_state_Active);
+  target->m_active = true;
+}
+
+ProjectileTarget* ProjectileTarget::Of(BSObject* object) {
+  return LSMContextBase::Of<ProjectileTarget>(object, kClassId);
+}
+
+bool ProjectileTarget::IsActiveTarget(BSObject* object) {
+  const ProjectileTarget* target = Of(object);
+  return target != nullptr && target->m_active;
+}
+
+ProjectileTarget::ProjectileTarget(BSObject* object) : LSMContextBase(object) {}
+
+ProjectileTarget::~ProjectileTarget() { EventReceivers::Remove(*this); }
+
+void ProjectileTarget::Action_GoInactive(IContext& context, const IEvent&, const Transition&) {
+  Self(context).m_active = false;
+}
+
+void ProjectileTarget::Action_GoActive(IContext& context, const IEvent&, const Transition&) {
+  Self(context).m_active = true;
+}

@@ -1,0 +1,140 @@
+#pragma once
+// One round of a split-screen match on the demo level's 2_1, played as GameMain plays
+// it: the players' count and the map variation set as the options and the rotation
+// would, each port fed by its input file frame by frame, the program's random
+// generator seeded alike every run. Leaving the round ends the level and gives back
+// every setting, option, input source and announcer record it changed, so rounds can
+// run in any order and again.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "game/flow/MultiplayerClock.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/SimulatedInput.h"
+#include "platform/host/HostOptions.h"
+#include "platform/wpad/HostInput.h"
+#include "scene/IAvatarContext.h"
+#include "script/MultiPlayerLevelEnder.h"
+#include "script/MultiPlayerNarrator.h"
+#include "tests/app/FramedInputFile.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+
+namespace kestrel::test {
+
+// The input file of a player who stands still.
+inline constexpr const char* kStillInput = KESTREL_SOURCE_DIR "/tests/app/still_input.txt";
+
+struct SplitScreenRoundSetup {
+  uint8_t variation = 0;
+  // One input file a port; their count is the number of players (2 to 4).
+  std::vector<const char*> inputs;
+  // The match's score limit; none given keeps the settings' own.
+  std::optional<int32_t> scoreLimit;
+  // Above 0: the ticks on the match clock when the round starts.
+  float clockTicks = 0.0f;
+};
+
+class SplitScreenRound {
+ public:
+  // Starts the level in the variation; the first frame is played by PlayFrame.
+  explicit SplitScreenRound(const SplitScreenRoundSetup& setup)
+      : m_options(host::GetHostOptions()), m_core(*g_GameSettings.GetCoreSettings()), m_savedCore(m_core) {
+    host::HostOptions options = m_options;
+    options.players = static_cast<int>(setup.inputs.size());
+    host::SetHostOptions(options);
+    m_core.checkpoint.checkpointFlags =
+        static_cast<uint8_t>((m_core.checkpoint.checkpointFlags & 0x0F) | setup.variation << 4);
+    if (setup.scoreLimit) m_core.mpFragLimit = *setup.scoreLimit;
+    m_savedType = g_GameSettings.GetMPLevelObjectiveType();
+    for (const char* input : setup.inputs) {
+      m_remotes.push_back(std::make_unique<FramedInputFile>(input));
+      m_channelSources.push_back(wpad::GetChannelSource(static_cast<int>(m_channelSources.size())));
+    }
+    MathFunSRandom(kLevelRunSeed);
+    MultiPlayerNarrator::ClearAnnounced();
+    Gameloop_BeginLevel();
+    if (setup.clockTicks > 0.0f) g_mpTimeLimit = setup.clockTicks;
+    for (size_t port = 0; port < m_remotes.size(); ++port) {
+      wpad::SetChannelSource(static_cast<int>(port), m_remotes[port].get());
+    }
+    Game::s_Game.gameFlow.inPlay = 1;
+  }
+
+  ~SplitScreenRound() {
+    Game::s_Game.gameFlow.inPlay = 0;
+    g_mpTimeLimit = 0.0f;
+    for (size_t port = 0; port < m_channelSources.size(); ++port) {
+      wpad::SetChannelSource(static_cast<int>(port), m_channelSources[port]);
+    }
+    resetSimulatedInput();
+    resetPointerRecovery();
+    resetDirectionDetection();
+    g_GameSettings.SetLevelCompleted(false);
+    g_GameSettings.SetMPRoundDrawn(false);
+    EndLevelByChangeRequest();
+    MultiPlayerLevelEnder::InitClass();
+    MultiPlayerNarrator::ClearAnnounced();
+    g_GameSettings.SetMPLevelObjectiveType(m_savedType);
+    std::memcpy(static_cast<void*>(&m_core), &m_savedCore, sizeof m_core);
+    host::SetHostOptions(m_options);
+  }
+
+  SplitScreenRound(const SplitScreenRound&) = delete;
+  SplitScreenRound& operator=(const SplitScreenRound&) = delete;
+
+  // One pass of the frame loop; every port's file moves on a frame.
+  void PlayFrame() {
+    Gameloop_Update(&g_StaticScreen);
+    for (auto& remote : m_remotes) ++remote->frame;
+  }
+
+  SCoreGameSettings& Core() { return m_core; }
+  static bool RoundEnded() { return MultiPlayerLevelEnder::IsAddedToSceneGraph(); }
+  static bool LevelCompleted() { return g_GameSettings.IsLevelCompleted(); }
+  // The winning player's index as the round end holds it; -1 for none.
+  static int WinnerIndex() {
+    const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance();
+    const IAvatarContext* winner = ender != nullptr ? ender->GetWinningAvatar() : nullptr;
+    return winner != nullptr ? winner->GetPlayerIndex() : -1;
+  }
+  // The text the round end shows every player; empty before the round end.
+  static std::string ResultText() {
+    const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance();
+    return ender != nullptr ? std::string(ender->GetResultText()) : std::string();
+  }
+
+ private:
+  const host::HostOptions m_options;
+  SCoreGameSettings& m_core;
+  const SCoreGameSettings m_savedCore;
+  int32_t m_savedType = 0;
+  std::vector<std::unique_ptr<FramedInputFile>> m_remotes;
+  std::vector<wpad::InputSource*> m_channelSources;
+};
+
+// The first frame at which the field holds; -1 when it never does.
+template <class Frame, class Field>
+int FirstFrame(const std::vector<Frame>& frames, Field Frame::*field) {
+  for (size_t frame = 0; frame < frames.size(); ++frame) {
+    if (frames[frame].*field) return static_cast<int>(frame);
+  }
+  return -1;
+}
+
+}  // namespace kestrel::test

@@ -1,0 +1,240 @@
+#include "vehicles/CTreadedVehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "anim/Skeleton.h"
+#include "core/GameTicks.h"
+#include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
+#include "vehicles/FindById.h"
+#include "vehicles/VehicleDataHandler.h"
+#include "vehicles/VehicleFactory.h"
+#include "vehicles/VehicleRuntimeData.h"
+
+namespace {
+
+CVector3 Vector(const float (&v)[4]) { return CVector3(v[0], v[1], v[2]); }
+
+}  // namespace
+
+CTreadedVehicle::CTreadedVehicle() = default;
+
+CTreadedVehicle::~CTreadedVehicle() { ReleasePhysics(); }
+
+void CTreadedVehicle::ReleasePhysics() { Physics::Vehicle::DestroyTreadedChassis(m_chassis); }
+
+void CTreadedVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
+  CVehicle::InitVehicle(data);
+  m_typeKey = data.key;
+  SetDestroyed(false);
+  m_timeSinceDeath = 0.0f;
+  CMatrix turret(true);
+  m_mainGunPivot = GetAttachPointMatrix(kTurretAttachPoint, turret) ? turret.GetPos() : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+void CTreadedVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
+  CVehicle::InitVehicleBehaviour(behaviour);
+  ReleasePhysics();
+  m_behaviour = behaviour;
+  Physics::StaticObject::CollisionInstance& body = GetCollisionInstance();
+  if (!body.HasBody()) return;
+  Physics::Vehicle::TreadedChassisSetup setup;
+  std::copy(std::begin(kLeftTreadParts), std::end(kLeftTreadParts), setup.leftTreadParts);
+  std::copy(std::begin(kRightTreadParts), std::end(kRightTreadParts), setup.rightTreadParts);
+  setup.otherPartCollisionId = CLSN_ID_KEYFRAMED_SMART_OBJECT;
+  setup.extraGravity = Vector(behaviour.extraGravity);
+  setup.reorientXStrength = behaviour.reorientXStrength;
+  setup.reorientXDamping = behaviour.reorientXDamping;
+  setup.reorientYStrength = behaviour.reorientYStrength;
+  setup.reorientYDamping = behaviour.reorientYDamping;
+  m_chassis = Physics::Vehicle::CreateTreadedChassis(body.GetBody(), setup, GetName());
+}
+
+float CTreadedVehicle::GetRpm() const { return TreadedVehicleMotion::EngineRpm(m_trackSpeed); }
+
+float CTreadedVehicle::GetAcceleration(float headingError, bool alternateSpeed) const {
+  const float base = alternateSpeed ? m_behaviour.aiReverseAcceleration : m_behaviour.aiAcceleration;
+  return base + 0.5f * std::fabs(headingError);
+}
+
+void CTreadedVehicle::BeginUpdate(float dt) {
+  // The guns are made once the tank is in play: a parked tank waits unseen.
+  if (!IsParked()) m_mainGun.Make(GetNpcWeaponId(), *this, kMainGunAttachPoint, IsAxisSide());
+  m_throttle = 0.0f;
+  m_steeringTarget = 0.0f;
+  m_inputTaken = false;
+  CVehicle::BeginUpdate(dt);
+  // No controller spoke for the tank this frame: its crew drives it all the same.
+  if (!m_inputTaken) DoVehicleInput(nullptr, 0.0f, 0.0f, 0.0f, 0.0f, false, false, false);
+  const float step = dt * kSecondsPerTick;
+  m_throttle = TreadedVehicleMotion::ClampThrottle(m_throttle);
+  const float target = TreadedVehicleMotion::TrackSpeedTarget(m_throttle, IsDestroyed(), m_behaviour.maxTrackSpeed,
+                                                              m_behaviour.maxTrackSpeedNegativeThrottle);
+  m_trackSpeed = TreadedVehicleMotion::StepTrackSpeed(m_trackSpeed, target, m_behaviour.trackAcceleration,
+                                                      m_behaviour.trackDeceleration, step);
+  m_turn = TreadedVehicleMotion::StepToward(m_turn, m_steeringTarget, m_behaviour.turnRateChange * step);
+  TurnTurret(step);
+  m_recoilTimer = std::max(m_recoilTimer - dt, 0.0f);
+  if (IsDestroyed()) UpdateWreck(dt);
+}
+
+void CTreadedVehicle::TurnTurret(float step) {
+  const STreadedVehicleBehaviour& b = m_behaviour;
+  if (!IsDestroyed()) {
+    m_turretAzimuth -= m_traverseInput * step * b.turretTraverseSpeed;
+    m_turretElevation -= m_tiltInput * step * b.gunTiltSpeed;
+    m_coaxAzimuth -= m_coaxAzimuthInput * step;
+    m_coaxElevation -= m_coaxElevationInput * step;
+  }
+  if (b.turretAzimuthLimited) {
+    m_turretAzimuth = std::clamp(m_turretAzimuth, -b.turretAzimuthLimit, b.turretAzimuthLimit);
+  }
+  const float unclamped = m_turretElevation;
+  m_turretElevation = std::max(std::min(m_turretElevation, b.turretMaxElevation), b.turretMinElevation);
+  m_elevationLimitReached = m_turretElevation != unclamped;
+  m_coaxAzimuth = std::max(std::min(m_coaxAzimuth, b.coaxAzimuthLimit), -b.coaxAzimuthLimit);
+  m_coaxElevation = std::max(std::min(m_coaxElevation, b.coaxMaxElevation), b.coaxMinElevation);
+}
+
+void CTreadedVehicle::PostUpdate(float dt) {
+  CVehicle::PostUpdate(dt);
+  if (!IsParked()) SetPose();
+}
+
+void CTreadedVehicle::DoVehicleInput(IAvatarContext*, float, float, float, float, bool, bool, bool) {
+  m_inputTaken = true;
+  const VehicleCrewInput& crew = CrewInput();
+  const float traverseRate = std::fabs(crew.turretAzimuthRate);
+  if (traverseRate > kTraverseSoundRate && !m_traverseSoundPlaying && !IsDestroyed()) StartTurretTurnSound();
+  else if (!(traverseRate > kTraverseSoundRate) && m_traverseSoundPlaying) StopTurretTurnSound(true);
+  const float tiltRate = std::fabs(crew.turretElevationRate);
+  if (tiltRate > kTiltSoundRate && !m_elevationLimitReached && !m_tiltSoundPlaying && !IsDestroyed()) {
+    StartGunTiltSound();
+  } else if (m_tiltSoundPlaying && (!(tiltRate > kTiltSoundRate) || m_elevationLimitReached)) {
+    StopGunTiltSound(true);
+  }
+  m_steeringTarget = crew.steering;
+  m_throttle = crew.throttle;
+  m_traverseInput = crew.turretAzimuthRate;
+  m_tiltInput = crew.turretElevationRate;
+  m_coaxAzimuthInput = crew.machineGunAzimuthRate;
+  m_coaxElevationInput = crew.machineGunElevationRate;
+  const TreadedVehicleMotion::TreadSpeeds treads =
+      TreadedVehicleMotion::TreadsFor(m_trackSpeed, m_turn, m_behaviour.turnFactor);
+  m_leftTread = treads.left;
+  m_rightTread = treads.right;
+  m_leftTextureSpeed = TreadedVehicleMotion::TextureSpeed(m_trackSpeed, treads.left);
+  m_rightTextureSpeed = TreadedVehicleMotion::TextureSpeed(m_trackSpeed, treads.right);
+  Physics::Vehicle::SetTreadSpeeds(m_chassis, treads.left, treads.right);
+  if (IsParked()) return;
+  Physics::StaticObject::CollisionInstance& body = GetCollisionInstance();
+  if (!body.HasBody()) return;
+  const float mass = Physics::Vehicle::GetChassisMass(body.GetBody());
+  Physics::Vehicle::PushTreads(body.GetBody(), treads.left * mass, treads.right * mass);
+}
+
+bool CTreadedVehicle::GetMuzzleMatrix(CMatrix& muzzle) {
+  CMatrix local(true);
+  if (!GetAttachPointMatrix(kMainGunAttachPoint, local)) return false;
+  const STreadedVehicleRuntimeData* joints = FindRuntimeData();
+  if (joints == nullptr || joints->turretJoint < 0) {
+    // No turret joint carries the attach point: the turret's angles turn it about the
+    // gun's pivot, tilted about the vehicle's right axis, then turned about its up.
+    CMatrix turn;
+    turn.BuildRotX(m_turretElevation);
+    CMatrix azimuth;
+    azimuth.BuildRotZ(m_turretAzimuth);
+    turn.Multiply(turn, azimuth);
+    CMatrix aboutPivot(true);
+    aboutPivot.SetPos(-m_mainGunPivot);
+    aboutPivot.Multiply(aboutPivot, turn);
+    aboutPivot.Translate(m_mainGunPivot);
+    local.Multiply(local, aboutPivot);
+  }
+  muzzle.Multiply(local, GetTMLocalToWorld());
+  return true;
+}
+
+void CTreadedVehicle::ShootMainGunFromAi() {
+  CMatrix muzzle(true);
+  if (IsDestroyed() || m_mainGun.Get() == nullptr || !GetMuzzleMatrix(muzzle)) return;
+  if (m_mainGun.Fire(muzzle)) StartRecoil();
+}
+
+void CTreadedVehicle::IDied(bool byPlayer) {
+  StopTurretTurnSound(false);
+  StopGunTiltSound(false);
+  m_timeSinceDeath = 0.0f;
+  CVehicle::IDied(byPlayer);
+}
+
+void CTreadedVehicle::UpdateWreck(float dt) {
+  m_timeSinceDeath += dt / kTicksPerSecond;
+  if (m_behaviour.wreckRemoveDelay == -1.0f || !(m_timeSinceDeath > m_behaviour.wreckRemoveDelay)) return;
+  const SceneNode* player = CScene::g_scene.GetAvatar(0);
+  if (player == nullptr) return;
+  const CMatrix& view = player->GetTMLocalToWorld();
+  const CVector3 toWreck = GetTMLocalToWorld().GetPos() - view.GetPos();
+  if (!(view.GetFront().Dot(toWreck) < 0.0f)) return;
+  SetParked(true);
+  SobSetDrawEnabled(false);
+  SetDestroyed(false);
+}
+
+// Only the loops' states are kept: the sounds wait for the sound engine.
+void CTreadedVehicle::StartTurretTurnSound() { m_traverseSoundPlaying = true; }
+
+void CTreadedVehicle::StopTurretTurnSound(bool end) {
+  if (!m_traverseSoundPlaying) return;
+  if (end) ++m_traverseEndings;
+  m_traverseSoundPlaying = false;
+}
+
+void CTreadedVehicle::StartGunTiltSound() { m_tiltSoundPlaying = true; }
+
+void CTreadedVehicle::StopGunTiltSound(bool end) {
+  if (!m_tiltSoundPlaying) return;
+  if (end) ++m_tiltEndings;
+  m_tiltSoundPlaying = false;
+}
+
+const STreadedVehicleRuntimeData* CTreadedVehicle::FindRuntimeData() const {
+  return FindById(VehicleFactory::GetTreadedRuntimeData(), &STreadedVehicleRuntimeData::key, m_typeKey);
+}
+
+void CTreadedVehicle::SetPose() {
+  ORVO::Character::Skeleton* skeleton = GetSkeleton();
+  const STreadedVehicleRuntimeData* joints = FindRuntimeData();
+  if (skeleton == nullptr || joints == nullptr) return;
+  skeleton->SetStillPose();
+  const bool wreck = IsDestroyed();
+  auto pose = [skeleton](int joint, auto&& change) {
+    const CMatrix* still = joint >= 0 ? skeleton->GetMatrix(joint) : nullptr;
+    if (still == nullptr) return;
+    CMatrix posed = *still;
+    change(posed);
+    skeleton->SetJointMatrix(joint, posed);
+  };
+  pose(joints->turretJoint, [&](CMatrix& m) {
+    m.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), m_turretAzimuth);
+    if (wreck) {
+      m.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), kWreckTurretTipX);
+      m.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), kWreckTurretTipY);
+    }
+  });
+  pose(joints->gunJoint, [&](CMatrix& m) {
+    m.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), wreck ? kWreckGunElevation : m_turretElevation);
+  });
+  pose(joints->coaxJoint, [&](CMatrix& m) {
+    m.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), m_coaxAzimuth);
+    m.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), m_coaxElevation);
+  });
+  if (m_recoilTimer != 0.0f) {
+    pose(joints->barrelJoint, [&](CMatrix& m) {
+      CVector3 position = m.GetPos();
+      position.y += TreadedVehicleMotion::BarrelRecoilOffset(m_recoilTimer);
+      m.SetPos(position);
+    });
+  }
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The tank: a vehicle (vehicles/CVehicle.h) whose chassis is an ordinary body of the
+// physics world pushed by its two treads (world/VehiclePhysics.h: the tread contact
+// controller makes them grip, extra gravity presses the chassis down and two
+// reorientations turn it upright), set up from its kind's tracked behaviour
+// (vehicles/STreadedVehicleBehaviour.h).
+//
+// The tank always follows its crew (vehicles/VehicleCrewInput.h), whatever a
+// controller passes: the throttle (clamped to +-10) sets the track speed's target and
+// the steering the turn's; both move toward their targets at the behaviour's rates.
+// The turret traverses, the main gun tilts and the coaxial mount turns at the crew's
+// rates, within the behaviour's limits. The main gun is a weapon of the game's pool
+// made from the record's weapon id; a shot leaves along the main gun's attach point,
+// turned with the turret when the skeleton has no turret joint to carry it, and
+// recoils the barrel. A hit counts by the tracked vehicle's rules (a cap on one hit,
+// death at the maximum); a wreck sinks its gun, stops its turret and may vanish
+// behind the first player after its remove delay. Main thread only.
+
+#include <cstdint>
+
+#include "vehicles/CVehicle.h"
+#include "vehicles/STreadedVehicleBehaviour.h"
+#include "vehicles/TreadedVehicleMotion.h"
+#include "vehicles/VehicleGun.h"
+#include "world/VehiclePhysics.h"
+
+struct STreadedVehicleRuntimeData;
+
+class CTreadedVehicle : public CVehicle {
+ public:
+  // The part ids of the chassis shape's children that are the left and right treads;
+  // the other children collide as key-framed smart objects do.
+  static constexpr uint32_t kLeftTreadParts[2] = {0x4D033852u, 0xC80009B9u};
+  static constexpr uint32_t kRightTreadParts[2] = {0xADEC2B90u, 0x67B219ABu};
+  // The main gun's attach point (its muzzle); it turns about the turret's
+  // (CVehicle::kTurretAttachPoint).
+  static constexpr uint32_t kMainGunAttachPoint = 0xF4767B76u;
+  static constexpr float kTurningRadius = 3.0f;
+  // Turn rates of the turret and the gun above which their loops sound.
+  static constexpr float kTraverseSoundRate = 0.1f;
+  static constexpr float kTiltSoundRate = 0.05f;
+  // A wreck's turret and gun: tipped and sunk.
+  static constexpr float kWreckTurretTipX = 0.05f;
+  static constexpr float kWreckTurretTipY = -0.12f;
+  static constexpr float kWreckGunElevation = -0.4f;
+
+  CTreadedVehicle();
+  ~CTreadedVehicle() override;
+
+  // The record's values (CVehicle::InitVehicle), no damage, not destroyed.
+  void InitVehicle(const ResourceManager::SVehicleData& data);
+  // The kind's tuning: the damage rules, a copy of the record, the crew's ranges and
+  // the chassis set up for its treads.
+  void InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour);
+
+  void BeginUpdate(float dt) override;
+  // After the body moved: the pose, unless parked.
+  void PostUpdate(float dt) override;
+  // The crew's inputs become the frame's; the treads push the chassis.
+  void DoVehicleInput(IAvatarContext* avatar, float steer, float accel, float aimX, float aimY, bool fire,
+                      bool secondary, bool handbrake) override;
+  void ShootMainGunFromAi() override;
+  void StartRecoil() override { m_recoilTimer = TreadedVehicleMotion::kRecoilTicks; }
+  void IDied(bool byPlayer) override;
+
+  float GetMaxSpeed() const { return m_behaviour.maxTrackSpeed; }
+  float GetRpm() const override;
+  float GetSteerValue(float headingError) const override { return -headingError * m_behaviour.aiSteerScale; }
+  // The crew's drive: the normal or the alternate (reverse) acceleration, plus half
+  // the heading error's size.
+  float GetAcceleration(float headingError, bool alternateSpeed) const override;
+  float GetTurretCoef() const override { return m_behaviour.turretCoef; }
+  float GetCoaxCoef() const override { return m_behaviour.coaxCoef; }
+  float GetTurningRadius() const override { return kTurningRadius; }
+  bool HasTurret() const override { return true; }
+  // The turret's attach point in the vehicle's frame, this vehicle's own (the
+  // vehicle's origin when its mesh has none).
+  const CVector3* GetMainGunPivot() const override { return &m_mainGunPivot; }
+  float GetTurretAzimuth() const override { return m_turretAzimuth; }
+  float GetTurretElevation() const override { return m_turretElevation; }
+  bool IsTurretElevationLimitReached() const { return m_elevationLimitReached; }
+  float GetCoaxAzimuth() const override { return m_coaxAzimuth; }
+  float GetCoaxElevation() const override { return m_coaxElevation; }
+
+  const STreadedVehicleBehaviour& GetBehaviour() const { return m_behaviour; }
+  float GetTrackSpeed() const { return m_trackSpeed; }
+  float GetTurn() const { return m_turn; }
+  float GetThrottle() const { return m_throttle; }
+  float GetRecoilTimer() const { return m_recoilTimer; }
+  float GetTimeSinceDeath() const { return m_timeSinceDeath; }
+  const Physics::Vehicle::TreadedChassis& GetChassis() const { return m_chassis; }
+  // The treads' speeds of the last drive, and their textures'.
+  float GetLeftTread() const { return m_leftTread; }
+  float GetRightTread() const { return m_rightTread; }
+  float GetLeftTextureSpeed() const { return m_leftTextureSpeed; }
+  float GetRightTextureSpeed() const { return m_rightTextureSpeed; }
+  bool IsTraverseSoundPlaying() const { return m_traverseSoundPlaying; }
+  bool IsTiltSoundPlaying() const { return m_tiltSoundPlaying; }
+  // How many times a loop ended with its one-shot (the turret's, the gun's).
+  int GetTraverseEndings() const { return m_traverseEndings; }
+  int GetTiltEndings() const { return m_tiltEndings; }
+  CWeapon* GetMainGun() const { return m_mainGun.Get(); }
+  // Where the main gun's next shot leaves from and goes (world space); false without
+  // the main gun's attach point.
+  bool GetMuzzleMatrix(CMatrix& muzzle);
+
+  // One frame's turning of the turret, gun and coaxial mount at the frame's rates,
+  // then the limits (which hold for a wreck too); `step` in seconds.
+  void TurnTurret(float step);
+  // The skeleton's pose: turret, gun, coaxial mount and recoiling barrel.
+  void SetPose();
+
+ private:
+  void ReleasePhysics();
+  void UpdateWreck(float dt);
+  void StartTurretTurnSound();
+  void StopTurretTurnSound(bool end);
+  void StartGunTiltSound();
+  void StopGunTiltSound(bool end);
+  const STreadedVehicleRuntimeData* FindRuntimeData() const;
+
+  STreadedVehicleBehaviour m_behaviour;
+  Physics::Vehicle::TreadedChassis m_chassis;
+  VehicleGun m_mainGun;
+  CVector3 m_mainGunPivot{0.0f, 0.0f, 0.0f};
+  uint32_t m_typeKey = 0;
+  bool m_inputTaken = false;
+  float m_throttle = 0.0f;
+  float m_steeringTarget = 0.0f;
+  float m_traverseInput = 0.0f;
+  float m_tiltInput = 0.0f;
+  float m_coaxAzimuthInput = 0.0f;
+  float m_coaxElevationInput = 0.0f;
+  float m_trackSpeed = 0.0f;
+  float m_turn = 0.0f;
+  float m_turretAzimuth = 0.0f;
+  float m_turretElevation = 0.0f;
+  float m_coaxAzimuth = 0.0f;
+  float m_coaxElevation = 0.0f;
+  bool m_elevationLimitReached = false;
+  float m_recoilTimer = 0.0f;
+  float m_leftTread = 0.0f;
+  float m_rightTread = 0.0f;
+  float m_leftTextureSpeed = 0.0f;
+  float m_rightTextureSpeed = 0.0f;
+  bool m_traverseSoundPlaying = false;
+  bool m_tiltSoundPlaying = false;
+  int m_traverseEndings = 0;
+  int m_tiltEndings = 0;
+  float m_timeSinceDeath = 0.0f;
+};
