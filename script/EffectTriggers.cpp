@@ -12,6 +12,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
+#include "script/EffectTriggerFields.h"
 #include "script/LogicTriggerFields.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -20,6 +21,7 @@
 namespace {
 
 namespace F = LogicTriggerField;
+namespace E = EffectTriggerField;
 
 // The flash is drawn half translucent over the screen.
 constexpr uint8_t kFlashAlpha = 128;
@@ -169,17 +171,17 @@ bool BloomTrigger::CreateBloomTrigger(BSObject* object, uint32_t, BSObjectCallba
 BloomTrigger::BloomTrigger(BSObject* object) : CheckpointedEffectTrigger(object) {
   const FlexProp& property = GetProperty();
   m_oneShot = property.GetBool(F::kOneShot);
-  m_intensity = property.GetInt(F::kBloomIntensity);
-  m_colour = CColor{AsByte(property.GetInt(F::kEffectRed)), AsByte(property.GetInt(F::kEffectGreen)),
-                    AsByte(property.GetInt(F::kEffectBlue)), AsByte(property.GetInt(F::kBloomAlpha))};
-  m_level = property.GetInt(F::kBloomLevel);
-  m_fadeTicks = property.GetInt(F::kBloomFadeTicks);
-  m_clampEnable = property.GetBool(F::kBloomClampOn);
-  m_clamp[0] = AsByte(property.GetInt(F::kBloomClampRed));
-  m_clamp[1] = AsByte(property.GetInt(F::kBloomClampGreen));
-  m_clamp[2] = AsByte(property.GetInt(F::kBloomClampBlue));
-  m_clampScale = property.GetInt(F::kBloomClampScale);
-  m_scaleModifier = property.GetFloat(F::kBloomScaleModifier);
+  m_intensity = property.GetInt(E::kBloomIntensity);
+  m_colour = CColor{AsByte(property.GetInt(E::kEffectRed)), AsByte(property.GetInt(E::kEffectGreen)),
+                    AsByte(property.GetInt(E::kEffectBlue)), AsByte(property.GetInt(E::kBloomAlpha))};
+  m_level = property.GetInt(E::kBloomLevel);
+  m_fadeTicks = property.GetInt(E::kBloomFadeTicks);
+  m_clampEnable = property.GetBool(E::kBloomClampOn);
+  m_clamp[0] = AsByte(property.GetInt(E::kBloomClampRed));
+  m_clamp[1] = AsByte(property.GetInt(E::kBloomClampGreen));
+  m_clamp[2] = AsByte(property.GetInt(E::kBloomClampBlue));
+  m_clampScale = property.GetInt(E::kBloomClampScale);
+  m_scaleModifier = property.GetFloat(E::kBloomScaleModifier);
   EventReceivers::Add(*this);
   SetState(m_oneShot ? &s_state_EnabledOneShot : &s_state_Enabled);
 }
@@ -261,7 +263,7 @@ bool FlashTrigger::FlashTriggerCreateObject(BSObject* object, uint32_t, BSObject
 FlashTrigger::FlashTrigger(BSObject* object) : CheckpointedEffectTrigger(object) {
   SetState(&s_state_Disabled);
   EventReceivers::Add(*this);
-  m_startOnEnter = GetProperty().GetBool(F::kEffectStartOnEnter);
+  m_startOnEnter = GetProperty().GetBool(E::kEffectStartOnEnter);
   BSScriptEvent enable(ScriptMessage::kEnable, nullptr, nullptr);
   LeanStateMachine::HandleEventOrMessage(enable);
 }
@@ -276,10 +278,10 @@ void FlashTrigger::Action_DoFlash(IContext& context, const IEvent&, const Transi
 
 void FlashTrigger::DoFlash() const {
   const FlexProp& property = GetProperty();
-  const CColor colour{AsByte(property.GetInt(F::kEffectRed)), AsByte(property.GetInt(F::kEffectGreen)),
-                      AsByte(property.GetInt(F::kEffectBlue)), kFlashAlpha};
-  CFader::Flash(colour, static_cast<float>(property.GetInt(F::kFlashRiseTicks)),
-                static_cast<float>(property.GetInt(F::kFlashFallTicks)), true, 0, CFader::kModeNormal);
+  const CColor colour{AsByte(property.GetInt(E::kEffectRed)), AsByte(property.GetInt(E::kEffectGreen)),
+                      AsByte(property.GetInt(E::kEffectBlue)), kFlashAlpha};
+  CFader::Flash(colour, static_cast<float>(property.GetInt(E::kFlashRiseTicks)),
+                static_cast<float>(property.GetInt(E::kFlashFallTicks)), true, 0, CFader::kModeNormal);
 }
 
 // ---------------------------------------------------------------- blur
@@ -327,7 +329,7 @@ bool BlurTrigger::BlurTriggerCreateObject(BSObject* object, uint32_t, BSObjectCa
 BlurTrigger::BlurTrigger(BSObject* object) : SwitchableEffectTrigger(object) {
   SetState(&s_state_Enabled);
   EventReceivers::Add(*this);
-  m_startOnEnter = GetProperty().GetBool(F::kEffectStartOnEnter);
+  m_startOnEnter = GetProperty().GetBool(E::kEffectStartOnEnter);
 }
 
 bool BlurTrigger::Guard_IsStartOnEnter(IContext& context, const IEvent&, const Transition&) {
@@ -341,10 +343,10 @@ void BlurTrigger::Action_ActivateBlur(IContext& context, const IEvent&, const Tr
 // The level data stores the ramp as a float count of frames; both forms read it so.
 void BlurTrigger::StartBlur() const {
   const FlexProp& property = GetProperty();
-  const float amount = std::clamp(NonNegative(property.GetFloat(F::kBlurAmount)), 0.0f, 1.0f);
-  const float ramp = NonNegative(property.GetFloat(F::kBlurRampTicks));
-  if (property.GetBool(F::kBlurTimed)) {
-    MotionBlur::SetFrameBlur(amount, ramp, ramp, NonNegative(property.GetFloat(F::kBlurHoldTicks)));
+  const float amount = std::clamp(NonNegative(property.GetFloat(E::kBlurAmount)), 0.0f, 1.0f);
+  const float ramp = NonNegative(property.GetFloat(E::kBlurRampTicks));
+  if (property.GetBool(E::kBlurTimed)) {
+    MotionBlur::SetFrameBlur(amount, ramp, ramp, NonNegative(property.GetFloat(E::kBlurHoldTicks)));
   } else {
     MotionBlur::SetFrameBlur(amount, ramp, 0.0f, 0.0f);
   }
@@ -398,7 +400,7 @@ bool AmbienceTrigger::AmbienceTriggerCreateObject(BSObject* object, uint32_t, BS
 AmbienceTrigger::AmbienceTrigger(BSObject* object) : CheckpointedEffectTrigger(object) {
   SetState(&s_state_Disabled);
   EventReceivers::Add(*this);
-  if (GetProperty().GetBool(F::kAmbienceStartEnabled)) {
+  if (GetProperty().GetBool(E::kAmbienceStartEnabled)) {
     BSScriptEvent enable(ScriptMessage::kEnable, nullptr, nullptr);
     LeanStateMachine::HandleEventOrMessage(enable);
   }
@@ -416,16 +418,16 @@ void AmbienceTrigger::Action_ActivateAmbience(IContext& context, const IEvent&, 
 
 void AmbienceTrigger::ChangeAmbienceParameters() const {
   const FlexProp& property = GetProperty();
-  if (property.GetBool(F::kAmbienceSelect)) {
-    const char* alias = property.GetString(F::kAmbienceTrack);
-    AmbientTrack_Select(alias != nullptr ? alias : "", property.GetInt(F::kAmbienceFadeInTicks),
-                        property.GetInt(F::kAmbienceFadeOutTicks));
+  if (property.GetBool(E::kAmbienceSelect)) {
+    const char* alias = property.GetString(E::kAmbienceTrack);
+    AmbientTrack_Select(alias != nullptr ? alias : "", property.GetInt(E::kAmbienceFadeInTicks),
+                        property.GetInt(E::kAmbienceFadeOutTicks));
   }
-  if (property.GetBool(F::kAmbienceSetVolume)) {
-    AmbientTrack_Volume(static_cast<float>(property.GetInt(F::kAmbienceVolumePercent)) / 100.0f);
+  if (property.GetBool(E::kAmbienceSetVolume)) {
+    AmbientTrack_Volume(static_cast<float>(property.GetInt(E::kAmbienceVolumePercent)) / 100.0f);
   }
-  if (property.GetBool(F::kAmbienceSetLocation)) {
-    if (property.GetInt(F::kAmbiencePositioned) != 0) {
+  if (property.GetBool(E::kAmbienceSetLocation)) {
+    if (property.GetInt(E::kAmbiencePositioned) != 0) {
       CVector3 position(0.0f, 0.0f, 0.0f);
       if (const TriggerObject* trigger = GetTrigger()) trigger->GetPosition(position);
       AmbientTrack_SetLocation(&position);
