@@ -1,5 +1,7 @@
 #include "audio/Sound.h"
 
+#include "audio/AmbientTrack.h"
+
 bool IsSoundDisabled() { return true; }
 
 void SoundInitMem() {}
@@ -20,4 +22,5 @@ bool SoundFadeMasterVolumeFinished() { return true; }
 
 void SoundSync(float) {}
 
-void Sound_CloseLevelStreamsAndObjects() {}
+// The level's ambient track goes with it.
+void Sound_CloseLevelStreamsAndObjects() { AmbientTrack_Reset(); }

@@ -33,5 +33,5 @@ bool SoundFadeMasterVolumeFinished();
 // The per-frame housekeeping (time step in ticks; blocking waits pass 0): sound-bank
 // loads, music and the master fade. Nothing while disabled.
 void SoundSync(float timeStep);
-// The level's end: its streams, sound banks and music are released.
+// The level's end: its streams, sound banks, music and ambient track are released.
 void Sound_CloseLevelStreamsAndObjects();

@@ -3,6 +3,7 @@
 #include "script/AnimBankTrigger.h"
 #include "script/AnimationActionTrigger.h"
 #include "script/CameraShaker.h"
+#include "script/EffectTriggers.h"
 #include "script/FogTrigger.h"
 #include "script/LookAtTrigger.h"
 #include "script/MeshEmitter.h"
@@ -12,6 +13,10 @@
 void InitPresentationTriggerClasses() {
   TutorialTextObject::InitClass();
   CameraShaker::InitClass();
+  Bloom::BloomTrigger::InitClass();
+  FlashTrigger::InitClass();
+  BlurTrigger::InitClass();
+  AmbienceTrigger::InitClass();
   LookAtTrigger::InitClass();
   AnimationBank::InitAnimBankTriggerClass();
   AnimationActionTrigger::InitClass();

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up registration of the placed presentation triggers: the tutorial text, the
-// camera shaker, the mesh emitter, the fog and weather triggers, the animation action
-// trigger and the look-at and animation-bank triggers (their script classes and
-// restore handlers). Main thread.
+// camera shaker, the bloom, flash, blur and ambience triggers, the mesh emitter, the
+// fog and weather triggers, the animation action trigger and the look-at and
+// animation-bank triggers (their script classes and restore handlers). Main thread.
 
 void InitPresentationTriggerClasses();

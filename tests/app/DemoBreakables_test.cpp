@@ -3,7 +3,8 @@
 // player's bullets strike; each shot lowers the object's health, and the health
 // falling through the definition's thresholds moves the barrel to burning, then
 // wrecked, and the crate to pieces. Burning, the barrel glows; wrecked, its statements
-// put the glow out, set off its blast, which hurts an Allied soldier and the player
+// put the glow out, flash the screen through the level's flash trigger, set off its
+// blast, which hurts an Allied soldier and the player
 // standing near it, and throw its pieces, which fly, fall and come to rest. The side
 // door opens half a second after the player walks into its trigger. The run is played
 // twice and gives the same frames.
@@ -18,6 +19,7 @@
 #include "ai/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
+#include "effects/CFader.h"
 #include "game/Services.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
@@ -77,6 +79,7 @@ struct Frame {
   float soldierHealth = 0.0f;
   float playerHealth = 0.0f;
   std::vector<Piece> pieces;  // the thrown barrel pieces, in pool order
+  int flashes = 0;  // screen flashes asked for since start-up
 };
 
 // The live thrown objects of the type, in pool order.
@@ -152,6 +155,7 @@ std::vector<Frame> Play(int shots, int restFrames, int doorFrames) {
     seen.soldierHealth = Health(*soldier);
     seen.playerHealth = player->GetHealth();
     seen.pieces = ThrownPieces();
+    seen.flashes = CFader::GetNumFlashes();
     run.push_back(seen);
   };
   if (barrel != nullptr && crate != nullptr && door != nullptr && soldier != nullptr && player != nullptr &&
@@ -217,6 +221,14 @@ TEST(DemoBreakables, ShotsBreakTheBarrelAndTheCrateByTheirDefinitionsTwiceAlike)
   EXPECT_LT(run[blast].soldierHealth, run[blast - 1].soldierHealth);
   EXPECT_LT(run[blast].playerHealth, run[blast - 1].playerHealth);
   EXPECT_FLOAT_EQ(run[blast].crateHealth, 60.0f);
+
+  // The blast flashes the screen in its frame (the player's shell shock flashes too),
+  // the barrel's orange flash last; nothing flashes before or after.
+  EXPECT_EQ(run[blast - 1].flashes, run[0].flashes);
+  EXPECT_GT(run[blast].flashes, run[0].flashes);
+  EXPECT_EQ(run.back().flashes, run[blast].flashes);
+  EXPECT_EQ(CFader::GetLastFlash().color.g, 160);
+  EXPECT_EQ(CFader::GetLastFlash().times[1], 30.0f);
 
   // Six pieces are thrown in the blast's frame, none before; they fly off and lie
   // still on the floor by the end of the rest.

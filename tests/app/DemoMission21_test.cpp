@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AmbientTrack.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "effects/WeatherManager.h"
@@ -113,6 +114,7 @@ struct Frame {
   float shakeMagnitude = 0.0f;
   int meshActors = 0;  // the mesh actors in play
   int weatherMode = -1;  // player 0's weather (WeatherState::Mode); -1 without a manager
+  std::string ambientTrack, ambience;  // the track selected and the ambience trigger's state
   bool operator==(const Frame&) const = default;
 };
 
@@ -172,6 +174,8 @@ MissionRun PlayTheMission() {
     if (CCamera* camera = CScene::g_scene.GetCamera(0)) seen.shakeMagnitude = camera->GetShaker().GetMagnitude();
     seen.meshActors = MeshActor::Manager::GetPool()->GetUsed();
     if (const WeatherManager* weather = WeatherManager::GetSingleton()) seen.weatherMode = weather->GetState(0).mode;
+    seen.ambientTrack = AmbientTrack_GetState().alias;
+    seen.ambience = StateOf("StartAmbience");
     run.frames.push_back(seen);
     if (run.checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
       run.checkpointFrame = frame;
@@ -225,6 +229,10 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
   // The player starts inside the tutorial's volume: its pop-up shows from the start.
   EXPECT_TRUE(run.frames[2].tutorialShowing);
   EXPECT_EQ(run.frames[2].weatherMode, WeatherState::kExterior);
+  // The ambience trigger about the start selects the level's track once.
+  EXPECT_EQ(run.frames[2].ambientTrack, "amb_wind");
+  EXPECT_EQ(run.frames[2].ambience, "Deaf");
+  EXPECT_EQ(AmbientTrack_GetState().selections, 0);  // the level's end let it go
   // The first objective is given at the start; the second waits for it.
   EXPECT_EQ(run.frames[2].guardObjective, "Active");
   EXPECT_EQ(run.frames[2].exitObjective, "Ready");

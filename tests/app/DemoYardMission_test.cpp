@@ -4,7 +4,9 @@
 // stored, the clock's and the tally's states restored, the checkpoint's restore message
 // sent); the clock's three rings count the tally to its target, whose message the relay
 // passes on to arm the end-of-level trigger; walking into it ends the level in success
-// and the level flow moves on to the next level. Two runs give the same frames.
+// and the level flow moves on to the next level. The bloom trigger about the start
+// sets the player's bloom, and the restart brings back the bloom stack the checkpoint
+// stored. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/CRC32.h"
+#include "effects/CBloomFilter.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -82,6 +85,11 @@ struct MissionRun {
   std::string clockAfterRestart, tallyAfterRestart;
   int32_t tallyCountAfterRestart = -1;
   int resumed = 0;
+  // Player 0's bloom stack: its depth and top intensity before and after the restart,
+  // and the bloom trigger's state.
+  int bloomDepthBefore = -1, bloomDepthAfter = -1;
+  float bloomBefore = -1.0f, bloomAfter = -1.0f;
+  std::string glowAfterRestart;
   int32_t roundsVariable = -1;
   int endFrame = -1;
   bool completed = false;
@@ -102,6 +110,11 @@ MissionRun PlayTheMission() {
   ClockGroupWatcher watcher;
   for (int frame = 0; frame < kMostFrames; ++frame) {
     if (frame == kRestartFrame) {
+      // A setting pushed after the checkpoint (as a scripted sequence pushes one).
+      CBloomFilter& bloom = *CBloomFilter::GetSingleton();
+      bloom.Set(0, 30, CColor{10, 20, 30, 255}, 1, 0, true);
+      run.bloomDepthBefore = bloom.GetDepth(0);
+      run.bloomBefore = bloom.GetTop(0).intensity;
       Game::s_Game.gameFlow.restartFromCheckpoint = 1;
       EventReceivers::Add(watcher);
       Gameloop_RestartLevel();
@@ -111,6 +124,9 @@ MissionRun PlayTheMission() {
       run.clockAfterRestart = StateOf("YardClock");
       run.tallyAfterRestart = StateOf("YardTally");
       run.tallyCountAfterRestart = Counter::Of(ObjectNamed("YardTally"))->GetCount();
+      run.bloomDepthAfter = bloom.GetDepth(0);
+      run.bloomAfter = bloom.GetTop(0).intensity;
+      run.glowAfterRestart = StateOf("YardGlow");
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
@@ -157,6 +173,13 @@ TEST(DemoYardMission, TheCheckpointIsTakenARestartReturnsToItAndTheEndTriggerEnd
   EXPECT_EQ(run.tallyCountAfterRestart, 0);
   EXPECT_EQ(run.resumed, 1);
   EXPECT_EQ(run.frames[kRestartFrame].checkpoint, "Disabled");
+  // The bloom trigger set the base bloom; the setting pushed after the checkpoint is
+  // gone after the restart and the trigger still listens.
+  EXPECT_EQ(run.bloomDepthBefore, 1);
+  EXPECT_EQ(run.bloomBefore, 30.0f);
+  EXPECT_EQ(run.bloomDepthAfter, 0);
+  EXPECT_EQ(run.bloomAfter, 160.0f);
+  EXPECT_EQ(run.glowAfterRestart, "Enabled");
   // Three rings reach the tally's target: the clock goes deaf (one shot), the relay arms
   // the exit, which waits for the player.
   ASSERT_GT(run.endFrame, 420);
