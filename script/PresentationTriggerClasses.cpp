@@ -6,6 +6,7 @@
 #include "script/FogTrigger.h"
 #include "script/LookAtTrigger.h"
 #include "script/MeshEmitter.h"
+#include "script/ParticleSystemVolume.h"
 #include "script/TutorialTextObject.h"
 #include "script/WeatherTriggers.h"
 
@@ -16,6 +17,7 @@ void InitPresentationTriggerClasses() {
   AnimationBank::InitAnimBankTriggerClass();
   AnimationActionTrigger::InitClass();
   MeshEmitter::InitClass();
+  ParticleSystemVolume::InitClass();
   FogTrigger::FogTrigger::InitClass();
   WeatherExteriorTrigger::WeatherExteriorTrigger::InitClass();
   WeatherInteriorTrigger::WeatherInteriorTrigger::InitClass();
