@@ -59,7 +59,12 @@ void CPSManager::Startup() {
   if (s_meshHandler != nullptr) s_meshHandler->SortById();
 }
 
-void CPSManager::Reset() { DestroyProceduralSystems(); }
+// A restart empties the scene: mesh systems left over would neither move nor draw,
+// yet keep their pool slots and particles, so they go too.
+void CPSManager::Reset() {
+  DestroyProceduralSystems();
+  MeshParticleSystem::DeInit();
+}
 
 void CPSManager::Shutdown() {
   DestroyProceduralSystems();

@@ -19,7 +19,7 @@ class CPSManager {
   static void InitClass(CScreen* screen);
   // Level start, after the stream: sorts both definition tables by id.
   static void Startup();
-  // Level restart: destroys every procedural system at once.
+  // Level restart: destroys every procedural and mesh system at once.
   static void Reset();
   // Level end: destroys the systems (the mesh ones before their definitions go)
   // and both definition tables.

@@ -6,6 +6,7 @@
 #include "core/CMatrix.h"
 #include "core/CQuaternion.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "effects/CMeshParticleDef.h"
 #include "platform/arena/ConsoleAddress.h"
@@ -19,9 +20,9 @@ int MeshParticleSystem::s_capacity = MeshParticleSystem::kMinimumPoolCapacity;
 int MeshParticleSystem::s_used = 0;
 int MeshParticleSystem::s_activeParticles = 0;
 
-namespace {
+using kestrel::core::kDegreesToRadians;
 
-constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
+namespace {
 
 // A value around `centre` within ± `spread`, from the platform random source.
 float Around(float centre, float spread) { return centre + MathFunRandomReal(-spread, spread); }

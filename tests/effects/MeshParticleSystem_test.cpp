@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/VOP.h"
 #include "effects/CMeshParticleDef.h"
+#include "effects/CPSManager.h"
 #include "effects/MeshParticleSystem.h"
 #include "scene/CDestructorQueue.h"
 
@@ -68,6 +70,15 @@ TEST_F(MeshParticleSystems, ThePoolKeepsThreeSlotsForHigherClasses) {
   EXPECT_EQ(MeshParticleSystem::GetLiveSystemCount(), 0);
 }
 
+TEST_F(MeshParticleSystems, ARestartFreesEverySlotAndParticle) {
+  auto def = Steady();
+  for (int i = 0; i < 3; ++i) MeshParticleSystem::Create(*def)->AddParticles(0.25f);
+  EXPECT_EQ(MeshParticleSystem::GetActiveParticleCount(), 6);
+  CPSManager::Reset();
+  EXPECT_EQ(MeshParticleSystem::GetLiveSystemCount(), 0);
+  EXPECT_EQ(MeshParticleSystem::GetActiveParticleCount(), 0);
+}
+
 TEST_F(MeshParticleSystems, EmissionCountsAndLimits) {
   const struct {
     const char* what;
@@ -122,7 +133,7 @@ TEST_F(MeshParticleSystems, AParticleMovesTurnsGrowsAndFades) {
   system->AddParticles(0.25f);
   const MeshParticleSystem::Particle* p = system->GetFirstParticle();
   ASSERT_NE(p, nullptr);
-  const float radians = 3.14159265f / 180.0f;
+  const float radians = kestrel::core::kDegreesToRadians;
   EXPECT_NEAR(p->velocity.y, 6.0f, 1e-5f);
   EXPECT_NEAR(p->yaw, 90.0f * radians, 1e-5f);
   EXPECT_NEAR(p->yawRate, 180.0f * radians, 1e-5f);  // per third of a second, three a second
