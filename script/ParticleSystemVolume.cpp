@@ -9,6 +9,7 @@
 #include "game/IEvent.h"
 #include "objects/MeshActorManager.h"
 #include "scene/CScene.h"
+#include "script/LogicTriggerFields.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
@@ -17,6 +18,7 @@
 
 uint32_t ParticleSystemVolume::s_randomState = ParticleRandom::kOneBits;
 int ParticleSystemVolume::s_liveVolumes = 0;
+bool ParticleSystemVolume::s_seeded = false;
 
 void ParticleSystemVolume::InitClass() {
   static BSObjectClassInfo s_info(kClassId, &ParticleSystemVolume::Create, BSObject::kScriptObject);
@@ -42,10 +44,16 @@ ParticleSystemVolume* ParticleSystemVolume::Of(BSObject* object) {
   return dynamic_cast<ParticleSystemVolume*>(object->GetStateMachine(0));
 }
 
-float ParticleSystemVolume::rand_float() { return ParticleRandom::Draw(s_randomState); }
+float ParticleSystemVolume::rand_float() {
+  if (!s_seeded) {
+    s_randomState = ParticleRandom::Next(MathFunRandomUI32Raw());
+    s_seeded = true;
+  }
+  return ParticleRandom::Draw(s_randomState);
+}
 
 ParticleSystemVolume::ParticleSystemVolume(BSObject* object) : m_object(object) {
-  if (s_liveVolumes++ == 0) s_randomState = ParticleRandom::Next(MathFunRandomUI32Raw());
+  if (s_liveVolumes++ == 0) s_seeded = false;
   if (const TriggerObject* trigger = GetTrigger()) {
     const FlexProp& property = trigger->GetProperty();
     m_active = property.GetBool(PlacedTriggerField::kStartActive);
@@ -77,11 +85,11 @@ const char* ParticleSystemVolume::GetName() const {
 
 bool ParticleSystemVolume::HandleEventOrMessage(IEvent& event) {
   const uint32_t id = event.GetUID();
-  if (!m_active && (id == ScriptMessage::kActivate || id == kSwitchOnEvent)) {
+  if (!m_active && (id == ScriptMessage::kActivate || id == ScriptEvent::kArm)) {
     m_active = true;
     return true;
   }
-  if (m_active && (id == ScriptMessage::kDeactivate || id == kSwitchOffEvent)) {
+  if (m_active && (id == ScriptMessage::kDeactivate || id == ScriptEvent::kDisarm)) {
     m_active = false;
     return true;
   }
@@ -125,9 +133,10 @@ void ParticleSystemVolume::CreateSystem() {
   if (trigger != nullptr) {
     const FlexProp& property = trigger->GetProperty();
     trigger->GetMatrix(placed);
-    local = PointIn(m_shape, property.GetFloat(kBoxRightField), property.GetFloat(kBoxFrontField),
-                    property.GetFloat(kBoxUpField), property.GetFloat(kRadiusField),
-                    property.GetFloat(kCylinderBaseField), property.GetFloat(kCylinderHeightField), &rand_float);
+    local = PointIn(m_shape, property.GetFloat(PlacedTriggerField::kAreaHalfX),
+                    property.GetFloat(PlacedTriggerField::kAreaHalfY), property.GetFloat(PlacedTriggerField::kAreaHalfZ),
+                    property.GetFloat(LogicTriggerField::kAreaRadius), property.GetFloat(LogicTriggerField::kAreaBottom),
+                    property.GetFloat(LogicTriggerField::kAreaTop), &rand_float);
   }
   CMatrix matrix = placed;
   matrix.SetPos(placed.GetRight() * local.x + placed.GetFront() * local.y + placed.GetUp() * local.z +

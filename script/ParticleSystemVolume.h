@@ -38,16 +38,13 @@ class ParticleSystemVolume : public IEventReceiver, public SceneNode {
   static constexpr uint32_t kMaxCountField = 0xA2278F58;
   static constexpr uint32_t kActorField = 0xF0728DF0;
   static constexpr uint32_t kShapeField = 0x055E59C6;
-  static constexpr uint32_t kRadiusField = NameCrc("Radius");
-  static constexpr uint32_t kCylinderBaseField = 0xC5AF0932;
-  static constexpr uint32_t kCylinderHeightField = 0x5A5FC396;
-  static constexpr uint32_t kBoxRightField = 0xD184E98F;
-  static constexpr uint32_t kBoxFrontField = 0xA683D919;
-  static constexpr uint32_t kBoxUpField = 0x3F8A88A3;
+  // The shape's sizes are the placed area's fields: LogicTriggerField::kAreaRadius,
+  // kAreaBottom (the cylinder's base) and kAreaTop (its height), and the box's half
+  // sizes PlacedTriggerField::kAreaHalfX, kAreaHalfY and kAreaHalfZ along the placed
+  // object's right, front and up.
   enum Shape : uint32_t { kSphere = 0, kCylinder = 1, kBox = 2 };
-  // The events that switch a volume on and off besides the two messages.
-  static constexpr uint32_t kSwitchOnEvent = 2;
-  static constexpr uint32_t kSwitchOffEvent = 3;
+  // Besides the messages Activate and Deactivate, the events ScriptEvent::kArm and
+  // ScriptEvent::kDisarm switch a volume on and off.
 
   // Start-up: registers the script class.
   static void InitClass();
@@ -63,8 +60,9 @@ class ParticleSystemVolume : public IEventReceiver, public SceneNode {
   template <typename Draw>
   static CVector3 PointIn(uint32_t shape, float a, float b, float c, float radius, float base, float height, Draw draw);
   // The generator all volumes share (the particle generator's form, its own state): a
-  // value in [0, 1). Seeded from the game's random numbers when a level's first
-  // volume is made, so a level run from one seed makes the same actors.
+  // value in [0, 1). Seeded from the game's random numbers on its first use after a
+  // level's first volume is made, so a level run from one seed makes the same actors
+  // and a level whose volumes never emit draws nothing from the game's numbers.
   static float rand_float();
 
   explicit ParticleSystemVolume(BSObject* object);
@@ -115,6 +113,7 @@ class ParticleSystemVolume : public IEventReceiver, public SceneNode {
 
   static uint32_t s_randomState;
   static int s_liveVolumes;
+  static bool s_seeded;
 };
 
 template <typename Draw>

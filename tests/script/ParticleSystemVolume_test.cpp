@@ -105,7 +105,7 @@ TEST_F(ParticleSystemVolumeTest, AnInactiveVolumeWaitsThenEmitsOnItsFirstActiveS
   volume->BeginUpdate(100.0f);
   EXPECT_EQ(volume->GetClock(), 0.0f);
   EXPECT_EQ(volume->GetActorCount(), 0u);
-  Fire(0, ParticleSystemVolume::kSwitchOnEvent);
+  Fire(0, ScriptEvent::kArm);
   EXPECT_STREQ(volume->GetStateName(), "ACTIVE");
   volume->BeginUpdate(1.0f);
   EXPECT_EQ(volume->GetActorCount(), 1u);
@@ -116,7 +116,7 @@ TEST_F(ParticleSystemVolumeTest, AnInactiveVolumeWaitsThenEmitsOnItsFirstActiveS
   volume->BeginUpdate(500.0f);
   EXPECT_EQ(volume->GetClock(), 1.0f);
   Message(ScriptMessage::kActivate, 0);
-  Fire(0, ParticleSystemVolume::kSwitchOnEvent);
+  Fire(0, ScriptEvent::kArm);
   volume->BeginUpdate(58.0f);
   EXPECT_EQ(volume->GetActorCount(), 1u);
   volume->BeginUpdate(1.0f);
