@@ -3,9 +3,11 @@
 #include "core/AllocInfo.h"
 #include "core/MathRandom.h"
 #include "core/ResourceManager.h"
+#include "effects/CMeshParticleDef.h"
 #include "effects/CParticleSystem.h"
 #include "effects/CProcParticleDef.h"
 #include "effects/ImpactParticleList.h"
+#include "effects/MeshParticleSystem.h"
 #include "effects/ParticleTypeHandlers.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
@@ -52,14 +54,21 @@ void CPSManager::InitClass(CScreen*) {
 }
 
 void CPSManager::Startup() {
+  MeshParticleSystem::StartPool(0);
   if (s_procHandler != nullptr) s_procHandler->SortById();
   if (s_meshHandler != nullptr) s_meshHandler->SortById();
 }
 
-void CPSManager::Reset() { DestroyProceduralSystems(); }
+// A restart empties the scene: mesh systems left over would neither move nor draw,
+// yet keep their pool slots and particles, so they go too.
+void CPSManager::Reset() {
+  DestroyProceduralSystems();
+  MeshParticleSystem::DeInit();
+}
 
 void CPSManager::Shutdown() {
   DestroyProceduralSystems();
+  MeshParticleSystem::DeInit();
   if (s_procHandler != nullptr) s_procHandler->FreeDefinitions();
   if (s_meshHandler != nullptr) s_meshHandler->FreeDefinitions();
 }
@@ -82,6 +91,9 @@ IParticleSystem* CPSManager::Create(unsigned int id, bool addToScene) {
     if (system != nullptr && addToScene) CScene::g_scene.Add(*system, nullptr);
     return system;
   }
-  // Mesh systems are not made: a mesh definition gives no system.
-  return nullptr;
+  CMeshParticleDef* mesh = def->AsMeshDef();
+  if (mesh == nullptr) return nullptr;
+  MeshParticleSystem* system = MeshParticleSystem::Create(*mesh);
+  if (system != nullptr && addToScene) CScene::g_scene.Add(*system, nullptr);
+  return system;
 }

@@ -19,9 +19,10 @@ class CPSManager {
   static void InitClass(CScreen* screen);
   // Level start, after the stream: sorts both definition tables by id.
   static void Startup();
-  // Level restart: destroys every procedural system at once.
+  // Level restart: destroys every procedural and mesh system at once.
   static void Reset();
-  // Level end: destroys the systems and both definition tables.
+  // Level end: destroys the systems (the mesh ones before their definitions go)
+  // and both definition tables.
   static void Shutdown();
   // Advances the particle clock by dt ticks (once a game frame).
   static void Update(float dt);

@@ -7,6 +7,7 @@
 #include "script/FogTrigger.h"
 #include "script/LookAtTrigger.h"
 #include "script/MeshEmitter.h"
+#include "script/ParticleSystemVolume.h"
 #include "script/TutorialTextObject.h"
 #include "script/WeatherTriggers.h"
 
@@ -21,6 +22,7 @@ void InitPresentationTriggerClasses() {
   AnimationBank::InitAnimBankTriggerClass();
   AnimationActionTrigger::InitClass();
   MeshEmitter::InitClass();
+  ParticleSystemVolume::InitClass();
   FogTrigger::FogTrigger::InitClass();
   WeatherExteriorTrigger::WeatherExteriorTrigger::InitClass();
   WeatherInteriorTrigger::WeatherInteriorTrigger::InitClass();

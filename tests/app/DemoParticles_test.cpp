@@ -1,5 +1,5 @@
 // The demo level's particles as the program runs level 2_1: the player's rifle blows
-// up the explosive barrel (its blast starts the fireball and smoke systems), then a
+// up the explosive barrel (its blast starts the fireball, smoke and debris systems), then a
 // soldier's rifle (a player's shots ask for no impact) fires into the plaster of the
 // east wall and the stone of the floor of the barrel's room, each of which plays its
 // material's impact sequence and starts its own particles. The run is played twice and
@@ -16,6 +16,7 @@
 #include "core/MathRandom.h"
 #include "effects/CParticleSystem.h"
 #include "effects/CProcParticleDef.h"
+#include "effects/MeshParticleSystem.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
@@ -46,6 +47,7 @@ std::map<std::string, int> LiveSystems() {
 
 struct Played {
   std::vector<std::map<std::string, int>> frames;  // live systems after each frame
+  std::vector<int> debris;                          // mesh particles after each frame
   std::vector<uint8_t> picture;
 };
 
@@ -96,6 +98,7 @@ Played Play() {
         kestrel::test::PoseAvatar(*avatar, kPlayerSpot, kPlayerYaw);
         Gameloop_Update(&g_StaticScreen);
         run.frames.push_back(LiveSystems());
+        run.debris.push_back(MeshParticleSystem::GetActiveParticleCount());
       }
     }
     kestrel::gx::EmbeddedFrameBuffer frameBuffer;
@@ -122,6 +125,9 @@ TEST(DemoParticles, ImpactsByMaterialAndTheBarrelsBlastStartTheirParticlesTwiceA
   EXPECT_EQ(first.frames[blast].at("BarrelBlast"), 1);
   EXPECT_EQ(first.frames[blast].at("BarrelSmoke"), 1);
   EXPECT_EQ(first.frames.back().count("BarrelSmoke"), 1u);
+  // The blast throws the barrel's chunks: none before it, some from its first frames.
+  EXPECT_EQ(first.debris[blast - 1], 0);
+  EXPECT_GT(first.debris[blast + 1], 0);
   // The wall's shot raises plaster chips and the floor's stone dust, each its own.
   bool chips = false, dust = false;
   for (size_t i = 30; i < first.frames.size(); ++i) {
@@ -138,6 +144,7 @@ TEST(DemoParticles, ImpactsByMaterialAndTheBarrelsBlastStartTheirParticlesTwiceA
 
   const Played second = Play();
   EXPECT_EQ(second.frames, first.frames);
+  EXPECT_EQ(second.debris, first.debris);
   EXPECT_TRUE(second.picture == first.picture);
 }
 
