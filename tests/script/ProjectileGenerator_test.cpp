@@ -184,7 +184,9 @@ TEST_F(ProjectileGeneratorTest, BurstsRefireAndHarmlessShotsFollowTheFields) {
   for (int shot = 0; shot < 4; ++shot) {
     Frames(shot == 0 ? 1 : 30);
     ids.push_back(gun->GetLastCollisionId());
-    if (shot == 0) EXPECT_FLOAT_EQ(gun->GetFireTimer().GetTimeLeft(), 29.97f);
+    if (shot == 0) {
+      EXPECT_FLOAT_EQ(gun->GetFireTimer().GetTimeLeft(), 29.97f);
+    }
   }
   EXPECT_EQ(ids, (std::vector<uint32_t>{4, 4, 4, 255}));
   EXPECT_EQ(Bullets(), 4);
