@@ -346,21 +346,19 @@ void DemoCharge::Action_UpdateHudTimer(IContext& context, const IEvent&, const T
   Self(context).UpdateChargeTimer();
 }
 
-void DemoCharge::Action_OnHoldEnd(IContext& context, const IEvent& event, const Transition&) {
+void DemoCharge::Action_OnHoldEnd(IContext& context, const IEvent&, const Transition&) {
   DemoCharge& self = Self(context);
   self.ResetChargeTimer();
   self.StopChargingSound();
-  self.m_usingPlayer = self.GetSendingPlayer(event);
   self.PlayerStoppedUsingCSA();
   self.AddCSA();
 }
 
-void DemoCharge::Action_OnExitVolume(IContext& context, const IEvent& event, const Transition&) {
+void DemoCharge::Action_OnExitVolume(IContext& context, const IEvent&, const Transition&) {
   DemoCharge& self = Self(context);
   self.StopChargingSound();
   self.ResetChargeTimer();
   self.RemoveCSA();
-  self.m_usingPlayer = self.GetSendingPlayer(event);
   self.PlayerStoppedUsingCSA();
 }
 
@@ -376,9 +374,8 @@ void DemoCharge::Action_OnActivate(IContext& context, const IEvent&, const Trans
   self.PlayDemoChargeSound(static_cast<uint32_t>(self.GetProperty().GetInt(kPlantingSoundField)));
 }
 
-void DemoCharge::Action_OnSleep(IContext& context, const IEvent& event, const Transition&) {
+void DemoCharge::Action_OnSleep(IContext& context, const IEvent&, const Transition&) {
   DemoCharge& self = Self(context);
-  self.m_usingPlayer = self.GetSendingPlayer(event);
   self.PlayerStoppedUsingCSA();
   self.RemoveCSA();
   self.BroadcastMessages(kPlanted);
