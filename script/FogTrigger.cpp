@@ -44,7 +44,8 @@ const LeanStateMachine::State* const kStates[] = {&FogTrigger::s_state_AllStates
                                                   &FogTrigger::s_state_Active, &FogTrigger::s_state_Done,
                                                   &FogTrigger::s_state_Complete};
 
-uint8_t FogColourByte(int32_t value) { return static_cast<uint8_t>(value); }
+// A colour channel of the record, held to a byte's range rather than wrapped.
+uint8_t FogColourByte(int32_t value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 }  // namespace
 
