@@ -322,7 +322,7 @@ CVector3 ProjectileGenerator::LobbedLaunchDirection(const CVector3& offset, floa
   CVector3 horizontal(offset.x, offset.y, 0.0f);
   const float d = horizontal.Length();
   if (d > 0.0f) horizontal = horizontal * (1.0f / d);
-  const float g = kGravity;
+  const float g = kGravityPerTickSquared;
   const float v2 = speed * speed;
   const float a = 1.0f + d * d / (h * h);
   const float b = (2.0f * d / h) * (-(g * d * d) / (v2 * h) - 1.0f);

@@ -120,7 +120,7 @@ std::string Gun(const std::string& fields) {
 }
 
 TEST(ProjectileGeneratorArc, GravityIsMetresPerSecondSquaredInTicks) {
-  EXPECT_FLOAT_EQ(ProjectileGenerator::kGravity, 0.002727675f);
+  EXPECT_FLOAT_EQ(ProjectileGenerator::kGravityPerTickSquared, 0.002727675f);
 }
 
 TEST(ProjectileGeneratorArc, LobbedPowerLiesBetweenTheSpeedBounds) {
@@ -138,7 +138,7 @@ TEST(ProjectileGeneratorArc, LobbedPowerLiesBetweenTheSpeedBounds) {
 // offset it was aimed at; no solution (or no speed) gives 45 degrees.
 TEST(ProjectileGeneratorArc, LaunchDirectionLandsOnTheTarget) {
   const float speed = 0.5f;
-  const float g = ProjectileGenerator::kGravity;
+  const float g = ProjectileGenerator::kGravityPerTickSquared;
   struct Case {
     const char* name;
     CVector3 offset;
