@@ -8,6 +8,7 @@
 #include "core/Print.h"
 #include "scene/CScene.h"
 #include "script/MPUtilities.h"
+#include "script/PositiveRecordValue.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
 
@@ -61,6 +62,9 @@ PlaneDrop::PlaneDrop(BSObject* object) : LSMContextBase(object) {
     PRINT_string(PRINT_CHANNEL_ALERT, "PlaneDrop %s: no %s group; that group hears nothing.\n", LSMContextBase::GetName(),
                  !m_hasPlaneGroup ? "plane" : "report");
   }
+  m_speed = PositiveRecordValue(GetProperty().GetFloat(kSpeedField), kFallbackSpeed, LSMContextBase::GetName(), "speed");
+  m_exitDistance = PositiveRecordValue(GetProperty().GetFloat(kExitDistanceField), kFallbackExitDistance,
+                                       LSMContextBase::GetName(), "exit distance");
   CScene::g_scene.Add(*this, nullptr);
 }
 
@@ -85,8 +89,6 @@ void PlaneDrop::CreatePlaneSOB() {
 void PlaneDrop::RequestPlaneDrop(const CVector3& target) {
   if (m_plane == nullptr) CreatePlaneSOB();
   m_dropTarget = target;
-  m_speed = GetProperty().GetFloat(kSpeedField);
-  m_exitDistance = GetProperty().GetFloat(kExitDistanceField);
   if (m_ready) {
     StartFlight(target);
     return;

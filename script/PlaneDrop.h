@@ -40,6 +40,10 @@ class PlaneDrop : public LSMContextBase<LeanStateMachine>, public SceneNode {
   static constexpr uint32_t kPlaneNameField = 0x1489FB43;
   static constexpr uint32_t kSpeedField = 0x77FDB315;
   static constexpr uint32_t kExitDistanceField = 0xE3E0CE14;
+  // The plane's speed (units a second) and the distance from its start at which it
+  // leaves, when the record's value is not a positive number.
+  static constexpr float kFallbackSpeed = 1.0f;
+  static constexpr float kFallbackExitDistance = 80.0f;
   static constexpr uint32_t kReportGroupsField = PlacedTriggerField::kGroups;  // its broadcast groups
   static constexpr uint32_t kPlaneGroupsField = 0xB411A59E;
   // The drop counts as reached this far (beyond the lead) from the target.
@@ -112,8 +116,8 @@ class PlaneDrop : public LSMContextBase<LeanStateMachine>, public SceneNode {
   uint32_t m_planeGroup = 0;
   bool m_hasReportGroup = false;  // the list named one
   bool m_hasPlaneGroup = false;
-  float m_speed = 1.0f;
-  float m_exitDistance = 80.0f;
+  float m_speed = kFallbackSpeed;
+  float m_exitDistance = kFallbackExitDistance;
   bool m_pending = false;
   CVector3 m_pendingTarget{0.0f, 0.0f, 0.0f};
 };

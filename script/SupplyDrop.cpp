@@ -11,6 +11,7 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "scene/CScene.h"
+#include "script/PositiveRecordValue.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
@@ -168,7 +169,8 @@ void SupplyDrop::Fall(float seconds) {
 
 void SupplyDrop::Action_Setup(IContext& context, const IEvent&, const Transition&) {
   SupplyDrop& self = Self(context);
-  self.m_fallSpeed = self.GetProperty().GetFloat(kFallSpeedField);
+  self.m_fallSpeed = PositiveRecordValue(self.GetProperty().GetFloat(kFallSpeedField), kFallbackFallSpeed,
+                                         self.LSMContextBase::GetName(), "fall speed");
   self.CreateSupplyDropSOBs();
   if (self.GetProperty().GetBool(kStartActiveField)) self.FireAtSelf(ScriptEvent::kArm, nullptr);
 }
@@ -225,7 +227,7 @@ void SupplyDrop::ReadCheckpoint() {
   g_GameSettings.SerializeValue(m_parachuteFading);
   float fallSpeed = 0.0f;
   g_GameSettings.SerializeValue(fallSpeed);
-  if (std::isfinite(fallSpeed)) m_fallSpeed = fallSpeed;
+  if (std::isfinite(fallSpeed) && fallSpeed > 0.0f) m_fallSpeed = fallSpeed;
   float fadeTimer = 0.0f;
   g_GameSettings.SerializeValue(fadeTimer);
   m_fadeTimer = std::isfinite(fadeTimer) ? fadeTimer : 0.0f;

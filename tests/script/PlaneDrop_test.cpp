@@ -155,4 +155,18 @@ TEST_F(PlaneDropTest, WithoutGroupsNothingIsSentAndOnlyMessagesReportLandings) {
   EXPECT_TRUE(listener_.heard.empty());
 }
 
+// A speed of none and a negative exit distance give way to their
+// fallbacks: the plane still reaches the drop, and leaves to serve the next request.
+TEST_F(PlaneDropTest, ASpeedOrExitDistanceOfNoneStillFliesTheDrop) {
+  PlaneDrop* drop = Place("0x77FDB315=float:0 0xE3E0CE14=float:-30 " + groups_);
+  ASSERT_NE(drop, nullptr);
+  Request({20, 0, 0});
+  for (int frame = 0; frame < 2000 && !drop->HasDropped(); ++frame) drop->BeginUpdate(60.0f);  // a second a step
+  EXPECT_TRUE(drop->HasDropped());
+  Landed();
+  Request({0, 20, 0});
+  for (int frame = 0; frame < 2000 && drop->IsPending(); ++frame) drop->BeginUpdate(60.0f);  // a second a step
+  EXPECT_FALSE(drop->IsPending());
+}
+
 }  // namespace
