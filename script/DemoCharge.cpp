@@ -409,8 +409,8 @@ bool DemoCharge::HandleEventOrMessage(IEvent& event) {
   return LeanStateMachine::HandleEventOrMessage(event);
 }
 
-// The HUD's stop-watch object has no place in this program's HUD: its position and
-// size are written as none.
+// The record ends with a stop-watch's place and size, written as zero: the fuse shows
+// on the player's HUD timer, which keeps no place of its own.
 void DemoCharge::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
