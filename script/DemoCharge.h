@@ -126,9 +126,6 @@ class DemoCharge : public LSMContextBase<LeanStateMachine>, public ICheckpointab
   void AddCSA();
   void RemoveCSA();
   void PlayerStoppedUsingCSA();
-  // The player behind the event's sender; the one already using the charge when the
-  // event names none (the prompt's own release and focus events name nobody).
-  IAvatarContext* GetSendingPlayer(const IEvent& event) const;
   void SetupTimer(float fuse);
   void StartTimer();
   void BroadcastMessages(EMessageType type);
