@@ -55,17 +55,8 @@ void FogTrigger::InitClass() {
 }
 
 bool FogTrigger::CreateFogTrigger(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    auto* trigger = new FogTrigger(object);
-    if (trigger != nullptr && !object->AddStateMachine(trigger)) delete trigger;
-    return true;
-  }
-  if (message == BSOBJECT_CALLBACK_DESTROY) {
-    FogTrigger* trigger = Of(object);
-    if (trigger == nullptr) return true;
-    object->RemoveStateMachine(trigger);
-    delete trigger;
+  if (message == BSOBJECT_CALLBACK_CREATE || message == BSOBJECT_CALLBACK_DESTROY) {
+    CreateOrDelete<FogTrigger>(object, message == BSOBJECT_CALLBACK_CREATE, s_state_Inactive, kClassId);
   }
   return true;
 }
@@ -82,8 +73,6 @@ FogTrigger::FogTrigger(BSObject* object) : LSMContextBase(object) {
   m_firstRampPercent = record.GetFloat(FogTriggerField::kFirstRampPercent);
   m_secondRampPercent = record.GetFloat(FogTriggerField::kSecondRampPercent);
   m_transitionSeconds = record.GetFloat(FogTriggerField::kTransitionSeconds);
-  EventReceivers::Add(*this);
-  SetState(&s_state_Inactive);
 }
 
 FogTrigger::~FogTrigger() { EventReceivers::Remove(*this); }

@@ -11,6 +11,7 @@
 #include "script/PositiveRecordValue.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/RequestedPosition.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ PlaneDrop& Self(LeanStateMachine::IContext& context) { return static_cast<PlaneD
 
 float HorizontalLength(const CVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 CVector3 Level(const CVector3& v) { return CVector3(v.x, v.y, 0.0f); }
-
-// The position a request carries: a script message's or a script event's data.
-const CVector3* PositionOf(const IEvent& event) {
-  if (const BSMessageEvent* message = event.AsBSMessageEvent()) return static_cast<const CVector3*>(message->GetPayload());
-  if (const BSScriptEvent* script = event.AsBSScriptEvent()) return static_cast<const CVector3*>(script->GetPayload());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -183,9 +177,9 @@ void PlaneDrop::Action_Setup(IContext& context, const IEvent&, const Transition&
 void PlaneDrop::Action_Activate(IContext& context, const IEvent&, const Transition&) { Self(context).Activate(); }
 
 void PlaneDrop::Action_RequestPlaneDrop(IContext& context, const IEvent& event, const Transition&) {
-  const CVector3* target = PositionOf(event);
+  const CVector3* target = RequestedPosition(event);
   if (target == nullptr) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "PlaneDrop %s: a request without a position is refused.\n", Self(context).LSMContextBase::GetName());
+    PRINT_string(PRINT_CHANNEL_ALERT, "PlaneDrop %s: a request without a finite position is refused.\n", Self(context).LSMContextBase::GetName());
     return;
   }
   Self(context).RequestPlaneDrop(*target);

@@ -169,4 +169,15 @@ TEST_F(PlaneDropTest, ASpeedOrExitDistanceOfNoneStillFliesTheDrop) {
   EXPECT_FALSE(drop->IsPending());
 }
 
+// A request whose position is not finite, or that carries none, is refused.
+TEST_F(PlaneDropTest, ARequestWithoutAFinitePositionIsRefused) {
+  PlaneDrop* drop = Place("0x77FDB315=float:10 0xE3E0CE14=float:30 " + groups_);
+  ASSERT_NE(drop, nullptr);
+  Request({std::nanf(""), 0, 0});
+  BSObjectTriggerEvent(Object(0), static_cast<int>(PlaneDrop::kRequestMessage), nullptr, nullptr);
+  EXPECT_TRUE(listener_.heard.empty());
+  EXPECT_TRUE(drop->IsReady());
+  EXPECT_FALSE(drop->IsPending());
+}
+
 }  // namespace
