@@ -46,15 +46,10 @@ void PlaneDrop::CreatePlaneDrop(BSObject* object, bool create) {
 PlaneDrop* PlaneDrop::Of(BSObject* object) { return LSMContextBase::Of<PlaneDrop>(object, kClassId); }
 
 PlaneDrop::PlaneDrop(BSObject* object) : LSMContextBase(object) {
-  const FlexPropList reports = GetProperty().GetList(kReportGroupsField);
-  const FlexPropList planes = GetProperty().GetList(kPlaneGroupsField);
-  m_hasReportGroup = reports.GetCount() > 0;
-  m_reportGroup = reports.Get(0);
-  m_hasPlaneGroup = planes.GetCount() > 0;
-  m_planeGroup = planes.Get(0);
-  if (!m_hasReportGroup || !m_hasPlaneGroup) {
+  const bool hasPlaneGroup = GetProperty().GetList(kPlaneGroupsField).GetCount() > 0;
+  if (!hasPlaneGroup || GetProperty().GetList(kReportGroupsField).GetCount() == 0) {
     PRINT_string(PRINT_CHANNEL_ALERT, "PlaneDrop %s: no %s group; that group hears nothing.\n", LSMContextBase::GetName(),
-                 !m_hasPlaneGroup ? "plane" : "report");
+                 !hasPlaneGroup ? "plane" : "report");
   }
   m_speed = PositiveRecordValue(GetProperty().GetFloat(kSpeedField), kFallbackSpeed, LSMContextBase::GetName(), "speed");
   m_exitDistance = PositiveRecordValue(GetProperty().GetFloat(kExitDistanceField), kFallbackExitDistance,
@@ -97,7 +92,7 @@ void PlaneDrop::StartFlight(const CVector3& target) {
   m_flying = true;
   m_dropReported = false;
   m_ready = false;
-  SendToGroup(m_hasPlaneGroup, m_planeGroup, kFlightStartMessage, nullptr);
+  SendToGroup(kPlaneGroupsField, kFlightStartMessage, nullptr);
 }
 
 void PlaneDrop::SetPlanePositionAndOrientation(const CVector3& position, const CVector3& direction) {
@@ -152,7 +147,7 @@ void PlaneDrop::BeginUpdate(float frames) {
   }
   if (!m_dropped && HorizontalLength(Level(next - m_dropTarget)) <= lead + kDropTolerance) {
     m_dropped = true;
-    SendToGroup(m_hasPlaneGroup, m_planeGroup, kDropMessage, nullptr);
+    SendToGroup(kPlaneGroupsField, kDropMessage, nullptr);
     MPUtilities::PlayGlobalSound(kDropSoundAlias);
   }
 }
@@ -161,12 +156,13 @@ void PlaneDrop::PlaneDropDone(BSObject* dropped) {
   if (dropped != nullptr && dropped->GetTrigger() != nullptr) dropped->GetTrigger()->GetPosition(m_landingPosition);
   m_dropped = false;
   m_dropReported = true;
-  SendToGroup(m_hasReportGroup, m_reportGroup, kLandedMessage, &m_landingPosition);
+  SendToGroup(kReportGroupsField, kLandedMessage, &m_landingPosition);
 }
 
-void PlaneDrop::SendToGroup(bool hasGroup, uint32_t group, uint32_t message, void* data) {
-  if (!hasGroup) return;
-  BSSendMessageToGroup(group, message, GetBSObject(), GetTrigger(), nullptr, data);
+void PlaneDrop::SendToGroup(uint32_t groupsField, uint32_t message, void* data) {
+  const FlexPropList groups = GetProperty().GetList(groupsField);
+  if (groups.GetCount() == 0) return;
+  BSSendMessageToGroup(groups.Get(0), message, GetBSObject(), GetTrigger(), nullptr, data);
 }
 
 void PlaneDrop::Action_Setup(IContext& context, const IEvent&, const Transition&) {
