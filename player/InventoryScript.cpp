@@ -19,6 +19,13 @@ namespace {
 
 InventoryScript& Script(LeanStateMachine::IContext& context) { return static_cast<InventoryScript&>(context); }
 
+// A living soldier below his maximum health: one a kit can help.
+bool IsHurt(CSoldierObject& soldier) {
+  if (!soldier.HasAgent()) return false;
+  const ISoldierAgent& agent = soldier.GetSoldierAgent();
+  return agent.GetHealth() > 0.0f && agent.GetHealth() < agent.GetMaxHealth();
+}
+
 }  // namespace
 
 const LeanStateMachine::Transition InventoryScript::s_idleTransitions[] = {
@@ -93,22 +100,23 @@ bool InventoryScript::UseMedkit() {
   return healed;
 }
 
-// Every soldier of the scene within reach of the player's eye, inside the view
-// volume in front of it and in his line of sight, gets a heal event.
+// Every hurt soldier of the scene within reach of the player's eye, inside the view
+// volume in front of it and in his line of sight, gets a heal event. Soldiers at full
+// health, or dead, take none and use up no kit.
 bool InventoryScript::HealSoldiersInView(float amount) {
   const Player* player = m_model->GetOwningPlayer();
   const CCamera* camera = player != nullptr ? player->GetCamera() : nullptr;
   if (camera == nullptr) return false;
   const float reach = g_playerTuning.medkitReach;
   const CVector3 eye = camera->GetPosition();
+  CVolFrustum view;
+  view.Set(g_playerTuning.medkitViewWidth, g_playerTuning.medkitViewHeight, kHealViewNear,
+           reach + kHealViewBeyondReach);
+  view.Transform(camera->GetTMLocalToWorld());
   bool healed = false;
   for (CSceneTreeNodeIter node(&CScene::g_scene.GetRoot()); node; ++node) {
     CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(node.Get());
-    if (soldier == nullptr || eye.DistanceSquared(soldier->GetPosition()) > reach * reach) continue;
-    CVolFrustum view;
-    view.Set(g_playerTuning.medkitViewWidth, g_playerTuning.medkitViewHeight, kHealViewNear,
-             reach + kHealViewBeyondReach);
-    view.Transform(camera->GetTMLocalToWorld());
+    if (soldier == nullptr || !IsHurt(*soldier) || eye.DistanceSquared(soldier->GetPosition()) > reach * reach) continue;
     IEventReceiver* receiver = soldier->GetEventReceiver();
     if (receiver == nullptr || !player->NodeIsInView(*soldier, view)) continue;
     AI::Life::HealEvent heal;

@@ -8,6 +8,7 @@
 #include "objects/CSAEntry.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "script/EnteringPlayer.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -104,20 +105,6 @@ int CSATrigger::GetStateIndex() const { return LeanStateMachine::IndexInTable(Ge
 
 // ---------------------------------------------------------------- players
 
-// The event's sender is the player's script object; a proximity event also carries
-// the entering node, which counts when it is one of the scene's avatars.
-IAvatarContext* CSATrigger::SendingPlayer(const IEvent& event) {
-  const BSScriptEvent* script = event.AsBSScriptEvent();
-  if (script == nullptr) return nullptr;
-  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
-    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (avatar == nullptr) continue;
-    const bool sent = script->GetSender() != nullptr && avatar->GetScriptObject() == script->GetSender();
-    if (sent || script->GetPayload() == avatar) return PlayerContextOf(avatar);
-  }
-  return nullptr;
-}
-
 // The player's slot, by controller index; -1 for an index outside the four.
 int CSATrigger::SlotOf(const IAvatarContext& player) {
   const int index = player.GetPlayerIndex();
@@ -199,26 +186,26 @@ bool CSATrigger::Guard_IsNotOneShot(IContext& context, const IEvent&, const Tran
 }
 
 void CSATrigger::Action_RememberPlayer(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).RememberPlayer(SendingPlayer(event));
+  Self(context).RememberPlayer(EnteringPlayer(event));
 }
 
 void CSATrigger::Action_ForgetPlayer(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).ForgetPlayer(SendingPlayer(event));
+  Self(context).ForgetPlayer(EnteringPlayer(event));
 }
 
 void CSATrigger::Action_RememberAndInformThePlayer(IContext& context, const IEvent& event, const Transition&) {
-  IAvatarContext* player = SendingPlayer(event);
+  IAvatarContext* player = EnteringPlayer(event);
   Self(context).RememberPlayer(player);
   Self(context).InformPlayer(player);
 }
 
 void CSATrigger::Action_DisinformPlayer(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).DisinformPlayer(SendingPlayer(event));
+  Self(context).DisinformPlayer(EnteringPlayer(event));
 }
 
 void CSATrigger::Action_Activate(IContext& context, const IEvent& event, const Transition&) {
   Self(context).SendMessages();
-  Self(context).DisinformPlayer(SendingPlayer(event));
+  Self(context).DisinformPlayer(EnteringPlayer(event));
 }
 
 void CSATrigger::Action_NonPlayerActivate(IContext& context, const IEvent&, const Transition&) {

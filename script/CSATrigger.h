@@ -69,8 +69,6 @@ class CSATrigger : public LSMContextBase<LeanStateMachine>, public ICheckpointab
   const char* PromptText() const;
 
  private:
-  // The local player who set the event off (null for none).
-  static IAvatarContext* SendingPlayer(const IEvent& event);
   static int SlotOf(const IAvatarContext& player);
 
   void RememberPlayer(IAvatarContext* player);

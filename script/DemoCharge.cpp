@@ -19,6 +19,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/CScriptedGag.h"
+#include "script/EnteringPlayer.h"
 #include "script/LocalPlayer.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
@@ -222,17 +223,6 @@ void DemoCharge::RemoveCSA() {
   if (IAvatarContext* player = SceneLocalPlayer()) player->RemoveCSA(GetPromptId());
 }
 
-IAvatarContext* DemoCharge::GetSendingPlayer(const IEvent& event) const {
-  const BSScriptEvent* script = event.AsBSScriptEvent();
-  BSObject* sender = script != nullptr ? script->GetSender() : nullptr;
-  if (sender == nullptr) return m_usingPlayer;
-  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
-    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (avatar != nullptr && avatar->GetScriptObject() == sender) return PlayerContextOf(avatar);
-  }
-  return nullptr;
-}
-
 void DemoCharge::PlayerStoppedUsingCSA() {
   if (m_usingPlayer == nullptr) return;
   m_usingPlayer->Disable(IAvatarContext::kShootingBlockedFlag);
@@ -335,7 +325,7 @@ void DemoCharge::Action_OnInitialActivate(IContext& context, const IEvent& event
   DemoCharge& self = Self(context);
   self.ResetChargeTimer();
   self.PlayChargingSound(static_cast<uint32_t>(self.GetProperty().GetInt(kChargingSoundField)));
-  self.m_usingPlayer = self.GetSendingPlayer(event);
+  self.m_usingPlayer = EnteringPlayer(event);
   // The prompt is offered to the first local player only: an action that names no
   // player is his.
   if (self.m_usingPlayer == nullptr) self.m_usingPlayer = SceneLocalPlayer();
@@ -346,21 +336,19 @@ void DemoCharge::Action_UpdateHudTimer(IContext& context, const IEvent&, const T
   Self(context).UpdateChargeTimer();
 }
 
-void DemoCharge::Action_OnHoldEnd(IContext& context, const IEvent& event, const Transition&) {
+void DemoCharge::Action_OnHoldEnd(IContext& context, const IEvent&, const Transition&) {
   DemoCharge& self = Self(context);
   self.ResetChargeTimer();
   self.StopChargingSound();
-  self.m_usingPlayer = self.GetSendingPlayer(event);
   self.PlayerStoppedUsingCSA();
   self.AddCSA();
 }
 
-void DemoCharge::Action_OnExitVolume(IContext& context, const IEvent& event, const Transition&) {
+void DemoCharge::Action_OnExitVolume(IContext& context, const IEvent&, const Transition&) {
   DemoCharge& self = Self(context);
   self.StopChargingSound();
   self.ResetChargeTimer();
   self.RemoveCSA();
-  self.m_usingPlayer = self.GetSendingPlayer(event);
   self.PlayerStoppedUsingCSA();
 }
 
@@ -376,9 +364,8 @@ void DemoCharge::Action_OnActivate(IContext& context, const IEvent&, const Trans
   self.PlayDemoChargeSound(static_cast<uint32_t>(self.GetProperty().GetInt(kPlantingSoundField)));
 }
 
-void DemoCharge::Action_OnSleep(IContext& context, const IEvent& event, const Transition&) {
+void DemoCharge::Action_OnSleep(IContext& context, const IEvent&, const Transition&) {
   DemoCharge& self = Self(context);
-  self.m_usingPlayer = self.GetSendingPlayer(event);
   self.PlayerStoppedUsingCSA();
   self.RemoveCSA();
   self.BroadcastMessages(kPlanted);
@@ -412,8 +399,8 @@ bool DemoCharge::HandleEventOrMessage(IEvent& event) {
   return LeanStateMachine::HandleEventOrMessage(event);
 }
 
-// The HUD's stop-watch object has no place in this program's HUD: its position and
-// size are written as none.
+// The record ends with a stop-watch's place and size, written as zero: the fuse shows
+// on the player's HUD timer, which keeps no place of its own.
 void DemoCharge::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);

@@ -108,10 +108,10 @@ class DemoCharge : public LSMContextBase<LeanStateMachine>, public ICheckpointab
   static bool Guard_IsNotTimed(IContext& context, const IEvent&, const Transition&);
   static void Action_OnInitialActivate(IContext& context, const IEvent& event, const Transition&);
   static void Action_UpdateHudTimer(IContext& context, const IEvent&, const Transition&);
-  static void Action_OnHoldEnd(IContext& context, const IEvent& event, const Transition&);
-  static void Action_OnExitVolume(IContext& context, const IEvent& event, const Transition&);
+  static void Action_OnHoldEnd(IContext& context, const IEvent&, const Transition&);
+  static void Action_OnExitVolume(IContext& context, const IEvent&, const Transition&);
   static void Action_OnActivate(IContext& context, const IEvent&, const Transition&);
-  static void Action_OnSleep(IContext& context, const IEvent& event, const Transition&);
+  static void Action_OnSleep(IContext& context, const IEvent&, const Transition&);
   static void Action_Detonate(IContext& context, const IEvent&, const Transition&);
   static void Action_DisablePermanently(IContext& context, const IEvent&, const Transition&);
   static const Transition s_listeningTransitions[];
@@ -126,9 +126,6 @@ class DemoCharge : public LSMContextBase<LeanStateMachine>, public ICheckpointab
   void AddCSA();
   void RemoveCSA();
   void PlayerStoppedUsingCSA();
-  // The player behind the event's sender; the one already using the charge when the
-  // event names none (the prompt's own release and focus events name nobody).
-  IAvatarContext* GetSendingPlayer(const IEvent& event) const;
   void SetupTimer(float fuse);
   void StartTimer();
   void BroadcastMessages(EMessageType type);

@@ -44,7 +44,8 @@ const LeanStateMachine::State* const kStates[] = {&FogTrigger::s_state_AllStates
                                                   &FogTrigger::s_state_Active, &FogTrigger::s_state_Done,
                                                   &FogTrigger::s_state_Complete};
 
-uint8_t FogColourByte(int32_t value) { return static_cast<uint8_t>(value); }
+// A colour channel of the record, held to a byte's range rather than wrapped.
+uint8_t FogColourByte(int32_t value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 }  // namespace
 
@@ -54,17 +55,8 @@ void FogTrigger::InitClass() {
 }
 
 bool FogTrigger::CreateFogTrigger(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    auto* trigger = new FogTrigger(object);
-    if (trigger != nullptr && !object->AddStateMachine(trigger)) delete trigger;
-    return true;
-  }
-  if (message == BSOBJECT_CALLBACK_DESTROY) {
-    FogTrigger* trigger = Of(object);
-    if (trigger == nullptr) return true;
-    object->RemoveStateMachine(trigger);
-    delete trigger;
+  if (message == BSOBJECT_CALLBACK_CREATE || message == BSOBJECT_CALLBACK_DESTROY) {
+    CreateOrDelete<FogTrigger>(object, message == BSOBJECT_CALLBACK_CREATE, s_state_Inactive, kClassId);
   }
   return true;
 }
@@ -81,8 +73,6 @@ FogTrigger::FogTrigger(BSObject* object) : LSMContextBase(object) {
   m_firstRampPercent = record.GetFloat(FogTriggerField::kFirstRampPercent);
   m_secondRampPercent = record.GetFloat(FogTriggerField::kSecondRampPercent);
   m_transitionSeconds = record.GetFloat(FogTriggerField::kTransitionSeconds);
-  EventReceivers::Add(*this);
-  SetState(&s_state_Inactive);
 }
 
 FogTrigger::~FogTrigger() { EventReceivers::Remove(*this); }

@@ -8,8 +8,10 @@
 #include "core/Print.h"
 #include "scene/CScene.h"
 #include "script/MPUtilities.h"
+#include "script/PositiveRecordValue.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/RequestedPosition.h"
 
 namespace {
 
@@ -17,13 +19,6 @@ PlaneDrop& Self(LeanStateMachine::IContext& context) { return static_cast<PlaneD
 
 float HorizontalLength(const CVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 CVector3 Level(const CVector3& v) { return CVector3(v.x, v.y, 0.0f); }
-
-// The position a request carries: a script message's or a script event's data.
-const CVector3* PositionOf(const IEvent& event) {
-  if (const BSMessageEvent* message = event.AsBSMessageEvent()) return static_cast<const CVector3*>(message->GetPayload());
-  if (const BSScriptEvent* script = event.AsBSScriptEvent()) return static_cast<const CVector3*>(script->GetPayload());
-  return nullptr;
-}
 
 }  // namespace
 
@@ -51,16 +46,14 @@ void PlaneDrop::CreatePlaneDrop(BSObject* object, bool create) {
 PlaneDrop* PlaneDrop::Of(BSObject* object) { return LSMContextBase::Of<PlaneDrop>(object, kClassId); }
 
 PlaneDrop::PlaneDrop(BSObject* object) : LSMContextBase(object) {
-  const FlexPropList reports = GetProperty().GetList(kReportGroupsField);
-  const FlexPropList planes = GetProperty().GetList(kPlaneGroupsField);
-  m_hasReportGroup = reports.GetCount() > 0;
-  m_reportGroup = reports.Get(0);
-  m_hasPlaneGroup = planes.GetCount() > 0;
-  m_planeGroup = planes.Get(0);
-  if (!m_hasReportGroup || !m_hasPlaneGroup) {
+  const bool hasPlaneGroup = GetProperty().GetList(kPlaneGroupsField).GetCount() > 0;
+  if (!hasPlaneGroup || GetProperty().GetList(kReportGroupsField).GetCount() == 0) {
     PRINT_string(PRINT_CHANNEL_ALERT, "PlaneDrop %s: no %s group; that group hears nothing.\n", LSMContextBase::GetName(),
-                 !m_hasPlaneGroup ? "plane" : "report");
+                 !hasPlaneGroup ? "plane" : "report");
   }
+  m_speed = PositiveRecordValue(GetProperty().GetFloat(kSpeedField), kFallbackSpeed, LSMContextBase::GetName(), "speed");
+  m_exitDistance = PositiveRecordValue(GetProperty().GetFloat(kExitDistanceField), kFallbackExitDistance,
+                                       LSMContextBase::GetName(), "exit distance");
   CScene::g_scene.Add(*this, nullptr);
 }
 
@@ -85,8 +78,6 @@ void PlaneDrop::CreatePlaneSOB() {
 void PlaneDrop::RequestPlaneDrop(const CVector3& target) {
   if (m_plane == nullptr) CreatePlaneSOB();
   m_dropTarget = target;
-  m_speed = GetProperty().GetFloat(kSpeedField);
-  m_exitDistance = GetProperty().GetFloat(kExitDistanceField);
   if (m_ready) {
     StartFlight(target);
     return;
@@ -101,7 +92,7 @@ void PlaneDrop::StartFlight(const CVector3& target) {
   m_flying = true;
   m_dropReported = false;
   m_ready = false;
-  SendToGroup(m_hasPlaneGroup, m_planeGroup, kFlightStartMessage, nullptr);
+  SendToGroup(kPlaneGroupsField, kFlightStartMessage, nullptr);
 }
 
 void PlaneDrop::SetPlanePositionAndOrientation(const CVector3& position, const CVector3& direction) {
@@ -156,7 +147,7 @@ void PlaneDrop::BeginUpdate(float frames) {
   }
   if (!m_dropped && HorizontalLength(Level(next - m_dropTarget)) <= lead + kDropTolerance) {
     m_dropped = true;
-    SendToGroup(m_hasPlaneGroup, m_planeGroup, kDropMessage, nullptr);
+    SendToGroup(kPlaneGroupsField, kDropMessage, nullptr);
     MPUtilities::PlayGlobalSound(kDropSoundAlias);
   }
 }
@@ -165,12 +156,13 @@ void PlaneDrop::PlaneDropDone(BSObject* dropped) {
   if (dropped != nullptr && dropped->GetTrigger() != nullptr) dropped->GetTrigger()->GetPosition(m_landingPosition);
   m_dropped = false;
   m_dropReported = true;
-  SendToGroup(m_hasReportGroup, m_reportGroup, kLandedMessage, &m_landingPosition);
+  SendToGroup(kReportGroupsField, kLandedMessage, &m_landingPosition);
 }
 
-void PlaneDrop::SendToGroup(bool hasGroup, uint32_t group, uint32_t message, void* data) {
-  if (!hasGroup) return;
-  BSSendMessageToGroup(group, message, GetBSObject(), GetTrigger(), nullptr, data);
+void PlaneDrop::SendToGroup(uint32_t groupsField, uint32_t message, void* data) {
+  const FlexPropList groups = GetProperty().GetList(groupsField);
+  if (groups.GetCount() == 0) return;
+  BSSendMessageToGroup(groups.Get(0), message, GetBSObject(), GetTrigger(), nullptr, data);
 }
 
 void PlaneDrop::Action_Setup(IContext& context, const IEvent&, const Transition&) {
@@ -181,9 +173,9 @@ void PlaneDrop::Action_Setup(IContext& context, const IEvent&, const Transition&
 void PlaneDrop::Action_Activate(IContext& context, const IEvent&, const Transition&) { Self(context).Activate(); }
 
 void PlaneDrop::Action_RequestPlaneDrop(IContext& context, const IEvent& event, const Transition&) {
-  const CVector3* target = PositionOf(event);
+  const CVector3* target = RequestedPosition(event);
   if (target == nullptr) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "PlaneDrop %s: a request without a position is refused.\n", Self(context).LSMContextBase::GetName());
+    PRINT_string(PRINT_CHANNEL_ALERT, "PlaneDrop %s: a request without a finite position is refused.\n", Self(context).LSMContextBase::GetName());
     return;
   }
   Self(context).RequestPlaneDrop(*target);

@@ -40,6 +40,10 @@ class PlaneDrop : public LSMContextBase<LeanStateMachine>, public SceneNode {
   static constexpr uint32_t kPlaneNameField = 0x1489FB43;
   static constexpr uint32_t kSpeedField = 0x77FDB315;
   static constexpr uint32_t kExitDistanceField = 0xE3E0CE14;
+  // The plane's speed (units a second) and the distance from its start at which it
+  // leaves, when the record's value is not a positive number.
+  static constexpr float kFallbackSpeed = 1.0f;
+  static constexpr float kFallbackExitDistance = 80.0f;
   static constexpr uint32_t kReportGroupsField = PlacedTriggerField::kGroups;  // its broadcast groups
   static constexpr uint32_t kPlaneGroupsField = 0xB411A59E;
   // The drop counts as reached this far (beyond the lead) from the target.
@@ -96,8 +100,9 @@ class PlaneDrop : public LSMContextBase<LeanStateMachine>, public SceneNode {
   // Where the plane is after a step before the drop: never past the drop point, which
   // lies `lead` short of the target.
   CVector3 ApproachStep(const CVector3& position, float lead, float seconds) const;
-  // Nothing without a group: an absent or empty list names none.
-  void SendToGroup(bool hasGroup, uint32_t group, uint32_t message, void* data);
+  // To the first group of the record's list field; nothing when the list is absent or
+  // empty.
+  void SendToGroup(uint32_t groupsField, uint32_t message, void* data);
 
   CVector3 m_dropTarget{0.0f, 0.0f, 0.0f};
   CVector3 m_start{0.0f, 0.0f, 0.0f};
@@ -108,12 +113,8 @@ class PlaneDrop : public LSMContextBase<LeanStateMachine>, public SceneNode {
   bool m_ready = true;
   bool m_dropped = false;
   SceneNode* m_plane = nullptr;
-  uint32_t m_reportGroup = 0;
-  uint32_t m_planeGroup = 0;
-  bool m_hasReportGroup = false;  // the list named one
-  bool m_hasPlaneGroup = false;
-  float m_speed = 1.0f;
-  float m_exitDistance = 80.0f;
+  float m_speed = kFallbackSpeed;
+  float m_exitDistance = kFallbackExitDistance;
   bool m_pending = false;
   CVector3 m_pendingTarget{0.0f, 0.0f, 0.0f};
 };

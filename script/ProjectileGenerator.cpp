@@ -19,6 +19,7 @@
 #include "objects/WeaponProperties.h"
 #include "scene/CBullet.h"
 #include "scene/CScene.h"
+#include "script/PositiveRecordValue.h"
 #include "script/ProjectileTarget.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/FlexPropDatabase.h"
@@ -164,7 +165,8 @@ void ProjectileGenerator::Initialize() {
   m_firesBullets = CBulletFactory::FindBullet(m_weapon->bulletType) != nullptr;
   m_minimumSpread = m_weapon->minimumSpread;
   m_maximumSpread = m_weapon->npcSpread;
-  m_refireInterval = static_cast<float>(m_weapon->fireInterval) * 0.01f;
+  m_refireInterval = PositiveRecordValue(static_cast<float>(m_weapon->fireInterval) * 0.01f,
+                                         kShortestTimerTicks / kTicksPerSecond, GetName(), "fire interval");
   m_retargetInterval = GetProperty().GetFloat(kRetargetIntervalField);
   if (GetProperty().GetBool(kCreateVisualsField)) {
     const char* flash = GetProperty().GetString(kMuzzleFlashField);
@@ -288,7 +290,7 @@ void ProjectileGenerator::Fire() {
   if (GetProperty().GetBool(kOneShotField)) {
     FireAtSelf(kStopEvent, nullptr);
   } else {
-    m_fireTimer.Reset(m_refireInterval * kTicksPerSecond, kFireEvent, this);
+    m_fireTimer.Reset(std::fmax(kShortestTimerTicks, m_refireInterval * kTicksPerSecond), kFireEvent, this);
   }
 }
 
@@ -322,7 +324,7 @@ CVector3 ProjectileGenerator::LobbedLaunchDirection(const CVector3& offset, floa
   CVector3 horizontal(offset.x, offset.y, 0.0f);
   const float d = horizontal.Length();
   if (d > 0.0f) horizontal = horizontal * (1.0f / d);
-  const float g = kGravity;
+  const float g = kGravityPerTickSquared;
   const float v2 = speed * speed;
   const float a = 1.0f + d * d / (h * h);
   const float b = (2.0f * d / h) * (-(g * d * d) / (v2 * h) - 1.0f);

@@ -16,6 +16,7 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/GameTicks.h"
+#include "core/Gravity.h"
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
@@ -78,8 +79,8 @@ class ProjectileGenerator : public LSMContextBase<LeanStateMachine>, public IChe
   static constexpr uint32_t kBulletCollisionId = CLSN_ID_PLAYER_BULLET;
   static constexpr uint32_t kThrownCollisionId = CLSN_ID_PLAYER_THROWN;
   static constexpr uint32_t kHarmlessCollisionId = CLSN_ID_NONE;
-  // Gravity of a lobbed charge, units per tick squared.
-  static constexpr float kGravity = 9.8f / (kTicksPerSecond * kTicksPerSecond);
+  // Gravity of a lobbed charge: core's, in units per tick squared.
+  static constexpr float kGravityPerTickSquared = kestrel::core::kGravity / (kTicksPerSecond * kTicksPerSecond);
   // The soldier targets searched: the global target list's first entries.
   static constexpr int kMaxSoldierTargets = 200;
 

@@ -3,12 +3,6 @@
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
 
-namespace {
-
-ProjectileTarget& Self(LeanStateMachine::IContext& context) { return static_cast<ProjectileTarget&>(context); }
-
-}  // namespace
-
 const LeanStateMachine::Transition ProjectileTarget::s_inactiveTransitions[] = {
     {ScriptMessage::kActivate, nullptr, &s_state_Active, nullptr},
     {},
@@ -19,10 +13,8 @@ const LeanStateMachine::Transition ProjectileTarget::s_activeTransitions[] = {
     {},
 };
 
-const LeanStateMachine::State ProjectileTarget::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions,
-                                                                 &Action_GoInactive};
-const LeanStateMachine::State ProjectileTarget::s_state_Active{"Active", nullptr, nullptr, s_activeTransitions,
-                                                               &Action_GoActive};
+const LeanStateMachine::State ProjectileTarget::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions};
+const LeanStateMachine::State ProjectileTarget::s_state_Active{"Active", nullptr, nullptr, s_activeTransitions};
 
 void ProjectileTarget::InitClass() { static BSObjectClassInfo s_info(kClassId, &Creator, BSObject::kScriptObject); }
 
@@ -32,7 +24,6 @@ void ProjectileTarget::Creator(BSObject* object, bool create) {
   ProjectileTarget* target = Of(object);
   if (target == nullptr || !target->GetProperty().GetBool(kStartActiveField)) return;
   target->SetState(&s_state_Active);
-  target->m_active = true;
 }
 
 ProjectileTarget* ProjectileTarget::Of(BSObject* object) {
@@ -41,17 +32,9 @@ ProjectileTarget* ProjectileTarget::Of(BSObject* object) {
 
 bool ProjectileTarget::IsActiveTarget(BSObject* object) {
   const ProjectileTarget* target = Of(object);
-  return target != nullptr && target->m_active;
+  return target != nullptr && target->IsActive();
 }
 
 ProjectileTarget::ProjectileTarget(BSObject* object) : LSMContextBase(object) {}
 
 ProjectileTarget::~ProjectileTarget() { EventReceivers::Remove(*this); }
-
-void ProjectileTarget::Action_GoInactive(IContext& context, const IEvent&, const Transition&) {
-  Self(context).m_active = false;
-}
-
-void ProjectileTarget::Action_GoActive(IContext& context, const IEvent&, const Transition&) {
-  Self(context).m_active = true;
-}

@@ -31,13 +31,9 @@ class ProjectileTarget : public LSMContextBase<LeanStateMachine> {
   explicit ProjectileTarget(BSObject* object);
   ~ProjectileTarget() override;
 
-  bool IsActive() const { return m_active; }
+  bool IsActive() const { return GetState() == &s_state_Active; }
 
  private:
-  static void Action_GoInactive(IContext& context, const IEvent&, const Transition&);
-  static void Action_GoActive(IContext& context, const IEvent&, const Transition&);
   static const Transition s_inactiveTransitions[];
   static const Transition s_activeTransitions[];
-
-  bool m_active = false;
 };

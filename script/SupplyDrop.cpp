@@ -11,7 +11,9 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "scene/CScene.h"
+#include "script/PositiveRecordValue.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/RequestedPosition.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
 
@@ -21,12 +23,6 @@ SupplyDrop& Self(LeanStateMachine::IContext& context) { return static_cast<Suppl
 
 // A crate released at the landing height falls straight down onto it.
 const CVector3 kStraightDown(0.0f, 0.0f, -1.0f);
-
-const CVector3* PositionOf(const IEvent& event) {
-  if (const BSMessageEvent* message = event.AsBSMessageEvent()) return static_cast<const CVector3*>(message->GetPayload());
-  if (const BSScriptEvent* script = event.AsBSScriptEvent()) return static_cast<const CVector3*>(script->GetPayload());
-  return nullptr;
-}
 
 bool Named(const SceneNode& node, const char* name) {
   const char* nodeName = node.GetName();
@@ -168,15 +164,16 @@ void SupplyDrop::Fall(float seconds) {
 
 void SupplyDrop::Action_Setup(IContext& context, const IEvent&, const Transition&) {
   SupplyDrop& self = Self(context);
-  self.m_fallSpeed = self.GetProperty().GetFloat(kFallSpeedField);
+  self.m_fallSpeed = PositiveRecordValue(self.GetProperty().GetFloat(kFallSpeedField), kFallbackFallSpeed,
+                                         self.LSMContextBase::GetName(), "fall speed");
   self.CreateSupplyDropSOBs();
   if (self.GetProperty().GetBool(kStartActiveField)) self.FireAtSelf(ScriptEvent::kArm, nullptr);
 }
 
 void SupplyDrop::Action_RequestSupplyDrop(IContext& context, const IEvent& event, const Transition&) {
-  const CVector3* target = PositionOf(event);
+  const CVector3* target = RequestedPosition(event);
   if (target == nullptr) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "SupplyDrop %s: a request without a position is refused.\n",
+    PRINT_string(PRINT_CHANNEL_ALERT, "SupplyDrop %s: a request without a finite position is refused.\n",
                  Self(context).LSMContextBase::GetName());
     return;
   }
@@ -225,7 +222,7 @@ void SupplyDrop::ReadCheckpoint() {
   g_GameSettings.SerializeValue(m_parachuteFading);
   float fallSpeed = 0.0f;
   g_GameSettings.SerializeValue(fallSpeed);
-  if (std::isfinite(fallSpeed)) m_fallSpeed = fallSpeed;
+  if (std::isfinite(fallSpeed) && fallSpeed > 0.0f) m_fallSpeed = fallSpeed;
   float fadeTimer = 0.0f;
   g_GameSettings.SerializeValue(fadeTimer);
   m_fadeTimer = std::isfinite(fadeTimer) ? fadeTimer : 0.0f;

@@ -44,6 +44,8 @@ class SupplyDrop : public LSMContextBase<LeanStateMachine>, public SceneNode, pu
   static constexpr float kParachuteFadeSeconds = 5.0f;
   // Properties of the placed object.
   static constexpr uint32_t kFallSpeedField = 0xAEB64A27;
+  // Units a second a crate falls when the record's fall speed is not a positive number.
+  static constexpr float kFallbackFallSpeed = 1.0f;
   static constexpr uint32_t kCrateNameField = 0x6510BDC6;
   static constexpr uint32_t kParachuteNameField = 0x9AF9F3F2;
   static constexpr uint32_t kStartActiveField = PlacedTriggerField::kStartActive;
@@ -111,6 +113,6 @@ class SupplyDrop : public LSMContextBase<LeanStateMachine>, public SceneNode, pu
   bool m_ready = true;
   bool m_pending = false;
   bool m_parachuteFading = true;
-  float m_fallSpeed = 1.0f;
+  float m_fallSpeed = kFallbackFallSpeed;
   float m_fadeTimer = 0.0f;  // seconds
 };

@@ -22,17 +22,8 @@ uint32_t WeatherDefinitionId(const char* name) {
 // (message 1).
 template <class T>
 bool CreateOrDestroyWeatherTrigger(BSObject* object, BSObjectCallbackMsg message) {
-  if (object == nullptr) return true;
-  if (message == BSOBJECT_CALLBACK_CREATE) {
-    auto* trigger = new T(object);
-    if (trigger != nullptr && !object->AddStateMachine(trigger)) delete trigger;
-    return true;
-  }
-  if (message == BSOBJECT_CALLBACK_DESTROY) {
-    T* trigger = T::Of(object);
-    if (trigger == nullptr) return true;
-    object->RemoveStateMachine(trigger);
-    delete trigger;
+  if (message == BSOBJECT_CALLBACK_CREATE || message == BSOBJECT_CALLBACK_DESTROY) {
+    T::template CreateOrDelete<T>(object, message == BSOBJECT_CALLBACK_CREATE, T::s_state_Active, T::kClassId);
   }
   return true;
 }
@@ -63,8 +54,6 @@ WeatherExteriorTrigger* WeatherExteriorTrigger::Of(BSObject* object) {
 WeatherExteriorTrigger::WeatherExteriorTrigger(BSObject* object) : LSMContextBase(object) {
   m_definitionA = WeatherDefinitionId(GetProperty().GetString(WeatherNodeField::kDefinitionA));
   m_definitionB = WeatherDefinitionId(GetProperty().GetString(WeatherNodeField::kDefinitionB));
-  EventReceivers::Add(*this);
-  SetState(&s_state_Active);
 }
 
 WeatherExteriorTrigger::~WeatherExteriorTrigger() { EventReceivers::Remove(*this); }
@@ -102,8 +91,6 @@ WeatherInteriorTrigger* WeatherInteriorTrigger::Of(BSObject* object) {
 
 WeatherInteriorTrigger::WeatherInteriorTrigger(BSObject* object) : LSMContextBase(object) {
   for (int i = 0; i < kNodes; ++i) m_nodes[i] = WeatherNodeId(GetProperty().GetString(WeatherInteriorField::kNodes[i]));
-  EventReceivers::Add(*this);
-  SetState(&s_state_Active);
 }
 
 WeatherInteriorTrigger::~WeatherInteriorTrigger() { EventReceivers::Remove(*this); }

@@ -46,8 +46,8 @@ class LSMContextBase : public Machine, public LeanStateMachine::IContext {
 
   // The class-registry callback of a context class T (scriptobjects/BSObjectClassInfo.h):
   // create builds a T for the object, puts it in `initial` and files it with the event
-  // receivers and as the object's state machine; otherwise the T the object holds is
-  // deleted.
+  // receivers and as the object's state machine (a T the object has no room for is
+  // deleted at once); otherwise the T the object holds is deleted.
   template <class T>
   static void CreateOrDelete(BSObject* object, bool create, const State& initial, uint32_t classId) {
     if (object == nullptr) return;
@@ -56,7 +56,10 @@ class LSMContextBase : public Machine, public LeanStateMachine::IContext {
       if (context == nullptr) return;
       context->SetState(&initial);
       EventReceivers::Add(*context);
-      object->AddStateMachine(context);
+      if (!object->AddStateMachine(context)) {  // the object holds no more machines
+        EventReceivers::Remove(*context);
+        delete context;
+      }
       return;
     }
     T* context = Of<T>(object, classId);

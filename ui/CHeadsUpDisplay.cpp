@@ -61,13 +61,36 @@ hud::FontObject* CHeadsUpDisplay::GetFontObject(uint32_t id) const {
 hud::NarrativeText* CHeadsUpDisplay::AddNarrativeText(uint32_t id) {
   if (id == 0) return nullptr;
   for (int index = 0; index < m_numNarrativeTexts; ++index) {
-    if (m_narrativeTexts[index].id == id) return &m_narrativeTexts[index];
+    if (m_narrativeTexts[index].id == id) {
+      return m_narrativeManager.Add(id) != nullptr ? &m_narrativeTexts[index] : nullptr;
+    }
   }
-  if (m_numNarrativeTexts >= kMaxNarrativeTexts) return nullptr;
-  hud::NarrativeText& text = m_narrativeTexts[m_numNarrativeTexts++];
-  text = hud::NarrativeText{};
-  text.id = id;
-  return &text;
+  hud::NarrativeText* text = ShownNarrativeTextToReuse(id);
+  if (text == nullptr) {
+    if (m_numNarrativeTexts >= kMaxNarrativeTexts || m_narrativeManager.Add(id) == nullptr) return nullptr;
+    text = &m_narrativeTexts[m_numNarrativeTexts++];
+  }
+  *text = hud::NarrativeText{};
+  text->id = id;
+  return text;
+}
+
+// A text whose object has ended its fade cycle (or is gone): its object, made fresh,
+// takes the new id.
+hud::NarrativeText* CHeadsUpDisplay::ShownNarrativeTextToReuse(uint32_t id) {
+  for (int index = 0; index < m_numNarrativeTexts; ++index) {
+    hud::HudObject* object = m_narrativeManager.GetObject(m_narrativeTexts[index].id);
+    if (object == nullptr) {
+      if (m_narrativeManager.Add(id) == nullptr) return nullptr;
+      return &m_narrativeTexts[index];
+    }
+    if (!object->IsFadeCycleActive() && !object->IsFading()) {
+      *object = hud::HudObject{};
+      object->id = id;
+      return &m_narrativeTexts[index];
+    }
+  }
+  return nullptr;
 }
 
 const hud::NarrativeText* CHeadsUpDisplay::GetNarrativeText(uint32_t id) const {

@@ -116,8 +116,10 @@ class CHeadsUpDisplay {
   HudManager& GetNarrativeManager() { return m_narrativeManager; }
   void SetNarrativeHudEnabled(bool enabled) { m_narrativeHudEnabled = enabled; }
   bool IsNarrativeHudEnabled() const { return m_narrativeHudEnabled; }
-  // The narrative text of the id, made empty when the display has none; null for id 0
-  // or when the display holds kMaxNarrativeTexts already.
+  // The narrative text of the id and its object on the narrative layer, both made
+  // afresh when the display has none. A text whose object's fade cycle has ended gives
+  // up its place, and its object, to the new one. Null for id 0, or when all
+  // kMaxNarrativeTexts texts are still showing or the layer has no room for the object.
   static constexpr int kMaxNarrativeTexts = 8;
   hud::NarrativeText* AddNarrativeText(uint32_t id);
   const hud::NarrativeText* GetNarrativeText(uint32_t id) const;
@@ -133,6 +135,7 @@ class CHeadsUpDisplay {
   int HideSpriteObject(uint32_t id);
 
  private:
+  hud::NarrativeText* ShownNarrativeTextToReuse(uint32_t id);
   bool m_drawEnabled = true;
   bool m_aimMode = false;
   int m_weaponStatsKind = 0;

@@ -45,7 +45,6 @@ void HudObject::StartFadeCycle(float in, float hold, float out, float off) {
   fadeCycleHold = PhaseOf(hold);
   fadeCycleOut = PhaseOf(out);
   fadeCycleOff = PhaseOf(off);
-  fadeCycleLength = fadeCycleIn + fadeCycleHold + fadeCycleOut + fadeCycleOff;
   fadeCycleTime = 0.0f;
   fadeCycleActive = true;
   savedAlpha = alpha;
@@ -55,7 +54,6 @@ void HudObject::StartFadeCycle(float in, float hold, float out, float off) {
 void HudObject::StopFadeCycle() {
   fadeCycleActive = false;
   fadeCycleIn = fadeCycleHold = fadeCycleOut = fadeCycleOff = 0.0f;
-  fadeCycleLength = 0.0f;
   fadeCycleTime = 0.0f;
   SetVisibility(false);
 }
@@ -72,9 +70,9 @@ void HudObject::StepFadeCycle(float dt) {
   } else if (t < heldUntil + fadeCycleOut) {
     level = 1.0f - (t - heldUntil) / fadeCycleOut;
   }
-  alpha = static_cast<uint8_t>(static_cast<int>(255.0f * level));
+  alpha = static_cast<uint8_t>(static_cast<int>(static_cast<float>(savedAlpha) * level));
   fadeCycleTime += dt;
-  if (fadeCycleTime >= fadeCycleLength) StopFadeCycle();
+  if (fadeCycleTime >= FadeCycleLength()) StopFadeCycle();
 }
 
 void HudObject::Update(float dt) {

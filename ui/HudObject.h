@@ -39,14 +39,15 @@ struct HudObject {
     height = newHeight;
     changed = true;
   }
-  // A fade cycle: the object shows, its alpha rises from 0 to 255 over `in`, stays for
-  // `hold`, falls to 0 over `out`, stays at 0 for `off`, and the object then hides. A
-  // phase that is negative or not a number counts as 0. The cycle does not run while a
-  // blinking fade runs.
+  // A fade cycle: the object shows, its alpha rises from 0 to its own alpha over `in`,
+  // stays for `hold`, falls to 0 over `out`, stays at 0 for `off`, and the object then
+  // hides. A phase that is negative or not a number counts as 0. The cycle does not run
+  // while a blinking fade runs.
   void StartFadeCycle(float in, float hold, float out, float off);
   // The cycle ends at once and the object hides.
   void StopFadeCycle();
   bool IsFadeCycleActive() const { return fadeCycleActive; }
+  float FadeCycleLength() const { return fadeCycleIn + fadeCycleHold + fadeCycleOut + fadeCycleOff; }
   bool IsFading() const { return fading || fadeStartPending; }
   float GetFadePeriod() const { return fadePeriod; }
   // The fade's step over `dt`.
@@ -69,7 +70,6 @@ struct HudObject {
   float fadeCycleHold = 0.0f;
   float fadeCycleOut = 0.0f;
   float fadeCycleOff = 0.0f;
-  float fadeCycleLength = 0.0f;  // the four phases' sum
   float fadeCycleTime = 0.0f;    // into the cycle
 
  private:

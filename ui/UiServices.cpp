@@ -263,7 +263,7 @@ void ShowNarrativeText(const kestrel::script::NarrativeTextRequest& request) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   if (hud == nullptr) return;
   hud::NarrativeText* text = hud->AddNarrativeText(request.id);
-  hud::HudObject* object = text != nullptr ? hud->GetNarrativeManager().Add(request.id) : nullptr;
+  hud::HudObject* object = text != nullptr ? hud->GetNarrativeManager().GetObject(request.id) : nullptr;
   if (object == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "Narrative text '%s' not shown: the display's narrative layer is full\n",
                  request.text);

@@ -182,7 +182,8 @@ void CTreadedVehicle::UpdateWreck(float dt) {
   SetDestroyed(false);
 }
 
-// Only the loops' states are kept: the sounds wait for the sound engine.
+// The turret's traverse and the gun's tilt keep whether their loop runs and how often
+// one has come to its end; no sound is played from here.
 void CTreadedVehicle::StartTurretTurnSound() { m_traverseSoundPlaying = true; }
 
 void CTreadedVehicle::StopTurretTurnSound(bool end) {

@@ -105,7 +105,9 @@ TEST(DemoArtillery, ShellsFallOnTheSwitchedOnPostsAndTwoRunsAgree) {
                              << impact.position.y << ", " << impact.position.z;
     // A shell lands about 3 seconds after it is fired; those fired after the near post
     // came on and its next retarget fall there.
-    if (impact.frame < kNearPostFrame) EXPECT_TRUE(far) << "frame " << impact.frame;
+    if (impact.frame < kNearPostFrame) {
+      EXPECT_TRUE(far) << "frame " << impact.frame;
+    }
     onFar += far ? 1 : 0;
     onNear += near ? 1 : 0;
   }

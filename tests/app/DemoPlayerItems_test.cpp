@@ -1,8 +1,8 @@
 // The player's medical kit and a cooked grenade on the demo level, as the game loop
 // runs it from an input file (player_items_input.txt): the hurt player, handed the
 // level's kit, uses it with the fire button and is healed by its 25 health while one
-// kit is used up, and so is the squad's sentry he stands in front of, within the kit's
-// reach, but no soldier beyond it; then he takes his grenade in hand, pulls its pin with the aim button,
+// kit is used up, and so is the squad's hurt sentry he stands in front of, within the
+// kit's reach, but no hurt soldier beyond it; then he takes his grenade in hand, pulls its pin with the aim button,
 // and throws it with a swing of the remote: the throw's strength comes from the swing
 // and the grenade leaves with the rest of its fuse. Two runs give the same frames.
 
@@ -36,6 +36,7 @@ namespace {
 // The frame the test hands the hurt player two kits and asks for the kit in hand.
 constexpr int kKitFrame = 20;
 constexpr float kHurtHealth = 60.0f;
+constexpr float kSoldierWound = 30.0f;
 // The frame of the fire press that uses the kit; just before it the player is stood 2
 // south of the Allied squad's first sentry (placed at -30, -20), facing him.
 constexpr int kUseFrame = 40;
@@ -80,6 +81,8 @@ std::vector<ItemFrame> Play(int frames) {
     }
     if (frame == kUseFrame) {
       for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {
+        // Every soldier hurt, so that only the kit's reach decides who is healed.
+        soldier->GetAgent().GetHealthController().ModifyHealth(-kSoldierWound, soldier->GetAgent());
         if (front == nullptr || soldier->GetPosition().DistanceSquared(kSentryPlace) <
                                     front->GetPosition().DistanceSquared(kSentryPlace)) {
           front = soldier;

@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
+#include "scene/SceneNode.h"
 #include "script/DemoCharge.h"
+#include "scriptobjects/BSObject.h"
 #include "tests/script/LogicTriggerFixture.h"
 
 namespace {
@@ -131,3 +135,59 @@ TEST_F(DemoChargeTest, ARestoredPlantedChargeStartsAFreshFuse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player whose shooting the charge blocks while he holds the action.
+class Shooter : public SceneNode, public IAvatarContext {
+ public:
+  explicit Shooter(BSObject* script) : m_script(script) {}
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
+  bool IsPlayer() const override { return true; }
+  BSObject* GetScriptObject() const override { return m_script; }
+  bool IsEnabled(uint32_t flags) const override { return (m_flags & flags) != 0; }
+  void Enable(uint32_t flags) override { m_flags |= flags; }
+  void Disable(uint32_t flags) override { m_flags &= ~flags; }
+
+ private:
+  BSObject* m_script;
+  uint32_t m_flags = 0;
+};
+
+class DemoChargeShooterTest : public DemoChargeTest {
+ protected:
+  void SetUp() override {
+    DemoChargeTest::SetUp();
+    CScene::g_scene.Reset();
+    ASSERT_TRUE(CScene::g_scene.AddAvatar(&shooter_));
+  }
+  void TearDown() override {
+    CScene::g_scene.Reset();
+    DemoChargeTest::TearDown();
+  }
+  static void FireFrom(uint32_t event, BSObject* sender) {
+    BSObjectTriggerEvent(Object(0), static_cast<int>(event), nullptr, sender);
+  }
+  BSObject shooterScript_{nullptr, 0};
+  BSObject strangerScript_{nullptr, 0};
+  Shooter shooter_{&shooterScript_};
+};
+
+}  // namespace
+
+// However the hold ends, and whoever sends the event that ends it, the player who
+// started it may shoot again.
+TEST_F(DemoChargeShooterTest, TheHoldingPlayerMayShootAgainWhateverEndsTheHold) {
+  for (uint32_t endEvent : {86u, 87u, ScriptEvent::kPlayerLeave}) {
+    PlaceCharge("0x906E7097=int:1");
+    FireFrom(ScriptEvent::kPlayerEnter, &shooterScript_);
+    FireFrom(ScriptEvent::kPromptUsed, &shooterScript_);
+    Hold(30);
+    ASSERT_TRUE(shooter_.IsEnabled(IAvatarContext::kShootingBlockedFlag)) << endEvent;
+    FireFrom(endEvent, &strangerScript_);
+    EXPECT_FALSE(shooter_.IsEnabled(IAvatarContext::kShootingBlockedFlag)) << endEvent;
+    shooter_.Disable(IAvatarContext::kShootingBlockedFlag);
+  }
+}

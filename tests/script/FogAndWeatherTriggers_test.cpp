@@ -133,5 +133,13 @@ TEST_F(FogAndWeatherTriggers, WeatherTriggersSwitchTheEnteringPlayersWeather) {
   EXPECT_EQ(State(2), "Active");
 }
 
+TEST_F(FogAndWeatherTriggers, FogColourChannelsOutOfRangeAreHeldToAByte) {
+  Place({"Bright FogTrigger 0x90786E43=int:300 0x0C8E5D1E=int:-5 0x686DC93A=float:1"});
+  Enter(0, 1);
+  g_fog[1].UpdateSettings(600.0f);
+  EXPECT_EQ(g_fog[1].GetColor().r, 255);
+  EXPECT_EQ(g_fog[1].GetColor().b, 0);
+}
+
 }  // namespace
 }  // namespace fog_weather_triggers_test

@@ -155,4 +155,29 @@ TEST_F(PlaneDropTest, WithoutGroupsNothingIsSentAndOnlyMessagesReportLandings) {
   EXPECT_TRUE(listener_.heard.empty());
 }
 
+// A speed of none and a negative exit distance give way to their
+// fallbacks: the plane still reaches the drop, and leaves to serve the next request.
+TEST_F(PlaneDropTest, ASpeedOrExitDistanceOfNoneStillFliesTheDrop) {
+  PlaneDrop* drop = Place("0x77FDB315=float:0 0xE3E0CE14=float:-30 " + groups_);
+  ASSERT_NE(drop, nullptr);
+  Request({20, 0, 0});
+  for (int frame = 0; frame < 2000 && !drop->HasDropped(); ++frame) drop->BeginUpdate(60.0f);  // a second a step
+  EXPECT_TRUE(drop->HasDropped());
+  Landed();
+  Request({0, 20, 0});
+  for (int frame = 0; frame < 2000 && drop->IsPending(); ++frame) drop->BeginUpdate(60.0f);  // a second a step
+  EXPECT_FALSE(drop->IsPending());
+}
+
+// A request whose position is not finite, or that carries none, is refused.
+TEST_F(PlaneDropTest, ARequestWithoutAFinitePositionIsRefused) {
+  PlaneDrop* drop = Place("0x77FDB315=float:10 0xE3E0CE14=float:30 " + groups_);
+  ASSERT_NE(drop, nullptr);
+  Request({std::nanf(""), 0, 0});
+  BSObjectTriggerEvent(Object(0), static_cast<int>(PlaneDrop::kRequestMessage), nullptr, nullptr);
+  EXPECT_TRUE(listener_.heard.empty());
+  EXPECT_TRUE(drop->IsReady());
+  EXPECT_FALSE(drop->IsPending());
+}
+
 }  // namespace

@@ -32,7 +32,8 @@ namespace {
 
 using kestrel::test::ReadLevelStream;
 
-// A gun firing bullets every half second (refire 50 hundredths), spread 0; a mortar
+// A gun firing bullets every half second (refire 50 hundredths), spread 0; one whose
+// record gives no refire time; a mortar
 // lobbing a tumbling shell at 20 units a tick.
 const char* kWeapons = R"(
 resource Gun EnemyWeaponType
@@ -41,6 +42,10 @@ field ProjectileBulletType 2 crc:GunBullet
 field BulletSpeed 1 f:6
 resource GunBullet ProjectileBulletType
 field Life 1 f:2
+resource Rapid EnemyWeaponType
+field FireInterval 1 i:0
+field ProjectileBulletType 2 crc:GunBullet
+field BulletSpeed 1 f:6
 resource Mortar EnemyWeaponType
 field FireInterval 1 i:100
 field ThrownBulletType 2 crc:Shell
@@ -120,7 +125,7 @@ std::string Gun(const std::string& fields) {
 }
 
 TEST(ProjectileGeneratorArc, GravityIsMetresPerSecondSquaredInTicks) {
-  EXPECT_FLOAT_EQ(ProjectileGenerator::kGravity, 0.002727675f);
+  EXPECT_FLOAT_EQ(ProjectileGenerator::kGravityPerTickSquared, 0.002727675f);
 }
 
 TEST(ProjectileGeneratorArc, LobbedPowerLiesBetweenTheSpeedBounds) {
@@ -138,7 +143,7 @@ TEST(ProjectileGeneratorArc, LobbedPowerLiesBetweenTheSpeedBounds) {
 // offset it was aimed at; no solution (or no speed) gives 45 degrees.
 TEST(ProjectileGeneratorArc, LaunchDirectionLandsOnTheTarget) {
   const float speed = 0.5f;
-  const float g = ProjectileGenerator::kGravity;
+  const float g = ProjectileGenerator::kGravityPerTickSquared;
   struct Case {
     const char* name;
     CVector3 offset;
@@ -184,10 +189,23 @@ TEST_F(ProjectileGeneratorTest, BurstsRefireAndHarmlessShotsFollowTheFields) {
   for (int shot = 0; shot < 4; ++shot) {
     Frames(shot == 0 ? 1 : 30);
     ids.push_back(gun->GetLastCollisionId());
-    if (shot == 0) EXPECT_FLOAT_EQ(gun->GetFireTimer().GetTimeLeft(), 29.97f);
+    if (shot == 0) {
+      EXPECT_FLOAT_EQ(gun->GetFireTimer().GetTimeLeft(), 29.97f);
+    }
   }
   EXPECT_EQ(ids, (std::vector<uint32_t>{4, 4, 4, 255}));
   EXPECT_EQ(Bullets(), 4);
+}
+
+TEST_F(ProjectileGeneratorTest, ARefireTimeOfNoneFiresOnceATick) {
+  Place({"Rapid ProjGenerator 0 0 1 0 0x9F0798CE=text:Rapid 0x3543808E=int:1 0x55E6A0BC=float:0"});
+  Frames(3);
+  ProjectileGenerator* gun = Generator(0);
+  ASSERT_NE(gun, nullptr);
+  ASSERT_TRUE(gun->IsInitialised());
+  EXPECT_FLOAT_EQ(gun->GetFireTimer().GetTimeLeft(), 1.0f);
+  EXPECT_GE(Bullets(), 1);
+  EXPECT_LE(Bullets(), 3);
 }
 
 TEST_F(ProjectileGeneratorTest, WithoutWeaponPropertiesItNeverFires) {

@@ -88,10 +88,22 @@ TEST(HudObject, AFadeCycleRisesHoldsFallsAndThenHidesTheObject) {
   EXPECT_FALSE(object.IsFadeCycleActive());
 }
 
+TEST(HudObject, AFadeCycleRisesToTheObjectsOwnAlpha) {
+  hud::HudObject object;
+  object.alpha = 128;
+  object.StartFadeCycle(2.0f, 1.0f, 2.0f, 0.0f);
+  const int expected[] = {0, 64, 128, 128, 64};
+  for (int frame = 0; frame < 5; ++frame) {
+    object.Update(1.0f);
+    EXPECT_EQ(object.alpha, expected[frame]) << frame;
+  }
+  EXPECT_FALSE(object.IsFadeCycleActive());
+}
+
 TEST(HudObject, AFadeCycleCountsBadPhasesAsNoneAndWaitsForABlinkingFade) {
   hud::HudObject object;
   object.StartFadeCycle(std::nanf(""), -3.0f, 2.0f, std::numeric_limits<float>::infinity());
-  EXPECT_EQ(object.fadeCycleLength, 2.0f);
+  EXPECT_EQ(object.FadeCycleLength(), 2.0f);
   Step(object, 2);
   EXPECT_FALSE(object.visible) << "a cycle of bad phases still ends";
 

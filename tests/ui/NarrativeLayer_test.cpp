@@ -95,13 +95,40 @@ TEST_F(NarrativeLayer, ATextIsKeptUnderItsIdPlacedAndFadedOneObjectAnId) {
   kestrel::script::g_steps.setNarrativeHudEnabled(false);
   EXPECT_FALSE(hud_.IsNarrativeHudEnabled());
 
-  for (uint32_t id = 2; id <= CHeadsUpDisplay::kMaxNarrativeTexts; ++id) {
+  // The ended text's place went to 0x4321; seven more fill the places up.
+  for (uint32_t id = 2; id <= CHeadsUpDisplay::kMaxNarrativeTexts + 1; ++id) {
     kestrel::script::g_steps.showNarrativeText(Request("line", 0x100 + id));
   }
-  EXPECT_EQ(hud_.GetNarrativeText(0x100 + CHeadsUpDisplay::kMaxNarrativeTexts), nullptr) << "the texts are full";
-  EXPECT_EQ(hud_.GetNarrativeManager().GetObject(0x100 + CHeadsUpDisplay::kMaxNarrativeTexts), nullptr);
+  EXPECT_EQ(hud_.GetNarrativeText(0x100 + CHeadsUpDisplay::kMaxNarrativeTexts + 1), nullptr) << "the texts are full";
+  EXPECT_EQ(hud_.GetNarrativeManager().GetObject(0x100 + CHeadsUpDisplay::kMaxNarrativeTexts + 1), nullptr);
   hud_.Initialize(0);
   EXPECT_EQ(hud_.GetNarrativeText(0x1234), nullptr) << "a rebuilt display forgets its texts";
+}
+
+// Texts whose cycles have ended give their places and objects to new ones, level after
+// level; a text the layer has no object for takes no place.
+TEST_F(NarrativeLayer, EndedTextsMakeRoomAndARefusedTextTakesNoPlace) {
+  for (uint32_t round = 1; round <= 3; ++round) {
+    for (uint32_t id = 1; id <= CHeadsUpDisplay::kMaxNarrativeTexts; ++id) {
+      kestrel::script::g_steps.showNarrativeText(Request("line", (round << 8) | id));
+      EXPECT_NE(hud_.GetNarrativeText((round << 8) | id), nullptr) << round << " " << id;
+    }
+    Step(5);
+  }
+  EXPECT_EQ(hud_.GetNarrativeManager().GetNumObjects(), 1 + CHeadsUpDisplay::kMaxNarrativeTexts);
+
+  hud_.Initialize(0);
+  HudManager& layer = hud_.GetNarrativeManager();
+  for (uint32_t id = 0x900; layer.GetNumObjects() < HudManager::kMaxObjects; ++id) ASSERT_NE(layer.Add(id), nullptr);
+  for (uint32_t id = 1; id <= CHeadsUpDisplay::kMaxNarrativeTexts; ++id) {
+    kestrel::script::g_steps.showNarrativeText(Request("line", 0x500 + id));
+    EXPECT_EQ(hud_.GetNarrativeText(0x500 + id), nullptr) << id;
+  }
+  layer.ClearObjects();
+  for (uint32_t id = 1; id <= CHeadsUpDisplay::kMaxNarrativeTexts; ++id) {
+    kestrel::script::g_steps.showNarrativeText(Request("line", 0x600 + id));
+    EXPECT_NE(hud_.GetNarrativeText(0x600 + id), nullptr) << id;
+  }
 }
 
 TEST_F(NarrativeLayer, WithoutAnActiveDisplayNothingHappens) {
