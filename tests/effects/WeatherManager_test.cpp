@@ -79,7 +79,7 @@ class Weather : public ::testing::Test {
     WeatherManager::SetSystemFactory(nullptr);
     g_made = nullptr;
     g_GameSettings.AttachCoreSettings(nullptr);
-    CheckpointMgr::DestroyForTests();
+    CheckpointMgr::GetSingleton()->ForgetCheckpointForTests();
   }
   WeatherManager& Manager() { return *WeatherManager::GetSingleton(); }
   RecordingSystem* Current(int player, bool b = false, int slot = 0) {
