@@ -26,7 +26,8 @@ void Step(SoldierAI* soldier, IRigInstance* rig, uint32_t step) {
   PassengerSteps::QueueStep(soldier, rig, step, AirDropTactic::kPackage);
 }
 
-void NextState(SoldierAI* soldier, uint32_t state) {
+// The aircraft's jump: the request of the drop from an aircraft.
+void NextJumpState(SoldierAI* soldier, uint32_t state) {
   PassengerSteps::WriteRequest(soldier, AirDropTactic::kRegistryKey, state);
 }
 
@@ -35,14 +36,14 @@ CSoldierObject* BodyOf(SoldierAI* soldier) {
   return node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
 }
 
-// The parachute plays its own animation.
-void PlayParachute(SoldierAI* soldier) {
+// The soldier's parachute, if he has one, gets the message.
+void TellParachute(SoldierAI* soldier, uint32_t message) {
   CSoldierObject* body = BodyOf(soldier);
   SceneNode* parachute = body != nullptr ? body->GetParachute() : nullptr;
   IEventReceiver* receiver = parachute != nullptr ? parachute->GetEventReceiver() : nullptr;
   if (receiver == nullptr) return;
-  SimpleEvent play(ScriptMessage::kPlay);
-  receiver->HandleEventOrMessage(play);
+  SimpleEvent event(message);
+  receiver->HandleEventOrMessage(event);
 }
 
 }  // namespace
@@ -63,8 +64,16 @@ bool AirDropTactic::SelectRig(SoldierAI* soldier, IRigInstance*& seat) {
   return true;
 }
 
+void AirDropTactic::NextState(SoldierAI* soldier, uint32_t state) const {
+  PassengerSteps::WriteRequest(soldier, m_requestKey, state);
+}
+
+uint32_t AirDropTactic::ParachuteLandingMessage() const { return ScriptMessage::kPlay; }
+
+void AirDropTactic::StandLanded(SoldierAI* soldier) { PassengerSteps::RigWhereHeStands(soldier, kStandStep); }
+
 bool AirDropTactic::IsInterruptible(SoldierAI* soldier) {
-  if (soldier == nullptr || soldier->GetRequestWord(0) != kRegistryKey) return true;
+  if (soldier == nullptr || soldier->GetRequestWord(0) != m_requestKey) return true;
   return soldier->GetRequestWord(1) == kDone;
 }
 
@@ -74,7 +83,7 @@ void AirDropTactic::AddJumpActions(SoldierAI* soldier) {
   IRigInstance* door = PassengerSteps::FirstRigOfType(PassengerSteps::RigsHeRides(soldier), kDoorRigType, true);
   if (door == nullptr) return;
   Step(soldier, door, kJumpStep);
-  NextState(soldier, kJumped);
+  NextJumpState(soldier, kJumped);
 }
 
 void AirDropTactic::MoveUp(SoldierAI* soldier, IRigInstance* held) {
@@ -104,6 +113,7 @@ void AirDropTactic::Jumped(SoldierAI* soldier, IRigInstance* held) {
 }
 
 void AirDropTactic::Act(SoldierAI* soldier, IRigInstance* held, uint32_t state) {
+  if (!RunsState(state)) return;
   switch (state) {
     case kSeated:
       Step(soldier, held, kSeatedStep);
@@ -124,19 +134,19 @@ void AirDropTactic::Act(SoldierAI* soldier, IRigInstance* held, uint32_t state) 
       break;
     case kCanopy:
       Step(soldier, held, kFallStep);
-      PlayParachute(soldier);
+      TellParachute(soldier, ScriptMessage::kPlay);
       break;
     case kLanding:
       Step(soldier, held, kLandStep);
       PassengerSteps::HideWeapon(soldier, false);
-      PlayParachute(soldier);
+      TellParachute(soldier, ParachuteLandingMessage());
       NextState(soldier, kLanded);
       break;
     case kScriptedHold:
       Step(soldier, held, kScriptedHoldStep);
       break;
     case kLanded:
-      PassengerSteps::RigWhereHeStands(soldier, PassengerSteps::kStandStep);
+      StandLanded(soldier);
       NextState(soldier, kDone);
       break;
     default:
@@ -148,18 +158,18 @@ bool AirDropTactic::Eval(SoldierAI* soldier) {
   if (soldier == nullptr) return false;
   const uint32_t tactic = soldier->GetRequestWord(0);
   const uint32_t state = soldier->GetRequestWord(1);
-  if ((tactic != 0 && tactic != kRegistryKey) || state == kDone) return false;
+  if ((tactic != 0 && tactic != m_requestKey) || state == kDone) return false;
   auto& rigs = soldier->GetRigController();
   IRigInstance* held = rigs.GetRig();
   if (held == nullptr) {
     IRigInstance* seat = nullptr;
     if (!SelectRig(soldier, seat)) return false;
     rigs.ActionSetRig(seat, true);
-    rigs.ActionLockRig(seat);
+    if (LocksSelectedRig()) rigs.ActionLockRig(seat);
     PassengerSteps::HideWeapon(soldier, true);
     return true;
   }
-  if (tactic == kRegistryKey) Act(soldier, held, state);
+  if (tactic == m_requestKey) Act(soldier, held, state);
   return true;
 }
 

@@ -69,12 +69,29 @@ class AirDropTactic : public ITactic {
   // no door is free.
   static void AddJumpActions(SoldierAI* soldier);
 
+ protected:
+  // A drop under the request's tactic id given.
+  AirDropTactic(const char* name, uint32_t requestKey) : ITactic(name), m_requestKey(requestKey) {}
+  uint32_t GetRequestKey() const { return m_requestKey; }
+  // Whether the drop runs the state's step (the aircraft's drop runs them all).
+  virtual bool RunsState(uint32_t) const { return true; }
+  // Whether the rig SelectRig gives is locked for the soldier (a seat is).
+  virtual bool LocksSelectedRig() const { return true; }
+  // What the parachute is told as he lands.
+  virtual uint32_t ParachuteLandingMessage() const;
+  // The landed step, at a rig placed where he stands.
+  virtual void StandLanded(SoldierAI* soldier);
+  // The request's next state, under this drop's tactic id.
+  void NextState(SoldierAI* soldier, uint32_t state) const;
+
  private:
-  AirDropTactic() : ITactic(kName) {}
+  AirDropTactic() : AirDropTactic(kName, kRegistryKey) {}
   // Queues the step of the state (and writes the next state).
-  static void Act(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* held, uint32_t state);
+  void Act(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* held, uint32_t state);
   static void MoveUp(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* held);
-  static void Jumped(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* held);
+  void Jumped(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* held);
+
+  uint32_t m_requestKey;
 };
 
 }  // namespace AI::Creative

@@ -109,7 +109,7 @@ class CVehicleAI : public IVehicleAgent {
 
   CVehicle& GetVehicle() const { return m_vehicle; }
   SceneNode* GetGameObject() const;
-  int32_t GetTeam() const { return m_team; }
+  int32_t GetTeam() const override { return m_team; }
   float GetHealth() const { return m_health; }
   float GetMaxHealth() const { return kMaxHealth; }
   float GetAccuracy() const { return 0.0f; }

@@ -10,6 +10,7 @@
 #include "ai/FixedFireIdleTactic.h"
 #include "ai/LocomotionICSTactic.h"
 #include "ai/LowResolutionAmbientICS.h"
+#include "ai/PlanelessAirDropTactic.h"
 #include "ai/StandAndFireICSTactic.h"
 #include "ai/StayOnMMGTactic.h"
 #include "ai/VanishOnArrivalTactic.h"
@@ -36,6 +37,8 @@ class ManagerPrivate final : public Manager {
         return VehicleSOBTactic::GetInstance();
       case AirDropTactic::kRegistryKey:
         return AirDropTactic::GetInstance();
+      case PlanelessAirDropTactic::kRegistryKey:
+        return PlanelessAirDropTactic::GetInstance();
       case AirDropCharacterTactic::kRegistryKey:
         return AirDropCharacterTactic::GetInstance();
       case DeathFromAboveTactic::kRegistryKey:

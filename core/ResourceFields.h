@@ -11,8 +11,12 @@ namespace ResourceField {
 constexpr uint32_t kIdentifier = NameCrc("ObjectType");
 // A type's static mesh: static-object, mesh-actor and thrown-bullet types.
 constexpr uint32_t kMesh = NameCrc("Mesh");
-// A type's texture asset: projector and procedural particle types.
+// A type's texture asset: projector, procedural particle and billboard types.
 constexpr uint32_t kTextureAsset = 0x81728B86;
+// A colour's red, green and blue: billboard types and narrative-text actions.
+constexpr uint32_t kRed = 0x897BD6F7;
+constexpr uint32_t kGreen = 0xE4A6321C;
+constexpr uint32_t kBlue = 0x94CCC693;
 // A thrown body's friction and restitution: static-object (its thrown pieces) and
 // thrown-bullet types.
 constexpr uint32_t kFriction = NameCrc("Friction");

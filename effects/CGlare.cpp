@@ -1,6 +1,17 @@
 #include "effects/CGlare.h"
 
-void CGlare::InitClass() {}
-void CGlare::Init() {}
-void CGlare::Reset() {}
-void CGlare::Shutdown() {}
+#include "effects/CGlareManager.h"
+
+void CGlare::InitClass() { CGlareManager::InitClass(); }
+
+void CGlare::Init() {
+  if (CGlareManager* manager = CGlareManager::Get()) manager->Init();
+}
+
+void CGlare::Reset() {
+  if (CGlareManager* manager = CGlareManager::Get()) manager->Reset();
+}
+
+void CGlare::Shutdown() {
+  if (CGlareManager* manager = CGlareManager::Get()) manager->Shutdown();
+}

@@ -1,7 +1,7 @@
 #pragma once
 // Glare around bright lights. Class lifecycle steps run by start-up, the level load,
-// restart and shutdown. The class keeps no class-wide state, so each step has
-// nothing to create, clear or free.
+// restart and shutdown; they forward to the glare manager, which holds the level's
+// glare kinds and the pool of glares.
 
 class CGlare {
  public:

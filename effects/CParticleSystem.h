@@ -90,6 +90,7 @@ class CParticleSystem : public IParticleSystem, public CPseudoRenderNode {
   const CVector3& GetSystemInitialVelocity() const { return m_initialVelocity; }
   // Keeps the age at a quarter second for ever (billboards).
   void SetFrozen(bool frozen) { m_frozen = frozen; }
+  bool IsFrozen() const { return m_frozen; }
   // Measures the system lifetime by the age rather than the particle clock (restored
   // effects).
   void SetLifetimeMeasuredByAge(bool byAge) { m_lifetimeByAge = byAge; }

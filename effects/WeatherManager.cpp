@@ -82,7 +82,7 @@ void WeatherManager::MakeSystem(WeatherState::SystemLimiter& limiter, uint32_t& 
   if (definition == 0) return;
   const int next = 1 - limiter.current;
   // The system replaced two changes ago goes at once; the one just replaced finishes.
-  if (IParticleSystem* oldest = limiter.systems[next].Get()) oldest->MarkForDestruction(1);
+  if (IParticleSystem* oldest = limiter.systems[next].Get()) oldest->Terminate();
   SceneNode* avatar = node == nullptr ? CScene::g_scene.GetAvatar(player) : nullptr;
   // Outdoor weather follows an avatar: a player without one gets none.
   IParticleSystem* system = node != nullptr || avatar != nullptr ? s_factory(definition) : nullptr;
@@ -103,7 +103,7 @@ void WeatherManager::ChangeExterior(WeatherState::SystemLimiter& limiter, uint32
   StopCurrent(limiter, slotId);
   slotId = 0;
   if (definition == 0) return;
-  m_creatingInterior = false;
+  CPSManager::SetCreatingInteriorWeather(false);
   MakeSystem(limiter, slotId, definition, player, nullptr);
 }
 
@@ -146,17 +146,17 @@ void WeatherManager::SetInteriorWeather(int player, uint32_t node0, uint32_t nod
   for (int i = 0; i < WeatherState::kSlots; ++i) {
     if (nodes[i] == nullptr) continue;
     if (nodes[i]->definitionA != 0) {
-      m_creatingInterior = true;
+      CPSManager::SetCreatingInteriorWeather(true);
       MakeSystem(state->limiterA[i], state->idA[i], nodes[i]->definitionA, player, nodes[i]);
       requested = true;
     }
     if (nodes[i]->definitionB != 0) {
-      m_creatingInterior = true;
+      CPSManager::SetCreatingInteriorWeather(true);
       MakeSystem(state->limiterB[i], state->idB[i], nodes[i]->definitionB, player, nodes[i]);
       requested = true;
     }
   }
-  m_creatingInterior = false;
+  CPSManager::SetCreatingInteriorWeather(false);
   state->mode = requested ? WeatherState::kInterior : WeatherState::kNone;
 }
 

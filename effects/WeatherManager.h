@@ -14,6 +14,7 @@
 #include "core/ClassAllocation.h"
 #include "core/Matrix4.h"
 #include "core/NameCrc.h"
+#include "effects/CPSManager.h"
 #include "effects/IParticleSystem.h"
 #include "game/ICheckpointable.h"
 #include "scene/ISubject.h"
@@ -93,8 +94,9 @@ class WeatherManager : public ICheckpointable {
   // node: none there).
   void SetInteriorWeather(int player, uint32_t node0, uint32_t node1, uint32_t node2, uint32_t node3,
                           uint32_t node4);
-  // True while interior systems are being made (the particle manager thins them).
-  bool IsCreatingInterior() const { return m_creatingInterior; }
+  // True while interior systems are being made (the particle manager thins them); the
+  // flag itself is the particle manager's, which reads it as it makes a system.
+  bool IsCreatingInterior() const { return CPSManager::IsCreatingInteriorWeather(); }
 
   // A placed node; a node id already present keeps its first node.
   void AddNode(uint32_t id, const WeatherNode& node);
@@ -120,7 +122,6 @@ class WeatherManager : public ICheckpointable {
   WeatherState m_states[kPlayers];
   std::map<uint32_t, WeatherNode> m_nodes;
   uint32_t m_lastInteriorRequest[WeatherState::kSlots] = {};
-  bool m_creatingInterior = false;
 };
 
 // The property-creation callback of placed "WeatherNode" objects.

@@ -113,6 +113,7 @@ class DamageEvent : public AI::Life::HealthEvent {
   void SetHitPosition(const CVector3& position) { m_hitPosition = position; }
   void SetHitNormal(const CVector3& normal) { m_hitNormal = normal; }
   void SetDamageKind(int32_t kind) { m_damageKind = kind; }
+  void SetWeapon(int32_t weapon) { m_weapon = weapon; }
 
   SceneNode* GetAttacker() const { return m_attacker.Get(); }
   EDamageType GetDamageType() const { return m_type; }

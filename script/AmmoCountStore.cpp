@@ -1,3 +1,3 @@
 #include "script/AmmoCountStore.h"
 
-void AmmoCountStore::Reset() {}
+void AmmoCountStore::Reset() { s_nMmg = 0; }

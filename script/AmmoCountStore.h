@@ -1,8 +1,10 @@
 #pragma once
-// Ammunition counts kept for weapons across pick-ups. Reset at each level load and
-// restart; nothing is stored, so a reset has nothing to clear.
+// The round count kept for the mounted machine gun. Each level load and restart
+// zeroes it; nothing in the game reads it back.
 
 class AmmoCountStore {
  public:
   static void Reset();
+
+  static inline int s_nMmg = 0;
 };

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/GameTicks.h"
+#include "core/ResourceFields.h"
 #include "ai/ObjectivePointFields.h"
 #include "core/NameCrc.h"
 #include "script/GagWorldActions.h"
@@ -80,9 +81,9 @@ constexpr uint32_t kText = NameCrc("Text");  // text: "$name" names a localised 
 static_assert(kText == 0x9BB908F9);
 constexpr uint32_t kTextX = 0xF8D29E9F;  // float screen units
 constexpr uint32_t kTextY = 0x8FD5AE09;
-constexpr uint32_t kTextRed = 0x897BD6F7;
-constexpr uint32_t kTextGreen = 0xE4A6321C;
-constexpr uint32_t kTextBlue = 0x94CCC693;
+constexpr uint32_t kTextRed = ResourceField::kRed;
+constexpr uint32_t kTextGreen = ResourceField::kGreen;
+constexpr uint32_t kTextBlue = ResourceField::kBlue;
 constexpr uint32_t kTextAlpha = 0x0DC59729;
 constexpr uint32_t kFontType = 0x16D70E0E;  // text: the font's name, kept as its CRC-32
 constexpr uint32_t kFontSize = 0xBF345462;  // integer

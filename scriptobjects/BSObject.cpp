@@ -94,6 +94,14 @@ void BSSendMessageToList(uint32_t message, BSObject& sender, BSObject* other, vo
   SendToGroups(messages, trigger->GetList(listField), &sender, other, data);
 }
 
+void BSSendMessageToList(uint32_t message, TriggerObject& trigger, uint32_t listField) {
+  const FlexPropList groups = trigger.GetList(listField);
+  if (groups.GetCount() == 0) return;
+  BSMessageEvent event(message, static_cast<int>(groups.GetCount()), trigger.GetBSObject(), &trigger, nullptr, nullptr);
+  for (uint32_t g = 0; g < groups.GetCount(); ++g) event.AddTargetBroadcastGroup(groups.Get(g));
+  event.Send();
+}
+
 bool BSMessageAreInSameGroup(const BSObject* first, const BSObject* second) {
   FlexPropList firstGroups;
   FlexPropList secondGroups;

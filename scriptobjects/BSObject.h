@@ -121,6 +121,9 @@ void BSSendMessagesToGroups(const propertydata::FlexPropList& messages, const pr
 // Sends one message to every group of the sender's list field `listField` at once; an
 // absent or empty list sends nothing.
 void BSSendMessageToList(uint32_t message, BSObject& sender, BSObject* other, void* data, uint32_t listField);
+// The same from a placed trigger, whether or not it has a script object (a property a
+// creation callback took has none): the message names the trigger and its object.
+void BSSendMessageToList(uint32_t message, TriggerObject& trigger, uint32_t listField);
 
 // Whether the two objects' "Group" lists share a group; false when either is null.
 bool BSMessageAreInSameGroup(const BSObject* first, const BSObject* second);

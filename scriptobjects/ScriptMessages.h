@@ -168,7 +168,8 @@ inline constexpr uint32_t kPlaneDropLanded = 0x7AFA1C56;
 // the same id as a vehicle's crew order that both guns may fire).
 inline constexpr uint32_t kParachuteAttached = 0x915C9049;
 inline constexpr uint32_t kParachuteOpen = kCrewGunsOn;
-// Landed: to a supply drop's parachute as its crate lands; the bomb-site mode's
+// Landed: to a supply drop's parachute as its crate lands, and to a paratrooper's
+// parachute as he lands; the bomb-site mode's
 // "bombers won".
 inline constexpr uint32_t kLanded = 0x7ECDD775;
 // Planted: the bomb-site mode's bomb (to its state list and to a demolition charge it
@@ -183,6 +184,9 @@ inline constexpr uint32_t kDisableAStar = NameCrc("DisableAStar");
 // A soldier starts dying: sent from his script object to everybody, the data the
 // soldier's scene object.
 inline constexpr uint32_t kIDied = NameCrc("IDied");
+// A vehicle was destroyed: sent from its script object to the groups its placed
+// property lists.
+inline constexpr uint32_t kVehicleDied = 0xB11233D6;
 // An object took its own life, and an object was destroyed: sent by that object.
 inline constexpr uint32_t kISuicided = NameCrc("ISuicided");
 inline constexpr uint32_t kObjectDestroyed = NameCrc("ObjectDestroyed");

@@ -4,6 +4,11 @@
 
 #include "core/CRC32.h"
 #include "core/CVector3.h"
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "objects/CSoldierObject.h"
+#include "scriptobjects/BSObject.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/DamageEvent.h"
@@ -13,6 +18,7 @@
 #include "vehicles/SWheeledVehicleBehaviour.h"
 #include "vehicles/TreadedVehicleMotion.h"
 #include "vehicles/VehicleDataHandler.h"
+#include "vehicles/VehicleFactory.h"
 #include "vehicles/VehicleGun.h"
 #include "vehicles/VehicleSteps.h"
 
@@ -23,8 +29,8 @@ CVehicle::CVehicle() : m_machineGun(std::make_unique<VehicleGun>()) {
   m_deactivationSlot = s_nextSlot++;
   m_positions[0].type = kSeatDriver;
   m_positions[0].attachPointId = kDriverSeatAttachPoint;
-  // A vehicle's placed property makes it again at every restart, so a checkpoint holds
-  // no part of it.
+  // Only a vehicle a placed property made can be found again by a checkpoint
+  // (SetAssociatedTrigger keeps it in).
   LeaveCheckpoints();
   if (kestrel::vehicles::g_steps.makeVehicleAgent != nullptr) {
     m_agent.reset(kestrel::vehicles::g_steps.makeVehicleAgent(*this));
@@ -80,6 +86,26 @@ void CVehicle::ShootMachineGunFromAi(uint32_t attachId) {
 }
 
 void CVehicle::Reset() { s_nextSlot = 0; }
+
+void CVehicle::SetAssociatedTrigger(TriggerObject* trigger) {
+  const bool wasKept = m_associatedTrigger != nullptr;
+  m_associatedTrigger = trigger;
+  CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  if (checkpoints == nullptr || wasKept == (trigger != nullptr)) return;
+  if (trigger != nullptr) {
+    checkpoints->Register(this);
+  } else {
+    checkpoints->Unregister(this);
+  }
+}
+
+int CVehicle::GetTeam() const { return m_agent != nullptr ? m_agent->GetTeam() : 0; }
+
+float CVehicle::GetSpeed() const { return GetWorldLinearVelocity().Length(); }
+
+void CVehicle::SetSpeed(float speed) {
+  GetCollisionInstance().SetLinearVelocity(GetTMLocalToWorld().GetFront() * speed);
+}
 
 CVector3 CVehicle::GetMachineGunPivot() {
   CMatrix attach(true);
@@ -262,6 +288,9 @@ void CVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   std::memcpy(m_soundAliasHeader, data.soundAliasHeader, sizeof m_soundAliasHeader);
   m_soundAliasHeader[sizeof m_soundAliasHeader - 1] = '\0';
   m_engineSound.Reset();
+  // Parked vehicles are put to sleep in turn (PostUpdate); the simulation never puts
+  // a vehicle to sleep by itself.
+  GetCollisionInstance().SetAutoDeactivation(false);
   m_npcWeaponId = data.npcWeaponId;
   m_npcMachineGunId = data.npcMachineGunId;
   m_parked = m_associatedTrigger != nullptr && m_associatedTrigger->GetProperty().GetBool(kStartParkedField);
@@ -310,10 +339,20 @@ void CVehicle::PostUpdate(float dt) {
       SetTMLocalToWorld(m_parkedMatrix);
       body.SetTransform(m_parkedMatrix);
       body.SetVelocities(CVector3(0.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f), false);
+      if (IsDeactivationTurn(CScene::GetGameFrameCount())) body.Deactivate();
     }
   }
   SmartObject::Instance::PostUpdate(dt);
   if (m_parked) SobSetDrawEnabled(false);
+}
+
+bool CVehicle::IsDeactivationTurn(int32_t frame) const {
+  // Before the first vehicle of a level is made no slot is handed out: every vehicle
+  // takes its turn then.
+  if (s_nextSlot <= 0) return true;
+  int32_t turn = frame % s_nextSlot;
+  if (turn < 0) turn += s_nextSlot;
+  return turn == m_deactivationSlot;
 }
 
 void CVehicle::UpdateSound() {
@@ -360,7 +399,7 @@ bool CVehicle::HandleEventOrMessage(IEvent& event) {
   if (id == kMessageMayNotMove) {
     m_mayDrive = false;
     OrderCrew(IVehicleAgent::Order::kMayDrive, false);
-    GetCollisionInstance().SetVelocities(CVector3(0.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f), true);
+    SetSpeed(0.0f);
     return true;
   }
   if (id == ScriptMessage::kCrewGunsOn || id == ScriptMessage::kCrewGunsOff) {
@@ -392,8 +431,20 @@ void CVehicle::HandleDamage(const DamageEvent& event) {
     SmartObject::Instance::HandleDamage(event);
     return;
   }
-  if (m_damageLatch != 0.0f) return;
+  if (m_damageLatch != 0.0f || IgnoresHit(event)) return;
   m_damageLatch = static_cast<float>(TakeDamage(event.GetAmount(), event.GetHitPosition(), event.IsSourceAPlayer()));
+}
+
+bool CVehicle::IgnoresHit(const DamageEvent& event) const {
+  const SceneNode* attacker = event.GetAttacker();
+  if (attacker == nullptr) return false;
+  const bool ignoredClass = event.GetWeapon() == kIgnoredWeaponClass;
+  const int team = GetTeam();
+  if (team == CSoldierObject::kAllied && event.IsSourceAPlayer() && ignoredClass) return true;
+  const SceneRole role = attacker->GetRole();
+  const bool attackerIsAgent = role == SceneRole::Soldier || role == SceneRole::Vehicle;
+  if (attackerIsAgent && attacker->GetTeam() == team) return true;
+  return event.GetSourceIsSoldier() && ignoredClass;
 }
 
 float CVehicle::FilterDamage(float amount, const CVector3& from) const {
@@ -415,7 +466,79 @@ int CVehicle::TakeDamage(float amount, const CVector3& from, bool byPlayer) {
 
 void CVehicle::IDied(bool) {
   m_mayDrive = false;
+  // A vehicle dies once: a second kill tells its groups nothing more.
+  const bool firstDeath = !m_destroyed;
   SetDestroyed(true);
+  if (!firstDeath || m_associatedTrigger == nullptr) return;
+  // The placed property's creation callback made the vehicle, so the property may
+  // have no script object: the message is sent from the property itself.
+  BSSendMessageToList(ScriptMessage::kVehicleDied, *m_associatedTrigger, kDeathGroupsField);
+}
+
+void CVehicle::ApplyImpulse(const CVector3& from, float zMin, float zMax, float spinMin, float spinMax) {
+  Physics::StaticObject::CollisionInstance& body = GetCollisionInstance();
+  if (!body.HasBody()) return;
+  constexpr float kNearlyZero = 0.000001f;
+  const CVector3 linear(0.0f, 0.0f, MathFunRandomReal(zMin, zMax));
+  const CVector3 position = GetPosition();
+  CVector3 axis(from.y - position.y, -(from.x - position.x), 0.0f);
+  if (from.Dot(from) < kNearlyZero || axis.Dot(axis) < kNearlyZero) {
+    const float x = MathFunRandomReal(-1.0f, 1.0f);
+    const float y = MathFunRandomReal(-1.0f, 1.0f);
+    axis = CVector3(x, y, 0.001f);
+  }
+  axis = axis * (MathFunRandomReal(spinMin, spinMax) / axis.Length());
+  body.ApplyImpulse(linear, axis);
+}
+
+// ---- Checkpoints ------------------------------------------------------------------------
+
+uint32_t CVehicle::RestoreHandlerId() { return ZQ::CRC32::CalcString("CVehicle"); }
+
+void CVehicle::RegisterCheckpoints() { CheckpointMgr::RegisterRestoreHandler(RestoreHandlerId(), &FindByTriggerIndex); }
+
+ICheckpointable* CVehicle::FindByTriggerIndex(int32_t triggerIndex) {
+  TriggerObject* trigger = ::GetTrigger(triggerIndex);
+  if (trigger == nullptr) return nullptr;
+  for (GameObjectFactory* pool : {&VehicleFactory::GetWheeledPool(), &VehicleFactory::GetTreadedPool()}) {
+    GameObjectFactory::Cursor cursor = pool->Begin();
+    // A pool sized but not yet given its memory holds nothing.
+    if (cursor.slot == nullptr) continue;
+    for (int32_t slot = 0; slot < pool->GetCapacity(); ++slot, cursor.Next()) {
+      auto* vehicle = dynamic_cast<CVehicle*>(cursor.Header()->object);
+      if (vehicle != nullptr && vehicle->m_associatedTrigger == trigger) return vehicle;
+    }
+  }
+  return nullptr;
+}
+
+void CVehicle::SaveState() {
+  Command command{RestoreHandlerId(), GetTriggerIndex(m_associatedTrigger)};
+  command.SerializeValue(g_GameSettings);
+  Serialize();
+  CGameSettings& settings = g_GameSettings;
+  settings.SerializeValue(m_damaged);
+  settings.SerializeValue(m_destroyed);
+  settings.SerializeValue(m_parked);
+  float speed = GetSpeed();
+  settings.SerializeValue(speed);
+}
+
+void CVehicle::RestoreState(const Command&) {
+  Deserialize();
+  CGameSettings& settings = g_GameSettings;
+  settings.SerializeValue(m_damaged);
+  bool destroyed = m_destroyed;
+  settings.SerializeValue(destroyed);
+  settings.SerializeValue(m_parked);
+  float speed = 0.0f;
+  settings.SerializeValue(speed);
+  // A vehicle destroyed at the checkpoint comes back destroyed: out of play, not
+  // driving.
+  if (destroyed) m_mayDrive = false;
+  SetDestroyed(destroyed);
+  if (m_parked) SobSetDrawEnabled(false);
+  SetSpeed(speed);
 }
 
 void CVehicle::OnVehicleDamaged() { m_damaged = true; }

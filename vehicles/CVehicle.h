@@ -23,8 +23,12 @@
 // vehicle dies past (tracked: at) its maximum. Each frame its engine sound state
 // follows its rpm (vehicles/VehicleEngineSound.h). Messages park it (hidden, held 35
 // below its placed matrix), reveal it at its placed matrix, let it drive or hold it,
-// and kill it. A parked vehicle is held still at its parked matrix, so its body can
-// sleep.
+// and kill it; its death is told to the groups its property lists. A parked vehicle
+// is held still at its parked matrix, and parked vehicles' bodies are put to sleep one
+// a frame in turn (the simulation never puts a vehicle to sleep by itself). Hits from
+// agents of its own side do not count; an explosion throws it up and spins it. A
+// vehicle its property made is kept in checkpoints: damaged, destroyed, parked and its
+// speed.
 
 #include <cstdint>
 #include <memory>
@@ -116,8 +120,10 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // The vehicle itself, its crew's view as a target, or what the smart object answers.
   void* AsKind(const SceneNodeKind& kind) override;
 
-  // The placed property the vehicle was made from (null: none).
-  void SetAssociatedTrigger(TriggerObject* trigger) { m_associatedTrigger = trigger; }
+  // The placed property the vehicle was made from (null: none). A vehicle with one is
+  // kept in checkpoints: its property makes it again at a restart and the checkpoint
+  // finds it by the property.
+  void SetAssociatedTrigger(TriggerObject* trigger);
   TriggerObject* GetAssociatedTrigger() const { return m_associatedTrigger; }
   // Binds the crew to the placed property (its side and how far it looks); call after
   // SetAssociatedTrigger.
@@ -135,19 +141,49 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // vehicles/VehicleGun.h), the engine sound, the controllers (IControlled), the instance's update; then the frame's
   // damage latch is cleared.
   void BeginUpdate(float dt) override;
-  // A parked vehicle is held at its parked matrix, still, and not drawn.
+  // A parked vehicle is held at its parked matrix, still, and not drawn; parked
+  // vehicles' bodies are put to sleep one a frame, each in its slot's turn.
   void PostUpdate(float dt) override;
+  // Whether the frame is the turn of the vehicle's slot to put its body to sleep.
+  bool IsDeactivationTurn(int32_t frame) const;
   bool HandleEventOrMessage(IEvent& event) override;
   // One hit a frame: the first counts by TakeDamage, later ones in the frame do
-  // nothing.
+  // nothing; nor do hits the vehicle ignores (IgnoresHit).
   void HandleDamage(const DamageEvent& event) override;
+  // Hits that do not count: from an agent (a soldier or a vehicle) of the vehicle's own
+  // side; and of the weapon class kIgnoredWeaponClass, from a player when the vehicle
+  // is allied or from any soldier.
+  bool IgnoresHit(const DamageEvent& event) const;
+  static constexpr int32_t kIgnoredWeaponClass = 3;
+  // The crew's side (0 without a crew).
+  int GetTeam() const override;
   // Counts a hit from `from`; 1 when it counted (it becomes the damage latch), 0
   // otherwise. Without a behaviour, the smart object's own damage counts it.
   virtual int TakeDamage(float amount, const CVector3& from, bool byPlayer);
   // The amount weighed by the side of the vehicle the hit comes from.
   float FilterDamage(float amount, const CVector3& from) const;
-  // Killed: destroyed, its view out of play.
+  // Killed: destroyed, its view out of play, and the first time the groups of its
+  // property's death list are told (ScriptMessage::kVehicleDied).
   virtual void IDied(bool byPlayer);
+  static constexpr uint32_t kDeathGroupsField = 0xCDC15FAA;
+  // An explosion at `from` throws the vehicle up by a random impulse from zMin to
+  // zMax and spins it by a random impulse from spinMin to spinMax about the horizontal
+  // axis square to the way from the blast to the vehicle (a random horizontal axis
+  // when the blast is at the origin or right under or over the vehicle). Nothing
+  // without a body.
+  virtual void ApplyImpulse(const CVector3& from, float zMin, float zMax, float spinMin, float spinMax);
+  // The vehicle's part of a checkpoint: the smart object's, then damaged, destroyed,
+  // parked and the speed along its forward axis.
+  void SaveState() override;
+  void RestoreState(const Command& command) override;
+  // The live vehicle of the placed property of the trigger index; null when none.
+  static ICheckpointable* FindByTriggerIndex(int32_t triggerIndex);
+  static uint32_t RestoreHandlerId();
+  static void RegisterCheckpoints();
+  // The speed of the body (metres a second), and its velocity set to the forward axis
+  // times a speed (waking it).
+  float GetSpeed() const;
+  void SetSpeed(float speed);
   // The damage passed the smoke level (the first time marks the vehicle damaged).
   void OnVehicleDamaged();
   // The engine's rpm: 0 in the base (the vehicle kinds' drives give theirs); the idle

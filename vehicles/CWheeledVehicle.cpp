@@ -84,8 +84,6 @@ void CWheeledVehicle::ExtractHardpointsFromMesh(SWheeledVehicleBehaviour& workin
 
 float CWheeledVehicle::GetRpm() const { return Physics::Vehicle::GetDrivetrain(m_vehicle).rpm; }
 
-float CWheeledVehicle::GetSpeed() const { return GetWorldLinearVelocity().Length(); }
-
 void CWheeledVehicle::BeginUpdate(float dt) {
   const bool reversing = Physics::Vehicle::GetDrivetrain(m_vehicle).reversing;
   m_input = {0.0f, reversing ? -kHoldInput : kHoldInput, false};

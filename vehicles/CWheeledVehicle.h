@@ -74,8 +74,6 @@ class CWheeledVehicle : public CVehicle {
 
   float GetMaxSpeed() const { return m_behaviour.maxSpeed; }
   float GetRpm() const override;
-  // The speed of the body (metres a second).
-  float GetSpeed() const;
   // What the crew reads of the vehicle: the tuning's steering scale and drives.
   float GetSteerValue(float headingError) const override { return -headingError * m_behaviour.aiSteerScale; }
   float GetAcceleration(float, bool alternateSpeed) const override {

@@ -5,6 +5,8 @@
 // target of the AI, listed from the vehicle's building until it dies, and answers
 // that view when the vehicle is asked for the target kind. Main thread only.
 
+#include <cstdint>
+
 struct SceneNodeKind;
 
 class IVehicleAgent {
@@ -14,6 +16,8 @@ class IVehicleAgent {
   virtual void Init() = 0;
   // One AI update of the elapsed ticks (1/59.94 s).
   virtual void Update(float ticks) = 0;
+  // The crew's side (1 allied, 2 axis; another value before Init).
+  virtual int32_t GetTeam() const = 0;
   // The vehicle was killed: the crew has no health left, its target is let go, and
   // the vehicle's view leaves every targeting system and the level's target list.
   virtual void VehicleDied() = 0;

@@ -282,6 +282,7 @@ class Instance : public SceneNode,
 
   // The rigid body (vehicles/SmartObjectPhysics.cpp).
   Physics::StaticObject::CollisionInstance& GetCollisionInstance() { return m_collisionInstance; }
+  const Physics::StaticObject::CollisionInstance& GetCollisionInstance() const { return m_collisionInstance; }
   // Copies the collision for the next post-update; dropped when kCollisionQueueSize wait.
   void QueueCollisionResponse(const CCollision& collision);
   int GetQueuedCollisionCount() const { return static_cast<int>(m_collisionQueue.size()); }

@@ -119,6 +119,7 @@ void VehicleFactory::InitClass() {
   GetWheeledPool().Init("WheeledVehicles", static_cast<int32_t>(sizeof(CWheeledVehicle)), kWheeledSlots, 0.0f);
   GetTreadedPool().Init("TreadedVehicles", static_cast<int32_t>(sizeof(CTreadedVehicle)), kTreadedSlots, 0.0f);
   ResourceManager::VehicleDataHandler::Instance();
+  CVehicle::RegisterCheckpoints();
   Xml::VehicleHandler::Reset();
   Xml::VehicleHandler::Install();
 }

@@ -109,6 +109,10 @@ CVector3 CollisionInstance::GetLinearVelocity() const {
   return m_body != 0 ? FromKit(kit::GetLinearVelocity(m_body)) : CVector3(0.0f, 0.0f, 0.0f);
 }
 
+CVector3 CollisionInstance::GetAngularVelocity() const {
+  return m_body != 0 ? FromKit(kit::GetAngularVelocity(m_body)) : CVector3(0.0f, 0.0f, 0.0f);
+}
+
 void CollisionInstance::SetMotionType(kit::MotionType type) {
   if (m_body != 0) kit::SetMotionType(m_body, type);
 }
@@ -120,7 +124,21 @@ void CollisionInstance::SetVelocities(const CVector3& linear, const CVector3& an
   kit::SetAngularVelocity(m_body, ToKit(angular));
 }
 
+void CollisionInstance::SetLinearVelocity(const CVector3& linear) {
+  if (m_body == 0) return;
+  if (!kit::IsActive(m_body) && kit::GetObjectWorld(m_body) != 0) kit::Activate(m_body);
+  kit::SetLinearVelocity(m_body, ToKit(linear));
+}
+
 bool CollisionInstance::IsActive() const { return m_body != 0 && kit::IsActive(m_body); }
+
+void CollisionInstance::Deactivate() {
+  if (m_body != 0) kit::Deactivate(m_body);
+}
+
+void CollisionInstance::SetAutoDeactivation(bool enabled) {
+  if (m_body != 0) kit::SetAutoDeactivation(m_body, enabled);
+}
 
 void CollisionInstance::ApplyImpulse(const CVector3& linear, const CVector3& angular) {
   if (m_body == 0) return;

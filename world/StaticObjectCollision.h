@@ -59,12 +59,20 @@ class CollisionInstance {
   void MakeDynamic();
   // Whether the body follows key frames or does not move at all (false without a body).
   bool IsKeyframedOrFixed() const;
-  // The body's linear velocity; zero without a body.
+  // The body's linear and angular velocities; zero without a body.
   CVector3 GetLinearVelocity() const;
+  CVector3 GetAngularVelocity() const;
   // Sets the body's linear and angular velocities, waking it when asked to.
   void SetVelocities(const CVector3& linear, const CVector3& angular, bool wake);
+  // Sets the body's linear velocity only, waking it.
+  void SetLinearVelocity(const CVector3& linear);
   // Whether the body is awake (false without a body).
   bool IsActive() const;
+  // Puts the body to sleep at once; it wakes when activated or struck.
+  void Deactivate();
+  // Whether the simulation may put the resting body to sleep by itself (on for a new
+  // body); with it off only Deactivate does.
+  void SetAutoDeactivation(bool enabled);
   // Wakes the body and gives it the linear and angular impulses.
   void ApplyImpulse(const CVector3& linear, const CVector3& angular);
   // Wakes the body and gives it the impulse at the world point.

@@ -128,15 +128,20 @@ void GXCopyTex(void* destination, GXBool clear) {
   WriteBP(kBPCopyTexture, address);
 }
 
-// Pixel metrics are counted by the drawing stages behind the command sink; until
-// they count, the counters read 0. GXPixModeSync only makes sure everything before
-// it has been drawn.
+// The drawing stages count between a clear and the next draw-sync token
+// (PixelMetrics.h). GXPixModeSync only makes sure everything before it has been drawn.
 void GXPixModeSync() { GXDrawDone(); }
 void GXClearPixMetric() { WriteBP(kBPPixMetricClear, 1); }
 
 void GXReadPixMetric(uint32_t* topIn, uint32_t* topOut, uint32_t* bottomIn, uint32_t* bottomOut,
                      uint32_t* clearIn, uint32_t* copyClocks) {
-  for (uint32_t* p : {topIn, topOut, bottomIn, bottomOut, clearIn, copyClocks}) {
+  const kestrel::gx::PixelMetrics& metrics = kestrel::gx::GpuPixelMetrics();
+  if (topIn != nullptr) *topIn = metrics.topIn.load();
+  if (topOut != nullptr) *topOut = metrics.topOut.load();
+  if (bottomIn != nullptr) *bottomIn = metrics.bottomIn.load();
+  if (bottomOut != nullptr) *bottomOut = metrics.bottomOut.load();
+  // Copies and clears are not counted.
+  for (uint32_t* p : {clearIn, copyClocks}) {
     if (p != nullptr) *p = 0;
   }
 }

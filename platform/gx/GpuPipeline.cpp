@@ -283,7 +283,10 @@ bool SameFragmentRegisters(const RegisterState& state, std::vector<uint32_t>& wo
 
 void GpuPipeline::UpdateFragmentState(const RegisterState& state) {
   const bool same = SameFragmentRegisters(state, m_fragmentRegisters, m_mapsToDecode);
-  if (same && m_fragmentState != nullptr && (m_mapsToDecode & m_usedMaps) == 0) return;
+  // Counting starts at a metric clear and stops at a token, not at a register load.
+  const bool sameCounting =
+      m_fragmentState != nullptr && m_fragmentState->pixelEngine.Counting() == m_pixelEngine.Counting();
+  if (same && sameCounting && (m_mapsToDecode & m_usedMaps) == 0) return;
   LoadTev(state);
   m_indirect.Load(state);
   LoadPixelEngine(state);
@@ -382,11 +385,21 @@ void GpuPipeline::RegisterLoaded(uint16_t reg, uint32_t value, const RegisterSta
     case kBPPixelFormat:
     case kBPCopyDisplay:
     case kBPCopyTexture:
+    case kBPPixMetricClear:
       Finish();
       break;
     default: break;
   }
   switch (reg) {
+    case kBPPixMetricClear:
+      GpuPixelMetrics().Clear();
+      m_pixelEngine.SetMetrics(&GpuPixelMetrics());
+      break;
+    case kBPDrawSync:
+    case kBPDrawDone:
+      // The primitives before the token still count; those after it do not.
+      m_pixelEngine.SetMetrics(nullptr);
+      break;
     case kBPPixelFormat:
       m_buffer.SetPixelFormat(static_cast<PixelFormat>(pixel_format::kPixel.Get(value)));
       break;

@@ -275,7 +275,27 @@ Color8 PixelEngine::Blend(Color8 source, Color8 destination) const {
   return out;
 }
 
+PixelMetrics& GpuPixelMetrics() {
+  static PixelMetrics metrics;
+  return metrics;
+}
+
+void PixelEngine::DrawCountedPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
+  uint32_t in = 0;
+  uint32_t out = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const PixelFate fate = DrawPixel(pixels[i].x, pixels[i].y, pixels[i].depth, colors[i]);
+    in += fate == PixelFate::Written || fate == PixelFate::DepthTestFailed ? 1 : 0;
+    out += fate == PixelFate::Written ? 1 : 0;
+  }
+  m_metrics->bottomIn.fetch_add(in, std::memory_order_relaxed);
+  m_metrics->bottomOut.fetch_add(out, std::memory_order_relaxed);
+}
+
 void PixelEngine::DrawPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
+  // Counted depth tests after texturing go one pixel at a time: counting is rare
+  // (occlusion queries) and the fast loops stay free of it.
+  if (m_metrics != nullptr && !m_depthBeforeTexturing) return DrawCountedPixels(pixels, colors, count);
   // The usual state gets a loop of its own: the settings are tested once, not per pixel.
   if (!m_depthBeforeTexturing && (m_colorUpdate || m_alphaUpdate) && m_fogType == FogType::NONE &&
       m_blendMode == BlendMode::NONE) {

@@ -24,6 +24,7 @@
 
 #include "platform/gx/Color8.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/PixelMetrics.h"
 
 namespace kestrel::gx {
 
@@ -159,7 +160,12 @@ class PixelEngine {
   bool EarlyDepthTest(uint32_t x, uint32_t y, uint32_t depth) {
     if (!m_depthBeforeTexturing) return true;
     if (!EmbeddedFrameBuffer::Contains(x, y)) return false;
-    return DepthTest(x, y, depth, m_target.Format());
+    const bool passed = DepthTest(x, y, depth, m_target.Format());
+    if (m_metrics != nullptr) {
+      m_metrics->topIn.fetch_add(1, std::memory_order_relaxed);
+      if (passed) m_metrics->topOut.fetch_add(1, std::memory_order_relaxed);
+    }
+    return passed;
   }
   // After TEV: alpha compare, the depth test and update (unless done early), fog,
   // blending and the masked write of the colour. `depth` is 24 bits.
@@ -174,6 +180,10 @@ class PixelEngine {
     m_target.WriteColor(x, y, blended, m_colorUpdate, m_alphaUpdate);
     return PixelFate::Written;
   }
+
+  // Counts into `metrics` from now on (see PixelMetrics.h); null stops counting.
+  void SetMetrics(PixelMetrics* metrics) { m_metrics = metrics; }
+  bool Counting() const { return m_metrics != nullptr; }
 
   // DrawPixel for each of `count` pixels in turn, pixels[i] taking colors[i].
   void DrawPixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
@@ -217,7 +227,12 @@ class PixelEngine {
   template <PixelFormat F>
   void DrawBlendedPixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
 
+  // DrawPixels one pixel at a time, counting the pixels that reach the depth test
+  // after texturing and those that pass it.
+  void DrawCountedPixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
+
   EmbeddedFrameBuffer& m_target;
+  PixelMetrics* m_metrics = nullptr;
 
   // AlphaTestPasses for every alpha, remade by SetAlphaCompare.
   std::array<bool, 256> m_alphaPasses = AllPass();

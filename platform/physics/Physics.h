@@ -199,7 +199,15 @@ void SetLinearVelocity(ObjectId body, const Vec3& velocity);
 void SetAngularVelocity(ObjectId body, const Vec3& velocity);
 float GetMass(ObjectId body);
 bool IsActive(ObjectId body);
+// Wakes a body of a world; one whose automatic sleep is off stays awake until it is
+// put to sleep again.
 void Activate(ObjectId body);
+// Puts a body of a world to sleep at once, whatever its automatic sleep; it wakes when
+// activated or struck.
+void Deactivate(ObjectId body);
+// Whether the simulation may put the body to sleep by itself when it rests (the
+// default); with it off only Deactivate does.
+void SetAutoDeactivation(ObjectId body, bool enabled);
 void ApplyForce(ObjectId body, const Vec3& force);
 // A force at a world point for the next step (a sleeping body is woken for it).
 void ApplyForceAtPoint(ObjectId body, const Vec3& force, const Vec3& point);

@@ -71,6 +71,8 @@ struct ObjectRecord {
   uint32_t filterInfo = 0;
   WorldRecord* world = nullptr;
   MotionType motionType = MOTION_DYNAMIC;
+  // The simulation does not put the body to sleep by itself.
+  bool neverDeactivates = false;
   float mass = 0.0f;
   btVector3 inertia{1, 1, 1};
   btVector3 aabbMin{0, 0, 0}, aabbMax{0, 0, 0};  // AABB phantoms

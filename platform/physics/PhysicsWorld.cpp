@@ -134,7 +134,9 @@ void ApplyMotionType(ObjectRecord& record) {
   body->setCollisionFlags(flags);
   body->updateInertiaTensor();
   if (record.motionType == MOTION_KEYFRAMED) body->setActivationState(DISABLE_DEACTIVATION);
-  else if (body->getActivationState() == DISABLE_DEACTIVATION) body->forceActivationState(ACTIVE_TAG);
+  else if (body->getActivationState() == DISABLE_DEACTIVATION && !record.neverDeactivates) {
+    body->forceActivationState(ACTIVE_TAG);
+  }
 }
 
 void AddToWorld(WorldRecord& world, ObjectRecord& record) {
@@ -142,7 +144,7 @@ void AddToWorld(WorldRecord& world, ObjectRecord& record) {
   if (btRigidBody* body = record.Body()) {
     world.world->addRigidBody(body);
     ApplyMotionType(record);
-    if (!world.cinfo.enableDeactivation && record.motionType != MOTION_KEYFRAMED) {
+    if ((!world.cinfo.enableDeactivation || record.neverDeactivates) && record.motionType != MOTION_KEYFRAMED) {
       body->setActivationState(DISABLE_DEACTIVATION);
     }
   } else {
@@ -461,7 +463,30 @@ bool IsActive(ObjectId id) {
 
 void Activate(ObjectId id) {
   const ObjectRecord* record = FindObject(id);
-  if (record && record->Body() && record->world != nullptr) record->Body()->activate(true);
+  if (record == nullptr || record->Body() == nullptr || record->world == nullptr) return;
+  btRigidBody* body = record->Body();
+  body->activate(true);
+  if (record->neverDeactivates && body->getActivationState() != DISABLE_DEACTIVATION) {
+    body->setActivationState(DISABLE_DEACTIVATION);
+  }
+}
+
+void Deactivate(ObjectId id) {
+  const ObjectRecord* record = FindObject(id);
+  if (record == nullptr || record->Body() == nullptr || record->world == nullptr) return;
+  record->Body()->forceActivationState(ISLAND_SLEEPING);
+}
+
+void SetAutoDeactivation(ObjectId id, bool enabled) {
+  ObjectRecord* record = FindObject(id);
+  if (record == nullptr || record->Body() == nullptr) return;
+  record->neverDeactivates = !enabled;
+  btRigidBody* body = record->Body();
+  if (!enabled) {
+    if (body->isActive()) body->forceActivationState(DISABLE_DEACTIVATION);
+  } else if (body->getActivationState() == DISABLE_DEACTIVATION && record->motionType != MOTION_KEYFRAMED) {
+    body->forceActivationState(ACTIVE_TAG);
+  }
 }
 
 void ApplyForce(ObjectId id, const Vec3& force) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,20 +17,24 @@
 #include "ai/CStationaryAction.h"
 #include "ai/CreativeManager.h"
 #include "ai/IRigCollection.h"
+#include "ai/PlanelessAirDropTactic.h"
 #include "ai/RigManager.h"
 #include "ai/SoldierAI.h"
 #include "ai/TacticManager.h"
 #include "ai/VehicleSOBTactic.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"
+#include "objects/SpawnNpcFields.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/ai/PointFixture.h"
+#include "tests/support/RecordTriggers.h"
 
 namespace passenger_tactics_test {
 namespace {
 
 using AI::Creative::AirDropCharacterTactic;
 using AI::Creative::AirDropTactic;
+using AI::Creative::PlanelessAirDropTactic;
 using AI::Creative::VehicleSOBTactic;
 using AI::RuntimeRig::IRigCollection;
 using AI::RuntimeRig::IRigInstance;
@@ -302,6 +307,89 @@ TEST_F(TruckRide, AJumperFallsOpensHisCanopyLandsAndStands) {
   EXPECT_TRUE(tactic.IsInterruptible(&m_agent));
   EXPECT_FALSE(tactic.Eval(&m_agent)) << "done";
   m_node.Detach();
+}
+
+// No aircraft: a soldier no spawner made is not dropped; one already falling runs the
+// air drop's steps from the jump on, and stands by a step of his own once down.
+TEST_F(TruckRide, APlanelessParatrooperRunsTheFallFromTheJumpOnAndStandsByHisOwnStep) {
+  PlanelessAirDropTactic& tactic = *PlanelessAirDropTactic::GetInstance();
+  EXPECT_EQ(TacticManager::GetTacticByCRC(0xFB70AD00), &tactic);
+  CScene::g_scene.Add(m_node, nullptr);
+  IRigInstance* rig = nullptr;
+  EXPECT_FALSE(tactic.SelectRig(&m_agent, rig)) << "no spawner made him";
+  EXPECT_FALSE(tactic.Eval(&m_agent));
+  m_agent.GetRigController().ActionSetRig(m_benches[0], true);
+  struct Step {
+    const char* name;
+    uint32_t state;
+    uint32_t queued;
+    uint32_t next;
+  };
+  const std::vector<Step> steps = {
+      {"seated: not his", AirDropTactic::kSeated, 0, AirDropTactic::kSeated},
+      {"move up: not his", AirDropTactic::kMoveUp, 0, AirDropTactic::kMoveUp},
+      {"jumped", AirDropTactic::kJumped, AirDropTactic::kJumpedStep, AirDropTactic::kFalling},
+      {"falling", AirDropTactic::kFalling, AirDropTactic::kFallStep, AirDropTactic::kCanopy},
+      {"canopy", AirDropTactic::kCanopy, AirDropTactic::kFallStep, AirDropTactic::kCanopy},
+      {"landing", AirDropTactic::kLanding, AirDropTactic::kLandStep, AirDropTactic::kLanded},
+      {"landed", AirDropTactic::kLanded, PlanelessAirDropTactic::kLandedStep, AirDropTactic::kDone},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Request(PlanelessAirDropTactic::kRegistryKey, step.state);
+    EXPECT_TRUE(tactic.Eval(&m_agent));
+    EXPECT_EQ(QueuedStep(), step.queued);
+    EXPECT_EQ(m_agent.GetRequestWord(1), step.next);
+    EXPECT_EQ(tactic.IsInterruptible(&m_agent), step.next == AirDropTactic::kDone);
+    m_agent.Actions().ClearActionList();
+  }
+  EXPECT_FALSE(tactic.Eval(&m_agent)) << "done";
+  Request(AirDropTactic::kRegistryKey, AirDropTactic::kFalling);
+  EXPECT_FALSE(tactic.Eval(&m_agent)) << "the aircraft's drop";
+  EXPECT_TRUE(tactic.IsInterruptible(&m_agent));
+}
+
+// The drop point lies in the spawner's volume narrowed by 0.25, at its height; a volume
+// that narrows to nothing, or another volume type, drops him right above the spawner.
+TEST(PlanelessDropPoint, TheDropPointLiesInTheSpawnersNarrowedVolume) {
+  using testsupport::FloatField;
+  using testsupport::IntField;
+  struct Case {
+    const char* what;
+    std::vector<testsupport::RecordField> fields;
+    float halfX, halfY, radius;  // the bounds of the offset (0: none)
+  };
+  const std::vector<Case> cases = {
+      {"box of 0.25", {IntField(SpawnNpcField::kVolumeType, 2), FloatField(SpawnNpcField::kHalfWidth, 0.25f),
+                       FloatField(SpawnNpcField::kHalfDepth, 0.25f)}, 0.0f, 0.0f, 0.0f},
+      {"box of 3 by 2", {IntField(SpawnNpcField::kVolumeType, 2), FloatField(SpawnNpcField::kHalfWidth, 3.0f),
+                         FloatField(SpawnNpcField::kHalfDepth, 2.0f)}, 2.75f, 1.75f, 0.0f},
+      {"circle of 0.2", {IntField(SpawnNpcField::kVolumeType, 0), FloatField(SpawnNpcField::kRadius, 0.2f)},
+       0.0f, 0.0f, 0.0f},
+      {"circle of 5", {IntField(SpawnNpcField::kVolumeType, 1), FloatField(SpawnNpcField::kRadius, 5.0f)},
+       4.75f, 4.75f, 4.75f},
+      {"the point", {IntField(SpawnNpcField::kVolumeType, 7), FloatField(SpawnNpcField::kRadius, 5.0f)},
+       0.0f, 0.0f, 0.0f},
+  };
+  CMatrix placed(true);
+  placed.SetPos(CVector3(10.0f, -20.0f, 80.0f));
+  for (const Case& c : cases) {
+    testsupport::RecordTriggers triggers({{"", "Spawner", c.fields, placed}});
+    ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
+    bool moved = false;
+    for (int draw = 0; draw < 20; ++draw) {
+      const CVector3 drop = PlanelessAirDropTactic::DropPoint(triggers[0]);
+      const float dx = drop.x - 10.0f, dy = drop.y + 20.0f;
+      EXPECT_FLOAT_EQ(drop.z, 80.0f) << c.what;
+      EXPECT_LE(std::fabs(dx), c.halfX) << c.what;
+      EXPECT_LE(std::fabs(dy), c.halfY) << c.what;
+      if (c.radius > 0.0f) {
+        EXPECT_LE(dx * dx + dy * dy, c.radius * c.radius * 1.0001f) << c.what;
+      }
+      moved = moved || dx != 0.0f || dy != 0.0f;
+    }
+    EXPECT_EQ(moved, c.halfX > 0.0f) << c.what;
+  }
 }
 
 TEST_F(TruckRide, AFeaturedParatrooperPlaysHisChainAndIsHandedToTheAirDrop) {

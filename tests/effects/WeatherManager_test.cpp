@@ -23,7 +23,7 @@ class RecordingSystem : public IParticleSystem {
  public:
   explicit RecordingSystem(uint32_t id, bool interior) : definition(id), madeForInterior(interior) {}
   void DeActivate() override { stopped = true; }
-  void MarkForDestruction(int) override {
+  void Terminate() override {
     terminated = true;
     NotifyObservers(SUBJECT_EVENT_DESTROYED);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/VOP.h"
+#include "game/IEvent.h"
 #include "scene/CScene.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/support/LevelStreamParse.h"

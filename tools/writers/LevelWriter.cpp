@@ -391,9 +391,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::pair<int, std::string>> languages;
   };
   std::vector<SpriteType> sprites;
-  // "particle" lines: the record's name and its KEY=VALUES pairs.
+  // "particle" and "billboard" lines: the record's name and its KEY=VALUES pairs.
   struct ParticleSource {
     int line = 0;
+    bool billboard = false;
     std::string name;
     std::vector<std::string> pairs;
   };
@@ -628,10 +629,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       if (!names.insert(sprite.name).second) return fail("a second type " + sprite.name);
       sprites.push_back(sprite);
-    } else if (word == "particle") {
+    } else if (word == "particle" || word == "billboard") {
       ParticleSource particle;
       particle.line = line;
-      if (!(in >> particle.name)) return fail("particle needs NAME");
+      particle.billboard = word == "billboard";
+      if (!(in >> particle.name)) return fail(word + " needs NAME");
       std::string pair;
       while (in >> pair) particle.pairs.push_back(pair);
       if (!names.insert(particle.name).second) return fail("a second type " + particle.name);
@@ -1457,7 +1459,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     LevelStreamResource record;
     std::vector<std::string> used;
     std::string why;
-    if (!MakeProcParticleTypeResource(particle.name, pairs, record, used, why)) return failAt(particle.line, why);
+    const bool made = particle.billboard ? MakeBillboardTypeResource(particle.name, pairs, record, used, why)
+                                         : MakeProcParticleTypeResource(particle.name, pairs, record, used, why);
+    if (!made) return failAt(particle.line, why);
     description.resources.push_back(std::move(record));
   }
   for (const SpriteType& sprite : sprites) {

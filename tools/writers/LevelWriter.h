@@ -168,6 +168,11 @@
 //                              NAME; texture=TEXTURE names one of the shapes, which
 //                              becomes its texture asset; the other keys are those of
 //                              tools/writers/ParticleTypeWriter.h
+//   billboard NAME KEY=VALUES...
+//                              a billboard definition ("BillboardType") NAME, its
+//                              texture=TEXTURE as a particle's; placed by a
+//                              BillboardObject scriptobject whose text field
+//                              0xCFB731D7 names it
 //   meshparticle NAME KEY=VALUES...
 //                              a mesh particle definition ("MeshParticleType"); mesh=
 //                              names a declared mesh asset

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "effects/BillboardTypeFields.h"
 #include "effects/ParticleTypeFields.h"
 #include "tools/writers/SourceText.h"
 
@@ -97,6 +98,21 @@ const std::vector<Key>& MeshKeys() {
       {"yaw", Kind::kReal, Fields(kYaw), 4},
       {"pitch", Kind::kReal, Fields(kPitch), 4},
       {"roll", Kind::kReal, Fields(kRoll), 4},
+  };
+  return keys;
+}
+
+const std::vector<Key>& BillboardKeys() {
+  using namespace BillboardTypeField;
+  static const std::vector<Key> keys = {
+      {"render", Kind::kInteger, {kRenderType}, 1},
+      {"alpha", Kind::kInteger, {kAlpha}, 1},
+      {"colour", Kind::kInteger, {kRed, kGreen, kBlue}, 3},
+      {"nofog", Kind::kInteger, {kDisableFog}, 1},
+      {"size", Kind::kReal, {kWidth, kHeight}, 2},
+      {"axistype", Kind::kInteger, {kAxisType}, 1},
+      {"axispreset", Kind::kInteger, {kAxisPreset}, 1},
+      {"distancefade", Kind::kReal, Fields(kClipFade), 4},
   };
   return keys;
 }
@@ -213,6 +229,25 @@ bool MakeMeshParticleTypeResource(const std::string& name, const std::vector<std
       resource.fields.push_back(LevelStreamWords(kMesh, kLevelStreamIdKind, {LevelStreamId(text)}));
       assets.push_back(text);
     } else if (!AddKeyFields(MeshKeys(), key, text, resource, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool MakeBillboardTypeResource(const std::string& name, const std::vector<std::string>& pairs,
+                               LevelStreamResource& resource, std::vector<std::string>& assets, std::string& error) {
+  resource = LevelStreamResource{};
+  resource.id = LevelStreamId(name);
+  resource.type = LevelStreamId("BillboardType");
+  for (const std::string& pair : pairs) {
+    std::string key, text;
+    if (!SplitPair(pair, key, text, error)) return false;
+    if (key == "texture") {
+      resource.fields.push_back(
+          LevelStreamWords(BillboardTypeField::kTexture, kLevelStreamIdKind, {LevelStreamId(text)}));
+      assets.push_back(text);
+    } else if (!AddKeyFields(BillboardKeys(), key, text, resource, error)) {
       return false;
     }
   }

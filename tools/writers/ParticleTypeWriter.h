@@ -21,6 +21,11 @@
 //   startbox=X,Y,Z (half extents)  dir=X,Y,Z,SPREAD  speed=SPEED,VARIANCE
 //   accel=X,Y,Z,DAMPING  scale=START,VARIANCE,END,VARIANCE
 //   yaw|pitch|roll=START,VARIANCE,RATE,RATEVARIANCE
+//
+// "BillboardType" (MakeBillboardTypeResource):
+//   texture=ASSET  render=N  alpha=N (0..128, all three)  colour=R,G,B (the whole life)
+//   nofog=N (fog off when above 0)  size=W,H  axistype=N  axispreset=0|1|2
+//   distancefade=NEARZERO,NEARFULL,FARZERO,FARFULL
 
 #include <string>
 #include <vector>
@@ -34,6 +39,8 @@ namespace kestrel::tools {
 bool MakeProcParticleTypeResource(const std::string& name, const std::vector<std::string>& pairs,
                                   LevelStreamResource& resource, std::vector<std::string>& assets,
                                   std::string& error);
+bool MakeBillboardTypeResource(const std::string& name, const std::vector<std::string>& pairs,
+                               LevelStreamResource& resource, std::vector<std::string>& assets, std::string& error);
 bool MakeMeshParticleTypeResource(const std::string& name, const std::vector<std::string>& pairs,
                                   LevelStreamResource& resource, std::vector<std::string>& assets,
                                   std::string& error);

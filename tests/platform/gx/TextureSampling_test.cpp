@@ -19,7 +19,7 @@ using namespace kestrel::gx::test;
 
 namespace {
 
-constexpr uint32_t kImageOffset = 2u << 20;
+constexpr uint32_t kSamplingImageOffset = 2u << 20;
 
 // A width x height I8 texture whose texel (x, y) holds value(x, y).
 TextureObject IntensityTexture(uint32_t width, uint32_t height,
@@ -28,7 +28,7 @@ TextureObject IntensityTexture(uint32_t width, uint32_t height,
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) values[y * width + x] = value(x, y);
   TextureObject object;
-  object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::I8, width, height, values), kImageOffset);
+  object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::I8, width, height, values), kSamplingImageOffset);
   object.format = TextureFormat::I8;
   object.width = static_cast<uint16_t>(width);
   object.height = static_cast<uint16_t>(height);
@@ -171,7 +171,7 @@ TEST(TextureSampling, MipLevelFollowsLodBiasAndRange) {
     const uint32_t side = 8 >> level;
     const uint32_t address = PlaceInConsoleMemory(
         TileImage(TextureFormat::I8, side, side, std::vector<uint32_t>(side * side, 40 * (level + 1))),
-        kImageOffset + levelOffsets[level]);
+        kSamplingImageOffset + levelOffsets[level]);
     if (level == 0) base = address;
   }
   struct Case {
@@ -242,7 +242,7 @@ TEST(TextureSampling, UnreadableOrMalformedTexturesAreRefused) {
   const uint32_t mem1End = static_cast<uint32_t>(kMem1Base + kMem1Size);
   const auto imageEnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(_end));
   TextureObject valid;
-  valid.imageAddress = PlaceInConsoleMemory(std::vector<uint8_t>(64, 0xFF), kImageOffset);
+  valid.imageAddress = PlaceInConsoleMemory(std::vector<uint8_t>(64, 0xFF), kSamplingImageOffset);
   valid.format = TextureFormat::RGBA8;
   valid.width = valid.height = 4;
   TextureObject validIndexed = valid;
@@ -322,7 +322,7 @@ TEST(TextureSampling, BilinearMatchesTheWeightedSumForEveryComponent) {
   std::vector<uint32_t> values(kSide * kSide);
   for (uint32_t& v : values) v = next() | next() << 24;
   TextureObject object;
-  object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::RGBA8, kSide, kSide, values), kImageOffset);
+  object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::RGBA8, kSide, kSide, values), kSamplingImageOffset);
   object.format = TextureFormat::RGBA8;
   object.width = object.height = kSide;
   object.wrapS = WrapMode::Repeat;
@@ -392,7 +392,7 @@ TEST(TextureSampling, RowsOfPointsSampleAsEachPointAlone) {
     std::vector<uint32_t> values(c.width * c.height);
     for (uint32_t& v : values) v = next() | next() << 24;
     TextureObject object;
-    object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::RGBA8, c.width, c.height, values), kImageOffset);
+    object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::RGBA8, c.width, c.height, values), kSamplingImageOffset);
     object.format = TextureFormat::RGBA8;
     object.width = static_cast<uint16_t>(c.width);
     object.height = static_cast<uint16_t>(c.height);

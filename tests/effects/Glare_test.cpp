@@ -1,0 +1,167 @@
+// Glare kinds set up from their records, their fades, the flare's size, the pool that
+// gives glares their ids, and the in-flight table of occlusion queries read two
+// frames late.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/MathFun.h"
+#include "effects/CGlareManager.h"
+#include "effects/CGlareResource.h"
+#include "effects/GlareVisibilitySlots.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+TEST(GlareRecords, DistancesAndAnglesAreSetUpAsRead) {
+  const struct {
+    float fadeStart, fadeEnd, inner, outer;      // as read
+    float wantStart, wantEnd, wantInner, wantOuter;  // angles in degrees before the cosine
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0, 0, 0},            // nothing set: no fades, no cosines
+      {-50, 200, 0, 0, 50, 200, 0, 0},     // negative start made positive
+      {100, 80, 0, 0, 100, 101, 0, 0},     // end not past start: 1 + start
+      {-100, -200, 0, 0, 100, 101, 0, 0},  // end compared with the start as read
+      {0, 300, 0, 0, 0, 300, 0, 0},
+      {0, 0, 95, 10, 0, 0, 0, 10},         // inner of 90 or more becomes 0
+      {0, 0, 40, 20, 0, 0, 40, 70},        // outer not past inner: inner + 30
+      {0, 0, -5, 0, 0, 0, 0, 30},
+      {0, 0, 10, 45, 0, 0, 10, 45},
+  };
+  for (const auto& c : cases) {
+    CGlareResource record;
+    record.fadeStart = c.fadeStart;
+    record.fadeEnd = c.fadeEnd;
+    record.innerAngle = c.inner;
+    record.outerAngle = c.outer;
+    record.Init();
+    const bool angles = c.inner != 0 || c.outer != 0;
+    const std::string label = std::to_string(c.fadeStart) + " " + std::to_string(c.inner);
+    EXPECT_FLOAT_EQ(record.fadeStart, c.wantStart) << label;
+    EXPECT_FLOAT_EQ(record.fadeEnd, c.wantEnd) << label;
+    EXPECT_FLOAT_EQ(record.innerAngle, angles ? std::cos(c.wantInner * kestrel::core::kDegreesToRadians) : 0.0f) << label;
+    EXPECT_FLOAT_EQ(record.outerAngle, angles ? std::cos(c.wantOuter * kestrel::core::kDegreesToRadians) : 0.0f) << label;
+  }
+}
+
+TEST(GlareRecords, BrightnessFadesWithDistanceAndAngle) {
+  CGlareResource faded;
+  faded.fadeStart = 100;
+  faded.fadeEnd = 300;
+  faded.innerAngle = 10;
+  faded.outerAngle = 40;
+  faded.Init();
+  const float cosInner = std::cos(10 * kestrel::core::kDegreesToRadians), cosOuter = std::cos(40 * kestrel::core::kDegreesToRadians);
+  const CGlareResource plain;  // no fades at all
+  const struct {
+    const CGlareResource* record;
+    float distance, cosine, brightness;
+  } cases[] = {
+      {&plain, 1e6f, -1.0f, 1.0f},
+      {&faded, 50, 1.0f, 1.0f},
+      {&faded, 200, 1.0f, 0.5f},
+      {&faded, 300, 1.0f, 0.0f},
+      {&faded, 400, 1.0f, 0.0f},
+      {&faded, 50, cosOuter, 0.0f},
+      {&faded, 50, (cosInner + cosOuter) / 2, 0.5f},
+      {&faded, 200, (cosInner + cosOuter) / 2, 0.25f},
+      {&faded, 50, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(c.record->Brightness(c.distance, c.cosine), c.brightness, 1e-5f) << c.distance << " " << c.cosine;
+}
+
+TEST(GlareRecords, FlareHalfSizeGrowsFromATenthToAHalfOf512) {
+  const struct {
+    float b, halfSize;
+  } cases[] = {{0.0f, 51.2f}, {0.5f, 153.6f}, {1.0f, 256.0f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(GlareFlareHalfSize(c.b), c.halfSize) << c.b;
+}
+
+TEST(GlareRecords, RecordsPastTheAnnouncedCountAreSkippedWithAMessage) {
+  CGlareManager manager;
+  const CGlareManager::Id type("GlareType");
+  const struct {
+    int announced, records, kept;
+  } cases[] = {{1, 2, 1}, {0, 1, 0}, {3, 3, 3}};
+  for (const auto& c : cases) {
+    manager.Notify(type, RM::NotifyParams{c.announced});
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < c.records; ++i) {
+      EXPECT_TRUE(manager.BeginResource(type, 100 + i));
+      manager.EndResource(type, 100 + i);
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(manager.GetRecordCount(), c.kept) << c.announced;
+    EXPECT_EQ(printed.find("more records than") != std::string::npos, c.records > c.announced) << printed;
+    for (int i = 0; i < c.kept; ++i) EXPECT_NE(manager.FindRecord(100 + i), nullptr) << i;
+    EXPECT_EQ(manager.FindRecord(100 + c.kept), nullptr);
+  }
+}
+
+TEST(GlarePool, SlotsAreTheIdsAndComeBackAtEveryRestart) {
+  CGlareManager manager;
+  manager.Init();
+  for (int restart = 0; restart < 3; ++restart) {
+    for (int i = 0; i < CGlareManager::kPoolSize; ++i) EXPECT_EQ(manager.AcquireSlot(), i) << restart;
+    EXPECT_EQ(manager.AcquireSlot(), -1) << "a full pool creates nothing";
+    EXPECT_EQ(manager.GetSlotsInUse(), CGlareManager::kPoolSize);
+    manager.Reset();
+    EXPECT_EQ(manager.GetSlotsInUse(), 0);
+  }
+  manager.Shutdown();
+  EXPECT_FALSE(manager.IsInitialised());
+}
+
+// The answers the fake GPU gives: arrived or not, with its counts.
+struct Answer {
+  bool arrived;
+  uint16_t visible, total;
+};
+Answer gAnswer{};
+bool ReadAnswer(int, uint16_t& visible, uint16_t& total) {
+  visible = gAnswer.visible;
+  total = gAnswer.total;
+  return gAnswer.arrived;
+}
+
+TEST(GlareVisibility, EntriesSpreadOverThreeFramesOfGlaresAndViews) {
+  const struct {
+    uint32_t frame;
+    int glare, view, entry;
+  } cases[] = {{0, 0, 0, 0},   {1, 0, 0, 256}, {2, 0, 0, 512}, {3, 0, 0, 0},   {5, 63, 3, 767},
+               {4, 2, 1, 265}, {0, 64, 0, -1}, {0, -1, 0, -1}, {0, 0, 4, -1}, {0, 0, -1, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(GlareVisibilitySlots::Entry(c.frame, c.glare, c.view), c.entry) << c.frame << " " << c.glare;
+}
+
+TEST(GlareVisibility, AnswersAreReadTwoFramesLateAndOnlyOnce) {
+  const struct {
+    uint32_t issued, read;  // frame the query went out in, frame it is read in
+    Answer answer;
+    float fraction;
+    bool stillInFlight;
+  } cases[] = {
+      {0, 0, {true, 10, 10}, 0.0f, true},    // the first two frames have no answers
+      {0, 1, {true, 10, 10}, 0.0f, true},
+      {0, 2, {true, 5, 20}, 0.25f, false},
+      {7, 9, {true, 40, 20}, 1.0f, false},   // clamped
+      {7, 9, {true, 0, 20}, 0.0f, false},    // fully occluded
+      {7, 9, {true, 3, 0}, 0.0f, false},     // nothing drawn
+      {7, 9, {false, 10, 10}, 0.0f, true},   // not arrived: stays in flight
+      {7, 10, {true, 10, 10}, 0.0f, true},   // no query in that frame's slot
+  };
+  for (const auto& c : cases) {
+    GlareVisibilitySlots slots;
+    const int entry = GlareVisibilitySlots::Entry(c.issued, 5, 2);
+    slots.MarkInFlight(entry);
+    gAnswer = c.answer;
+    EXPECT_FLOAT_EQ(slots.ReadTwoFramesAgo(c.read, 5, 2, ReadAnswer), c.fraction) << c.issued << " " << c.read;
+    EXPECT_EQ(slots.InFlight(entry), c.stillInFlight) << c.issued << " " << c.read;
+  }
+}
+
+}  // namespace
