@@ -9,6 +9,7 @@
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/ViewPort.h"
+#include "render/CColor.h"
 #include "render/CViewport.h"
 #include "render/GCRenderUtil.h"
 #include "render/RenderSteps.h"
@@ -39,10 +40,6 @@ ZQGL::RenderContext* CurrentContext() {
 }
 
 int32_t RoundUpToEven(int32_t value) { return value + (value & 1); }
-
-uint32_t PackColour(const uint8_t colour[4]) {
-  return (uint32_t{colour[0]} << 24) | (uint32_t{colour[1]} << 16) | (uint32_t{colour[2]} << 8) | colour[3];
-}
 
 }  // namespace
 
@@ -143,7 +140,7 @@ void BackBufferCopy::RadialBlurImpl::Apply(const uint8_t colour[4], float s, flo
   const Rect& rect = m_AdjustVPRect;
   const float left = static_cast<float>(rect.x), top = static_cast<float>(rect.y);
   const float right = left + static_cast<float>(rect.width), bottom = top + static_cast<float>(rect.height);
-  const uint32_t packed = PackColour(colour);
+  const uint32_t packed = PackColorWord(colour[0], colour[1], colour[2], colour[3]);
   batch.AddVertex(left, top, kQuadDepth, u0, v0, packed);
   batch.AddVertex(right, top, kQuadDepth, u1, v0, packed);
   batch.AddVertex(right, bottom, kQuadDepth, u1, v1, packed);

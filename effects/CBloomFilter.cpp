@@ -118,9 +118,8 @@ void CBloomFilter::Update(float dt) {
   const int players = std::clamp(g_GameSettings.GetLocalPlayerCount(), 0, kMaxPlayers);
   for (int player = 0; player < players; ++player) {
     Player& p = m_players[player];
-    if (!(p.fadeTimeLeft > 0.0f)) continue;
     const float step = dt * CScreen::m_sTickPerSecondInv;
-    const float t = std::min(step / p.fadeTimeLeft, 1.0f);
+    const float t = p.fadeTimeLeft > 0.0f ? std::min(step / p.fadeTimeLeft, 1.0f) : 1.0f;  // none left: the top's
     const Setting& top = p.stack[p.depth];
     Lerp(p.current.intensity, top.intensity, t);
     Lerp(p.current.colour.r, top.colour.r, t);

@@ -39,10 +39,10 @@ bool CBlurFilter::Set(int player, int strength, const CColor& colour, int passes
   p.enabled = true;
   if (push) ++p.depth;
   Setting& record = p.stack[p.depth];
-  record = Setting{static_cast<float>(strength),
+  record = Setting{static_cast<float>(std::clamp(strength, 0, kMaxStrength)),
                    CColor4f{static_cast<float>(colour.r), static_cast<float>(colour.g), static_cast<float>(colour.b),
                             static_cast<float>(colour.a)},
-                   passes,
+                   std::clamp(passes, 0, kMaxPasses),
                    passStep,
                    alphaLevel,
                    outward,
@@ -83,9 +83,9 @@ float CBlurFilter::Opacity(const Setting& setting) {
 
 void CBlurFilter::_UpdateFade(int player, float dt) {
   Player& p = m_players[player];
-  if (!(p.fadeTimeLeft > 0.0f)) return;
   const float step = dt * CScreen::m_sTickPerSecondInv;
-  const float t = std::min(step / p.fadeTimeLeft, 1.0f);
+  // With no fade time left (a fade of 0 included) the shown setting is the top's.
+  const float t = p.fadeTimeLeft > 0.0f ? std::min(step / p.fadeTimeLeft, 1.0f) : 1.0f;
   const Setting& top = p.stack[p.depth];
   Lerp(p.current.strength, top.strength, t);
   Lerp(p.current.colour.r, top.colour.r, t);
@@ -93,7 +93,7 @@ void CBlurFilter::_UpdateFade(int player, float dt) {
   Lerp(p.current.colour.b, top.colour.b, t);
   Lerp(p.current.passStep, top.passStep, t);
   if (Invisible(p.current)) TakeShape(p.current, top);
-  p.fadeTimeLeft -= step;
+  p.fadeTimeLeft = std::max(0.0f, p.fadeTimeLeft - step);
 }
 
 void CBlurFilter::Update(float dt) {
@@ -119,11 +119,12 @@ void CBlurFilter::Apply(CDrawContext& drawContext) {
 }
 
 // The view's half-size copy drawn `passes` times over the view, each step a little
-// more (outward) or less (inward) enlarged about the centre. The mask image is not
-// used: masked settings draw unmasked.
+// more (outward) or less (inward) enlarged about the centre. Masked and unmasked
+// settings draw alike, over the whole view. Passes that would show nothing (opacity
+// below one step) are not drawn.
 void CBlurFilter::Apply_NGC(const Setting& setting) {
   const float opacity = Opacity(setting);
-  if (setting.passes <= 0) return;
+  if (setting.passes <= 0 || ToByte(opacity) == 0) return;
   GCRenderUtil::CTextureBuffer* copy = BackBufferCopy::GetCopy(true);
   if (copy == nullptr) return;
   BackBufferCopy::RadialBlurImpl blur(*copy, setting.additive);

@@ -26,6 +26,10 @@ class CBlurFilter : public CFilter {
   };
 
   static constexpr int kTopDepth = 2;
+  // Set clamps a setting's strength to 0..kMaxStrength and its passes to
+  // 0..kMaxPasses: the passes come from level data, and each is a full-view draw.
+  static constexpr int kMaxStrength = 255;
+  static constexpr int kMaxPasses = 16;
 
   constexpr CBlurFilter() = default;
 

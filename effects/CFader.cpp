@@ -11,6 +11,7 @@
 #include "gfxlib/DrawGouraudShared.h"
 #include "gfxlib/GCBuffer.h"
 #include "gfxlib/RenderContext.h"
+#include "render/CColor.h"
 #include "render/CDrawContext.h"
 #include "render/CScreen.h"
 #include "render/CViewport.h"
@@ -28,16 +29,8 @@ class Fader : public ICheckpointable {
 
  public:
   Fader() {
-    for (ZQGL::DrawGouraudShared& batch : batches) {
-      ZQGL::GeoPrimState& state = batch.GetState();
-      state.SetTransparencyMethod(ZQGL::TM_ALPHA);
-      state.SetAlphaBlendMode(ZQGL::ABM_BLEND);
-      state.SetDepthTestMethod(ZQGL::DTM_ALWAYS);
-      state.SetAlphaTestMethod(ZQGL::ATM_ALWAYS);
-      state.SetCullEnable(false);
-      state.SetZWritesEnable(false);
-      batch.SetPrimitiveType(GX_TRIANGLESTRIP);
-    }
+    for (ZQGL::DrawGouraudShared& batch : batches) SetUpBatch(batch);
+    SetUpBatch(overlayBatch);
   }
 
   void SaveState() override;
@@ -45,6 +38,21 @@ class Fader : public ICheckpointable {
 
   CFader::SFaderData slots[CFader::kSlotCount];
   ZQGL::DrawGouraudShared batches[CFader::kSlotCount];
+  // DrawFullScreen's own batch, always blending by alpha: the slots' blend modes are
+  // theirs alone.
+  ZQGL::DrawGouraudShared overlayBatch;
+
+ private:
+  static void SetUpBatch(ZQGL::DrawGouraudShared& batch) {
+    ZQGL::GeoPrimState& state = batch.GetState();
+    state.SetTransparencyMethod(ZQGL::TM_ALPHA);
+    state.SetAlphaBlendMode(ZQGL::ABM_BLEND);
+    state.SetDepthTestMethod(ZQGL::DTM_ALWAYS);
+    state.SetAlphaTestMethod(ZQGL::ATM_ALWAYS);
+    state.SetCullEnable(false);
+    state.SetZWritesEnable(false);
+    batch.SetPrimitiveType(GX_TRIANGLESTRIP);
+  }
 };
 
 constinit Fader* g_pFader = nullptr;
@@ -293,9 +301,7 @@ void CFader::Update(float dt) {
 
 void CFader::DrawFullScreen(const CColor& color) {
   if (g_pFader == nullptr) return;
-  ZQGL::DrawGouraudShared& batch = g_pFader->batches[kSlotCount - 1];
-  batch.GetState().SetAlphaBlendMode(ZQGL::ABM_BLEND);
-  DrawScreenQuad(batch, (uint32_t{color.r} << 24) | (uint32_t{color.g} << 16) | (uint32_t{color.b} << 8) | color.a);
+  DrawScreenQuad(g_pFader->overlayBatch, PackColorWord(color));
 }
 
 void CFader::GetSlotColour(int slot, float out[4]) {

@@ -6,6 +6,7 @@
 #include "effects/FontHandler.h"
 #include "gfxlib/Font.h"
 #include "gfxlib/ZQGLFont.h"
+#include "render/CColor.h"
 #include "render/CScreen.h"
 
 namespace CFontModule {
@@ -24,11 +25,34 @@ using CFontModule::s_fontRefs;
 using CFontModule::s_fontRefsCount;
 using CFontModule::FontRef;
 
+using CFontModule::Look;
+
+// The standard font's own look, read once it is made.
+Look s_standLook;
+
 // 0..127 doubled (so 127 is 254), 128 and above fully opaque.
 uint8_t MapFontAlpha(uint8_t alpha) { return alpha >= 128 ? 255 : static_cast<uint8_t>(alpha * 2); }
 
-uint32_t PackFontColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  return (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | a;
+Look ReadLook(const FONT& font) {
+  return Look{static_cast<uint32_t>(font.colour), static_cast<float>(font.height), static_cast<float>(font.scaleX),
+              static_cast<float>(font.scaleY)};
+}
+
+void WriteLook(FONT& font, const Look& look) {
+  font.colour = look.colour;
+  font.height = look.height;
+  font.scaleX = look.scaleX;
+  font.scaleY = look.scaleY;
+}
+
+// The look a new CFont on the handle starts from.
+Look InitialLook(const FONT* handle) {
+  if (handle == nullptr) return Look{};
+  if (handle == FONTstand) return s_standLook;
+  for (int i = 0; i < s_fontRefsCount; ++i) {
+    if (s_fontRefs[i].handle == handle) return s_fontRefs[i].look;
+  }
+  return ReadLook(*handle);
 }
 
 }  // namespace
@@ -41,6 +65,7 @@ void CFont::InitClass(CScreen* screen) {
   FONT_installdriver(&ZQGL::ZQGLFont::kDriver);
   FONT_installdriverextensions(&ZQGL::ZQGLFont::kExtensions);
   FONT_init();
+  if (FONTstand != nullptr) s_standLook = ReadLook(*FONTstand);
   g_bReady = true;
   s_fontRefsCount = 0;
 }
@@ -65,11 +90,14 @@ FONT* CFont::CreateHandle(char* fontData) {
                  kMaxFontRefs);
     return FONTstand;
   }
+  FONT* handle = FONT_create(fontData);
+  if (handle == nullptr) return nullptr;  // nothing to share: no entry
   FontRef& entry = s_fontRefs[s_fontRefsCount++];
   entry.fontData = fontData;
-  entry.handle = FONT_create(fontData);
+  entry.handle = handle;
   entry.refCount = 1;
-  return entry.handle;
+  entry.look = ReadLook(*handle);
+  return handle;
 }
 
 void CFont::DestroyHandle(FONT* handle) {
@@ -77,6 +105,7 @@ void CFont::DestroyHandle(FONT* handle) {
   for (int i = 0; i < s_fontRefsCount; ++i) {
     if (s_fontRefs[i].handle != handle) continue;
     if (--s_fontRefs[i].refCount == 0) {
+      if (handle != nullptr) WriteLook(*handle, s_fontRefs[i].look);  // the font data as it was loaded
       FONT_destroy(handle);
       s_fontRefs[i] = s_fontRefs[--s_fontRefsCount];
       s_fontRefs[s_fontRefsCount] = FontRef{};
@@ -87,7 +116,7 @@ void CFont::DestroyHandle(FONT* handle) {
 
 // ---- Fonts ------------------------------------------------------------------------
 
-CFont::CFont(char* fontData) : m_handle(CreateHandle(fontData)) { Init(); }
+CFont::CFont(char* fontData) : m_handle(CreateHandle(fontData)), m_look(InitialLook(m_handle)) { Init(); }
 
 CFont::~CFont() {
   if (m_handle != FONTstand) DestroyHandle(m_handle);
@@ -103,20 +132,25 @@ void CFont::Init() {
   m_verticalSnap = false;
   m_horizontalSnap = false;
   if (m_handle == nullptr) return;
+  ApplyLook();
   float top = 0.0f, height = 0.0f;
   FONT_getrecta(m_handle, "ABC", nullptr, &top, nullptr, &height);
   m_originFlag = top >= -0.5f * height;
 }
 
-void CFont::SetColor(unsigned int rgba) {
-  if (m_handle == nullptr) return;
-  m_handle->colour = (rgba & 0xFFFFFF00u) | MapFontAlpha(static_cast<uint8_t>(rgba));
+void CFont::ApplyLook() const {
+  if (m_handle != nullptr) WriteLook(*m_handle, m_look);
 }
 
-void CFont::SetColor(CColor colour) { SetColor(PackFontColour(colour.r, colour.g, colour.b, colour.a)); }
+void CFont::SetColor(unsigned int rgba) {
+  if (m_handle == nullptr) return;
+  m_look.colour = (rgba & 0xFFFFFF00u) | MapFontAlpha(static_cast<uint8_t>(rgba));
+}
+
+void CFont::SetColor(CColor colour) { SetColor(PackColorWord(colour)); }
 
 CColor CFont::GetColor() const {
-  const uint32_t word = m_handle != nullptr ? static_cast<uint32_t>(m_handle->colour) : 0xFFFFFFFFu;
+  const uint32_t word = m_handle != nullptr ? m_look.colour : 0xFFFFFFFFu;
   return CColor{static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
                 static_cast<uint8_t>(word)};
 }
@@ -126,27 +160,28 @@ void CFont::SetDepth(unsigned int) {
 }
 
 void CFont::GetScale(float& x, float& y) const {
-  x = m_handle != nullptr ? static_cast<float>(m_handle->scaleX) : 1.0f;
-  y = m_handle != nullptr ? static_cast<float>(m_handle->scaleY) : 1.0f;
+  x = m_handle != nullptr ? m_look.scaleX : 1.0f;
+  y = m_handle != nullptr ? m_look.scaleY : 1.0f;
 }
 
 void CFont::SetScale(float x, float y) {
   if (m_handle == nullptr) return;
-  m_handle->scaleX = x;
-  m_handle->scaleY = y;
+  m_look.scaleX = x;
+  m_look.scaleY = y;
 }
 
 void CFont::SetHeight(float height) {
-  if (m_handle != nullptr) m_handle->height = height;
+  if (m_handle != nullptr) m_look.height = height;
 }
 
-float CFont::GetHeight() const { return m_handle != nullptr ? static_cast<float>(m_handle->height) : 0.0f; }
+float CFont::GetHeight() const { return m_handle != nullptr ? m_look.height : 0.0f; }
 
 // ---- Measuring and drawing --------------------------------------------------------
 
 void CFont::GetRenderedSizeW(const unsigned short* text, float& width, float& height) const {
   width = height = 0.0f;
   if (m_handle == nullptr || text == nullptr) return;
+  ApplyLook();
   float left = 0.0f, top = 0.0f, w = 0.0f, h = 0.0f;
   FONT_getrectw(m_handle, text, &left, &top, &w, &h);
   width = w + left;
@@ -171,5 +206,6 @@ void CFont::DrawTextW(float x, float y, const unsigned short* text) {
   if (m_horizontalSnap) x = std::floor(CScreen::m_2dXDisp + x * CScreen::m_2dXScale + 0.5f);
   if (m_verticalSnap) y = std::floor(CScreen::m_2dYDisp + y * CScreen::m_2dYScale + 0.5f);
   if (m_justification != 0) ComputeJustificationW(x, y, text);
+  ApplyLook();
   FONT_drawtextw(m_handle, x, y, text);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Text in screen space with one font of the bitmap font library (gfxlib/Font.h). A
-// CFont sets the library font's colour, scale, height and depth, snaps the drawing
-// position to whole pixels of the 2D layer on request and moves it by a justification.
-// Fonts made from the same loaded font data share one library font through a
-// reference-counted table of 32 handles; a 33rd distinct font data gets the library's
+// CFont keeps its own colour, scale and height and puts them on the library font each
+// time it measures or draws, so fonts sharing one library font do not change each
+// other; it snaps the drawing position to whole pixels of the 2D layer on request and
+// moves it by a justification. Fonts made from the same loaded font data share one
+// library font through a reference-counted table of 32 handles; a 33rd distinct font data gets the library's
 // standard font and a message. FontHandler (FontHandler.h) collects the level's
 // "FontType" records. Main thread only.
 
@@ -14,6 +15,16 @@
 
 class CScreen;
 struct FONT;
+
+namespace CFontModule {
+// What each CFont keeps of its own on a shared library font.
+struct Look {
+  uint32_t colour = 0xFFFFFFFFu;  // 0xRRGGBBAA, alpha as stored
+  float height = 0.0f;
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
+};
+}  // namespace CFontModule
 
 class CFont {
   CORE_CLASS_ALLOCATION(0x400)
@@ -46,8 +57,8 @@ class CFont {
   static void Shutdown();
   static void SetScreen(CScreen* screen);
 
-  // The shared handle of the font data: null before InitClass; the standard font when
-  // the table is full.
+  // The shared handle of the font data: null before InitClass or when the library makes
+  // no font of it (no entry then); the standard font when the table is full.
   static FONT* CreateHandle(char* fontData);
   // Drops one reference; the last destroys the library font. Unknown handles are
   // ignored.
@@ -80,7 +91,11 @@ class CFont {
   void ComputeJustificationW(float& x, float& y, const unsigned short* text) const;
 
  private:
+  // Puts this font's look on the shared library font before it measures or draws.
+  void ApplyLook() const;
+
   FONT* m_handle = nullptr;
+  CFontModule::Look m_look;
   bool m_verticalSnap = false;
   bool m_horizontalSnap = false;
   bool m_originFlag = false;
@@ -94,6 +109,7 @@ struct FontRef {
   FONT* handle = nullptr;
   const char* fontData = nullptr;  // the key: the address of the loaded file
   int32_t refCount = 0;
+  Look look;  // the font data's own, as created: each new CFont on it starts from it
 };
 extern bool g_bReady;
 extern FontRef s_fontRefs[kMaxFontRefs];

@@ -70,8 +70,8 @@ void CPostFilterManager::Shutdown() {
   CBlackAndWhiteFilter::Shutdown();
   CPostFilterManager* manager = m_pSingleton;
   m_pSingleton = nullptr;
-  manager->MarkForDestruction(0);
-  CDestructorQueue::Reset();
+  // Destroyed here; whatever else waits in the destructor queue keeps its frames.
+  if (!CDestructorQueue::IsQueued(manager)) manager->Destroy();
 }
 
 void CPostFilterManager::Destroy() { delete this; }

@@ -12,7 +12,13 @@ constinit CBlackAndWhiteFilter s_blackAndWhite;
 constexpr int kAlphaClearBin = 27;
 constexpr int kOpaque = 255;
 
+// Queues the view's alpha clear unless the view already has one this frame: the
+// filters that need the alpha buffer opaque share one clear.
 void QueueAlphaClear(CDrawContext& drawContext, CDrawContext::ExecuteFunction clear) {
+  for (const CDrawContext::DrawCommandElement* queued = drawContext.GetBin(kAlphaClearBin).first; queued != nullptr;
+       queued = queued->next) {
+    if (queued->execute == clear) return;
+  }
   CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
   if (command == nullptr) return;
   command->execute = clear;
@@ -48,7 +54,9 @@ void CEndOfLevelFilter::ClearAlphaBuffer(CDrawContext* drawContext, uint32_t*) {
   if (drawContext != nullptr) drawContext->ClearAlphaBuffer(kOpaque);
 }
 
-void CEndOfLevelFilter::Prepare(CDrawContext& drawContext) { QueueAlphaClear(drawContext, &ClearAlphaBuffer); }
+void CEndOfLevelFilter::Prepare(CDrawContext& drawContext) {
+  if (m_BlurLevel > 0.0f) QueueAlphaClear(drawContext, &ClearAlphaBuffer);
+}
 
 CSniperScopeFilter* CSniperScopeFilter::GetSingleton() { return &s_sniperScope; }
 
@@ -63,7 +71,7 @@ void CSniperScopeFilter::TurnOff() {
 }
 
 void CSniperScopeFilter::Prepare(CDrawContext& drawContext) {
-  if (IsOn()) CEndOfLevelFilter::Prepare(drawContext);
+  if (IsOn()) QueueAlphaClear(drawContext, &ClearAlphaBuffer);
 }
 
 CBlackAndWhiteFilter* CBlackAndWhiteFilter::GetSingleton() { return &s_blackAndWhite; }
@@ -86,7 +94,7 @@ void CBlackAndWhiteFilter::Setup(bool toGrey, float seconds) {
 }
 
 void CBlackAndWhiteFilter::Prepare(CDrawContext& drawContext) {
-  QueueAlphaClear(drawContext, &CEndOfLevelFilter::ClearAlphaBuffer);
+  if (m_bActive || m_level > 0) QueueAlphaClear(drawContext, &CEndOfLevelFilter::ClearAlphaBuffer);
 }
 
 void CBlackAndWhiteFilter::Update(float dt) {

@@ -30,7 +30,7 @@ class CGrain : public CFilter {
   // `textureSize` texels repeats (w / textureSize) / grainSize times across.
   static TexCoords ComputeTexCoords(float w, float h, float textureSize, int32_t grainSize, int r1, int r2, int r3);
 
-  // The grain texture is not built, so nothing is drawn and no random numbers are used.
+  // The grain draws nothing over the view and takes no random numbers.
   void Apply(CDrawContext&) override {}
   void Prepare(CDrawContext&) override {}
   void Update(float) override {}
@@ -50,7 +50,8 @@ class CEndOfLevelFilter : public CFilter {
   static void ClearAlphaBuffer(CDrawContext* drawContext, uint32_t* arguments);
 
   void Apply(CDrawContext&) override {}
-  // Queues the alpha clear in bin 27 of the view.
+  // Queues the alpha clear in bin 27 of the view while the end-of-level blur is under
+  // way; the view gets one clear however many filters ask for it.
   void Prepare(CDrawContext& drawContext) override;
   void Update(float) override {}
   void Reset() override {}
@@ -93,7 +94,8 @@ class CBlackAndWhiteFilter : public CFilter {
   int32_t GetLevel() const { return m_level; }
 
   void Apply(CDrawContext&) override {}
-  // Queues the alpha clear in bin 27 of every view.
+  // Queues the alpha clear in bin 27 of every view while a transition runs or the
+  // picture is grey.
   void Prepare(CDrawContext& drawContext) override;
   // Steps the transition by dt ticks.
   void Update(float dt) override;

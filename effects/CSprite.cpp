@@ -12,6 +12,7 @@
 #include "gfxlib/TAR.h"
 #include "platform/gx/GX.h"
 #include "platform/os/OSReport.h"
+#include "render/CColor.h"
 #include "render/CScreen.h"
 #include "render/CViewport.h"
 
@@ -35,8 +36,7 @@ ZQGL::DrawGouraudShared& GouraudBatch() {
 }
 
 uint32_t PackColour(const ZQGL::Colour& colour) {
-  return (uint32_t{colour.red} << 24) | (uint32_t{colour.green} << 16) | (uint32_t{colour.blue} << 8) |
-         colour.alpha;
+  return PackColorWord(colour.red, colour.green, colour.blue, colour.alpha);
 }
 
 uint32_t BytesLeft(const ZQGL::GCBuffer& buffer) {

@@ -26,13 +26,21 @@ ZQGL::RenderContext* ScreenRenderContext() {
   return screen != nullptr ? screen->GetRenderContext() : nullptr;
 }
 
+// Shows the amount through the render context's blur, making its image if need be.
 void ShowAmount(float amount) {
   if (ZQGL::RenderContext* context = ScreenRenderContext()) context->Extension().EnableMotionBlur(amount, true);
 }
 
+// No blur, and its image is freed until a blur is set again.
+void FreeBlur() {
+  if (ZQGL::RenderContext* context = ScreenRenderContext()) context->Extension().DisableMotionBlur();
+}
+
 void StepRampIn(float dt) {
   MotionBlur::gCurrentAmount += MotionBlur::gDeltaAmount * dt;
-  if (!(MotionBlur::gCurrentAmount > MotionBlur::gAmount)) return;
+  // The hold starts at the peak (0 included), or at the largest amount shown when the
+  // peak is above it: the shown amount is clamped each update and would never pass it.
+  if (MotionBlur::gCurrentAmount < std::min(MotionBlur::gAmount, MotionBlur::kMaxAmount)) return;
   MotionBlur::gState = MotionBlur::kHolding;
   MotionBlur::gTransitionTimer = MotionBlur::gDuration;
   MotionBlur::gDeltaAmount = 0.0f;
@@ -82,7 +90,10 @@ void MotionBlur::SetFrameBlur(float amount, float rampIn, float rampOut, float d
 
 void MotionBlur::Update(float dt) {
   gCurrentAmount = std::clamp(gCurrentAmount, 0.0f, kMaxAmount);
-  ShowAmount(gCurrentAmount);
+  if (IsBlurring())
+    ShowAmount(gCurrentAmount);
+  else
+    FreeBlur();
   switch (gState) {
     case kRampingIn: StepRampIn(dt); break;
     case kHolding: StepHold(dt); break;
@@ -96,7 +107,7 @@ void MotionBlur::Pause() { ShowAmount(0.0f); }
 void MotionBlur::StopFrameBlur() {
   gState = kIdle;
   gCurrentAmount = 0.0f;
-  ShowAmount(0.0f);
+  FreeBlur();
 }
 
 bool MotionBlur::IsBlurring() { return gState != kIdle || gCurrentAmount > 0.0f; }

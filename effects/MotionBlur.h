@@ -2,7 +2,8 @@
 // The timed full-screen motion blur: for a while each frame is laid over the previous
 // one, ramping in, holding at its peak and ramping out. The blending belongs to the
 // screen's render context; this class only feeds it one blur amount (0 = none) per
-// simulated frame. One blur for the whole screen, shared by all split-screen views.
+// simulated frame, and frees the context's blur image while no blur runs. One blur
+// for the whole screen, shared by all split-screen views.
 //
 // Times are in frame ticks (59.94 a second). Main thread only.
 

@@ -84,7 +84,7 @@ void WeatherManager::MakeSystem(WeatherState::SystemLimiter& limiter, uint32_t& 
   // The system replaced two changes ago goes at once; the one just replaced finishes.
   if (IParticleSystem* oldest = limiter.systems[next].Get()) oldest->Terminate();
   SceneNode* avatar = node == nullptr ? CScene::g_scene.GetAvatar(player) : nullptr;
-  // Outdoor weather follows an avatar: a player without one gets none (yet).
+  // Outdoor weather follows an avatar: a player without one gets none.
   IParticleSystem* system = node != nullptr || avatar != nullptr ? s_factory(definition) : nullptr;
   limiter.systems[next] = system;
   limiter.current = next;

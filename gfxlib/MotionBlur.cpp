@@ -132,6 +132,10 @@ float RenderContextExtension::GetMotionBlurFactor() const { return mpScreenOwner
 
 bool RenderContextExtension::GetMotionBlurHalfSize() const { return mpScreenOwner->Private().mMotionBlurHalfSize; }
 
-void RenderContextExtension::DisableMotionBlur() { mpScreenOwner->Private().FreeMotionBlurTexture(); }
+void RenderContextExtension::DisableMotionBlur() {
+  ZQGLInternal::RenderContextPrivate& p = mpScreenOwner->Private();
+  p.FreeMotionBlurTexture();
+  p.mMotionBlurFactor = 0.0f;
+}
 
 }  // namespace ZQGL

@@ -122,6 +122,7 @@ class RenderContextExtension : public RenderContextExtensionBase {
   // one at 224 x factor / 255 opacity. Makes the blur texture (a 16-bit image of the
   // frame's size, or half of it, in the second memory bank) when there is none.
   void EnableMotionBlur(float factor, bool halfSize);
+  // No blur: frees the blur texture and sets the factor to 0.
   void DisableMotionBlur();
   float GetMotionBlurFactor() const;
   bool GetMotionBlurHalfSize() const;

@@ -82,17 +82,11 @@ TEST_F(LevelFrame, SlowMotionShrinksTheStepOfTheDrawToo) {
 // Paused by the pause button or a lost controller, the stopped scene is blurred once
 // in the frame (the frame so far copied into the blur texture and laid back over it);
 // paused for the tutorial or the HOME menu, or running, it is not. The blur amount the
-// effect set stays as it was for the frame's end.
+// effect set stays as it was for the frame's end; running with no blur, the blur image
+// is freed.
 TEST_F(LevelFrame, APausedFrameBlursTheSceneBehindThePauseScreens) {
   ZQGL::RenderContext* context = g_screen.GetRenderContext();
   ASSERT_NE(context, nullptr);
-  const ZQGL::TAR* texture = context->Private().mpMotionBlurTexture;
-  ASSERT_NE(texture, nullptr);
-  const void* shape = texture->GetShape();
-  const auto* header = static_cast<const uint8_t*>(shape);
-  const size_t bytes = size_t{kestrel::LoadBE16(header + 4)} * kestrel::LoadBE16(header + 6) * 2;
-  auto* pixels = static_cast<uint8_t*>(ZQGL::TARImagePixels(shape));
-  const float amount = context->Extension().GetMotionBlurFactor();
   // The GPU draws and copies as the program's main sets it up, for this test only.
   GXDrawDone();
   kestrel::gx::EmbeddedFrameBuffer frameBuffer;
@@ -109,14 +103,23 @@ TEST_F(LevelFrame, APausedFrameBlursTheSceneBehindThePauseScreens) {
       {CPauseMenu::PT_HOME_MENU, false},
   };
   for (const auto& c : cases) {
+    // The blur image as a frame before left it, filled with a pattern.
+    context->Extension().EnableMotionBlur(0.0f, true);
+    const ZQGL::TAR* texture = context->Private().mpMotionBlurTexture;
+    ASSERT_NE(texture, nullptr);
+    const auto* header = static_cast<const uint8_t*>(texture->GetShape());
+    const size_t bytes = size_t{kestrel::LoadBE16(header + 4)} * kestrel::LoadBE16(header + 6) * 2;
+    auto* pixels = static_cast<uint8_t*>(ZQGL::TARImagePixels(texture->GetShape()));
     std::memset(pixels, 0xA5, bytes);
     if (c.reason != 0) g_PauseScreen.PauseGame(c.reason, 0);
     Gameloop_Update(&g_StaticScreen);
     ZQGL::RenderContextExtension::WaitForDrawsToComplete();
     if (c.reason != 0) g_PauseScreen.UnpauseGame(c.reason, 0);
-    const bool copied = pixels[0] != 0xA5 || pixels[bytes - 1] != 0xA5;
+    const ZQGL::TAR* after = context->Private().mpMotionBlurTexture;
+    const bool copied = after == texture && (pixels[0] != 0xA5 || pixels[bytes - 1] != 0xA5);
     EXPECT_EQ(copied, c.blurred) << "pause reason " << c.reason;
-    EXPECT_EQ(context->Extension().GetMotionBlurFactor(), amount) << "pause reason " << c.reason;
+    if (c.reason == 0) EXPECT_EQ(after, nullptr) << "no blur image while no blur runs";
+    EXPECT_EQ(context->Extension().GetMotionBlurFactor(), 0.0f) << "pause reason " << c.reason;
   }
   GXDrawDone();
   kestrel::gx::SetCommandSink(nullptr);

@@ -136,6 +136,31 @@ TEST_F(Fonts, TheThirtyThirdFontDataGetsTheStandardFontAndAMessage) {
   EXPECT_EQ(CFontModule::s_fontRefsCount, 0);
 }
 
+TEST_F(Fonts, FontsSharingAHandleKeepTheirOwnColourScaleAndHeight) {
+  char* data = Copy();
+  const CColor loaded = CFont(data).GetColor();
+  CFont first(data);
+  first.SetColor(0x11223380u);
+  first.SetScale(2.0f, 3.0f);
+  first.SetHeight(20.0f);
+  CFont second(data);
+  EXPECT_EQ(second.GetColor().r, loaded.r) << "a new font starts from the font data's own look";
+  second.SetColor(0x445566FFu);
+  second.SetScale(1.0f, 1.0f);
+  second.SetHeight(8.0f);
+  float x = 0.0f, y = 0.0f;
+  first.GetScale(x, y);
+  EXPECT_EQ(x, 2.0f);
+  EXPECT_EQ(y, 3.0f);
+  EXPECT_EQ(first.GetHeight(), 20.0f);
+  EXPECT_EQ(first.GetColor().r, 0x11);
+  float width = 0.0f, height = 0.0f;
+  first.GetRenderedSizeW(kAB, width, height);
+  EXPECT_FLOAT_EQ(width, 18.0f) << "measured at its own scale";
+  second.GetRenderedSizeW(kAB, width, height);
+  EXPECT_FLOAT_EQ(width, 9.0f);
+}
+
 TEST_F(Fonts, ColourAlphaIsMappedAndDepthStaysZero) {
   CFont font(Copy());
   EXPECT_EQ(font.GetHandle()->filter, 1u);

@@ -48,13 +48,21 @@ TEST_F(MotionBlurTest, RampsHoldAndEnd) {
   }
 }
 
-TEST_F(MotionBlurTest, NoRampInReachesThePeakInOneUpdate) {
-  MotionBlur::SetFrameBlur(0.6f, 0.0f, 5.0f, 20.0f);
-  MotionBlur::Update(1.0f);
-  EXPECT_FLOAT_EQ(MotionBlur::gCurrentAmount, 0.6f);
-  EXPECT_EQ(MotionBlur::gState, MotionBlur::kRampingIn) << "the hold starts once the amount passes the peak";
-  MotionBlur::Update(1.0f);
-  EXPECT_EQ(MotionBlur::gState, MotionBlur::kHolding);
+TEST_F(MotionBlurTest, TheHoldStartsOnReachingThePeak) {
+  struct Case {
+    float amount, rampIn;
+    int rampInTicks;
+  };
+  // No ramp in reaches the peak in one update; an amount of 0 is reached at once.
+  // Above the largest amount shown the hold starts on reaching that.
+  const Case cases[] = {{0.6f, 0.0f, 1}, {0.0f, 5.0f, 1}, {0.5f, 4.0f, 4}, {2.0f, 10.0f, 5}};
+  for (const Case& c : cases) {
+    MotionBlur::SetFrameBlur(c.amount, c.rampIn, 5.0f, 20.0f);
+    EXPECT_EQ(TicksIn(MotionBlur::kRampingIn), c.rampInTicks) << c.amount << " over " << c.rampIn;
+    EXPECT_FLOAT_EQ(MotionBlur::gCurrentAmount, c.amount);
+    EXPECT_EQ(MotionBlur::gState, MotionBlur::kHolding);
+    MotionBlur::StopFrameBlur();
+  }
 }
 
 TEST_F(MotionBlurTest, NoRampsAndNoHold) {
@@ -71,12 +79,12 @@ TEST_F(MotionBlurTest, NoRampsAndNoHold) {
 }
 
 TEST_F(MotionBlurTest, PauseKeepsTheStateAndAmountsAboveTheLimitAreClamped) {
-  MotionBlur::SetFrameBlur(2.0f, 1.0f, 1.0f, 10.0f);
+  MotionBlur::SetFrameBlur(2.0f, 4.0f, 1.0f, 10.0f);
   MotionBlur::Update(1.0f);
   MotionBlur::Pause();
   EXPECT_EQ(MotionBlur::gState, MotionBlur::kRampingIn);
   MotionBlur::Update(1.0f);
-  EXPECT_EQ(MotionBlur::gState, MotionBlur::kHolding) << "0.95 + 2 passed the peak";
+  EXPECT_EQ(MotionBlur::gState, MotionBlur::kHolding) << "1.0 reached the largest amount shown";
   MotionBlur::Update(1.0f);
   EXPECT_FLOAT_EQ(MotionBlur::gCurrentAmount, MotionBlur::kMaxAmount);
 }

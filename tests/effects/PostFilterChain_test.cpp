@@ -107,18 +107,37 @@ TEST_F(PostFilterChainTest, NothingRunsAfterClearingOrWithTheNodeOff) {
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(PostFilterChainTest, GameChainClearsAlphaEarlyAndTheScopeOnlyWhileOn) {
+TEST_F(PostFilterChainTest, GameChainClearsAlphaOnceAViewWhileAFilterNeedsIt) {
   using M = CPostFilterManager;
   M::AddPostFilter(CBloomFilter::GetSingleton(), M::kBeforeHands);
   M::AddPostFilter(CSniperScopeFilter::GetSingleton(), M::kBeforeHands);
   M::AddPostFilter(&a, M::kBeforeHands);
   M::AddPostFilter(CEndOfLevelFilter::GetSingleton(), M::kAfterHands);
   M::AddPostFilter(CBlackAndWhiteFilter::GetSingleton(), M::kAfterHands);
-  // End-of-level and black-and-white each clear in bin 27, before the chain of bin 32.
-  EXPECT_EQ(DrawView(), "prepareA clear255 clear255 applyA ");
+  // While one of them is active the view gets one alpha clear in bin 27, before the
+  // chain of bin 32; with none active, none.
   static const int kMask = 0;
-  CSniperScopeFilter::TurnOn(&kMask, 0);
-  EXPECT_EQ(DrawView(), "prepareA clear255 clear255 clear255 applyA ");
+  const struct {
+    bool endOfLevel, grey, scope;
+    const char* drawn;
+  } cases[] = {
+      {false, false, false, "prepareA applyA "},
+      {true, false, false, "prepareA clear255 applyA "},
+      {false, true, false, "prepareA clear255 applyA "},
+      {false, false, true, "prepareA clear255 applyA "},
+      {true, true, true, "prepareA clear255 applyA "},
+  };
+  for (const auto& c : cases) {
+    CEndOfLevelFilter::m_BlurLevel = c.endOfLevel ? 1.0f : 0.0f;
+    CBlackAndWhiteFilter::m_bActive = c.grey;
+    if (c.scope)
+      CSniperScopeFilter::TurnOn(&kMask, 0);
+    else
+      CSniperScopeFilter::TurnOff();
+    EXPECT_EQ(DrawView(), c.drawn) << c.endOfLevel << c.grey << c.scope;
+  }
+  CEndOfLevelFilter::m_BlurLevel = 0.0f;
+  CBlackAndWhiteFilter::m_bActive = false;
 }
 
 // A filter whose bloom face is a bloom filter that notes its apply.

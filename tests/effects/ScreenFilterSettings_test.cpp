@@ -55,8 +55,10 @@ TEST_F(BloomTest, ShownSettingFadesToTheTop) {
   bloom.Set(0, 200, kRed, 2, 0, true);
   EXPECT_EQ(bloom.GetCurrent(0).level, 2);
   bloom.Update(60.0f);
-  EXPECT_EQ(bloom.GetCurrent(0).intensity, 0.0f) << "a fade of 0 ticks leaves the intensity";
+  EXPECT_EQ(bloom.GetCurrent(0).intensity, 200.0f) << "a fade of 0 shows the top at once";
   bloom.Pop(0, 0);
+  bloom.Update(1.0f);
+  EXPECT_EQ(bloom.GetCurrent(0).intensity, 0.0f) << "so does a pop";
   bloom.Set(0, 200, kRed, 2, 60, true);
   bloom.Update(30.0f);
   EXPECT_NEAR(bloom.GetCurrent(0).intensity, 100.0f, 0.01f);
@@ -95,6 +97,29 @@ TEST_F(BlurTest, FlagsSwitchOnlyWhileInvisible) {
   blur.Update(kTicksPerSecond);
   EXPECT_EQ(static_cast<int>(blur.GetCurrent(0).strength), 0);
   EXPECT_EQ(blur.GetCurrent(0).passes, 0) << "the base's once the strength truncates to 0";
+}
+
+TEST_F(BlurTest, StrengthAndPassesAreClamped) {
+  struct Case {
+    int strength, passes;
+    float storedStrength;
+    int storedPasses;
+  };
+  const Case cases[] = {{300, 1000, 255.0f, CBlurFilter::kMaxPasses}, {-5, -3, 0.0f, 0}, {128, 6, 128.0f, 6}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(blur.Set(0, c.strength, kWhite, c.passes, 0.02f, 128, true, true, false, 0.0f, false));
+    EXPECT_EQ(blur.GetTop(0).strength, c.storedStrength) << c.strength;
+    EXPECT_EQ(blur.GetTop(0).passes, c.storedPasses) << c.passes;
+  }
+}
+
+TEST_F(BlurTest, FadeOfZeroShowsTheTopAtOnce) {
+  Push(120, 6, true, 0.0f);
+  blur.Update(1.0f);
+  EXPECT_EQ(blur.GetCurrent(0).strength, 120.0f) << "set";
+  blur.Pop(0, 0.0f);
+  blur.Update(1.0f);
+  EXPECT_EQ(blur.GetCurrent(0).strength, 0.0f) << "popped";
 }
 
 TEST_F(BlurTest, OpacityFromAlphaLevel) {

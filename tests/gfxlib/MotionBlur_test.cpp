@@ -81,6 +81,7 @@ TEST_F(MotionBlurTest, BlurTextureIsA16BitTiledImageOfHalfOrWholeFrameSize) {
 
   context->Extension().DisableMotionBlur();
   EXPECT_EQ(BlurTexture(), nullptr);
+  EXPECT_EQ(context->Extension().GetMotionBlurFactor(), 0.0f);
 }
 
 TEST_F(MotionBlurTest, FactorZeroDrawsNothingAndLeavesTheTextureInvalid) {
