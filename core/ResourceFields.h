@@ -29,7 +29,8 @@ constexpr uint32_t kPosition = NameCrc("Position");
 constexpr uint32_t kRotation = NameCrc("Rotation");
 constexpr uint32_t kHeading = NameCrc("Heading");
 // A kind chosen from a table, and a size (a float): rig definitions, animated lights,
-// projector types, rig collections and spherical card occluders.
+// projector types, rig collections, spherical card occluders, explosions and glare
+// types (their flare's size).
 constexpr uint32_t kType = NameCrc("Type");
 constexpr uint32_t kRadius = NameCrc("Radius");
 // A skeleton asset: rig definitions and animated-object types.

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "core/ResourceFields.h"
+
 namespace GlareTypeField {
-constexpr uint32_t kImageAsset = 0x81728B86;     // CRC of the shape file: flare above, occluder below
-constexpr uint32_t kSize = 0x3CD06B6C;           // float, world units
+constexpr uint32_t kImageAsset = ResourceField::kTextureAsset;  // CRC of the shape file: flare above, occluder below
+constexpr uint32_t kSize = ResourceField::kRadius;  // float, world units
 constexpr uint32_t kFadeStart = 0xEF5BE371;      // float, world units
 constexpr uint32_t kFadeEnd = 0xF0BB7D16;        // float, world units
 constexpr uint32_t kInnerAngle = 0x023001B2;     // float, degrees

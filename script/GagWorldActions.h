@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 #include "objects/CExplosion.h"
 #include "script/CScriptedGag.h"
 #include "script/LogicTriggerFields.h"
@@ -16,7 +17,7 @@
 class TriggerObject;
 
 namespace GagWorldActionField {
-constexpr uint32_t kBlastRadius = 0x3CD06B6C;      // "Radius": float
+constexpr uint32_t kBlastRadius = ResourceField::kRadius;  // float
 constexpr uint32_t kDamage = 0x1664515A;           // "Damage": float
 constexpr uint32_t kAnimLight = 0x96184BCB;        // text: the light definition's name
 constexpr uint32_t kBone = NameCrc("AttachPoint");             // integer: attach point of the actor's node; 0 none
