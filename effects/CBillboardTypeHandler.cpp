@@ -108,7 +108,10 @@ void CBillboardTypeHandler::ProcessField(const Id&, int resource, const Field& f
     m_current->SetTexture(field.GetCRC(0), asset, asset != nullptr ? size : 0);
     return;
   }
-  if (SetInteger(*m_current, id, field.GetInt32(0)) || SetReal(*m_current, id, field.GetFloat32(0))) return;
+  if (SetInteger(*m_current, id, field.GetInt32(0))) return;
+  float value = 0.0f;
+  if (!ReadFiniteFloat(field, "BillboardType", value)) return;  // refused on the alert channel
+  if (SetReal(*m_current, id, value)) return;
   const char* text = System::StringTable::Find(id);
   SysPrintMsg("%s::ProcessField() - Unexpected field 0x%08x (%s)\n", "CBillboardTypeHandler", id,
               text != nullptr ? text : "");

@@ -298,7 +298,12 @@ void ProcParticleTypeHandler::ProcessField(const Id&, int, const Field& field) {
     def.SetSoundAliasId(SoundAliasId(field));
     return;
   }
-  if (SetProcInteger(def, id, field.GetInt32(0)) || SetProcReal(def, id, field.GetFloat32(0))) return;
+  if (SetProcInteger(def, id, field.GetInt32(0))) return;
+  // A real that is not a finite number is refused on the alert channel and the field
+  // keeps its default: a NaN lifetime or rate would reach the system's integer steps.
+  float value = 0.0f;
+  if (!ReadFiniteFloat(field, "ProcParticleType", value)) return;
+  if (SetProcReal(def, id, value)) return;
   ReportUnexpectedField("ProcParticleTypeHandler", id);
 }
 
@@ -458,9 +463,12 @@ void MeshParticleTypeHandler::ProcessField(const Id&, int, const Field& field) {
       def.SetMesh(field.GetCRC(0), asset, size);
       return;
     }
-    default:
-      if (SetMeshReal(def, id, field.GetFloat32(0))) return;
+    default: {
+      float value = 0.0f;
+      if (!ReadFiniteFloat(field, "MeshParticleType", value)) return;
+      if (SetMeshReal(def, id, value)) return;
       ReportUnexpectedField("MeshParticleTypeHandler", id);
+    }
   }
 }
 

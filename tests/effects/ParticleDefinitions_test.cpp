@@ -261,4 +261,28 @@ TEST_F(ParticleRecords, RecordsPastTheAnnouncedCountAreRefused) {
   }
 }
 
+TEST_F(ParticleRecords, ARealThatIsNotAFiniteNumberIsRefusedAndKeepsItsDefault) {
+  using Id = Vantor::ResourceManager::Id;
+  const Id type("ProcParticleType");
+  kestrel::tools::LevelStreamDescription images;
+  images.resources = {Image("Spark")};
+  Load(images);
+  ProcParticleTypeHandler& handler = *CPSManager::GetProcHandler();
+  testing::internal::CaptureStdout();
+  handler.Notify(type, RM::NotifyParams{1, -1});
+  handler.BeginResource(type, 0x333);
+  const float defaultLifetime = handler.GetDefinitions()[0].GetPartLifetime();
+  const OneWordField fields[] = {{ProcParticleTypeField::kEmitRate, 1, 4, 3},
+                                 {ProcParticleTypeField::kEmitDelay, 1, 4, 1},
+                                 {ProcParticleTypeField::kPartLifetime, 1, 4, 0x7FC00000u},  // NaN
+                                 {ProcParticleTypeField::kTexture, 2, 4, LevelStreamId("Spark")}};
+  for (const OneWordField& field : fields)
+    handler.ProcessField(type, 0x333, RM::Field(reinterpret_cast<const RM::Field::Data*>(&field)));
+  handler.EndResource(type, 0x333);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("ProcParticleType"), std::string::npos) << printed;
+  ASSERT_EQ(handler.GetCount(), 1);
+  EXPECT_EQ(handler.GetDefinitions()[0].GetPartLifetime(), defaultLifetime);
+}
+
 }  // namespace
