@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/MathRandom.h"
+#include "core/Services.h"
 #include "game/CGameSettings.h"
 #include "game/QorLoader.h"
 #include "game/SCoreGameSettings.h"
@@ -136,6 +137,12 @@ Match PlayMatch() {
 }
 
 TEST(MapCycleMedley, TheFirstEntrysRoundEndsAndTheSecondEntryStartsTwiceAlike) {
+  // Loading the rotation installs its reader on the XML hooks; the tests after this one
+  // start from a program that has never loaded one.
+  struct RestoreReader {
+    Xml::RootHandler saved = kestrel::core::g_services.xmlMapCycleHandler;
+    ~RestoreReader() { kestrel::core::g_services.xmlMapCycleHandler = saved; }
+  } restoreReader;
   kestrel::test::StartProgramOnDemoDisc();
   const Match first = PlayMatch();
   EXPECT_EQ(first.levelCount, 3) << "the disc's medley file";
