@@ -59,8 +59,9 @@ void CPSManager::Startup() {
   if (s_meshHandler != nullptr) s_meshHandler->SortById();
 }
 
-// A restart empties the scene: mesh systems left over would neither move nor draw,
-// yet keep their pool slots and particles, so they go too.
+// A restart empties the scene, and a mesh system outside it neither moves nor draws
+// while it holds a pool slot and its particles: mesh systems are destroyed with the
+// procedural ones.
 void CPSManager::Reset() {
   DestroyProceduralSystems();
   MeshParticleSystem::DeInit();

@@ -114,7 +114,7 @@ void RestoreFog(const FogChange& change) {
 
 // Everything a pass needs that does not change from particle to particle.
 struct CParticleSystem::PassConstants {
-  float inverseLifetime = 0.0f;  // 1 / (L x 59.94)
+  float inverseLifetime = 0.0f;  // 1 / the particle lifetime in ticks
   float windowEnd = 0.0f;
   float startAlphaMin = 0.0f, startAlphaMax = 0.0f, endAlpha = 0.0f;  // 0..255
   float spinMin = 0.0f, spinMax = 0.0f;  // radians a second

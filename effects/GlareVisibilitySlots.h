@@ -27,8 +27,8 @@ class GlareVisibilitySlots {
   void MarkInFlight(int entry);
 
   // The answer of the query issued two frames before `frameId` for the glare and view:
-  // the fraction 0-1 of its pixels that were visible. No query then, no answer yet
-  // (the entry stays in flight) or the first two frames give 0.
+  // the fraction 0-1 of its pixels that were visible. With no query then, or in the
+  // first two frames, 0; an answer the GPU has not given leaves the entry in flight.
   float ReadTwoFramesAgo(uint32_t frameId, int glareSlot, int view, ResultReader reader);
 
  private:

@@ -67,7 +67,7 @@ class PlaneDrop : public LSMContextBase<LeanStateMachine>, public SceneNode {
   // Moves the plane along its flight (frames: the step in ticks).
   void BeginUpdate(float frames) override;
 
-  // Finds the plane when it has none yet.
+  // Finds the plane when it holds none.
   void Activate();
   // Walks the scene from its root: the last node named as the plane (any case) becomes
   // the plane, and it is put at the plane drop's placed position, the start.

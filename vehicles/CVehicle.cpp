@@ -502,7 +502,7 @@ ICheckpointable* CVehicle::FindByTriggerIndex(int32_t triggerIndex) {
   if (trigger == nullptr) return nullptr;
   for (GameObjectFactory* pool : {&VehicleFactory::GetWheeledPool(), &VehicleFactory::GetTreadedPool()}) {
     GameObjectFactory::Cursor cursor = pool->Begin();
-    // A pool sized but not yet given its memory holds nothing.
+    // A pool sized without its memory holds nothing.
     if (cursor.slot == nullptr) continue;
     for (int32_t slot = 0; slot < pool->GetCapacity(); ++slot, cursor.Next()) {
       auto* vehicle = dynamic_cast<CVehicle*>(cursor.Header()->object);

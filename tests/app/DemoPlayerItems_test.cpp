@@ -164,7 +164,7 @@ TEST(DemoPlayerItems, TheHurtPlayerUsesAKitThenThrowsACookedGrenadeWithASwingTwi
   EXPECT_EQ(run[used - 1].frontHealed, 0.0f);
   EXPECT_EQ(run[used].frontHealed, 25.0f);
   EXPECT_EQ(run.back().othersHealed, 0.0f);
-  // The grenade in hand, the aim button pulls the pin; nothing leaves the hand yet.
+  // The grenade in hand, the aim button pulls the pin; the grenade stays in the hand.
   EXPECT_TRUE(run[99].grenadeHeld);
   EXPECT_FALSE(run[99].cooking);
   EXPECT_TRUE(run[110].cooking);

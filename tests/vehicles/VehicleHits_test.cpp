@@ -136,7 +136,7 @@ TEST_F(VehicleHits, ParkedVehiclesTakeTurnsToSleepOneAFrame) {
       EXPECT_EQ(vehicles[v]->IsDeactivationTurn(c.frame), c.turns[v]) << "frame " << c.frame << " vehicle " << v;
     }
   }
-  // Slots handed out again from 0 after a restart: with none handed out yet, every
+  // Slots handed out again from 0 after a restart: while none is handed out, every
   // vehicle takes its turn rather than dividing by nothing.
   CVehicle::Reset();
   EXPECT_TRUE(vehicles[2]->IsDeactivationTurn(7));
