@@ -100,6 +100,22 @@ void ToFloats(const CColor& colour, float out[4]) {
   out[3] = colour.a;
 }
 
+// Starts an effect in the slot a request may take: the colour rises over `rise` ticks
+// and falls over `fall`, drawn with `blend`. Null when the slot refuses the request.
+CFader::SFaderData* Start(const CColor& colour, float rise, float fall, bool fullScreen, int player, int mode,
+                          ZQGL::AlphaBlendMode blend) {
+  CFader::SFaderData* slot = Claim(fullScreen, player, mode);
+  if (slot == nullptr) return nullptr;
+  ToFloats(colour, slot->colour);
+  slot->riseTime = rise;
+  slot->fallTime = fall;
+  slot->elapsed = 0.0f;
+  slot->crossFade = false;
+  slot->mode = mode;
+  SetBlend(fullScreen, player, blend);
+  return slot;
+}
+
 void Scale(const float colour[4], float k, float out[4]) {
   for (int c = 0; c < 4; ++c) out[c] = colour[c] * k;
 }
@@ -215,58 +231,28 @@ void CFader::Reset() {
 void CFader::FadeIn(const CColor& color, float time, bool fullScreen, int player, int mode) {
   ++s_fades;
   s_lastFade = FadeRequest{true, color, time, fullScreen, player, mode};
-  SFaderData* slot = Claim(fullScreen, player, mode);
-  if (slot == nullptr) return;
-  ToFloats(color, slot->colour);
-  slot->riseTime = 0.0f;
-  slot->fallTime = time;
-  slot->elapsed = 0.0f;
-  slot->crossFade = false;
-  slot->mode = mode;
-  SetBlend(fullScreen, player, ZQGL::ABM_BLEND);
+  Start(color, 0.0f, time, fullScreen, player, mode, ZQGL::ABM_BLEND);
 }
 
 void CFader::FadeOut(const CColor& color, float time, bool fullScreen, int player, int mode) {
   ++s_fades;
   s_lastFade = FadeRequest{false, color, time, fullScreen, player, mode};
-  SFaderData* slot = Claim(fullScreen, player, mode);
-  if (slot == nullptr) return;
-  ToFloats(color, slot->colour);
-  slot->riseTime = time;
-  slot->fallTime = kNever;
-  slot->elapsed = 0.0f;
-  slot->crossFade = false;
-  slot->mode = mode;
-  SetBlend(fullScreen, player, ZQGL::ABM_BLEND);
+  Start(color, time, kNever, fullScreen, player, mode, ZQGL::ABM_BLEND);
 }
 
 void CFader::Flash(const CColor& color, float riseTime, float fallTime, bool fullScreen, int player, int mode) {
   ++s_flashes;
   s_lastFlash = FlashRequest{color, {riseTime, fallTime}, fullScreen, player, mode};
-  SFaderData* slot = Claim(fullScreen, player, mode);
-  if (slot == nullptr) return;
-  ToFloats(color, slot->colour);
-  slot->riseTime = riseTime;
-  slot->fallTime = fallTime;
-  slot->elapsed = 0.0f;
-  slot->crossFade = false;
-  slot->mode = mode;
-  SetBlend(fullScreen, player, ZQGL::ABM_ADD);
+  Start(color, riseTime, fallTime, fullScreen, player, mode, ZQGL::ABM_ADD);
 }
 
 void CFader::CrossFade(const CColor& from, const CColor& to, float time, bool fullScreen, int player, int mode) {
   ++s_crossFades;
   s_lastCrossFade = CrossFadeRequest{from, to, time, fullScreen, player, mode};
-  SFaderData* slot = Claim(fullScreen, player, mode);
+  SFaderData* slot = Start(to, 0.0f, time, fullScreen, player, mode, ZQGL::ABM_BLEND);
   if (slot == nullptr) return;
-  ToFloats(to, slot->colour);
   ToFloats(from, slot->startColour);
-  slot->riseTime = 0.0f;
-  slot->fallTime = time;
-  slot->elapsed = 0.0f;
   slot->crossFade = true;
-  slot->mode = mode;
-  SetBlend(fullScreen, player, ZQGL::ABM_BLEND);
 }
 
 void CFader::SetFadeDelay(float delay, int slot) {
