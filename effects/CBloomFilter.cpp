@@ -99,8 +99,7 @@ void CBloomFilter::Pop(int player, int fadeTicks) {
 int CBloomFilter::GetDepth(int player) const { return IsPlayer(player) ? static_cast<int>(m_players[player].depth) : 0; }
 
 const CBloomFilter::Setting& CBloomFilter::GetTop(int player) const {
-  const Player& p = m_players[IsPlayer(player) ? player : 0];
-  return p.stack[p.depth];
+  return m_players[IsPlayer(player) ? player : 0].Top();
 }
 
 const CBloomFilter::Setting& CBloomFilter::GetCurrent(int player) const {
@@ -119,8 +118,8 @@ void CBloomFilter::Update(float dt) {
   for (int player = 0; player < players; ++player) {
     Player& p = m_players[player];
     const float step = dt * CScreen::m_sTickPerSecondInv;
-    const float t = p.fadeTimeLeft > 0.0f ? std::min(step / p.fadeTimeLeft, 1.0f) : 1.0f;  // none left: the top's
-    const Setting& top = p.stack[p.depth];
+    const float t = p.FadeShare(step);
+    const Setting& top = p.Top();
     Lerp(p.current.intensity, top.intensity, t);
     Lerp(p.current.colour.r, top.colour.r, t);
     Lerp(p.current.colour.g, top.colour.g, t);
@@ -130,11 +129,7 @@ void CBloomFilter::Update(float dt) {
 }
 
 void CBloomFilter::Reset() {
-  for (Player& p : m_players) {
-    const bool off = p.off;
-    p = Player{};
-    p.off = off;
-  }
+  for (Player& p : m_players) p.Reset();
 }
 
 // The glow and its composite are not drawn: the view shows without bloom.

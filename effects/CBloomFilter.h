@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "effects/CFilter.h"
+#include "effects/PlayerSettingStack.h"
 #include "render/CColor.h"
 
 class CBloomFilter : public CFilter {
@@ -81,14 +82,7 @@ class CBloomFilter : public CFilter {
   int32_t m_applyLast = 0;
 
  private:
-  struct Player {
-    bool enabled = true;
-    bool off = false;
-    uint32_t depth = 0;
-    Setting current;
-    Setting stack[kTopDepth + 1];
-    float fadeTimeLeft = 0.0f;  // seconds
-  };
+  using Player = PlayerSettingStack<Setting, kTopDepth>;
 
   static bool IsPlayer(int player) { return player >= 0 && player < kMaxPlayers; }
   // Writes or reads the checkpointed values in their stream order.

@@ -64,8 +64,7 @@ void CBlurFilter::Pop(int player, float fadeSeconds) {
 int CBlurFilter::GetDepth(int player) const { return IsPlayer(player) ? static_cast<int>(m_players[player].depth) : 0; }
 
 const CBlurFilter::Setting& CBlurFilter::GetTop(int player) const {
-  const Player& p = m_players[IsPlayer(player) ? player : 0];
-  return p.stack[p.depth];
+  return m_players[IsPlayer(player) ? player : 0].Top();
 }
 
 const CBlurFilter::Setting& CBlurFilter::GetCurrent(int player) const {
@@ -84,9 +83,8 @@ float CBlurFilter::Opacity(const Setting& setting) {
 void CBlurFilter::_UpdateFade(int player, float dt) {
   Player& p = m_players[player];
   const float step = dt * CScreen::m_sTickPerSecondInv;
-  // With no fade time left (a fade of 0 included) the shown setting is the top's.
-  const float t = p.fadeTimeLeft > 0.0f ? std::min(step / p.fadeTimeLeft, 1.0f) : 1.0f;
-  const Setting& top = p.stack[p.depth];
+  const float t = p.FadeShare(step);
+  const Setting& top = p.Top();
   Lerp(p.current.strength, top.strength, t);
   Lerp(p.current.colour.r, top.colour.r, t);
   Lerp(p.current.colour.g, top.colour.g, t);
@@ -105,11 +103,7 @@ void CBlurFilter::Update(float dt) {
 }
 
 void CBlurFilter::Reset() {
-  for (Player& p : m_players) {
-    const bool off = p.off;
-    p = Player{};
-    p.off = off;
-  }
+  for (Player& p : m_players) p.Reset();
 }
 
 void CBlurFilter::Apply(CDrawContext& drawContext) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "effects/CFilter.h"
+#include "effects/PlayerSettingStack.h"
 #include "render/CColor.h"
 
 class CBlurFilter : public CFilter {
@@ -65,14 +66,7 @@ class CBlurFilter : public CFilter {
   void Reset() override;
 
  private:
-  struct Player {
-    bool enabled = true;
-    bool off = false;
-    uint32_t depth = 0;
-    Setting current;
-    Setting stack[kTopDepth + 1];
-    float fadeTimeLeft = 0.0f;  // seconds
-  };
+  using Player = PlayerSettingStack<Setting, kTopDepth>;
 
   static bool IsPlayer(int player) { return player >= 0 && player < kMaxPlayers; }
   // The shown setting takes the top's flags and counts (while it is invisible).
