@@ -8,9 +8,11 @@
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
+#include "effects/CGlare.h"
 #include "effects/GlareTypeFields.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
+#include "scene/CScene.h"
 
 namespace {
 
@@ -44,7 +46,10 @@ void CGlareManager::InitClass() {
   if (s_instance != nullptr) RM::Register(s_instance, RM::Id("GlareType"));
 }
 
-CGlareManager::~CGlareManager() { FreeRecords(); }
+CGlareManager::~CGlareManager() {
+  FreeGlares();
+  FreeRecords();
+}
 
 void CGlareManager::Init() {
   m_initialised = true;
@@ -57,12 +62,15 @@ void CGlareManager::Init() {
 }
 
 void CGlareManager::Reset() {
-  for (bool& used : m_slotUsed) used = false;
+  for (int i = 0; i < kPoolSize; ++i) {
+    if (m_slotUsed[i] && m_glares[i] != nullptr) m_glares[i]->Release();
+    m_slotUsed[i] = false;
+  }
   m_slotsInUse = 0;
 }
 
 void CGlareManager::Shutdown() {
-  Reset();
+  FreeGlares();
   FreeRecords();
   m_initialised = false;
 }
@@ -83,7 +91,40 @@ int CGlareManager::AcquireSlot() {
   return -1;
 }
 
+CGlare* CGlareManager::TakeGlare(const CGlareResource& record) {
+  const int slot = AcquireSlot();
+  if (slot < 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "Glare of kind 0x%08X refused: all %d glares are in use\n", record.nameId,
+                 kPoolSize);
+    return nullptr;
+  }
+  if (m_glares[slot] == nullptr) {
+    AllocInfo label("glare");
+    m_glares[slot] = new CGlare(slot);
+  }
+  if (m_glares[slot] == nullptr) {
+    m_slotUsed[slot] = false;
+    --m_slotsInUse;
+    return nullptr;
+  }
+  m_glares[slot]->Take(record);
+  return m_glares[slot];
+}
+
+void CGlareManager::FreeGlares() {
+  Reset();
+  // A locked scene still holds the removals it queued: the glares stay for the next
+  // level then.
+  if (CScene::g_scene.IsLocked()) return;
+  for (CGlare*& glare : m_glares) {
+    delete glare;
+    glare = nullptr;
+  }
+}
+
 void CGlareManager::FreeRecords() {
+  // A glare showing a record goes before the record.
+  Reset();
   for (int i = 0; i < m_count; ++i) delete m_records[i].texture;
   VOP_free(m_records);
   m_records = nullptr;

@@ -11,6 +11,8 @@
 #include "effects/CGlareResource.h"
 #include "effects/GlareVisibilitySlots.h"
 
+class CGlare;
+
 class CGlareManager : public Vantor::ResourceManager::Handler {
   CORE_CLASS_ALLOCATION(0)
 
@@ -26,9 +28,9 @@ class CGlareManager : public Vantor::ResourceManager::Handler {
   // Sets up every record and attaches its image, frees the pool and clears the
   // in-flight table.
   void Init();
-  // Every pool slot free again.
+  // Every pool slot free again; the glares leave the scene.
   void Reset();
-  // Frees the records and the pool.
+  // Frees the pool's glares and the records.
   void Shutdown();
 
   // The record begun with `nameId`; null when there is none.
@@ -36,6 +38,10 @@ class CGlareManager : public Vantor::ResourceManager::Handler {
   // Takes a free pool slot; -1 when all are in use. The slot's index is the glare's
   // id in the in-flight table, so ids stay within it across restarts.
   int AcquireSlot();
+  // The glare of a free pool slot, showing the record; null when all are in use.
+  CGlare* TakeGlare(const CGlareResource& record);
+  // The glare of a pool slot (made at its first use); null for a slot never used.
+  CGlare* GetGlare(int slot) const { return slot >= 0 && slot < kPoolSize ? m_glares[slot] : nullptr; }
   int GetSlotsInUse() const { return m_slotsInUse; }
   bool IsInitialised() const { return m_initialised; }
   int GetRecordCount() const { return m_count; }
@@ -52,6 +58,7 @@ class CGlareManager : public Vantor::ResourceManager::Handler {
   bool DoesAllocate() const override { return false; }
 
  private:
+  void FreeGlares();
   void FreeRecords();
 
   static inline CGlareManager* s_instance = nullptr;
@@ -60,6 +67,7 @@ class CGlareManager : public Vantor::ResourceManager::Handler {
   int m_count = 0;
   CGlareResource m_current;  // the record being read
   bool m_slotUsed[kPoolSize] = {};
+  CGlare* m_glares[kPoolSize] = {};
   int m_slotsInUse = 0;
   bool m_initialised = false;
   GlareVisibilitySlots m_visibility;

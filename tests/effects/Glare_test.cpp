@@ -8,9 +8,12 @@
 #include <string>
 
 #include "core/MathFun.h"
+#include "core/VOP.h"
+#include "effects/CGlare.h"
 #include "effects/CGlareManager.h"
 #include "effects/CGlareResource.h"
 #include "effects/GlareVisibilitySlots.h"
+#include "scene/CScene.h"
 
 namespace {
 
@@ -114,6 +117,51 @@ TEST(GlarePool, SlotsAreTheIdsAndComeBackAtEveryRestart) {
   }
   manager.Shutdown();
   EXPECT_FALSE(manager.IsInitialised());
+}
+
+TEST(GlarePool, GlaresShowTheirKindInTheSceneUntilTheRestart) {
+  VOP_startmemory();
+  CGlareManager manager;
+  manager.Init();
+  CGlareResource kind;
+  kind.nameId = 0x1234;
+  for (int restart = 0; restart < 2; ++restart) {
+    for (int i = 0; i < CGlareManager::kPoolSize; ++i) {
+      CGlare* glare = manager.TakeGlare(kind);
+      ASSERT_NE(glare, nullptr) << i;
+      EXPECT_EQ(glare->GetId(), i);
+      EXPECT_EQ(glare->GetRecord(), &kind);
+      EXPECT_TRUE(CScene::g_scene.IsNodeInScene(glare->GetRenderNode())) << i;
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(manager.TakeGlare(kind), nullptr) << "a full pool creates nothing";
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("all 64 glares are in use"), std::string::npos);
+    manager.Reset();
+    for (int i = 0; i < CGlareManager::kPoolSize; ++i) {
+      EXPECT_EQ(manager.GetGlare(i)->GetRecord(), nullptr) << i;
+      EXPECT_FALSE(CScene::g_scene.IsNodeInScene(manager.GetGlare(i)->GetRenderNode())) << i;
+    }
+  }
+  manager.Shutdown();
+}
+
+TEST(GlarePlacement, DirectionIsThePlacedPositionMadeUnitLength) {
+  const float nan = std::nanf("");
+  const struct {
+    CVector3 position, direction;
+  } cases[] = {
+      {{0, 100, 25}, {0, 0.970142500f, 0.242535625f}},
+      {{-3, 0, 4}, {-0.6f, 0, 0.8f}},
+      {{0, 0, 0}, {0, 0, 0}},        // length 0: kept as it is
+      {{nan, 1, 0}, {0, 0, 0}},      // not a number: no direction
+      {{2e38f, 2e38f, 0}, {0, 0, 0}},  // too long for a float: no direction
+  };
+  for (const auto& c : cases) {
+    const CVector3 direction = CGlare::DirectionOf(c.position);
+    EXPECT_NEAR(direction.x, c.direction.x, 1e-6f) << c.position.x << " " << c.position.y;
+    EXPECT_NEAR(direction.y, c.direction.y, 1e-6f) << c.position.x << " " << c.position.y;
+    EXPECT_NEAR(direction.z, c.direction.z, 1e-6f) << c.position.x << " " << c.position.y;
+  }
 }
 
 // The answers the fake GPU gives: arrived or not, with its counts.

@@ -50,6 +50,7 @@
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
+#include "tools/writers/GlareWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PlacedCharacterWriter.h"
 #include "tools/writers/ModelWriter.h"
@@ -399,6 +400,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::string> pairs;
   };
   std::vector<ParticleSource> particles;
+  // "glare" lines: the kind's name and its KEY=VALUES pairs (the same form).
+  std::vector<ParticleSource> glares;
   struct TeamSprite {
     int line = 0;
     bool axis = false;
@@ -638,6 +641,23 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       while (in >> pair) particle.pairs.push_back(pair);
       if (!names.insert(particle.name).second) return fail("a second type " + particle.name);
       particles.push_back(std::move(particle));
+    } else if (word == "glare") {
+      ParticleSource glare;
+      glare.line = line;
+      if (!(in >> glare.name)) return fail("glare needs NAME");
+      std::string pair;
+      while (in >> pair) glare.pairs.push_back(pair);
+      if (!names.insert(glare.name).second) return fail("a second type " + glare.name);
+      glares.push_back(std::move(glare));
+    } else if (word == "glaresource") {
+      std::string name, kind, item, why;
+      if (!(in >> name >> kind)) return fail("glaresource needs NAME KIND X Y Z");
+      std::vector<std::string> words;
+      while (in >> item) words.push_back(item);
+      PropertyRecordSource property;
+      if (!MakeGlareObjectRecord(name, kind, words, property, why)) return fail(why);
+      propertyData.records.push_back(std::move(property));
+      scriptObjects.emplace_back(line, name);
     } else if (word == "meshparticle") {
       TypeRecord record;
       record.line = line;
@@ -1462,6 +1482,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     const bool made = particle.billboard ? MakeBillboardTypeResource(particle.name, pairs, record, used, why)
                                          : MakeProcParticleTypeResource(particle.name, pairs, record, used, why);
     if (!made) return failAt(particle.line, why);
+    description.resources.push_back(std::move(record));
+  }
+  for (const ParticleSource& glare : glares) {
+    // The texture names a shape; the record names the asset built from it.
+    std::vector<std::string> pairs = glare.pairs;
+    const std::string asset = glare.name + "_Image";
+    for (std::string& pair : pairs) {
+      if (pair.rfind("texture=", 0) != 0) continue;
+      if (!imageAsset(glare.line, pair.substr(8), asset)) return false;
+      pair = "texture=" + asset;
+    }
+    LevelStreamResource record;
+    std::vector<std::string> used;
+    std::string why;
+    if (!MakeGlareTypeResource(glare.name, pairs, record, used, why)) return failAt(glare.line, why);
     description.resources.push_back(std::move(record));
   }
   for (const SpriteType& sprite : sprites) {

@@ -173,6 +173,13 @@
 //                              texture=TEXTURE as a particle's; placed by a
 //                              BillboardObject scriptobject whose text field
 //                              0xCFB731D7 names it
+//   glare NAME KEY=VALUES...
+//                              a glare kind ("GlareType") NAME, its texture=TEXTURE
+//                              as a particle's (the asset NAME_Image); the other keys
+//                              are those of tools/writers/GlareWriter.h
+//   glaresource NAME KIND X Y Z
+//                              a placed glare of the kind KIND, its light seen from
+//                              the camera towards the point X Y Z from the origin
 //   meshparticle NAME KEY=VALUES...
 //                              a mesh particle definition ("MeshParticleType"); mesh=
 //                              names a declared mesh asset
