@@ -1,11 +1,13 @@
-// Glare kinds set up from their records, their fades, the flare's size, the pool that
-// gives glares their ids, and the in-flight table of occlusion queries read two
-// frames late.
+// Glare kinds written by the level writer and set up from their records, their fades,
+// the flare's size, the pool that gives glares their ids and places them in the scene,
+// their directions, and the in-flight table of occlusion queries read two frames late.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/MathFun.h"
 #include "core/VOP.h"
@@ -14,6 +16,7 @@
 #include "effects/CGlareResource.h"
 #include "effects/GlareVisibilitySlots.h"
 #include "scene/CScene.h"
+#include "tools/writers/GlareWriter.h"
 
 namespace {
 
@@ -102,6 +105,63 @@ TEST(GlareRecords, RecordsPastTheAnnouncedCountAreSkippedWithAMessage) {
     EXPECT_EQ(printed.find("more records than") != std::string::npos, c.records > c.announced) << printed;
     for (int i = 0; i < c.kept; ++i) EXPECT_NE(manager.FindRecord(100 + i), nullptr) << i;
     EXPECT_EQ(manager.FindRecord(100 + c.kept), nullptr);
+  }
+}
+
+// The writer's record read by the manager, one field word at a time.
+void ReadWritten(CGlareManager& manager, int resource, const kestrel::tools::LevelStreamResource& written) {
+  const CGlareManager::Id type("GlareType");
+  manager.BeginResource(type, resource);
+  for (const kestrel::tools::LevelStreamField& field : written.fields) {
+    for (size_t at = 0; at + 4 <= field.data.size(); at += 4) {
+      struct {
+        RM::Field::Data head;
+        uint8_t word[4];
+      } record{};
+      record.head.id = field.id;
+      record.head.kind = field.kind;
+      record.head.size = 4;
+      std::memcpy(record.word, field.data.data() + at, 4);
+      manager.ProcessField(type, resource, RM::Field(&record.head));
+    }
+  }
+  manager.EndResource(type, resource);
+}
+
+TEST(GlareRecords, TheWritersPairsAreTheFieldsTheManagerReads) {
+  const struct {
+    std::vector<std::string> pairs;
+    uint32_t image;
+    float size, fadeStart, fadeEnd, inner, outer;
+  } cases[] = {
+      {{"texture=Sun_Image", "size=3", "angles=10,40"}, kestrel::tools::LevelStreamId("Sun_Image"), 3, 0, 0, 10, 40},
+      {{"fade=50,200", "size=0.5"}, 0, 0.5f, 50, 200, 0, 0},
+      {{}, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    kestrel::tools::LevelStreamResource written;
+    std::vector<std::string> assets;
+    std::string error;
+    ASSERT_TRUE(kestrel::tools::MakeGlareTypeResource("Sun", c.pairs, written, assets, error)) << error;
+    EXPECT_EQ(written.type, kestrel::tools::LevelStreamId("GlareType"));
+    CGlareManager manager;
+    manager.Notify(CGlareManager::Id("GlareType"), RM::NotifyParams{1});
+    ReadWritten(manager, static_cast<int>(written.id), written);
+    const CGlareResource* record = manager.FindRecord(kestrel::tools::LevelStreamId("Sun"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->imageAsset, c.image);
+    EXPECT_EQ(record->size, c.size);
+    EXPECT_EQ(record->fadeStart, c.fadeStart);
+    EXPECT_EQ(record->fadeEnd, c.fadeEnd);
+    EXPECT_EQ(record->innerAngle, c.inner);
+    EXPECT_EQ(record->outerAngle, c.outer);
+  }
+  for (const char* bad : {"size=1,2", "angles=10", "fade=a,b", "colour=1", "size"}) {
+    kestrel::tools::LevelStreamResource written;
+    std::vector<std::string> assets;
+    std::string error;
+    EXPECT_FALSE(kestrel::tools::MakeGlareTypeResource("Sun", {bad}, written, assets, error)) << bad;
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
   }
 }
 
