@@ -11,6 +11,7 @@
 #include "core/VOP.h"
 #include "effects/CPSManager.h"
 #include "effects/CProcParticleDef.h"
+#include "effects/CRefraction.h"
 #include "effects/ParticleRandom.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
@@ -365,6 +366,10 @@ void CParticleSystem::Draw(CDrawContext& drawContext) {
   if (!m_alive || m_age < m_windowStart || !_IsVisible(drawContext)) return;
   CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
   if (command == nullptr) return;
+  if (m_distortion) {
+    CRefraction::GetScreenThisFrame(drawContext);
+    CRefraction::SetupDistortionParticlesThisFrame(drawContext);
+  }
   const CCamera* camera = drawContext.GetCamera();
   command->sortKey1 = camera != nullptr ? camera->GetPosition().DistanceSquared(GetPosition()) : 0.0f;
   command->sortKey2 = m_def->GetDepthBias();

@@ -1,10 +1,17 @@
 #pragma once
-// Refraction. Class lifecycle steps run by start-up, the level load, restart and
-// shutdown. The class keeps no class-wide state, so each step has nothing to create,
-// clear or free.
+// Screen refraction: the entry points through which the drawing asks for a screen copy
+// for refracting materials and for the per-frame set-up of distortion particles. No
+// refraction pass is made, so each has nothing to do; callers rely on no result, and a
+// pass can be added behind them without changing them.
+
+class CDrawContext;
 
 class CRefraction {
  public:
   static void InitClass();
   static void Update(float dt);
+  // Asked before something that refracts the screen draws in the view.
+  static void GetScreenThisFrame(CDrawContext& drawContext);
+  // Asked before the view's distortion particles draw.
+  static void SetupDistortionParticlesThisFrame(CDrawContext& drawContext);
 };
