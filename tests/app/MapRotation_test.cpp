@@ -1,8 +1,8 @@
 // A two-player split-screen match played over the demo disc's tug-of-war rotation, as
 // `kestrel --players 2 --rotation 0` starts it: a cold start loads the rotation file,
 // each round is played in its entry's map variation with the match's input files
-// until its level is completed, and the level's end loads the level and variation
-// the rotation names next. Team deathmatch won by the Allies leads to deathmatch,
+// until its level is completed, and the level loop then finishes the level by itself
+// and loads the level and variation the rotation names next. Team deathmatch won by the Allies leads to deathmatch,
 // which leads to king of the hill, whose round the clock ends; the rotation is then
 // finished. Played twice alike. A rotation file the disc lacks is refused by name and
 // the match plays its start level alone.
@@ -109,14 +109,13 @@ Round PlayRound(const RoundPlan& plan, const MapCycle& cycle) {
   g_mpTimeLimit = 0.0f;
   round.winningTeam = g_GameSettings.GetCoreSettings()->GetWinningTeam();
   round.drawn = g_GameSettings.IsMPRoundDrawn();
-  g_GameSettings.SetLevelCompleted(false);
-  g_GameSettings.SetMPRoundDrawn(false);
   return round;
 }
 
 // Starts the match as the options ask and plays at most `rounds` rounds of it (none:
-// only the first round's set-up is kept), each level ended as the results' close ends
-// it; everything changed is given back.
+// only the first round's set-up is kept); the level loop finishes each completed
+// round's level and begins the next, the last level is ended as a requested change
+// ends it; everything changed is given back.
 Match PlayMatch(int rotationFile, int rounds) {
   Match run;
   const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
@@ -144,8 +143,12 @@ Match PlayMatch(int rotationFile, int rounds) {
   if (rounds == 0) run.rounds.push_back(BegunRound(*cycle));
   for (int played = 0; played < rounds; ++played) {
     run.rounds.push_back(PlayRound(kPlan[played], *cycle));
-    if (played + 1 == rounds) break;
-    Game::s_Game.gameFlow.changeRequested = 1;
+    if (played + 1 == rounds) {
+      g_GameSettings.SetLevelCompleted(false);
+      break;
+    }
+    // The level loop plays on until the completed round's end has faded out, then
+    // finishes the level by itself and goes on to the rotation's next level.
     Gameloop_PlayLevel();
     Gameloop_EndLevel();
     if (cycle->IsFinished()) break;
