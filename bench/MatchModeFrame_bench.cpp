@@ -1,19 +1,20 @@
-// A frame of the demo level as a four-player split-screen match in its capture-the-flag
-// variation (`kestrel --players 4`, the map variation the rotation names): the mode
-// with the most placed pieces at work every frame (the mode object, both sides' flags,
-// both bases' triggers, the flag spawns and the sides' respawn points). The game is
-// started on the demo disc the build makes with four local players, each in his
-// quarter of the screen, the level begun and run until the rooms around the players
-// have streamed in; the players stand at their starts. The software GPU draws with 8
-// pixel threads. An iteration is one frame as the frame loop runs it (the update of
-// the four players, the mode, the world and the soldiers, the four views drawn, the
-// wait for the screen):
+// A frame of the demo level as a four-player split-screen match (`kestrel --players 4`)
+// in each of its multiplayer modes: the map variation the rotation would name, the
+// level begun in it and run until the rooms around the players have streamed in. The
+// players stand at their starts, each in his quarter of the screen; the software GPU
+// draws with 8 pixel threads. The modes are measured one after the other, each level
+// ended as a requested level change ends it before the next begins. An iteration is
+// one frame as the frame loop runs it (the update of the four players, the mode's
+// placed pieces, the world and the soldiers, the four views drawn, the wait for the
+// screen):
 //   frame_ms      host time of the frame
 //   frame_budget  the same as a share of one video retrace at 59.94 Hz (16.68 ms)
+// The argument is the map variation, which is the mode's objective type.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "bench/support/BenchMain.h"
@@ -22,6 +23,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "game/flow/GameMain.h"
 #include "game/flow/StartUp.h"
@@ -30,7 +32,6 @@
 #include "platform/gx/GpuPipeline.h"
 #include "platform/host/HostOptions.h"
 #include "scene/CScene.h"
-#include "script/ObjectiveCTF.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -38,8 +39,7 @@ namespace {
 constexpr double kRetraceMs = 1000.0 / kTicksPerSecond;
 constexpr int kPlayers = 4;
 constexpr int kGpuThreads = 8;
-// The map variation of a mode is its objective type.
-constexpr uint8_t kCaptureTheFlagVariation = static_cast<uint8_t>(ObjectiveCTF::kObjectiveType);
+constexpr int kNoVariation = -1;
 // Frames run before measuring: the rooms round the players stream in.
 constexpr int kSettleFrames = 120;
 
@@ -49,9 +49,8 @@ kestrel::gx::GpuPipeline& Gpu() {
   return pipeline;
 }
 
-// The game started with four local players on the demo disc and the level begun in
-// the variation and settled, once; the error, if any.
-const std::string& BeginMatch() {
+// The game started once with four local players on the demo disc; the error, if any.
+const std::string& StartGame() {
   static const std::string error = [] {
     DVDSetDiscFolderForTest(KESTREL_DEMO_DISC);
     kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
@@ -63,25 +62,39 @@ const std::string& BeginMatch() {
     kestrel::bench::g_endProgram = VESK_restore;  // the exit chain, as the program's end runs it
     if (!DVDIsDiscPresent()) return std::string("no disc found in ") + DVDGetDiscFolder();
     GameStartUp();
-    SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
-    core.checkpoint.checkpointFlags =
-        static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | kCaptureTheFlagVariation << 4);
-    Gameloop_BeginLevel();
-    if (g_GameSettings.GetLocalPlayerCount() != kPlayers || CScene::g_scene.GetNumCameras() != kPlayers) {
-      return std::string("the level did not start four players with a view each");
-    }
-    if (g_GameSettings.GetMPLevelObjectiveType() != ObjectiveCTF::kObjectiveType) {
-      return std::string("the level did not start its capture the flag");
-    }
-    for (int frame = 0; frame < kSettleFrames; ++frame) Gameloop_Update(&g_StaticScreen);
     return std::string();
   }();
   return error;
 }
 
-void BM_FourPlayerCaptureTheFlagFrame(benchmark::State& state) {
-  if (!BeginMatch().empty()) {
-    state.SkipWithError(BeginMatch().c_str());
+// The level begun in the variation and settled (the level of another variation is
+// ended first); the error, if any.
+std::string BeginVariation(int variation) {
+  static int begun = kNoVariation;
+  if (!StartGame().empty()) return StartGame();
+  if (begun == variation) return std::string();
+  if (begun != kNoVariation) {
+    Game::s_Game.gameFlow.changeRequested = 1;
+    Gameloop_PlayLevel();
+    Gameloop_EndLevel();
+    Game::s_Game.levelInfo.SelectLevel(0);  // the disc's first level again
+  }
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  core.checkpoint.checkpointFlags = static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | variation << 4);
+  Gameloop_BeginLevel();
+  begun = variation;
+  if (g_GameSettings.GetLocalPlayerCount() != kPlayers || CScene::g_scene.GetNumCameras() != kPlayers) {
+    return "the level did not start four players with a view each";
+  }
+  if (g_GameSettings.GetMapVariation() != variation) return "the level did not start in its variation";
+  for (int frame = 0; frame < kSettleFrames; ++frame) Gameloop_Update(&g_StaticScreen);
+  return std::string();
+}
+
+void BM_FourPlayerModeFrame(benchmark::State& state) {
+  const std::string error = BeginVariation(static_cast<int>(state.range(0)));
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
     return;
   }
   double frameMs = 0.0;
@@ -96,6 +109,13 @@ void BM_FourPlayerCaptureTheFlagFrame(benchmark::State& state) {
   state.counters["frame_ms"] = frameMs / frames;
   state.counters["frame_budget"] = frameMs / frames / kRetraceMs;
 }
-BENCHMARK(BM_FourPlayerCaptureTheFlagFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Deathmatch, team deathmatch, face to face, the bomb site, artillery flag, stolen
+// flag, catch me, capture the flag, hills, king of the hill, elimination, BES, the
+// scavenger hunt, then the territories' and the command posts' variations.
+BENCHMARK(BM_FourPlayerModeFrame)
+    ->ArgName("variation")
+    ->DenseRange(1, 15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
