@@ -130,21 +130,36 @@ MapCycle::Flow MapCycle::FlowFromSetting(uint8_t value) {
   return kTugOfWar;
 }
 
+namespace {
+
+// The rotation files: each preset belongs to one flow.
+struct CycleFileRow {
+  MapCycle::Flow flow;
+  uint8_t preset;
+  const char* file;
+};
+constexpr CycleFileRow kCycleFiles[] = {
+    {MapCycle::kTugOfWar, 1, "data/shared/mctowbob.xml"}, {MapCycle::kTugOfWar, 0, "data/shared/mctowrus.xml"},
+    {MapCycle::kTugOfWar, 2, "data/shared/mctowcus.xml"}, {MapCycle::kMedley, 3, "data/shared/mcmedss.xml"},
+    {MapCycle::kMedley, 4, "data/shared/mcmedcus.xml"},   {MapCycle::kSingleRound, 5, "data/shared/mcsrcus.xml"},
+};
+
+}  // namespace
+
 const char* MapCycle::CycleFile(Flow flow, uint8_t preset) {
-  struct Row {
-    Flow flow;
-    uint8_t preset;
-    const char* file;
-  };
-  static constexpr Row kFiles[] = {
-      {kTugOfWar, 1, "data/shared/mctowbob.xml"}, {kTugOfWar, 0, "data/shared/mctowrus.xml"},
-      {kTugOfWar, 2, "data/shared/mctowcus.xml"}, {kMedley, 3, "data/shared/mcmedss.xml"},
-      {kMedley, 4, "data/shared/mcmedcus.xml"},   {kSingleRound, 5, "data/shared/mcsrcus.xml"},
-  };
-  for (const Row& row : kFiles) {
+  for (const CycleFileRow& row : kCycleFiles) {
     if (row.flow == flow && row.preset == preset) return row.file;
   }
   return nullptr;
+}
+
+bool MapCycle::FlowOfPreset(uint8_t preset, Flow* flow) {
+  for (const CycleFileRow& row : kCycleFiles) {
+    if (row.preset != preset) continue;
+    *flow = row.flow;
+    return true;
+  }
+  return false;
 }
 
 bool MapCycle::LoadCycleWithCurrentSettings() {

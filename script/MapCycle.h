@@ -76,6 +76,8 @@ class MapCycle {
 
   // The rotation file of a flow and preset; null when the pair has none.
   static const char* CycleFile(Flow flow, uint8_t preset);
+  // The flow a preset's rotation file is played in; false for a preset with no file.
+  static bool FlowOfPreset(uint8_t preset, Flow* flow);
 
  private:
   void ProcessTOWFlow(int winningTeam);

@@ -59,6 +59,14 @@ void EndLevelAtItsFrameLimit() {
   if (limit > 0 && ++g_levelFramesPlayed >= limit) Flow().changeRequested = 1;
 }
 
+// A match round whose end has run its course (the round end showed the result on
+// every view through its delay, then set the level-completed bit) finishes its level,
+// and the loop goes on to the level the rotation names next. No results screen waits
+// for the players' go-ahead.
+void FinishCompletedMatchRound() {
+  if (g_GameSettings.IsMultiplayer() && g_GameSettings.IsLevelCompleted()) Flow().SetLevelFinished(true);
+}
+
 // Steps 2 to 6: the level loaded and ready to play.
 void LoadCurrentLevel() {
   g_StaticScreen.SetMode(0);
@@ -146,6 +154,7 @@ void PlayLevel(bool reenteredFromRestart, bool checkpointRestored) {
   while (!Flow().levelFinished && !Flow().changeRequested && !Flow().restartFromCheckpoint) {
     Gameloop_Update(&g_StaticScreen);
     EndLevelAtItsFrameLimit();
+    FinishCompletedMatchRound();
   }
   g_viewport = g_mpViewports[0];
   // The context keeps the viewport it is given: the full screen's own, not g_viewport,

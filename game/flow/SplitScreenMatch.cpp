@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "game/SCoreGameSettings.h"
+#include "script/MapCycle.h"
 
-void SetUpSplitScreenMatch(SCoreGameSettings& core, int players) {
+void SetUpSplitScreenMatch(SCoreGameSettings& core, int players, int rotation) {
   if (players < 2) return;
   const int count = std::min(players, SCoreGameSettings::kLocalPlayers);
   core.mpGameFlags |= SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;
@@ -17,4 +18,11 @@ void SetUpSplitScreenMatch(SCoreGameSettings& core, int players) {
     slot.screenId = static_cast<uint8_t>(index);
     slot.indexByte = static_cast<uint8_t>(index);
   }
+  GameSettings::MapCycle::Flow flow = GameSettings::MapCycle::kTugOfWar;
+  if (rotation < 0 || rotation > 0xFF || !GameSettings::MapCycle::FlowOfPreset(static_cast<uint8_t>(rotation), &flow)) {
+    return;
+  }
+  core.mpSessionFlags |= SCoreGameSettings::kMapCycleInUse;
+  core.mpObjective = flow;
+  core.mpMapCycleFileType = static_cast<uint8_t>(rotation);
 }

@@ -142,6 +142,17 @@ void RecordStartupFreeSpace() {
   s_startupLargestUnused = MEM_largestunused(0);
 }
 
+// The rotation a match falls back on when its file is refused and it holds no level of
+// its own: one round of the level the match starts on, in the block's variation.
+void PlayStartLevelAlone() {
+  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+  if (level == nullptr) return;
+  char name[GameSettings::MapCycle::kNameLength + 2] = {};
+  std::snprintf(name, sizeof name, "%d_%d", static_cast<int>(level->nameNumbers[0]),
+                static_cast<int>(level->nameNumbers[1]));
+  s_mapCycle.AddLevel(name, kNoVariation, -1);
+}
+
 // A match with the rotation on plays the rotation's current level, or, once the
 // rotation has finished or the match was left, goes back to the front end.
 void SelectMultiplayerLevel(SCoreGameSettings& core) {
@@ -150,7 +161,7 @@ void SelectMultiplayerLevel(SCoreGameSettings& core) {
     // The options' flow and rotation file.
     s_mapCycle.SetFlow(GameSettings::MapCycle::FlowFromSetting(core.mpObjective));
     s_mapCycle.SetPreset(core.mpMapCycleFileType);
-    s_mapCycle.LoadCycleWithCurrentSettings();
+    if (!s_mapCycle.LoadCycleWithCurrentSettings() && s_mapCycle.GetLevelCount() == 0) PlayStartLevelAlone();
   }
   if (s_mapCycle.IsFinished()) core.ClearMatchScores();
   if (!mapCycleOn) return;
@@ -247,7 +258,10 @@ void InitCORE() {
 void GameLoop_InitLevel() {
   Xml::MapCycleHandler::GetInstance()->m_pMapCycle = &s_mapCycle;
   SCoreGameSettings* core = CoreBlock();
-  if (core != nullptr) SetUpSplitScreenMatch(*core, kestrel::host::GetHostOptions().players);
+  if (core != nullptr) {
+    const kestrel::host::HostOptions& options = kestrel::host::GetHostOptions();
+    SetUpSplitScreenMatch(*core, options.players, options.rotation);
+  }
   if (core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer)) {
     SelectMultiplayerLevel(*core);
     g_GameSettings.SetMPPointLimit(MatchScoreLimit(*core));

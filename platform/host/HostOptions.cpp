@@ -27,7 +27,7 @@ struct OptionInfo {
   const char* help;
 };
 
-constexpr std::array<OptionInfo, 30> kOptions = {{
+constexpr std::array<OptionInfo, 31> kOptions = {{
     {"--disc", "DIR", "a folder", "the game disc's folder (default: the demo disc `make demo` builds beside the program)"},
     {"--disc2", "DIR", "a folder", "the second disc's folder of a two-disc game"},
     {"--hd", "DIR", "a folder that exists", "the folder \"hd:\" paths of the development host read (default: none)"},
@@ -42,6 +42,10 @@ constexpr std::array<OptionInfo, 30> kOptions = {{
     {"--input", "FILE", "a file", "play an input file (given once a port: one file a remote)"},
     {"--record", "FILE", "a file", "write what the remotes did as an input file --input plays back"},
     {"--players", "N", "local players, 1 to 4", "local players; 2 or more play a split-screen match (default: 1)"},
+    {"--rotation", "N", "a map rotation file, 0 to 5",
+     "play the split-screen match over map rotation file N of the disc (0 to 2 tug of war, 3 and 4 medley, 5 one "
+     "round): each round's end loads the level and map variation the rotation names next (needs --players 2 or "
+     "more; default: the start level alone)"},
     {"--frames", "N", "a count of frames, 0 or more", "end the run after N frames (default: when the game ends)"},
     {"--level-frames", "N[,N...]", "counts of frames, 1 or more each, split by commas",
      "end each level after its count of frames and load the next: the Nth level the Nth count, the levels after "
@@ -146,6 +150,9 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   } else if (name == "--players") {
     if (!ParseInteger(value, 1, kMostLocalPlayers, &number)) return false;
     o->players = static_cast<int>(number);
+  } else if (name == "--rotation") {
+    if (!ParseInteger(value, 0, kLastRotationFile, &number)) return false;
+    o->rotation = static_cast<int>(number);
   } else if (name == "--language") {
     if (!ParseInteger(value, 0, kLastConsoleLanguage, &number)) return false;
     o->language = static_cast<int>(number);
@@ -265,6 +272,10 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* op
       *error = "bad value " + QuoteForMessage(value) + " for " + name + " (" + option->expected + ")";
       return false;
     }
+  }
+  if (parsed.rotation >= 0 && parsed.players < 2) {
+    *error = "option --rotation plays a split-screen match: give --players 2 or more with it";
+    return false;
   }
   *options = parsed;
   return true;

@@ -1,7 +1,7 @@
 // The demo level as a two-player split-screen match (`kestrel --players 2`) with its
 // bazooka: in map variation 0 (the demo's) every player holds the bazooka trigger's
 // bazooka put away, and the trigger 20 east and 20 south of the start offers it to a
-// player who stands there; in variation 1, the elimination mode, the bazooka lies at
+// player who stands there; in variation 11, the elimination mode, the bazooka lies at
 // player 0's start, he takes it and becomes the general, and his rocket's kill of
 // player 1 scores for his side. The frames run as the game loop runs them.
 
@@ -192,7 +192,7 @@ TEST(BazookaMatch, APlayerInTheTriggerTakesTheBazookaAndItComesBackAfterItIsEmpt
   EXPECT_TRUE(offeredAgain);
 }
 
-// Variation 1: the elimination mode. The bazooka lies at player 0's start; he takes
+// Variation 11: the elimination mode. The bazooka lies at player 0's start; he takes
 // it, becomes the general with the bazooka in hand (two rockets), and his rocket
 // brings player 1 down: a point for his side. With both rockets spent he gives the
 // title up and a new bazooka is placed at the spawn point, where he stands: he takes
@@ -203,7 +203,7 @@ TEST(BazookaMatch, InTheEliminationModeTheGeneralsRocketKillScores) {
   int general = -1, death = -1, givenUp = -1, again = -1;
   int32_t pointsAtDeath = -1, pointsAtEnd = -1;
   size_t mostLying = 0;
-  PlayMatch(1, true, 200, [&](int frame) {
+  PlayMatch(11, true, 200, [&](int frame) {
     const ObjectiveElimination* mode = ObjectiveElimination::m_pInstance;
     ASSERT_NE(mode, nullptr);
     PlayerMP* player0 = MatchPlayer(0);

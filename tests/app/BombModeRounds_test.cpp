@@ -1,7 +1,7 @@
 // Rounds of the demo level's bomb-site modes in a two-player split screen, each played
-// twice alike. BES (map variation 14): player 0 (the Allies) arms the bomb at the site
+// twice alike. BES (map variation 12): player 0 (the Allies) arms the bomb at the site
 // ahead of him, it goes off, the Allies' one objective is done and they win; the
-// announcer speaks to everybody. Face to face (variation 15): the clock decides; with
+// announcer speaks to everybody. Face to face (variation 3): the clock decides; with
 // the Allied bomb planted when it runs out the Allies win, with no bomb planted the
 // round is a tie (the tie-break finds no kills).
 
@@ -93,10 +93,10 @@ bool Holds(const std::vector<uint32_t>& aliases, uint32_t alias) {
 // 400 ticks on the clock run out at frame 200, after the bomb is armed (frame 110) and
 // long before its 30-second fuse would end the round.
 const RoundCase kRounds[] = {
-    {"BES: the explosion wins", 14, kPlanter, 0.0f, 500, ObjectiveBES::kObjectiveType, 1, true, 1, false},
-    {"face to face: planted at time-out", 15, kPlanter, 400.0f, 400, ObjectiveFace2Face::kObjectiveType, 2, false, 1,
+    {"BES: the explosion wins", 12, kPlanter, 0.0f, 500, ObjectiveBES::kObjectiveType, 1, true, 1, false},
+    {"face to face: planted at time-out", 3, kPlanter, 400.0f, 400, ObjectiveFace2Face::kObjectiveType, 2, false, 1,
      false},
-    {"face to face: nothing planted", 15, kestrel::test::kStillInput, 400.0f, 400, ObjectiveFace2Face::kObjectiveType,
+    {"face to face: nothing planted", 3, kestrel::test::kStillInput, 400.0f, 400, ObjectiveFace2Face::kObjectiveType,
      2, false, 0, true},
 };
 

@@ -1,4 +1,4 @@
-// Rounds of the demo level's bomb site (map variation 5) in a two-player split screen,
+// Rounds of the demo level's bomb site (map variation 4) in a two-player split screen,
 // played with input files: player 0 (the Allies, the bombers) steps into the site and
 // holds the action button until the bomb is armed. Left alone, the fuse runs out, the
 // bomb goes off, the Allies' only objective is done and the round end starts with the
@@ -18,7 +18,7 @@
 namespace bomb_site_round {
 
 constexpr int kFrames = 500;
-constexpr uint8_t kBombSiteVariation = 5;
+constexpr uint8_t kBombSiteVariation = 4;
 
 struct RoundFrame {
   bool planting = false;

@@ -1,4 +1,4 @@
-// A round of the demo level's capture the flag (map variation 4) in a two-player split
+// A round of the demo level's capture the flag (map variation 8) in a two-player split
 // screen with a limit of one capture, played with input files: player 0 (the Allies)
 // walks from his base to the Axis flag, takes it and walks back into his base, where
 // his own flag rests: the capture scores for him, the round end starts with the Allies
@@ -23,7 +23,7 @@ namespace capture_the_flag_round {
 
 constexpr int kPlayers = 2;
 constexpr int kFrames = 700;
-constexpr uint8_t kCaptureTheFlagVariation = 4;
+constexpr uint8_t kCaptureTheFlagVariation = 8;
 
 struct RoundFrame {
   bool carries = false;

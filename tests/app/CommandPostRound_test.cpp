@@ -1,4 +1,4 @@
-// The demo level's command posts (map variation 13) in a two-player split screen,
+// The demo level's command posts (map variation 15) in a two-player split screen,
 // played with input files as the game loop runs them: each player starts inside his
 // side's post. Once the spawn's protection is over, both lose half their health and
 // player 0 his rifle's reserve; the posts heal them back to full and refill the
@@ -27,7 +27,7 @@ constexpr int kPlayers = 2;
 // Once the spawn's protection is over, both lose half their health.
 constexpr int kHurtFrame = static_cast<int>(PlayerMP::kSpawnInvincibilityTicks) + 10;
 constexpr int kFrames = kHurtFrame + 420;
-constexpr uint8_t kCommandPostVariation = 13;
+constexpr uint8_t kCommandPostVariation = 15;
 
 struct RoundFrame {
   float health[kPlayers] = {0.0f, 0.0f};

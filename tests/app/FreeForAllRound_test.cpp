@@ -1,4 +1,4 @@
-// Rounds of the demo level's deathmatch (map variation 3), every player for himself,
+// Rounds of the demo level's deathmatch (map variation 1), every player for himself,
 // in a three-player split screen with the split-screen match's input files (the third
 // player stands still): played to a score limit of 1, player 0's kill wins the round
 // for him; played on the clock with no score limit, the clock runs out before anyone
@@ -22,7 +22,7 @@ namespace free_for_all_round {
 
 constexpr int kPlayers = 3;
 constexpr int kFrames = 420;
-constexpr uint8_t kDeathmatchVariation = 3;
+constexpr uint8_t kDeathmatchVariation = 1;
 
 struct RoundFrame {
   bool roundEnded = false;
@@ -117,6 +117,61 @@ TEST(FreeForAllRound, ThreePlayersTheFirstKillWinsAtTheLimitAndTheClockEndsAScor
   EXPECT_TRUE(onTime.drawn) << "the tie-break found no one ahead";
   EXPECT_GT(FirstFrame(onTime, &RoundFrame::levelCompleted), timedOut);
   ExpectAlike(onTime, PlayRound(0, 20.0f));
+}
+
+}  // namespace free_for_all_round
+
+namespace free_for_all_round {
+
+// Four players stand still while the clock runs out on standings already made: the
+// most points win, and among players tied on the most points the most kills; a player
+// with more kills but fewer points is not in the tie-break. Each is played twice alike.
+TEST(FreeForAllRound, FourPlayersTheClockGivesTheRoundToTheLeaderAmongTheTiedTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+  struct Standing {
+    int32_t points;
+    int32_t kills;
+  };
+  const struct {
+    const char* name;
+    Standing standings[4];
+    int winnerIndex;  // -1: a tie
+  } cases[] = {
+      {"10/3, 10/5, 12/1: the third", {{10, 3}, {10, 5}, {12, 1}, {0, 0}}, 2},
+      {"5/10, 10/3, 10/5: the tied one with more kills", {{5, 10}, {10, 3}, {10, 5}, {0, 0}}, 2},
+      {"10/5 twice: a tie", {{10, 5}, {0, 0}, {10, 5}, {4, 9}}, -1},
+  };
+  constexpr int kFourPlayerFrames = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> winners;
+    std::vector<std::string> results;
+    for (int run = 0; run < 2; ++run) {
+      kestrel::test::SplitScreenRound round(
+          {kDeathmatchVariation,
+           {kestrel::test::kStillInput, kestrel::test::kStillInput, kestrel::test::kStillInput,
+            kestrel::test::kStillInput},
+           {0},
+           20.0f});
+      for (int i = 0; i < 4; ++i) {
+        round.Core().mpRoundStats[i].points = c.standings[i].points;
+        round.Core().mpRoundStats[i].kills = c.standings[i].kills;
+      }
+      int ended = -1;
+      for (int frame = 0; frame < kFourPlayerFrames && ended < 0; ++frame) {
+        round.PlayFrame();
+        if (kestrel::test::SplitScreenRound::RoundEnded()) ended = frame;
+      }
+      ASSERT_GE(ended, 0) << "the clock ends the round";
+      EXPECT_FALSE(g_GameSettings.IsMultiplayerTeamGame());
+      EXPECT_EQ(g_GameSettings.IsMPRoundDrawn(), c.winnerIndex < 0);
+      winners.push_back(kestrel::test::SplitScreenRound::WinnerIndex());
+      results.push_back(kestrel::test::SplitScreenRound::ResultText());
+    }
+    EXPECT_EQ(winners[0], c.winnerIndex);
+    EXPECT_EQ(winners[1], winners[0]);
+    EXPECT_EQ(results[1], results[0]);
+  }
 }
 
 }  // namespace free_for_all_round

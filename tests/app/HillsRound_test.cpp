@@ -1,4 +1,4 @@
-// A round of the demo level's hills mode (map variation 7, one hill) in a two-player
+// A round of the demo level's hills mode (map variation 9, one hill) in a two-player
 // split screen, played with input files: player 0 (the Allies) walks onto the hill and
 // stays there alone; his side captures it after 1 second, owns every hill then, and
 // holding them 2 seconds starts the round end with the Allies as winners; five seconds
@@ -22,7 +22,7 @@ namespace hills_round {
 
 constexpr int kPlayers = 2;
 constexpr int kFrames = 700;
-constexpr uint8_t kHillsVariation = 7;
+constexpr uint8_t kHillsVariation = 9;
 
 struct RoundFrame {
   int32_t alliedOnHill = 0;

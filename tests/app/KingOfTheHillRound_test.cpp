@@ -1,4 +1,4 @@
-// A round of the demo level's king of the hill (map variation 6) in a two-player split
+// A round of the demo level's king of the hill (map variation 10) in a two-player split
 // screen with a limit of two points, played with input files: player 0 (the Allies)
 // walks onto the hill and stays there alone; every 2 seconds held scores a point for
 // his side, the second point starts the round end with the Allies as winners, and
@@ -22,7 +22,7 @@ namespace king_of_the_hill_round {
 
 constexpr int kPlayers = 2;
 constexpr int kFrames = 700;
-constexpr uint8_t kKingOfTheHillVariation = 6;
+constexpr uint8_t kKingOfTheHillVariation = 10;
 constexpr int32_t kPointLimit = 2;
 
 struct RoundFrame {

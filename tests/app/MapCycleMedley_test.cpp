@@ -159,10 +159,10 @@ TEST(MapCycleMedley, TheFirstEntrysRoundEndsAndTheSecondEntryStartsTwiceAlike) {
   ASSERT_GT(completed, ended);
   EXPECT_EQ(first.winningTeam, 1);
   EXPECT_EQ(first.secondEntry, 1);
-  EXPECT_EQ(first.secondVariation, 4);
+  EXPECT_EQ(first.secondVariation, 8);
   EXPECT_EQ(first.secondObjectiveType, ObjectiveCTF::kObjectiveType);
   EXPECT_TRUE(first.secondModeIsCaptureTheFlag);
-  EXPECT_EQ(first.secondScoreLimit, 20) << "a medley's capture the flag is played to 20";
+  EXPECT_EQ(first.secondScoreLimit, 10) << "a medley's capture the flag is played to 10";
 
   const Match second = PlayMatch();
   EXPECT_EQ(second.frames, first.frames);

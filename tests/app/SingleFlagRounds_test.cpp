@@ -38,10 +38,10 @@ struct Case {
 // Stolen flag to one delivery, catch me to two points, artillery flag to one hold, the
 // scavenger hunt to one item brought home.
 const Case kCases[] = {
-    {"stolen flag", 9, ObjectiveStolenFlag::kObjectiveType, 1, 700},
-    {"catch me", 10, ObjectiveCatchMe::kObjectiveType, 2, 700},
-    {"artillery flag", 8, CObjectiveArtilleryFlag::kObjectiveType, 0, 700},
-    {"scavenger hunt", 12, ObjectiveScavengerHunt::kObjectiveType, 1, 700},
+    {"stolen flag", 6, ObjectiveStolenFlag::kObjectiveType, 1, 700},
+    {"catch me", 7, ObjectiveCatchMe::kObjectiveType, 2, 700},
+    {"artillery flag", 5, CObjectiveArtilleryFlag::kObjectiveType, 0, 700},
+    {"scavenger hunt", 13, ObjectiveScavengerHunt::kObjectiveType, 1, 700},
 };
 
 struct RoundFrame {

@@ -1,4 +1,4 @@
-// The demo level's territories (map variation 11) in a two-player split screen, played
+// The demo level's territories (map variation 14) in a two-player split screen, played
 // with input files as the game loop runs them: player 0 (the Allies) starts on the
 // Allied ground and is told it is his own; he walks north out of it onto neutral
 // ground and back into it. Player 1 (the Axis) stands on the Axis ground, his own.
@@ -23,7 +23,7 @@ namespace territory_round {
 
 constexpr int kPlayers = 2;
 constexpr int kFrames = 240;
-constexpr uint8_t kTerritoryVariation = 11;
+constexpr uint8_t kTerritoryVariation = 14;
 
 struct RoundFrame {
   int32_t territory[kPlayers] = {-1, -1};

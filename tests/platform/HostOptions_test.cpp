@@ -132,6 +132,11 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
       {{"--players", "0"}, "bad value \"0\" for --players (local players, 1 to 4)"},
       {{"--players", "5"}, "bad value \"5\" for --players (local players, 1 to 4)"},
       {{"--players", "two"}, "bad value \"two\" for --players (local players, 1 to 4)"},
+      {{"--players", "2", "--rotation", "6"}, "bad value \"6\" for --rotation (a map rotation file, 0 to 5)"},
+      {{"--players", "2", "--rotation=-1"}, "bad value \"-1\" for --rotation (a map rotation file, 0 to 5)"},
+      {{"--rotation", "3"}, "option --rotation plays a split-screen match: give --players 2 or more with it"},
+      {{"--rotation", "3", "--players", "1"},
+       "option --rotation plays a split-screen match: give --players 2 or more with it"},
       {{"--scale", "0"}, "bad value \"0\" for --scale (a whole number, 1 to 8)"},
       {{"--scale", "9"}, "bad value \"9\" for --scale (a whole number, 1 to 8)"},
       {{"--mouse-sensitivity", "0"}, "bad value \"0\" for --mouse-sensitivity (a number from 0.05 to 20)"},
@@ -180,7 +185,7 @@ TEST(HostOptions, TheUsageGivesEveryOptionALine) {
   const std::string usage = HostOptionsUsage();
   for (const char* option : {"--disc DIR", "--disc2 DIR", "--hd DIR", "--save DIR", "--window", "--fullscreen",
                              "--scale N", "--controller", "--keys FILE", "--mouse-sensitivity X", "--input FILE",
-                             "--record FILE", "--players N", "--frames N", "--level-frames N[,N...]", "--start N",
+                             "--record FILE", "--players N", "--rotation N", "--frames N", "--level-frames N[,N...]", "--start N",
                              "--dump-frames DIR", "--dump-every N", "--resume FILE", "--language N", "--aspect 4:3|16:9",
                              "--progressive", "--sound mono|stereo|surround", "--tv ntsc|pal|eurgb60",
                              "--gpu-threads N", "--help-keys", "--help"}) {
@@ -201,6 +206,11 @@ TEST(HostOptions, PlayersAndAnInputFileAPortAreRead) {
       << error;
   EXPECT_EQ(options.players, 2);
   EXPECT_EQ(options.inputs, (std::vector<std::string>{"one.txt", "two.txt"}));
+  EXPECT_EQ(options.rotation, -1) << "without --rotation the match plays the start level alone";
+  // The rotation may come before the players it needs.
+  ASSERT_TRUE(ParseHostOptions({"--rotation", "0", "--players=3"}, &options, &error)) << error;
+  EXPECT_EQ(options.rotation, 0);
+  EXPECT_EQ(options.players, 3);
 }
 
 TEST(HostOptions, ValuesMayBeJoinedWithAnEqualsSign) {

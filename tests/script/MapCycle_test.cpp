@@ -81,6 +81,25 @@ TEST(MapCycleFlow, AMedleyPlaysItsEntriesInTurnAndASingleRoundEnds) {
   EXPECT_TRUE(single.IsFinished());
 }
 
+// Each rotation file belongs to one flow; a number no file has gives none.
+TEST(MapCycleFlow, APresetsFileNamesItsFlow) {
+  const struct {
+    uint8_t preset;
+    bool known;
+    MapCycle::Flow flow;
+  } cases[] = {
+      {0, true, MapCycle::kTugOfWar},  {1, true, MapCycle::kTugOfWar}, {2, true, MapCycle::kTugOfWar},
+      {3, true, MapCycle::kMedley},    {4, true, MapCycle::kMedley},   {5, true, MapCycle::kSingleRound},
+      {6, false, MapCycle::kMedley},   {MapCycle::kNoPreset, false, MapCycle::kMedley},
+  };
+  for (const auto& c : cases) {
+    MapCycle::Flow flow = MapCycle::kMedley;
+    EXPECT_EQ(MapCycle::FlowOfPreset(c.preset, &flow), c.known) << int{c.preset};
+    EXPECT_EQ(flow, c.flow) << int{c.preset};
+    if (c.known) EXPECT_NE(MapCycle::CycleFile(flow, c.preset), nullptr) << int{c.preset};
+  }
+}
+
 TEST(MapCycleFlow, AnOptionsFlowOutOfRangeIsReportedAndPlaysATugOfWar) {
   EXPECT_EQ(MapCycle::FlowFromSetting(1), MapCycle::kMedley);
   EXPECT_EQ(MapCycle::FlowFromSetting(2), MapCycle::kSingleRound);
