@@ -98,7 +98,7 @@ CommandPost::CommandPost(BSObject* object) : LSMContextBase(object) {
   m_ammoRate = ReadRate(kAmmoRateField, "ammunition");
   m_grenadeRate = m_ammoRate;
   m_players.reserve(4);
-  MPObject::RefuseDestructibleModel(LSMContextBase::GetName(), GetProperty());
+  MPObject::CreateDestructibleModel(GetTrigger());
   CScene::g_scene.Add(*this, nullptr);
 }
 

@@ -1,7 +1,7 @@
 #include "script/MPObject.h"
 
-#include "core/Print.h"
 #include "game/CGameSettings.h"
+#include "objects/ObjectCreation.h"
 #include "scene/CScene.h"
 #include "script/MPUtilities.h"
 #include "scriptobjects/BSObjectClassInfo.h"
@@ -31,16 +31,15 @@ bool MPObject::MPObjectConstructor(BSObject* object, uint32_t, BSObjectCallbackM
 
 MPObject* MPObject::Of(BSObject* object) { return LSMContextBase::Of<MPObject>(object, kClassId); }
 
-bool MPObject::RefuseDestructibleModel(const char* objectName, const FlexProp& property) {
-  const char* model = property.GetString(kDestructibleModelField);
-  if (model == nullptr || model[0] == '\0') return false;
-  PRINT_string(PRINT_CHANNEL_ALERT, "%s: the destructible model %s is not made; the object plays on without it\n",
-               objectName, model);
-  return true;
+SceneNode* MPObject::CreateDestructibleModel(TriggerObject* trigger) {
+  if (trigger == nullptr) return nullptr;
+  const char* model = trigger->GetProperty().GetString(kDestructibleModelField);
+  if (model == nullptr || model[0] == '\0') return nullptr;
+  return CreateObject(trigger, ObjectCreation::kDestructableClass, propertydata::GetBaseNameCRC(model));
 }
 
 MPObject::MPObject(BSObject* object) : LSMContextBase(object) {
-  RefuseDestructibleModel(LSMContextBase::GetName(), GetProperty());
+  CreateDestructibleModel(GetTrigger());
   CScene::g_scene.Add(*this, nullptr);
 }
 

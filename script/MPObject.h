@@ -1,10 +1,9 @@
 #pragma once
 // A multiplayer placeholder: a placed script object ("MPObject") that exists only in
 // the map variations that list it. In them it joins the scene at its root; elsewhere
-// nothing is made. Its optional destructible model names a world object to build at
-// the placed object; destructible world objects are not made by this program, so a
-// named model is refused with a message and the placeholder plays on without it. No
-// checkpoint state. Main thread only.
+// nothing is made. Its optional destructible model names a world object built at the
+// placed object as the placeholder is made: a destructible prop of the static-object
+// type the model's base name names. No checkpoint state. Main thread only.
 
 #include <cstdint>
 
@@ -15,6 +14,8 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
+
+class TriggerObject;
 
 class MPObject : public LSMContextBase<LeanStateMachine>, public SceneNode {
   CORE_CLASS_ALLOCATION(0)
@@ -34,10 +35,10 @@ class MPObject : public LSMContextBase<LeanStateMachine>, public SceneNode {
   // outside the current map variation. Answers true.
   static bool MPObjectConstructor(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
   static MPObject* Of(BSObject* object);
-  // The destructible model a placed multiplayer object names: refused with a message
-  // naming the object and the model (no destructible world objects are made). False
-  // when it names none.
-  static bool RefuseDestructibleModel(const char* objectName, const FlexProp& property);
+  // The destructible prop of the model a placed multiplayer object names, made at the
+  // trigger's placement (the type is the CRC-32 of the model's base name); null when it
+  // names none, or, with the creation's message, when the type cannot be made.
+  static SceneNode* CreateDestructibleModel(TriggerObject* trigger);
 
   explicit MPObject(BSObject* object);
   ~MPObject() override;

@@ -2,8 +2,9 @@
 // played with input files as the game loop runs them: each player starts inside his
 // side's post. Once the spawn's protection is over, both lose half their health and
 // player 0 his rifle's reserve; the posts heal them back to full and refill the
-// reserve by the clip. The posts hold no objective, so no round is won. Played twice
-// alike.
+// reserve by the clip. The posts hold no objective, so no round is won. The Allied
+// post's supplies, a placeholder's destructible model, stand as a destructible crate
+// at the placeholder. Played twice alike.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "objects/BSGO_Destructable.h"
+#include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
+#include "objects/StaticObjectFactory.h"
 #include "platform/wpad/InputFile.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "scene/CScene.h"
@@ -40,7 +44,21 @@ struct RoundFrame {
 struct Round {
   std::vector<RoundFrame> frames;
   int posts = 0;
+  std::vector<CVector3> destructibles;  // where the destructible props stand
 };
+
+// The static objects that are destructible props, where they stand.
+std::vector<CVector3> DestructiblePlaces() {
+  std::vector<CVector3> places;
+  GameObjectFactory& pool = StaticObjectFactory::GetStaticObjectPool();
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    IGameObject* object = cursor.Header()->object;
+    const auto* prop = object != nullptr ? static_cast<CStaticObject*>(object) : nullptr;
+    if (prop != nullptr && BSGO_Destructable::Of(prop) != nullptr) places.push_back(prop->GetTMLocalToWorld().GetPos());
+  }
+  return places;
+}
 
 PlayerMP* MatchPlayer(int index) {
   SceneNode* avatar = CScene::g_scene.GetAvatar(index);
@@ -61,6 +79,7 @@ Round PlayRound() {
   kestrel::test::SplitScreenRound round(
       {kCommandPostVariation, {kestrel::test::kStillInput, kestrel::test::kStillInput}, {}, 0.0f});
   run.posts = static_cast<int>(Posts().size());
+  run.destructibles = DestructiblePlaces();
   for (int frame = 0; frame < kFrames; ++frame) {
     round.PlayFrame();
     RoundFrame seen;
@@ -92,6 +111,9 @@ TEST(CommandPostRound, EachSidesPostHealsAndRearmsItsPlayersTwiceAlike) {
   const Round first = PlayRound();
   ASSERT_EQ(first.frames.size(), static_cast<size_t>(kFrames));
   EXPECT_EQ(first.posts, 2) << "the variation's two posts";
+  ASSERT_EQ(first.destructibles.size(), 1u) << "the supplies' crate";
+  EXPECT_FLOAT_EQ(first.destructibles[0].x, 4.0f);
+  EXPECT_FLOAT_EQ(first.destructibles[0].y, -2.0f);
   const RoundFrame& hurt = first.frames[kHurtFrame];
   const RoundFrame& last = first.frames.back();
   EXPECT_EQ(last.listed, kPlayers) << "each player inside his side's post";

@@ -1,6 +1,6 @@
 // The placed multiplayer areas and placeholders: made only in the map variations that
 // list them, the territory a player is told on entering and leaving a territory
-// volume, and the placeholder's destructible model refused with a message.
+// volume, and what the placeholder's destructible model makes.
 
 #include <gtest/gtest.h>
 
@@ -181,12 +181,14 @@ TEST_F(MultiplayerAreas, LeavingAnyVolumeMakesThePlayerNeutral) {
   Remove(TerritoryTrigger::kClassId, &TerritoryTrigger::CreateTerritoryTrigger);
 }
 
-TEST(MultiplayerPlaceholder, ANamedDestructibleModelIsRefusedWithAMessage) {
+TEST(MultiplayerPlaceholder, ADestructibleModelWithoutItsTypeMakesNothingAndSaysSo) {
   const struct {
     const char* name;
     const char* model;
-    bool refused;
-  } cases[] = {{"a model", "models/crate_broken.mdl", true}, {"empty", "", false}, {"none", nullptr, false}};
+    const char* message;  // null: nothing printed
+  } cases[] = {{"a model of no type", "models/crate_broken.mdl", "Unable to create mechanic type"},
+               {"empty", "", nullptr},
+               {"none", nullptr, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<testsupport::RecordField> fields;
@@ -194,13 +196,15 @@ TEST(MultiplayerPlaceholder, ANamedDestructibleModelIsRefusedWithAMessage) {
     testsupport::RecordTriggers records({{"MPObject", "Crate", fields}});
     ASSERT_TRUE(records.IsMade()) << records.Error();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(MPObject::RefuseDestructibleModel(records[0].GetName(), records[0].GetProperty()), c.refused);
+    EXPECT_EQ(MPObject::CreateDestructibleModel(&records[0]), nullptr);
     const std::string printed = testing::internal::GetCapturedStdout();
-    if (c.refused) {
-      EXPECT_NE(printed.find("Crate: the destructible model models/crate_broken.mdl is not made"), std::string::npos)
-          << printed;
+    if (c.message != nullptr) {
+      EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    } else {
+      EXPECT_EQ(printed, "");
     }
   }
+  EXPECT_EQ(MPObject::CreateDestructibleModel(nullptr), nullptr);
 }
 
 }  // namespace
