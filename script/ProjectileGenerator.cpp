@@ -26,6 +26,7 @@
 #include "scriptobjects/ScriptMessages.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
+#include "vehicles/VehicleSteps.h"
 
 namespace {
 
@@ -119,6 +120,10 @@ void PositionIterator(BSObject* object) {
 void ProjectileGenerator::InitClass() {
   static BSObjectClassInfo s_info(kClassId, &Creator, BSObject::kScriptObject);
   CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindByTriggerIndex);
+  kestrel::vehicles::g_steps.attachProjectileGenerator = [](BSObject& object, SmartObject::Instance& owner,
+                                                            uint32_t attachPointId) {
+    if (ProjectileGenerator* generator = Of(&object)) generator->AttachToSOB(&owner, attachPointId);
+  };
 }
 
 void ProjectileGenerator::Creator(BSObject* object, bool create) {
@@ -295,10 +300,11 @@ void ProjectileGenerator::Fire() {
 }
 
 void ProjectileGenerator::FollowAttachment() {
-  if (m_attached == nullptr) return;
+  SmartObject::Instance* attached = m_attached.Get();
+  if (attached == nullptr) return;
   CMatrix attachPoint(true);
-  m_attached->GetAttachPointMatrix(m_attachPointId, attachPoint);
-  m_matrix.Multiply(attachPoint, m_attached->GetSceneNode()->GetTMLocalToWorld());
+  attached->GetAttachPointMatrix(m_attachPointId, attachPoint);
+  m_matrix.Multiply(attachPoint, attached->GetTMLocalToWorld());
   if (m_meshActor != nullptr) m_meshActor->SetTMLocalToWorld(m_matrix);
 }
 
@@ -563,7 +569,7 @@ void ProjectileGenerator::ReadCheckpoint() {
 }
 
 void ProjectileGenerator::PostRestoreState() {
-  if (m_attached != nullptr || m_attachedNameCrc == 0) return;
+  if (m_attached.Get() != nullptr || m_attachedNameCrc == 0) return;
   if (SmartObject::Instance* object = SmartObject::Manager::FindSobByName(m_attachedNameCrc)) {
     AttachToSOB(object, m_attachPointId);
   }

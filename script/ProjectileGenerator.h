@@ -23,6 +23,7 @@
 #include "game/Timer.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scene/CollisionGroups.h"
+#include "scene/ISubject.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/ScriptMessages.h"
 
@@ -169,7 +170,8 @@ class ProjectileGenerator : public LSMContextBase<LeanStateMachine>, public IChe
   ESM::Timer m_flashTimer;
   ESM::Timer m_burstTimer;
   ESM::Timer m_startDelayTimer;
-  SmartObject::Instance* m_attached = nullptr;
+  // The smart object ridden; null once it is marked for destruction.
+  WeakPtr<SmartObject::Instance, SUBJECT_EVENT_MARKED_FOR_DESTRUCTION | SUBJECT_EVENT_DESTROYED> m_attached;
   uint32_t m_attachedNameCrc = 0;
   uint32_t m_attachPointId = 0;
   uint32_t m_weaponId = 0;

@@ -1,5 +1,5 @@
-// Statement actions that start and stop the object's effects: particle systems, sounds
-// and lights (kept under a key per instance, vehicles/SmartObjectRegistry.h), blasts,
+// Statement actions that start and stop the object's effects: particle systems, sounds,
+// lights and billboards (kept under a key per instance, vehicles/SmartObjectRegistry.h), blasts,
 // thrown debris, fades and material animations.
 //
 // Key rule: a key whose CRC-32 is 0 (empty) starts the effect without keeping it; a
@@ -11,6 +11,7 @@
 #include "audio/GameSoundEvents.h"
 #include "core/CRC32.h"
 #include "core/Print.h"
+#include "effects/CBillboardManager.h"
 #include "effects/CPSManager.h"
 #include "game/IEvent.h"
 #include "objects/CExplosion.h"
@@ -113,6 +114,33 @@ void DestroyAnimLight(Instance& instance, const Action::Arguments& arguments) {
   CAnimLightManager::GetSingleton().DestroyAnimLight(*light);
 }
 
+// A billboard of the level's definition (by its base name) attached to the instance at
+// the attach point (its origin without one).
+void CreateBillboard(Instance& instance, const Action::Arguments& arguments) {
+  const uint32_t key = Argument::TextId(instance, arguments[1]);
+  if (key != 0 && Registry::BillboardExists(key, instance)) {
+    Report("Sobfuncs: ERROR - Attempting to add duplicate billboard!\n");
+    return;
+  }
+  const uint32_t id = propertydata::GetBaseNameCRC(Argument::Text(instance, arguments[0]));
+  CBillboard* billboard = CBillboardManager::GetSingleton()->CreateBillboard(id, CMatrix(true));
+  if (billboard == nullptr) return;
+  if (IParticleSystem* system = billboard->GetSceneNode()) {
+    AttachAt(*system, instance, Argument::TextId(instance, arguments[2]));
+  }
+  if (key != 0) Registry::Billboard(key, instance) = billboard;
+}
+
+void DestroyBillboard(Instance& instance, const Action::Arguments& arguments) {
+  const uint32_t key = Argument::TextId(instance, arguments[0]);
+  CBillboard* billboard = key != 0 ? Registry::GetBillboardAndRemove(key, instance) : nullptr;
+  if (billboard == nullptr) {
+    Report("Sobfuncs: ERROR - Attempting to remove non-existent billboard!\n");
+    return;
+  }
+  CBillboardManager::GetSingleton()->DestroyBillboard(billboard);
+}
+
 // The blast of the type at the attach point (the instance's origin without one), with
 // the instance as its source.
 void CreateExplosion(Instance& instance, const Action::Arguments& arguments) {
@@ -189,7 +217,7 @@ void MaterialAnimationAdvanceFrame(Instance& instance, const Action::Arguments&)
 }  // namespace
 
 std::span<const Action> EffectActions() {
-  static const std::array<Action, 14> s_actions = {{
+  static const std::array<Action, 16> s_actions = {{
       {ZQ::CRC32::CalcString("FadeOut"), 2, 2, &FadeWithEvents<&Instance::FadeOut>},
       {ZQ::CRC32::CalcString("FadeIn"), 2, 2, &FadeWithEvents<&Instance::FadeIn>},
       {ZQ::CRC32::CalcString("StartParticles"), 2, 3, &StartParticles},
@@ -198,6 +226,8 @@ std::span<const Action> EffectActions() {
       {ZQ::CRC32::CalcString("StopSound"), 1, 1, &StopSound},
       {ZQ::CRC32::CalcString("CreateAnimLight"), 2, 3, &CreateAnimLight},
       {ZQ::CRC32::CalcString("DestroyAnimLight"), 1, 1, &DestroyAnimLight},
+      {ZQ::CRC32::CalcString("CreateBillboard"), 2, 3, &CreateBillboard},
+      {ZQ::CRC32::CalcString("DestroyBillboard"), 1, 1, &DestroyBillboard},
       {ZQ::CRC32::CalcString("CreateExplosion"), 1, 2, &CreateExplosion},
       {ZQ::CRC32::CalcString("MaterialAnimation_Start"), 0, 0, &MaterialAnimationStart},
       {ZQ::CRC32::CalcString("MaterialAnimation_Stop"), 0, 0, &MaterialAnimationStop},

@@ -1,17 +1,19 @@
 // Statement actions that move the object in the scene: back to its spawner's place,
-// onto another node, off its parent.
+// onto another node, off its parent; and the unmanned guns that ride it.
 
 #include <array>
 #include <strings.h>
 #include <vector>
 
 #include "core/CRC32.h"
+#include "game/EventReceivers.h"
 #include "objects/MotionDataSceneNode.h"
 #include "scene/CScene.h"
 #include "scriptobjects/TriggerObject.h"
 #include "vehicles/SmartObjectActionFamilies.h"
 #include "vehicles/SmartObjectArguments.h"
 #include "vehicles/SmartObjectInstance.h"
+#include "vehicles/VehicleSteps.h"
 
 namespace SmartObject {
 namespace {
@@ -105,12 +107,35 @@ void DetachFromParent(Instance& instance, const Action::Arguments&) {
   if (instance.IsControlledByPhysics() && body.IsKeyframedOrFixed()) body.MakeDynamic();
 }
 
+// Every unmanned gun of the groups the '@' list field names rides the instance at the
+// attach point; a literal first argument names no groups and attaches nothing.
+void AttachProjectileGenerator(Instance& instance, const Action::Arguments& arguments) {
+  const auto attach = kestrel::vehicles::g_steps.attachProjectileGenerator;
+  if (attach == nullptr || !Argument::IsField(arguments[0])) return;
+  class Attaching : public IEventGroupVisitor {
+   public:
+    Attaching(Instance& owner, uint32_t attachPoint, decltype(attach) step)
+        : m_owner(owner), m_attachPoint(attachPoint), m_step(step) {}
+    void Visit(BSObject* object) override {
+      if (object != nullptr) m_step(*object, m_owner, m_attachPoint);
+    }
+
+   private:
+    Instance& m_owner;
+    uint32_t m_attachPoint;
+    decltype(attach) m_step;
+  } attaching(instance, Argument::TextId(instance, arguments[1]), attach);
+  const propertydata::FlexPropList groups = Argument::List(instance, arguments[0]);
+  for (uint32_t i = 0; i < groups.GetCount(); ++i) EventReceivers::IterateOnGroupObjects(groups.Get(i), attaching);
+}
+
 }  // namespace
 
 std::span<const Action> NodeActions() {
-  static const std::array<Action, 5> s_actions = {{
+  static const std::array<Action, 6> s_actions = {{
       {ZQ::CRC32::CalcString("AttachTo"), 1, 2, &AttachTo},
       {ZQ::CRC32::CalcString("DetachFromParent"), 0, 1, &DetachFromParent},
+      {ZQ::CRC32::CalcString("AttachProjectileGenerator"), 1, 2, &AttachProjectileGenerator},
       {ZQ::CRC32::CalcString("ResetPosition"), 0, 0, &ResetPosition},
       {ZQ::CRC32::CalcString("ResetPositionAndOrientation"), 0, 0, &ResetPositionAndOrientation},
       {ZQ::CRC32::CalcString("ResetOrientation"), 0, 0, &ResetOrientation},

@@ -45,23 +45,27 @@ void RemoveAll(SobKeyMap<Value>& map, const Instance& instance) {
 
 SobKeyMap<IParticleSystem*> Registry::s_particles;
 SobKeyMap<CAnimLight*> Registry::s_animLights;
+SobKeyMap<CBillboard*> Registry::s_billboards;
 SobKeyMap<uint32_t> Registry::s_sounds;
 
 void Registry::InitClass() {
   s_particles.reserve(kParticleRoom);
   s_animLights.reserve(kAnimLightRoom);
+  s_billboards.reserve(kBillboardRoom);
   s_sounds.reserve(kSoundRoom);
 }
 
 void Registry::Reset() {
   s_particles.clear();
   s_animLights.clear();
+  s_billboards.clear();
   s_sounds.clear();
 }
 
 void Registry::RemoveInstance(const Instance& instance) {
   RemoveAll(s_particles, instance);
   RemoveAll(s_animLights, instance);
+  RemoveAll(s_billboards, instance);
   RemoveAll(s_sounds, instance);
 }
 
@@ -75,6 +79,12 @@ CAnimLight*& Registry::AnimLight(uint32_t key, const Instance& instance) { retur
 bool Registry::AnimLightExists(uint32_t key, const Instance& instance) { return Exists(s_animLights, key, instance); }
 CAnimLight* Registry::GetAnimLightAndRemove(uint32_t key, const Instance& instance) {
   return TakeOut(s_animLights, key, instance);
+}
+
+CBillboard*& Registry::Billboard(uint32_t key, const Instance& instance) { return Entry(s_billboards, key, instance); }
+bool Registry::BillboardExists(uint32_t key, const Instance& instance) { return Exists(s_billboards, key, instance); }
+CBillboard* Registry::GetBillboardAndRemove(uint32_t key, const Instance& instance) {
+  return TakeOut(s_billboards, key, instance);
 }
 
 uint32_t& Registry::Sound(uint32_t key, const Instance& instance) { return Entry(s_sounds, key, instance); }

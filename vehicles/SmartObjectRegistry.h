@@ -1,8 +1,8 @@
 #pragma once
 // The looping effects smart-object statements start and later stop, kept under a key
 // the statement names and the instance that started them, so that another statement
-// of the same instance can find them: particle systems, animated lights and sound
-// handles. Start-up reserves room, a level restart or shutdown empties the registry
+// of the same instance can find them: particle systems, animated lights, billboards
+// and sound handles. Start-up reserves room, a level restart or shutdown empties the registry
 // (the effects themselves belong to the scene and go with it). Main thread only.
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <vector>
 
 class CAnimLight;
+class CBillboard;
 class IParticleSystem;
 
 namespace SmartObject {
@@ -36,6 +37,7 @@ class Registry {
  public:
   static constexpr size_t kParticleRoom = 100;
   static constexpr size_t kAnimLightRoom = 50;
+  static constexpr size_t kBillboardRoom = 100;
   static constexpr size_t kSoundRoom = 50;
 
   static void InitClass();
@@ -57,6 +59,11 @@ class Registry {
   static CAnimLight* GetAnimLightAndRemove(uint32_t key, const Instance& instance);
   static size_t GetAnimLightCount() { return s_animLights.size(); }
 
+  static CBillboard*& Billboard(uint32_t key, const Instance& instance);
+  static bool BillboardExists(uint32_t key, const Instance& instance);
+  static CBillboard* GetBillboardAndRemove(uint32_t key, const Instance& instance);
+  static size_t GetBillboardCount() { return s_billboards.size(); }
+
   static uint32_t& Sound(uint32_t key, const Instance& instance);
   static bool SoundExists(uint32_t key, const Instance& instance);
   static uint32_t GetSoundAndRemove(uint32_t key, const Instance& instance);
@@ -65,6 +72,7 @@ class Registry {
  private:
   static SobKeyMap<IParticleSystem*> s_particles;
   static SobKeyMap<CAnimLight*> s_animLights;
+  static SobKeyMap<CBillboard*> s_billboards;
   static SobKeyMap<uint32_t> s_sounds;
 };
 

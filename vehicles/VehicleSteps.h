@@ -2,8 +2,8 @@
 // The steps of the rooms above vehicles/ that it runs at fixed places. Each room
 // installs its step when its classes are registered: the AI's path finder
 // (ai/GlobalAI.h), its targets (ai/SmartObjectTargetable.h), the vehicles' crews
-// (ai/CVehicleAI.h) and the driver's controller (player/CVehicleController.h). An
-// empty step is skipped. Main thread only.
+// (ai/CVehicleAI.h), the driver's controller (player/CVehicleController.h) and the
+// unmanned guns (script/ProjectileGenerator.h). An empty step is skipped. Main thread only.
 
 #include <cstdint>
 
@@ -11,6 +11,7 @@ namespace Physics::StaticObject {
 class CollisionInstance;
 }
 
+class BSObject;
 class CVehicle;
 class IControlContext;
 class ISmartObjectTarget;
@@ -46,6 +47,9 @@ struct Steps {
   // when the owner has no collection, the collection no such rig or the player rides
   // no rigs.
   bool (*seatPlayerOnRig)(SceneNode& player, SmartObject::Instance& owner, uint32_t rigType) = nullptr;
+  // Lets a script object ride the owner at the attach point when it is an unmanned gun
+  // (a "ProjGenerator"); other objects are left alone.
+  void (*attachProjectileGenerator)(BSObject& object, SmartObject::Instance& owner, uint32_t attachPointId) = nullptr;
   // A new controller that turns the local player's input into the driving of the
   // vehicle it is given to; null when there is no memory for it.
   IControlContext* (*makeVehicleController)() = nullptr;

@@ -25,6 +25,10 @@
 #include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
+#include "vehicles/SmartObjectInstance.h"
+#include "vehicles/VehicleSteps.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/PlacedObjectsData.h"
 
@@ -195,6 +199,35 @@ TEST_F(ProjectileGeneratorTest, BurstsRefireAndHarmlessShotsFollowTheFields) {
   }
   EXPECT_EQ(ids, (std::vector<uint32_t>{4, 4, 4, 255}));
   EXPECT_EQ(Bullets(), 4);
+}
+
+// The guns' step lets a gun ride a smart object: each shot leaves from the object's
+// place; once the object is marked for destruction the gun stays where it last fired.
+// Script objects of other classes are left alone.
+TEST_F(ProjectileGeneratorTest, AGunRidesASmartObjectUntilTheObjectGoes) {
+  Place({Gun("0x3543808E=int:1 0xC70EEE44=float:10 0x0B03954B=float:10"),
+         "Post ProjTarget 0 5 0 0 0x3543808E=int:1"});
+  Frames(2);
+  ProjectileGenerator* gun = Generator(0);
+  ASSERT_NE(gun, nullptr);
+  const auto attach = kestrel::vehicles::g_steps.attachProjectileGenerator;
+  ASSERT_NE(attach, nullptr);
+  auto* cart = new SmartObject::Instance;
+  ASSERT_NE(cart, nullptr);
+  CScene::g_scene.Add(*cart, nullptr);
+  const CVector3 place(5.0f, 6.0f, 2.0f);
+  cart->SetPosition(place);
+  attach(*Object(1), *cart, 0);  // a target: no gun
+  attach(*Object(0), *cart, 0);
+  Frames(30);
+  EXPECT_EQ(gun->GetMatrix().GetPos().Distance(place), 0.0f);
+  cart->SetPosition(CVector3(7.0f, 6.0f, 2.0f));
+  cart->MarkForDestruction(1);
+  CDestructorQueue::Reset();
+  const int before = Bullets();
+  Frames(30);
+  EXPECT_GT(Bullets(), before);
+  EXPECT_EQ(gun->GetMatrix().GetPos().Distance(place), 0.0f);
 }
 
 TEST_F(ProjectileGeneratorTest, ARefireTimeOfNoneFiresOnceATick) {

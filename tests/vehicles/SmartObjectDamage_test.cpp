@@ -4,12 +4,14 @@
 // damage), a lethal explosion waits for the spawner's delay once, collisions queue up
 // to eight a frame, and the impact sequences of a part are dealt in a shuffled order;
 // the opcodes of an instance's clips reach its family or its spawner's groups; a
-// trigger's look-at property makes the instance a look-at target.
+// trigger's look-at property makes the instance a look-at target; billboards are kept
+// under keys and the unmanned guns of '@' listed groups are handed the instance.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@
 #include "core/CRC32.h"
 #include "core/NameCrc.h"
 #include "core/VOP.h"
+#include "effects/CBillboardManager.h"
+#include "effects/CBillboardTypeHandler.h"
+#include "effects/CPSManager.h"
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
 #include "game/Timer.h"
@@ -43,6 +48,7 @@
 #include "vehicles/SmartObjectManager.h"
 #include "vehicles/SmartObjectRegistry.h"
 #include "vehicles/SpawnSmartObject.h"
+#include "vehicles/VehicleSteps.h"
 
 namespace smart_object_damage_test {
 
@@ -158,10 +164,12 @@ class SmartObjectDamageTest : public ::testing::Test {
     if (barrel != nullptr) barrel->Initialize(LevelStreamId("Barrel"), nullptr, -1);
     return barrel;
   }
-  // A barrel made by a start-active spawner with the placed fields.
-  SmartObject::Instance* SpawnedBarrel(const std::string& fields) {
+  // A barrel made by a start-active spawner with the placed fields, among the other
+  // placed objects.
+  SmartObject::Instance* SpawnedBarrel(const std::string& fields, const std::vector<std::string>& others = {}) {
     objects_.Unload();
     objects_.AddLine(kMinimumHits);
+    for (const std::string& line : others) objects_.AddLine(line);
     objects_.AddLine("Spawner SmartObject 5 6 0 0 0x6E167DD5=text:Barrel 0x3543808E=int:1 " + fields);
     EXPECT_TRUE(objects_.Load()) << objects_.Error();
     PlacedTriggers::CreateScriptObjects();
@@ -602,6 +610,110 @@ TEST_F(SmartObjectDamageTest, StopEffectsPackageCancelsTheWaitOfTheSequence) {
   EXPECT_EQ(barrel->GetActionIndex(), -1);
   ESM::Timer::UpdateTimers(40.0f);
   EXPECT_FALSE(barrel->IsSequenceWaiting());
+}
+
+}  // namespace smart_object_damage_test
+
+namespace smart_object_damage_test {
+
+// A billboard of the definition, hung on the instance, kept under its key once; a
+// start under a held key and a stop of a key not held say so and change nothing; one
+// under the empty key (a field of no spawner) stays unkept; an unknown definition makes
+// none.
+TEST_F(SmartObjectDamageTest, BillboardKeysStartOnceAndStopOnce) {
+  CBillboardManager::InitClass();
+  CBillboardManager::Init();
+  CBillboardTypeHandler& handler = *CBillboardManager::GetHandler();
+  const Vantor::ResourceManager::Id type("BillboardType");
+  const uint32_t glow = propertydata::GetBaseNameCRC("Glow");
+  ASSERT_TRUE(handler.BeginResource(type, static_cast<int>(glow)));
+  handler.EndResource(type, static_cast<int>(glow));
+  SmartObject::Instance* barrel = NewBarrel();
+  ASSERT_NE(barrel, nullptr);
+  CScene::g_scene.Add(*barrel, nullptr);
+  CBillboardManager& billboards = *CBillboardManager::GetSingleton();
+  const uint32_t lamp = ZQ::CRC32::CalcString("Lamp");
+
+  const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+  testing::internal::CaptureStdout();
+  const struct {
+    const char* statement;
+    int result;
+    int billboards;  // in the level afterwards
+    bool kept;       // under the key Lamp
+  } steps[] = {
+      {"CreateBillboard Glow", -1, 0, false},  // the key is needed
+      {"CreateBillboard Glow,Lamp", 0, 1, true},
+      {"CreateBillboard Glow,Lamp", 0, 1, true},  // a duplicate: none made
+      {"CreateBillboard Glow,@NoSuchField", 0, 2, true},
+      {"CreateBillboard NoSuchGlow,Other", 0, 2, true},
+      {"DestroyBillboard Lamp", 0, 1, false},
+      {"DestroyBillboard Lamp", 0, 1, false},  // not held
+      {"DestroyBillboard Lamp Now", -1, 1, false},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, step.statement), step.result) << step.statement;
+    EXPECT_EQ(billboards.GetCount(), step.billboards) << step.statement;
+    EXPECT_EQ(SmartObject::Registry::BillboardExists(lamp, *barrel), step.kept) << step.statement;
+  }
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Attempting to add duplicate billboard!"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Attempting to remove non-existent billboard!"), std::string::npos) << printed;
+
+  // The kept billboard's system hung from the instance at its origin.
+  ASSERT_TRUE(SmartObject::Action::ExecuteStatement(*barrel, "CreateBillboard Glow,Lamp") == 0);
+  CBillboard* kept = SmartObject::Registry::Billboard(lamp, *barrel);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(kept->GetSceneNode(), nullptr);
+  EXPECT_EQ(kept->GetSceneNode()->GetParent(), barrel);
+  SmartObject::Registry::Reset();
+  CBillboardManager::Shutdown();
+  CDestructorQueue::Reset();
+  CPSManager::Reset();
+}
+
+// Each script object of the groups in the spawner's list field is offered to the
+// guns' step with the instance and the attach point; a literal list names no groups.
+TEST_F(SmartObjectDamageTest, AttachProjectileGeneratorOffersTheListedGroupsObjects) {
+  // Spawners that make nothing stand for the guns: script objects of the groups.
+  SmartObject::Instance* barrel = SpawnedBarrel("Mounted=list:Guns,Cannons",
+                                                {"GunA SmartObject 0 0 0 0 Group=list:Guns",
+                                                 "GunB SmartObject 0 0 0 0 Group=list:Cannons",
+                                                 "Bystander SmartObject 0 0 0 0 Group=list:Others"});
+  ASSERT_NE(barrel, nullptr);
+  static std::vector<std::tuple<std::string, SmartObject::Instance*, uint32_t>> s_offered;
+  s_offered.clear();
+  const auto saved = kestrel::vehicles::g_steps.attachProjectileGenerator;
+  kestrel::vehicles::g_steps.attachProjectileGenerator = [](BSObject& object, SmartObject::Instance& owner,
+                                                            uint32_t attachPoint) {
+    const TriggerObject* trigger = object.GetTrigger();
+    s_offered.emplace_back(trigger != nullptr ? trigger->GetName() : "", &owner, attachPoint);
+  };
+  const struct {
+    const char* statement;
+    int result;
+    std::vector<std::string> offered;
+    uint32_t attachPoint;
+  } cases[] = {
+      {"AttachProjectileGenerator @Mounted,Top", 0, {"GunA", "GunB"}, ZQ::CRC32::CalcString("Top")},
+      {"AttachProjectileGenerator @Mounted", 0, {"GunA", "GunB"}, 0},
+      {"AttachProjectileGenerator Guns,Top", 0, {}, 0},
+      {"AttachProjectileGenerator @NoSuchField", 0, {}, 0},
+      {"AttachProjectileGenerator", -1, {}, 0},
+      {"AttachProjectileGenerator @Mounted Top Extra", -1, {}, 0},
+  };
+  for (const auto& c : cases) {
+    s_offered.clear();
+    EXPECT_EQ(SmartObject::Action::ExecuteStatement(*barrel, c.statement), c.result) << c.statement;
+    std::vector<std::string> names;
+    for (const auto& [name, owner, attachPoint] : s_offered) {
+      names.push_back(name);
+      EXPECT_EQ(owner, barrel) << c.statement;
+      EXPECT_EQ(attachPoint, c.attachPoint) << c.statement;
+    }
+    EXPECT_EQ(names, c.offered) << c.statement;
+  }
+  kestrel::vehicles::g_steps.attachProjectileGenerator = saved;
 }
 
 }  // namespace smart_object_damage_test
