@@ -2,3 +2,5 @@
 
 void CRefraction::InitClass() {}
 void CRefraction::Update(float) {}
+void CRefraction::GetScreenThisFrame(CDrawContext&) {}
+void CRefraction::SetupDistortionParticlesThisFrame(CDrawContext&) {}
