@@ -1,6 +1,6 @@
 // The lamp's glow in level 2_1's far north-west room as the program runs the level: the
 // placed billboard object makes one frozen particle system at its place, which shows
-// one soft orange quad facing the view. The run is played twice and gives the same picture.
+// one soft orange quad turned about the upright to face the view. The run is played twice and gives the same picture.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "core/MathRandom.h"
 #include "effects/CBillboardManager.h"
 #include "effects/CParticleSystem.h"
+#include "effects/CProcParticleDef.h"
 #include "game/flow/GameLoop.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
@@ -33,6 +34,8 @@ const CParticleSystem* Glow() {
 struct Played {
   int billboards = 0;
   bool frozen = false;
+  int axisType = 0;
+  float nearZero = 0.0f, farZero = 0.0f;
   CVector3 place;
   std::vector<uint8_t> picture;
 };
@@ -48,6 +51,9 @@ Played Play() {
   run.billboards = CBillboardManager::GetSingleton()->GetCount();
   if (const CParticleSystem* glow = Glow()) {
     run.frozen = glow->IsFrozen();
+    run.axisType = glow->GetDefinition().GetAxisType();
+    run.nearZero = glow->GetDefinition().NearClip();
+    run.farZero = glow->GetDefinition().FarClip();
     run.place = glow->GetTMLocalToWorld().GetPos();
   }
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
@@ -69,6 +75,10 @@ TEST(DemoBillboard, ThePlacedGlowShowsOneFrozenQuadTwiceAlike) {
   const Played first = Play();
   EXPECT_EQ(first.billboards, 1);
   EXPECT_TRUE(first.frozen);
+  // Turning about the upright, faded by distance.
+  EXPECT_EQ(first.axisType, 2);
+  EXPECT_EQ(first.nearZero, 0.5f);
+  EXPECT_EQ(first.farZero, 60.0f);
   EXPECT_EQ(first.place.x, -125.0f);
   EXPECT_EQ(first.place.y, 46.0f);
   EXPECT_EQ(first.place.z, 2.0f);
