@@ -30,9 +30,15 @@ void CBillboardManager::InitClass() {
   if (s_handler != nullptr) RM::Register(s_handler, RM::Id("BillboardType"));
 }
 
-void CBillboardManager::Init() { s_billboards.m_poolSize = kLevelPoolSize; }
+void CBillboardManager::Init() {
+  s_billboards.m_poolSize = kLevelPoolSize;
+  s_billboards.m_seedState = kFirstSeedState;
+}
 
-void CBillboardManager::Reset() { s_billboards.DestroyAll(); }
+void CBillboardManager::Reset() {
+  s_billboards.DestroyAll();
+  s_billboards.m_seedState = kFirstSeedState;
+}
 
 void CBillboardManager::Shutdown() {
   s_billboards.DestroyAll();
@@ -52,6 +58,7 @@ CBillboard* CBillboardManager::CreateBillboard(uint32_t id, const CMatrix& matri
                  m_poolSize);
     return nullptr;
   }
+  def->SetRandomSeed(NextSeed());
   CParticleSystem* system = CParticleSystem::Create(*def);
   if (system == nullptr) return nullptr;
   CBillboard* billboard = nullptr;
@@ -68,6 +75,13 @@ CBillboard* CBillboardManager::CreateBillboard(uint32_t id, const CMatrix& matri
   system->SetFrozen(true);
   system->SetTMLocalToWorld(matrix);
   return billboard;
+}
+
+// A seed from 1 to 2^23, held exactly by the float whose bits start the particle's
+// generator; never 0, which would send the system to the game's generator.
+int CBillboardManager::NextSeed() {
+  m_seedState = m_seedState * 1664525u + 1013904223u;
+  return static_cast<int>(m_seedState >> 9) + 1;
 }
 
 void CBillboardManager::Release(CBillboard& billboard) {

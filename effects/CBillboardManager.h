@@ -50,6 +50,14 @@ class CBillboardManager {
  private:
   void DestroyAll();
   void Release(CBillboard& billboard);
+  int NextSeed();
+
+  // The billboards' own random sequence, started again at every level load and
+  // restart: each billboard's particle takes its seed from here rather than from the
+  // game's generator, so placing billboards leaves everyone else's random numbers as
+  // they were, and a restart shows them as before.
+  static constexpr uint32_t kFirstSeedState = 0x6A09E667;
+  uint32_t m_seedState = kFirstSeedState;
 
   CBillboard m_billboards[kLevelPoolSize];
   int m_poolSize = 0;

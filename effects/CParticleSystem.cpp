@@ -13,9 +13,11 @@
 #include "effects/CProcParticleDef.h"
 #include "effects/CRefraction.h"
 #include "effects/ParticleRandom.h"
+#include "effects/ParticleVisibility.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
+#include "render/CFrustum.h"
 #include "scene/CScene.h"
 
 CParticleSystem* CParticleSystem::s_first = nullptr;
@@ -352,14 +354,34 @@ bool CParticleSystem::_IsVisible(CDrawContext& drawContext) const {
   if (GetViewPlayer() >= 0 && player != GetViewPlayer()) return false;
   if (m_def->StateBased()) return true;
   if (!drawContext.IsSphereInView(m_worldCentre, m_radius)) return false;
-  const CCamera* camera = drawContext.GetCamera();
+  CCamera* camera = drawContext.GetCamera();
   if (camera == nullptr) return true;
   // The definition's near and far zero distances along the view direction.
   const CVector3 front = camera->GetTMLocalToWorld().GetFront();
   const float depth = (m_worldCentre - camera->GetPosition()).Dot(front);
   if (m_def->NearClip() != 0.0f && depth + m_radius < m_def->NearClip()) return false;
   if (m_def->FarClip() != 0.0f && depth - m_radius > m_def->FarClip()) return false;
+  // The same planes against the box itself, which fits a long thin system (rain, a
+  // plume) far closer than its sphere.
+  const ParticleBounds box = WorldBounds();
+  const CFrustum& frustum = camera->GetWorldFrustum();
+  for (int plane = CFrustum::kNear; plane <= CFrustum::kBottom; ++plane)
+    if (box.IsOutside(frustum.GetPlane(plane))) return false;
+  const float reach = box.Reach(front);
+  if (m_def->NearClip() != 0.0f && depth + reach < m_def->NearClip()) return false;
+  if (m_def->FarClip() != 0.0f && depth - reach > m_def->FarClip()) return false;
   return true;
+}
+
+ParticleBounds CParticleSystem::WorldBounds() const {
+  const CMatrix& world = GetTMLocalToWorld();
+  const CVector3 half = (m_boundsMax - m_boundsMin) * 0.5f;
+  ParticleBounds box;
+  box.centre = m_worldCentre;
+  box.halfAxes[0] = world.GetRight() * half.x;
+  box.halfAxes[1] = world.GetFront() * half.y;
+  box.halfAxes[2] = world.GetUp() * half.z;
+  return box;
 }
 
 void CParticleSystem::Draw(CDrawContext& drawContext) {

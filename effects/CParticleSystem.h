@@ -22,6 +22,7 @@
 #include "render/IRenderNode.h"
 
 class CProcParticleDef;
+struct ParticleBounds;
 class CDrawContext;
 
 class CParticleSystem : public IParticleSystem, public CPseudoRenderNode {
@@ -139,6 +140,8 @@ class CParticleSystem : public IParticleSystem, public CPseudoRenderNode {
   static void ExecuteDraw(CDrawContext* drawContext, uint32_t* arguments);
   static void OnLocalToWorldUpdated(SceneNode& node);
   bool _IsVisible(CDrawContext& drawContext) const;
+  // The bounds box in the world: about the world centre, along the local-to-world axes.
+  ParticleBounds WorldBounds() const;
   void TransformToLocalSpace();
   void InitAVDeltas();
   void UpdateState();

@@ -12,6 +12,7 @@
 #include "core/MathFun.h"
 #include "effects/CParticleSystem.h"
 #include "effects/CProcParticleDef.h"
+#include "effects/ParticleCombiner.h"
 #include "effects/ParticleRandom.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/GeoPrimState.h"
@@ -381,18 +382,8 @@ void CParticleSystem::Render(CDrawContext& drawContext) const {
   ZQGLInternal::BeginImmediateBatch(model, true);
   ZQGLInternal::PassTextureCoordinates();
   def.GetTexture()->Use();
-  // Stage 0: texture x vertex colour (the default stage). Subtractive particles add a
-  // stage that weights the colour by its alpha, halved against the over-bright doubling.
   ZQGL::TevStage::SetPS2StyleOverBright(true, false);
-  if (renderType == 1) {
-    ZQGL::TevStage weight;
-    weight.SetColourIn(GX_CC_ZERO, GX_CC_CPREV, GX_CC_APREV, GX_CC_ZERO);
-    weight.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-    weight.SetColourOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_DIVIDE_2, true, GX_TEVPREV);
-    weight.SetTextureMapAndUVs(GX_TEXMAP_NULL, GX_TEXCOORD_NULL);
-    weight.Use(1);
-    ZQGL::TevStage::SetNumActiveStages(2);
-  }
+  ParticleCombiner::SetUp(renderType, ZQGL::TARHasSplitPalette(def.GetTexture()->GetShape()));
   ZQGL::TevStage::SetHardware();
   state.Use();
   // Vertex format 0: position floats, an RGBA8 colour and byte texture coordinates.
@@ -409,7 +400,8 @@ void CParticleSystem::Render(CDrawContext& drawContext) const {
   Generate(view, sink);
   RestoreFog(fog);
 
-  // The next drawer describes its own vertices and stages again.
+  // The next drawer describes its own vertices and stages again; the reset also puts
+  // back the swap tables a split palette or an alpha swap changed.
   ZQGL::TevStage::SetPS2StyleOverBright(false, false);
   ZQGL::TevStage::ResetToDefault();
   ZQGLInternal::ForgetModelRenderState();

@@ -1,8 +1,7 @@
 #pragma once
 // Screen refraction: the entry points through which the drawing asks for a screen copy
 // for refracting materials and for the per-frame set-up of distortion particles. No
-// refraction pass is made, so each has nothing to do; callers rely on no result, and a
-// pass can be added behind them without changing them.
+// refraction pass is made, so each has nothing to do, and callers rely on no result.
 
 class CDrawContext;
 

@@ -132,6 +132,11 @@ void TARExtension::SetTextureLODStates() {
   }
 }
 
+bool TARHasSplitPalette(const void* shape) {
+  const void* palette = shape != nullptr ? SHAPE_clut(const_cast<void*>(shape)) : nullptr;
+  return palette != nullptr && ImageType(palette) == kTARSplitPaletteType;
+}
+
 void TARExtension::Use(GXTexMapID map, unsigned tlut) {
   SetTextureLODStates();
   if (mPaletteFlag) {
@@ -141,7 +146,7 @@ void TARExtension::Use(GXTexMapID map, unsigned tlut) {
   GXLoadTexObj(&mTexObj, map);
   const void* shape = mShape.get();
   const void* palette = shape ? SHAPE_clut(const_cast<void*>(shape)) : nullptr;
-  if (palette == nullptr || ImageType(palette) != 0x33) return;
+  if (palette == nullptr || ImageType(palette) != kTARSplitPaletteType) return;
   // A 32-bit palette is two palettes of 16-bit entries; the second starts at the first
   // 32-byte boundary after the first. The texture is bound once with each half.
   const uint32_t entries = ImageWidth(palette);

@@ -133,6 +133,12 @@ uint32_t TARImageHeight(const void* shape);
 int TARFormatForImageType(uint8_t imageType);
 bool TARImageTypeHasPalette(uint8_t imageType);
 GXTlutFmt TARTlutFormatForPaletteType(uint8_t paletteType);
+// The palette type of 32-bit entries, which the GPU reads as two palettes of 16-bit
+// intensity-alpha entries: the texture binds once with each half, the second on the
+// next map, and the drawer's stages put red, green, blue and alpha back together.
+inline constexpr uint8_t kTARSplitPaletteType = 0x33;
+// True when the image (null: false) has a palette of that type.
+bool TARHasSplitPalette(const void* shape);
 
 // Adds the texture object's typed and run-time constructors to the loader's pools
 // (type "ZQGL::TAR"). The device calls it at start-up.

@@ -17,9 +17,6 @@ namespace {
 
 using ZQGL::TevStage;
 
-// The palette format code of a 32-bit colour palette split over two maps.
-constexpr uint8_t kSplitPaletteCode = 0x33;
-
 void LoadMatrix(const uint8_t* data, MATRIX4& out) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) out.m[r][c] = kestrel::LoadBEFloat(data + 16 * r + 4 * c);
@@ -46,9 +43,7 @@ uint32_t SkinSlotCount(const PCodeData& run, const SkinFields& fields) {
 }
 
 bool SetSplitPaletteSwaps(const ZQGL::TAR* texture) {
-  if (texture == nullptr || texture->GetShape() == nullptr) return false;
-  const auto* palette = static_cast<const uint8_t*>(SHAPE_clut(const_cast<void*>(texture->GetShape())));
-  if (palette == nullptr || palette[0] != kSplitPaletteCode) return false;
+  if (texture == nullptr || !ZQGL::TARHasSplitPalette(texture->GetShape())) return false;
   GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA);
   GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_ALPHA, GX_CH_RED, GX_CH_GREEN);
   return true;

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "core/BigEndian.h"
 #include "core/ResourceManager.h"
@@ -144,6 +145,30 @@ TEST_F(Billboards, TheLevelHoldsAHundredAndTwentyEightFrozenBillboards) {
   CBillboardManager::Shutdown();
   EXPECT_EQ(Handler().GetCount(), 0);
   EXPECT_EQ(manager.GetPoolSize(), 0);
+}
+
+// Billboards take their seeds from a sequence of their own, not from the game's
+// generator: billboards of one definition differ, and a restart gives the same seeds
+// again (seeds drawn from the game's generator would not repeat).
+TEST_F(Billboards, SeedsComeFromTheBillboardsOwnSequence) {
+  Read(Handler(), 5, {{F::kWidth, 1, 0}});
+  const CMatrix at(true);
+  CBillboardManager& manager = *CBillboardManager::GetSingleton();
+  const auto seeds = [&] {
+    std::vector<uint32_t> made;
+    for (int i = 0; i < 3; ++i) {
+      CBillboard* billboard = manager.CreateBillboard(5, at);
+      if (billboard == nullptr) return made;
+      made.push_back(billboard->GetSceneNode()->AsProceduralParticleSystem()->GetSeed());
+    }
+    return made;
+  };
+  const std::vector<uint32_t> first = seeds();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_NE(first[0], first[1]);
+  EXPECT_NE(first[1], first[2]);
+  CBillboardManager::Reset();
+  EXPECT_EQ(seeds(), first);
 }
 
 }  // namespace
