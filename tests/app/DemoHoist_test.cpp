@@ -160,8 +160,9 @@ TEST(DemoHoist, TheHoistCarriesThePlayerToTheCartAndSetsHimDownByItsStatements) 
   ASSERT_EQ(hoist->GetStaticMesh()->GetMaterialAnimStateCount(), 1u);
   ASSERT_EQ(hoist->GetDefinition()->GetNumberOfStates(), 4);
   EXPECT_NEAR(hoist->GetPosition().Distance(kHoistSpot), 0.0f, 1e-3f);
-  // Before it carries: no lamp in the level, the gun switched off and never fired.
-  EXPECT_EQ(CBillboardManager::GetSingleton()->GetCount(), 0);
+  // Before it carries: the level's own billboards only, the gun switched off and never
+  // fired.
+  const int placedBillboards = CBillboardManager::GetSingleton()->GetCount();
   EXPECT_NE(HoistGun()->GetState(), &ProjectileGenerator::s_state_Active);
   EXPECT_EQ(HoistGun()->GetLastCollisionId(), 0u);
   kestrel::test::EndLevelByChangeRequest();
@@ -190,7 +191,7 @@ TEST(DemoHoist, TheHoistCarriesThePlayerToTheCartAndSetsHimDownByItsStatements) 
   EXPECT_TRUE(carrying.humming);
   EXPECT_TRUE(carrying.steaming);
   EXPECT_TRUE(carrying.lit);
-  EXPECT_EQ(carrying.billboards, 1);
+  EXPECT_EQ(carrying.billboards, placedBillboards + 1);  // the lamp
   EXPECT_NEAR(carrying.lamp.Distance(cartPlace), 0.0f, 1e-3f);
   EXPECT_NEAR(carrying.hoist.Distance(cartPlace), 0.0f, 1e-3f);
   EXPECT_NEAR(carrying.player.Distance(cartPlace), 0.0f, 1e-3f);
@@ -220,7 +221,7 @@ TEST(DemoHoist, TheHoistCarriesThePlayerToTheCartAndSetsHimDownByItsStatements) 
   EXPECT_FALSE(down.humming);
   EXPECT_FALSE(down.steaming);
   EXPECT_FALSE(down.lit);
-  EXPECT_EQ(down.billboards, 0);
+  EXPECT_EQ(down.billboards, placedBillboards);
   EXPECT_FALSE(down.gunActive);
   EXPECT_NEAR(down.hoist.Distance(cartPlace), 0.0f, 1e-3f);
   EXPECT_NEAR(down.player.Distance(cartPlace), 0.0f, 0.05f);
