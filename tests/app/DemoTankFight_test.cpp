@@ -27,6 +27,8 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/ScriptMessages.h"
+#include "platform/wpad/HostInput.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
@@ -330,6 +332,35 @@ TEST(DemoTankFight, ThePlayersWalkThroughTheStartsGateRevealsTheTank) {
   EXPECT_FALSE(tank->IsParked());
   EXPECT_NEAR((tank->GetPosition() - kPlaced).Length(), 0.0f, 0.01f);
   kestrel::test::EndLevelByChangeRequest();
+}
+
+// make demo's own input: the player's walk north through the start's gate in the
+// first second of play reveals the tank, which is on its way towards him (its dust
+// raised) some seconds later, far beyond its crew's sight of 40 units.
+TEST(DemoTankFight, TheDemosInputRevealsTheTankAndItSetsOut) {
+  kestrel::test::StartProgramOnDemoDisc();
+  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  kestrel::wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  CTreadedVehicle* tank = AxisTank();
+  ASSERT_NE(tank, nullptr);
+  int revealedAt = -1;
+  bool dust = false;
+  for (int frame = 0; frame < 240; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    if (revealedAt < 0 && !tank->IsParked()) revealedAt = frame;
+    dust = dust || tank->IsDustStarted();
+  }
+  EXPECT_GE(revealedAt, 0) << "the walk through the gate did not reveal the tank";
+  EXPECT_LT(revealedAt, 60);
+  EXPECT_TRUE(dust);
+  const CVector3 travelled = tank->GetPosition() - kPlaced;
+  EXPECT_GT(travelled.Length(), 3.0f);
+  EXPECT_LT(travelled.x, 0.0f) << "it did not head west, towards the start";
+  kestrel::test::EndLevelPlayedFromInput();
 }
 
 }  // namespace
