@@ -5,9 +5,15 @@
 
 #include "anim/Skeleton.h"
 #include "core/GameTicks.h"
+#include "game/CGameSettings.h"
+#include "game/GameplayStatManager.h"
+#include "objects/CProjectileBullet.h"
+#include "scene/CBullet.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/DamageEvent.h"
 #include "vehicles/FindById.h"
+#include "vehicles/VehicleDamage.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleFactory.h"
 #include "vehicles/VehicleRuntimeData.h"
@@ -31,6 +37,19 @@ void CTreadedVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   m_timeSinceDeath = 0.0f;
   CMatrix turret(true);
   m_mainGunPivot = GetAttachPointMatrix(kTurretAttachPoint, turret) ? turret.GetPos() : CVector3(0.0f, 0.0f, 0.0f);
+  m_muzzleFlash.Make(data.muzzleFlashId);
+  m_muzzleDust.Make(data.muzzleDustId);
+  m_shockWave.Make(data.shockwaveId);
+  m_explosion.Make(data.explosionId);
+  for (VehicleEffectActor& dust : m_dustTrails) dust.Make(data.dustTrailId);
+  m_particleStartSpeed = data.particleStartSpeed;
+  const float halfWidth = 0.5f * data.collisionBoxSize[0];
+  const float halfLength = 0.5f * data.collisionBoxSize[1];
+  m_dustCorners[0] = CVector3(data.collisionBoxOffset[0] - halfWidth, data.collisionBoxOffset[1] + halfLength, 0.0f);
+  m_dustCorners[1] = CVector3(data.collisionBoxOffset[0] + halfWidth, data.collisionBoxOffset[1] + halfLength, 0.0f);
+  m_dustStarted = false;
+  m_sinceExplosion = -1.0f;
+  m_explosionsShown = 0;
 }
 
 void CTreadedVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
@@ -77,6 +96,29 @@ void CTreadedVehicle::BeginUpdate(float dt) {
   TurnTurret(step);
   m_recoilTimer = std::max(m_recoilTimer - dt, 0.0f);
   if (IsDestroyed()) UpdateWreck(dt);
+  else UpdateTreadDust();
+}
+
+void CTreadedVehicle::UpdateTreadDust() {
+  if (!m_dustTrails[0].Exists()) return;
+  if (IsParked() || !(GetSpeed() > m_particleStartSpeed)) {
+    StopTreadDust();
+    return;
+  }
+  const CMatrix& vehicle = GetTMLocalToWorld();
+  for (int tread = 0; tread < 2; ++tread) {
+    CMatrix corner = vehicle;
+    corner.SetPos(vehicle.TransformPoint(m_dustCorners[tread]));
+    m_dustTrails[tread].Place(corner);
+    if (!m_dustStarted) m_dustTrails[tread].Execute();
+  }
+  m_dustStarted = true;
+}
+
+void CTreadedVehicle::StopTreadDust() {
+  if (!m_dustStarted) return;
+  for (VehicleEffectActor& dust : m_dustTrails) dust.Stop();
+  m_dustStarted = false;
 }
 
 void CTreadedVehicle::TurnTurret(float step) {
@@ -100,6 +142,27 @@ void CTreadedVehicle::TurnTurret(float step) {
 void CTreadedVehicle::PostUpdate(float dt) {
   CVehicle::PostUpdate(dt);
   if (!IsParked()) SetPose();
+}
+
+void CTreadedVehicle::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
+  SceneNode* firer = bullet.GetFiredBy();
+  if (firer == this) {
+    bullet.Penetrate(collision);
+    return;
+  }
+  if (CProjectileBullet* projectile = bullet.AsProjectile()) {
+    const float amount = VehicleDamage::AttenuatedDamage(bullet.GetDamage(), projectile->CalculateAttenuation(this));
+    DamageEvent damage;
+    damage.InitializeAsBulletDamage(firer, this, amount, bullet, collision);
+    damage.SetAmount(amount);
+    HandleEventOrMessage(damage);
+    if (firer != nullptr && firer->IsPlayerRole() && !g_GameSettings.IsMultiplayer()) {
+      if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) {
+        stats->Notify(GAMEPLAY_STAT_HITS, kTankHitStat, 1);
+      }
+    }
+  }
+  DoImpact(bullet, collision);
 }
 
 void CTreadedVehicle::DoVehicleInput(IAvatarContext*, float, float, float, float, bool, bool, bool) {
@@ -159,18 +222,53 @@ bool CTreadedVehicle::GetMuzzleMatrix(CMatrix& muzzle) {
 void CTreadedVehicle::ShootMainGunFromAi() {
   CMatrix muzzle(true);
   if (IsDestroyed() || m_mainGun.Get() == nullptr || !GetMuzzleMatrix(muzzle)) return;
-  if (m_mainGun.Fire(muzzle)) StartRecoil();
+  if (!m_mainGun.Fire(muzzle)) return;
+  StartRecoil();
+  ShowMainGunEffects(muzzle);
+}
+
+void CTreadedVehicle::ShowMainGunEffects(const CMatrix& muzzle) {
+  const CVector3 at = GetTMLocalToWorld().GetPos();
+  m_muzzleFlash.Place(muzzle);
+  m_muzzleFlash.Execute();
+  CMatrix ground = muzzle;
+  ground.SetPos(CVector3(muzzle.GetPos().x, muzzle.GetPos().y, at.z));
+  m_muzzleDust.Place(ground);
+  m_muzzleDust.Execute();
+  CMatrix wave = muzzle;
+  wave.SetPos(at);
+  m_shockWave.Place(wave);
+  m_shockWave.Execute();
+}
+
+void CTreadedVehicle::ShowExplosion() {
+  CMatrix at(true);
+  if (!GetWorldAttachPointMatrix(kExplosionAttachPoint, at)) at = GetTMLocalToWorld();
+  m_explosion.Place(at);
+  m_explosion.Execute();
+  m_sinceExplosion = 0.0f;
+  ++m_explosionsShown;
 }
 
 void CTreadedVehicle::IDied(bool byPlayer) {
   StopTurretTurnSound(false);
   StopGunTiltSound(false);
   m_timeSinceDeath = 0.0f;
+  m_sinceExplosion = -1.0f;
+  StopTreadDust();
   CVehicle::IDied(byPlayer);
 }
 
 void CTreadedVehicle::UpdateWreck(float dt) {
   m_timeSinceDeath += dt / kTicksPerSecond;
+  // The explosion shows on the wreck's first frame and again each time its interval
+  // has passed.
+  if (m_sinceExplosion < 0.0f) {
+    ShowExplosion();
+  } else {
+    m_sinceExplosion += dt / kTicksPerSecond;
+    if (m_sinceExplosion > m_behaviour.explosionInterval) ShowExplosion();
+  }
   if (m_behaviour.wreckRemoveDelay == -1.0f || !(m_timeSinceDeath > m_behaviour.wreckRemoveDelay)) return;
   const SceneNode* player = CScene::g_scene.GetAvatar(0);
   if (player == nullptr) return;
@@ -180,6 +278,7 @@ void CTreadedVehicle::UpdateWreck(float dt) {
   SetParked(true);
   SobSetDrawEnabled(false);
   SetDestroyed(false);
+  m_explosion.Stop();
 }
 
 // The turret's traverse and the gun's tilt keep whether their loop runs and how often

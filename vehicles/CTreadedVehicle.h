@@ -21,6 +21,7 @@
 #include "vehicles/CVehicle.h"
 #include "vehicles/STreadedVehicleBehaviour.h"
 #include "vehicles/TreadedVehicleMotion.h"
+#include "vehicles/VehicleEffectActor.h"
 #include "vehicles/VehicleGun.h"
 #include "world/VehiclePhysics.h"
 
@@ -36,6 +37,10 @@ class CTreadedVehicle : public CVehicle {
   // (CVehicle::kTurretAttachPoint).
   static constexpr uint32_t kMainGunAttachPoint = 0xF4767B76u;
   static constexpr float kTurningRadius = 3.0f;
+  // The attach point the wreck's explosion shows at (the vehicle's origin without it).
+  static constexpr uint32_t kExplosionAttachPoint = 0x4DA8ACC5u;
+  // The single-player statistics' hits sub-category a player's hit on a tank counts in.
+  static constexpr int kTankHitStat = 7;
   // Turn rates of the turret and the gun above which their loops sound.
   static constexpr float kTraverseSoundRate = 0.1f;
   static constexpr float kTiltSoundRate = 0.05f;
@@ -56,6 +61,12 @@ class CTreadedVehicle : public CVehicle {
   void BeginUpdate(float dt) override;
   // After the body moved: the pose, unless parked.
   void PostUpdate(float dt) override;
+  // A bullet of its own guns passes through. A projectile's damage less its
+  // attenuation through the hull counts as a hit (the vehicle's own rules: one a
+  // frame, none from its own side), with a hit in the single-player statistics when a
+  // player fired it; every bullet that stays makes the hull's impact. Bullets do not
+  // push the tank.
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
   // The crew's inputs become the frame's; the treads push the chassis.
   void DoVehicleInput(IAvatarContext* avatar, float steer, float accel, float aimX, float aimY, bool fire,
                       bool secondary, bool handbrake) override;
@@ -104,6 +115,17 @@ class CTreadedVehicle : public CVehicle {
   // the main gun's attach point.
   bool GetMuzzleMatrix(CMatrix& muzzle);
 
+  // The record's effects: the main gun's flash, the dust its blast kicks up and its
+  // shock wave, the wreck's explosion and the two treads' dust trails; none exists
+  // when the record names no gag for it.
+  const VehicleEffectActor& GetMuzzleFlash() const { return m_muzzleFlash; }
+  const VehicleEffectActor& GetMuzzleDust() const { return m_muzzleDust; }
+  const VehicleEffectActor& GetShockWave() const { return m_shockWave; }
+  const VehicleEffectActor& GetExplosion() const { return m_explosion; }
+  const VehicleEffectActor& GetDustTrail(int tread) const { return m_dustTrails[tread == 0 ? 0 : 1]; }
+  bool IsDustStarted() const { return m_dustStarted; }
+  int GetExplosionsShown() const { return m_explosionsShown; }
+
   // One frame's turning of the turret, gun and coaxial mount at the frame's rates,
   // then the limits (which hold for a wreck too); `step` in seconds.
   void TurnTurret(float step);
@@ -113,6 +135,15 @@ class CTreadedVehicle : public CVehicle {
  private:
   void ReleasePhysics();
   void UpdateWreck(float dt);
+  // The main gun's flash at the muzzle, its dust on the ground below the muzzle, its
+  // shock wave at the vehicle, each begun.
+  void ShowMainGunEffects(const CMatrix& muzzle);
+  // The wreck's explosion at its attach point, begun again.
+  void ShowExplosion();
+  // The treads' dust trails at their front outer corners while the vehicle runs faster
+  // than the record's particle start speed; stopped once it is no longer.
+  void UpdateTreadDust();
+  void StopTreadDust();
   void StartTurretTurnSound();
   void StopTurretTurnSound(bool end);
   void StartGunTiltSound();
@@ -148,4 +179,16 @@ class CTreadedVehicle : public CVehicle {
   int m_traverseEndings = 0;
   int m_tiltEndings = 0;
   float m_timeSinceDeath = 0.0f;
+  VehicleEffectActor m_muzzleFlash;
+  VehicleEffectActor m_muzzleDust;
+  VehicleEffectActor m_shockWave;
+  VehicleEffectActor m_explosion;
+  VehicleEffectActor m_dustTrails[2];
+  float m_particleStartSpeed = 0.0f;
+  // The treads' front outer corners in the vehicle's frame: the record's collision box.
+  CVector3 m_dustCorners[2];
+  bool m_dustStarted = false;
+  // Seconds since the wreck's explosion last showed; below 0 until its first frame.
+  float m_sinceExplosion = -1.0f;
+  int m_explosionsShown = 0;
 };

@@ -361,6 +361,17 @@ void CVehicle::UpdateSound() {
   static_cast<void>(m_engineSound.Update(rpm, GetIdleRpm()));
 }
 
+int CVehicle::GetNumBroadcastGroups() const {
+  if (m_associatedTrigger == nullptr) return 0;
+  return static_cast<int>(m_associatedTrigger->GetList(PlacedTriggerField::kGroups).GetCount());
+}
+
+uint32_t CVehicle::GetBroadcastGroup(int index) const {
+  if (m_associatedTrigger == nullptr || index < 0) return 0;
+  const propertydata::FlexPropList groups = m_associatedTrigger->GetList(PlacedTriggerField::kGroups);
+  return static_cast<uint32_t>(index) < groups.GetCount() ? groups.Get(static_cast<uint32_t>(index)) : 0;
+}
+
 bool CVehicle::HandleEventOrMessage(IEvent& event) {
   const uint32_t id = event.GetUID();
   if (id == ScriptMessage::kLevelStart) {

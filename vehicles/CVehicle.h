@@ -147,6 +147,10 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // Whether the frame is the turn of the vehicle's slot to put its body to sleep.
   bool IsDeactivationTurn(int32_t frame) const;
   bool HandleEventOrMessage(IEvent& event) override;
+  // The groups the vehicle's placed trigger lists: group messages to them reach the
+  // vehicle (a reveal, a park). None without a trigger or a list.
+  int GetNumBroadcastGroups() const override;
+  uint32_t GetBroadcastGroup(int index) const override;
   // One hit a frame: the first counts by TakeDamage, later ones in the frame do
   // nothing; nor do hits the vehicle ignores (IgnoresHit).
   void HandleDamage(const DamageEvent& event) override;

@@ -41,6 +41,12 @@ namespace VehicleDamage {
 float FilterDamage(const SVehicleDamageSides& sides, const CVector3& position, const CVector3& forward, float amount,
                    const CVector3& from);
 
+// A projectile's damage less what the vehicle's armour takes off (the bullet's
+// attenuation through it): 0 when the attenuation is not smaller.
+inline float AttenuatedDamage(float damage, float attenuation) {
+  return attenuation >= damage ? 0.0f : damage - attenuation;
+}
+
 // Counts the (filtered) hit into `accumulated` by the rules.
 SVehicleHitResult CountHit(const SVehicleDamageRules& rules, bool destroyed, float amount, float& accumulated);
 

@@ -1,5 +1,7 @@
 #include "world/StaticCollisionDefinition.h"
 
+#include <cmath>
+
 #include "core/NameCrc.h"
 #include "core/ResourceFields.h"
 #include "core/Print.h"
@@ -48,6 +50,9 @@ constexpr const char* kShapeTypeNames[CustomCollisionResouceHandler::kNumShapeKi
 // A shape's sizes (box sides, radii, capsule length) in metres: a level is a few
 // kilometres across, so anything beyond this bound is damage, as is a negative size.
 constexpr float kMaxShapeSize = 100000.0f;
+
+// The convex radius a box part is built with, at most half its thinnest half side.
+constexpr float kBoxConvexRadius = 0.04f;
 
 void ReadSize(const RM::Field& field, const char* record, float& size) {
   RM::ReadCheckedFloat(field, record, 0.0f, kMaxShapeSize, size);
@@ -257,7 +262,14 @@ void CustomCollisionResouceHandler::Reset() {
 
 kit::ShapeId CustomCollisionResouceHandler::ShapeBase::CreateHavokShape() {
   switch (kind) {
-    case kBox: return kit::CreateBoxShape({width / 2.0f, length / 2.0f, height / 2.0f}, 0.0f);
+    case kBox: {
+      // The box keeps its declared size with a thin convex radius inside it: a box
+      // without one resting flat on the ground leaves the contact search a degenerate
+      // simplex to divide by.
+      const CVector3 half(width / 2.0f, length / 2.0f, height / 2.0f);
+      const float radius = std::fmin(kBoxConvexRadius, 0.5f * std::fmin(half.x, std::fmin(half.y, half.z)));
+      return kit::CreateBoxShape({half.x - radius, half.y - radius, half.z - radius}, radius);
+    }
     case kSphere: return kit::CreateSphereShape(radius);
     case kCapsule: {
       const float h = length / 2.0f - radius;

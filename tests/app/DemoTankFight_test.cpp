@@ -16,13 +16,19 @@
 #include "ai/TargetableObject.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/GameplayStatManager.h"
 #include "game/flow/Game.h"
 #include "game/IEvent.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CExplosion.h"
+#include "objects/CProjectileBullet.h"
+#include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/ScriptMessages.h"
+#include "platform/wpad/HostInput.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
@@ -104,9 +110,15 @@ TEST(DemoTankFight, TheLevelMakesTheAxisTankWithItsCannon) {
   EXPECT_EQ(tank->GetMainGun(), nullptr) << "a parked tank's cannon was made";
   Reveal(*tank);
   Gameloop_Update(&g_StaticScreen);
-  EXPECT_EQ(tank->GetPosition(), kPlaced);
+  // Where the level placed it, settled on the ground its treads rest on.
+  EXPECT_NEAR((tank->GetPosition() - kPlaced).Length(), 0.0f, 0.01f);
   EXPECT_NE(tank->GetMainGun(), nullptr) << "the type's cannon was not made";
   EXPECT_NE(tank->GetMachineGun(), nullptr) << "the type's machine gun was not made";
+  // The type's effects, each a mesh actor running its sequence.
+  for (const VehicleEffectActor* effect : {&tank->GetMuzzleFlash(), &tank->GetMuzzleDust(), &tank->GetShockWave(),
+                                           &tank->GetExplosion(), &tank->GetDustTrail(0), &tank->GetDustTrail(1)}) {
+    EXPECT_TRUE(effect->Exists());
+  }
   kestrel::test::EndLevelByChangeRequest();
 }
 
@@ -155,13 +167,200 @@ TEST(DemoTankFight, BlastsWreckTheTankAtItsMaximumDamageAndItsCrewStops) {
   EXPECT_TRUE(tank->IsDestroyed());
   EXPECT_EQ(blastsToWreck, 5);
   EXPECT_FLOAT_EQ(tank->GetAccumulatedDamage(), 1000.0f);
+  // The wreck's explosion shows on its first frame.
+  EXPECT_EQ(tank->GetExplosionsShown(), 1);
   const float azimuth = tank->GetTurretAzimuth();
   for (int frame = 0; frame < 30; ++frame) Gameloop_Update(&g_StaticScreen);
   EXPECT_FLOAT_EQ(tank->GetTurretAzimuth(), azimuth);
+  // Thirty frames are a second: the explosion showed again after each half second.
+  EXPECT_EQ(tank->GetExplosionsShown(), 3);
   const auto* crew = static_cast<const CVehicleAI*>(tank->GetAIObject());
   ASSERT_NE(crew, nullptr);
   EXPECT_FALSE(crew->HasSwitch(CVehicleAI::kMainGunOn));
   kestrel::test::EndLevelByChangeRequest();
+}
+
+
+// The hunt: the player stands 35 units south of the tank, in front of it; the tank,
+// revealed, drives at him on its treads in legs between its cannon's shots.
+const CVector3 kHuntedSpot(130.0f, 20.0f, 0.0f);
+constexpr int kHuntFrames = 800;
+
+struct HuntFrame {
+  CVector3 position;
+  float upZ = 0.0f;    // the hull's up axis, upward share
+  float recoil = 0.0f;
+  float playerHealth = 0.0f;
+  bool dust = false;          // the treads' dust trails run
+  float flashFromHull = 0.0f;  // how far the muzzle flash stands from the tank
+  friend bool operator==(const HuntFrame&, const HuntFrame&) = default;
+};
+
+std::vector<HuntFrame> HuntLevel() {
+  StartLevel();
+  std::vector<HuntFrame> run;
+  CTreadedVehicle* tank = AxisTank();
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  IAvatarContext* player = avatar != nullptr ? PlayerContextOf(avatar) : nullptr;
+  EXPECT_NE(tank, nullptr);
+  EXPECT_NE(player, nullptr);
+  for (int frame = 0; frame < kHuntFrames && tank != nullptr && player != nullptr; ++frame) {
+    if (frame == kPlayerFrame) {
+      Reveal(*tank);
+      kestrel::test::PoseAvatar(*avatar, kHuntedSpot, 0.0f);
+      player->PlayerTeleported();
+    }
+    Gameloop_Update(&g_StaticScreen);
+    const CMatrix& hull = tank->GetTMLocalToWorld();
+    const MeshActor::GameObjectInstance* flash = tank->GetMuzzleFlash().Get();
+    const float flashFromHull = flash != nullptr ? (flash->GetTMLocalToWorld().GetPos() - hull.GetPos()).Length() : -1.0f;
+    run.push_back({hull.GetPos(), hull.GetUp().z, tank->GetRecoilTimer(), player->GetHealth(), tank->IsDustStarted(),
+                   flashFromHull});
+  }
+  kestrel::test::EndLevelByChangeRequest();
+  return run;
+}
+
+TEST(DemoTankFight, RevealedItDrivesAtThePlayerOnItsTreadsFiringAndTwoRunsMatch) {
+  const std::vector<HuntFrame> first = HuntLevel();
+  ASSERT_EQ(first.size(), static_cast<size_t>(kHuntFrames));
+  // Its crew drives at the Panzer's AI acceleration, 5, a throttle that runs the
+  // treads at 5 x 0.4 (its track speed per unit of throttle backwards, the way the
+  // hull faces): 2 units a second over a second of a leg, on the ground and upright
+  // throughout. Nothing, not even its own shells' blasts before it, throws it faster
+  // than its treads could run at full throttle (10 x 0.4).
+  const float frameSeconds = 2.0f * kSecondsPerTick;
+  float fastestSecond = 0.0f;
+  for (int frame = kPlayerFrame + 1; frame < kHuntFrames; ++frame) {
+    const HuntFrame& now = first[frame];
+    EXPECT_NEAR(now.position.z, 0.0f, 0.05f) << "frame " << frame;
+    EXPECT_GT(now.upZ, 0.99f) << "frame " << frame;
+    EXPECT_LE((now.position - first[frame - 1].position).Length(), 4.0f * frameSeconds) << "frame " << frame;
+    if (frame >= kPlayerFrame + 30) fastestSecond = std::max(fastestSecond, (now.position - first[frame - 30].position).Length());
+  }
+  EXPECT_NEAR(fastestSecond, 2.0f * 30.0f * frameSeconds, 0.1f);
+  // Straight at him, south along x = 130: where it stands at three frames.
+  const struct {
+    int frame;
+    float y;
+  } kWhere[] = {{150, 49.7f}, {450, 36.6f}, {750, 25.1f}};
+  for (const auto& at : kWhere) {
+    EXPECT_NEAR(first[at.frame].position.x, kHuntedSpot.x, 0.3f) << "frame " << at.frame;
+    EXPECT_NEAR(first[at.frame].position.y, at.y, 0.5f) << "frame " << at.frame;
+  }
+  int shots = 0;
+  for (int frame = 1; frame < kHuntFrames; ++frame) {
+    if (first[frame].recoil > first[frame - 1].recoil) ++shots;
+  }
+  EXPECT_GE(shots, 3) << "the cannon did not keep firing";
+  // Each shot's flash stands at the muzzle, 4.2 ahead of the turret's pivot 1.5 up.
+  for (int frame = 1; frame < kHuntFrames; ++frame) {
+    if (first[frame].recoil > first[frame - 1].recoil) {
+      EXPECT_NEAR(first[frame].flashFromHull, std::hypot(4.2f, 1.5f), 0.05f) << "frame " << frame;
+    }
+  }
+  // The treads raise their dust while it drives (past 0.5 a second), not parked.
+  EXPECT_FALSE(first[kPlayerFrame - 1].dust);
+  EXPECT_TRUE(first[120].dust);
+  EXPECT_LT(first.back().playerHealth, 50.0f) << "its shells did not find the player";
+  EXPECT_EQ(HuntLevel(), first);
+}
+
+// A projectile whose attenuation through whatever it strikes is given.
+class ArmourTestBullet : public CProjectileBullet {
+ public:
+  explicit ArmourTestBullet(float attenuation) : m_attenuation(attenuation) {}
+  float GetDamage() const override { return m_ownDamage; }
+  void SetDamage(float damage) override { m_ownDamage = damage; }
+  float CalculateAttenuation(SceneNode*) override { return m_attenuation; }
+
+ private:
+  float m_attenuation;
+  float m_ownDamage = 0.0f;
+};
+
+TEST(DemoTankFight, AShellsDamageLessItsAttenuationCountsAndThePlayersHitsAreCounted) {
+  StartLevel();
+  CTreadedVehicle* tank = AxisTank();
+  ASSERT_NE(tank, nullptr);
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  Reveal(*tank);
+  Gameloop_Update(&g_StaticScreen);
+  GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP();
+  ASSERT_NE(stats, nullptr);
+  // One hit a frame; the Panzer counts hits of 20 or more, each capped at 200. The
+  // tank's own shells pass through.
+  const struct {
+    float damage;
+    float attenuation;
+    bool own;
+    float counted;
+  } kHits[] = {
+      {150.0f, 0.0f, false, 150.0f}, {150.0f, 100.0f, false, 50.0f}, {150.0f, 150.0f, false, 0.0f},
+      {150.0f, 400.0f, false, 0.0f}, {500.0f, 0.0f, false, 200.0f}, {150.0f, 0.0f, true, 0.0f},
+  };
+  for (const auto& hit : kHits) {
+    ArmourTestBullet bullet(hit.attenuation);
+    bullet.SetDamage(hit.damage);
+    bullet.SetFiredBy(hit.own ? static_cast<SceneNode*>(tank) : avatar);
+    CCollision collision;
+    collision.m_first = tank;
+    const float before = tank->GetAccumulatedDamage();
+    const uint32_t hitsBefore = stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, CTreadedVehicle::kTankHitStat);
+    tank->HandleBulletCollision(bullet, collision);
+    EXPECT_FLOAT_EQ(tank->GetAccumulatedDamage() - before, hit.counted) << hit.damage << " less " << hit.attenuation;
+    EXPECT_EQ(stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, CTreadedVehicle::kTankHitStat) - hitsBefore,
+              hit.own ? 0u : 1u);
+    Gameloop_Update(&g_StaticScreen);
+  }
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+TEST(DemoTankFight, ThePlayersWalkThroughTheStartsGateRevealsTheTank) {
+  StartLevel();
+  CTreadedVehicle* tank = AxisTank();
+  ASSERT_NE(tank, nullptr);
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_TRUE(tank->IsParked());
+  // Into the gate's cylinder, 1.5 north of the start.
+  kestrel::test::PoseAvatar(*avatar, CVector3(0.0f, 1.5f, 0.0f), 0.0f);
+  PlayerContextOf(avatar)->PlayerTeleported();
+  for (int frame = 0; frame < 3; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_FALSE(tank->IsParked());
+  EXPECT_NEAR((tank->GetPosition() - kPlaced).Length(), 0.0f, 0.01f);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// make demo's own input: the player's walk north through the start's gate in the
+// first second of play reveals the tank, which is on its way towards him (its dust
+// raised) some seconds later, far beyond its crew's sight of 40 units.
+TEST(DemoTankFight, TheDemosInputRevealsTheTankAndItSetsOut) {
+  kestrel::test::StartProgramOnDemoDisc();
+  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  kestrel::wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  CTreadedVehicle* tank = AxisTank();
+  ASSERT_NE(tank, nullptr);
+  int revealedAt = -1;
+  bool dust = false;
+  for (int frame = 0; frame < 240; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    if (revealedAt < 0 && !tank->IsParked()) revealedAt = frame;
+    dust = dust || tank->IsDustStarted();
+  }
+  EXPECT_GE(revealedAt, 0) << "the walk through the gate did not reveal the tank";
+  EXPECT_LT(revealedAt, 60);
+  EXPECT_TRUE(dust);
+  const CVector3 travelled = tank->GetPosition() - kPlaced;
+  EXPECT_GT(travelled.Length(), 3.0f);
+  EXPECT_LT(travelled.x, 0.0f) << "it did not head west, towards the start";
+  kestrel::test::EndLevelPlayedFromInput();
 }
 
 }  // namespace

@@ -296,14 +296,16 @@ TEST_F(SmartObjectDefinitionTest, TheWritersTypeWithAStartingEventStandsStillUnt
 
 // The level writer's breakable type: each stage is a state entered from the one
 // before when the health falls to the stage's percentage; every state of a solid type
-// has a key-framed body in every collision group; a targetable type's initial state,
-// and only it, is a target of the AI on the Axis side.
+// has a key-framed body in every collision group, with the friction step given (a
+// quarter a step); a targetable type's initial state, and only it, is a target of the
+// AI on the Axis side.
 TEST_F(SmartObjectDefinitionTest, TheWritersBreakableTypeReachesEachStageByItsThreshold) {
   kestrel::tools::SmartObjectSource source;
   source.name = "Barrel";
   source.mesh = "Whole";
   source.solid = true;
   source.targetable = true;
+  source.friction = 1;
   source.hitPoints = 100;
   source.stages = {{"Burning", 50, "", {}}, {"Wreck", 0, "", {}}};
   kestrel::tools::LevelStreamDescription description;
@@ -322,6 +324,7 @@ TEST_F(SmartObjectDefinitionTest, TheWritersBreakableTypeReachesEachStageByItsTh
     EXPECT_EQ(state->properties.flags & SmartObject::Properties::kHasBody, SmartObject::Properties::kHasBody);
     EXPECT_FALSE(state->properties.IsControlledByHavok());
     EXPECT_EQ(state->properties.collisionId, 0) << index;  // every group
+    EXPECT_FLOAT_EQ(state->properties.friction, 0.25f) << index;
     const bool targetable = (state->properties.flags & SmartObject::Properties::kTargetable) != 0;
     EXPECT_EQ(targetable, index == 0) << index;
     EXPECT_EQ(state->properties.team, index == 0 ? 2 : 0) << index;

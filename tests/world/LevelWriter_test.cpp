@@ -590,6 +590,8 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
        "line 7: Bones is a mesh, not a skeleton"},
       {"room 0 0 flor wall 8\nmesh Canopy flor 0 0 0 1 1 1\nsmartobject Chute Canopy fade=far\n",
        "line 7: unknown smartobject key fade=far"},
+      {"room 0 0 flor wall 8\nmesh Slab flor 0 0 0 1 1 1\nsmartobject Hull Slab friction=5\n",
+       "line 7: smartobject friction=5 needs a friction step from 0 to 4"},
       {"room 0 0 flor wall 8\nmesh Slab flor 0 0 0 1 1 1\nsmartobject Door Slab motion=Swing\n", "line 7: no asset Swing"},
       {"room 0 0 flor wall 8\nmesh Slab flor 0 0 0 1 1 1\nsmartobject Door Slab motion=Slab\n",
        "line 7: Slab is a mesh, not a motion"},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +26,7 @@
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/VehicleTypeWriter.h"
 #include "tools/writers/VoiceTuningWriter.h"
+#include "vehicles/SmartObjectFields.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/ParticleTypeWriter.h"
 #include "tools/writers/PatrolRouteWriter.h"
@@ -895,6 +897,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.solid = true;
         } else if (pair.rfind("collision=", 0) == 0 && pair.size() > 10) {
           source.collision = pair.substr(10);
+        } else if (pair.rfind("friction=", 0) == 0) {
+          if (!ParseNumber(pair.substr(9), number) || number < 0 ||
+              number >= static_cast<long long>(std::size(SmartObjectField::kFrictionLabels))) {
+            return fail("smartobject " + pair + " needs a friction step from 0 to 4");
+          }
+          source.friction = static_cast<int>(number);
         } else if (pair == "targetable") {
           source.targetable = true;
         } else if (pair.rfind("lod=", 0) == 0) {

@@ -138,7 +138,7 @@
 //                              a tactics list ("TacticsListType") of at most 16
 //                              tactics, highest priority first
 //                              (tools/writers/TacticsListWriter.h)
-//   smartobject NAME MESH [fade=N] [havok] [solid] [collision=SHAPES] [motion=MOTION [end-mode=once|loop|pingpong]]
+//   smartobject NAME MESH [fade=N] [havok] [solid] [collision=SHAPES] [friction=F] [motion=MOTION [end-mode=once|loop|pingpong]]
 //               [hitpoints=N stage=MESH:PERCENT...] [lod=K:MESH...] [lod-distances=D1[,D2]]
 //               [lod-hysteresis=H] [skeleton=SKELETON [animation=SUBSTATE]]
 //                              a smart-object type NAME ("SmartObjectType") of one
@@ -147,7 +147,9 @@
 //                              physics-driven; "solid" gives every state a body in
 //                              every collision group, whose shape is the mesh's box or,
 //                              with collision=, the custom collision definition SHAPES
-//                              of the level's stream; with a motion the state plays the
+//                              of the level's stream, its friction step F (0 none to 4
+//                              full, a quarter a step; the reader's own without); with
+//                              a motion the state plays the
 //                              recorded motion MOTION (once by default) and its end
 //                              leads to a second state, NAME_Rest, drawing MESH still;
 //                              with hit points, each stage is a further state drawing

@@ -37,6 +37,10 @@ LevelStreamResource MeshState(const std::string& name, const SmartObjectSource& 
     state.fields.push_back(
         LevelStreamWords(Field::State::kCollisionShape, kLevelStreamIdKind, {LevelStreamId(source.collision)}));
   }
+  if (source.friction >= 0) {
+    state.fields.push_back(LevelStreamWords(Field::State::kFriction, kLevelStreamIdKind,
+                                            {Field::kFrictionLabels[source.friction]}));
+  }
   if (!source.rig.empty()) {
     state.fields.push_back(LevelStreamWords(Field::State::kRigId, kLevelStreamIdKind, {LevelStreamId(source.rig)}));
   }

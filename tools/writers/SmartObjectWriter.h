@@ -51,6 +51,9 @@ struct SmartObjectSource {
   // The custom collision definition ("CustomCollisionType") the states' bodies take;
   // empty: the box round the mesh.
   std::string collision;
+  // The states' friction, a step of the five (0 none, 4 full: a quarter a step); -1
+  // leaves the reader's own.
+  int friction = -1;
   bool targetable = false;  // the initial state is a target of the AI
   std::string rig;          // the rig collection each state carries (seats, places); empty: none
   struct Stage {
