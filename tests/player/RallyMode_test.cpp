@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "audio/AudioBus.h"
+#include "core/GameTicks.h"
 #include "audio/Music.h"
 #include "effects/CPostFilterManager.h"
 #include "game/CGameSettings.h"
@@ -21,7 +22,6 @@
 namespace {
 
 using Rally = RallyModeManager;
-constexpr float kTicksPerSecond = 59.94f;
 constexpr uint32_t kRallyBus = 0x77B281FC;  // "RallyMode"
 
 class RallyModeTest : public testing::Test {
