@@ -276,8 +276,9 @@ void BackBufferCopy::MakeBlurredTexture(GCRenderUtil::CTextureRenderViewport* rv
   GCRenderUtil::GraphicStateSave saved(true);
   const PassScope scope;
   BeginPass(*context, kMaxCoordinates);
-  ZQGL::FilterMode had = ZQGL::FM_BILINEAR;
-  for (int map = 0; map < kMaxCoordinates; ++map) had = Bind(*src, map, ZQGL::FM_BILINEAR);
+  // The one texture on five maps; the filter it had before the first binding comes back.
+  const ZQGL::FilterMode had = Bind(*src, 0, ZQGL::FM_BILINEAR);
+  for (int map = 1; map < kMaxCoordinates; ++map) Bind(*src, map, ZQGL::FM_BILINEAR);
   // The weights, the same in all four channels, wrap as bytes.
   const auto weight = [](int value) {
     const auto byte = static_cast<uint8_t>(value);
