@@ -15,6 +15,7 @@
 #include "render/RenderSteps.h"
 
 BackBufferCopy::Rect BackBufferCopy::m_AdjustVPRect;
+BackBufferCopy::Rect BackBufferCopy::m_WorkVPRect;
 float BackBufferCopy::m_fViewW = 1.0f;
 float BackBufferCopy::m_fViewH = 1.0f;
 int32_t BackBufferCopy::m_viewXAdjustDelta = 0;
@@ -24,11 +25,14 @@ int32_t BackBufferCopy::m_RCH = 0;
 
 namespace {
 
-// The half-size copy, made once at start-up in storage that is never destroyed (the
+// The copy buffers, made once at start-up in storage that is never destroyed (the
 // program's exit does not free arena memory).
-alignas(GCRenderUtil::CTextureBuffer) unsigned char s_backBufferStorage[sizeof(GCRenderUtil::CTextureBuffer)];
-GCRenderUtil::CTextureBuffer* s_BackBuffer = nullptr;
+enum BufferSlot { kBackBuffer, kSaveBuffer2, kSaveBuffer, kBlurred, kBlurredBloomedColor, kBufferCount };
+alignas(GCRenderUtil::CTextureBuffer) unsigned char s_bufferStorage[kBufferCount][sizeof(GCRenderUtil::CTextureBuffer)];
+GCRenderUtil::CTextureBuffer* s_buffers[kBufferCount] = {};
+GCRenderUtil::CTextureBuffer*& s_BackBuffer = s_buffers[kBackBuffer];
 bool s_stale = true;
+bool s_blurredStale = true;
 
 constexpr int32_t kRgba8Depth = 32;
 constexpr float kQuadDepth = 0.5f;
@@ -40,6 +44,13 @@ ZQGL::RenderContext* CurrentContext() {
 }
 
 int32_t RoundUpToEven(int32_t value) { return value + (value & 1); }
+int32_t RoundUpToEight(int32_t value) { return (value + 7) / 8 * 8; }
+
+GCRenderUtil::CTextureBuffer* MakeBuffer(BufferSlot slot, int32_t width, int32_t height) {
+  auto* buffer = new (s_bufferStorage[slot]) GCRenderUtil::CTextureBuffer;
+  if (buffer->Create(width, height, kRgba8Depth)) s_buffers[slot] = buffer;
+  return s_buffers[slot];
+}
 
 }  // namespace
 
@@ -52,12 +63,36 @@ void BackBufferCopy::InitClass() {
   m_RCW = static_cast<int32_t>(width);
   m_RCH = static_cast<int32_t>(height);
   m_AdjustVPRect = Rect{0, 0, m_RCW, m_RCH};
-  auto* buffer = new (s_backBufferStorage) GCRenderUtil::CTextureBuffer;
-  if (buffer->Create(m_RCW / 2, m_RCH / 2, kRgba8Depth)) s_BackBuffer = buffer;
-  s_stale = true;
+  const int32_t quarterW = RoundUpToEight(m_RCW / 2 / 2), quarterH = RoundUpToEight(m_RCH / 2 / 2);
+  m_WorkVPRect = Rect{0, 0, quarterW, quarterH};
+  MakeBuffer(kBackBuffer, m_RCW / 2, m_RCH / 2);
+  MakeBuffer(kSaveBuffer2, m_RCW / 2, m_RCH / 2);
+  MakeBuffer(kSaveBuffer, quarterW, quarterH);
+  MakeBuffer(kBlurred, quarterW, quarterH);
+  MakeBuffer(kBlurredBloomedColor, quarterW / 2, quarterH / 2);
+  InvalidateCache();
 }
 
-void BackBufferCopy::InvalidateCache() { s_stale = true; }
+void BackBufferCopy::ShutdownClass() {
+  for (GCRenderUtil::CTextureBuffer*& buffer : s_buffers) {
+    if (buffer == nullptr) continue;
+    buffer->~CTextureBuffer();
+    buffer = nullptr;
+  }
+  InvalidateCache();
+}
+
+void BackBufferCopy::InvalidateCache() {
+  s_stale = true;
+  s_blurredStale = true;
+}
+
+GCRenderUtil::CTextureBuffer* BackBufferCopy::SaveBuffer2() { return s_buffers[kSaveBuffer2]; }
+GCRenderUtil::CTextureBuffer* BackBufferCopy::SaveBuffer() { return s_buffers[kSaveBuffer]; }
+GCRenderUtil::CTextureBuffer* BackBufferCopy::Blurred() { return s_buffers[kBlurred]; }
+GCRenderUtil::CTextureBuffer* BackBufferCopy::BlurredBloomedColor() { return s_buffers[kBlurredBloomedColor]; }
+bool BackBufferCopy::IsBlurredStale() { return s_blurredStale; }
+void BackBufferCopy::SetBlurredFresh() { s_blurredStale = false; }
 
 void BackBufferCopy::AdjustViewportParameters(float x, float y, float width, float height) {
   const auto left = static_cast<int32_t>(x);
@@ -67,19 +102,23 @@ void BackBufferCopy::AdjustViewportParameters(float x, float y, float width, flo
   const int32_t dx = std::max(0, left + w2 - m_RCW);
   const int32_t dy = std::max(0, top + h2 - m_RCH);
   m_AdjustVPRect = Rect{left - dx, top - dy, w2, h2};
+  m_WorkVPRect.x = RoundUpToEven(left);
+  m_WorkVPRect.y = RoundUpToEven(top);
   m_fViewW = m_RCW > 0 ? static_cast<float>(w2) / static_cast<float>(m_RCW) : 1.0f;
   m_fViewH = m_RCH > 0 ? static_cast<float>(h2) / static_cast<float>(m_RCH) : 1.0f;
   m_viewXAdjustDelta = dx;
   m_viewYAdjustDelta = dy;
 }
 
-GCRenderUtil::CTextureBuffer* BackBufferCopy::GetCopy(bool half) {
-  if (s_BackBuffer == nullptr) return nullptr;
-  if (!s_stale) return s_BackBuffer;
+namespace {
+
+// Copies the current view's region of the frame buffer into the half-size copy and
+// points its extent at the viewport's place inside it.
+void CopyView(GXTexFmt format, bool half) {
   const CViewport& view = g_viewport;
-  AdjustViewportParameters(view.Left(), view.Top(), view.Width(), view.Height());
-  const Rect& rect = m_AdjustVPRect;
-  s_BackBuffer->GrabEFB(rect.x, rect.y, rect.width, rect.height, GX_TF_RGBA8, half, false, true, true);
+  BackBufferCopy::AdjustViewportParameters(view.Left(), view.Top(), view.Width(), view.Height());
+  const BackBufferCopy::Rect& rect = BackBufferCopy::m_AdjustVPRect;
+  s_BackBuffer->GrabEFB(rect.x, rect.y, rect.width, rect.height, format, half, false, true, true);
   const float tw = s_BackBuffer->GetShapeW();
   const float th = s_BackBuffer->GetShapeH();
   const float scale = half ? 0.5f : 1.0f;
@@ -87,7 +126,22 @@ GCRenderUtil::CTextureBuffer* BackBufferCopy::GetCopy(bool half) {
                           (view.Top() - static_cast<float>(rect.y)) * scale / th,
                           (view.Left() + view.Width() - static_cast<float>(rect.x)) * scale / tw,
                           (view.Top() + view.Height() - static_cast<float>(rect.y)) * scale / th);
+}
+
+}  // namespace
+
+GCRenderUtil::CTextureBuffer* BackBufferCopy::GetCopy(bool half) {
+  if (s_BackBuffer == nullptr) return nullptr;
+  if (!s_stale) return s_BackBuffer;
+  CopyView(GX_TF_RGBA8, half);
   s_stale = false;
+  return s_BackBuffer;
+}
+
+GCRenderUtil::CTextureBuffer* BackBufferCopy::GetZBufferHalfSize() {
+  if (s_BackBuffer == nullptr) return nullptr;
+  CopyView(GX_TF_Z24X8, true);
+  s_stale = true;
   return s_BackBuffer;
 }
 

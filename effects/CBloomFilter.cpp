@@ -132,10 +132,6 @@ void CBloomFilter::Reset() {
   for (Player& p : m_players) p.Reset();
 }
 
-// The glow and its composite are not drawn: the view shows without bloom.
-void CBloomFilter::Prepare(CDrawContext&) {}
-void CBloomFilter::Apply(CDrawContext&) {}
-
 void CBloomFilter::SaveState() {
   ICheckpointable::Command command{kRestoreHandlerId, 0};
   command.SerializeValue(g_GameSettings);

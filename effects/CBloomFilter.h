@@ -65,8 +65,18 @@ class CBloomFilter : public CFilter {
   void SetBloomClampScale(float value) { m_players[0].current.clampScale = static_cast<int32_t>(value); }
   void SetScaleModifier(float value) { m_players[0].current.scaleModifier = value; }
 
+  // Queues the glow set-up into render bin 27 of the view (when the view's player has
+  // bloom enabled); Apply (bin 32) then adds the glow over the view.
   void Apply(CDrawContext& drawContext) override;
   void Prepare(CDrawContext& drawContext) override;
+  // The queued set-up: borrows a half-size region of the frame buffer, grey at the
+  // player's intensity, with the view's depth, and points the view at it, so that the
+  // glowing objects of bins 28 and 29 draw into it.
+  static void PrepareForGlowRendering(CDrawContext* drawContext, uint32_t* arguments);
+  // Gives the view its rectangle back, multiplies a quarter-size copy of the view by
+  // the glow, blurs it level times, puts the borrowed region back and adds the tinted
+  // glow over the view.
+  void Apply_NGC(CDrawContext& drawContext);
   // Fades each local player's shown intensity and colour towards the top of the stack.
   void Update(float dt) override;
   void Reset() override;
@@ -88,7 +98,18 @@ class CBloomFilter : public CFilter {
   // Writes or reads the checkpointed values in their stream order.
   void SerializeState();
 
+  // Borrows the glow region for the view (PrepareForGlowRendering's work).
+  void BorrowGlowRegion(CDrawContext& drawContext, int player);
+  // Gives the view its own rectangle back.
+  void RestoreViewport(CDrawContext& drawContext);
+  // Gives back a borrowed region untouched: the view's rectangle and its pixels.
+  void GiveBackGlowRegion(CDrawContext& drawContext);
+
   Player m_players[kMaxPlayers];
   int32_t m_currentPlayer = -1;
   bool m_enabled = true;
+  // Whether a glow region is borrowed and the view points at it, so that Apply gives
+  // back only what the set-up took (a set-up not queued, the pool being full, took
+  // nothing).
+  bool m_glowRegionBorrowed = false;
 };

@@ -97,6 +97,12 @@ class CTextureRenderViewport {
   // filter mode are as they were before.
   void RestoreRegion();
 
+  int32_t X() const { return m_x; }
+  int32_t Y() const { return m_y; }
+  int32_t Width() const { return m_width; }
+  int32_t Height() const { return m_height; }
+  CTextureBuffer* Buffer() const { return m_buffer; }
+
  private:
   int32_t m_x = 0;
   int32_t m_y = 0;

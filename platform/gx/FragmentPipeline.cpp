@@ -33,6 +33,8 @@ void FragmentState::Prepare() {
       sampledCoordinate[count][i] = static_cast<uint8_t>(brought ? sampled[i].texCoord : kRasterTexCoords);
     }
   }
+  const bool zTextureReads = zTexture.Enabled() && sampledCount > 0 && !pixelEngine.DepthBeforeTexturing();
+  zTextureStage = zTextureReads ? sampled[sampledCount - 1].stage : kNoZTextureStage;
   tev.Prepare();
 }
 
@@ -366,6 +368,10 @@ void FragmentShader::Flush() {
   }
   Color8 colors[kFragmentBatch];
   state.tev.EvaluateRows(rows, count, colors);
+  if (state.zTextureStage != FragmentState::kNoZTextureStage) {
+    const Color8* texels = m_texels[state.zTextureStage];
+    for (uint32_t i = 0; i < count; ++i) m_pending[i].depth = state.zTexture.Depth(m_pending[i].depth, texels[i]);
+  }
   const_cast<PixelEngine&>(state.pixelEngine).DrawPixels(m_pending, colors, count);
   m_pendingCount = 0;
 }

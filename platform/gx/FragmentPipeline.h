@@ -18,6 +18,7 @@
 #include "platform/gx/Rasteriser.h"
 #include "platform/gx/Tev.h"
 #include "platform/gx/TextureUnit.h"
+#include "platform/gx/ZTexture.h"
 
 namespace kestrel::gx {
 
@@ -54,6 +55,12 @@ struct FragmentState {
   // stage reads 0 there). Made with `sampled`, so a scan reads it with no work a
   // triangle and no key to check: the state does not change once prepared.
   uint8_t sampledCoordinate[kRasterTexCoords + 1][kMaxTevStages] = {};
+  // The depth texture step, and the stage whose texels it reads (the last stage that
+  // samples), or kNoZTextureStage when it changes nothing: off, no stage samples, or
+  // depth tested before texturing.
+  ZTexture zTexture;
+  static constexpr uint8_t kNoZTextureStage = 0xFF;
+  uint8_t zTextureStage = kNoZTextureStage;
 
   // Fills `sampled` from the TEV stages and readies TEV for sharing (its cached form
   // of the settings is made now, not by the first fragment).

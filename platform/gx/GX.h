@@ -106,6 +106,9 @@ enum GXTexMapID : uint32_t {
 enum GXTexFmt : uint32_t {
   GX_TF_I4 = 0, GX_TF_I8 = 1, GX_TF_IA4 = 2, GX_TF_IA8 = 3, GX_TF_RGB565 = 4, GX_TF_RGB5A3 = 5,
   GX_TF_RGBA8 = 6, GX_TF_CMPR = 14,
+  // Depth images: the depth copy (GXSetTexCopyDst) writes Z24X8; the depth texture step
+  // (GXSetZTexture) reads all three.
+  GX_TF_Z8 = 0x11, GX_TF_Z16 = 0x13, GX_TF_Z24X8 = 0x16,
 };
 enum GXCITexFmt : uint32_t { GX_TF_C4 = 8, GX_TF_C8 = 9, GX_TF_C14X2 = 10 };
 enum GXTlutFmt : uint32_t { GX_TL_IA8 = 0, GX_TL_RGB565 = 1, GX_TL_RGB5A3 = 2 };
@@ -337,6 +340,11 @@ void GXSetTevDirect(GXTevStageID stage);
 
 void GXSetZMode(GXBool enable, GXCompare function, GXBool update);
 void GXSetZCompLoc(GXBool beforeTexturing);
+// The depth texture step: the texel of the last stage that samples a texture, read as
+// a depth of `format` (GX_TF_Z8, GX_TF_Z16 or GX_TF_Z24X8) plus `bias` (24 bits),
+// replaces or is added to each fragment's depth. GX.md says what is decided.
+enum GXZTexOp : uint32_t { GX_ZT_DISABLE = 0, GX_ZT_ADD = 1, GX_ZT_REPLACE = 2 };
+void GXSetZTexture(GXZTexOp op, GXTexFmt format, uint32_t bias);
 void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination,
                     GXLogicOp logic);
 void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1,

@@ -8,6 +8,7 @@
 #include "platform/gx/GX.h"
 #include "platform/gx/GXPackets.h"
 #include "platform/gx/PixelEngine.h"
+#include "platform/gx/ZTexture.h"
 #include "platform/os/OSReport.h"
 
 using namespace kestrel::gx;
@@ -18,6 +19,16 @@ void GXSetZMode(GXBool enable, GXCompare function, GXBool update) {
 }
 
 void GXSetZCompLoc(GXBool beforeTexturing) { WriteBP(kBPZCompLoc, beforeTexturing ? 1 : 0); }
+
+void GXSetZTexture(GXZTexOp op, GXTexFmt format, uint32_t bias) {
+  if (!IsZTextureSetting(op, format)) {
+    OSReport("GX: depth texture operation %u with format 0x%x refused\n", static_cast<unsigned>(op),
+             static_cast<unsigned>(format));
+    return;
+  }
+  WriteBP(kBPZTexture, z_texture::kOp.Place(op) | z_texture::kFormat.Place(format));
+  WriteBP(kBPZTextureBias, bias & kMaxDepth);
+}
 
 void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination,
                     GXLogicOp logic) {

@@ -75,6 +75,14 @@ DepthSettings DepthSettingsFromRegisters(const RegisterState& state) {
                        z_mode::kUpdate.Get(z) != 0};
 }
 
+ZTexture ZTextureFromRegisters(const RegisterState& state) {
+  const uint32_t word = state.bp[kBPZTexture];
+  const uint32_t op = z_texture::kOp.Get(word), format = z_texture::kFormat.Get(word);
+  if (!IsZTextureSetting(op, format)) return ZTexture{};
+  return ZTexture{static_cast<ZTextureOp>(op), static_cast<TextureFormat>(format),
+                  state.bp[kBPZTextureBias] & kMaxDepth};
+}
+
 BlendSettings BlendSettingsFromRegisters(const RegisterState& state) {
   const uint32_t b = state.bp[kBPBlendMode];
   return BlendSettings{static_cast<BlendMode>(blend_mode::kMode.Get(b)),
@@ -300,6 +308,7 @@ void GpuPipeline::UpdateFragmentState(const RegisterState& state) {
     fragment->mapWidth[m] = o.width;
     fragment->mapHeight[m] = o.height;
   }
+  fragment->zTexture = ZTextureFromRegisters(state);
   fragment->Prepare();
   m_fragmentState = std::move(fragment);
   m_shader.Use(*m_fragmentState);

@@ -29,6 +29,7 @@
 #include "platform/gx/TextureUnit.h"
 #include "platform/gx/TransformUnit.h"
 #include "platform/gx/VertexLoader.h"
+#include "platform/gx/ZTexture.h"
 
 namespace kestrel::gx {
 
@@ -45,6 +46,8 @@ struct DepthSettings {
   bool update;
 };
 DepthSettings DepthSettingsFromRegisters(const RegisterState& state);
+// Off when the registers name no operation or no depth image format.
+ZTexture ZTextureFromRegisters(const RegisterState& state);
 struct BlendSettings {
   BlendMode mode;
   BlendFactor source;

@@ -122,6 +122,8 @@ enum BPRegister : uint16_t {
   kBPAlphaUpdate = 0x0305,
   kBPDither = 0x0306,
   kBPPixelFormat = 0x0307,       // fields: pixel_format
+  kBPZTexture = 0x0308,          // fields: z_texture
+  kBPZTextureBias = 0x0309,      // 24 bits
   kBPFogType = 0x0310,
   kBPFogColor = 0x0311,          // RGBA8
   kBPFogStart = 0x0312,          // floats as bits: start, end, near, far
@@ -234,6 +236,10 @@ inline constexpr RegisterField kLow{0, 16}, kHigh{16, 16};
 namespace z_mode {
 inline constexpr RegisterField kEnable{0, 1}, kFunction{1, 3}, kUpdate{4, 1};
 }
+// Depth texture step (kBPZTexture): operation (GXZTexOp) and depth image format.
+namespace z_texture {
+inline constexpr RegisterField kOp{0, 2}, kFormat{8, 8};
+}
 // Blend mode (kBPBlendMode).
 namespace blend_mode {
 inline constexpr RegisterField kMode{0, 2}, kSource{2, 3}, kDestination{5, 3}, kLogic{8, 4};
@@ -250,9 +256,10 @@ inline constexpr RegisterField kPixel{0, 3}, kDepth{3, 3};
 namespace fog_range {
 inline constexpr RegisterField kEnable{0, 1}, kCenter{1, 16};
 }
-// Texture map size (kTexMapSize): 11 bits each, so sizes the unit refuses still arrive.
+// Texture map size (kTexMapSize): 11 bits each, so sizes the unit refuses still arrive;
+// the format takes six bits, as the depth image numbers need five.
 namespace tex_map_size {
-inline constexpr RegisterField kWidth{0, 11}, kHeight{11, 11}, kFormat{22, 4};
+inline constexpr RegisterField kWidth{0, 11}, kHeight{11, 11}, kFormat{22, 6};
 }
 // Texture map modes (kTexMapMode).
 namespace tex_map_mode {
@@ -267,9 +274,10 @@ inline constexpr RegisterField kMin{0, 16}, kMax{16, 16};
 namespace tlut_format {
 inline constexpr RegisterField kFormat{0, 2}, kEntries{8, 16};
 }
-// Texture copy destination (kBPTexCopyDest).
+// Texture copy destination (kBPTexCopyDest): the format takes six bits, as copy
+// formats run up to 0x2C.
 namespace tex_copy_dest {
-inline constexpr RegisterField kWidth{0, 12}, kHeight{12, 12}, kFormat{24, 4}, kBoxFilter{28, 1};
+inline constexpr RegisterField kWidth{0, 12}, kHeight{12, 12}, kFormat{24, 6}, kBoxFilter{30, 1};
 }
 
 // Channel control (kXFColor0Ctrl + c, kXFAlpha0Ctrl + c); attenuation 0 none,

@@ -115,6 +115,7 @@ bool IsTextureFormat(uint32_t value) {
   switch (value) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6:
     case 8: case 9: case 10: case 14:
+    case 0x11: case 0x13: case 0x16:
       return true;
     default:
       return false;
@@ -137,10 +138,13 @@ TileShape TileShapeOf(TextureFormat format) {
     case TextureFormat::I8:
     case TextureFormat::IA4:
     case TextureFormat::C8:
+    case TextureFormat::Z8:
       return {8, 4, 32};
     case TextureFormat::RGBA8:
+    case TextureFormat::Z24X8:
       return {4, 4, 64};
     case TextureFormat::IA8:
+    case TextureFormat::Z16:
     case TextureFormat::RGB565:
     case TextureFormat::RGB5A3:
     case TextureFormat::C14X2:
@@ -205,6 +209,7 @@ void DecodeTextureLevel(TextureFormat format, const uint8_t* source, uint32_t wi
       });
       return;
     case TextureFormat::I8:
+    case TextureFormat::Z8:
       DecodeTiles(source, width, height, tile, out, [](const uint8_t* base, uint32_t c, uint32_t r) {
         return Intensity(base[r * 8 + c]);
       });
@@ -216,6 +221,7 @@ void DecodeTextureLevel(TextureFormat format, const uint8_t* source, uint32_t wi
       });
       return;
     case TextureFormat::IA8:
+    case TextureFormat::Z16:
       DecodeTiles(source, width, height, tile, out, [](const uint8_t* base, uint32_t c, uint32_t r) {
         const uint8_t* pair = base + (r * 4 + c) * 2;
         return IntensityAlpha(pair[1], pair[0]);
@@ -232,6 +238,7 @@ void DecodeTextureLevel(TextureFormat format, const uint8_t* source, uint32_t wi
       });
       return;
     case TextureFormat::RGBA8:
+    case TextureFormat::Z24X8:
       DecodeTiles(source, width, height, tile, out, [](const uint8_t* base, uint32_t c, uint32_t r) {
         const uint32_t k = (r * 4 + c) * 2;
         return Texel{base[k + 1], base[32 + k], base[33 + k], base[k]};

@@ -25,6 +25,11 @@ enum class TextureFormat : uint8_t {
   C8 = 9,       // 8-bit palette indices, 8x4 tiles
   C14X2 = 10,   // 14-bit palette indices in 16 bits (top two ignored), 4x4 tiles
   CMPR = 14,    // 8x8 tiles of four 4x4 blocks of 8 bytes (two RGB565 end points, 2-bit indices)
+  // Depth images, read by the depth texture step (ZTexture.h) and sampled as colour
+  // like the format whose layout they share:
+  Z8 = 0x11,     // 8-bit depth in the I8 layout
+  Z16 = 0x13,    // 16-bit depth in the IA8 layout, high byte first (the alpha place)
+  Z24X8 = 0x16,  // 24-bit depth in the RGBA8 layout: 0xFF, then bits 23-16, 15-8, 7-0 as A, R, G, B
 };
 
 // Palette (TLUT) entry formats: 16-bit big-endian entries.

@@ -1,6 +1,6 @@
 // The screen filters on the demo level's start room as the program draws it, each
 // compared with a picture someone has looked at: the low-health blur laid over the
-// player's view, and a fade to black half way.
+// player's view, a warm bloom, and a fade to black half way.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/MathRandom.h"
+#include "effects/CBloomFilter.h"
 #include "effects/CFader.h"
 #include "effects/CPostFilterManager.h"
 #include "game/flow/GameLoop.h"
@@ -81,6 +82,23 @@ TEST_F(DemoScreenFilters, LowHealthBlursThePlayersView) {
   EXPECT_NE(blurred, sharp);
   Expect(blurred, "screen_filter_blur");
   player->OnTransitionToNormalHealthState();
+}
+
+// A bloom pushed on the player's view fades in: the quarter-size view, times the grey
+// glow region, blurred twice and tinted warm, is added over the view.
+TEST_F(DemoScreenFilters, BloomAddsAWarmGlowOverThePlayersView) {
+  Player* player = SceneNodeCast<Player>(avatar_);
+  ASSERT_NE(player, nullptr);
+  const int index = player->GetPlayerIndex();
+  const std::vector<uint8_t> plain = Picture();
+  CBloomFilter& bloom = *CBloomFilter::GetSingleton();
+  ASSERT_TRUE(bloom.Set(index, 160, CColor{255, 220, 170, 255}, 2, 10, true));
+  Frames(20);
+  ASSERT_EQ(bloom.GetCurrent(index).intensity, 160.0f);
+  const std::vector<uint8_t> bloomed = Picture();
+  EXPECT_NE(bloomed, plain);
+  Expect(bloomed, "screen_filter_bloom");
+  bloom.Pop(index, 0);
 }
 
 // A fade to black over 60 ticks, 30 of them gone: the view at about half brightness.

@@ -84,6 +84,10 @@ TEST(TextureFormats, EachFormatDecodesFromItsTiles) {
       {TextureFormat::C4, 0xF, TlutFormat::RGB565, 16},
       {TextureFormat::C8, 0xFF, TlutFormat::RGB5A3, 256},
       {TextureFormat::C14X2, 0xFFFF, TlutFormat::IA8, 300},
+      // Depth images sampled as colour read as the layouts they share.
+      {TextureFormat::Z8, 0xFF, TlutFormat::IA8, 0},
+      {TextureFormat::Z16, 0xFFFF, TlutFormat::IA8, 0},
+      {TextureFormat::Z24X8, 0xFFFFFFFF, TlutFormat::IA8, 0},
   };
   const uint32_t sizes[][2] = {{13, 9}, {1, 1}};
   TestRandom random(7);

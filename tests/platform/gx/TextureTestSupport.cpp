@@ -27,8 +27,10 @@ Tiling TilingOf(TextureFormat format) {
     case TextureFormat::I8:
     case TextureFormat::IA4:
     case TextureFormat::C8:
+    case TextureFormat::Z8:
       return {8, 4, 8};
     case TextureFormat::RGBA8:
+    case TextureFormat::Z24X8:
       return {4, 4, 32};
     default:
       return {4, 4, 16};
@@ -115,10 +117,12 @@ Texel ExpectedTexel(TextureFormat format, uint32_t value, const std::vector<Texe
     case TextureFormat::I4:
       return grey(Widen(value, 4), Widen(value, 4));
     case TextureFormat::I8:
+    case TextureFormat::Z8:
       return grey(static_cast<uint8_t>(value), static_cast<uint8_t>(value));
     case TextureFormat::IA4:
       return grey(Widen(Field(value, 0, 4), 4), Widen(Field(value, 4, 4), 4));
     case TextureFormat::IA8:
+    case TextureFormat::Z16:
       return grey(Field(value, 0, 8), Field(value, 8, 8));
     case TextureFormat::RGB565:
       return Texel{Widen(Field(value, 11, 5), 5), Widen(Field(value, 5, 6), 6),
@@ -130,6 +134,7 @@ Texel ExpectedTexel(TextureFormat format, uint32_t value, const std::vector<Texe
       return Texel{Widen(Field(value, 8, 4), 4), Widen(Field(value, 4, 4), 4),
                    Widen(Field(value, 0, 4), 4), Widen(Field(value, 12, 3), 3)};
     case TextureFormat::RGBA8:
+    case TextureFormat::Z24X8:
       return Texel{Field(value, 16, 8), Field(value, 8, 8), Field(value, 0, 8), Field(value, 24, 8)};
     case TextureFormat::C4:
     case TextureFormat::C8:

@@ -18,9 +18,9 @@ void PrintTo(const Texel& texel, std::ostream* os);
 namespace kestrel::gx::test {
 
 // One stored value per pixel, row by row, as wide as the format stores a pixel:
-// 4 bits (I4, C4), 8 bits (I8, IA4 as alpha << 4 | intensity, C8), 16 bits (IA8 as
-// alpha << 8 | intensity, RGB565, RGB5A3, C14X2) or 32 bits (RGBA8 as A, R, G, B from
-// the top byte down). Not for CMPR.
+// 4 bits (I4, C4), 8 bits (I8, Z8, IA4 as alpha << 4 | intensity, C8), 16 bits (IA8
+// and Z16 as alpha << 8 | intensity, RGB565, RGB5A3, C14X2) or 32 bits (RGBA8 and
+// Z24X8 as A, R, G, B from the top byte down). Not for CMPR.
 std::vector<uint8_t> TileImage(TextureFormat format, uint32_t width, uint32_t height,
                                const std::vector<uint32_t>& values);
 
