@@ -178,7 +178,7 @@ TEST(DemoYardMission, TheCheckpointIsTakenARestartReturnsToItAndTheEndTriggerEnd
   EXPECT_EQ(run.bloomDepthBefore, 1);
   EXPECT_EQ(run.bloomBefore, 30.0f);
   EXPECT_EQ(run.bloomDepthAfter, 0);
-  EXPECT_EQ(run.bloomAfter, 160.0f);
+  EXPECT_EQ(run.bloomAfter, 64.0f);
   EXPECT_EQ(run.glowAfterRestart, "Enabled");
   // Three rings reach the tally's target: the clock goes deaf (one shot), the relay arms
   // the exit, which waits for the player.
