@@ -107,6 +107,8 @@ TEST(TieBreakRound, FourPlayersLevelOnScoreTheAlliesKillDecidesTheRoundTwiceAlik
   EXPECT_EQ(atEnd.kills[1] + atEnd.kills[3], 0);
   EXPECT_FALSE(atEnd.tieBreak) << "the tie-break decided the round";
   EXPECT_EQ(first.enderTeam, 1);
+  // The level's text shown to every player, in the language the program starts in.
+  EXPECT_EQ(first.result, "Les Alli\u00e9s gagnent la manche");
   ASSERT_FALSE(first.announced.empty());
   EXPECT_EQ(first.announced.back(), 0x074A79C8u);  // "the Allies win", after the scores and the clock
   EXPECT_GT(FirstFrame(first, [](const RoundFrame& f) { return f.levelCompleted; }), ended);
