@@ -4,7 +4,6 @@
 
 namespace {
 
-constinit CGrain s_grain;
 constinit CEndOfLevelFilter s_endOfLevel;
 constinit CSniperScopeFilter s_sniperScope;
 constinit CBlackAndWhiteFilter s_blackAndWhite;
@@ -26,27 +25,6 @@ void QueueAlphaClear(CDrawContext& drawContext, CDrawContext::ExecuteFunction cl
 }
 
 }  // namespace
-
-CGrain* CGrain::GetSingleton() { return &s_grain; }
-
-CGrain::TexCoords CGrain::ComputeTexCoords(float w, float h, float textureSize, int32_t grainSize, int r1, int r2,
-                                           int r3) {
-  const float ox = static_cast<float>(r1) / 32768.0f;
-  const float oy = static_cast<float>(r2) / 32768.0f;
-  const int k = static_cast<int>(4.0f * static_cast<float>(r3) / 32768.0f);
-  const float size = grainSize != 0 ? static_cast<float>(grainSize) : 1.0f;
-  const float su = textureSize > 0.0f ? (w / textureSize) / size : 0.0f;
-  const float sv = textureSize > 0.0f ? (h / textureSize) / size : 0.0f;
-  // The corners (0, 0) and (1, 1) under the shift and a turn by 0, 90, 180 or 270 degrees.
-  static constexpr float kSigns[4][2] = {{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}, {-1.0f, 1.0f}};
-  const float* signs = kSigns[k & 3];
-  TexCoords coords;
-  coords.left = ox * su;
-  coords.top = oy * sv;
-  coords.right = coords.left + signs[0] * su;
-  coords.bottom = coords.top + signs[1] * sv;
-  return coords;
-}
 
 CEndOfLevelFilter* CEndOfLevelFilter::GetSingleton() { return &s_endOfLevel; }
 

@@ -21,8 +21,12 @@ class CGrain : public CFilter {
   };
 
   constexpr CGrain() = default;
-  static void Init() {}
-  static void Shutdown() {}
+  // Builds the grain texture from the first image of the shape file that the record
+  // shared by all levels names (once; a missing or unsound file leaves the grain
+  // undrawn) and reads the level's intensity and size.
+  static void Init();
+  // Frees the texture, so that the next Init builds it again and rereads the level.
+  static void Shutdown();
   static CGrain* GetSingleton();
 
   // The grain over a view of w x h pixels from three random numbers (0 to 32767): a
@@ -30,14 +34,30 @@ class CGrain : public CFilter {
   // `textureSize` texels repeats (w / textureSize) / grainSize times across.
   static TexCoords ComputeTexCoords(float w, float h, float textureSize, int32_t grainSize, int r1, int r2, int r3);
 
-  // The grain draws nothing over the view and takes no random numbers.
-  void Apply(CDrawContext&) override {}
-  void Prepare(CDrawContext&) override {}
+  // Adds the grain over the view (render bin 36) at the coordinates Prepare chose.
+  void Apply(CDrawContext& drawContext) override;
+  // Picks the view's random shift and mirroring (three numbers from the standard
+  // library's rand); with intensity 0 or less, nothing and no random numbers.
+  void Prepare(CDrawContext& drawContext) override;
   void Update(float) override {}
   void Reset() override {}
+  const TexCoords& GetTexCoords() const { return m_coords; }
+  static bool HasTexture() { return s_m_grainTex != nullptr; }
+
+  // Checkpoints: intensity, size, then the four coordinates.
+  void SaveState();
+  void RestoreState();
 
   static inline int32_t s_m_grainIntensity = 2;  // overlay alpha; 0 or less: no grain
   static inline int32_t s_m_grainSize = 2;       // screen pixels per grain texel
+  static inline float s_m_grainTexSize = 0.0f;   // width of the grain image in texels
+
+ private:
+  void SerializeState();
+
+  static inline void* s_m_grainShape = nullptr;         // tiled copy of the grain image
+  static inline ZQGL::TAR* s_m_grainTex = nullptr;      // over s_m_grainShape, repeating
+  TexCoords m_coords;
 };
 
 class CEndOfLevelFilter : public CFilter {

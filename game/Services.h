@@ -206,6 +206,8 @@ struct Services {
   // asset-table block; null (size 0) when the record or the asset is absent. Empty:
   // null, none.
   void* (*levelDataAsset)(uint32_t id, uint32_t* size) = nullptr;
+  // The same for the asset field `id` of the record shared by all levels.
+  void* (*commonDataAsset)(uint32_t id, uint32_t* size) = nullptr;
 };
 
 extern constinit Services g_services;

@@ -10,6 +10,7 @@
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "core/VOP.h"
+#include "effects/GrainFields.h"
 #include "game/flow/DropTablePrivate.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelDataPrivate.h"
@@ -185,8 +186,8 @@ constexpr LevelDataField kLevelDataFields[] = {
     {LevelDataKind::Float, PlayerLevelDataField::kRallyFieldOfViewRate, 0},
     {LevelDataKind::Float, PlayerLevelDataField::kRallySecondThreshold, 0},
     {LevelDataKind::Float, PlayerLevelDataField::kRallySecondFieldOfViewRate, 0},
-    {LevelDataKind::Unused, 0, 0},
-    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Int, GrainField::kIntensity, 0},
+    {LevelDataKind::Int, GrainField::kSize, 0},
     {LevelDataKind::Unused, 0, 0},
     {LevelDataKind::Unused, 0, 0},
     {LevelDataKind::Unused, 0, 0},
@@ -241,6 +242,7 @@ constexpr LevelDataField kCommonDataFields[] = {
     {LevelDataKind::Asset, 0x610198FF, 0},
     {LevelDataKind::Int, CommonDataRecord::kRecycledThrownObjectCount, 0},
     {LevelDataKind::Float, CommonDataRecord::kCommonFloat, 0},
+    {LevelDataKind::Asset, GrainField::kImage, 0},
 };
 
 constexpr int Width(LevelDataKind kind) {

@@ -131,7 +131,8 @@ struct LevelDataRecord : FieldRecord {
 };
 
 struct CommonDataRecord : FieldRecord {
-  static constexpr int kWordCount = 7;
+  // The five assets, the two words below and the film grain's image.
+  static constexpr int kWordCount = 8;
   // Slots of the recyclable thrown-object pool, and the record's float, which the
   // program keeps and does not use.
   static constexpr uint32_t kRecycledThrownObjectCount = 0x26924DAC;

@@ -144,6 +144,13 @@ void* LevelDataAsset(uint32_t id, uint32_t* size) {
   return nullptr;
 }
 
+void* CommonDataAsset(uint32_t id, uint32_t* size) {
+  const CommonDataRecord* record = Level::GetCommonData();
+  if (record != nullptr) return record->GetAssetBlock(id, size);
+  *size = 0;
+  return nullptr;
+}
+
 bool LevelInPlay() { return Game::s_Game.gameFlow.inPlay != 0; }
 
 bool MPLevelEnding() { return g_bMPEndLevel; }
@@ -174,6 +181,7 @@ void FillGameHooks() {
   game.levelDataInt = LevelDataInt;
   game.levelDataFloat = LevelDataFloat;
   game.levelDataAsset = LevelDataAsset;
+  game.commonDataAsset = CommonDataAsset;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "effects/CFader.h"
 #include "effects/CGlare.h"
 #include "effects/CGlareManager.h"
+#include "effects/CScreenFilters.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "platform/gx/GpuPipeline.h"
@@ -67,6 +68,8 @@ YardView LookRoundTheYard() {
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
   if (avatar == nullptr) return view;
   if (const CGlareManager* manager = CGlareManager::Get()) view.glares = manager->GetSlotsInUse();
+  // The level's film grain, new every frame, stays out of these pictures.
+  CGrain::s_m_grainIntensity = 0;
   Frames(*avatar, kNorth, 40);
   view.towards = Picture(*avatar, kNorth, 4);
   view.away = Picture(*avatar, kSouth, 4);

@@ -128,6 +128,7 @@ std::vector<Hook> GameHooks() {
       {"game.levelDataInt", Set(s.levelDataInt)},
       {"game.levelDataFloat", Set(s.levelDataFloat)},
       {"game.levelDataAsset", Set(s.levelDataAsset)},
+      {"game.commonDataAsset", Set(s.commonDataAsset)},
   };
 }
 

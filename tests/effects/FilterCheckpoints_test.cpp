@@ -1,5 +1,6 @@
-// The fader and the bloom filter in checkpoints: every slot and every player's stack
-// comes back as it was stored; the fader's delays are not part of a checkpoint.
+// The fader, the bloom filter and the film grain in checkpoints: every slot, every
+// player's stack and the grain's settings come back as they were stored; the fader's
+// delays are not part of a checkpoint.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "core/VOP.h"
 #include "effects/CBloomFilter.h"
 #include "effects/CFader.h"
+#include "effects/CScreenFilters.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
@@ -92,6 +94,24 @@ TEST_F(FilterCheckpoints, BloomStacksComeBackPerPlayer) {
   EXPECT_EQ(bloom.m_applyLast, 1);
   EXPECT_TRUE(bloom.IsOff(2));
   EXPECT_EQ(bloom.GetDepth(0), 0);
+}
+
+// The grain's intensity, size and the last view's coordinates.
+TEST_F(FilterCheckpoints, GrainSettingsComeBack) {
+  CGrain::Init();
+  CGrain::s_m_grainIntensity = 33;
+  CGrain::s_m_grainSize = 4;
+  CheckpointMgr& manager = *CheckpointMgr::GetSingleton();
+  manager.StoreCheckpoint();
+  ASSERT_TRUE(manager.IsCheckpointValid());
+  CGrain::s_m_grainIntensity = 0;
+  CGrain::s_m_grainSize = 1;
+  ASSERT_EQ(manager.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_EQ(CGrain::s_m_grainIntensity, 33);
+  EXPECT_EQ(CGrain::s_m_grainSize, 4);
+  CGrain::Shutdown();
+  CGrain::s_m_grainIntensity = 2;
+  CGrain::s_m_grainSize = 2;
 }
 
 }  // namespace

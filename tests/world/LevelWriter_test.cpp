@@ -22,6 +22,7 @@
 #include "core/ResourceFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "game/flow/DropTable.h"
+#include "effects/GrainFields.h"
 #include "game/flow/LevelData.h"
 #include "objects/BulletFields.h"
 #include "objects/AnimObjectTypeFields.h"
@@ -422,6 +423,60 @@ TEST_F(LevelWriterTest, ShadowFogAndFlipBookLinesWriteTheirRecords) {
   EXPECT_EQ(room.GetAnimShape(0).GetFrameCount(), 2);
   EXPECT_EQ(room.GetAnimShape(0).GetTARCount(), 1);  // the floor's texture follows it
   room.DeInit();
+}
+
+// The grain line names its shape's image asset in the record shared by all levels and
+// writes its intensity and size into the level's record; a line out of range, or a
+// stream without the shared record, is refused by line.
+TEST_F(LevelWriterTest, TheGrainLineWritesItsImageIntensityAndSize) {
+  Write("stream.txt", std::string(kStream) + "resource Common CommonDataType\n");
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(std::string(kLevel) + "grain wall 40 2\n", files, error)) << error;
+  const auto& resources = files.stream.resources;
+  const auto ofType = [&](const char* type) {
+    return std::find_if(resources.begin(), resources.end(),
+                        [&](const auto& r) { return r.type == LevelStreamId(type); });
+  };
+  const auto common = ofType("CommonDataType");
+  ASSERT_NE(common, resources.end());
+  ASSERT_EQ(common->fields.size(), 1u);
+  EXPECT_EQ(common->fields[0].id, GrainField::kImage);
+  const uint32_t image = LevelStreamId("FilmGrain_Image");
+  EXPECT_EQ(common->fields[0].data, (std::vector<uint8_t>{uint8_t(image >> 24), uint8_t(image >> 16),
+                                                          uint8_t(image >> 8), uint8_t(image)}));
+  EXPECT_NE(std::find_if(resources.begin(), resources.end(), [&](const auto& r) { return r.id == image; }),
+            resources.end());
+  const auto level = ofType("LevelSpecificDataType");
+  ASSERT_NE(level, resources.end());
+  const auto word = [&](uint32_t id) {
+    for (const auto& field : level->fields)
+      if (field.id == id && field.data.size() == 4)
+        return static_cast<int>(uint32_t(field.data[0]) << 24 | uint32_t(field.data[1]) << 16 |
+                                uint32_t(field.data[2]) << 8 | field.data[3]);
+    return -1;
+  };
+  EXPECT_EQ(word(GrainField::kIntensity), 40);
+  EXPECT_EQ(word(GrainField::kSize), 2);
+
+  struct Case {
+    const char* line;
+    const char* said;
+  };
+  const Case refused[] = {
+      {"grain wall 256 2\n", "grain intensity is 0 to 255"},
+      {"grain wall 40 0\n", "grain size is 1 or more"},
+      {"grain wall 40\n", "grain needs TEXTURE INTENSITY SIZE"},
+      {"grain nope 40 2\n", "texture nope is not in the shapes"},
+      {"grain wall 40 2\ngrain wall 40 2\n", "a second grain"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(Build(std::string(kLevel) + c.line, files, error)) << c.line;
+    EXPECT_NE(error.find(c.said), std::string::npos) << c.line << " gave: " << error;
+  }
+  Write("stream.txt", kStream);
+  EXPECT_FALSE(Build(std::string(kLevel) + "grain wall 40 2\n", files, error));
+  EXPECT_NE(error.find("CommonDataType"), std::string::npos) << error;
 }
 
 // With a shared line the props' boxes go to the shared compartment's collision file;

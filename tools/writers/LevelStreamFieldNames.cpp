@@ -1,6 +1,7 @@
 #include "tools/writers/LevelStreamFieldNames.h"
 
 #include "core/ResourceFields.h"
+#include "effects/GrainFields.h"
 #include "game/flow/DropTable.h"
 #include "game/flow/LevelData.h"
 #include "objects/BulletFields.h"
@@ -19,6 +20,8 @@ namespace PlayerField = PlayerLevelDataField;
 
 constexpr Name kLevelDataNames[] = {
     {"FarClipDistance", Level::kFarClipDistance},
+    {"GrainIntensity", GrainField::kIntensity},
+    {"GrainSize", GrainField::kSize},
     // The fog colour: red, green and blue, and a fourth word the program keeps unused.
     {"FogRed", Level::kFogColourFields[0]},
     {"FogGreen", Level::kFogColourFields[1]},
@@ -102,6 +105,7 @@ constexpr Name kLevelDataNames[] = {
 constexpr Name kCommonDataNames[] = {
     {"RecycledThrownObjectCount", CommonDataRecord::kRecycledThrownObjectCount},
     {"CommonFloat", CommonDataRecord::kCommonFloat},
+    {"GrainImage", GrainField::kImage},
 };
 
 // Items and category weights count from 1, as the tables' readers say "the fourth

@@ -21,6 +21,7 @@
 #include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
 #include "player/PlayerArmsFields.h"
+#include "effects/GrainFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/AnimLightWriter.h"
 #include "tools/writers/ArchetypeWriter.h"
@@ -169,6 +170,8 @@ constexpr const char* kSharedCollisionAsset = "SharedCollision";
 constexpr const char* kPathFindingAsset = "PathFindingBlock";
 constexpr const char* kPropertyBlockAsset = "PropertyData";
 constexpr const char* kProximityTreeAsset = "ProximityTree";
+// The film grain's image.
+constexpr const char* kGrainImageAsset = "FilmGrain_Image";
 
 struct Room {
   int line = 0;
@@ -387,6 +390,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     float alpha = 0.6f;  // the strength of a shadow at full presence
   };
   std::optional<Shadow> shadow;
+  // The film grain: its image's shape, alpha and screen pixels per texel.
+  struct Grain {
+    int line = 0;
+    std::string texture;
+    int intensity = 0, size = 0;
+  };
+  std::optional<Grain> grain;
   // Sprites: the record's name, its default texture and its language textures.
   struct SpriteType {
     int line = 0;
@@ -616,6 +626,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       if (shadow) return fail("a second shadow");
       shadow = entry;
+    } else if (word == "grain") {
+      Grain entry;
+      entry.line = line;
+      std::string more;
+      if (!(in >> entry.texture) || !ReadInt(in, entry.intensity) || !ReadInt(in, entry.size) || (in >> more))
+        return fail("grain needs TEXTURE INTENSITY SIZE");
+      if (entry.intensity < 0 || entry.intensity > 255) return fail("grain intensity is 0 to 255");
+      if (entry.size < 1) return fail("grain size is 1 or more");
+      if (grain) return fail("a second grain");
+      grain = entry;
     } else if (word == "sprite") {
       SpriteType sprite;
       sprite.line = line;
@@ -1474,6 +1494,20 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     LevelStreamResource* level = LevelDataResource(description);
     if (level == nullptr) return failAt(shadow->line, "the stream has no LevelSpecificDataType record for the shadow");
     level->fields.push_back(LevelStreamFloats(LevelDataRecord::kShadowAlpha, {shadow->alpha}));
+  }
+  if (grain) {
+    if (!imageAsset(grain->line, grain->texture, kGrainImageAsset)) return false;
+    LevelStreamResource* level = LevelDataResource(description);
+    LevelStreamResource* common = nullptr;
+    for (LevelStreamResource& resource : description.resources)
+      if (resource.type == LevelStreamId("CommonDataType")) common = &resource;
+    if (level == nullptr || common == nullptr)
+      return failAt(grain->line, "the stream has no LevelSpecificDataType and CommonDataType records for the grain");
+    common->fields.push_back(LevelStreamWords(GrainField::kImage, kLevelStreamIdKind, {LevelStreamId(kGrainImageAsset)}));
+    level->fields.push_back(LevelStreamWords(GrainField::kIntensity, kLevelStreamNumberKind,
+                                             {static_cast<uint32_t>(grain->intensity)}));
+    level->fields.push_back(
+        LevelStreamWords(GrainField::kSize, kLevelStreamNumberKind, {static_cast<uint32_t>(grain->size)}));
   }
   for (const ParticleSource& particle : particles) {
     // The texture names a shape; the record names the asset built from it.

@@ -84,6 +84,11 @@
 //                              projector definition) and their strength (the level
 //                              data's shadow alpha, 0.6 by default); without it
 //                              characters cast none
+//   grain TEXTURE INTENSITY SIZE
+//                              the film grain laid over every view: the texture's
+//                              shape is the image the data shared by all levels
+//                              names, INTENSITY (0 to 255) its alpha and SIZE (1 or
+//                              more) the screen pixels per grain texel
 //   occluder NAME, centre, radius, near, far, trigger, eye, farplane, nearonly
 //                              spherical card occluders, as in the occluder source
 //   mesh NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1 [attach=ID,X,Y,Z]... [drift=U,V,SPEED]
