@@ -19,6 +19,7 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CSAEntry.h"
 #include "player/Player/Player.h"
+#include "script/CSATrigger.h"
 #include "script/SlowMotion.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
@@ -48,6 +49,7 @@ struct Frame {
   std::string swapState;
   std::string iconState;
   bool prompted = false;  // the player's chosen prompt is the switch's
+  std::string promptText;  // what the switch's prompt says
   float timeScale = 1.0f;
   bool clockShown = false;
   bool reticleShown = false;
@@ -96,10 +98,12 @@ std::vector<Frame> UseTheSwitch() {
     if (frame >= kPoseFrame) kestrel::test::PoseAvatar(*player, kInSwitch, 0.0f);
     const CSAEntry* prompt = player->GetCSA();
     const bool prompted = prompt != nullptr && prompt->id == CSAEntry::IdOf(*trigger);
+    const CSATrigger* timeSwitch = CSATrigger::Of(trigger);
+    const std::string promptText = timeSwitch != nullptr ? timeSwitch->PromptText() : "";
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
     frames.push_back({StateOf("TimeSwitch"), StateOf("SwitchSlowTime"), StateOf("SwitchHudSwap"),
-                      StateOf("SquadCommandIcon"), prompted, g_slowQorCrntScalar, Shown(kClock), Shown(kReticle)});
+                      StateOf("SquadCommandIcon"), prompted, promptText, g_slowQorCrntScalar, Shown(kClock), Shown(kReticle)});
   }
   kestrel::test::EndLevelPlayedFromInput();
   return frames;
@@ -116,6 +120,7 @@ TEST(DemoTimeSwitch, UsingTheSwitchsPromptSlowsTheGameOnceAndSwapsTheHudObjects)
   EXPECT_EQ(frames[kPoseFrame - 1].switchState, "Enabled");
   EXPECT_FALSE(frames[kPoseFrame - 1].prompted);
   EXPECT_TRUE(frames[kPressFrame - 1].prompted);
+  EXPECT_EQ(frames[kPressFrame - 1].promptText, "Ralentir le temps") << "the localised text (the test program plays in French)";
   EXPECT_EQ(frames[kPressFrame - 1].slowState, "Inactive");
   EXPECT_EQ(frames[kPressFrame - 1].swapState, "InActive");
   EXPECT_FALSE(frames[kPressFrame - 1].clockShown);
