@@ -54,5 +54,30 @@ TEST(LogicTriggerFieldNames, EachClassNamesItsOwnFieldsAndOtherClassesHashTheNam
   }
 }
 
+// A class the reader knows by its key alone is written under a name whose CRC-32 is the
+// key, starting with the prefix written before the key ("Class" without one); other
+// names are kept as written.
+TEST(LogicTriggerFieldNames, AClassGivenByKeyIsNamedSoThatItsCrcIsTheKey) {
+  const struct {
+    const char* scriptClass;
+    const char* prefix;
+    uint32_t id;
+  } cases[] = {
+      {"0x2F157A14", "Class", 0x2F157A14},
+      {"Action_0x7D8FEF0E", "Action_", 0x7D8FEF0E},
+      {"Counter", "Counter", ZQ::CRC32::CalcString("Counter")},
+      {"Lamp0xZZ", "Lamp0xZZ", ZQ::CRC32::CalcString("Lamp0xZZ")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scriptClass);
+    kestrel::tools::PropertyRecordSource record;
+    std::string error;
+    ASSERT_TRUE(kestrel::tools::MakePlacedObjectRecord("X", c.scriptClass, {"0", "0", "0", "0"}, record, error))
+        << error;
+    EXPECT_EQ(record.className.rfind(c.prefix, 0), 0u) << record.className;
+    EXPECT_EQ(ZQ::CRC32::CalcString(record.className.c_str()), c.id) << record.className;
+  }
+}
+
 }  // namespace
 }  // namespace logic_trigger_field_names_test

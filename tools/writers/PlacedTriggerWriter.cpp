@@ -49,7 +49,14 @@ bool MakePlacedObjectRecord(const std::string& name, const std::string& scriptCl
     }
   }
   record.name = name;
-  record.className = scriptClass;
+  // A class known by its key alone, PREFIX0xKEY, is written under a name that starts
+  // with the prefix ("Class" when there is none; sequence actions need "Action") and
+  // whose CRC-32, the reader's class id, is the key.
+  const size_t hex = scriptClass.find("0x");
+  uint32_t classKey = 0;
+  const bool byKey = hex != std::string::npos && ParseWord(scriptClass.substr(hex), classKey);
+  const std::string prefix = byKey && hex > 0 ? scriptClass.substr(0, hex) : "Class";
+  record.className = byKey ? NameWithCrc(prefix, classKey) : scriptClass;
   PlacementFromHeading(place, record.placement);
   for (size_t i = 4; i < words.size(); ++i) {
     const std::string& word = words[i];

@@ -32,7 +32,9 @@
 namespace kestrel::tools {
 
 // The property record of a `scriptobject` line's words after NAME CLASS (its fields
-// named by their 0x hex ids). False with `error` naming the word it cannot use.
+// named by their 0x hex ids). A CLASS written PREFIX0xKEY (the prefix may be empty)
+// names a class the reader knows by its key alone. False with `error` naming the word
+// it cannot use.
 bool MakePlacedObjectRecord(const std::string& name, const std::string& scriptClass,
                             const std::vector<std::string>& words, PropertyRecordSource& property, std::string& error);
 
