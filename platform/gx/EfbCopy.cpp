@@ -88,30 +88,48 @@ Color8 ApplyGamma(CopyGamma gamma, Color8 c) {
   return {t[c.r], t[c.g], t[c.b], c.a};
 }
 
-// Writes one texel's stored value into a tiled level `width` texels wide.
-void StoreTexel(TextureFormat layout, uint8_t* base, uint32_t width, uint32_t x, uint32_t y, uint32_t value) {
-  const TileShape tile = TileShapeOf(layout);
-  const uint32_t tilesAcross = (width + tile.width - 1) / tile.width;
-  uint8_t* t = base + size_t{(y / tile.height) * tilesAcross + x / tile.width} * tile.bytes;
-  const uint32_t i = (y % tile.height) * tile.width + x % tile.width;
+// Writes row y of a tiled level `width` texels wide: values[x] is texel x's stored
+// value, for x below `count`. The tile shape is a constant of each case, so the
+// address of a texel is shifts and masks.
+template <uint32_t kTileWidth, uint32_t kTileHeight, uint32_t kTileBytes, typename Store>
+void StoreRowInTiles(uint8_t* base, uint32_t width, uint32_t y, uint32_t count, Store store) {
+  const uint32_t tilesAcross = (width + kTileWidth - 1) / kTileWidth;
+  uint8_t* tileRow = base + size_t{y / kTileHeight} * tilesAcross * kTileBytes;
+  const uint32_t rowInTile = (y % kTileHeight) * kTileWidth;
+  for (uint32_t x = 0; x < count; ++x)
+    store(tileRow + size_t{x / kTileWidth} * kTileBytes, rowInTile + x % kTileWidth, x);
+}
+
+void StoreTexelRow(TextureFormat layout, uint8_t* base, uint32_t width, uint32_t y, const uint32_t* values,
+                   uint32_t count) {
   switch (layout) {
-    case TextureFormat::I4: {
-      uint8_t& byte = t[i / 2];
-      byte = (i % 2 == 0) ? static_cast<uint8_t>((byte & 0x0F) | (value << 4))
-                          : static_cast<uint8_t>((byte & 0xF0) | (value & 0x0F));
+    case TextureFormat::I4:
+      StoreRowInTiles<8, 8, 32>(base, width, y, count, [values](uint8_t* t, uint32_t i, uint32_t x) {
+        uint8_t& byte = t[i / 2];
+        byte = (i % 2 == 0) ? static_cast<uint8_t>((byte & 0x0F) | (values[x] << 4))
+                            : static_cast<uint8_t>((byte & 0xF0) | (values[x] & 0x0F));
+      });
       break;
-    }
     case TextureFormat::I8:
-    case TextureFormat::IA4: t[i] = static_cast<uint8_t>(value); break;
+    case TextureFormat::IA4:
+      StoreRowInTiles<8, 4, 32>(base, width, y, count, [values](uint8_t* t, uint32_t i, uint32_t x) {
+        t[i] = static_cast<uint8_t>(values[x]);
+      });
+      break;
     case TextureFormat::RGBA8:
-      t[i * 2] = static_cast<uint8_t>(value >> 24);
-      t[i * 2 + 1] = static_cast<uint8_t>(value >> 16);
-      t[32 + i * 2] = static_cast<uint8_t>(value >> 8);
-      t[32 + i * 2 + 1] = static_cast<uint8_t>(value);
+      StoreRowInTiles<4, 4, 64>(base, width, y, count, [values](uint8_t* t, uint32_t i, uint32_t x) {
+        const uint32_t value = values[x];
+        t[i * 2] = static_cast<uint8_t>(value >> 24);
+        t[i * 2 + 1] = static_cast<uint8_t>(value >> 16);
+        t[32 + i * 2] = static_cast<uint8_t>(value >> 8);
+        t[32 + i * 2 + 1] = static_cast<uint8_t>(value);
+      });
       break;
     default:  // 16-bit layouts, big-endian
-      t[i * 2] = static_cast<uint8_t>(value >> 8);
-      t[i * 2 + 1] = static_cast<uint8_t>(value);
+      StoreRowInTiles<4, 4, 32>(base, width, y, count, [values](uint8_t* t, uint32_t i, uint32_t x) {
+        t[i * 2] = static_cast<uint8_t>(values[x] >> 8);
+        t[i * 2 + 1] = static_cast<uint8_t>(values[x]);
+      });
       break;
   }
 }
@@ -141,6 +159,62 @@ uint32_t EncodeColor(CopyFormat format, Color8 c) {
     case CopyFormat::Z24X8: break;
   }
   return 0;
+}
+
+template <CopyFormat kFormat>
+void EncodeRowAs(const Color8* colors, uint32_t count, uint32_t* values) {
+  for (uint32_t x = 0; x < count; ++x) values[x] = EncodeColor(kFormat, colors[x]);
+}
+
+// The stored values of a row of colours: one loop per format, its conversion fixed.
+void EncodeColorRow(CopyFormat format, const Color8* colors, uint32_t count, uint32_t* values) {
+  switch (format) {
+    case CopyFormat::I4: EncodeRowAs<CopyFormat::I4>(colors, count, values); break;
+    case CopyFormat::I8: EncodeRowAs<CopyFormat::I8>(colors, count, values); break;
+    case CopyFormat::IA4: EncodeRowAs<CopyFormat::IA4>(colors, count, values); break;
+    case CopyFormat::IA8: EncodeRowAs<CopyFormat::IA8>(colors, count, values); break;
+    case CopyFormat::RGB565: EncodeRowAs<CopyFormat::RGB565>(colors, count, values); break;
+    case CopyFormat::RGB5A3: EncodeRowAs<CopyFormat::RGB5A3>(colors, count, values); break;
+    case CopyFormat::RGBA8: EncodeRowAs<CopyFormat::RGBA8>(colors, count, values); break;
+    case CopyFormat::R4: EncodeRowAs<CopyFormat::R4>(colors, count, values); break;
+    case CopyFormat::RA4: EncodeRowAs<CopyFormat::RA4>(colors, count, values); break;
+    case CopyFormat::RA8: EncodeRowAs<CopyFormat::RA8>(colors, count, values); break;
+    case CopyFormat::A8: EncodeRowAs<CopyFormat::A8>(colors, count, values); break;
+    case CopyFormat::R8: EncodeRowAs<CopyFormat::R8>(colors, count, values); break;
+    case CopyFormat::G8: EncodeRowAs<CopyFormat::G8>(colors, count, values); break;
+    case CopyFormat::B8: EncodeRowAs<CopyFormat::B8>(colors, count, values); break;
+    case CopyFormat::RG8: EncodeRowAs<CopyFormat::RG8>(colors, count, values); break;
+    case CopyFormat::GB8: EncodeRowAs<CopyFormat::GB8>(colors, count, values); break;
+    case CopyFormat::Z24X8: std::fill_n(values, count, 0u); break;
+  }
+}
+
+// The box filter over two rows of 2 x `columns` colours: each texel the rounded mean of
+// its 2x2 block, component by component.
+void BoxFilterRows(const Color8* upper, const Color8* lower, uint32_t columns, Color8* out) {
+  uint32_t x = 0;
+#if defined(__SSE2__)
+  // Two texels (four source pixels of each row) at a time, in 16-bit lanes: the
+  // block sums are at most 4 x 255.
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  for (; x + 2 <= columns; x += 2) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * x));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * x));
+    const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(l, zero));
+    const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(l, zero));
+    const __m128i sums = _mm_unpacklo_epi64(_mm_add_epi16(first, _mm_srli_si128(first, 8)),
+                                            _mm_add_epi16(second, _mm_srli_si128(second, 8)));
+    const __m128i means = _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(means, means));
+  }
+#endif
+  for (; x < columns; ++x) {
+    const Color8 a = upper[2 * x], b = upper[2 * x + 1], c = lower[2 * x], d = lower[2 * x + 1];
+    const auto mean = [](uint32_t p, uint32_t q, uint32_t r, uint32_t s) {
+      return static_cast<uint8_t>((p + q + r + s + 2) / 4);
+    };
+    out[x] = {mean(a.r, b.r, c.r, d.r), mean(a.g, b.g, c.g, d.g), mean(a.b, b.b, c.b, d.b), mean(a.a, b.a, c.a, d.a)};
+  }
 }
 
 }  // namespace
@@ -369,15 +443,14 @@ Color8 EfbCopy::FilteredColor(const Rect& source, uint32_t x, uint32_t row) cons
           mix(above.a, centre.a, below.a)};
 }
 
-void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t count, uint32_t row,
-                               Color8* out) const {
+void EfbCopy::FilteredRow(const Rect& source, uint32_t first, uint32_t count, uint32_t row, Color8* out) const {
   const FilterRows rows = FilterRowsOf(source, row);
   const uint32_t rowAbove = rows.above;
   const uint32_t rowBelow = rows.below;
   const bool inside = first + count <= EmbeddedFrameBuffer::kWidth && rowBelow < EmbeddedFrameBuffer::kHeight &&
                       rowAbove < EmbeddedFrameBuffer::kHeight && row < EmbeddedFrameBuffer::kHeight;
   if (!inside) {
-    for (uint32_t i = 0; i < count; ++i) out[i] = ApplyGamma(m_gamma, FilteredColor(source, first + i, row));
+    for (uint32_t i = 0; i < count; ++i) out[i] = FilteredColor(source, first + i, row);
     return;
   }
   const uint32_t wa = m_taps[0] + m_taps[1];
@@ -421,6 +494,11 @@ void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t coun
                 mix(above[i].b, centre[i].b, below[i].b), mix(above[i].a, centre[i].a, below[i].a)};
     }
   }
+}
+
+void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t count, uint32_t row,
+                               Color8* out) const {
+  FilteredRow(source, first, count, row, out);
   if (m_gamma != CopyGamma::Gamma1_0) {
     for (uint32_t i = 0; i < count; ++i) out[i] = ApplyGamma(m_gamma, out[i]);
   }
@@ -488,6 +566,43 @@ bool EfbCopy::CopyDisplay(uint32_t address, bool clear) {
   return ok;
 }
 
+void EfbCopy::CopyTextureRows(const Rect& source, uint8_t* out, uint32_t columns, uint32_t firstRow,
+                              uint32_t endRow) const {
+  const uint32_t scale = m_boxFilter ? 2 : 1;
+  const TextureFormat layout = CopyFormatLayout(m_textureFormat);
+  const uint32_t sourceColumns = columns * scale;
+  std::vector<uint32_t> values(columns);
+  if (m_textureFormat == CopyFormat::Z24X8) {
+    // Depth: 0xFF, then the 24 bits (the rounded mean of the block with the box
+    // filter); depth is not filtered.
+    const uint32_t n = scale * scale;
+    for (uint32_t y = firstRow; y < endRow; ++y) {
+      for (uint32_t x = 0; x < columns; ++x) {
+        uint32_t depthSum = 0;
+        for (uint32_t dy = 0; dy < scale; ++dy)
+          for (uint32_t dx = 0; dx < scale; ++dx)
+            depthSum += m_buffer.ReadDepth(source.left + x * scale + dx, source.top + y * scale + dy);
+        values[x] = 0xFF000000u | (depthSum + n / 2) / n;
+      }
+      StoreTexelRow(layout, out, m_textureWidth, y, values.data(), columns);
+    }
+    return;
+  }
+  std::vector<Color8> upper(sourceColumns), lower(m_boxFilter ? sourceColumns : 0), texels(columns);
+  for (uint32_t y = firstRow; y < endRow; ++y) {
+    const uint32_t sourceRow = source.top + y * scale;
+    FilteredRow(source, source.left, sourceColumns, sourceRow, upper.data());
+    const Color8* colors = upper.data();
+    if (m_boxFilter) {
+      FilteredRow(source, source.left, sourceColumns, sourceRow + 1, lower.data());
+      BoxFilterRows(upper.data(), lower.data(), columns, texels.data());
+      colors = texels.data();
+    }
+    EncodeColorRow(m_textureFormat, colors, columns, values.data());
+    StoreTexelRow(layout, out, m_textureWidth, y, values.data(), columns);
+  }
+}
+
 bool EfbCopy::CopyTexture(uint32_t address, bool clear) {
   const Rect source = m_textureSource;
   const uint32_t bytes = TextureCopyBytes();
@@ -500,35 +615,11 @@ bool EfbCopy::CopyTexture(uint32_t address, bool clear) {
   } else if (CheckDestination("texture", address, bytes)) {
     ok = true;
     uint8_t* out = ToHost<uint8_t>(address);
-    const TextureFormat layout = CopyFormatLayout(m_textureFormat);
-    const bool depth = m_textureFormat == CopyFormat::Z24X8;
-    for (uint32_t y = 0; y < rows; ++y)
-      for (uint32_t x = 0; x < columns; ++x) {
-        // The box filter averages the 2x2 source pixels of each texel, rounded.
-        uint32_t sum[4] = {0, 0, 0, 0};
-        uint32_t depthSum = 0;
-        for (uint32_t dy = 0; dy < scale; ++dy)
-          for (uint32_t dx = 0; dx < scale; ++dx) {
-            const uint32_t sx = source.left + x * scale + dx;
-            const uint32_t sy = source.top + y * scale + dy;
-            if (depth) {
-              depthSum += m_buffer.ReadDepth(sx, sy);
-            } else {
-              const Color8 c = FilteredColor(source, sx, sy);
-              sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, sum[3] += c.a;
-            }
-          }
-        const uint32_t n = scale * scale;
-        uint32_t value;
-        if (depth) {
-          value = 0xFF000000u | (depthSum + n / 2) / n;
-        } else {
-          const Color8 c{static_cast<uint8_t>((sum[0] + n / 2) / n), static_cast<uint8_t>((sum[1] + n / 2) / n),
-                         static_cast<uint8_t>((sum[2] + n / 2) / n), static_cast<uint8_t>((sum[3] + n / 2) / n)};
-          value = EncodeColor(m_textureFormat, c);
-        }
-        StoreTexel(layout, out, m_textureWidth, x, y, value);
-      }
+    // Destination rows are independent (each writes its own bytes of the tiles), so
+    // the parts take bands of them.
+    RunParts([&](uint32_t part, uint32_t parts) {
+      CopyTextureRows(source, out, columns, rows * part / parts, rows * (part + 1) / parts);
+    });
   }
   if (clear) ClearSource(source);
   return ok;

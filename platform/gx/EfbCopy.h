@@ -10,7 +10,7 @@
 //
 // Threads: an EfbCopy belongs to the GPU's thread, like the buffer it reads; nothing
 // in it is locked. Refusal reports may come from any thread. With a part runner, the
-// display copy's lines and a copy's clear are spread over the runner's threads, each
+// copies' lines and a copy's clear are spread over the runner's threads, each
 // part its own lines or rows, with the same bytes as one thread.
 
 #include <cstdint>
@@ -134,8 +134,10 @@ class EfbCopy {
 
  private:
   Color8 FilteredColor(const Rect& source, uint32_t x, uint32_t sourceRow) const;
-  // FilteredColor of `count` pixels of a row from x = first on, with the display
-  // copy's gamma applied, reading whole rows where they lie inside the buffer.
+  // FilteredColor of `count` pixels of a row from x = first on, reading whole rows
+  // where they lie inside the buffer.
+  void FilteredRow(const Rect& source, uint32_t first, uint32_t count, uint32_t sourceRow, Color8* out) const;
+  // FilteredRow with the display copy's gamma applied.
   void FilteredGammaRow(const Rect& source, uint32_t first, uint32_t count, uint32_t sourceRow, Color8* out) const;
   // The rows the vertical filter reads above and below a source row.
   struct FilterRows {
@@ -154,6 +156,8 @@ class EfbCopy {
   // Display copy lines [firstLine, endLine) of `columns` pixel pairs into `out` (the
   // copy's first line).
   void CopyDisplayLines(uint8_t* out, uint32_t columns, uint32_t firstLine, uint32_t endLine) const;
+  // Texture copy rows [firstRow, endRow) of `columns` texels into the level at `out`.
+  void CopyTextureRows(const Rect& source, uint8_t* out, uint32_t columns, uint32_t firstRow, uint32_t endRow) const;
   void ClearSource(const Rect& source);
   void RunParts(const PartJob& job) const;
 

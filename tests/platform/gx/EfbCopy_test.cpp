@@ -385,3 +385,141 @@ TEST(EfbCopy, CopySpreadOverPartsWritesTheSameBytes) {
     EXPECT_TRUE(cleared[0] == cleared[1]) << c.parts << " parts";
   }
 }
+
+namespace {
+
+// The texture copy written texel by texel, as plainly as it can be said: the filter of
+// each source pixel, the 2x2 mean, the format's stored value and its place in the tiles.
+// The copy itself works a row at a time and must write exactly these bytes.
+struct ReferenceTextureCopy {
+  const EmbeddedFrameBuffer& efb;
+  EfbCopy::Rect source;
+  const uint8_t* taps;
+  CopyFormat format;
+  bool box;
+  uint16_t width, height;
+
+  Color8 Filtered(uint32_t x, uint32_t y) const {
+    const uint32_t above = y > source.top ? y - 1 : source.top;
+    const uint32_t below = y + 1 < source.top + source.height ? y + 1 : y;
+    const uint32_t wa = taps[0] + taps[1], wc = taps[2] + taps[3] + taps[4], wb = taps[5] + taps[6];
+    const Color8 a = efb.ReadColor(x, above), c = efb.ReadColor(x, y), b = efb.ReadColor(x, below);
+    const auto mix = [&](uint32_t p, uint32_t q, uint32_t r) {
+      return uint8_t(std::min<uint32_t>(255, (wa * p + wc * q + wb * r + 32) >> 6));
+    };
+    return {mix(a.r, c.r, b.r), mix(a.g, c.g, b.g), mix(a.b, c.b, b.b), mix(a.a, c.a, b.a)};
+  }
+
+  uint32_t Value(uint32_t x, uint32_t y) const {
+    const uint32_t scale = box ? 2 : 1, n = scale * scale;
+    uint32_t sum[4] = {}, depth = 0;
+    for (uint32_t dy = 0; dy < scale; ++dy)
+      for (uint32_t dx = 0; dx < scale; ++dx) {
+        const uint32_t sx = source.left + x * scale + dx, sy = source.top + y * scale + dy;
+        depth += efb.ReadDepth(sx, sy);
+        const Color8 f = Filtered(sx, sy);
+        sum[0] += f.r, sum[1] += f.g, sum[2] += f.b, sum[3] += f.a;
+      }
+    if (format == CopyFormat::Z24X8) return 0xFF000000u | (depth + n / 2) / n;
+    const uint32_t r = (sum[0] + n / 2) / n, g = (sum[1] + n / 2) / n, b = (sum[2] + n / 2) / n,
+                   a = (sum[3] + n / 2) / n;
+    const uint32_t i = (77 * r + 150 * g + 29 * b + 128) >> 8;
+    switch (format) {
+      case CopyFormat::I4: return i >> 4;
+      case CopyFormat::I8: return i;
+      case CopyFormat::IA4: return (a >> 4) << 4 | i >> 4;
+      case CopyFormat::IA8: return a << 8 | i;
+      case CopyFormat::RGB565: return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+      case CopyFormat::RGB5A3:
+        return a >> 5 == 7 ? 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3
+                           : (a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+      case CopyFormat::RGBA8: return a << 24 | r << 16 | g << 8 | b;
+      case CopyFormat::R4: return r >> 4;
+      case CopyFormat::RA4: return (a >> 4) << 4 | r >> 4;
+      case CopyFormat::RA8: return a << 8 | r;
+      case CopyFormat::A8: return a;
+      case CopyFormat::R8: return r;
+      case CopyFormat::G8: return g;
+      case CopyFormat::B8: return b;
+      case CopyFormat::RG8: return r << 8 | g;
+      case CopyFormat::GB8: return g << 8 | b;
+      case CopyFormat::Z24X8: break;
+    }
+    return 0;
+  }
+
+  void Write(uint8_t* image) const {
+    const uint32_t scale = box ? 2 : 1;
+    const uint32_t columns = std::min<uint32_t>(source.width / scale, width);
+    const uint32_t rows = std::min<uint32_t>(source.height / scale, height);
+    const TextureFormat layout = CopyFormatLayout(format);
+    const uint32_t bits = layout == TextureFormat::I4 ? 4 : layout == TextureFormat::RGBA8 ? 32
+                          : (layout == TextureFormat::I8 || layout == TextureFormat::IA4) ? 8 : 16;
+    const uint32_t tileWidth = bits <= 8 ? 8 : 4, tileHeight = bits == 4 ? 8 : 4;
+    const uint32_t tileBytes = bits == 32 ? 64 : 32, tilesAcross = (width + tileWidth - 1) / tileWidth;
+    for (uint32_t y = 0; y < rows; ++y)
+      for (uint32_t x = 0; x < columns; ++x) {
+        const uint32_t v = Value(x, y);
+        uint8_t* t = image + ((y / tileHeight) * tilesAcross + x / tileWidth) * tileBytes;
+        const uint32_t i = (y % tileHeight) * tileWidth + x % tileWidth;
+        if (bits == 4) {
+          t[i / 2] = uint8_t(i % 2 == 0 ? (t[i / 2] & 0x0F) | v << 4 : (t[i / 2] & 0xF0) | v);
+        } else if (bits == 8) {
+          t[i] = uint8_t(v);
+        } else if (bits == 16) {
+          t[2 * i] = uint8_t(v >> 8), t[2 * i + 1] = uint8_t(v);
+        } else {
+          t[2 * i] = uint8_t(v >> 24), t[2 * i + 1] = uint8_t(v >> 16);
+          t[32 + 2 * i] = uint8_t(v >> 8), t[32 + 2 * i + 1] = uint8_t(v);
+        }
+      }
+  }
+};
+
+}  // namespace
+
+TEST(EfbCopy, TextureCopyWritesTheTexelByTexelBytes) {
+  // Random colours and depths under every format, with and without the box filter,
+  // through the pass-through and the blur filter, on one part and on parts run in
+  // reverse; the rectangles start off tile boundaries, leave texels of the destination
+  // unwritten and (the last) run past the buffer's right and bottom edges.
+  auto efb = std::make_unique<EmbeddedFrameBuffer>();
+  test::TestRandom random(11);
+  for (uint32_t y = 0; y < EmbeddedFrameBuffer::kHeight; ++y)
+    for (uint32_t x = 0; x < EmbeddedFrameBuffer::kWidth; ++x) {
+      const uint32_t v = random.Next();
+      efb->WriteColor(x, y, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+      efb->WriteDepth(x, y, random.Next() & 0xFFFFFF);
+    }
+  constexpr uint8_t kBlur[kCopyFilterTaps] = {9, 9, 9, 10, 9, 9, 9};
+  constexpr uint8_t kBright[kCopyFilterTaps] = {20, 20, 30, 30, 30, 20, 20};  // sums past 64 saturate
+  const uint8_t* filters[] = {kPassThroughCopyFilter, kBlur, kBright};
+  struct Area {
+    EfbCopy::Rect source;
+    uint16_t width, height;
+  } areas[] = {{{3, 5, 37, 23}, 21, 13}, {{17, 2, 64, 30}, 30, 12}, {{620, 510, 40, 30}, 20, 16}};
+  const uint32_t formats[] = {0, 1, 2, 3, 4, 5, 6, 0x16, 0x20, 0x22, 0x23, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C};
+  for (uint32_t format : formats)
+    for (bool box : {false, true})
+      for (const uint8_t* taps : filters)
+        for (const Area& area : areas)
+          for (uint32_t parts : {1u, 3u}) {
+            EfbCopy copy(*efb);
+            copy.SetPartRunner([parts](const EfbCopy::PartJob& job) {
+              for (uint32_t part = parts; part-- > 0;) job(part, parts);
+            });
+            copy.SetCopyFilter(false, nullptr, true, taps);
+            copy.SetTextureCopySource(area.source.left, area.source.top, area.source.width, area.source.height);
+            ASSERT_TRUE(copy.SetTextureCopyDestination(area.width, area.height, format, box));
+            const uint32_t bytes = copy.TextureCopyBytes();
+            uint8_t* image = Scratch(16384);
+            std::vector<uint8_t> expected(bytes, 0xA5);
+            std::memset(image, 0xA5, bytes);
+            ReferenceTextureCopy{*efb, area.source, taps, CopyFormat(format), box, area.width, area.height}.Write(
+                expected.data());
+            ASSERT_TRUE(copy.CopyTexture(Address(image), false));
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image))
+                << "format 0x" << std::hex << format << std::dec << " box " << box << " taps " << int(taps[0])
+                << " source " << area.source.left << "," << area.source.top << " parts " << parts;
+          }
+}
