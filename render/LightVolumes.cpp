@@ -9,7 +9,19 @@
 #include "core/VOP.h"
 #include "platform/arena/ByteSwap.h"
 
-LightVolumeSet g_LightVolumes;
+namespace {
+// The level's set is never destroyed: a level still loaded when the program exits
+// keeps its volumes, and static destruction must not hand their block back to a
+// memory library that has already shut down. Level end frees them.
+union LevelLightVolumes {
+  constexpr LevelLightVolumes() : set() {}
+  ~LevelLightVolumes() {}
+  LightVolumeSet set;
+};
+constinit LevelLightVolumes g_levelLightVolumes;
+}  // namespace
+
+LightVolumeSet& g_LightVolumes = g_levelLightVolumes.set;
 
 // clang-format off
 const BPDIrradianceNode g_DefaultIrradianceNode = {

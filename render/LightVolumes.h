@@ -86,4 +86,4 @@ class LightVolumeSet {
 };
 
 // The level's volumes; the managers of lit objects look volume numbers up in it.
-extern LightVolumeSet g_LightVolumes;
+extern LightVolumeSet& g_LightVolumes;
