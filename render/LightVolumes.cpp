@@ -9,7 +9,19 @@
 #include "core/VOP.h"
 #include "platform/arena/ByteSwap.h"
 
-LightVolumeSet g_LightVolumes;
+namespace {
+// The level's set is never destroyed: a level still loaded when the program exits
+// keeps its volumes, and static destruction must not hand their block back to a
+// memory library that has already shut down. Level end frees them.
+union LevelLightVolumes {
+  constexpr LevelLightVolumes() : set() {}
+  ~LevelLightVolumes() {}
+  LightVolumeSet set;
+};
+constinit LevelLightVolumes g_levelLightVolumes;
+}  // namespace
+
+LightVolumeSet& g_LightVolumes = g_levelLightVolumes.set;
 
 // clang-format off
 const BPDIrradianceNode g_DefaultIrradianceNode = {
@@ -41,7 +53,8 @@ constexpr uint32_t kNodeHigh = 148;
 
 class Checker {
  public:
-  Checker(const uint8_t* data, size_t size, const char* fileName) : mData(data), mSize(size), mName(fileName) {}
+  Checker(const uint8_t* data, size_t size, uint64_t records, const char* fileName)
+      : mData(data), mSize(size), mRecords(records), mName(fileName) {}
 
   bool Fail(const char* what, uint32_t volume, uint32_t value) const {
     PRINT_string(PRINT_CHANNEL_ALERT, "Light volumes: %s: volume %u: %s (%u)\n", mName, volume, what, value);
@@ -52,7 +65,7 @@ class Checker {
 
   // Checks one volume; adds its triangle bytes to `triangleBytes`.
   bool CheckVolume(uint32_t v, uint64_t& triangleBytes) const {
-    const uint8_t* record = At(kLightVolumeHeaderBytes + uint64_t{kLightVolumeRecordBytes} * v);
+    const uint8_t* record = At(mRecords + uint64_t{kLightVolumeRecordBytes} * v);
     const uint32_t nodes = LoadLE32(record);
     const uint32_t count = LoadLE16(record + 4);
     const uint32_t root = LoadLE16(record + 6);
@@ -112,6 +125,7 @@ class Checker {
 
   const uint8_t* mData;
   size_t mSize;
+  uint64_t mRecords;  // where the volume records start
   const char* mName;
 };
 
@@ -137,17 +151,23 @@ void LightVolumeSet::Free() {
 bool LightVolumeSet::Load(const void* data, size_t size, const char* fileName) {
   Free();
   const auto* bytes = static_cast<const uint8_t*>(data);
-  Checker check(bytes, size, fileName);
   if (bytes == nullptr || size < kLightVolumeHeaderBytes || LoadLE32(bytes) != kLightVolumeSignature)
-    return check.Fail("not a light-volume file", 0, uint32_t(size));
-  const uint32_t count = LoadLE32(bytes + 4);
-  if (!check.Fits(kLightVolumeHeaderBytes, uint64_t{count} * kLightVolumeRecordBytes))
+    return Checker(bytes, size, 0, fileName).Fail("not a light-volume file", 0, uint32_t(size));
+  return LoadRecords(data, size, kLightVolumeHeaderBytes, LoadLE32(bytes + 4), fileName);
+}
+
+bool LightVolumeSet::LoadRecords(const void* data, size_t size, uint32_t records, uint32_t count, const char* fileName) {
+  Free();
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  Checker check(bytes, size, records, fileName);
+  if (count == 0) return true;
+  if (bytes == nullptr || !check.Fits(records, uint64_t{count} * kLightVolumeRecordBytes))
     return check.Fail("volume table runs past the end of the file, volumes", 0, count);
   uint64_t nodeTotal = 0;
   uint64_t triangleBytes = 0;
   for (uint32_t v = 0; v < count; ++v) {
     if (!check.CheckVolume(v, triangleBytes)) return false;
-    nodeTotal += LoadLE16(bytes + kLightVolumeHeaderBytes + kLightVolumeRecordBytes * v + 4);
+    nodeTotal += LoadLE16(bytes + records + uint64_t{kLightVolumeRecordBytes} * v + 4);
   }
   const uint64_t total =
       uint64_t{count} * sizeof(BPDIrradianceVolume) + nodeTotal * sizeof(BPDIrradianceNode) + triangleBytes;
@@ -158,7 +178,7 @@ bool LightVolumeSet::Load(const void* data, size_t size, const char* fileName) {
   auto* nodes = new (block + count * sizeof(BPDIrradianceVolume)) BPDIrradianceNode[nodeTotal];
   uint8_t* triangles = block + count * sizeof(BPDIrradianceVolume) + nodeTotal * sizeof(BPDIrradianceNode);
   for (uint32_t v = 0; v < count; ++v) {
-    const uint8_t* record = bytes + kLightVolumeHeaderBytes + kLightVolumeRecordBytes * v;
+    const uint8_t* record = bytes + records + uint64_t{kLightVolumeRecordBytes} * v;
     const uint32_t first = LoadLE32(record);
     const uint32_t nodeCount = LoadLE16(record + 4);
     volumes[v] = BPDIrradianceVolume{nodes, uint16_t(nodeCount), LoadLE16(record + 6), LoadLE32(record + 8),

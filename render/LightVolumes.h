@@ -67,6 +67,10 @@ class LightVolumeSet {
   // message naming the file and the fault on the alert channel, when the file is bad
   // (nothing is held then) or memory runs out.
   bool Load(const void* data, size_t size, const char* fileName);
+  // The same for `count` volume records that start `records` bytes into the data and
+  // lay out their volumes as the file does, offsets counted from the data's start (the
+  // level's property data carries its volumes this way). No records holds no volume.
+  bool LoadRecords(const void* data, size_t size, uint32_t records, uint32_t count, const char* fileName);
   void Free();
 
   uint32_t GetCount() const { return m_count; }
@@ -82,4 +86,4 @@ class LightVolumeSet {
 };
 
 // The level's volumes; the managers of lit objects look volume numbers up in it.
-extern LightVolumeSet g_LightVolumes;
+extern LightVolumeSet& g_LightVolumes;

@@ -69,6 +69,7 @@
 #include "render/CProjector.h"
 #include "render/CStaticMesh.h"
 #include "render/CStripManager.h"
+#include "render/LightVolumes.h"
 #include "render/MotionData.h"
 #include "render/RenderNodeFactory.h"
 #include "render/SharedTextures.h"
@@ -300,6 +301,7 @@ void ShutdownLevelClasses() {
   ORVO::ZQGLLoader::Shutdown();
   CLoadSaveMgr::GetSingleton()->Shutdown();
   BSUtilShutdownScriptingSystem();
+  g_LightVolumes.Free();
   ResetPlayerSpawnPoints();
   CameraAttachNode::Reset();
   AI::GlobalAI::Shutdown();

@@ -48,6 +48,7 @@
 #include "render/CShadowManager.h"
 #include "render/CStaticMesh.h"
 #include "render/CStripManager.h"
+#include "render/LightVolumes.h"
 #include "render/MotionData.h"
 #include "render/RenderNodeFactory.h"
 #include "render/TextureAsset.h"
@@ -58,6 +59,8 @@
 #include "script/PlacedCharacters.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/LevelPropertyDataFields.h"
 #include "scriptobjects/TriggerObject.h"
 #include "ui/CPauseMenu.h"
 #include "vehicles/CVehicle.h"
@@ -95,6 +98,21 @@ int32_t CommonDataInt(uint32_t id) {
 float LevelDataFloat(uint32_t id, int element = 0) {
   const LevelDataRecord* data = Level::GetLevelData();
   return data != nullptr ? data->GetFloat(id, element) : 0.0f;
+}
+
+// The irradiance volumes the level's property data carries become the volumes the lit
+// objects' managers look their numbers up in; a level without them (or whose property
+// data or volumes are refused, with a message naming them) lights its objects by the
+// default volume.
+void LoadLevelLightVolumes() {
+  g_LightVolumes.Free();
+  const LevelDataRecord* data = Level::GetLevelData();
+  uint32_t size = 0;
+  const void* block = data != nullptr ? data->GetAssetBlock(LevelPropertyDataField::kPropertyBlock, &size) : nullptr;
+  const PropertyDataFormat::BPDHeader* header = propertydata::FlexPropDatabase::GetHeader();
+  const uint32_t count = propertydata::FlexPropDatabase::GetNumLightVolumes();
+  if (block == nullptr || header != block || count == 0) return;
+  g_LightVolumes.LoadRecords(block, size, header->lightVolumes, count, "the level's property data");
 }
 
 void Gameloop_LoadLevel_Fixup_Phase02() {
@@ -211,6 +229,7 @@ void Gameloop_LoadLevel_Fixup_Phase06() {
   AI::GlobalAI::Startup(level != nullptr ? level->squadCount : AI::GlobalAI::kDefaultSquadCount);
   CWeaponFactory::Init();
   BSUtilInitScriptingSystem(false);
+  LoadLevelLightVolumes();
   AI::RuntimeRig::RigManager::Startup();
   uint32_t tracerShapeSize = 0;
   const LevelDataRecord* data = Level::GetLevelData();

@@ -95,6 +95,29 @@ TEST_F(LightVolumeTest, DamagedFilesAreRefusedWithTheFileName) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("triangle index"), std::string::npos);
 }
 
+// Records inside a larger block (as the level's property data carries them) load as
+// the file's do; records that run past the block are refused with its name.
+TEST_F(LightVolumeTest, VolumeRecordsInsideABlockLoadAsTheFilesDo) {
+  constexpr uint32_t kRecords = 40;
+  std::vector<uint8_t> block(kRecords, 0xEE);
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::AppendLightVolumeRecords({Square(3, 0.25f), Square(7, 1.0f)}, block, kRecords, error))
+      << error;
+  ASSERT_TRUE(g_LightVolumes.LoadRecords(block.data(), block.size(), kRecords, 2, "block"));
+  ASSERT_EQ(g_LightVolumes.GetCount(), 2u);
+  const BPDIrradianceVolume* second = g_LightVolumes.GetVolume(1);
+  EXPECT_EQ(second->priority, 7u);
+  EXPECT_EQ(second->nodeCount, 4);
+  EXPECT_FLOAT_EQ(second->nodes[3].coefficients[0], 3.0f);
+  EXPECT_EQ(second->nodes[3].triangleCount, 2u);
+  EXPECT_TRUE(g_LightVolumes.LoadRecords(block.data(), block.size(), kRecords, 0, "block"));
+  EXPECT_EQ(g_LightVolumes.GetCount(), 0u);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(g_LightVolumes.LoadRecords(block.data(), block.size(), uint32_t(block.size()) - 8, 1, "the block"));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("the block"), std::string::npos);
+  EXPECT_EQ(g_LightVolumes.GetCount(), 0u);
+}
+
 TEST_F(LightVolumeTest, VolumesAreSlottedByPriorityNewestFirstAmongEquals) {
   Load({Square(5, 1.0f), Square(9, 1.0f), Square(5, 1.0f)});
   CLightVolumeManager manager;

@@ -298,13 +298,15 @@ TEST_F(SmartObjectDefinitionTest, TheWritersTypeWithAStartingEventStandsStillUnt
 // before when the health falls to the stage's percentage; every state of a solid type
 // has a key-framed body in every collision group, with the friction step given (a
 // quarter a step); a targetable type's initial state, and only it, is a target of the
-// AI on the Axis side.
+// AI on the Axis side; an irradiance type's initial state, and only it, is lit by the
+// light volumes it stands in.
 TEST_F(SmartObjectDefinitionTest, TheWritersBreakableTypeReachesEachStageByItsThreshold) {
   kestrel::tools::SmartObjectSource source;
   source.name = "Barrel";
   source.mesh = "Whole";
   source.solid = true;
   source.targetable = true;
+  source.irradiance = true;
   source.friction = 1;
   source.hitPoints = 100;
   source.stages = {{"Burning", 50, "", {}}, {"Wreck", 0, "", {}}};
@@ -327,6 +329,8 @@ TEST_F(SmartObjectDefinitionTest, TheWritersBreakableTypeReachesEachStageByItsTh
     EXPECT_FLOAT_EQ(state->properties.friction, 0.25f) << index;
     const bool targetable = (state->properties.flags & SmartObject::Properties::kTargetable) != 0;
     EXPECT_EQ(targetable, index == 0) << index;
+    const bool lit = (state->properties.flags & SmartObject::Properties::kIrradiance) != 0;
+    EXPECT_EQ(lit, index == 0) << index;
     EXPECT_EQ(state->properties.team, index == 0 ? 2 : 0) << index;
     if (index == 2) {
       EXPECT_TRUE(state->transitions.empty());

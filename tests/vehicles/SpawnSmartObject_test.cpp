@@ -3,7 +3,8 @@
 // checkpoint makes the instance again through its spawner, with its state and its
 // recorded motion where they were. The recorded motion of a state: a motion node
 // carries the instance along the track frame by frame, a state without motion lets it
-// go, and the track's end sends the state's end event to the instance.
+// go, and the track's end sends the state's end event to the instance. A moving
+// instance tells the trigger volumes on its track when it enters and leaves them.
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,10 @@
 #include "scene/CSimNodeFactory.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggers.h"
+#include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tests/support/PlacedObjectsData.h"
@@ -375,6 +378,64 @@ TEST_F(SpawnSmartObjectTest, ARestoredMessageTimerSendsItsOwnEvent) {
   EXPECT_EQ(door->GetState(), door_->GetState(0));
   ESM::Timer::UpdateTimers(1.0f);
   EXPECT_EQ(door->GetState(), door_->GetState(1));  // Open
+}
+
+// A placed volume that writes down the proximity events its object is sent, with the
+// node each one carries.
+class ProximityGate : public IEventReceiver {
+ public:
+  static constexpr uint32_t kClassId = NameCrc("ProximityGate");
+  struct Heard {
+    uint32_t event;
+    void* node;
+    bool operator==(const Heard&) const = default;
+  };
+  static bool Create(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
+    if (object == nullptr) return true;
+    if (message == BSOBJECT_CALLBACK_CREATE) {
+      auto* gate = new ProximityGate;
+      if (!object->AddStateMachine(gate)) delete gate;
+    } else if (IEventReceiver* gate = object->GetStateMachine(0)) {
+      object->RemoveStateMachine(gate);
+      delete gate;
+    }
+    return true;
+  }
+  bool HandleEventOrMessage(IEvent& event) override {
+    const BSScriptEvent* script = event.AsBSScriptEvent();
+    heard.push_back({event.GetUID(), script != nullptr ? script->GetPayload() : nullptr});
+    return true;
+  }
+  std::vector<Heard> heard;
+};
+
+// The door's track runs east from x 5 to 15 through a sphere of radius 2 about x 10:
+// its tracker, tested as the proximity update tests it each frame, tells the sphere's
+// object that an NPC entered at x 8 and left past x 12, each time with the door.
+TEST_F(SpawnSmartObjectTest, AMovingInstanceEntersAndLeavesTheTriggerVolumesOnItsTrack) {
+  BSObjectClassInfo gateClass(ProximityGate::kClassId, &ProximityGate::Create, BSObject::kScriptObject);
+  Load({kActive, "Gate ProximityGate 10 6 0 0 VolumeShape=int:0 VolumeRadius=float:2"});
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
+  SmartObject::Instance* door = TheInstance();
+  ASSERT_NE(door, nullptr);
+  ASSERT_NE(door->GetProximityTracker(), nullptr);
+  ASSERT_NE(Object("Gate"), nullptr);
+  auto* gate = static_cast<ProximityGate*>(Object("Gate")->GetStateMachine(0));
+  ASSERT_NE(gate, nullptr);
+  gate->heard.clear();  // the level's start
+  door->BeginUpdate(1.0f);
+  UpdateProximityTriggerStatus();
+  EXPECT_TRUE(gate->heard.empty());
+  using Heard = ProximityGate::Heard;
+  void* node = static_cast<SceneNode*>(door);
+  const std::vector<Heard> entered = {{ScriptEvent::kNpcEnter, node}};
+  const std::vector<Heard> enteredAndLeft = {{ScriptEvent::kNpcEnter, node}, {ScriptEvent::kNpcLeave, node}};
+  for (int frame = 1; frame < kTrackFrames; ++frame) {
+    PlayFrame(*door);
+    UpdateProximityTriggerStatus();
+    const float x = door->GetPosition().x;
+    EXPECT_EQ(gate->heard, x < 8.0f ? std::vector<Heard>{} : x <= 12.0f ? entered : enteredAndLeft) << "x " << x;
+  }
 }
 
 }  // namespace spawn_smart_object_test

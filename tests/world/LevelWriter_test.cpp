@@ -30,6 +30,7 @@
 #include "objects/TeamSpriteFields.h"
 #include "objects/WeaponFields.h"
 #include "render/CStaticMesh.h"
+#include "render/LightVolumes.h"
 #include "tests/world/CompartmentFixture.h"
 #include "tools/writers/LevelStreamFieldNames.h"
 #include "tools/writers/LevelStreamWriter.h"
@@ -824,6 +825,49 @@ TEST_F(LevelWriterTest, TheAreaNetworkIsCarriedByThePropertyDataOrWrittenApart) 
   std::string error;
   EXPECT_FALSE(Build(std::string(kLevel) + "areanetwork areas.txt elsewhere\n", files, error));
   EXPECT_NE(error.find("areanetwork FILE takes only the word separate after it"), std::string::npos) << error;
+}
+
+// The level's light volumes travel in its property data, numbered in the source's
+// order, where the light-volume reader takes them; a second file, a missing one or a
+// bad or empty source is refused naming the line.
+TEST_F(LevelWriterTest, TheLightVolumesAreCarriedByThePropertyData) {
+  Write("lights.txt", "volume 2 0.5\nnode 0 0\nvolume 9 1\nnode 0 0\nnode 4 0\n");
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(std::string(kLevel) + "lightvolumes lights.txt\n", files, error)) << error;
+  const auto& resources = files.stream.resources;
+  const auto properties = std::find_if(resources.begin(), resources.end(),
+                                       [](const auto& r) { return r.id == LevelStreamId("PropertyData"); });
+  ASSERT_NE(properties, resources.end());
+  const std::vector<uint8_t>& block = properties->fields[0].data;
+  PropertyDataFormat::BPDHeader header;
+  ASSERT_GE(block.size(), sizeof header);
+  std::memcpy(&header, block.data(), sizeof header);
+  ASSERT_EQ(header.numLightVolumes, 2u);
+  VOP_startmemory();
+  LightVolumeSet volumes;
+  ASSERT_TRUE(volumes.LoadRecords(block.data(), block.size(), header.lightVolumes, 2, "level 7_3"));
+  EXPECT_EQ(volumes.GetVolume(0)->priority, 2u);
+  EXPECT_EQ(volumes.GetVolume(1)->priority, 9u);
+  EXPECT_EQ(volumes.GetVolume(1)->nodeCount, 2);
+
+  Write("empty.txt", "# none\n");
+  Write("bad.txt", "node 0 0\n");
+  const struct {
+    const char* lines;
+    const char* message;
+  } cases[] = {
+      {"lightvolumes lights.txt\nlightvolumes lights.txt\n", "a second lightvolumes file"},
+      {"lightvolumes\n", "lightvolumes needs one file"},
+      {"lightvolumes missing.txt\n", "cannot read"},
+      {"lightvolumes empty.txt\n", "no volume"},
+      {"lightvolumes bad.txt\n", "bad.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Build(std::string(kLevel) + c.lines, files, error)) << c.lines;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.lines << error;
+    EXPECT_NE(error.find("line "), std::string::npos) << c.lines << error;
+  }
 }
 
 // A field line names its field by the record type's table, whose ids are the readers'

@@ -464,6 +464,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (word == "level") {
       if (!ReadInt(in, major) || !ReadInt(in, minor) || major < 0 || minor < 0)
         return fail("level needs two numbers");
+    } else if (word == "lightvolumes") {
+      // The level's irradiance volumes, numbered in the file's order; they travel in
+      // the level's property data.
+      std::string file, more, why;
+      if (!(in >> file) || (in >> more)) return fail("lightvolumes needs one file");
+      if (!propertyData.lightVolumes.empty()) return fail("a second lightvolumes file");
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      if (!ParseLightVolumeSource(std::string(bytes.begin(), bytes.end()), propertyData.lightVolumes, why))
+        return fail(path.string() + ": " + why);
+      if (propertyData.lightVolumes.empty()) return fail(path.string() + ": no volume");
     } else if (word == "stream" || word == "shapes") {
       std::string file;
       if (!(in >> file)) return fail(word + " needs a file");
@@ -925,6 +937,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.friction = static_cast<int>(number);
         } else if (pair == "targetable") {
           source.targetable = true;
+        } else if (pair == "irradiance") {
+          source.irradiance = true;
         } else if (pair.rfind("lod=", 0) == 0) {
           SmartObjectSource::Level level;
           if (!ParseSmartObjectLevel(pair, level)) return fail("smartobject " + pair + " needs lod=K:MESH, K 0 to 2");
@@ -1743,7 +1757,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!scriptNames.insert(LevelStreamId(scriptName)).second)
       return failAt(scriptLine, "a second script object of that name");
   }
-  if (!propertyData.records.empty() || areaNetworkLine != 0) {
+  if (!propertyData.records.empty() || !propertyData.lightVolumes.empty() || areaNetworkLine != 0) {
     std::vector<uint8_t> block, tree;
     if (!WritePlacedObjectsData(propertyData, block, tree, error)) return false;
     assets.push_back(AssetResource(kPropertyBlockAsset, LevelPropertyDataField::kPropertyBlockType, std::move(block)));

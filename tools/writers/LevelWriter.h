@@ -18,6 +18,11 @@
 //                              Further stream lines add their files' records after
 //                              the first's; type and total lines belong only in the
 //                              first, and only when it is the one stream file
+//   lightvolumes FILE          the level's irradiance light volumes, a light-volume
+//                              source (tools/writers/LightVolumeWriter.h) whose
+//                              volumes, numbered from 0 in its order, the property
+//                              data carries; an IrradianceVolumeTrigger's LightVolume
+//                              names one by number
 //   shapes FILE                a shape source (kestrel-pack gsh): the textures rooms,
 //                              props, the sky and decals name (four-character names)
 //   grid CELLSIZE ACROSS DOWN MINX MINY
@@ -145,7 +150,7 @@
 //                              (tools/writers/TacticsListWriter.h)
 //   smartobject NAME MESH [fade=N] [havok] [solid] [collision=SHAPES] [friction=F] [motion=MOTION [end-mode=once|loop|pingpong]]
 //               [hitpoints=N stage=MESH:PERCENT...] [lod=K:MESH...] [lod-distances=D1[,D2]]
-//               [lod-hysteresis=H] [skeleton=SKELETON [animation=SUBSTATE]]
+//               [lod-hysteresis=H] [skeleton=SKELETON [animation=SUBSTATE]] [irradiance]
 //                              a smart-object type NAME ("SmartObjectType") of one
 //                              state, NAME_State, that draws MESH, fading from N units
 //                              (40 by default); with "havok" the state's body is
@@ -163,7 +168,9 @@
 //                              to 2; level 0 is MESH unless given) switched at the
 //                              distances with the hysteresis, skinned meshes posed by
 //                              the skeleton, and with an animation plays the
-//                              substate of the animation graph named NAME
+//                              substate of the animation graph named NAME; with
+//                              "irradiance" the initial state takes its lighting
+//                              from the light volumes it stands in
 //                              (tools/writers/SmartObjectWriter.h)
 //   sprite NAME TEXTURE [languageN=TEXTURE...]
 //                              a sprite ("SpriteType") NAME whose default image is

@@ -92,10 +92,17 @@ bool ParseLightVolumeSource(const std::string& text, std::vector<LightVolumeSour
 
 bool WriteLightVolumeFile(const std::vector<LightVolumeSource>& sources, std::vector<uint8_t>& file,
                           std::string& error) {
-  std::vector<LightVolumeSource> volumes = sources;
-  file.assign(kLightVolumeHeaderBytes + kLightVolumeRecordBytes * volumes.size(), 0);
+  file.clear();
+  if (!AppendLightVolumeRecords(sources, file, kLightVolumeHeaderBytes, error)) return false;
   StoreLE32(file.data(), kLightVolumeSignature);
-  StoreLE32(file.data() + 4, uint32_t(volumes.size()));
+  StoreLE32(file.data() + 4, uint32_t(sources.size()));
+  return true;
+}
+
+bool AppendLightVolumeRecords(const std::vector<LightVolumeSource>& sources, std::vector<uint8_t>& file,
+                              size_t records, std::string& error) {
+  std::vector<LightVolumeSource> volumes = sources;
+  file.resize(std::max(file.size(), records + kLightVolumeRecordBytes * volumes.size()), 0);
   for (size_t v = 0; v < volumes.size(); ++v) {
     LightVolumeSource& volume = volumes[v];
     if (volume.nodes.size() > 0xFFFF) return error = "a volume holds at most 65535 nodes", false;
@@ -105,7 +112,7 @@ bool WriteLightVolumeFile(const std::vector<LightVolumeSource>& sources, std::ve
       volume.root = BuildTree(volume.nodes, indices, 0);
     }
     const size_t nodes = file.size();
-    const size_t record = kLightVolumeHeaderBytes + kLightVolumeRecordBytes * v;
+    const size_t record = records + kLightVolumeRecordBytes * v;
     StoreLE32(file.data() + record, uint32_t(nodes));
     StoreLE16(file.data() + record + 4, uint16_t(volume.nodes.size()));
     StoreLE16(file.data() + record + 6, uint16_t(std::max(volume.root, 0)));

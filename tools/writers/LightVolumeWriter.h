@@ -43,4 +43,10 @@ bool ParseLightVolumeSource(const std::string& text, std::vector<LightVolumeSour
 bool WriteLightVolumeFile(const std::vector<LightVolumeSource>& volumes, std::vector<uint8_t>& file,
                           std::string& error);
 
+// Writes the volume records at `records` bytes into `file` (grown to hold them) and
+// appends their nodes and triangle lists, offsets counted from the file's start: the
+// file's own layout, and the level's property data's.
+bool AppendLightVolumeRecords(const std::vector<LightVolumeSource>& volumes, std::vector<uint8_t>& file,
+                              size_t records, std::string& error);
+
 }  // namespace kestrel::tools

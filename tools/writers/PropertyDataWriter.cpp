@@ -196,27 +196,12 @@ bool WriteRecords(const PropertyDataSource& source, ClassLayout& layout, Strings
   return true;
 }
 
-void WriteLightVolumes(const PropertyDataSource& source, F::BPDHeader& header, std::vector<uint8_t>& block) {
-  if (source.lightVolumes.empty()) return;
+bool WriteLightVolumes(const PropertyDataSource& source, F::BPDHeader& header, std::vector<uint8_t>& block,
+                       std::string& error) {
+  if (source.lightVolumes.empty()) return true;
   header.lightVolumes = static_cast<uint32_t>(block.size());
   header.numLightVolumes = static_cast<uint32_t>(source.lightVolumes.size());
-  const size_t first = block.size();
-  block.resize(first + source.lightVolumes.size() * sizeof(F::BPDIrradianceVolume));
-  for (size_t v = 0; v < source.lightVolumes.size(); ++v) {
-    const auto& nodes = source.lightVolumes[v].nodes;
-    F::BPDIrradianceVolume volume;
-    volume.numNodes = static_cast<uint16_t>(nodes.size());
-    const uint32_t nodeArray = static_cast<uint32_t>(block.size());
-    volume.nodes = nodes.empty() ? 0 : nodeArray;
-    Put(block, first + v * sizeof volume, volume);
-    for (const PropertyLightNodeSource& n : nodes) {
-      F::BPDIrradianceNode node{};
-      for (int side = 0; side < 2; ++side) {
-        if (n.children[side] >= 0) node.children[side] = nodeArray + static_cast<uint32_t>(n.children[side]) * sizeof node;
-      }
-      Append(block, node);
-    }
-  }
+  return AppendLightVolumeRecords(source.lightVolumes, block, block.size(), error);
 }
 
 }  // namespace
@@ -343,7 +328,7 @@ bool WritePropertyBlock(const PropertyDataSource& source, std::vector<uint8_t>& 
   header.properties = source.records.empty() ? 0 : static_cast<uint32_t>(block.size());
   header.numProperties = static_cast<uint32_t>(source.records.size());
   if (!WriteRecords(source, layout, strings, block, error)) return false;
-  WriteLightVolumes(source, header, block);
+  if (!WriteLightVolumes(source, header, block, error)) return false;
   header.stringTable = static_cast<uint32_t>(block.size());
   const std::vector<uint8_t> table = strings.Table();
   block.insert(block.end(), table.begin(), table.end());
@@ -550,7 +535,7 @@ bool ParsePropertyDataSource(const std::string& text, PropertyDataSource& source
     } else if (word == "lightvolume") {
       int nodes = 0;
       if (!(in >> nodes) || nodes < 0) return fail("lightvolume needs a node count");
-      source.lightVolumes.push_back({std::vector<PropertyLightNodeSource>(static_cast<size_t>(nodes))});
+      source.lightVolumes.emplace_back().nodes.resize(static_cast<size_t>(nodes));
     } else if (word == "node") {
       ProximityTreeItem item;
       std::string axis;

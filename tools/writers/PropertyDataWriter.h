@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/writers/AreaNetworkWriter.h"
+#include "tools/writers/LightVolumeWriter.h"
 
 namespace kestrel::tools {
 
@@ -38,14 +39,6 @@ struct PropertyRecordSource {
   std::vector<PropertyValueSource> values;  // fields not given are written as 0 (a list as empty)
 };
 
-struct PropertyLightNodeSource {
-  int children[2] = {-1, -1};  // node indices in the same volume, -1 none
-};
-
-struct PropertyLightVolumeSource {
-  std::vector<PropertyLightNodeSource> nodes;
-};
-
 // One node or leaf of the proximity tree, in preorder: a node is followed by its two
 // children (at or below the split, then above).
 struct ProximityTreeItem {
@@ -63,7 +56,7 @@ struct PropertyDataSource {
   AreaNetworkSource areaNetwork;
   std::vector<PropertyClassSource> classes;
   std::vector<PropertyRecordSource> records;
-  std::vector<PropertyLightVolumeSource> lightVolumes;
+  std::vector<LightVolumeSource> lightVolumes;  // laid out as the light-volume file lays them out
   std::vector<ProximityTreeItem> tree;  // empty: the level has no proximity tree
 };
 

@@ -183,10 +183,11 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
   std::vector<LevelStreamResource> records;
   LevelStreamResource state = MeshState(stateName, source);
   state.fields.insert(state.fields.begin(), LevelStreamWords(Field::State::kInitial, kLevelStreamNumberKind, {1}));
+  for (const auto& [field, flag] : Field::State::kFlagFields) {
+    if ((flag == StateFlags::kTargetable && source.targetable) || (flag == StateFlags::kIrradiance && source.irradiance))
+      state.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {1}));
+  }
   if (source.targetable) {
-    for (const auto& [field, flag] : Field::State::kFlagFields) {
-      if (flag == StateFlags::kTargetable) state.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {1}));
-    }
     state.fields.push_back(LevelStreamWords(Field::State::kTeam, kLevelStreamIdKind, {kAxisTeamLabel}));
   }
   const std::string movingName = source.name + "_Moving";

@@ -55,6 +55,7 @@ struct SmartObjectSource {
   // leaves the reader's own.
   int friction = -1;
   bool targetable = false;  // the initial state is a target of the AI
+  bool irradiance = false;  // the initial state is lit by the light volumes it stands in
   std::string rig;          // the rig collection each state carries (seats, places); empty: none
   struct Stage {
     std::string mesh;
