@@ -98,10 +98,13 @@ void CStaticObject::BeginUpdate(float dt) {
 
 void CStaticObject::PostUpdate(float dt) {
   SceneNode::PostUpdate(dt);
-  // The body's origin is the object's own (its shape sits at the mesh centre within it).
   if (m_body != nullptr && m_body->HasBody()) {
+    CVector3 centre(0.0f, 0.0f, 0.0f);
+    if (m_mesh != nullptr) m_mesh->GetCenter(centre);
     CMatrix matrix;
     m_body->GetTransform(matrix);
+    const CVector3 position = matrix.GetPos();
+    matrix.SetPos(CVector3(position.x - centre.x, position.y - centre.y, position.z - centre.z));
     SetTMLocalToWorld(matrix);
   }
   if (m_light.Get() != nullptr) PlaceLight();

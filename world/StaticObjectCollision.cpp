@@ -20,12 +20,6 @@ CQuaternion RotationOf(const CMatrix& matrix) {
   return rotation;
 }
 
-CVector3 Rotated(const CQuaternion& rotation, const CVector3& v) {
-  CMatrix matrix(true);
-  rotation.GetMatrix(matrix);
-  return matrix.TransformVector(v);
-}
-
 }  // namespace
 
 void CollisionInstance::DefaultCapsule(const Extents& extents, float& radius, float& h) {
@@ -41,10 +35,10 @@ void CollisionInstance::DefaultCapsule(const Extents& extents, float& radius, fl
 void CollisionInstance::Create(const Extents& extents, const Attributes& attributes, int shape, const CMatrix& matrix,
                                uint32_t customDefinition, SceneNode* owner) {
   DeleteRigidBody();
-  m_centre = CVector3(0.0f, 0.0f, 0.0f);
   if (g_phkWorld == 0) return;
   kit::ShapeId bodyShape = 0;
   bool ownsShape = true;
+  const CVector3 position = matrix.GetPos();
   if (shape == kCustom && customDefinition != 0) {
     CustomCollisionResouceHandler::CustomCollisionDefinition* definition =
         g_pCustomCollisionResourceHandler != nullptr
@@ -70,12 +64,17 @@ void CollisionInstance::Create(const Extents& extents, const Attributes& attribu
       bodyShape = kit::CreateBoxShape(
           {std::fmax(e[0].Length(), 0.01f), std::fmax(e[1].Length(), 0.01f), std::fmax(e[2].Length(), 0.01f)}, 0.1f);
     }
-    m_centre = extents.centre;
+    // The body's origin is the owner's origin, as every later placement (key frames,
+    // transforms read back into the owner) takes it; an off-centre mesh's shape is
+    // moved within the body instead, in the owner's own frame.
+    if (bodyShape != 0 && extents.centre.LengthSquared() > 0.0f) {
+      bodyShape = kit::CreateTransformShape(bodyShape, {0.0f, 0.0f, 0.0f, 1.0f}, ToKit(extents.centre));
+    }
   }
   if (bodyShape == 0) return;
   kit::RigidBodyCinfo cinfo;
   cinfo.shape = bodyShape;
-  cinfo.position = ToKit(matrix.GetPos() + matrix.TransformVector(m_centre));
+  cinfo.position = ToKit(position);
   cinfo.rotation = ToKit(RotationOf(matrix));
   cinfo.collisionFilterInfo = 0;
   cinfo.linearDamping = 0.0f;
@@ -160,9 +159,8 @@ void CollisionInstance::ApplyPointImpulse(const CVector3& impulse, const CVector
   kit::ApplyPointImpulse(m_body, ToKit(impulse), ToKit(point));
 }
 
-void CollisionInstance::ApplyKeyFrame(const CVector3& ownerPosition, const CQuaternion& rotation, float inverseStep) {
+void CollisionInstance::ApplyKeyFrame(const CVector3& position, const CQuaternion& rotation, float inverseStep) {
   if (m_body == 0) return;
-  const CVector3 position = ownerPosition + Rotated(rotation, m_centre);
   kit::Quat target = ToKit(rotation);
   const float length = std::sqrt(target.x * target.x + target.y * target.y + target.z * target.z + target.w * target.w);
   if (length != 0.0f) target = {target.x / length, target.y / length, target.z / length, target.w / length};
@@ -200,23 +198,20 @@ void CollisionInstance::GetTransform(CMatrix& matrix) const {
   kit::Quat rotation;
   kit::GetTransform(m_body, position, rotation);
   FromKit(rotation).GetMatrix(matrix);
-  matrix.SetPos(FromKit(position) - matrix.TransformVector(m_centre));
+  matrix.SetPos(FromKit(position));
   matrix.m[3][3] = 1.0f;
 }
 
 void CollisionInstance::SetTransform(const CMatrix& matrix) {
   if (m_body == 0) return;
   kit::Activate(m_body);
-  kit::SetTransform(m_body, ToKit(matrix.GetPos() + matrix.TransformVector(m_centre)), ToKit(RotationOf(matrix)));
+  kit::SetTransform(m_body, ToKit(matrix.GetPos()), ToKit(RotationOf(matrix)));
 }
 
 void CollisionInstance::SetPosition(const CVector3& position) {
   if (m_body == 0) return;
-  kit::Vec3 current;
-  kit::Quat rotation;
-  kit::GetTransform(m_body, current, rotation);
   kit::Activate(m_body);
-  kit::SetPosition(m_body, ToKit(position + Rotated(FromKit(rotation), m_centre)));
+  kit::SetPosition(m_body, ToKit(position));
 }
 
 void CollisionInstance::GetAabb(CVector3& min, CVector3& max) const {

@@ -41,10 +41,7 @@ class CollisionInstance {
   CollisionInstance& operator=(const CollisionInstance&) = delete;
   ~CollisionInstance() { Destroy(); }
 
-  // Replaces any body by a new one in the world, owned by the node. A default shape
-  // sits at the extents' centre in the owner's frame: the body (its centre of mass)
-  // is kept there, while every matrix and position given to or read from the instance
-  // is the owner's own. A custom shape
+  // Replaces any body by a new one in the world, owned by the node. A custom shape
   // whose definition is not loaded, or no physics world, leaves the instance without
   // a body.
   void Create(const Extents& extents, const Attributes& attributes, int shape, const CMatrix& matrix,
@@ -104,8 +101,6 @@ class CollisionInstance {
  private:
   kestrel::physics::ObjectId m_body = 0;
   bool m_moving = false;
-  // Where the default shape's centre lies in the owner's frame.
-  CVector3 m_centre{0.0f, 0.0f, 0.0f};
 };
 
 class PhantomInstance {

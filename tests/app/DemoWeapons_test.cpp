@@ -431,7 +431,7 @@ TEST(DemoWeapons, ShotsHolesABarrelsBlastDebrisAndAGrenadeRunTheSameEveryTime) {
   // Its four pieces flew up from where they were thrown (0.8 up), fell and lie still
   // on the floor.
   EXPECT_EQ(first.debrisMade, 4);
-  EXPECT_GT(first.debrisHighest, 0.85f);
+  EXPECT_GT(first.debrisHighest, 1.0f);
   EXPECT_EQ(first.debrisResting, 4);
   // The grenade bounced, slid on the floor losing a tenth of its speed each frame to its
   // friction of 0.1, and went off on its 2-second fuse (119.88 ticks, run in frames of

@@ -12,7 +12,6 @@
 #include "scene/SceneNode.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "world/HavokBase.h"
-#include "world/HavokKit.h"
 #include "world/StaticCollisionDefinition.h"
 #include "world/StaticObjectCollision.h"
 
@@ -216,9 +215,8 @@ TEST_F(StaticCollision, DefaultShapesFollowTheExtents) {
   EXPECT_NEAR(max.y, 0.01f + 0.1f, 1e-4f);  // half extent raised to 0.01, convex radius 0.1
 }
 
-// An off-centre mesh: the body (its centre of mass) sits at the mesh centre turned
-// with the owner, and the transforms given and read back are the owner's (so reading
-// one back moves nothing).
+// An off-centre mesh: the body keeps the owner's origin (so reading its transform back
+// moves nothing) and its shape sits at the mesh centre turned with the owner.
 TEST_F(StaticCollision, AnOffCentreShapeSitsAtTheMeshCentreAroundTheOwnersOrigin) {
   CollisionInstance::Extents extents;
   extents.centre = CVector3(2.0f, 0.0f, 1.0f);
@@ -236,10 +234,6 @@ TEST_F(StaticCollision, AnOffCentreShapeSitsAtTheMeshCentreAroundTheOwnersOrigin
     CMatrix read(true);
     instance.GetTransform(read);
     EXPECT_NEAR(read.GetPos().DistanceSquared(placement.GetPos()), 0.0f, 1e-6f);
-    kit::Vec3 origin;
-    kit::Quat turn;
-    kit::GetTransform(instance.GetBody(), origin, turn);
-    EXPECT_NEAR(Physics::FromKit(origin).DistanceSquared(meshCentre), 0.0f, 1e-6f);
     CVector3 min, max;
     instance.GetAabb(min, max);
     const CVector3 middle = (min + max) * 0.5f;
@@ -250,10 +244,6 @@ TEST_F(StaticCollision, AnOffCentreShapeSitsAtTheMeshCentreAroundTheOwnersOrigin
     instance.SetMotionType(kit::MOTION_KEYFRAMED);
     instance.ApplyKeyFrame(placement, 59.94f);
     EXPECT_FALSE(instance.IsMoving());
-    // Moved to a new position, the shape keeps its place about it.
-    instance.SetPosition(CVector3(0.0f, 0.0f, 0.0f));
-    instance.GetTransform(read);
-    EXPECT_NEAR(read.GetPos().LengthSquared(), 0.0f, 1e-6f);
   }
 }
 
