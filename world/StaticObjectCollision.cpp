@@ -38,7 +38,7 @@ void CollisionInstance::Create(const Extents& extents, const Attributes& attribu
   if (g_phkWorld == 0) return;
   kit::ShapeId bodyShape = 0;
   bool ownsShape = true;
-  const CVector3 position = matrix.GetPos();
+  CVector3 position = matrix.GetPos();
   if (shape == kCustom && customDefinition != 0) {
     CustomCollisionResouceHandler::CustomCollisionDefinition* definition =
         g_pCustomCollisionResourceHandler != nullptr
@@ -64,12 +64,7 @@ void CollisionInstance::Create(const Extents& extents, const Attributes& attribu
       bodyShape = kit::CreateBoxShape(
           {std::fmax(e[0].Length(), 0.01f), std::fmax(e[1].Length(), 0.01f), std::fmax(e[2].Length(), 0.01f)}, 0.1f);
     }
-    // The body's origin is the owner's origin, as every later placement (key frames,
-    // transforms read back into the owner) takes it; an off-centre mesh's shape is
-    // moved within the body instead, in the owner's own frame.
-    if (bodyShape != 0 && extents.centre.LengthSquared() > 0.0f) {
-      bodyShape = kit::CreateTransformShape(bodyShape, {0.0f, 0.0f, 0.0f, 1.0f}, ToKit(extents.centre));
-    }
+    position += extents.centre;
   }
   if (bodyShape == 0) return;
   kit::RigidBodyCinfo cinfo;

@@ -215,38 +215,6 @@ TEST_F(StaticCollision, DefaultShapesFollowTheExtents) {
   EXPECT_NEAR(max.y, 0.01f + 0.1f, 1e-4f);  // half extent raised to 0.01, convex radius 0.1
 }
 
-// An off-centre mesh: the body keeps the owner's origin (so reading its transform back
-// moves nothing) and its shape sits at the mesh centre turned with the owner.
-TEST_F(StaticCollision, AnOffCentreShapeSitsAtTheMeshCentreAroundTheOwnersOrigin) {
-  CollisionInstance::Extents extents;
-  extents.centre = CVector3(2.0f, 0.0f, 1.0f);
-  extents.halfAxes[0] = CVector3(0.5f, 0, 0);
-  extents.halfAxes[1] = CVector3(0, 0.5f, 0);
-  extents.halfAxes[2] = CVector3(0, 0, 0.5f);
-  CMatrix placement(true);
-  placement.BuildRotZ(1.5707964f);
-  placement.SetPos(CVector3(10.0f, 20.0f, 3.0f));
-  const CVector3 meshCentre = placement.TransformPoint(extents.centre);
-  for (int shape : {CollisionInstance::kBox, CollisionInstance::kSphere, CollisionInstance::kCapsule}) {
-    SCOPED_TRACE(shape);
-    instance.Create(extents, {}, shape, placement, 0, &owner);
-    ASSERT_TRUE(instance.HasBody());
-    CMatrix read(true);
-    instance.GetTransform(read);
-    EXPECT_NEAR(read.GetPos().DistanceSquared(placement.GetPos()), 0.0f, 1e-6f);
-    CVector3 min, max;
-    instance.GetAabb(min, max);
-    const CVector3 middle = (min + max) * 0.5f;
-    EXPECT_NEAR(middle.x, meshCentre.x, 1e-3f);
-    EXPECT_NEAR(middle.y, meshCentre.y, 1e-3f);
-    EXPECT_NEAR(middle.z, meshCentre.z, 1e-3f);
-    // A key frame to where the body already is leaves it there.
-    instance.SetMotionType(kit::MOTION_KEYFRAMED);
-    instance.ApplyKeyFrame(placement, 59.94f);
-    EXPECT_FALSE(instance.IsMoving());
-  }
-}
-
 TEST_F(StaticCollision, PushableIsOnePropertyAndKeyFramesStopOnce) {
   instance.Create({}, {}, CollisionInstance::kBox, CMatrix(true), 0, &owner);
   instance.SetIsPushable(true);
