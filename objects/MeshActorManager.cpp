@@ -10,6 +10,7 @@
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "game/IEvent.h"
+#include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "world/WorldSteps.h"
@@ -199,7 +200,18 @@ void Manager::PostInit() {
 
 void Manager::Shutdown() {
   if (s_manager == nullptr) return;
-  s_manager->m_pool.FreeAllObjects();
+  // Actors marked for destruction are destroyed here with the rest: their queue
+  // entries go first, or a later flush of the queue would destroy them again.
+  GameObjectFactory& pool = s_manager->m_pool;
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t seen = 0, used = pool.GetUsed(); seen < used; cursor.Next()) {
+    const GameObjectSlotHeader* slot = cursor.Header();
+    if (slot->serial == 0) continue;
+    ++seen;
+    // The pool holds nothing but these actors.
+    if (slot->object != nullptr) CDestructorQueue::Withdraw(static_cast<GameObjectInstance*>(slot->object));
+  }
+  pool.FreeAllObjects();
   s_manager->Clear();
 }
 

@@ -24,6 +24,19 @@ bool CDestructorQueue::IsQueued(const IDestructible* object) {
   return false;
 }
 
+void CDestructorQueue::Withdraw(const IDestructible* object) {
+  if (sm_pSingleton == nullptr || object == nullptr) return;
+  CDestructorQueue& queue = *sm_pSingleton;
+  for (Entry** link = &queue.m_head; *link != nullptr; link = &(*link)->next) {
+    Entry* entry = *link;
+    if (entry->object != object) continue;
+    *link = entry->next;
+    VOP_free(entry);
+    ++queue.m_flushes;
+    return;
+  }
+}
+
 int CDestructorQueue::GetNumQueued() {
   int count = 0;
   for (const Entry* entry = sm_pSingleton ? sm_pSingleton->m_head : nullptr; entry != nullptr; entry = entry->next) {
@@ -69,8 +82,8 @@ void CDestructorQueue::Execute() {
     Entry* headBefore = queue.m_head;
     const unsigned flushesBefore = queue.m_flushes;
     object->Destroy();
-    // A Destroy that flushed the queue (a manager shutting down) destroyed every entry
-    // this walk had left and freed them: what it queued after the flush waits for the
+    // A Destroy that flushed the queue or withdrew entries (a manager shutting down)
+    // may have freed entries this walk had left: what is still queued waits for the
     // next Execute.
     if (queue.m_flushes != flushesBefore) return;
     // Destroy may push new entries at the head; they wait for the next Execute. The

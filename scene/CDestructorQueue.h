@@ -23,6 +23,10 @@ class CDestructorQueue {
   static void Execute();
   // Destroys every queued object at once, including those queued meanwhile.
   static void Reset();
+  // Takes the object's entry off the queue, leaving the object alive: for an owner
+  // that destroys it itself. A walk under way stops there (the rest waits for the
+  // next Execute).
+  static void Withdraw(const IDestructible* object);
   static bool IsQueued(const IDestructible* object);
   static int GetNumQueued();
 
@@ -30,6 +34,7 @@ class CDestructorQueue {
 
  private:
   Entry* m_head = nullptr;
-  // Resets so far, so that a walk can tell that a Destroy flushed the list under it.
+  // Resets and withdrawals so far, so that a walk can tell that a Destroy freed
+  // entries under it.
   unsigned m_flushes = 0;
 };

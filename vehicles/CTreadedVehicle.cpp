@@ -8,11 +8,15 @@
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
 #include "objects/CProjectileBullet.h"
+#include "render/CSkinnedRenderNode.h"
+#include "render/CStripManager.h"
+#include "render/PoseMesh.h"
 #include "scene/CBullet.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/DamageEvent.h"
 #include "vehicles/FindById.h"
+#include "vehicles/SmartObjectSkinnedMesh.h"
 #include "vehicles/VehicleDamage.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleFactory.h"
@@ -28,7 +32,18 @@ CTreadedVehicle::CTreadedVehicle() = default;
 
 CTreadedVehicle::~CTreadedVehicle() { ReleasePhysics(); }
 
-void CTreadedVehicle::ReleasePhysics() { Physics::Vehicle::DestroyTreadedChassis(m_chassis); }
+void CTreadedVehicle::ReleasePhysics() {
+  Physics::Vehicle::DestroyTreadedChassis(m_chassis);
+  ReleaseTreadMarks();
+}
+
+void CTreadedVehicle::ReleaseTreadMarks() {
+  CStripManager* strips = CStripManager::GetSingleton();
+  for (CStripSet*& set : m_trackStrips) {
+    if (set != nullptr && strips != nullptr) strips->FreeStripSet(set);
+    set = nullptr;
+  }
+}
 
 void CTreadedVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   CVehicle::InitVehicle(data);
@@ -48,6 +63,13 @@ void CTreadedVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   m_dustCorners[0] = CVector3(data.collisionBoxOffset[0] - halfWidth, data.collisionBoxOffset[1] + halfLength, 0.0f);
   m_dustCorners[1] = CVector3(data.collisionBoxOffset[0] + halfWidth, data.collisionBoxOffset[1] + halfLength, 0.0f);
   m_dustStarted = false;
+  m_stripId = data.stripId;
+  const float bottom = data.collisionBoxOffset[2] - 0.5f * data.collisionBoxSize[2];
+  for (int track = 0; track < 2; ++track) {
+    const float x = data.collisionBoxOffset[0] + (track == 0 ? -halfWidth : halfWidth);
+    m_boxCorners[track][TreadedVehicleMotion::kFrontPair] = CVector3(x, data.collisionBoxOffset[1] + halfLength, bottom);
+    m_boxCorners[track][TreadedVehicleMotion::kRearPair] = CVector3(x, data.collisionBoxOffset[1] - halfLength, bottom);
+  }
   m_sinceExplosion = -1.0f;
   m_explosionsShown = 0;
 }
@@ -68,6 +90,34 @@ void CTreadedVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behav
   setup.reorientYStrength = behaviour.reorientYStrength;
   setup.reorientYDamping = behaviour.reorientYDamping;
   m_chassis = Physics::Vehicle::CreateTreadedChassis(body.GetBody(), setup, GetName());
+  SetUpTreadMarks();
+}
+
+void CTreadedVehicle::SetUpTreadMarks() {
+  m_treadScroll[0] = m_treadScroll[1] = 0.0f;
+  m_lastTravel = 0.0f;
+  CStripManager* strips = CStripManager::GetSingleton();
+  if (strips != nullptr && m_stripId != 0) {
+    for (CStripSet*& set : m_trackStrips) set = strips->AllocateStripSet(m_stripId);
+  }
+  ORVO::Character::Skeleton* skeleton = GetSkeleton();
+  if (skeleton != nullptr) skeleton->SetStillPose();
+  for (int track = 0; track < 2; ++track) {
+    const float halfWidth = m_trackStrips[track] != nullptr ? 0.5f * m_trackStrips[track]->GetStripWidth() : 0.0f;
+    for (int pair = 0; pair < 2; ++pair) {
+      CVector3 at = m_boxCorners[track][pair];
+      const int joint = skeleton != nullptr ? skeleton->FindJoint(kTrackMarkJoints[track][pair]) : -1;
+      const CMatrix* matrix = joint >= 0 ? skeleton->GetMatrix(joint) : nullptr;
+      if (matrix != nullptr) at = matrix->GetPos();
+      m_trackCorners[track][pair][0] = CVector3(at.x - halfWidth, at.y, at.z);
+      m_trackCorners[track][pair][1] = CVector3(at.x + halfWidth, at.y, at.z);
+    }
+    m_lastMarkPoints[track] = CVector3(0.0f, 0.0f, 0.0f);
+  }
+  const CVector3 direction =
+      m_trackCorners[0][TreadedVehicleMotion::kFrontPair][0] - m_trackCorners[0][TreadedVehicleMotion::kRearPair][0];
+  // Corners that coincide give no direction: the vehicle's forward axis stands in.
+  m_trackDirection = direction.LengthSquared() > 0.0f ? direction : CVector3(0.0f, 1.0f, 0.0f);
 }
 
 float CTreadedVehicle::GetRpm() const { return TreadedVehicleMotion::EngineRpm(m_trackSpeed); }
@@ -95,8 +145,71 @@ void CTreadedVehicle::BeginUpdate(float dt) {
   m_turn = TreadedVehicleMotion::StepToward(m_turn, m_steeringTarget, m_behaviour.turnRateChange * step);
   TurnTurret(step);
   m_recoilTimer = std::max(m_recoilTimer - dt, 0.0f);
-  if (IsDestroyed()) UpdateWreck(dt);
-  else UpdateTreadDust();
+  m_treadScroll[0] =
+      TreadedVehicleMotion::ScrollTread(m_treadScroll[0], m_behaviour.treadScrollFactor, m_leftTextureSpeed, step);
+  m_treadScroll[1] =
+      TreadedVehicleMotion::ScrollTread(m_treadScroll[1], m_behaviour.treadScrollFactor, m_rightTextureSpeed, step);
+  if (IsDestroyed()) {
+    UpdateWreck(dt);
+    return;
+  }
+  UpdateTreadMarks();
+  UpdateTreadDust();
+}
+
+void CTreadedVehicle::CutTreadMarks() {
+  for (CStripSet* set : m_trackStrips) {
+    if (set != nullptr) set->CutStrip();
+  }
+}
+
+void CTreadedVehicle::UpdateTreadMarks() {
+  if (m_trackStrips[0] == nullptr && m_trackStrips[1] == nullptr) return;
+  Physics::StaticObject::CollisionInstance& body = GetCollisionInstance();
+  if (IsParked() || !body.HasBody() || !(GetSpeed() > TreadedVehicleMotion::kTrackMarkMinSpeed)) {
+    CutTreadMarks();
+    return;
+  }
+  CMatrix placed(true);
+  body.GetTransform(placed);
+  const float travel = body.GetLinearVelocity().Dot(placed.TransformVector(m_trackDirection));
+  if (TreadedVehicleMotion::TrackMarksRestart(travel, m_lastTravel)) CutTreadMarks();
+  m_lastTravel = travel;
+  const TreadedVehicleMotion::TrackPair pair = TreadedVehicleMotion::TrailingPair(travel);
+  const CVector3 normal = placed.TransformVector(CVector3(0.0f, 0.0f, 1.0f));
+  for (int track = 0; track < 2; ++track) {
+    CStripSet* set = m_trackStrips[track];
+    if (set == nullptr) continue;
+    const CVector3 first = placed.TransformPoint(m_trackCorners[track][pair][0]);
+    const CVector3 second = placed.TransformPoint(m_trackCorners[track][pair][1]);
+    if (first.DistanceSquared(m_lastMarkPoints[track]) > TreadedVehicleMotion::kTrackMarkSegmentSquared) {
+      set->AddStrip(first, second, normal, true);
+      m_lastMarkPoints[track] = first;
+    } else {
+      set->MoveLastStrip(first, second, normal, true);
+    }
+  }
+}
+
+void CTreadedVehicle::ShowTreadScroll() {
+  const SmartObject::SkinnedMesh* skinned = GetSkinnedMesh();
+  CSkinnedRenderNode* node = skinned != nullptr ? skinned->GetRenderNode() : nullptr;
+  if (node == nullptr) return;
+  const char* names[2] = {m_behaviour.leftTreadAdjustVector, m_behaviour.rightTreadAdjustVector};
+  // Every level of detail bound shows the same scroll, whichever draws.
+  for (int level = 0; level < CSkinnedRenderNode::kNumLODs; ++level) {
+    CSkinnedRenderNode::MeshPointer& mesh = node->GetLODMesh(static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
+    if (!mesh) continue;
+    for (int tread = 0; tread < 2; ++tread) {
+      if (names[tread][0] == '\0') continue;
+      kestrel::be_f32* adjust = mesh->GetAdjustVector(names[tread]);
+      if (adjust == nullptr) continue;
+      adjust[0] = 0.0f;
+      adjust[1] = m_treadScroll[tread];
+      adjust[2] = 0.0f;
+      adjust[3] = 1.0f;
+    }
+  }
 }
 
 void CTreadedVehicle::UpdateTreadDust() {
@@ -141,7 +254,9 @@ void CTreadedVehicle::TurnTurret(float step) {
 
 void CTreadedVehicle::PostUpdate(float dt) {
   CVehicle::PostUpdate(dt);
-  if (!IsParked()) SetPose();
+  if (IsParked()) return;
+  SetPose();
+  ShowTreadScroll();
 }
 
 void CTreadedVehicle::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
@@ -256,6 +371,7 @@ void CTreadedVehicle::IDied(bool byPlayer) {
   m_timeSinceDeath = 0.0f;
   m_sinceExplosion = -1.0f;
   StopTreadDust();
+  CutTreadMarks();
   CVehicle::IDied(byPlayer);
 }
 

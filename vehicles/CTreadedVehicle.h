@@ -14,7 +14,10 @@
 // turned with the turret when the skeleton has no turret joint to carry it, and
 // recoils the barrel. A hit counts by the tracked vehicle's rules (a cap on one hit,
 // death at the maximum); a wreck sinks its gun, stops its turret and may vanish
-// behind the first player after its remove delay. Main thread only.
+// behind the first player after its remove delay. While it runs, the tank scrolls its
+// treads' textures and lays two track marks behind its treads (strip sets of the
+// record's strip id, their corners at the mesh's track-mark joints or, without them,
+// at the bottom corners of the record's collision box). Main thread only.
 
 #include <cstdint>
 
@@ -25,6 +28,7 @@
 #include "vehicles/VehicleGun.h"
 #include "world/VehiclePhysics.h"
 
+class CStripSet;
 struct STreadedVehicleRuntimeData;
 
 class CTreadedVehicle : public CVehicle {
@@ -48,6 +52,9 @@ class CTreadedVehicle : public CVehicle {
   static constexpr float kWreckTurretTipX = 0.05f;
   static constexpr float kWreckTurretTipY = -0.12f;
   static constexpr float kWreckGunElevation = -0.4f;
+  // The mesh's joints that mark where the tracks' marks lie, front and rear of each.
+  static constexpr const char* kTrackMarkJoints[2][2] = {{"JO_TRACKMARK_LEFT_FRONT", "JO_TRACKMARK_LEFT_REAR"},
+                                                         {"JO_TRACKMARK_RIGHT_FRONT", "JO_TRACKMARK_RIGHT_REAR"}};
 
   CTreadedVehicle();
   ~CTreadedVehicle() override;
@@ -124,6 +131,14 @@ class CTreadedVehicle : public CVehicle {
   const VehicleEffectActor& GetExplosion() const { return m_explosion; }
   const VehicleEffectActor& GetDustTrail(int tread) const { return m_dustTrails[tread == 0 ? 0 : 1]; }
   bool IsDustStarted() const { return m_dustStarted; }
+  // The track marks of track 0 (left) or 1 (right); null without the record's strip.
+  const CStripSet* GetTrackStrips(int track) const { return m_trackStrips[track == 0 ? 0 : 1]; }
+  // Corner `corner` of the front or rear pair of a track, in the vehicle's frame.
+  const CVector3& GetTrackMarkCorner(int track, TreadedVehicleMotion::TrackPair pair, int corner) const {
+    return m_trackCorners[track == 0 ? 0 : 1][pair][corner == 0 ? 0 : 1];
+  }
+  // The treads' texture offsets (0 left, 1 right), within [0, 1].
+  float GetTreadScroll(int tread) const { return m_treadScroll[tread == 0 ? 0 : 1]; }
   int GetExplosionsShown() const { return m_explosionsShown; }
 
   // One frame's turning of the turret, gun and coaxial mount at the frame's rates,
@@ -144,6 +159,15 @@ class CTreadedVehicle : public CVehicle {
   // than the record's particle start speed; stopped once it is no longer.
   void UpdateTreadDust();
   void StopTreadDust();
+  // The strips at the trailing corners, a new segment every metre; cut when the tank
+  // stands or reverses.
+  void UpdateTreadMarks();
+  void CutTreadMarks();
+  // The strip sets and each track's corners (joints of the mesh, or the box's).
+  void SetUpTreadMarks();
+  void ReleaseTreadMarks();
+  // The treads' texture offsets written into the mesh's adjust vectors.
+  void ShowTreadScroll();
   void StartTurretTurnSound();
   void StopTurretTurnSound(bool end);
   void StartGunTiltSound();
@@ -188,6 +212,16 @@ class CTreadedVehicle : public CVehicle {
   // The treads' front outer corners in the vehicle's frame: the record's collision box.
   CVector3 m_dustCorners[2];
   bool m_dustStarted = false;
+  uint32_t m_stripId = 0;
+  CStripSet* m_trackStrips[2] = {};
+  // [track][front, rear][inner, outer corner] in the vehicle's frame.
+  CVector3 m_trackCorners[2][2][2];
+  // The record's collision box bottom corners, [track][front, rear].
+  CVector3 m_boxCorners[2][2];
+  CVector3 m_trackDirection{0.0f, 1.0f, 0.0f};
+  CVector3 m_lastMarkPoints[2];
+  float m_lastTravel = 0.0f;
+  float m_treadScroll[2] = {0.0f, 0.0f};
   // Seconds since the wreck's explosion last showed; below 0 until its first frame.
   float m_sinceExplosion = -1.0f;
   int m_explosionsShown = 0;

@@ -42,6 +42,10 @@ void CWheeledVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   CVehicle::InitVehicle(data);
   m_typeKey = data.key;
   m_stripId = data.stripId;
+  for (int i = 0; i < SWheeledVehicleBehaviour::kMaxWheels; ++i) {
+    m_dust[i].Make(data.dustTrailId);
+    m_dustTimers[i] = 0.0f;
+  }
   SetDestroyed(false);
   m_timeSinceDeath = 0.0f;
 }
@@ -89,6 +93,7 @@ void CWheeledVehicle::BeginUpdate(float dt) {
   m_input = {0.0f, reversing ? -kHoldInput : kHoldInput, false};
   m_inputTaken = false;
   UpdateTracks();
+  UpdateDust(dt);
   CVehicle::BeginUpdate(dt);
   // No controller spoke for the vehicle this frame: the driver input's own branch
   // for a vehicle nobody drives.
@@ -172,6 +177,29 @@ void CWheeledVehicle::UpdateTracks() {
     } else {
       set->MoveLastStrip(centre - half, centre + half, wheel.contactNormal, true);
     }
+  }
+}
+
+CWheeledVehicle::DustStep CWheeledVehicle::StepDustTimer(float timer, float dt, bool inContact) {
+  if (!inContact) return {0.0f, false};
+  constexpr float kInterval = kDustIntervalSeconds * kTicksPerSecond;
+  const float grown = timer + dt;
+  if (!(grown >= kInterval)) return {std::isfinite(grown) ? grown : 0.0f, false};
+  return {std::isfinite(grown) ? std::fmod(grown, kInterval) : 0.0f, true};
+}
+
+void CWheeledVehicle::UpdateDust(float dt) {
+  if (!m_dust[0].Exists() || IsParked() || !(GetSpeed() >= kDustMinSpeed)) return;
+  for (int i = 0; i < Physics::Vehicle::GetWheelCount(m_vehicle); ++i) {
+    Physics::Vehicle::WheelState wheel;
+    if (!Physics::Vehicle::GetWheelState(m_vehicle, i, wheel)) continue;
+    const DustStep step = StepDustTimer(m_dustTimers[i], dt, wheel.inContact);
+    m_dustTimers[i] = step.timer;
+    if (!step.puff) continue;
+    CMatrix at(true);
+    at.SetPos(wheel.contactPoint);
+    m_dust[i].Place(at);
+    m_dust[i].Execute();
   }
 }
 

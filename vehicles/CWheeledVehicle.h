@@ -8,7 +8,8 @@
 // the player's controls while a player drives, else the crew's steering and throttle
 // (vehicles/VehicleCrewInput.h) and the handbrake while destroyed. A speed limiter fades the accelerator out over the band
 // below the maximum speed and brakes above it. The wheels leave tyre tracks on the
-// ground they roll over and pose the skeleton's wheel joints from the kit's wheels. A
+// ground they roll over, kick up puffs of the record's dust trail where they touch
+// it at speed, and pose the skeleton's wheel joints from the kit's wheels. A
 // wreck vanishes once its remove delay has passed while it lies behind the first
 // player. Main thread only.
 
@@ -16,6 +17,7 @@
 
 #include "vehicles/CVehicle.h"
 #include "vehicles/SWheeledVehicleBehaviour.h"
+#include "vehicles/VehicleEffectActor.h"
 #include "world/VehiclePhysics.h"
 
 class CStripSet;
@@ -35,6 +37,9 @@ class CWheeledVehicle : public CVehicle {
   static constexpr float kTrackSteepestGround = 1.48353f;
   static constexpr float kTrackLift = 0.005f;
   static constexpr float kTrackMinSpeed = 0.001f;
+  // Dust: from a speed of 1 up, a wheel on the ground puffs every quarter second.
+  static constexpr float kDustMinSpeed = 1.0f;
+  static constexpr float kDustIntervalSeconds = 0.25f;
 
   CWheeledVehicle();
   ~CWheeledVehicle() override;
@@ -97,6 +102,18 @@ class CWheeledVehicle : public CVehicle {
   // A wheel joint's matrix in the chassis' space: its still matrix rolled back about the
   // axle (x) by the wheel's spin, turned by its steering, at the hardpoint moved along
   // the suspension's direction by its current length (never negative).
+  // A wheel's dust timer (ticks) after a frame of dt ticks: it grows on the ground and
+  // is 0 off it; reaching the interval it puffs and drops by the interval (all of the
+  // intervals it passed at once).
+  struct DustStep {
+    float timer;
+    bool puff;
+  };
+  static DustStep StepDustTimer(float timer, float dt, bool inContact);
+  // The wheel's dust trail actor; none without the record's dust trail.
+  const VehicleEffectActor& GetDust(int wheel) const { return m_dust[wheel]; }
+  float GetDustTimer(int wheel) const { return m_dustTimers[wheel]; }
+
   static CMatrix PoseWheelJoint(const CMatrix& still, const CVector3& hardpoint, const CVector3& direction,
                                 const Physics::Vehicle::WheelState& wheel);
 
@@ -104,6 +121,7 @@ class CWheeledVehicle : public CVehicle {
   // The hardpoints of wheels whose joints the skeleton has, from the still pose.
   void ExtractHardpointsFromMesh(SWheeledVehicleBehaviour& working) const;
   void UpdateTracks();
+  void UpdateDust(float dt);
   // The wreck: time since death, and vanishing once out of sight.
   void UpdateWreck(float dt);
   const SWheeledVehicleRuntimeData* FindRuntimeData() const;
@@ -122,4 +140,6 @@ class CWheeledVehicle : public CVehicle {
   CStripSet* m_stripSets[SWheeledVehicleBehaviour::kMaxWheels] = {};
   float m_lastSpinAngles[SWheeledVehicleBehaviour::kMaxWheels] = {};
   CVector3 m_lastContactPoints[SWheeledVehicleBehaviour::kMaxWheels];
+  VehicleEffectActor m_dust[SWheeledVehicleBehaviour::kMaxWheels];
+  float m_dustTimers[SWheeledVehicleBehaviour::kMaxWheels] = {};
 };

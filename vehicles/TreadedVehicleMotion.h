@@ -1,7 +1,8 @@
 #pragma once
 // The tracked vehicle's sums that need no physics: the throttle's limits, the track
-// speed and turn that follow the throttle and steering, the two treads' speeds, the
-// engine rpm from the track speed, and the main gun barrel's recoil. StartRecoil sets the
+// speed and turn that follow the throttle and steering, the two treads' speeds and
+// their textures' scroll, the track marks' choices, the engine rpm from the track
+// speed, and the main gun barrel's recoil. StartRecoil sets the
 // recoil timer to 78 ticks; it counts down by the frame's ticks, and while it is not 0
 // the barrel joint is moved along its own Y axis by BarrelRecoilOffset: back by 0.5
 // within the first 3 ticks, then forward again over the last 75. Header only.
@@ -58,6 +59,29 @@ inline TreadSpeeds TreadsFor(float s, float t, float turnFactor) {
 inline float TextureSpeed(float trackSpeed, float tread) {
   return trackSpeed > 0.0f ? std::fmin(tread, 0.0f) : std::fmax(tread, 0.0f);
 }
+
+// A tread texture's offset after `step` seconds at its texture speed, scrolled by
+// `scrollFactor` per unit of travel and kept within [0, 1]; a value that is no finite
+// number starts again at 0.
+inline float ScrollTread(float offset, float scrollFactor, float textureSpeed, float step) {
+  const float next = offset - scrollFactor * textureSpeed * step;
+  if (!std::isfinite(next)) return 0.0f;
+  return next - std::floor(next);
+}
+
+// Track marks are laid only above this speed; slower, both strips are cut.
+constexpr float kTrackMarkMinSpeed = 0.01f;
+// A new segment once the trailing corner is this far (squared) from the last mark.
+constexpr float kTrackMarkSegmentSquared = 1.0f;
+// The two corner pairs of a track.
+enum TrackPair : int { kFrontPair = 0, kRearPair = 1 };
+
+// Whether the marks start anew: the travel along the tracks reversed since the last
+// frame, or one of the two is 0.
+inline bool TrackMarksRestart(float travel, float lastTravel) { return !(travel * lastTravel > 0.0f); }
+
+// The pair that trails: the rear going forward (travel >= 0), the front backing up.
+inline TrackPair TrailingPair(float travel) { return travel >= 0.0f ? kRearPair : kFrontPair; }
 
 inline float EngineRpm(float trackSpeed) { return kIdleRpm + kRpmPerTrackSpeed * std::fabs(trackSpeed); }
 

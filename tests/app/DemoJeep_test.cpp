@@ -109,6 +109,12 @@ std::vector<CVector3> DriveLevel() {
     Gameloop_Update(&g_StaticScreen);
     route.push_back(jeep->GetPosition());
   }
+  // Driven, each wheel has puffed its dust.
+  for (int wheel = 0; jeep != nullptr && wheel < 4; ++wheel) {
+    const MeshActor::GameObjectInstance* dust = jeep->GetDust(wheel).Get();
+    EXPECT_NE(dust, nullptr) << "wheel " << wheel << " has no dust";
+    if (dust != nullptr) EXPECT_EQ(dust->GetFlags() & MeshActor::Instance::kNotExecuted, 0) << "wheel " << wheel;
+  }
   kestrel::test::EndLevelByChangeRequest();
   return route;
 }

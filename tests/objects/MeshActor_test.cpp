@@ -106,6 +106,25 @@ TEST_F(MeshActorTest, ActorsJoinTheSceneWhenExecutedAndGoThroughDeferredDestruct
   EXPECT_EQ(pool->GetUsed(), 0);
 }
 
+// Level end while actors still wait on the destructor queue: the manager destroys
+// them, and the queue, flushed after, has nothing of theirs left to destroy again.
+TEST_F(MeshActorTest, LevelEndTakesItsMarkedActorsOffTheDestructorQueue) {
+  MeshActor::GameObjectInstance* marked = MeshActor::Manager::AllocateMeshActor(1, 0, 1);
+  MeshActor::GameObjectInstance* kept = MeshActor::Manager::AllocateMeshActor(1, 0, 1);
+  ASSERT_NE(marked, nullptr);
+  ASSERT_NE(kept, nullptr);
+  MeshActor::Manager::DeallocateMeshActor(marked);
+  ASSERT_TRUE(CDestructorQueue::IsQueued(marked));
+  const int queuedBefore = CDestructorQueue::GetNumQueued();
+  MeshActor::Manager::Shutdown();
+  EXPECT_EQ(MeshActor::Manager::GetPool()->GetUsed(), 0);
+  EXPECT_FALSE(CDestructorQueue::IsQueued(marked));
+  EXPECT_EQ(CDestructorQueue::GetNumQueued(), queuedBefore - 1);
+  CDestructorQueue::Reset();
+  CDestructorQueue::Execute();
+  EXPECT_EQ(MeshActor::Manager::GetPool()->GetUsed(), 0);
+}
+
 TEST_F(MeshActorTest, AFullPoolGivesNoActor) {
   std::vector<MeshActor::GameObjectInstance*> actors;
   for (int i = 0; i < MeshActor::Manager::kPoolSize; ++i) {

@@ -200,4 +200,40 @@ TEST_F(QueueTest, AFlushDuringAWalkLosesNothingQueuedAfterIt) {
   }
 }
 
+
+// Its Destroy takes the nodes it names off the queue, as an owner that destroys them
+// itself does.
+class WithdrawingNode : public LoggingNode {
+ public:
+  WithdrawingNode() : LoggingNode(nullptr, "w") {}
+  void Destroy() override {
+    LoggingNode::Destroy();
+    for (LoggingNode* other : withdraws) CDestructorQueue::Withdraw(other);
+  }
+  std::vector<LoggingNode*> withdraws;
+};
+
+// A withdrawn node stays alive and off the queue, wherever it sits in a walk; the
+// walk touches no freed entry, and the others are destroyed by then or by the next
+// Execute.
+TEST_F(QueueTest, AWithdrawnNodeIsNeverDestroyedAndTheWalkGoesOnSafely) {
+  for (int withdrawnPlace = 0; withdrawnPlace < 3; ++withdrawnPlace) {
+    SCOPED_TRACE(withdrawnPlace);
+    std::vector<std::unique_ptr<LoggingNode>> nodes;
+    for (int i = 0; i < 3; ++i) nodes.push_back(std::make_unique<LoggingNode>(nullptr, "n"));
+    WithdrawingNode withdrawer;
+    withdrawer.withdraws.push_back(nodes[withdrawnPlace].get());
+    // The queue walks from the last queued: the withdrawer comes first, then 0, 1, 2.
+    for (int i = 2; i >= 0; --i) nodes[i]->MarkForDestruction(1);
+    withdrawer.MarkForDestruction(1);
+    CDestructorQueue::Withdraw(nullptr);  // nothing
+    CDestructorQueue::Execute();
+    EXPECT_EQ(withdrawer.destroyed, 1);
+    EXPECT_FALSE(CDestructorQueue::IsQueued(nodes[withdrawnPlace].get()));
+    CDestructorQueue::Execute();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(nodes[i]->destroyed, i == withdrawnPlace ? 0 : 1) << "node " << i;
+    EXPECT_EQ(CDestructorQueue::GetNumQueued(), 0);
+  }
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // behaviour's rates, its treads slow on the side it turns to, the turret and gun turn
 // at their rates within their limits (a wreck's stay put), the gun's tilt loop ends
 // with its one-shot at a limit, and in the physics world its treads push the chassis
-// along its own forward axis.
+// along its own forward axis; its treads' textures scroll and its track marks trail
+// the treads.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,12 @@
 
 #include "core/GameTicks.h"
 #include "core/VOP.h"
+#include "render/CStripManager.h"
+#include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/SceneSteps.h"
 #include "vehicles/CTreadedVehicle.h"
+#include "vehicles/VehicleDataHandler.h"
 #include "world/HavokBase.h"
 #include "world/StaticObjectCollision.h"
 
@@ -65,6 +69,43 @@ TEST(TreadedVehicleMotion, TurningSlowsOneTreadWhoseTextureNeverRunsBackward) {
     EXPECT_FLOAT_EQ(treads.right, c.right) << c.what;
     EXPECT_FLOAT_EQ(Motion::TextureSpeed(c.speed, treads.left), c.leftTexture) << c.what;
     EXPECT_FLOAT_EQ(Motion::TextureSpeed(c.speed, treads.right), c.rightTexture) << c.what;
+  }
+}
+
+TEST(TreadedVehicleMotion, ATreadTextureScrollsAgainstItsSpeedAndStaysWithinOne) {
+  struct Case {
+    const char* what;
+    float offset, factor, speed, step, expected;
+  };
+  const Case cases[] = {
+      {"forward", 0.5f, 1.0f, 0.25f, 1.0f, 0.25f},
+      {"past 0 wraps to 1", 0.1f, 1.0f, 0.3f, 1.0f, 0.8f},
+      {"backward past 1 wraps to 0", 0.9f, 1.0f, -0.3f, 1.0f, 0.2f},
+      {"the factor scales the travel", 0.5f, 0.5f, 0.5f, 1.0f, 0.25f},
+      {"many turns in one step", 0.0f, 1.0f, 10.25f, 1.0f, 0.75f},
+      {"still", 0.4f, 1.0f, 0.0f, 1.0f, 0.4f},
+      {"no number starts again", 0.4f, 1.0f, NAN, 1.0f, 0.0f},
+      {"infinite travel starts again", 0.4f, INFINITY, 1.0f, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(Motion::ScrollTread(c.offset, c.factor, c.speed, c.step), c.expected, 1e-5f) << c.what;
+  }
+}
+
+TEST(TreadedVehicleMotion, TrackMarksTrailTheTreadsAndStartAnewWhenTheTravelTurns) {
+  struct Case {
+    float travel, lastTravel;
+    bool restart;
+    Motion::TrackPair pair;
+  };
+  const Case cases[] = {
+      {2.0f, 1.0f, false, Motion::kRearPair},  {-2.0f, -1.0f, false, Motion::kFrontPair},
+      {2.0f, -1.0f, true, Motion::kRearPair},  {-2.0f, 1.0f, true, Motion::kFrontPair},
+      {2.0f, 0.0f, true, Motion::kRearPair},   {0.0f, 1.0f, true, Motion::kRearPair},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Motion::TrackMarksRestart(c.travel, c.lastTravel), c.restart) << c.travel << " after " << c.lastTravel;
+    EXPECT_EQ(Motion::TrailingPair(c.travel), c.pair) << c.travel;
   }
 }
 
@@ -267,6 +308,116 @@ TEST(TreadedVehicleCrew, TheCrewReadsTheBehavioursSteeringAndAcceleration) {
   EXPECT_TRUE(tank.HasTurret());
   ASSERT_NE(tank.GetMainGunPivot(), nullptr);
   CVehicle::Reset();
+}
+
+// The tank with track marks of a strip 0.5 wide, its record's box 4 x 6 x 1.8 about
+// the origin: without track-mark joints the marks lie at the box's bottom corners.
+class TreadedVehicleMarks : public TreadedVehicleDrive {
+ protected:
+  static constexpr uint32_t kStrip = 0x77u;
+  void SetUp() override {
+    TreadedVehicleDrive::SetUp();
+    CStripManager::InitClass();
+    CStripManager::Init(300);
+    StripType* type = CStripManager::GetSingleton()->AddType();
+    type->identifier = kStrip;
+    type->width = 0.5f;
+    ResourceManager::SVehicleData data;
+    data.stripId = kStrip;
+    data.collisionBoxSize[0] = 4.0f;
+    data.collisionBoxSize[1] = 6.0f;
+    data.collisionBoxSize[2] = 1.8f;
+    tank_->InitVehicle(data);
+    tank_->InitVehicleBehaviour(Panzer());
+  }
+  // The tank gives its strip sets back to the destructor queue: they go before the
+  // strips' pool does.
+  void TearDown() override {
+    tank_->GetCollisionInstance().Destroy();
+    tank_.reset();
+    CDestructorQueue::Reset();
+    TreadedVehicleDrive::TearDown();
+    CStripManager::Shutdown();
+  }
+  // Frames moving the chassis at a set velocity (no tread pushes it).
+  void Move(const CVector3& velocity, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      tank_->GetCollisionInstance().SetLinearVelocity(velocity);
+      Run(1);
+    }
+  }
+  const Strip& Newest(int track) {
+    const CStripSet* set = tank_->GetTrackStrips(track);
+    return CStripManager::GetSingleton()->GetStrip(set->GetStripIndex(set->GetCount() - 1));
+  }
+  // Where the corner was at the frame's start: the marks are laid before the step.
+  CVector3 World(const CVector3& local) {
+    CMatrix placed(true);
+    tank_->GetCollisionInstance().GetTransform(placed);
+    return placed.TransformPoint(local) - Velocity() * kSecondsPerTick;
+  }
+};
+
+TEST_F(TreadedVehicleMarks, TheMarksFollowTheTrailingCornersAMetreASegmentAndCutWhenReversingOrStill) {
+  struct Corner {
+    int track;
+    Motion::TrackPair pair;
+    int corner;
+    CVector3 expected;
+  };
+  const Corner corners[] = {
+      {0, Motion::kRearPair, 0, {-2.25f, -3.0f, -0.9f}}, {0, Motion::kRearPair, 1, {-1.75f, -3.0f, -0.9f}},
+      {1, Motion::kFrontPair, 0, {1.75f, 3.0f, -0.9f}},  {1, Motion::kFrontPair, 1, {2.25f, 3.0f, -0.9f}},
+  };
+  for (const Corner& c : corners) {
+    const CVector3& at = tank_->GetTrackMarkCorner(c.track, c.pair, c.corner);
+    EXPECT_NEAR(at.DistanceSquared(c.expected), 0.0f, 1e-8f) << c.track << " " << c.pair << " " << c.corner;
+  }
+  ASSERT_NE(tank_->GetTrackStrips(0), nullptr);
+  ASSERT_NE(tank_->GetTrackStrips(1), nullptr);
+  // Forward 6 m at 3 m/s: the first segment at once, then one for each metre passed.
+  Move({0.0f, 3.0f, 0.0f}, 120);
+  const int forward = tank_->GetTrackStrips(0)->GetCount();
+  EXPECT_GE(forward, 6);
+  EXPECT_LE(forward, 7);
+  // The newest cross-section sits at the rear corners where they are now.
+  EXPECT_NEAR(Newest(0).first.DistanceSquared(World({-2.25f, -3.0f, -0.9f})), 0.0f, 1e-4f);
+  EXPECT_NEAR(Newest(1).second.DistanceSquared(World({2.25f, -3.0f, -0.9f})), 0.0f, 1e-4f);
+  // Backing up cuts both ribbons and starts new ones at the front corners.
+  Move({0.0f, -3.0f, 0.0f}, 1);
+  const CStripSet* left = tank_->GetTrackStrips(0);
+  ASSERT_EQ(left->GetCount(), forward + 2);
+  EXPECT_TRUE(CStripManager::GetSingleton()->GetStrip(left->GetStripIndex(forward)).cut);
+  EXPECT_NEAR(Newest(0).first.DistanceSquared(World({-2.25f, 3.0f, -0.9f})), 0.0f, 1e-4f);
+  // Standing still cuts them; nothing more is laid.
+  Move({0.0f, 0.0f, 0.0f}, 1);
+  const int still = left->GetCount();
+  EXPECT_TRUE(Newest(0).cut);
+  Move({0.0f, 0.0f, 0.0f}, 30);
+  EXPECT_EQ(left->GetCount(), still);
+}
+
+TEST_F(TreadedVehicleMarks, TheTreadTexturesScrollWithTheTreadsAndAWreckLaysNoMarks) {
+  STreadedVehicleBehaviour panzer = Panzer();
+  panzer.treadScrollFactor = 0.5f;
+  tank_->InitVehicleBehaviour(panzer);
+  tank_->CrewInput().throttle = -10.0f;
+  Run(2);
+  // The second frame's treads run at the first frame's track speed (-2 x frame)
+  // reversed; the textures move back by half their travel.
+  const float frame = kSecondsPerTick;
+  const float tread = 2.0f * frame;
+  EXPECT_NEAR(tank_->GetLeftTextureSpeed(), tread, 1e-6f);
+  EXPECT_NEAR(tank_->GetTreadScroll(0), 1.0f - 0.5f * tread * frame, 1e-5f);
+  EXPECT_NEAR(tank_->GetTreadScroll(1), tank_->GetTreadScroll(0), 1e-7f);
+  // A cut ribbon goes on once the corner is a metre past the last mark.
+  Move({0.0f, 3.0f, 0.0f}, 30);
+  EXPECT_FALSE(Newest(0).cut);
+  tank_->IDied(false);
+  EXPECT_TRUE(Newest(0).cut);
+  const int laid = tank_->GetTrackStrips(0)->GetCount();
+  Move({0.0f, 3.0f, 0.0f}, 60);
+  EXPECT_EQ(tank_->GetTrackStrips(0)->GetCount(), laid);
 }
 
 }  // namespace

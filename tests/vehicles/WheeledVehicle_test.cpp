@@ -77,6 +77,30 @@ TEST(WheeledVehicleTracks, AWheelCutsItsTrackOffTheGroundOrStillAndLaysOneEveryH
   }
 }
 
+TEST(WheeledVehicleDust, AWheelOnTheGroundPuffsEveryQuarterSecondAndOffItStartsAgain) {
+  const float interval = 0.25f * kTicksPerSecond;
+  struct Case {
+    const char* what;
+    float timer, dt;
+    bool inContact;
+    float expectedTimer;
+    bool puff;
+  };
+  const Case cases[] = {
+      {"grows on the ground", 1.0f, 2.0f, true, 3.0f, false},
+      {"off the ground: back to 0", 10.0f, 1.0f, false, 0.0f, false},
+      {"reaching the interval puffs", interval - 1.0f, 1.0f, true, 0.0f, true},
+      {"past it keeps the rest", interval - 1.0f, 3.0f, true, 2.0f, true},
+      {"a long frame puffs once and keeps the rest", 0.0f, 2.0f * interval + 1.0f, true, 1.0f, true},
+      {"a frame of no number starts again", 1.0f, NAN, true, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    const CWheeledVehicle::DustStep step = CWheeledVehicle::StepDustTimer(c.timer, c.dt, c.inContact);
+    EXPECT_NEAR(step.timer, c.expectedTimer, 1e-4f) << c.what;
+    EXPECT_EQ(step.puff, c.puff) << c.what;
+  }
+}
+
 // A 1000 kg jeep on four wheels of radius 0.4 at (+-0.8, +-1.5) under its centre, with
 // suspensions of rest length 0.5 and strength 30: the centre rides 0.4 + 0.5 - 9.8 /
 // 120 above the ground. A flat 500 N m through one gear of 2 and a final drive of 2,
