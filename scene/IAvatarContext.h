@@ -171,6 +171,15 @@ class IAvatarContext {
   virtual void Enable(uint32_t) {}
   virtual void Disable(uint32_t) {}
 
+  // ---- weapons placed objects hand over ----
+  // Gives the weapon of the definition id with the rounds and takes it in hand; when
+  // two guns are carried, the one it replaces is dropped at the avatar.
+  virtual void EquipGivenWeapon(uint32_t /*definitionCrc*/, int /*rounds*/) {}
+  // Whether the avatar carries a model of the weapon and has it in hand.
+  virtual bool HasWeaponInHand(uint32_t /*definitionCrc*/) const { return false; }
+  // Takes the weapon in hand: the carried model of it, else a new one with the rounds.
+  virtual void SwitchToWeapon(uint32_t /*definitionCrc*/, int /*rounds*/) {}
+
   // ---- a vehicle seat ----
   // Whether the weapon in hand is idle (a seat is taken or left only then).
   virtual bool IsCurrentWeaponIdle() const { return true; }

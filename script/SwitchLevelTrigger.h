@@ -11,6 +11,7 @@
 
 #include "core/NameCrc.h"
 #include "game/CState.h"
+#include "script/TriggerStateIds.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 
 class BSObject;
@@ -21,8 +22,8 @@ class SwitchLevelTrigger : public ESM::CState {
 
  public:
   static constexpr uint32_t kClassId = NameCrc("SwitchLevelTrigger");
-  static constexpr uint32_t kActiveStateId = NameCrc("ActiveState");
-  static constexpr uint32_t kInactiveStateId = NameCrc("InactiveState");
+  static constexpr uint32_t kActiveStateId = TriggerStateId::kActive;
+  static constexpr uint32_t kInactiveStateId = TriggerStateId::kInactive;
 
   class ActiveState : public ESM::CState {
     CORE_CLASS_ALLOCATION(0)

@@ -1,10 +1,15 @@
 #include "script/WeaponPowerup.h"
 
+#include <cmath>
+
 #include "core/CMatrix.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
 #include "objects/DumpObjects.h"
+#include "scene/IAvatarContext.h"
+#include "script/LocalPlayer.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
@@ -60,7 +65,19 @@ const LeanStateMachine::State WeaponPowerup::s_state_WaitingToRespawn{"WaitingTo
                                                                       s_waitingTransitions, &Action_StartTimer};
 const LeanStateMachine::State WeaponPowerup::s_state_Terminal{"Terminal"};
 
-void WeaponPowerup::InitClass() { static BSObjectClassInfo s_info(kClassId, &Creator, 1); }
+namespace {
+
+// A checkpoint names a state by its place here.
+const LeanStateMachine::State* const kStates[] = {
+    &WeaponPowerup::s_state_Uninitialized, &WeaponPowerup::s_state_Inactive, &WeaponPowerup::s_state_Active,
+    &WeaponPowerup::s_state_WaitingToRespawn, &WeaponPowerup::s_state_Terminal};
+
+}  // namespace
+
+void WeaponPowerup::InitClass() {
+  static BSObjectClassInfo s_info(kClassId, &Creator, 1);
+  CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindByTriggerIndex);
+}
 
 // At a difficulty whose property is not set the power-up does not exist.
 void WeaponPowerup::Creator(BSObject* object, bool create) {
@@ -103,16 +120,24 @@ bool WeaponPowerup::Guard_ShouldStartInactive(IContext& context, const IEvent&, 
   return !Self(context).GetProperty().GetBool(kStartActiveField);
 }
 
-void WeaponPowerup::Action_Spawn(IContext& context, const IEvent&, const Transition&) {
-  WeaponPowerup& self = Self(context);
-  if (self.m_pickup != nullptr) return;
-  const FlexProp& property = self.GetProperty();
+void WeaponPowerup::Action_Spawn(IContext& context, const IEvent&, const Transition&) { Self(context).Spawn(); }
+
+// An item given straight away leaves no pickup behind: the power-up stays active until
+// it is switched off or ended.
+void WeaponPowerup::Spawn() {
+  if (m_pickup != nullptr) return;
+  const FlexProp& property = GetProperty();
+  const uint32_t type = propertydata::GetBaseNameCRC(property.GetString(kItemField));
+  const int32_t count = property.GetInt(kCountField);
+  if (property.GetBool(kGiveDirectlyField)) {
+    if (IAvatarContext* player = SceneLocalPlayer()) player->EquipGivenWeapon(type, count);
+    return;
+  }
   CMatrix placement(true);
-  if (TriggerObject* trigger = self.GetTrigger()) trigger->GetMatrix(placement);
-  self.m_pickup = CreateDumpObject(placement, propertydata::GetBaseNameCRC(property.GetString(kItemField)),
-                                   property.GetBool(kKeepField), !property.GetBool(kNoPhysicsField),
-                                   self.GetBSObject(), property.GetInt(kCountField), 0, false, nullptr, true, -1);
-  if (self.m_pickup == nullptr) self.m_timer.Reset(kRetryTicks, kRetryEvent, &self);
+  if (TriggerObject* trigger = GetTrigger()) trigger->GetMatrix(placement);
+  m_pickup = CreateDumpObject(placement, type, property.GetBool(kKeepField), !property.GetBool(kNoPhysicsField),
+                              GetBSObject(), count, 0, false, nullptr, true, -1);
+  if (m_pickup == nullptr) m_timer.Reset(kRetryTicks, kRetryEvent, this);
 }
 
 bool WeaponPowerup::Guard_DoesRespawn(IContext& context, const IEvent&, const Transition&) {
@@ -138,4 +163,57 @@ void WeaponPowerup::Action_DestroyChild(IContext& context, const IEvent&, const 
 void WeaponPowerup::Action_StartTimer(IContext& context, const IEvent&, const Transition&) {
   WeaponPowerup& self = Self(context);
   if (self.m_respawnDelay > 0.0f) self.m_timer.Reset(self.m_respawnDelay * kTicksPerSecond, ScriptEvent::kTimer, &self);
+}
+
+// ---------------------------------------------------------------- checkpoints
+
+bool WeaponPowerup::HandleEventOrMessage(IEvent& event) {
+  if (event.GetUID() == ScriptEvent::kRestore) ReadCheckpoint();
+  return LeanStateMachine::HandleEventOrMessage(event);
+}
+
+void WeaponPowerup::SaveState() {
+  Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
+  command.SerializeValue(g_GameSettings);
+  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  g_GameSettings.SerializeValue(state, 32);
+  bool pickup = m_pickup != nullptr;
+  g_GameSettings.SerializeValue(pickup);
+  float remaining = m_timer.GetTimeLeft();
+  g_GameSettings.SerializeValue(remaining);
+}
+
+void WeaponPowerup::RestoreState(const Command& command) {
+  Command copy = command;
+  FireAtSelf(ScriptEvent::kRestore, &copy);
+}
+
+// The saved state is taken without its actions. An active power-up whose pickup was
+// lost makes it again; a respawn wait goes on with the time it had left (a one-shot
+// power-up waits only for a pickup that went untaken, which is owed all the same). A state the
+// table does not hold keeps the current one; a non-finite time counts as none.
+void WeaponPowerup::ReadCheckpoint() {
+  int state = 0;
+  g_GameSettings.SerializeValue(state, 32);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  if (saved != nullptr) SetState(saved);
+  bool pickup = false;
+  g_GameSettings.SerializeValue(pickup);
+  float remaining = 0.0f;
+  g_GameSettings.SerializeValue(remaining);
+  if (!std::isfinite(remaining) || remaining < 0.0f) remaining = 0.0f;
+  if (GetState() == &s_state_Active) {
+    if (m_pickup == nullptr && !GetProperty().GetBool(kGiveDirectlyField)) Spawn();
+  } else if (GetState() == &s_state_WaitingToRespawn && !pickup) {
+    if (m_respawnDelay <= 0.0f) {
+      m_timer.Cancel();
+    } else {
+      m_timer.Reset(remaining, ScriptEvent::kTimer, this);
+    }
+  }
+}
+
+ICheckpointable* WeaponPowerup::FindByTriggerIndex(int32_t index) {
+  TriggerObject* trigger = ::GetTrigger(index);
+  return Of(trigger != nullptr ? trigger->GetBSObject() : nullptr);
 }

@@ -4,11 +4,13 @@
 // placement; when the pickup is taken or goes it waits its respawn delay and makes a
 // new one, unless it is one-shot. Designers place it as a trigger of class
 // "WeaponPowerup" and switch it with the generic activate and deactivate messages; it
-// exists only at the difficulties its properties name. Main thread only.
+// exists only at the difficulties its properties name. It may instead hand its item
+// straight to the local player. Its state goes into checkpoints. Main thread only.
 
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "scriptobjects/LSMContextBase.h"
@@ -16,9 +18,10 @@
 
 class CStaticObject;
 
-class WeaponPowerup : public LSMContextBase<LeanStateMachine> {
+class WeaponPowerup : public LSMContextBase<LeanStateMachine>, public ICheckpointable {
  public:
   static constexpr uint32_t kClassId = NameCrc("WeaponPowerup");
+  static constexpr uint32_t kRestoreHandlerId = kClassId;
   // Events and messages.
   static constexpr uint32_t kRetryEvent = 0xDA37A82B;
   // Properties of the placed object.
@@ -29,6 +32,7 @@ class WeaponPowerup : public LSMContextBase<LeanStateMachine> {
   static constexpr uint32_t kCountField = NameCrc("Ammo");
   static constexpr uint32_t kNoPhysicsField = NameCrc("Static");
   static constexpr uint32_t kKeepField = 0x5E6C028B;
+  static constexpr uint32_t kGiveDirectlyField = 0x64EFE056;  // bool: to the local player, no pickup
 
   static const State s_state_Uninitialized;
   static const State s_state_Inactive;
@@ -46,6 +50,15 @@ class WeaponPowerup : public LSMContextBase<LeanStateMachine> {
 
   // The pickup lying in the level; null while there is none.
   CStaticObject* GetPickup() const { return m_pickup; }
+  const ESM::Timer& GetTimer() const { return m_timer; }
+
+  // Event 96 reads the power-up's checkpoint before the state machine hears it.
+  bool HandleEventOrMessage(IEvent& event) override;
+  // The restore command, the state's place in the state table (32 bits), whether a
+  // pickup lies (1 bit) and the timer's time left.
+  void SaveState() override;
+  void RestoreState(const Command& command) override;
+  static ICheckpointable* FindByTriggerIndex(int32_t index);
 
  private:
   static void Action_StartInitialSpawnTimer(IContext& context, const IEvent&, const Transition&);
@@ -61,6 +74,11 @@ class WeaponPowerup : public LSMContextBase<LeanStateMachine> {
   static const Transition s_inactiveTransitions[];
   static const Transition s_activeTransitions[];
   static const Transition s_waitingTransitions[];
+
+  // Makes the pickup, or gives the item, when no pickup lies; a failed creation is
+  // retried.
+  void Spawn();
+  void ReadCheckpoint();
 
   // The difficulty property of the current difficulty is set.
   static bool ExistsAtDifficulty(const FlexProp& property);

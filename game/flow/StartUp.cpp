@@ -58,6 +58,7 @@
 #include "script/ObjectiveTeamDeathmatch.h"
 #include "script/PlacedCharacters.h"
 #include "script/PlaneDrop.h"
+#include "script/PlayerWeaponTrigger.h"
 #include "script/PresentationTriggerClasses.h"
 #include "script/ProjectileGenerator.h"
 #include "script/ProjectileTarget.h"
@@ -229,6 +230,7 @@ void InitCORE() {
   SlowQor::InitClass();
   CommandIconScript::InitClass();
   WeaponPowerup::InitClass();
+  PlayerWeaponTrigger::InitClass();
   ProjectileTarget::InitClass();
   ExplosionObject::InitClass();
   ProjectileGenerator::InitClass();

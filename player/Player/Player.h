@@ -636,6 +636,11 @@ class Player : public SceneNode,
   // The model in hand is destroyed when the player switches away from it.
   void SetTemporaryWeapon(bool temporary) { m_temporaryWeapon = temporary; }
   bool IsTemporaryWeapon() const { return m_temporaryWeapon; }
+  // Weapons a placed object hands over, through the avatar's interface
+  // (PlayerGivenWeapons.cpp).
+  void EquipGivenWeapon(uint32_t crc, int rounds) override;
+  bool HasWeaponInHand(uint32_t crc) const override;
+  void SwitchToWeapon(uint32_t crc, int rounds) override;
   // Every model destroyed, every slot but the map's emptied.
   void DestroyWeapons();
   // Level start and respawn: the inventory rebuilt with the starting weapons and the

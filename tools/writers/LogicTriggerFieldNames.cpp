@@ -1,6 +1,8 @@
 #include "tools/writers/LogicTriggerFieldNames.h"
 
 #include "script/LogicTriggerFields.h"
+#include "script/PlayerWeaponTrigger.h"
+#include "script/WeaponPowerup.h"
 
 namespace kestrel::tools {
 namespace {
@@ -88,6 +90,10 @@ constexpr FieldName kFieldNames[] = {
     {"AnimationActionTrigger", "ActionStep", F::kAnimActionStep},
     {"AnimationActionTrigger", "ExitStep", F::kAnimExitStep},
     {"AnimBankTrigger", "Bank", F::kAnimBankId},
+    {"PlayerWeaponTrigger", "Deactivatable", PlayerWeaponTrigger::kDeactivatableField},
+    {"PlayerWeaponTrigger", "LeaveOnDeactivate", PlayerWeaponTrigger::kLeaveOnDeactivateField},
+    {"PlayerWeaponTrigger", "EnterOnActivate", PlayerWeaponTrigger::kEnterOnActivateField},
+    {"WeaponPowerup", "GiveDirectly", WeaponPowerup::kGiveDirectlyField},
 };
 
 }  // namespace
