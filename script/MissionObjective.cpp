@@ -402,7 +402,14 @@ void MissionObjective::ReadCheckpoint() {
   m_numSubObjectives = subObjectives;
   m_completedSuccessfully = completed;
   if (saved == &s_state_Active) AddCompassBead();
-  if (saved == &s_state_Complete) PlayerObjectives::Instance()->SetObjectiveStatus(m_objectiveIndex, completed);
+  // The restarted level's set-up may have given the objective again, beads and all: a
+  // complete one takes its beads off the compass.
+  if (saved == &s_state_Complete) {
+    for (TriggerObject* bead : m_beads) {
+      if (bead != nullptr) RemoveCompassBead(bead);
+    }
+    PlayerObjectives::Instance()->SetObjectiveStatus(m_objectiveIndex, completed);
+  }
   // The overlay's line comes back at its slot, complete when the objective is.
   const char* text = TextOf(m_messages[Field::kActivationText]);
   const kestrel::script::Steps& steps = kestrel::script::g_steps;

@@ -85,18 +85,20 @@ TEST_F(DemoSinglePlayer, HisHealthRegeneratesAtTheTuningsDelayAndRate) {
             g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
 }
 
-TEST_F(DemoSinglePlayer, TheLevelsMissionObjectivesAreListedWithTheirTextsTheFirstGiven) {
+TEST_F(DemoSinglePlayer, TheLevelsMissionObjectivesAreListedWithTheirTextsTheFirstAndTheSideOneGiven) {
   const PlayerObjectives& objectives = *PlayerObjectives::Instance();
   const struct {
     int index;
     const char* text;
     bool visible;
     CVector3 position;
+    int type;
   } cases[] = {
-      {1, "ObjectiveGuard", true, CVector3(4.0f, 18.0f, 0.0f)},
-      {2, "ObjectiveExit", false, CVector3(10.0f, 11.0f, 0.0f)},
+      {1, "ObjectiveGuard", true, CVector3(4.0f, 18.0f, 0.0f), PlayerObjectives::kTypePrimary},
+      {2, "ObjectiveExit", false, CVector3(10.0f, 11.0f, 0.0f), PlayerObjectives::kTypePrimary},
+      {3, "ObjectiveTarget", true, CVector3(130.0f, -40.0f, 0.0f), PlayerObjectives::kTypeSecondary},
   };
-  EXPECT_EQ(objectives.GetNumTotalObjectives(), 2);
+  EXPECT_EQ(objectives.GetNumTotalObjectives(), 3);
   EXPECT_TRUE(objectives.AtLeastOnePrimaryObjectiveExists());
   ASSERT_NE(kestrel::game::g_services.playerObjective, nullptr);
   for (const auto& c : cases) {
@@ -112,10 +114,10 @@ TEST_F(DemoSinglePlayer, TheLevelsMissionObjectivesAreListedWithTheirTextsTheFir
     kestrel::game::ObjectiveInfo info;
     ASSERT_TRUE(kestrel::game::g_services.playerObjective(c.index, &info));
     EXPECT_STREQ(info.text, text);
-    EXPECT_EQ(info.type, PlayerObjectives::kTypePrimary);
+    EXPECT_EQ(info.type, c.type);
   }
   kestrel::game::ObjectiveInfo info;
-  EXPECT_FALSE(kestrel::game::g_services.playerObjective(3, &info));
+  EXPECT_FALSE(kestrel::game::g_services.playerObjective(4, &info));
 }
 
 }  // namespace

@@ -308,6 +308,9 @@ TEST_F(MissionObjectiveTest, ACheckpointBringsBackObjectivesAndBeadsAsStored) {
   EXPECT_FALSE(PlayerObjectives::Instance()->GetObjectiveStatus(Objective(1)->GetObjectiveIndex()));
   EXPECT_EQ(Objective(1)->GetBead(0), GetTrigger(2));
   EXPECT_EQ(g_compass.Count(GetTrigger(2)), 1);
+  // The remade first objective was given again at level start; restored complete, its
+  // bead is off the compass.
+  EXPECT_EQ(g_compass.Count(GetTrigger(0)), 0);
 }
 
 TEST_F(MissionObjectiveTest, ItsOverlayLineIsAddedOnActivationMarkedOnSuccessAndBroughtBackAtItsSlot) {
