@@ -55,9 +55,11 @@ bool CParticleSystem::Admits(int priorityClass, int freeSlots) {
   return freeSlots >= 1;
 }
 
-CParticleSystem* CParticleSystem::Create(CProcParticleDef& def) {
+CParticleSystem* CParticleSystem::Create(CProcParticleDef& def) { return Create(def, def.GetRandomSeed()); }
+
+CParticleSystem* CParticleSystem::Create(CProcParticleDef& def, int seed) {
   CParticleSystem* system = nullptr;
-  if (Admits(def.GetPriority(), kPoolCapacity - s_liveCount)) system = new CParticleSystem(def);
+  if (Admits(def.GetPriority(), kPoolCapacity - s_liveCount)) system = new CParticleSystem(def, seed);
   switch (def.GetId()) {
     case kRainDefinitionId:
     case kSnowDefinitionId:
@@ -75,13 +77,14 @@ CParticleSystem* CParticleSystem::Create(CProcParticleDef& def) {
   return system;
 }
 
-CParticleSystem::CParticleSystem(CProcParticleDef& def) : m_def(&def) {
+CParticleSystem::CParticleSystem(CProcParticleDef& def) : CParticleSystem(def, def.GetRandomSeed()) {}
+
+CParticleSystem::CParticleSystem(CProcParticleDef& def, int seed) : m_def(&def) {
   SetLocalToWorldUpdatedCallback(&CParticleSystem::OnLocalToWorldUpdated);
   m_endTick = def.GetSysLifetime() == 0.0f ? FLT_MAX : SecondsToTicks(def.GetSysLifetime());
   m_creationTick = CPSManager::GetCurrentTicks();
   m_partLifetime = def.GetPartLifetime();
   if (def.GetPreRoll()) m_age = m_textureClock = SecondsToTicks(m_partLifetime);
-  const int seed = def.GetRandomSeed();
   // The seed is a float whose bit pattern is the generator's state.
   const float seedValue = seed != 0 ? static_cast<float>(seed) : static_cast<float>(MathFunRandomUI32Raw());
   m_seed = std::bit_cast<uint32_t>(seedValue);
