@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,7 @@ TEST(GlarePool, GlaresShowTheirKindInTheSceneUntilTheRestart) {
 
 TEST(GlarePlacement, DirectionIsThePlacedPositionMadeUnitLength) {
   const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
   const struct {
     CVector3 position, direction;
   } cases[] = {
@@ -214,7 +216,12 @@ TEST(GlarePlacement, DirectionIsThePlacedPositionMadeUnitLength) {
       {{-3, 0, 4}, {-0.6f, 0, 0.8f}},
       {{0, 0, 0}, {0, 0, 0}},        // length 0: kept as it is
       {{nan, 1, 0}, {0, 0, 0}},      // not a number: no direction
-      {{2e38f, 2e38f, 0}, {0, 0, 0}},  // too long for a float: no direction
+      {{2e38f, 2e38f, 0}, {0.707106769f, 0.707106769f, 0}},  // square beyond a float: scaled
+      {{0, -1.5e38f, 2e38f}, {0, -0.6f, 0.8f}},
+      {{3e-30f, 0, -4e-30f}, {0.6f, 0, -0.8f}},     // square below a float: scaled
+      {{1e-39f, 0, 0}, {0, 0, 0}},                  // length below a normal float: none
+      {{inf, 0, 0}, {0, 0, 0}},                     // infinite: no direction
+      {{1, -inf, 1}, {0, 0, 0}},
   };
   for (const auto& c : cases) {
     const CVector3 direction = CGlare::DirectionOf(c.position);
