@@ -268,15 +268,44 @@ TEST(GlareVisibility, AnswersAreReadTwoFramesLateAndOnlyOnce) {
       {7, 9, {true, 3, 0}, 0.0f, false},     // nothing drawn
       {7, 9, {false, 10, 10}, 0.0f, true},   // not arrived: stays in flight
       {7, 10, {true, 10, 10}, 0.0f, true},   // no query in that frame's slot
+      {7, 12, {true, 10, 10}, 0.0f, false},  // same slot, three frames older: stale, dropped
+      {4, 12, {true, 10, 10}, 0.0f, false},
   };
   for (const auto& c : cases) {
     GlareVisibilitySlots slots;
     const int entry = GlareVisibilitySlots::Entry(c.issued, 5, 2);
-    slots.MarkInFlight(entry);
+    slots.MarkInFlight(entry, c.issued);
     gAnswer = c.answer;
     EXPECT_FLOAT_EQ(slots.ReadTwoFramesAgo(c.read, 5, 2, ReadAnswer), c.fraction) << c.issued << " " << c.read;
     EXPECT_EQ(slots.InFlight(entry), c.stillInFlight) << c.issued << " " << c.read;
   }
+}
+
+TEST(GlareVisibility, AQueryIsPendingForTwoFramesThenStale) {
+  const struct {
+    uint32_t issued, now;
+    bool pending;
+  } cases[] = {{9, 9, true}, {9, 10, true}, {9, 11, true}, {9, 12, false}, {9, 15, false}, {9, 3, false}};
+  for (const auto& c : cases) {
+    GlareVisibilitySlots slots;
+    const int entry = GlareVisibilitySlots::Entry(c.issued, 1, 0);
+    EXPECT_FALSE(slots.QueryPending(entry, c.now));
+    slots.MarkInFlight(entry, c.issued);
+    EXPECT_EQ(slots.QueryPending(entry, c.now), c.pending) << c.issued << " " << c.now;
+  }
+}
+
+TEST(GlareVisibility, ARestartForgetsTheQueriesInFlight) {
+  CGlareManager manager;
+  manager.Init();
+  GlareVisibilitySlots& slots = manager.Visibility();
+  const int entry = GlareVisibilitySlots::Entry(4, 3, 1);
+  slots.MarkInFlight(entry, 4);
+  manager.Reset();
+  EXPECT_FALSE(slots.InFlight(entry));
+  gAnswer = {true, 10, 10};
+  EXPECT_FLOAT_EQ(slots.ReadTwoFramesAgo(6, 3, 1, ReadAnswer), 0.0f);
+  manager.Shutdown();
 }
 
 }  // namespace
