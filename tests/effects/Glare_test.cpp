@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/MathFun.h"
+#include "core/MemoryLibrary.h"
 #include "core/VOP.h"
 #include "effects/CGlare.h"
 #include "effects/CGlareManager.h"
@@ -204,6 +205,30 @@ TEST(GlarePool, GlaresShowTheirKindInTheSceneUntilTheRestart) {
     }
   }
   manager.Shutdown();
+}
+
+// The default heap's free bytes and the small-block pools' blocks in use.
+std::vector<int64_t> HeapUse() {
+  std::vector<int64_t> use{MEM_totalunused(0)};
+  for (const MemPool& pool : g_smallPool) use.push_back(pool.UsedCount());
+  return use;
+}
+
+TEST(GlarePool, GlaresKeptForALockedSceneGoWithTheManager) {
+  VOP_startmemory();
+  const std::vector<int64_t> before = HeapUse();
+  {
+    CGlareManager manager;
+    manager.Init();
+    CGlareResource kind;
+    kind.nameId = 0x99;
+    ASSERT_NE(manager.TakeGlare(kind), nullptr);
+    CScene::g_scene.Lock();
+    manager.Shutdown();
+    EXPECT_NE(manager.GetGlare(0), nullptr) << "kept while the scene holds its removals";
+    CScene::g_scene.Unlock();
+  }
+  EXPECT_EQ(HeapUse(), before);
 }
 
 TEST(GlarePlacement, DirectionIsThePlacedPositionMadeUnitLength) {
