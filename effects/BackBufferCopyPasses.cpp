@@ -186,7 +186,7 @@ ZQGL::FilterMode Bind(CTextureBuffer& texture, int map, ZQGL::FilterMode filter)
 // The copy format for a destination image's bit depth.
 GXTexFmt CopyFormatForDepth(int bits) {
   switch (bits) {
-    case 8: return static_cast<GXTexFmt>(0x28);  // the red channel alone
+    case 8: return GX_CTF_R8;
     case 15: return GX_TF_RGB5A3;
     case 16: return GX_TF_RGB565;
     default: return GX_TF_RGBA8;
