@@ -32,7 +32,6 @@ alignas(GCRenderUtil::CTextureBuffer) unsigned char s_bufferStorage[kBufferCount
 GCRenderUtil::CTextureBuffer* s_buffers[kBufferCount] = {};
 GCRenderUtil::CTextureBuffer*& s_BackBuffer = s_buffers[kBackBuffer];
 bool s_stale = true;
-bool s_blurredStale = true;
 
 constexpr int32_t kRgba8Depth = 32;
 constexpr float kQuadDepth = 0.5f;
@@ -84,15 +83,12 @@ void BackBufferCopy::ShutdownClass() {
 
 void BackBufferCopy::InvalidateCache() {
   s_stale = true;
-  s_blurredStale = true;
 }
 
 GCRenderUtil::CTextureBuffer* BackBufferCopy::SaveBuffer2() { return s_buffers[kSaveBuffer2]; }
 GCRenderUtil::CTextureBuffer* BackBufferCopy::SaveBuffer() { return s_buffers[kSaveBuffer]; }
 GCRenderUtil::CTextureBuffer* BackBufferCopy::Blurred() { return s_buffers[kBlurred]; }
 GCRenderUtil::CTextureBuffer* BackBufferCopy::BlurredBloomedColor() { return s_buffers[kBlurredBloomedColor]; }
-bool BackBufferCopy::IsBlurredStale() { return s_blurredStale; }
-void BackBufferCopy::SetBlurredFresh() { s_blurredStale = false; }
 
 void BackBufferCopy::AdjustViewportParameters(float x, float y, float width, float height) {
   const auto left = static_cast<int32_t>(x);

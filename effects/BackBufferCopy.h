@@ -70,10 +70,6 @@ class BackBufferCopy {
   static GCRenderUtil::CTextureBuffer* SaveBuffer();
   static GCRenderUtil::CTextureBuffer* Blurred();
   static GCRenderUtil::CTextureBuffer* BlurredBloomedColor();
-  // Whether the quarter-size copy must be made again (every drawing pass's end marks it
-  // so), and marking it made.
-  static bool IsBlurredStale();
-  static void SetBlurredFresh();
 
   // One radial blur: the copy drawn over the copied region, blended additively
   // (source alpha, one) or by alpha; each Apply draws one enlarged step.

@@ -11,6 +11,7 @@
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/TevStage.h"
+#include "gfxlib/VertexFormatBits.h"
 #include "gfxlib/ViewPort.h"
 #include "render/CColor.h"
 #include "render/CViewport.h"
@@ -24,11 +25,6 @@ using GCRenderUtil::CTextureRenderViewport;
 constexpr float kQuadDepth = 0.5f;
 constexpr int kMaxCoordinates = 5;
 constexpr uint32_t kOpaqueWhiteWord = PackColorWord(255, 255, 255, 255);
-// The vertex the passes send: position, colour 0 and up to five coordinate pairs, as
-// the graphics library's vertex-format bits name them.
-constexpr uint32_t kPositionBit = 1u << 9;
-constexpr uint32_t kColourBit = 1u << 12;
-constexpr uint32_t kFirstCoordinateBit = 1u << 14;
 // The nine-tap blur's weights in 1/255 (centre, sides, corners) before the boost.
 constexpr int kCentreWeight = 64, kSideWeight = 32, kCornerWeight = 16;
 
@@ -118,12 +114,13 @@ void BeginPass(ZQGL::RenderContext& context, int coordinates) {
   GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
   ReapplyColourWrites();
   ZQGL::TARExtension::SetNumTexGens(coordinates);
-  uint32_t format = kPositionBit | kColourBit;
+  // Position, colour 0 and up to five coordinate pairs.
+  uint32_t format = ZQGL::VertexFormatBits::kPosition | ZQGL::VertexFormatBits::kColour0;
   for (int k = 0; k < coordinates; ++k) {
     const auto coordinate = static_cast<GXTexCoordID>(GX_TEXCOORD0 + k);
     ZQGL::TARExtension::SetTexCoordGen(coordinate, GX_TG_MTX2x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + k),
                                        GX_IDENTITY, false, GX_PTIDENTITY);
-    format |= kFirstCoordinateBit << k;
+    format |= ZQGL::VertexFormatBits::Coordinate(k);
   }
   ZQGL::GeoPrimStateExtension::SetCurrentVertex(format, GX_DIRECT);
   ZQGL::GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT5, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
@@ -186,7 +183,7 @@ ZQGL::FilterMode Bind(CTextureBuffer& texture, int map, ZQGL::FilterMode filter)
 // The copy format for a destination image's bit depth.
 GXTexFmt CopyFormatForDepth(int bits) {
   switch (bits) {
-    case 8: return static_cast<GXTexFmt>(0x28);  // the red channel alone
+    case 8: return GX_CTF_R8;
     case 15: return GX_TF_RGB5A3;
     case 16: return GX_TF_RGB565;
     default: return GX_TF_RGBA8;

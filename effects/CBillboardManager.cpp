@@ -58,8 +58,7 @@ CBillboard* CBillboardManager::CreateBillboard(uint32_t id, const CMatrix& matri
                  m_poolSize);
     return nullptr;
   }
-  def->SetRandomSeed(NextSeed());
-  CParticleSystem* system = CParticleSystem::Create(*def);
+  CParticleSystem* system = CParticleSystem::Create(*def, NextSeed());
   if (system == nullptr) return nullptr;
   CBillboard* billboard = nullptr;
   for (CBillboard& slot : m_billboards) {

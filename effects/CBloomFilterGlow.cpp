@@ -38,9 +38,9 @@ GCRenderUtil::CTextureRenderViewport WorkViewport(GCRenderUtil::CTextureBuffer* 
   return GCRenderUtil::CTextureRenderViewport(work.x, work.y, buffer->GetShapeW(), buffer->GetShapeH(), buffer);
 }
 
-// The quarter-size copy of the view, made once per drawing pass.
+// The quarter-size copy of the view. Each borrowing of the glow region ends the view's
+// drawing pass, so every borrowing makes it afresh.
 void MakeBlurredCopy() {
-  if (!BackBufferCopy::IsBlurredStale()) return;
   GCRenderUtil::CTextureBuffer* copy = BackBufferCopy::GetCopy(true);
   GCRenderUtil::CTextureBuffer* save = BackBufferCopy::SaveBuffer();
   if (copy == nullptr || save == nullptr) return;
@@ -48,7 +48,6 @@ void MakeBlurredCopy() {
   work.SaveRegion(false);
   BackBufferCopy::MakeTextureFullSize(&work, copy, BackBufferCopy::Blurred(), true);
   work.RestoreRegion();
-  BackBufferCopy::SetBlurredFresh();
 }
 
 GXColor BackgroundOf(CDrawContext& drawContext) {

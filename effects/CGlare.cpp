@@ -1,5 +1,6 @@
 #include "effects/CGlare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -48,10 +49,18 @@ bool CGlare::GlareCreator(BSObject* object, uint32_t, BSObjectCallbackMsg messag
 }
 
 CVector3 CGlare::DirectionOf(const CVector3& position) {
-  const float length = std::sqrt(position.Dot(position));
-  if (length == 0.0f) return position;
-  if (std::isnan(length) || length < std::numeric_limits<float>::min()) return {0.0f, 0.0f, 0.0f};
-  return position * (1.0f / length);
+  const CVector3 zero{0.0f, 0.0f, 0.0f};
+  if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) return zero;
+  if (position.x == 0.0f && position.y == 0.0f && position.z == 0.0f) return position;
+  const float lengthSquared = position.Dot(position);
+  if (std::isnormal(lengthSquared) && std::isfinite(lengthSquared)) return position * (1.0f / std::sqrt(lengthSquared));
+  // The square overflowed or underflowed: measure the position scaled by its largest
+  // coordinate, so the sum of squares lies in [1, 3].
+  const float largest = std::max({std::fabs(position.x), std::fabs(position.y), std::fabs(position.z)});
+  const CVector3 scaled{position.x / largest, position.y / largest, position.z / largest};
+  const float scaledLength = std::sqrt(scaled.Dot(scaled));
+  if (largest * scaledLength < std::numeric_limits<float>::min()) return zero;
+  return scaled * (1.0f / scaledLength);
 }
 
 CGlare::CGlare(int id) : m_id(id), m_renderNode(*this) {

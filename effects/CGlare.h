@@ -44,8 +44,8 @@ class CGlare : public SceneNode {
   static bool GlareCreator(BSObject* object, uint32_t classKey, BSObjectCallbackMsg message, void* data);
 
   // The unit direction towards a placed position. A position of length 0 stays as it
-  // is; a length that is not a number or too small for a normal float counts as
-  // infinite and gives a zero direction.
+  // is; a coordinate that is not finite, or a length too small for a normal float,
+  // gives a zero direction. Lengths beyond a float's range are measured scaled.
   static CVector3 DirectionOf(const CVector3& position);
 
   // `id` is the glare's pool slot: its index in the in-flight table of queries. The

@@ -58,7 +58,6 @@ void CGlareManager::Init() {
     if (m_records[i].texture == nullptr) m_records[i].texture = RecordTexture(m_records[i]);
   }
   Reset();
-  m_visibility.Clear();
 }
 
 void CGlareManager::Reset() {
@@ -67,6 +66,8 @@ void CGlareManager::Reset() {
     m_slotUsed[i] = false;
   }
   m_slotsInUse = 0;
+  // Queries of the glares just released answer for nothing the new run shows.
+  m_visibility.Clear();
 }
 
 void CGlareManager::Shutdown() {

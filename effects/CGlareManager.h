@@ -28,7 +28,8 @@ class CGlareManager : public Vantor::ResourceManager::Handler {
   // Sets up every record and attaches its image, frees the pool and clears the
   // in-flight table.
   void Init();
-  // Every pool slot free again; the glares leave the scene.
+  // Every pool slot free again; the glares leave the scene and the in-flight table is
+  // cleared.
   void Reset();
   // Frees the pool's glares and the records.
   void Shutdown();

@@ -36,13 +36,13 @@ float SecondsToTicks(float seconds) { return seconds * kTicksPerSecond; }
 // The render bin of a render type and bin order (bins of the draw context).
 int RenderBinOf(int renderType, int binOrder) {
   switch (renderType) {
-    case 0:
-    case 1:
-    case 2: return binOrder == 1 ? 26 : (binOrder == 2 ? 17 : 18);
-    case 3: return 21;
-    case 7: return 30;
-    case 8: return 31;
-    case 9: return 6;
+    case ParticleRenderType::kAdditive:
+    case ParticleRenderType::kSubtractive:
+    case ParticleRenderType::kBlended: return binOrder == 1 ? 26 : (binOrder == 2 ? 17 : 18);
+    case ParticleRenderType::kDistortion: return 21;
+    case ParticleRenderType::kAlphaSwapA: return 30;
+    case ParticleRenderType::kAlphaSwapB: return 31;
+    case ParticleRenderType::kOpaque: return 6;
     default: return 18;
   }
 }
@@ -55,9 +55,11 @@ bool CParticleSystem::Admits(int priorityClass, int freeSlots) {
   return freeSlots >= 1;
 }
 
-CParticleSystem* CParticleSystem::Create(CProcParticleDef& def) {
+CParticleSystem* CParticleSystem::Create(CProcParticleDef& def) { return Create(def, def.GetRandomSeed()); }
+
+CParticleSystem* CParticleSystem::Create(CProcParticleDef& def, int seed) {
   CParticleSystem* system = nullptr;
-  if (Admits(def.GetPriority(), kPoolCapacity - s_liveCount)) system = new CParticleSystem(def);
+  if (Admits(def.GetPriority(), kPoolCapacity - s_liveCount)) system = new CParticleSystem(def, seed);
   switch (def.GetId()) {
     case kRainDefinitionId:
     case kSnowDefinitionId:
@@ -75,13 +77,14 @@ CParticleSystem* CParticleSystem::Create(CProcParticleDef& def) {
   return system;
 }
 
-CParticleSystem::CParticleSystem(CProcParticleDef& def) : m_def(&def) {
+CParticleSystem::CParticleSystem(CProcParticleDef& def) : CParticleSystem(def, def.GetRandomSeed()) {}
+
+CParticleSystem::CParticleSystem(CProcParticleDef& def, int seed) : m_def(&def) {
   SetLocalToWorldUpdatedCallback(&CParticleSystem::OnLocalToWorldUpdated);
   m_endTick = def.GetSysLifetime() == 0.0f ? FLT_MAX : SecondsToTicks(def.GetSysLifetime());
   m_creationTick = CPSManager::GetCurrentTicks();
   m_partLifetime = def.GetPartLifetime();
   if (def.GetPreRoll()) m_age = m_textureClock = SecondsToTicks(m_partLifetime);
-  const int seed = def.GetRandomSeed();
   // The seed is a float whose bit pattern is the generator's state.
   const float seedValue = seed != 0 ? static_cast<float>(seed) : static_cast<float>(MathFunRandomUI32Raw());
   m_seed = std::bit_cast<uint32_t>(seedValue);
@@ -123,7 +126,7 @@ void CParticleSystem::Reload() {
   m_rotating = def.GetSpinMin() != 0.0f || def.GetSpinMax() != 0.0f || def.GetRotOffsetMin() != 0.0f ||
                def.GetRotOffsetMax() != 0.0f;
   m_fade = def.FadeInStop() != 0.0f || def.GetFadeOutStart() != 0.0f;
-  m_distortion = def.GetRenderType() == 3;
+  m_distortion = def.GetRenderType() == ParticleRenderType::kDistortion;
   m_textureAnimation = def.GetIndexUVType() != 0;
   m_freeRunningAnimation = def.GetIndexUVType() == 1 || def.GetIndexUVType() == 2;
   m_distanceFade = def.NearClip() != 0.0f || def.GetNearFull() != 0.0f || def.FarClip() != 0.0f ||

@@ -43,12 +43,15 @@ class CParticleSystem : public IParticleSystem, public CPseudoRenderNode {
 
   // Admits and builds a system in the pool; null when the pool refuses it. Applies the
   // fixed per-id adjustments of weather and fog definitions whether or not a system
-  // was made. The system is not added to the scene.
+  // was made. The system is not added to the scene. Its particles follow `seed` (0: a
+  // fresh one); without it, the definition's.
   static CParticleSystem* Create(CProcParticleDef& def);
+  static CParticleSystem* Create(CProcParticleDef& def, int seed);
   // Whether a request of the priority class is admitted with `freeSlots` free.
   static bool Admits(int priorityClass, int freeSlots);
 
   explicit CParticleSystem(CProcParticleDef& def);
+  CParticleSystem(CProcParticleDef& def, int seed);
   ~CParticleSystem() override;
   CParticleSystem(const CParticleSystem&) = delete;
   CParticleSystem& operator=(const CParticleSystem&) = delete;

@@ -87,7 +87,7 @@ FogChange ApplyFog(const CProcParticleDef& def, const ParticleView& view) {
   change.colour = unit.GetFogColour();
   change.start = unit.GetFogStart();
   change.end = unit.GetFogEnd();
-  if (def.GetRenderType() == 0 || def.GetRenderType() == 1) {
+  if (def.GetRenderType() == ParticleRenderType::kAdditive || def.GetRenderType() == ParticleRenderType::kSubtractive) {
     unit.SetFogColour(ZQGL::Colour{0, 0, 0, 0});
     change.colourChanged = true;
   }
@@ -367,9 +367,9 @@ void CParticleSystem::Render(CDrawContext& drawContext) const {
   state.SetAlphaTestMethod(ZQGL::ATM_GREATER);
   state.SetCullEnable(false);
   const int renderType = def.GetRenderType();
-  if (renderType == 0) state.SetAlphaBlendMode(ZQGL::ABM_ADD);
-  if (renderType == 1) state.SetAlphaBlendMode(ZQGL::ABM_SUBTRACT);
-  if (renderType == 9) {
+  if (renderType == ParticleRenderType::kAdditive) state.SetAlphaBlendMode(ZQGL::ABM_ADD);
+  if (renderType == ParticleRenderType::kSubtractive) state.SetAlphaBlendMode(ZQGL::ABM_SUBTRACT);
+  if (renderType == ParticleRenderType::kOpaque) {
     state.SetZWritesEnable(true);
     state.SetTransparencyMethod(ZQGL::TM_OPAQUE);
     state.SetAlphaBlendMode(ZQGL::ABM_OFF);

@@ -38,10 +38,11 @@ void CProcParticleDef::SetTextureAsset(void* asset, uint32_t size) {
 }
 
 void CProcParticleDef::SetRenderType(int type) {
-  if (type < 0) type = 9;
-  if (type > 9) type = 0;
-  if (type >= 4 && type <= 6) {
-    type -= 4;
+  namespace Type = ParticleRenderType;
+  if (type < 0) type = Type::kOpaque;
+  if (type > Type::kOpaque) type = Type::kAdditive;
+  if (type >= Type::kFirstInFront && type <= Type::kLastInFront) {
+    type -= Type::kFirstInFront;
     m_binOrder = 1;
   }
   m_renderType = type;

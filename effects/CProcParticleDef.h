@@ -8,6 +8,7 @@
 
 #include "core/CVector3.h"
 #include "effects/CParticleDef.h"
+#include "effects/ParticleRenderType.h"
 
 namespace ZQGL {
 class TAR;

@@ -135,9 +135,9 @@ void CGlare::Render(CDrawContext& drawContext) const {
   GlareVisibilitySlots& slots = manager->Visibility();
   const int view = ViewSlot(drawContext);
   const int entry = GlareVisibilitySlots::Entry(s_frameId, m_id, view);
-  if (entry >= 0 && !slots.InFlight(entry)) {
+  if (entry >= 0 && !slots.QueryPending(entry, s_frameId)) {
     IssueQuery(entry, *camera, point, m_record->size, m_record->texture, alpha);
-    slots.MarkInFlight(entry);
+    slots.MarkInFlight(entry, s_frameId);
   }
   const float visible = slots.ReadTwoFramesAgo(s_frameId, m_id, view, &ReadPixelCounters);
   if (visible <= 0.0f) return;

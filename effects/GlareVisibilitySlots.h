@@ -24,13 +24,20 @@ class GlareVisibilitySlots {
 
   void Clear();
   bool InFlight(int entry) const { return entry >= 0 && entry < kEntries && m_inFlight[entry]; }
-  void MarkInFlight(int entry);
+  // The entry's query went out in frame `frameId`.
+  void MarkInFlight(int entry, uint32_t frameId);
+  // True when the entry holds a query issued within the two frames up to `frameId`:
+  // one still to be answered. An older query (its glare left the view before its
+  // answer was read) is stale, and the entry takes a new one.
+  bool QueryPending(int entry, uint32_t frameId) const;
 
   // The answer of the query issued two frames before `frameId` for the glare and view:
   // the fraction 0-1 of its pixels that were visible. With no query then, or in the
   // first two frames, 0; an answer the GPU has not given leaves the entry in flight.
+  // An entry issued in another frame than the one two before is stale: dropped, 0.
   float ReadTwoFramesAgo(uint32_t frameId, int glareSlot, int view, ResultReader reader);
 
  private:
   bool m_inFlight[kEntries] = {};
+  uint32_t m_issuedFrame[kEntries] = {};
 };

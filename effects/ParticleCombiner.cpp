@@ -1,5 +1,6 @@
 #include "effects/ParticleCombiner.h"
 
+#include "effects/ParticleRenderType.h"
 #include "gfxlib/TevStage.h"
 #include "platform/gx/GX.h"
 
@@ -8,7 +9,9 @@ namespace {
 
 using ZQGL::TevStage;
 
-bool SwapsAlpha(int renderType) { return renderType == kAlphaSwapA || renderType == kAlphaSwapB; }
+bool SwapsAlpha(int renderType) {
+  return renderType == ParticleRenderType::kAlphaSwapA || renderType == ParticleRenderType::kAlphaSwapB;
+}
 
 // Texture on map `map` through texture coordinate 0, lit by the vertex colour.
 TevStage TextureStage(GXTexMapID map) {
@@ -79,7 +82,7 @@ void AlphaWeightStage(int slot) {
 
 int SetUp(int renderType, bool splitPalette) {
   int count = splitPalette && !SwapsAlpha(renderType) ? SplitPaletteStages() : SingleStage(renderType, splitPalette);
-  if (renderType == kSubtractive) AlphaWeightStage(count++);
+  if (renderType == ParticleRenderType::kSubtractive) AlphaWeightStage(count++);
   TevStage::SetNumActiveStages(static_cast<uint8_t>(count));
   return count;
 }

@@ -6,11 +6,6 @@
 
 namespace ParticleCombiner {
 
-// Render types with their own combining.
-inline constexpr int kSubtractive = 1;
-inline constexpr int kAlphaSwapA = 7;
-inline constexpr int kAlphaSwapB = 8;
-
 // Fills the stage table, the swap tables and konst colours the stages read, and the
 // active stage count; returns that count.
 int SetUp(int renderType, bool splitPalette);

@@ -7,6 +7,7 @@
 #include "gfxlib/TAR.h"
 #include "gfxlib/TevStage.h"
 #include "gfxlib/Transform.h"
+#include "gfxlib/VertexFormatBits.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/gx/GX.h"
 
@@ -104,8 +105,8 @@ void SendTevTableWithoutOverBright() {
 }
 
 void UseScreenSpaceVertices(GXVtxFmt format, bool textured) {
-  // Vertex-format record bits: 9 position, 12 colour 0, 14 texture coordinate 0.
-  const uint32_t recorded = (1u << 9) | (1u << 12) | (textured ? 1u << 14 : 0u);
+  namespace Bits = ZQGL::VertexFormatBits;
+  const uint32_t recorded = Bits::kPosition | Bits::kColour0 | (textured ? Bits::Coordinate(0) : 0u);
   GXSetCurrentMtx(GX_IDENTITY);
   DescribeDirectVertices(format, textured);
   ZQGL::GeoPrimStateExtension::SetCurrentVertex(recorded, -1);

@@ -6,6 +6,7 @@
 #include "core/BigEndian.h"
 
 #include "gfxlib/GeoPrimState.h"
+#include "gfxlib/VertexFormatBits.h"
 
 namespace ZQGLInternal {
 
@@ -77,9 +78,12 @@ struct ArrayAttribute {
   uint32_t formatBit;
 };
 constexpr ArrayAttribute kArrayAttributes[] = {
-    {GX_VA_POS, 1u << 9},   {GX_VA_NRM, 1u << 10},  {GX_VA_CLR0, 1u << 12}, {GX_VA_CLR1, 1u << 13},
-    {GX_VA_TEX0, 1u << 14}, {GX_VA_TEX1, 1u << 15}, {GX_VA_TEX2, 1u << 16}, {GX_VA_TEX3, 1u << 17},
-    {GX_VA_TEX4, 1u << 18}, {GX_VA_TEX5, 1u << 19}, {GX_VA_TEX6, 1u << 20}, {GX_VA_TEX7, 1u << 21},
+    {GX_VA_POS, VertexFormatBits::kPosition},      {GX_VA_NRM, VertexFormatBits::kNormal},
+    {GX_VA_CLR0, VertexFormatBits::kColour0},      {GX_VA_CLR1, VertexFormatBits::kColour1},
+    {GX_VA_TEX0, VertexFormatBits::Coordinate(0)}, {GX_VA_TEX1, VertexFormatBits::Coordinate(1)},
+    {GX_VA_TEX2, VertexFormatBits::Coordinate(2)}, {GX_VA_TEX3, VertexFormatBits::Coordinate(3)},
+    {GX_VA_TEX4, VertexFormatBits::Coordinate(4)}, {GX_VA_TEX5, VertexFormatBits::Coordinate(5)},
+    {GX_VA_TEX6, VertexFormatBits::Coordinate(6)}, {GX_VA_TEX7, VertexFormatBits::Coordinate(7)},
 };
 
 }  // namespace

@@ -109,6 +109,8 @@ enum GXTexFmt : uint32_t {
   // Depth images: the depth copy (GXSetTexCopyDst) writes Z24X8; the depth texture step
   // (GXSetZTexture) reads all three.
   GX_TF_Z8 = 0x11, GX_TF_Z16 = 0x13, GX_TF_Z24X8 = 0x16,
+  // A copy-only format (GXSetTexCopyDst): the red channel alone, one byte a texel.
+  GX_CTF_R8 = 0x28,
 };
 enum GXCITexFmt : uint32_t { GX_TF_C4 = 8, GX_TF_C8 = 9, GX_TF_C14X2 = 10 };
 enum GXTlutFmt : uint32_t { GX_TL_IA8 = 0, GX_TL_RGB565 = 1, GX_TL_RGB5A3 = 2 };

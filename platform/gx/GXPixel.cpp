@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/arena/ConsoleAddress.h"
+#include "platform/gx/EfbCopy.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXPackets.h"
 #include "platform/gx/PixelEngine.h"
@@ -125,6 +126,9 @@ void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t heigh
   WriteBP(kBPTexCopySource, halves::kLow.Place(left) | halves::kHigh.Place(top));
   WriteBP(kBPTexCopySize, halves::kLow.Place(width) | halves::kHigh.Place(height));
 }
+
+// The copy formats the API names are the ones the frame buffer's copy unit decodes.
+static_assert(static_cast<uint32_t>(GX_CTF_R8) == static_cast<uint32_t>(kestrel::gx::CopyFormat::R8));
 
 void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, GXBool boxFilter) {
   WriteBP(kBPTexCopyDest, tex_copy_dest::kWidth.Place(width) | tex_copy_dest::kHeight.Place(height) |

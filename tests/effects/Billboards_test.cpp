@@ -169,6 +169,7 @@ TEST_F(Billboards, SeedsComeFromTheBillboardsOwnSequence) {
   EXPECT_NE(first[1], first[2]);
   CBillboardManager::Reset();
   EXPECT_EQ(seeds(), first);
+  EXPECT_EQ(Handler().Find(5)->GetRandomSeed(), 0) << "the shared definition keeps its own seed";
 }
 
 }  // namespace

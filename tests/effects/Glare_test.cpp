@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "core/MathFun.h"
+#include "core/MemoryLibrary.h"
 #include "core/VOP.h"
 #include "effects/CGlare.h"
 #include "effects/CGlareManager.h"
@@ -205,8 +207,33 @@ TEST(GlarePool, GlaresShowTheirKindInTheSceneUntilTheRestart) {
   manager.Shutdown();
 }
 
+// The default heap's free bytes and the small-block pools' blocks in use.
+std::vector<int64_t> HeapUse() {
+  std::vector<int64_t> use{MEM_totalunused(0)};
+  for (const MemPool& pool : g_smallPool) use.push_back(pool.UsedCount());
+  return use;
+}
+
+TEST(GlarePool, GlaresKeptForALockedSceneGoWithTheManager) {
+  VOP_startmemory();
+  const std::vector<int64_t> before = HeapUse();
+  {
+    CGlareManager manager;
+    manager.Init();
+    CGlareResource kind;
+    kind.nameId = 0x99;
+    ASSERT_NE(manager.TakeGlare(kind), nullptr);
+    CScene::g_scene.Lock();
+    manager.Shutdown();
+    EXPECT_NE(manager.GetGlare(0), nullptr) << "kept while the scene holds its removals";
+    CScene::g_scene.Unlock();
+  }
+  EXPECT_EQ(HeapUse(), before);
+}
+
 TEST(GlarePlacement, DirectionIsThePlacedPositionMadeUnitLength) {
   const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
   const struct {
     CVector3 position, direction;
   } cases[] = {
@@ -214,7 +241,12 @@ TEST(GlarePlacement, DirectionIsThePlacedPositionMadeUnitLength) {
       {{-3, 0, 4}, {-0.6f, 0, 0.8f}},
       {{0, 0, 0}, {0, 0, 0}},        // length 0: kept as it is
       {{nan, 1, 0}, {0, 0, 0}},      // not a number: no direction
-      {{2e38f, 2e38f, 0}, {0, 0, 0}},  // too long for a float: no direction
+      {{2e38f, 2e38f, 0}, {0.707106769f, 0.707106769f, 0}},  // square beyond a float: scaled
+      {{0, -1.5e38f, 2e38f}, {0, -0.6f, 0.8f}},
+      {{3e-30f, 0, -4e-30f}, {0.6f, 0, -0.8f}},     // square below a float: scaled
+      {{1e-39f, 0, 0}, {0, 0, 0}},                  // length below a normal float: none
+      {{inf, 0, 0}, {0, 0, 0}},                     // infinite: no direction
+      {{1, -inf, 1}, {0, 0, 0}},
   };
   for (const auto& c : cases) {
     const CVector3 direction = CGlare::DirectionOf(c.position);
@@ -261,15 +293,44 @@ TEST(GlareVisibility, AnswersAreReadTwoFramesLateAndOnlyOnce) {
       {7, 9, {true, 3, 0}, 0.0f, false},     // nothing drawn
       {7, 9, {false, 10, 10}, 0.0f, true},   // not arrived: stays in flight
       {7, 10, {true, 10, 10}, 0.0f, true},   // no query in that frame's slot
+      {7, 12, {true, 10, 10}, 0.0f, false},  // same slot, three frames older: stale, dropped
+      {4, 12, {true, 10, 10}, 0.0f, false},
   };
   for (const auto& c : cases) {
     GlareVisibilitySlots slots;
     const int entry = GlareVisibilitySlots::Entry(c.issued, 5, 2);
-    slots.MarkInFlight(entry);
+    slots.MarkInFlight(entry, c.issued);
     gAnswer = c.answer;
     EXPECT_FLOAT_EQ(slots.ReadTwoFramesAgo(c.read, 5, 2, ReadAnswer), c.fraction) << c.issued << " " << c.read;
     EXPECT_EQ(slots.InFlight(entry), c.stillInFlight) << c.issued << " " << c.read;
   }
+}
+
+TEST(GlareVisibility, AQueryIsPendingForTwoFramesThenStale) {
+  const struct {
+    uint32_t issued, now;
+    bool pending;
+  } cases[] = {{9, 9, true}, {9, 10, true}, {9, 11, true}, {9, 12, false}, {9, 15, false}, {9, 3, false}};
+  for (const auto& c : cases) {
+    GlareVisibilitySlots slots;
+    const int entry = GlareVisibilitySlots::Entry(c.issued, 1, 0);
+    EXPECT_FALSE(slots.QueryPending(entry, c.now));
+    slots.MarkInFlight(entry, c.issued);
+    EXPECT_EQ(slots.QueryPending(entry, c.now), c.pending) << c.issued << " " << c.now;
+  }
+}
+
+TEST(GlareVisibility, ARestartForgetsTheQueriesInFlight) {
+  CGlareManager manager;
+  manager.Init();
+  GlareVisibilitySlots& slots = manager.Visibility();
+  const int entry = GlareVisibilitySlots::Entry(4, 3, 1);
+  slots.MarkInFlight(entry, 4);
+  manager.Reset();
+  EXPECT_FALSE(slots.InFlight(entry));
+  gAnswer = {true, 10, 10};
+  EXPECT_FLOAT_EQ(slots.ReadTwoFramesAgo(6, 3, 1, ReadAnswer), 0.0f);
+  manager.Shutdown();
 }
 
 }  // namespace
