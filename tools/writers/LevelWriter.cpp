@@ -312,12 +312,22 @@ void AddCollisionQuad(CollisionSource& collision, const Quad& quad, int material
 // compartment lights that reach it.
 constexpr uint32_t kRoomRecordFlags = CCompartment::kRecordReceivesProjection | CCompartment::kRecordLitSelector;
 
+// The stream's last record of the type, or null when it has none.
+LevelStreamResource* LastResourceOfType(LevelStreamDescription& description, const char* type) {
+  LevelStreamResource* found = nullptr;
+  for (LevelStreamResource& resource : description.resources)
+    if (resource.type == LevelStreamId(type)) found = &resource;
+  return found;
+}
+
 // The stream's level data record, or null when it has none.
 LevelStreamResource* LevelDataResource(LevelStreamDescription& description) {
-  LevelStreamResource* level = nullptr;
-  for (LevelStreamResource& resource : description.resources)
-    if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
-  return level;
+  return LastResourceOfType(description, "LevelSpecificDataType");
+}
+
+// The stream's common data record, or null when it has none.
+LevelStreamResource* CommonDataResource(LevelStreamDescription& description) {
+  return LastResourceOfType(description, "CommonDataType");
 }
 
 std::string CellName(int col, int row) { return "cell_" + std::to_string(col) + "_" + std::to_string(row) + ".cpt"; }
@@ -1512,9 +1522,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (grain) {
     if (!imageAsset(grain->line, grain->texture, kGrainImageAsset)) return false;
     LevelStreamResource* level = LevelDataResource(description);
-    LevelStreamResource* common = nullptr;
-    for (LevelStreamResource& resource : description.resources)
-      if (resource.type == LevelStreamId("CommonDataType")) common = &resource;
+    LevelStreamResource* common = CommonDataResource(description);
     if (level == nullptr || common == nullptr)
       return failAt(grain->line, "the stream has no LevelSpecificDataType and CommonDataType records for the grain");
     common->fields.push_back(LevelStreamWords(GrainField::kImage, kLevelStreamIdKind, {LevelStreamId(kGrainImageAsset)}));
