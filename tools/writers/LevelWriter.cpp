@@ -414,16 +414,17 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::pair<int, std::string>> languages;
   };
   std::vector<SpriteType> sprites;
-  // "particle" and "billboard" lines: the record's name and its KEY=VALUES pairs.
-  struct ParticleSource {
+  // A line of a type written from KEY=VALUES pairs: the record's name and its pairs.
+  struct KeyedTypeSource {
     int line = 0;
-    bool billboard = false;
+    bool billboard = false;  // a "billboard" line among the particles
     std::string name;
     std::vector<std::string> pairs;
   };
-  std::vector<ParticleSource> particles;
-  // "glare" lines: the kind's name and its KEY=VALUES pairs (the same form).
-  std::vector<ParticleSource> glares;
+  // "particle" and "billboard" lines.
+  std::vector<KeyedTypeSource> particles;
+  // "glare" lines.
+  std::vector<KeyedTypeSource> glares;
   struct TeamSprite {
     int line = 0;
     bool axis = false;
@@ -677,7 +678,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!names.insert(sprite.name).second) return fail("a second type " + sprite.name);
       sprites.push_back(sprite);
     } else if (word == "particle" || word == "billboard") {
-      ParticleSource particle;
+      KeyedTypeSource particle;
       particle.line = line;
       particle.billboard = word == "billboard";
       if (!(in >> particle.name)) return fail(word + " needs NAME");
@@ -686,7 +687,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!names.insert(particle.name).second) return fail("a second type " + particle.name);
       particles.push_back(std::move(particle));
     } else if (word == "glare") {
-      ParticleSource glare;
+      KeyedTypeSource glare;
       glare.line = line;
       if (!(in >> glare.name)) return fail("glare needs NAME");
       std::string pair;
@@ -1531,15 +1532,20 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     level->fields.push_back(
         LevelStreamWords(GrainField::kSize, kLevelStreamNumberKind, {static_cast<uint32_t>(grain->size)}));
   }
-  for (const ParticleSource& particle : particles) {
-    // The texture names a shape; the record names the asset built from it.
-    std::vector<std::string> pairs = particle.pairs;
-    const std::string asset = particle.name + "_Texture";
+  // A keyed type's pairs with its texture (a shape's name) swapped for the asset built
+  // from it.
+  auto texturedPairs = [&](const KeyedTypeSource& source, const std::string& asset, std::vector<std::string>& pairs) {
+    pairs = source.pairs;
     for (std::string& pair : pairs) {
       if (pair.rfind("texture=", 0) != 0) continue;
-      if (!imageAsset(particle.line, pair.substr(8), asset)) return false;
+      if (!imageAsset(source.line, pair.substr(8), asset)) return false;
       pair = "texture=" + asset;
     }
+    return true;
+  };
+  for (const KeyedTypeSource& particle : particles) {
+    std::vector<std::string> pairs;
+    if (!texturedPairs(particle, particle.name + "_Texture", pairs)) return false;
     LevelStreamResource record;
     std::vector<std::string> used;
     std::string why;
@@ -1548,15 +1554,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!made) return failAt(particle.line, why);
     description.resources.push_back(std::move(record));
   }
-  for (const ParticleSource& glare : glares) {
-    // The texture names a shape; the record names the asset built from it.
-    std::vector<std::string> pairs = glare.pairs;
-    const std::string asset = glare.name + "_Image";
-    for (std::string& pair : pairs) {
-      if (pair.rfind("texture=", 0) != 0) continue;
-      if (!imageAsset(glare.line, pair.substr(8), asset)) return false;
-      pair = "texture=" + asset;
-    }
+  for (const KeyedTypeSource& glare : glares) {
+    std::vector<std::string> pairs;
+    if (!texturedPairs(glare, glare.name + "_Image", pairs)) return false;
     LevelStreamResource record;
     std::vector<std::string> used;
     std::string why;
@@ -1628,7 +1628,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     builtAssets.push_back({character.name + "_HitBoxes", "a character's asset", {}});
     builtAssets.push_back({character.name + "_Head_Mesh", "a character's asset", {}});
   }
-  for (const ParticleSource& particle : particles) builtAssets.push_back({particle.name + "_Texture", "a particle's texture", {}});
+  for (const KeyedTypeSource& particle : particles)
+    builtAssets.push_back({particle.name + "_Texture", "a particle's texture", {}});
   for (const SpriteType& sprite : sprites) {
     builtAssets.push_back({sprite.name + "_Image", "a sprite's image", {}});
     for (const auto& language : sprite.languages)
