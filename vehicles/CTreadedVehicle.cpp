@@ -383,7 +383,7 @@ void CTreadedVehicle::UpdateWreck(float dt) {
     ShowExplosion();
   } else {
     m_sinceExplosion += dt / kTicksPerSecond;
-    if (m_sinceExplosion > m_behaviour.explosionInterval) ShowExplosion();
+    if (TreadedVehicleMotion::ExplosionShowsAgain(m_sinceExplosion, m_behaviour.explosionInterval)) ShowExplosion();
   }
   if (m_behaviour.wreckRemoveDelay == -1.0f || !(m_timeSinceDeath > m_behaviour.wreckRemoveDelay)) return;
   const SceneNode* player = CScene::g_scene.GetAvatar(0);
