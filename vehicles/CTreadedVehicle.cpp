@@ -71,7 +71,6 @@ void CTreadedVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
     m_boxCorners[track][TreadedVehicleMotion::kRearPair] = CVector3(x, data.collisionBoxOffset[1] - halfLength, bottom);
   }
   m_sinceExplosion = -1.0f;
-  m_explosionsShown = 0;
 }
 
 void CTreadedVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
@@ -362,7 +361,6 @@ void CTreadedVehicle::ShowExplosion() {
   m_explosion.Place(at);
   m_explosion.Execute();
   m_sinceExplosion = 0.0f;
-  ++m_explosionsShown;
 }
 
 void CTreadedVehicle::IDied(bool byPlayer) {

@@ -139,7 +139,6 @@ class CTreadedVehicle : public CVehicle {
   }
   // The treads' texture offsets (0 left, 1 right), within [0, 1].
   float GetTreadScroll(int tread) const { return m_treadScroll[tread == 0 ? 0 : 1]; }
-  int GetExplosionsShown() const { return m_explosionsShown; }
 
   // One frame's turning of the turret, gun and coaxial mount at the frame's rates,
   // then the limits (which hold for a wreck too); `step` in seconds.
@@ -224,5 +223,4 @@ class CTreadedVehicle : public CVehicle {
   float m_treadScroll[2] = {0.0f, 0.0f};
   // Seconds since the wreck's explosion last showed; below 0 until its first frame.
   float m_sinceExplosion = -1.0f;
-  int m_explosionsShown = 0;
 };
