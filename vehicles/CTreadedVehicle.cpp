@@ -268,11 +268,10 @@ void CTreadedVehicle::HandleBulletCollision(CBullet& bullet, const CCollision& c
     const float amount = VehicleDamage::AttenuatedDamage(bullet.GetDamage(), projectile->CalculateAttenuation(this));
     DamageEvent damage;
     damage.InitializeAsBulletDamage(firer, this, amount, bullet, collision);
-    damage.SetAmount(amount);
     HandleEventOrMessage(damage);
     if (firer != nullptr && firer->IsPlayerRole() && !g_GameSettings.IsMultiplayer()) {
       if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) {
-        stats->Notify(GAMEPLAY_STAT_HITS, kTankHitStat, 1);
+        stats->Notify(GAMEPLAY_STAT_HITS, GameplayStatManager::kTankHits, 1);
       }
     }
   }

@@ -43,8 +43,6 @@ class CTreadedVehicle : public CVehicle {
   static constexpr float kTurningRadius = 3.0f;
   // The attach point the wreck's explosion shows at (the vehicle's origin without it).
   static constexpr uint32_t kExplosionAttachPoint = 0x4DA8ACC5u;
-  // The single-player statistics' hits sub-category a player's hit on a tank counts in.
-  static constexpr int kTankHitStat = 7;
   // Turn rates of the turret and the gun above which their loops sound.
   static constexpr float kTraverseSoundRate = 0.1f;
   static constexpr float kTiltSoundRate = 0.05f;

@@ -311,10 +311,10 @@ TEST(DemoTankFight, AShellsDamageLessItsAttenuationCountsAndThePlayersHitsAreCou
     CCollision collision;
     collision.m_first = tank;
     const float before = tank->GetAccumulatedDamage();
-    const uint32_t hitsBefore = stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, CTreadedVehicle::kTankHitStat);
+    const uint32_t hitsBefore = stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, GameplayStatManager::kTankHits);
     tank->HandleBulletCollision(bullet, collision);
     EXPECT_FLOAT_EQ(tank->GetAccumulatedDamage() - before, hit.counted) << hit.damage << " less " << hit.attenuation;
-    EXPECT_EQ(stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, CTreadedVehicle::kTankHitStat) - hitsBefore,
+    EXPECT_EQ(stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, GameplayStatManager::kTankHits) - hitsBefore,
               hit.own ? 0u : 1u);
     Gameloop_Update(&g_StaticScreen);
   }
