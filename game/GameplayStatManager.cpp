@@ -88,7 +88,7 @@ void GameplayStatManager::Startup() {
 
   static constexpr const char* kShots[] = {"Pistol Shots", "MMG Shots", "Grenade Shots",
                                            "Melee Shots", "Other Shots"};
-  // The eighth hit counter has no name.
+  // Every hit counter but the tank's has a name.
   static constexpr const char* kHits[] = {"Head Shots",      "Left Arm Shots", "Right Arm Shots",
                                           "Left Leg Shots",  "Right Leg Shots", "Groin Shots",
                                           "Torso Shots"};
@@ -129,10 +129,10 @@ void GameplayStatManager::Startup() {
                                            "Triple Kills", "Quadruple Kills", "Quintuple Kills",
                                            "Nemesis Kills", "Tank Kills"};
   static_assert(std::size(kShots) == kShotsCount && std::size(kKills) == kKillsCount &&
-                std::size(kRally) == kRallyCount && std::size(kHits) == kHitsCount - 1);
+                std::size(kRally) == kRallyCount && std::size(kHits) == kTankHits);
 
   for (int i = 0; i < kShotsCount; ++i) SetDisplayName(GAMEPLAY_STAT_SHOTS_FIRED, i, kShots[i]);
-  for (int i = 0; i < kHitsCount - 1; ++i) SetDisplayName(GAMEPLAY_STAT_HITS, i, kHits[i]);
+  for (int i = 0; i < kTankHits; ++i) SetDisplayName(GAMEPLAY_STAT_HITS, i, kHits[i]);
   for (int i = 0; i < kKillsCount; ++i) SetDisplayName(GAMEPLAY_STAT_KILLS, i, kKills[i]);
   for (int i = 0; i < kRallyCount; ++i) SetDisplayName(GAMEPLAY_STAT_RALLY, i, kRally[i]);
 }

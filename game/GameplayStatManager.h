@@ -39,6 +39,9 @@ class GameplayStatManager {
   static constexpr int kNameLength = 32;  // characters per name, terminator included
   static constexpr int kShotsCount = 5;
   static constexpr int kHitsCount = 8;
+  // The hits sub-category of a single player's hit on a tank: the last hit counter,
+  // which has no display name.
+  static constexpr int kTankHits = kHitsCount - 1;
   static constexpr int kKillsCount = 31;
   static constexpr int kRallyCount = 8;
   // Kills sub-category of a weapon that MatchWeaponCRCToEnum does not know.

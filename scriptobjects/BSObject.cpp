@@ -46,12 +46,11 @@ bool BSObject::HandleEvent(IEvent& event) {
 }
 
 int BSObject::GetNumBroadcastGroups() const {
-  return m_trigger != nullptr ? static_cast<int>(m_trigger->GetList(kBroadcastGroupsField).GetCount()) : 0;
+  return m_trigger != nullptr ? m_trigger->GetNumBroadcastGroups() : 0;
 }
 
 uint32_t BSObject::GetBroadcastGroup(int index) const {
-  return m_trigger != nullptr && index >= 0 ? m_trigger->GetList(kBroadcastGroupsField).Get(static_cast<uint32_t>(index))
-                                            : 0;
+  return m_trigger != nullptr ? m_trigger->GetBroadcastGroup(index) : 0;
 }
 
 namespace {

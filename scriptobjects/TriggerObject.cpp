@@ -84,6 +84,14 @@ bool TriggerObject::IsInCategory(uint32_t category) const {
   return GetList(PlacedTriggerField::kGroups).Contains(category);
 }
 
+int TriggerObject::GetNumBroadcastGroups() const {
+  return static_cast<int>(GetList(PlacedTriggerField::kGroups).GetCount());
+}
+
+uint32_t TriggerObject::GetBroadcastGroup(int index) const {
+  return index >= 0 ? GetList(PlacedTriggerField::kGroups).Get(static_cast<uint32_t>(index)) : 0;
+}
+
 void GetEulerDirectionFromTrigger(const TriggerObject* trigger, float& x, float& y, float& z) {
   CMatrix rotation(true);
   if (trigger != nullptr) trigger->GetRotationMatrix(rotation);

@@ -82,6 +82,10 @@ class TriggerObject {
   // Whether the category (a group id) is one of the object's broadcast groups
   // (PlacedTriggerField::kGroups).
   bool IsInCategory(uint32_t category) const;
+  // The object's broadcast groups (PlacedTriggerField::kGroups): how many, and the
+  // group at an index (0 outside them).
+  int GetNumBroadcastGroups() const;
+  uint32_t GetBroadcastGroup(int index) const;
   // The trigger's script object, or null.
   BSObject* GetBSObject() const { return m_object; }
   void SetBSObject(BSObject* object) { m_object = object; }

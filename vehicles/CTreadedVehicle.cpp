@@ -71,7 +71,6 @@ void CTreadedVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
     m_boxCorners[track][TreadedVehicleMotion::kRearPair] = CVector3(x, data.collisionBoxOffset[1] - halfLength, bottom);
   }
   m_sinceExplosion = -1.0f;
-  m_explosionsShown = 0;
 }
 
 void CTreadedVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
@@ -269,11 +268,10 @@ void CTreadedVehicle::HandleBulletCollision(CBullet& bullet, const CCollision& c
     const float amount = VehicleDamage::AttenuatedDamage(bullet.GetDamage(), projectile->CalculateAttenuation(this));
     DamageEvent damage;
     damage.InitializeAsBulletDamage(firer, this, amount, bullet, collision);
-    damage.SetAmount(amount);
     HandleEventOrMessage(damage);
     if (firer != nullptr && firer->IsPlayerRole() && !g_GameSettings.IsMultiplayer()) {
       if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) {
-        stats->Notify(GAMEPLAY_STAT_HITS, kTankHitStat, 1);
+        stats->Notify(GAMEPLAY_STAT_HITS, GameplayStatManager::kTankHits, 1);
       }
     }
   }
@@ -362,7 +360,6 @@ void CTreadedVehicle::ShowExplosion() {
   m_explosion.Place(at);
   m_explosion.Execute();
   m_sinceExplosion = 0.0f;
-  ++m_explosionsShown;
 }
 
 void CTreadedVehicle::IDied(bool byPlayer) {
@@ -383,7 +380,7 @@ void CTreadedVehicle::UpdateWreck(float dt) {
     ShowExplosion();
   } else {
     m_sinceExplosion += dt / kTicksPerSecond;
-    if (m_sinceExplosion > m_behaviour.explosionInterval) ShowExplosion();
+    if (TreadedVehicleMotion::ExplosionShowsAgain(m_sinceExplosion, m_behaviour.explosionInterval)) ShowExplosion();
   }
   if (m_behaviour.wreckRemoveDelay == -1.0f || !(m_timeSinceDeath > m_behaviour.wreckRemoveDelay)) return;
   const SceneNode* player = CScene::g_scene.GetAvatar(0);

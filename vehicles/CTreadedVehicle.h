@@ -43,8 +43,6 @@ class CTreadedVehicle : public CVehicle {
   static constexpr float kTurningRadius = 3.0f;
   // The attach point the wreck's explosion shows at (the vehicle's origin without it).
   static constexpr uint32_t kExplosionAttachPoint = 0x4DA8ACC5u;
-  // The single-player statistics' hits sub-category a player's hit on a tank counts in.
-  static constexpr int kTankHitStat = 7;
   // Turn rates of the turret and the gun above which their loops sound.
   static constexpr float kTraverseSoundRate = 0.1f;
   static constexpr float kTiltSoundRate = 0.05f;
@@ -139,7 +137,6 @@ class CTreadedVehicle : public CVehicle {
   }
   // The treads' texture offsets (0 left, 1 right), within [0, 1].
   float GetTreadScroll(int tread) const { return m_treadScroll[tread == 0 ? 0 : 1]; }
-  int GetExplosionsShown() const { return m_explosionsShown; }
 
   // One frame's turning of the turret, gun and coaxial mount at the frame's rates,
   // then the limits (which hold for a wreck too); `step` in seconds.
@@ -224,5 +221,4 @@ class CTreadedVehicle : public CVehicle {
   float m_treadScroll[2] = {0.0f, 0.0f};
   // Seconds since the wreck's explosion last showed; below 0 until its first frame.
   float m_sinceExplosion = -1.0f;
-  int m_explosionsShown = 0;
 };

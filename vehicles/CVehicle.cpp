@@ -362,14 +362,11 @@ void CVehicle::UpdateSound() {
 }
 
 int CVehicle::GetNumBroadcastGroups() const {
-  if (m_associatedTrigger == nullptr) return 0;
-  return static_cast<int>(m_associatedTrigger->GetList(PlacedTriggerField::kGroups).GetCount());
+  return m_associatedTrigger != nullptr ? m_associatedTrigger->GetNumBroadcastGroups() : 0;
 }
 
 uint32_t CVehicle::GetBroadcastGroup(int index) const {
-  if (m_associatedTrigger == nullptr || index < 0) return 0;
-  const propertydata::FlexPropList groups = m_associatedTrigger->GetList(PlacedTriggerField::kGroups);
-  return static_cast<uint32_t>(index) < groups.GetCount() ? groups.Get(static_cast<uint32_t>(index)) : 0;
+  return m_associatedTrigger != nullptr ? m_associatedTrigger->GetBroadcastGroup(index) : 0;
 }
 
 bool CVehicle::HandleEventOrMessage(IEvent& event) {

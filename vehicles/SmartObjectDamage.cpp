@@ -15,6 +15,7 @@
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectImpactOrder.h"
 #include "vehicles/SmartObjectInstance.h"
+#include "vehicles/VehicleDamage.h"
 #include "world/StaticCollisionDefinition.h"
 
 namespace SmartObject {
@@ -86,8 +87,7 @@ void Instance::HandleBulletCollision(CBullet& bullet, const CCollision& collisio
   const State* state = m_state;
   const bool penetrable = state != nullptr && (state->properties.flags & Properties::kPenetrable) != 0;
   if (CProjectileBullet* projectile = bullet.AsProjectile()) {
-    const float attenuation = projectile->CalculateAttenuation(this);
-    const float amount = attenuation >= bullet.GetDamage() ? 0.0f : bullet.GetDamage() - attenuation;
+    const float amount = VehicleDamage::AttenuatedDamage(bullet.GetDamage(), projectile->CalculateAttenuation(this));
     if (m_collisionInstance.HasBody() && !m_collisionInstance.IsKeyframedOrFixed()) {
       const CVector3 force = bullet.GetVelocity() * (kBulletForcePerDamage * amount);
       const SClsnContact* contact = collision.GetContact(0);

@@ -83,6 +83,13 @@ inline bool TrackMarksRestart(float travel, float lastTravel) { return !(travel 
 // The pair that trails: the rear going forward (travel >= 0), the front backing up.
 inline TrackPair TrailingPair(float travel) { return travel >= 0.0f ? kRearPair : kFrontPair; }
 
+// Whether a wreck's explosion shows again `sinceShown` seconds after it last showed:
+// once its interval has passed. An interval that is not a positive finite number
+// shows it only the once.
+inline bool ExplosionShowsAgain(float sinceShown, float interval) {
+  return std::isfinite(interval) && interval > 0.0f && sinceShown > interval;
+}
+
 inline float EngineRpm(float trackSpeed) { return kIdleRpm + kRpmPerTrackSpeed * std::fabs(trackSpeed); }
 
 // The barrel joint's move along Y at recoil timer r (ticks left).

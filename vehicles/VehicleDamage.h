@@ -41,8 +41,9 @@ namespace VehicleDamage {
 float FilterDamage(const SVehicleDamageSides& sides, const CVector3& position, const CVector3& forward, float amount,
                    const CVector3& from);
 
-// A projectile's damage less what the vehicle's armour takes off (the bullet's
-// attenuation through it): 0 when the attenuation is not smaller.
+// A projectile's damage less what the target's armour takes off (the bullet's
+// attenuation through it): 0 when the attenuation is not smaller. Smart objects and
+// vehicles alike.
 inline float AttenuatedDamage(float damage, float attenuation) {
   return attenuation >= damage ? 0.0f : damage - attenuation;
 }

@@ -33,5 +33,5 @@ class VehicleEffectActor {
   MeshActor::GameObjectInstance* Get() const { return m_actor.Get(); }
 
  private:
-  WeakPtr<MeshActor::GameObjectInstance, 12> m_actor;
+  WeakPtr<MeshActor::GameObjectInstance, SUBJECT_EVENT_MARKED_FOR_DESTRUCTION | SUBJECT_EVENT_DESTROYED> m_actor;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Print.h"
 #include "game/SCoreGameSettings.h"
 #include "script/MapCycle.h"
 
@@ -18,8 +19,11 @@ void SetUpSplitScreenMatch(SCoreGameSettings& core, int players, int rotation) {
     slot.screenId = static_cast<uint8_t>(index);
     slot.indexByte = static_cast<uint8_t>(index);
   }
+  if (rotation < 0) return;
   GameSettings::MapCycle::Flow flow = GameSettings::MapCycle::kTugOfWar;
-  if (rotation < 0 || rotation > 0xFF || !GameSettings::MapCycle::FlowOfPreset(static_cast<uint8_t>(rotation), &flow)) {
+  if (rotation > 0xFF || !GameSettings::MapCycle::FlowOfPreset(static_cast<uint8_t>(rotation), &flow)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SplitScreenMatch: no map rotation file has the number %d; the start level is "
+                 "played alone\n", rotation);
     return;
   }
   core.mpSessionFlags |= SCoreGameSettings::kMapCycleInUse;

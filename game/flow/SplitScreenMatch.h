@@ -10,5 +10,6 @@ struct SCoreGameSettings;
 // Writes the match into the core settings: nothing for a single player (the menus
 // then decide); players above the console's four are not counted. A rotation file
 // (0 and up; -1 for none) turns the map rotation on in that file's flow, as the
-// options' multiplayer settings do; a number no rotation file has is left alone.
+// options' multiplayer settings do; a number no rotation file has is reported and
+// left alone.
 void SetUpSplitScreenMatch(SCoreGameSettings& core, int players, int rotation);

@@ -42,10 +42,9 @@ constexpr std::array<OptionInfo, 31> kOptions = {{
     {"--input", "FILE", "a file", "play an input file (given once a port: one file a remote)"},
     {"--record", "FILE", "a file", "write what the remotes did as an input file --input plays back"},
     {"--players", "N", "local players, 1 to 4", "local players; 2 or more play a split-screen match (default: 1)"},
-    {"--rotation", "N", "a map rotation file, 0 to 5",
-     "play the split-screen match over map rotation file N of the disc (0 to 2 tug of war, 3 and 4 medley, 5 one "
-     "round): each round's end loads the level and map variation the rotation names next (needs --players 2 or "
-     "more; default: the start level alone)"},
+    {"--rotation", "N", "a rotation file number, 0 or more",
+     "play the split-screen match over map rotation file N of the disc: each round's end loads the level and map "
+     "variation the rotation names next (needs --players 2 or more; default: the start level alone)"},
     {"--frames", "N", "a count of frames, 0 or more", "end the run after N frames (default: when the game ends)"},
     {"--level-frames", "N[,N...]", "counts of frames, 1 or more each, split by commas",
      "end each level after its count of frames and load the next: the Nth level the Nth count, the levels after "
@@ -151,7 +150,7 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
     if (!ParseInteger(value, 1, kMostLocalPlayers, &number)) return false;
     o->players = static_cast<int>(number);
   } else if (name == "--rotation") {
-    if (!ParseInteger(value, 0, kLastRotationFile, &number)) return false;
+    if (!ParseInteger(value, 0, INT32_MAX, &number)) return false;
     o->rotation = static_cast<int>(number);
   } else if (name == "--language") {
     if (!ParseInteger(value, 0, kLastConsoleLanguage, &number)) return false;

@@ -20,9 +20,6 @@ inline constexpr float kMostMouseSensitivity = 20.0f;
 inline constexpr int kLastPlayerStart = 15;
 // The most local players --players may ask for: one a remote.
 inline constexpr int kMostLocalPlayers = 4;
-// The map rotation files --rotation may name: 0 to 2 tug of war, 3 and 4 medley, 5 a
-// single round.
-inline constexpr int kLastRotationFile = 5;
 
 enum class AspectRatio { Standard4x3, Wide16x9 };
 enum class SoundMode { Mono, Stereo, Surround };
@@ -56,8 +53,9 @@ struct HostOptions {
   std::vector<int64_t> levelFrames;
   int start = 0;           // the player start a single player's level begins at (--start)
   int players = 1;         // local players; 2 or more play a split-screen match (--players)
-  // The map rotation file the split-screen match plays (--rotation); -1: none, the match
-  // plays the start level alone.
+  // The number of the map rotation file the split-screen match plays (--rotation; the
+  // game knows which numbers name a file); -1: none, the match plays the start level
+  // alone.
   int rotation = -1;
   int language = 1;        // the console's language number; 1 is English
   AspectRatio aspect = AspectRatio::Standard4x3;

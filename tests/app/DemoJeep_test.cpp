@@ -113,7 +113,9 @@ std::vector<CVector3> DriveLevel() {
   for (int wheel = 0; jeep != nullptr && wheel < 4; ++wheel) {
     const MeshActor::GameObjectInstance* dust = jeep->GetDust(wheel).Get();
     EXPECT_NE(dust, nullptr) << "wheel " << wheel << " has no dust";
-    if (dust != nullptr) EXPECT_EQ(dust->GetFlags() & MeshActor::Instance::kNotExecuted, 0) << "wheel " << wheel;
+    if (dust != nullptr) {
+      EXPECT_EQ(dust->GetFlags() & MeshActor::Instance::kNotExecuted, 0) << "wheel " << wheel;
+    }
   }
   kestrel::test::EndLevelByChangeRequest();
   return route;

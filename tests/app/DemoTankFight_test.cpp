@@ -22,6 +22,7 @@
 #include "game/IEvent.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CExplosion.h"
+#include "objects/MeshActorManager.h"
 #include "objects/CProjectileBullet.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
@@ -167,13 +168,16 @@ TEST(DemoTankFight, BlastsWreckTheTankAtItsMaximumDamageAndItsCrewStops) {
   EXPECT_TRUE(tank->IsDestroyed());
   EXPECT_EQ(blastsToWreck, 5);
   EXPECT_FLOAT_EQ(tank->GetAccumulatedDamage(), 1000.0f);
-  // The wreck's explosion shows on its first frame.
-  EXPECT_EQ(tank->GetExplosionsShown(), 1);
+  // The wreck's explosion shows on its first frame: its gag has started its fire, which
+  // burns longer than the second below, so each showing leaves one more fire listed.
+  const MeshActor::GameObjectInstance* explosion = tank->GetExplosion().Get();
+  ASSERT_NE(explosion, nullptr);
+  EXPECT_EQ(explosion->GetNumRegistered(), 1);
   const float azimuth = tank->GetTurretAzimuth();
   for (int frame = 0; frame < 30; ++frame) Gameloop_Update(&g_StaticScreen);
   EXPECT_FLOAT_EQ(tank->GetTurretAzimuth(), azimuth);
   // Thirty frames are a second: the explosion showed again after each half second.
-  EXPECT_EQ(tank->GetExplosionsShown(), 3);
+  EXPECT_EQ(explosion->GetNumRegistered(), 3);
   const auto* crew = static_cast<const CVehicleAI*>(tank->GetAIObject());
   ASSERT_NE(crew, nullptr);
   EXPECT_FALSE(crew->HasSwitch(CVehicleAI::kMainGunOn));
@@ -307,10 +311,10 @@ TEST(DemoTankFight, AShellsDamageLessItsAttenuationCountsAndThePlayersHitsAreCou
     CCollision collision;
     collision.m_first = tank;
     const float before = tank->GetAccumulatedDamage();
-    const uint32_t hitsBefore = stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, CTreadedVehicle::kTankHitStat);
+    const uint32_t hitsBefore = stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, GameplayStatManager::kTankHits);
     tank->HandleBulletCollision(bullet, collision);
     EXPECT_FLOAT_EQ(tank->GetAccumulatedDamage() - before, hit.counted) << hit.damage << " less " << hit.attenuation;
-    EXPECT_EQ(stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, CTreadedVehicle::kTankHitStat) - hitsBefore,
+    EXPECT_EQ(stats->GetSubCategoryValue(GAMEPLAY_STAT_HITS, GameplayStatManager::kTankHits) - hitsBefore,
               hit.own ? 0u : 1u);
     Gameloop_Update(&g_StaticScreen);
   }

@@ -118,7 +118,9 @@ TEST_F(LevelFrame, APausedFrameBlursTheSceneBehindThePauseScreens) {
     const ZQGL::TAR* after = context->Private().mpMotionBlurTexture;
     const bool copied = after == texture && (pixels[0] != 0xA5 || pixels[bytes - 1] != 0xA5);
     EXPECT_EQ(copied, c.blurred) << "pause reason " << c.reason;
-    if (c.reason == 0) EXPECT_EQ(after, nullptr) << "no blur image while no blur runs";
+    if (c.reason == 0) {
+      EXPECT_EQ(after, nullptr) << "no blur image while no blur runs";
+    }
     EXPECT_EQ(context->Extension().GetMotionBlurFactor(), 0.0f) << "pause reason " << c.reason;
   }
   GXDrawDone();

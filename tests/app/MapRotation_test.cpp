@@ -206,7 +206,9 @@ TEST(MapRotation, ThreeRoundsOfATugOfWarEachInItsVariationTwiceAlike) {
     EXPECT_GE(round.roundEnded, 0);
     EXPECT_GT(round.levelCompleted, round.roundEnded);
     EXPECT_EQ(round.drawn, expected[i].drawn);
-    if (!expected[i].drawn && expected[i].winningTeam != 0) EXPECT_EQ(round.winningTeam, expected[i].winningTeam);
+    if (!expected[i].drawn && expected[i].winningTeam != 0) {
+      EXPECT_EQ(round.winningTeam, expected[i].winningTeam);
+    }
   }
   EXPECT_TRUE(first.finished) << "king of the hill ends the rotation";
   EXPECT_EQ(first.levelsPlayed, 3);

@@ -64,7 +64,9 @@ class BloomGlowTest : public testing::Test {
     alignas(32) static const uint8_t kBlackTile[64] = {};
     GXTexObj black;
     GXInitTexObj(&black, const_cast<uint8_t*>(kBlackTile), 4, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, false);
-    for (int map = GX_TEXMAP0; map <= GX_TEXMAP7; ++map) GXLoadTexObj(&black, static_cast<GXTexMapID>(map));
+    for (int map = GX_TEXMAP0; map <= static_cast<int>(GX_TEXMAP7); ++map) {
+      GXLoadTexObj(&black, static_cast<GXTexMapID>(map));
+    }
     GXInvalidateTexAll();
     GXFlush();
     kestrel::gx::CommandProcessorWaitIdle();

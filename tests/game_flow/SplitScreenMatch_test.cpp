@@ -1,12 +1,15 @@
 // The split-screen match the options ask for: with --rotation it is played over the
 // rotation file's flow; without one, or with a single player, the settings' rotation
-// is left as it was.
+// is left as it was; a number no rotation file has is reported.
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "game/SCoreGameSettings.h"
 #include "game/flow/SplitScreenMatch.h"
 #include "script/MapCycle.h"
+#include "tests/support/PrintChannelOn.h"
 
 namespace {
 
@@ -26,10 +29,17 @@ TEST(SplitScreenMatch, ARotationFileTurnsTheRotationOnInItsFlow) {
       {2, 300, false, 9, 7},                 {1, 3, false, 9, 7},
   };
   for (const auto& c : cases) {
+    const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
     SCoreGameSettings core;
     core.mpObjective = 9;
     core.mpMapCycleFileType = 7;
+    testing::internal::CaptureStdout();
     SetUpSplitScreenMatch(core, c.players, c.rotation);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const bool unknown = c.players >= 2 && c.rotation >= 0 && !c.inUse;
+    EXPECT_EQ(printed.find("no map rotation file has the number " + std::to_string(c.rotation)) != std::string::npos,
+              unknown)
+        << c.rotation << ": " << printed;
     EXPECT_EQ((core.mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0, c.inUse) << c.rotation;
     EXPECT_EQ(core.mpObjective, c.flow) << c.rotation;
     EXPECT_EQ(core.mpMapCycleFileType, c.file) << c.rotation;

@@ -132,8 +132,8 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
       {{"--players", "0"}, "bad value \"0\" for --players (local players, 1 to 4)"},
       {{"--players", "5"}, "bad value \"5\" for --players (local players, 1 to 4)"},
       {{"--players", "two"}, "bad value \"two\" for --players (local players, 1 to 4)"},
-      {{"--players", "2", "--rotation", "6"}, "bad value \"6\" for --rotation (a map rotation file, 0 to 5)"},
-      {{"--players", "2", "--rotation=-1"}, "bad value \"-1\" for --rotation (a map rotation file, 0 to 5)"},
+      {{"--players", "2", "--rotation", "one"}, "bad value \"one\" for --rotation (a rotation file number, 0 or more)"},
+      {{"--players", "2", "--rotation=-1"}, "bad value \"-1\" for --rotation (a rotation file number, 0 or more)"},
       {{"--rotation", "3"}, "option --rotation plays a split-screen match: give --players 2 or more with it"},
       {{"--rotation", "3", "--players", "1"},
        "option --rotation plays a split-screen match: give --players 2 or more with it"},
@@ -211,6 +211,9 @@ TEST(HostOptions, PlayersAndAnInputFileAPortAreRead) {
   ASSERT_TRUE(ParseHostOptions({"--rotation", "0", "--players=3"}, &options, &error)) << error;
   EXPECT_EQ(options.rotation, 0);
   EXPECT_EQ(options.players, 3);
+  // Which numbers name a rotation file is the game's to say.
+  ASSERT_TRUE(ParseHostOptions({"--players", "2", "--rotation", "6"}, &options, &error)) << error;
+  EXPECT_EQ(options.rotation, 6);
 }
 
 TEST(HostOptions, ValuesMayBeJoinedWithAnEqualsSign) {

@@ -96,7 +96,9 @@ TEST(MapCycleFlow, APresetsFileNamesItsFlow) {
     MapCycle::Flow flow = MapCycle::kMedley;
     EXPECT_EQ(MapCycle::FlowOfPreset(c.preset, &flow), c.known) << int{c.preset};
     EXPECT_EQ(flow, c.flow) << int{c.preset};
-    if (c.known) EXPECT_NE(MapCycle::CycleFile(flow, c.preset), nullptr) << int{c.preset};
+    if (c.known) {
+      EXPECT_NE(MapCycle::CycleFile(flow, c.preset), nullptr) << int{c.preset};
+    }
   }
 }
 

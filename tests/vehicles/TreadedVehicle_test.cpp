@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "core/GameTicks.h"
@@ -106,6 +107,23 @@ TEST(TreadedVehicleMotion, TrackMarksTrailTheTreadsAndStartAnewWhenTheTravelTurn
   for (const Case& c : cases) {
     EXPECT_EQ(Motion::TrackMarksRestart(c.travel, c.lastTravel), c.restart) << c.travel << " after " << c.lastTravel;
     EXPECT_EQ(Motion::TrailingPair(c.travel), c.pair) << c.travel;
+  }
+}
+
+TEST(TreadedVehicleMotion, AWrecksExplosionShowsAgainAfterAPositiveIntervalAndOnceOtherwise) {
+  struct Case {
+    float sinceShown, interval;
+    bool again;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {0.4f, 0.5f, false}, {0.5f, 0.5f, false}, {0.6f, 0.5f, true},  {0.02f, 0.0f, false},
+      {100.0f, 0.0f, false}, {100.0f, -1.0f, false}, {100.0f, nan, false}, {100.0f, inf, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Motion::ExplosionShowsAgain(c.sinceShown, c.interval), c.again)
+        << c.sinceShown << " s, interval " << c.interval;
   }
 }
 

@@ -312,12 +312,22 @@ void AddCollisionQuad(CollisionSource& collision, const Quad& quad, int material
 // compartment lights that reach it.
 constexpr uint32_t kRoomRecordFlags = CCompartment::kRecordReceivesProjection | CCompartment::kRecordLitSelector;
 
+// The stream's last record of the type, or null when it has none.
+LevelStreamResource* LastResourceOfType(LevelStreamDescription& description, const char* type) {
+  LevelStreamResource* found = nullptr;
+  for (LevelStreamResource& resource : description.resources)
+    if (resource.type == LevelStreamId(type)) found = &resource;
+  return found;
+}
+
 // The stream's level data record, or null when it has none.
 LevelStreamResource* LevelDataResource(LevelStreamDescription& description) {
-  LevelStreamResource* level = nullptr;
-  for (LevelStreamResource& resource : description.resources)
-    if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
-  return level;
+  return LastResourceOfType(description, "LevelSpecificDataType");
+}
+
+// The stream's common data record, or null when it has none.
+LevelStreamResource* CommonDataResource(LevelStreamDescription& description) {
+  return LastResourceOfType(description, "CommonDataType");
 }
 
 std::string CellName(int col, int row) { return "cell_" + std::to_string(col) + "_" + std::to_string(row) + ".cpt"; }
@@ -404,16 +414,17 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::pair<int, std::string>> languages;
   };
   std::vector<SpriteType> sprites;
-  // "particle" and "billboard" lines: the record's name and its KEY=VALUES pairs.
-  struct ParticleSource {
+  // A line of a type written from KEY=VALUES pairs: the record's name and its pairs.
+  struct KeyedTypeSource {
     int line = 0;
-    bool billboard = false;
+    bool billboard = false;  // a "billboard" line among the particles
     std::string name;
     std::vector<std::string> pairs;
   };
-  std::vector<ParticleSource> particles;
-  // "glare" lines: the kind's name and its KEY=VALUES pairs (the same form).
-  std::vector<ParticleSource> glares;
+  // "particle" and "billboard" lines.
+  std::vector<KeyedTypeSource> particles;
+  // "glare" lines.
+  std::vector<KeyedTypeSource> glares;
   struct TeamSprite {
     int line = 0;
     bool axis = false;
@@ -667,7 +678,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!names.insert(sprite.name).second) return fail("a second type " + sprite.name);
       sprites.push_back(sprite);
     } else if (word == "particle" || word == "billboard") {
-      ParticleSource particle;
+      KeyedTypeSource particle;
       particle.line = line;
       particle.billboard = word == "billboard";
       if (!(in >> particle.name)) return fail(word + " needs NAME");
@@ -676,7 +687,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!names.insert(particle.name).second) return fail("a second type " + particle.name);
       particles.push_back(std::move(particle));
     } else if (word == "glare") {
-      ParticleSource glare;
+      KeyedTypeSource glare;
       glare.line = line;
       if (!(in >> glare.name)) return fail("glare needs NAME");
       std::string pair;
@@ -1512,9 +1523,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (grain) {
     if (!imageAsset(grain->line, grain->texture, kGrainImageAsset)) return false;
     LevelStreamResource* level = LevelDataResource(description);
-    LevelStreamResource* common = nullptr;
-    for (LevelStreamResource& resource : description.resources)
-      if (resource.type == LevelStreamId("CommonDataType")) common = &resource;
+    LevelStreamResource* common = CommonDataResource(description);
     if (level == nullptr || common == nullptr)
       return failAt(grain->line, "the stream has no LevelSpecificDataType and CommonDataType records for the grain");
     common->fields.push_back(LevelStreamWords(GrainField::kImage, kLevelStreamIdKind, {LevelStreamId(kGrainImageAsset)}));
@@ -1523,15 +1532,20 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     level->fields.push_back(
         LevelStreamWords(GrainField::kSize, kLevelStreamNumberKind, {static_cast<uint32_t>(grain->size)}));
   }
-  for (const ParticleSource& particle : particles) {
-    // The texture names a shape; the record names the asset built from it.
-    std::vector<std::string> pairs = particle.pairs;
-    const std::string asset = particle.name + "_Texture";
+  // A keyed type's pairs with its texture (a shape's name) swapped for the asset built
+  // from it.
+  auto texturedPairs = [&](const KeyedTypeSource& source, const std::string& asset, std::vector<std::string>& pairs) {
+    pairs = source.pairs;
     for (std::string& pair : pairs) {
       if (pair.rfind("texture=", 0) != 0) continue;
-      if (!imageAsset(particle.line, pair.substr(8), asset)) return false;
+      if (!imageAsset(source.line, pair.substr(8), asset)) return false;
       pair = "texture=" + asset;
     }
+    return true;
+  };
+  for (const KeyedTypeSource& particle : particles) {
+    std::vector<std::string> pairs;
+    if (!texturedPairs(particle, particle.name + "_Texture", pairs)) return false;
     LevelStreamResource record;
     std::vector<std::string> used;
     std::string why;
@@ -1540,15 +1554,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!made) return failAt(particle.line, why);
     description.resources.push_back(std::move(record));
   }
-  for (const ParticleSource& glare : glares) {
-    // The texture names a shape; the record names the asset built from it.
-    std::vector<std::string> pairs = glare.pairs;
-    const std::string asset = glare.name + "_Image";
-    for (std::string& pair : pairs) {
-      if (pair.rfind("texture=", 0) != 0) continue;
-      if (!imageAsset(glare.line, pair.substr(8), asset)) return false;
-      pair = "texture=" + asset;
-    }
+  for (const KeyedTypeSource& glare : glares) {
+    std::vector<std::string> pairs;
+    if (!texturedPairs(glare, glare.name + "_Image", pairs)) return false;
     LevelStreamResource record;
     std::vector<std::string> used;
     std::string why;
@@ -1620,7 +1628,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     builtAssets.push_back({character.name + "_HitBoxes", "a character's asset", {}});
     builtAssets.push_back({character.name + "_Head_Mesh", "a character's asset", {}});
   }
-  for (const ParticleSource& particle : particles) builtAssets.push_back({particle.name + "_Texture", "a particle's texture", {}});
+  for (const KeyedTypeSource& particle : particles)
+    builtAssets.push_back({particle.name + "_Texture", "a particle's texture", {}});
   for (const SpriteType& sprite : sprites) {
     builtAssets.push_back({sprite.name + "_Image", "a sprite's image", {}});
     for (const auto& language : sprite.languages)
