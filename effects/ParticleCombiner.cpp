@@ -25,8 +25,7 @@ TevStage TextureStage(GXTexMapID map) {
 // alpha is green and its intensity blue. The swap tables spread them so that a konst
 // colour picks each part, and the last stage lights the sum by the vertex colour.
 int SplitPaletteStages() {
-  GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA);
-  GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_ALPHA, GX_CH_RED, GX_CH_GREEN);
+  ZQGL::SetSplitPaletteSwapTables();
   GXSetTevKColor(GX_KCOLOR0, GXColor{255, 0, 0, 255});
   GXSetTevKColor(GX_KCOLOR1, GXColor{0, 255, 255, 0});
   TevStage first = TextureStage(GX_TEXMAP0);

@@ -170,4 +170,14 @@ void TevStage::ResetToDefault() {
   gTevStageDirtyFlag = 1;
 }
 
+void SetSplitPaletteSwapTables() {
+  GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA);
+  GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_ALPHA, GX_CH_RED, GX_CH_GREEN);
+}
+
+void ResetSplitPaletteSwapTables() {
+  GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA);
+  GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA);
+}
+
 }  // namespace ZQGL

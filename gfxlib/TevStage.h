@@ -83,6 +83,12 @@ class TevStage {
 };
 static_assert(sizeof(TevStage) == 100);
 
+// The swap tables a split-palette texture is read through: swap 1 takes map 0's
+// intensity as red and its alpha as alpha, swap 2 map 1's alpha as green and its
+// intensity as blue. Reset puts back the tables every other drawing expects.
+void SetSplitPaletteSwapTables();
+void ResetSplitPaletteSwapTables();
+
 namespace TevStages {
 // One entry per GPU stage, each a default stage from static initialisation.
 extern TevStage gTevStages[TevStage::kMaxStages];

@@ -44,15 +44,11 @@ uint32_t SkinSlotCount(const PCodeData& run, const SkinFields& fields) {
 
 bool SetSplitPaletteSwaps(const ZQGL::TAR* texture) {
   if (texture == nullptr || !ZQGL::TARHasSplitPalette(texture->GetShape())) return false;
-  GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA);
-  GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_ALPHA, GX_CH_RED, GX_CH_GREEN);
+  ZQGL::SetSplitPaletteSwapTables();
   return true;
 }
 
-void RestoreSplitPaletteSwaps() {
-  GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA);
-  GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_GREEN, GX_CH_GREEN, GX_CH_GREEN, GX_CH_ALPHA);
-}
+void RestoreSplitPaletteSwaps() { ZQGL::ResetSplitPaletteSwapTables(); }
 
 int SetSkinTextureStages(bool splitPalette, bool konstAlpha) {
   if (!splitPalette) {
