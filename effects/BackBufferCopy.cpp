@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "effects/ScreenPixels.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/DrawTexturedShared.h"
 #include "gfxlib/RenderContext.h"
@@ -35,12 +36,6 @@ bool s_stale = true;
 
 constexpr int32_t kRgba8Depth = 32;
 constexpr float kQuadDepth = 0.5f;
-constexpr MATRIX4 kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-
-ZQGL::RenderContext* CurrentContext() {
-  ZQGL::Device* device = ZQGL::Device::Get();
-  return device != nullptr ? device->GetCurrentRenderContext() : nullptr;
-}
 
 int32_t RoundUpToEven(int32_t value) { return value + (value & 1); }
 int32_t RoundUpToEight(int32_t value) { return (value + 7) / 8 * 8; }
@@ -55,7 +50,7 @@ GCRenderUtil::CTextureBuffer* MakeBuffer(BufferSlot slot, int32_t width, int32_t
 
 void BackBufferCopy::InitClass() {
   kestrel::render::g_steps.invalidateBackBufferCopy = &BackBufferCopy::InvalidateCache;
-  ZQGL::RenderContext* context = CurrentContext();
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr || s_BackBuffer != nullptr) return;
   float width = 0.0f, height = 0.0f;
   context->GetSize(width, height);
@@ -160,15 +155,11 @@ BackBufferCopy::RadialBlurImpl::RadialBlurImpl(GCRenderUtil::CTextureBuffer& sou
 BackBufferCopy::RadialBlurImpl::~RadialBlurImpl() = default;
 
 void BackBufferCopy::RadialBlurImpl::Apply(const uint8_t colour[4], float s, float t) {
-  ZQGL::RenderContext* context = CurrentContext();
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr || m_source.GetTexture() == nullptr) return;
   GCRenderUtil::GraphicStateSave saved(true);
-  context->GetExtensionBase().SetFogEnable(false);
   const float width = static_cast<float>(m_RCW), height = static_cast<float>(m_RCH);
-  GXSetViewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
-  Mtx44 ortho;
-  ZQGLInternal::BuildOrtho(ortho, 0.0f, height, 0.0f, width, 0.0f, -2.0f);
-  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  ScreenPixels::SetUp(*context, width, height);
 
   static ZQGL::DrawTexturedShared batch;
   ZQGL::GeoPrimState& state = batch.GetState();
@@ -195,13 +186,5 @@ void BackBufferCopy::RadialBlurImpl::Apply(const uint8_t colour[4], float s, flo
   batch.AddVertex(right, top, kQuadDepth, u1, v0, packed);
   batch.AddVertex(right, bottom, kQuadDepth, u1, v1, packed);
   batch.AddVertex(left, bottom, kQuadDepth, u0, v1, packed);
-  // The batch's positions are screen pixels under the projection above: the view's
-  // camera matrices stay out of them while it draws.
-  const MATRIX4 viewProjection = ZQGLInternal::gGlobalViewProjectionMatrix;
-  const MATRIX4 view = ZQGLInternal::gGlobalViewMatrix;
-  ZQGLInternal::gGlobalViewProjectionMatrix = kIdentity;
-  ZQGLInternal::gGlobalViewMatrix = kIdentity;
-  batch.End();
-  ZQGLInternal::gGlobalViewProjectionMatrix = viewProjection;
-  ZQGLInternal::gGlobalViewMatrix = view;
+  ScreenPixels::EndBatch(batch);
 }

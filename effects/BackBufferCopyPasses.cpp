@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "effects/BackBufferCopy.h"
+#include "effects/ScreenPixels.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/RenderContext.h"
@@ -27,11 +28,6 @@ constexpr int kMaxCoordinates = 5;
 constexpr uint32_t kOpaqueWhiteWord = PackColorWord(255, 255, 255, 255);
 // The nine-tap blur's weights in 1/255 (centre, sides, corners) before the boost.
 constexpr int kCentreWeight = 64, kSideWeight = 32, kCornerWeight = 16;
-
-ZQGL::RenderContext* CurrentContext() {
-  ZQGL::Device* device = ZQGL::Device::Get();
-  return device != nullptr ? device->GetCurrentRenderContext() : nullptr;
-}
 
 // A quad's screen rectangle and, per coordinate set, its texture rectangle (left u,
 // top v, right u, bottom v).
@@ -202,7 +198,7 @@ bool Usable(const CTextureBuffer* buffer) { return buffer != nullptr && buffer->
 }  // namespace
 
 void BackBufferCopy::BlitAsZBuffer(GCRenderUtil::CTextureRenderViewport* rv, GCRenderUtil::CTextureBuffer* tex) {
-  ZQGL::RenderContext* context = CurrentContext();
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr || rv == nullptr || !Usable(tex)) return;
   GCRenderUtil::GraphicStateSave saved(true);
   const PassScope scope;
@@ -223,7 +219,7 @@ void BackBufferCopy::BlitAsZBuffer(GCRenderUtil::CTextureRenderViewport* rv, GCR
 
 void BackBufferCopy::MakeTextureFullSize(GCRenderUtil::CTextureRenderViewport* rv, GCRenderUtil::CTextureBuffer* src,
                                          GCRenderUtil::CTextureBuffer* dst, bool sync) {
-  ZQGL::RenderContext* context = CurrentContext();
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr || rv == nullptr || !Usable(src) || !Usable(dst)) return;
   GCRenderUtil::GraphicStateSave saved(true);
   const PassScope scope;
@@ -241,7 +237,7 @@ void BackBufferCopy::MakeTextureFullSize(GCRenderUtil::CTextureRenderViewport* r
 
 void BackBufferCopy::MakeMaskedTexture(GCRenderUtil::CTextureRenderViewport* rv, GCRenderUtil::CTextureBuffer* a,
                                        GCRenderUtil::CTextureBuffer* b, GCRenderUtil::CTextureBuffer* dst, bool sync) {
-  ZQGL::RenderContext* context = CurrentContext();
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr || rv == nullptr || !Usable(a) || !Usable(b) || !Usable(dst)) return;
   GCRenderUtil::GraphicStateSave saved(true);
   const PassScope scope;
@@ -266,7 +262,7 @@ void BackBufferCopy::MakeMaskedTexture(GCRenderUtil::CTextureRenderViewport* rv,
 void BackBufferCopy::MakeBlurredTexture(GCRenderUtil::CTextureRenderViewport* rv, GCRenderUtil::CTextureBuffer* src,
                                         GCRenderUtil::CTextureBuffer* dst, bool sync, float radius,
                                         unsigned char boost) {
-  ZQGL::RenderContext* context = CurrentContext();
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr || rv == nullptr || !Usable(src) || !Usable(dst)) return;
   const float sourceW = src->GetShapeW(), sourceH = src->GetShapeH();
   if (!(sourceW > 0.0f) || !(sourceH > 0.0f)) return;
@@ -318,7 +314,7 @@ void BackBufferCopy::MakeBlurredTexture(GCRenderUtil::CTextureRenderViewport* rv
 }
 
 void BackBufferCopy::ApplyBloom(GCRenderUtil::CTextureBuffer* tex, const CColor4f& colour) {
-  ZQGL::RenderContext* context = CurrentContext();
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr || !Usable(tex)) return;
   GCRenderUtil::GraphicStateSave saved(true);
   const PassScope scope;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "effects/BackBufferCopy.h"
+#include "effects/ScreenPixels.h"
 #include "effects/CBloomFilter.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/RenderContext.h"
@@ -26,11 +27,6 @@ constinit float s_afViewportSettings[4] = {};
 // and over the save of what the region held.
 constinit GCRenderUtil::CTextureRenderViewport s_HalfTRV;
 constinit GCRenderUtil::CTextureRenderViewport s_HalfTRV2;
-
-ZQGL::RenderContext* CurrentContext() {
-  ZQGL::Device* device = ZQGL::Device::Get();
-  return device != nullptr ? device->GetCurrentRenderContext() : nullptr;
-}
 
 // A texture-render viewport at the work origin the size of `buffer`'s image.
 GCRenderUtil::CTextureRenderViewport WorkViewport(GCRenderUtil::CTextureBuffer* buffer) {
@@ -78,7 +74,7 @@ void CBloomFilter::PrepareForGlowRendering(CDrawContext* drawContext, uint32_t*)
 }
 
 void CBloomFilter::BorrowGlowRegion(CDrawContext& drawContext, int player) {
-  ZQGL::RenderContext* context = CurrentContext();
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   CViewport* viewport = drawContext.GetViewport();
   GCRenderUtil::CTextureBuffer* saveBuffer2 = BackBufferCopy::SaveBuffer2();
   // Every work buffer is needed; without one (memory was short at start-up) no region

@@ -11,6 +11,7 @@
 #include "effects/BackBufferCopy.h"
 #include "effects/CScreenFilters.h"
 #include "effects/GrainFields.h"
+#include "effects/ScreenPixels.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/ICheckpointable.h"
@@ -32,7 +33,6 @@ constinit CGrain s_grain;
 constexpr uint32_t kRestoreHandlerId = NameCrc("CGrain");
 constexpr const char* kImageName = "CommonDataType GrainImage";
 constexpr float kQuadDepth = 0.5f;
-constexpr MATRIX4 kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 // Byte 12 of an image block: its flags word (gfxlib/Shape.h).
 constexpr int kShapeFlagsOffset = 12;
 
@@ -141,16 +141,10 @@ void CGrain::Prepare(CDrawContext&) {
 // with the intensity as alpha, added to the frame (source alpha, one).
 void CGrain::Apply(CDrawContext&) {
   if (s_m_grainIntensity <= 0 || s_m_grainTex == nullptr) return;
-  ZQGL::Device* device = ZQGL::Device::Get();
-  ZQGL::RenderContext* context = device != nullptr ? device->GetCurrentRenderContext() : nullptr;
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr) return;
   GCRenderUtil::GraphicStateSave saved(true);
-  context->GetExtensionBase().SetFogEnable(false);
-  const float width = static_cast<float>(BackBufferCopy::m_RCW), height = static_cast<float>(BackBufferCopy::m_RCH);
-  GXSetViewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
-  Mtx44 ortho;
-  ZQGLInternal::BuildOrtho(ortho, 0.0f, height, 0.0f, width, 0.0f, -2.0f);
-  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  ScreenPixels::SetUp(*context, static_cast<float>(BackBufferCopy::m_RCW), static_cast<float>(BackBufferCopy::m_RCH));
 
   static ZQGL::DrawTexturedShared batch;
   ZQGL::GeoPrimState& state = batch.GetState();
@@ -174,14 +168,7 @@ void CGrain::Apply(CDrawContext&) {
   batch.AddVertex(right, top, kQuadDepth, c.right, c.top, colour);
   batch.AddVertex(right, bottom, kQuadDepth, c.right, c.bottom, colour);
   batch.AddVertex(left, bottom, kQuadDepth, c.left, c.bottom, colour);
-  // Screen pixels under the projection above: the view's camera stays out of them.
-  const MATRIX4 viewProjection = ZQGLInternal::gGlobalViewProjectionMatrix;
-  const MATRIX4 viewMatrix = ZQGLInternal::gGlobalViewMatrix;
-  ZQGLInternal::gGlobalViewProjectionMatrix = kIdentity;
-  ZQGLInternal::gGlobalViewMatrix = kIdentity;
-  batch.End();
-  ZQGLInternal::gGlobalViewProjectionMatrix = viewProjection;
-  ZQGLInternal::gGlobalViewMatrix = viewMatrix;
+  ScreenPixels::EndBatch(batch);
 }
 
 void CGrain::SaveState() {

@@ -7,6 +7,7 @@
 #include "effects/CGlare.h"
 #include "effects/CGlareManager.h"
 #include "effects/CGlareResource.h"
+#include "effects/ScreenPixels.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/DrawTexturedShared.h"
 #include "gfxlib/GeoPrimState.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr float kFlareDepth = 0.5f;
 constexpr float kFaintest = 0.01f;
-constexpr MATRIX4 kIdentity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 // The view's entries in the in-flight table: each local player's view has its own.
 int ViewSlot(const CDrawContext& drawContext) {
@@ -78,16 +78,10 @@ void IssueQuery(int entry, const CCamera& camera, const CVector3& point, float s
 // The flare (the image's top half) as a square of half-side `halfSize` pixels centred
 // on the projected light, over the whole screen's pixels.
 void DrawFlare(const CScreen& screen, float x, float y, float halfSize, ZQGL::TAR* texture, uint8_t alpha) {
-  ZQGL::Device* device = ZQGL::Device::Get();
-  ZQGL::RenderContext* context = device != nullptr ? device->GetCurrentRenderContext() : nullptr;
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr) return;
   GCRenderUtil::GraphicStateSave saved(true);
-  context->GetExtensionBase().SetFogEnable(false);
-  const float width = static_cast<float>(screen.Width()), height = static_cast<float>(screen.Height());
-  GXSetViewport(0.0f, 0.0f, width, height, 0.0f, 1.0f);
-  Mtx44 ortho;
-  ZQGLInternal::BuildOrtho(ortho, 0.0f, height, 0.0f, width, 0.0f, -2.0f);
-  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  ScreenPixels::SetUp(*context, static_cast<float>(screen.Width()), static_cast<float>(screen.Height()));
   static ZQGL::DrawTexturedShared batch;
   ZQGL::GeoPrimState state = GlareState();
   state.SetDepthTestMethod(ZQGL::DTM_ALWAYS);
@@ -99,14 +93,7 @@ void DrawFlare(const CScreen& screen, float x, float y, float halfSize, ZQGL::TA
   batch.AddVertex(x + halfSize, y - halfSize, kFlareDepth, 1.0f, 0.0f, colour);
   batch.AddVertex(x + halfSize, y + halfSize, kFlareDepth, 1.0f, 0.5f, colour);
   batch.AddVertex(x - halfSize, y + halfSize, kFlareDepth, 0.0f, 0.5f, colour);
-  // Screen pixels under the projection above: the view's camera stays out of them.
-  const MATRIX4 viewProjection = ZQGLInternal::gGlobalViewProjectionMatrix;
-  const MATRIX4 view = ZQGLInternal::gGlobalViewMatrix;
-  ZQGLInternal::gGlobalViewProjectionMatrix = kIdentity;
-  ZQGLInternal::gGlobalViewMatrix = kIdentity;
-  batch.End();
-  ZQGLInternal::gGlobalViewProjectionMatrix = viewProjection;
-  ZQGLInternal::gGlobalViewMatrix = view;
+  ScreenPixels::EndBatch(batch);
 }
 
 }  // namespace
