@@ -313,6 +313,7 @@ void CVehicle::InitVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour) {
   m_idleRpm = behaviour.minRPM;
   m_accumulatedDamage = 0.0f;
   m_hasBehaviour = true;
+  if (m_agent != nullptr) m_agent->SetRanges(behaviour.aiRanges, SWheeledVehicleBehaviour::kNumAiRanges);
 }
 
 void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
@@ -321,6 +322,7 @@ void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
   m_idleRpm = TreadedVehicleMotion::kIdleRpm;
   m_accumulatedDamage = 0.0f;
   m_hasBehaviour = true;
+  if (m_agent != nullptr) m_agent->SetRanges(behaviour.aiRanges, STreadedVehicleBehaviour::kNumAiRanges);
 }
 
 void CVehicle::BeginUpdate(float dt) {
