@@ -269,7 +269,9 @@ class Instance : public SceneNode,
   // Stores the id and sets the body's collision filter.
   void SetCollisionId(uint32_t id) override;
   bool CanHandleDamage() const override { return true; }
-  const char* GetStateName() const override { return nullptr; }
+  // A name for diagnostics (a vehicle's script object lists the vehicle as its state
+  // machine): the definition's name, never null.
+  const char* GetStateName() const override { return GetName(); }
 
   // Damage (vehicles/SmartObjectDamage.cpp). Amounts not above the definition's minimum
   // damage, and any amount once the hit points are gone, change nothing; the
