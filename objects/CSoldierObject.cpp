@@ -291,9 +291,13 @@ void CSoldierObject::SetWorldRegistrationPolicy() {
     return;
   }
   // Without a rig every soldier snaps to the terrain, except one hanging from his
-  // parachute, whose descent places him; the living collide with the player.
-  m_proxy->SetState(m_parachuting ? Physics::Character::Proxy::sm_stateKeyFramed
-                                  : Physics::Character::Proxy::sm_stateSnapToTerrain,
+  // parachute, whose descent places him, and one carried by another object (a
+  // passenger of a truck or an aircraft), who goes where it takes him; the living
+  // collide with the player.
+  const SceneNode* carrier = GetParent();
+  const bool carried = carrier != nullptr && carrier != &CScene::g_scene.GetRoot();
+  m_proxy->SetState(m_parachuting || carried ? Physics::Character::Proxy::sm_stateKeyFramed
+                                             : Physics::Character::Proxy::sm_stateSnapToTerrain,
                     alive ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);
 }
 
