@@ -461,6 +461,34 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
   uint32_t i = 0;
   while (pairs && i + 1 < count) {
     const PixelAt& p = pixels[i];
+    if (F == PixelFormat::RGB8_Z24 && i + 4 <= count && pixels[i + 1].y == p.y && pixels[i + 2].y == p.y &&
+        pixels[i + 3].y == p.y && pixels[i + 1].x == p.x + 1 && pixels[i + 2].x == p.x + 2 &&
+        pixels[i + 3].x == p.x + 3) {
+      // Four neighbouring pixels of a row (a full-screen pass is nothing else): tested
+      // in turn, then, where all four pass, blended as two pairs and stored together.
+      size_t places[4] = {};
+      bool passed[4];
+      for (uint32_t k = 0; k < 4; ++k) passed[k] = passes(i + k, places[k]);
+      if (passed[0] && passed[1] && passed[2] && passed[3]) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + i));
+        auto* target = reinterpret_cast<__m128i*>(stored + places[0]);
+        const __m128i destination = _mm_loadu_si128(target);
+        __m128i blended = _mm_subs_epu8(destination, source);
+        if (!subtract) {
+          const __m128i low = BlendPairLanes(sourceFactor, destinationFactor, source, destination);
+          const __m128i high = BlendPairLanes(sourceFactor, destinationFactor, _mm_srli_si128(source, 8),
+                                              _mm_srli_si128(destination, 8));
+          blended = _mm_unpacklo_epi64(low, high);
+        }
+        _mm_storeu_si128(target, _mm_or_si128(blended, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+      } else {
+        for (uint32_t k = 0; k < 4; ++k) {
+          if (passed[k]) blendOne(i + k, places[k]);
+        }
+      }
+      i += 4;
+      continue;
+    }
     const PixelAt& q = pixels[i + 1];
     size_t at = 0, next = 0;
     if (q.y != p.y || q.x != p.x + 1) {
