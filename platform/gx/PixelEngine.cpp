@@ -393,11 +393,11 @@ inline PairFactorLanes SpreadFactorLanes(const FactorLanes& f, bool destinationF
                                                      __m128i destination) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i s = _mm_unpacklo_epi8(source, zero), d = _mm_unpacklo_epi8(destination, zero);  // 2 x 4 lanes
-  const auto alphas = [](__m128i c) {
+  const auto alphas = [](__m128i c) __attribute__((always_inline)) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
   };
   const __m128i sa = alphas(s), da = alphas(d);
-  const auto factor = [&](const PairFactorLanes& f, __m128i other) {
+  const auto factor = [&](const PairFactorLanes& f, __m128i other) __attribute__((always_inline)) {
     const __m128i chosen = _mm_or_si128(
         _mm_or_si128(_mm_and_si128(other, f.takesOther), _mm_and_si128(sa, f.takesSourceAlpha)),
         _mm_and_si128(da, f.takesDestinationAlpha));
@@ -405,7 +405,7 @@ inline PairFactorLanes SpreadFactorLanes(const FactorLanes& f, bool destinationF
   };
   const __m128i sourceFactors = factor(sourceFactor, d), destinationFactors = factor(destinationFactor, s);
   const __m128i rounding = _mm_set1_epi32(128);
-  const auto quotients = [&](__m128i values, __m128i weights) {
+  const auto quotients = [&](__m128i values, __m128i weights) __attribute__((always_inline)) {
     const __m128i sums = _mm_add_epi32(_mm_madd_epi16(values, weights), rounding);
     return _mm_srli_epi32(_mm_add_epi32(sums, _mm_srli_epi32(sums, 8)), 8);
   };
@@ -420,7 +420,7 @@ inline PairFactorLanes SpreadFactorLanes(const FactorLanes& f, bool destinationF
 template <PixelFormat F>
 void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
   // DrawPixel's steps for this state, with the settings read once.
-  const bool compare = m_depthCompare, update = m_depthUpdate;
+  const bool compare = DepthTestMatters(), update = m_depthUpdate;
   const bool writeColor = m_colorUpdate, writeAlpha = m_alphaUpdate;
   const bool subtract = m_blendMode == BlendMode::SUBTRACT;
   const CompareFunction function = m_depthFunction;
@@ -592,7 +592,7 @@ void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, 
   // the quantised colour; with one, its part of it (a pass that writes only alpha, for
   // a later blend by the destination's alpha, is common). The settings and the
   // buffer's rows are read once: a write of colour bytes could otherwise be any of them.
-  const bool compare = m_depthCompare, update = m_depthUpdate;
+  const bool compare = DepthTestMatters(), update = m_depthUpdate;
   const bool writeColor = m_colorUpdate, writeAlpha = m_alphaUpdate;
   const CompareFunction function = m_depthFunction;
   const bool* alphaPasses = m_alphaPasses.data();
