@@ -21,6 +21,7 @@ const LeanStateMachine::Transition WeaponScript::s_readyTransitions[] = {
     {PlayerState::kEventStopFire, nullptr, &s_state_Ready, &Action_StopFire},
     {PlayerState::kEventLowerEnd, nullptr, &s_state_Ready, &Action_Lowered},
     {PlayerState::kEventRaiseEnd, nullptr, &s_state_Ready, &Action_AnswerOwner},
+    {PlayerState::kEventAttachUpgrade, nullptr, &s_state_Ready, &Action_AttachWeaponUpgrade},
     {},
 };
 
@@ -109,4 +110,16 @@ void WeaponScript::Action_StopAim(IContext& context, const IEvent&, const Transi
 // the end to its owner.
 void WeaponScript::Action_AnswerOwner(IContext& context, const IEvent& event, const Transition&) {
   if (PlayerWeaponObject* model = Script(context).m_model) model->AnswerLowerOrRaiseEnd(event.GetUID());
+}
+
+// The upgrade being attached is fitted at once (no animation is played): the modifier
+// the model names is marked attached, which shows its parts, and the owner hears that
+// the attach is done.
+void WeaponScript::Action_AttachWeaponUpgrade(IContext& context, const IEvent&, const Transition&) {
+  PlayerWeaponObject* model = Script(context).m_model;
+  if (model == nullptr) return;
+  if (WeaponModifier* upgrade = CWeapon::FindModifier(model->GetUpgradeBeingAttached())) upgrade->m_attached = true;
+  if (Player* player = model->GetOwningPlayer()) {
+    player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventAttachUpgradeDone), nullptr);
+  }
 }

@@ -5,8 +5,9 @@
 // clip holds rounds, with the view's kick of the weapon; an empty clip reloads from the
 // reserve instead. A reload refills the clip at once (no animation is played), aiming
 // sets the model's zoom bit and its end clears it; lowering and raising the gun end at
-// once. The owner hears when the weapon starts firing (a shot) and stops (the fire
-// button up, or the gun put away), and when a reload starts and ends. Main thread only.
+// once, and so does attaching an upgrade. The owner hears when the weapon starts firing
+// (a shot) and stops (the fire button up, or the gun put away), when a reload starts
+// and ends, and when an upgrade is attached. Main thread only.
 //
 // States: "Ready" only; every request is a transition back into it.
 
@@ -51,6 +52,7 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   static void Action_StopFire(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_Lowered(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_AnswerOwner(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_AttachWeaponUpgrade(IContext& context, const IEvent& event, const Transition& transition);
   static void Reload(PlayerWeaponObject& model);
 
   PlayerWeaponObject* m_model = nullptr;

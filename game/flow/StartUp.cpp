@@ -67,6 +67,7 @@
 #include "script/TrainingJumpScoreTrigger.h"
 #include "script/WeaponExpertTrigger.h"
 #include "script/WeaponPowerup.h"
+#include "script/WeaponUpgradeTrigger.h"
 #include "script/WingsMedalTrigger.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "ui/CHeadsUpDisplay.h"
@@ -240,6 +241,7 @@ void InitCORE() {
   PlaneDrop::InitClass();
   SupplyDrop::InitClass();
   DemoCharge::InitClass();
+  WeaponUpgradeTrigger::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
   WingsMedalTrigger::InitClass();

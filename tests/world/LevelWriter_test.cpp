@@ -735,6 +735,41 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       << error;
 }
 
+// An upgrade station names one of the level's weapon modifiers, which belongs to one of
+// the level's first-person weapons; otherwise its line is refused.
+TEST_F(LevelWriterTest, AnUpgradeStationsModifierMustBeOneOfTheLevelsForOneOfItsWeapons) {
+  Write("upgrades.txt",
+        "resource Carbine PlayerWeaponType\nfield ClipSize 1 i:5\n"
+        "resource LongClip WeaponModifierType\nfield TargetWeapon 1 crc:Carbine\n"
+        "resource StrayClip WeaponModifierType\nfield TargetWeapon 1 crc:Musket\n");
+  const std::string head =
+      "level 7 3\nstream stream.txt\nshapes shapes.gsh.txt\ngrid 40 2 1 -40 -20\nroom 0 0 flor wall 8\n"
+      "stream upgrades.txt\n";
+  struct Case {
+    std::string station;  // line 7
+    std::string message;  // "" when the level is written
+  };
+  const Case cases[] = {
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0 Modifier=text:LongClip\n", ""},
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0 Modifier=text:upgrades/LongClip.mod\n", ""},
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0 Modifier=text:LongClap\n",
+       "line 7: scriptobject Armoury (WeaponUpgradeTrigger): weapon modifier LongClap is not among the level's"},
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0 Modifier=text:StrayClip\n",
+       "line 7: scriptobject Armoury (WeaponUpgradeTrigger): weapon modifier StrayClip belongs to a weapon that is not"},
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0\n",
+       "line 7: scriptobject Armoury (WeaponUpgradeTrigger): names no weapon modifier"},
+  };
+  for (const Case& c : cases) {
+    LevelFiles files;
+    std::string error;
+    const bool built = Build(head + c.station, files, error);
+    EXPECT_EQ(built, c.message.empty()) << c.station << " gave: " << error;
+    if (!c.message.empty()) {
+      EXPECT_NE(error.find(c.message), std::string::npos) << c.station << " gave: " << error;
+    }
+  }
+}
+
 // A sprite record names its images, each a shape file of one texture among the assets
 // in front of the records; a team sprite's image is named by the level data record.
 TEST_F(LevelWriterTest, SpriteAndTeamSpriteLinesNameTheirImages) {

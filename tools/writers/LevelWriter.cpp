@@ -69,6 +69,7 @@
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
 #include "tools/writers/SurfaceModelWriter.h"
+#include "tools/writers/UpgradeStationCheck.h"
 #include "game/flow/LevelData.h"
 #include "world/CCompartment.h"
 #include "world/SharedCompartmentFields.h"
@@ -1765,6 +1766,15 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   for (const auto& [scriptLine, scriptName] : scriptObjects) {
     if (!scriptNames.insert(LevelStreamId(scriptName)).second)
       return failAt(scriptLine, "a second script object of that name");
+  }
+  // An upgrade station names a weapon modifier of the level's, for a weapon of its.
+  for (const PropertyRecordSource& record : propertyData.records) {
+    const std::string fault = UpgradeStationFault(record, description);
+    if (fault.empty()) continue;
+    int faultLine = 0;
+    for (const auto& [scriptLine, scriptName] : scriptObjects)
+      if (scriptName == record.name) faultLine = scriptLine;
+    return failAt(faultLine, fault);
   }
   if (!propertyData.records.empty() || !propertyData.lightVolumes.empty() || areaNetworkLine != 0) {
     std::vector<uint8_t> block, tree;
