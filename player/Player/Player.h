@@ -15,7 +15,7 @@
 // PlayerInventory.cpp, ...). Other folders see a player only through the interfaces it
 // fills in: the avatar (scene/IAvatarContext.h), the controlled entity
 // (vehicles/IControlled.h), the rig rider (ai/IRigRider.h), the input player
-// (input/IInputPlayer.h) and the local player the level load drives
+// (input/IInputPlayer.h, a kind its node answers) and the local player the level load drives
 // (player/ILocalPlayer.h, made by player/PlayerFactory.h).
 //
 // Times: `frames` are frames of 1/59.94 s; s = frames / 59.94 seconds. Angles in
@@ -171,8 +171,6 @@ class Player : public SceneNode,
   SceneNode* GetAvatarNode() override { return this; }
   bool IsPlayer() const override { return true; }
   AI::RuntimeRig::IRigRider* AsRigRider() override { return this; }
-  IInputPlayer* AsInputPlayer() override { return this; }
-  const IInputPlayer* AsInputPlayer() const override { return this; }
   // ---- what the rest of the game asks of the avatar (IAvatarContext) ----
   bool TakeOneShotKill() override;
   bool GetAnimationBlends(AnimationBlends& blends) override;
