@@ -2,18 +2,19 @@
 // the sequence trigger's volume east of the start, sets off its sequence Orders once.
 // At once the voice calls of both sides fall silent, the order tally counts one, the
 // two Allied sentries are told their states (Ambush, HoldFire) with their tactic
-// interrupted, the first is handed the spare parachute and the second climbs onto the
-// cart, the Axis riflemen join the crate's squad, which turns to the pathing grunts'
-// behaviour, and the supply crate starts falling onto (95, 5). Half a
-// second to a second later the radio is asked for its reply, and a second after that
-// its AllClear resumes the orders: the voice calls come back and the jump to
-// OrdersDone counts once more before it returns, short of its third action. Two runs
-// give the same frames.
+// interrupted, the spare parachute is made and handed to the first, the second climbs
+// onto the cart, the Axis riflemen join the crate's squad, which turns to the pathing
+// grunts' behaviour, and the supply crate starts falling onto (95, 5). Half a second
+// to a second later the radio is asked for its reply, and a second after that its
+// AllClear resumes the orders: the voice calls come back and the jump to OrdersDone
+// counts once more before it returns, short of its third action. Two runs give the
+// same frames.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "ai/Gps.h"
