@@ -750,7 +750,9 @@ class Player : public SceneNode,
   // hand grenade held cooking stops cooking (the post-update checks every frame).
   void CheckForCookingGrenade();
   void StopCookingGrenade();
-  const void* GetScopeTexture() const override { return nullptr; }
+  // The mask of the scope the player looks through: the current model's aim mask
+  // texture while he aims with a magnifying scope; null otherwise.
+  const void* GetScopeTexture() const override;
   // The simulated run (input/IInputPlayer.h): while active, the run counts down its
   // frames.
   using SimulatedRun = ::SimulatedRun;

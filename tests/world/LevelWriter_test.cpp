@@ -22,6 +22,7 @@
 #include "core/ResourceFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "game/flow/DropTable.h"
+#include "effects/BlurFields.h"
 #include "effects/GrainFields.h"
 #include "game/flow/LevelData.h"
 #include "objects/BulletFields.h"
@@ -478,6 +479,47 @@ TEST_F(LevelWriterTest, TheGrainLineWritesItsImageIntensityAndSize) {
   Write("stream.txt", kStream);
   EXPECT_FALSE(Build(std::string(kLevel) + "grain wall 40 2\n", files, error));
   EXPECT_NE(error.find("CommonDataType"), std::string::npos) << error;
+}
+
+// The blurmask line names its shape's image asset in the level's record; an image line
+// makes a texture asset of its own name that records may name; lines that name no
+// shape, or a second mask or image of one name, are refused.
+TEST_F(LevelWriterTest, TheBlurMaskAndImageLinesWriteTheirTextureAssets) {
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(std::string(kLevel) + "blurmask wall\nimage ScopeMask flor\n", files, error)) << error;
+  const auto& resources = files.stream.resources;
+  const auto has = [&](uint32_t id) {
+    return std::any_of(resources.begin(), resources.end(), [&](const auto& r) { return r.id == id; });
+  };
+  const auto level = std::find_if(resources.begin(), resources.end(),
+                                  [](const auto& r) { return r.type == LevelStreamId("LevelSpecificDataType"); });
+  ASSERT_NE(level, resources.end());
+  const auto mask = std::find_if(level->fields.begin(), level->fields.end(),
+                                 [](const auto& field) { return field.id == BlurField::kMask; });
+  ASSERT_NE(mask, level->fields.end());
+  const uint32_t maskAsset = LevelStreamId("BlurMask_Image");
+  EXPECT_EQ(mask->data, (std::vector<uint8_t>{uint8_t(maskAsset >> 24), uint8_t(maskAsset >> 16),
+                                               uint8_t(maskAsset >> 8), uint8_t(maskAsset)}));
+  EXPECT_TRUE(has(maskAsset));
+  EXPECT_TRUE(has(LevelStreamId("ScopeMask")));
+
+  struct Case {
+    const char* line;
+    const char* said;
+  };
+  const Case refused[] = {
+      {"blurmask\n", "blurmask needs TEXTURE"},
+      {"blurmask nope\n", "texture nope is not in the shapes"},
+      {"blurmask wall\nblurmask flor\n", "a second blurmask"},
+      {"image ScopeMask\n", "image needs NAME TEXTURE"},
+      {"image ScopeMask nope\n", "texture nope is not in the shapes"},
+      {"image ScopeMask wall\nimage ScopeMask flor\n", "a second image ScopeMask"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(Build(std::string(kLevel) + c.line, files, error)) << c.line;
+    EXPECT_NE(error.find(c.said), std::string::npos) << c.line << " gave: " << error;
+  }
 }
 
 // With a shared line the props' boxes go to the shared compartment's collision file;
