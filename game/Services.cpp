@@ -1,5 +1,7 @@
 #include "game/Services.h"
 
+#include <cstdio>
+
 namespace kestrel::game {
 constinit Services g_services;
 
@@ -7,5 +9,14 @@ PlayerTuning CurrentPlayerTuning() {
   PlayerTuning tuning;
   if (g_services.playerTuning == nullptr || !g_services.playerTuning(&tuning)) return PlayerTuning{};
   return tuning;
+}
+
+void CurrentLevelName(char* name, size_t length) {
+  CurrentLevelInfo info;
+  if (g_services.currentLevel != nullptr && g_services.currentLevel(&info)) {
+    std::snprintf(name, length, "level %d_%d", info.numbers[0], info.numbers[1]);
+  } else {
+    std::snprintf(name, length, "the level");
+  }
 }
 }

@@ -4,6 +4,7 @@
 // entry left empty is skipped: the caller then gets what it gets when that part of
 // the program is absent.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/NameCrc.h"
@@ -215,5 +216,8 @@ extern constinit Services g_services;
 // The player tuning through its hook; the defaults when the hook is empty or answers
 // false.
 PlayerTuning CurrentPlayerTuning();
+// The current level as messages name it: "level 2_1", or "the level" when there is
+// none.
+void CurrentLevelName(char* name, size_t length);
 
 }  // namespace kestrel::game

@@ -59,17 +59,6 @@ StationPlayer LocalPlayer() {
   return local;
 }
 
-// "level 2_2" for the current level, "the level" when none is known.
-void LevelName(char* name, size_t length) {
-  kestrel::game::CurrentLevelInfo info;
-  const auto currentLevel = kestrel::game::g_services.currentLevel;
-  if (currentLevel != nullptr && currentLevel(&info)) {
-    std::snprintf(name, length, "level %d_%d", info.numbers[0], info.numbers[1]);
-  } else {
-    std::snprintf(name, length, "the level");
-  }
-}
-
 }  // namespace
 
 const LeanStateMachine::Transition WeaponUpgradeTrigger::s_disabledTransitions[] = {
@@ -211,7 +200,7 @@ bool WeaponUpgradeTrigger::CheckModifier() {
   }
   if (fault == nullptr) return true;
   char level[32];
-  LevelName(level, sizeof level);
+  kestrel::game::CurrentLevelName(level, sizeof level);
   PRINT_string(PRINT_CHANNEL_ALERT, "%s: WeaponUpgradeTrigger %s: its weapon modifier \"%s\" %s; the station offers nothing.\n",
                level, LSMContextBase::GetName(), name != nullptr ? name : "", fault);
   m_refused = true;

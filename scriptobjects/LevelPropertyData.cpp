@@ -30,17 +30,9 @@ void* LevelBlock(uint32_t field, uint32_t& size) {
   return levelDataAsset != nullptr ? levelDataAsset(field, &size) : nullptr;
 }
 
-// "2_1" for the current level, "the level" when none is known.
-void LevelName(char* name, size_t length) {
-  kestrel::game::CurrentLevelInfo info;
-  const auto currentLevel = kestrel::game::g_services.currentLevel;
-  if (currentLevel != nullptr && currentLevel(&info)) std::snprintf(name, length, "level %d_%d", info.numbers[0], info.numbers[1]);
-  else std::snprintf(name, length, "the level");
-}
-
 void Refuse(const char* what, const PropertyDataError& error) {
   char name[32];
-  LevelName(name, sizeof name);
+  kestrel::game::CurrentLevelName(name, sizeof name);
   PRINT_string(PRINT_CHANNEL_ALERT, "%s: its %s is refused: %s; the level plays on without its scripts\n", name, what,
                error.text);
   SetProximityTree(nullptr);
@@ -116,7 +108,7 @@ void ImportAreaNetwork(const CarriedAreaNetwork& network) {
   uint32_t size = 0;
   void* separate = LevelBlock(LevelPropertyDataField::kPathFindingBlock, size);
   char level[32];
-  LevelName(level, sizeof level);
+  kestrel::game::CurrentLevelName(level, sizeof level);
   if (!network.carried) {
     if (separate != nullptr) {
       PRINT_string(PRINT_CHANNEL_ALERT,
