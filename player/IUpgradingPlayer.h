@@ -26,9 +26,11 @@ class IUpgradingPlayer {
   static constexpr SceneNodeKind kSceneNodeKind{"IUpgradingPlayer"};
   // The script event that starts fitting an upgrade (its data a PlayerWeaponUpgrade).
   static constexpr uint32_t kUpgradeWeaponEvent = 17;
+  // The most upgrades a player acquires (his slots for them).
+  static constexpr int kMaxAcquiredModifiers = 8;
 
   virtual ~IUpgradingPlayer() = default;
-  // The upgrades acquired (eight slots, empty ones not counted), and whether one is.
+  // The upgrades acquired (empty slots not counted), and whether one is.
   virtual int GetNumAcquiredModifiers() const = 0;
   virtual bool HasAcquiredModifier(uint32_t modifierCrc) const = 0;
   // The weapon in his hands takes a new action (true with nothing in his hands).

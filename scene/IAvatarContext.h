@@ -37,6 +37,7 @@ class IAvatarContext {
   static constexpr uint32_t kTurningLockedFlag = 0x1000u;    // the player cannot turn
   static constexpr uint32_t kMountedGunFlag = 0x2000u;  // the player mans a mounted gun
   static constexpr uint32_t kShootingBlockedFlag = 0x80000u; // the player cannot shoot
+  static constexpr uint32_t kSprintingFlag = 0x100000u;      // the player sprints
   static constexpr uint32_t kAimingFlag = 0x02000000u;  // the player aims down the sights
   static constexpr uint32_t kInVehicleFlag = 0x08000000u;  // the player sits in a vehicle
 

@@ -23,7 +23,6 @@
 static_assert(WeaponUpgradeTrigger::kRefreshPromptEvent == CSAEntry::kEventNotFaced &&
               WeaponUpgradeTrigger::kUpgradeAfterSwapEvent == CSAEntry::kEventWeaponUpgradeSwap &&
               WeaponUpgradeTrigger::kPromptType == CSAEntry::kTypeWeaponUpgrade);
-static_assert(WeaponUpgradeTrigger::kMaxAcquiredUpgrades == 8);
 
 namespace {
 

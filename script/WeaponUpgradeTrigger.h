@@ -19,18 +19,19 @@
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "player/IUpgradingPlayer.h"
+#include "scene/IAvatarContext.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/ScriptMessages.h"
 
 class CSAEntry;
 class CStaticObject;
-class IAvatarContext;
 class WeaponModifier;
 
 class WeaponUpgradeTrigger : public LSMContextBase<LeanStateMachine>, public ICheckpointable {
  public:
-  static constexpr uint32_t kClassId = NameCrc("WeaponUpgradeTrigger");
+  static constexpr const char* kClassName = "WeaponUpgradeTrigger";
+  static constexpr uint32_t kClassId = NameCrc(kClassName);
   static constexpr uint32_t kRestoreHandlerId = kClassId;
   // Properties of the placed object: the HUD text shown once the upgrade is attached
   // (a string id), the weapon modifier's name, the display object's static-object type
@@ -58,9 +59,9 @@ class WeaponUpgradeTrigger : public LSMContextBase<LeanStateMachine>, public ICh
   static constexpr uint32_t kTextAlreadyUpgraded = 0xC0DBB612;
   static constexpr uint32_t kTextOffer = 0x242AE4F0;
   // The most upgrades a player acquires.
-  static constexpr int kMaxAcquiredUpgrades = 8;
+  static constexpr int kMaxAcquiredUpgrades = IUpgradingPlayer::kMaxAcquiredModifiers;
   // The player's state flag that blocks an upgrade while set (his sprint).
-  static constexpr uint32_t kBlockingFlag = 0x100000u;
+  static constexpr uint32_t kBlockingFlag = IAvatarContext::kSprintingFlag;
 
   // Why a player may not take an upgrade.
   enum class Refusal { kNone, kUpgradesFull, kAlreadyUpgraded };

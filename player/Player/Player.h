@@ -105,7 +105,7 @@ class Player : public SceneNode,
   static constexpr uint32_t kRunningFlag = 0x10000u;
   static constexpr uint32_t kIdleFlag = 0x20000u;
   static constexpr uint32_t kLeanModeFlag = 0x40000u;
-  static constexpr uint32_t kSprintingFlag = 0x100000u;
+  static constexpr uint32_t kSprintingFlag = IAvatarContext::kSprintingFlag;
   static constexpr uint32_t kProbeSupportFlag = 0x200000u;
   static constexpr uint32_t kShotThisFrameFlag = 0x400000u;
   static constexpr uint32_t kStaticCameraFlag = 0x800000u;
@@ -520,7 +520,7 @@ class Player : public SceneNode,
   // model in hand when a switch completes. Models are added by the weapon inventory's
   // operations (the level's start weapons); a player without any holds nothing.
   static constexpr int kMaxWeaponModels = 8;
-  static constexpr int kMaxAcquiredModifiers = 8;
+  static constexpr int kMaxAcquiredModifiers = IUpgradingPlayer::kMaxAcquiredModifiers;
   // Appends the model; false (the model is freed) when its definition is held or the
   // inventory is full.
   bool AddWeaponModel(PlayerWeaponObject* model);

@@ -38,12 +38,12 @@ uint32_t WordField(const LevelStreamResource& resource, uint32_t id) {
 }  // namespace
 
 std::string UpgradeStationFault(const PropertyRecordSource& record, const LevelStreamDescription& stream) {
-  if (record.className != "WeaponUpgradeTrigger") return "";
+  if (record.className != WeaponUpgradeTrigger::kClassName) return "";
   std::string modifierName;
   for (const PropertyValueSource& value : record.values) {
     if (value.field == HexWord(WeaponUpgradeTrigger::kModifierField)) modifierName = value.text;
   }
-  const std::string station = "scriptobject " + record.name + " (WeaponUpgradeTrigger): ";
+  const std::string station = "scriptobject " + record.name + " (" + WeaponUpgradeTrigger::kClassName + "): ";
   if (modifierName.empty()) return station + "names no weapon modifier (" + HexWord(WeaponUpgradeTrigger::kModifierField) + "=text:NAME)";
   const uint32_t modifierType = LevelStreamId("WeaponModifierType");
   const LevelStreamResource* modifier = FindResource(stream, LevelStreamId(BaseName(modifierName)), modifierType);
