@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/arena/ByteSwap.h"
 #include "script/WeaponUpgradeTrigger.h"
 #include "tools/writers/LevelStreamFieldNames.h"
 #include "tools/writers/SourceText.h"
@@ -29,8 +30,7 @@ std::string BaseName(const std::string& name) {
 uint32_t WordField(const LevelStreamResource& resource, uint32_t id) {
   for (const LevelStreamField& field : resource.fields) {
     if (field.id != id || field.data.size() < 4) continue;
-    return uint32_t{field.data[0]} << 24 | uint32_t{field.data[1]} << 16 | uint32_t{field.data[2]} << 8 |
-           uint32_t{field.data[3]};
+    return LoadBE32(field.data.data());
   }
   return 0;
 }
