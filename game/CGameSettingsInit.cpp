@@ -27,6 +27,14 @@ bool CurrentLevel(CurrentLevelInfo* info) {
   return g_services.currentLevel != nullptr && g_services.currentLevel(info);
 }
 
+// The level's section of the options file: "A_B" of its two numbers.
+struct LevelSection {
+  char name[32];
+  explicit LevelSection(const CurrentLevelInfo& level) {
+    std::snprintf(name, sizeof name, "%d_%d", level.numbers[0], level.numbers[1]);
+  }
+};
+
 // The UI manager's game states set at boot.
 constexpr int32_t kGameStateAfterLevel = 5;
 constexpr int32_t kGameStateAfterRestart = 3;
@@ -72,11 +80,10 @@ void CGameSettings::Init() {
   {
     // One read of the file serves the multiplayer quick start and the product variant.
     CConfigFile config(kGameConfigFile);
-    char section[32];
-    std::snprintf(section, sizeof section, "%d_%d", level.numbers[0], level.numbers[1]);
+    const LevelSection section(level);
     if (!gameDataValid && haveLevel && level.type == kLevelTypeMultiplayer &&
-        config.SetSection(section)) {
-      ApplyMultiplayerQuickStart(config, section);
+        config.SetSection(section.name)) {
+      ApplyMultiplayerQuickStart(config, section.name);
     }
     SetSkuType(config);
   }
@@ -98,10 +105,9 @@ bool CGameSettings::ApplyLevelMapCycleOptions() {
   CurrentLevelInfo level;
   if (m_core == nullptr || !CurrentLevel(&level)) return false;
   CConfigFile config(kGameConfigFile);
-  char section[32];
-  std::snprintf(section, sizeof section, "%d_%d", level.numbers[0], level.numbers[1]);
-  if (!config.SetSection(section)) return false;
-  ApplyMapCycleOptions(config, section);
+  const LevelSection section(level);
+  if (!config.SetSection(section.name)) return false;
+  ApplyMapCycleOptions(config, section.name);
   return true;
 }
 
