@@ -99,6 +99,19 @@ KESTREL_AVX2 inline void BilinearEightLanes(const __m256i texels[4], __m256i fx,
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_packus_epi16(results[0], results[1]));
 }
 
+// Each point's four texels fetched and blended: the rows start at the texel indices
+// `top` and `bottom`, the columns are `left` and `right`, and the low kFractionBits of
+// u and v weigh them.
+KESTREL_AVX2 inline void BlendCorners(const int* texels, __m256i top, __m256i bottom, __m256i left, __m256i right,
+                                      __m256i u, __m256i v, Color8* out) {
+  const __m256i fraction = _mm256_set1_epi32(kFractionOne - 1);
+  const __m256i corners[4] = {_mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4),
+                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, right), 4),
+                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, left), 4),
+                              _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, right), 4)};
+  BilinearEightLanes(corners, _mm256_and_si256(u, fraction), _mm256_and_si256(v, fraction), out);
+}
+
 }  // namespace
 
 KESTREL_AVX2 uint32_t SampleRepeatingEights(const RepeatingLevel& level, const float* s, const float* t,
@@ -111,7 +124,6 @@ KESTREL_AVX2 uint32_t SampleRepeatingEights(const RepeatingLevel& level, const f
   const __m256i maskS = _mm256_set1_epi32(static_cast<int>(level.width - 1));
   const __m256i maskT = _mm256_set1_epi32(static_cast<int>(level.height - 1));
   const __m256i half = _mm256_set1_epi32(kFractionOne / 2), one = _mm256_set1_epi32(1);
-  const __m256i fraction = _mm256_set1_epi32(kFractionOne - 1);
   uint32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i u, v;
@@ -127,11 +139,7 @@ KESTREL_AVX2 uint32_t SampleRepeatingEights(const RepeatingLevel& level, const f
     const __m256i left = _mm256_and_si256(x0, maskS), right = _mm256_and_si256(_mm256_add_epi32(x0, one), maskS);
     const __m256i top = _mm256_sll_epi32(_mm256_and_si256(y0, maskT), widthShift);
     const __m256i bottom = _mm256_sll_epi32(_mm256_and_si256(_mm256_add_epi32(y0, one), maskT), widthShift);
-    const __m256i corners[4] = {_mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4),
-                                _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, right), 4),
-                                _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, left), 4),
-                                _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, right), 4)};
-    BilinearEightLanes(corners, _mm256_and_si256(u, fraction), _mm256_and_si256(v, fraction), out + i);
+    BlendCorners(texels, top, bottom, left, right, u, v, out + i);
   }
   return i;
 }
@@ -146,7 +154,6 @@ KESTREL_AVX2 uint32_t SampleClampedEights(const ClampedLevel& level, const float
   const __m256i lastRow = _mm256_set1_epi32(static_cast<int>(level.height - 1));
   const __m256i rowTexels = _mm256_set1_epi32(static_cast<int>(level.width));
   const __m256i half = _mm256_set1_epi32(kFractionOne / 2), one = _mm256_set1_epi32(1);
-  const __m256i fraction = _mm256_set1_epi32(kFractionOne - 1);
   uint32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     __m256i u, v;
@@ -158,11 +165,7 @@ KESTREL_AVX2 uint32_t SampleClampedEights(const ClampedLevel& level, const float
     // Texel indices stay below 2^20, so the low 32 bits of each product are all of it.
     const __m256i top = _mm256_mullo_epi32(ClampEights(y0, lastRow), rowTexels);
     const __m256i bottom = _mm256_mullo_epi32(ClampEights(_mm256_add_epi32(y0, one), lastRow), rowTexels);
-    const __m256i corners[4] = {_mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4),
-                                _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, right), 4),
-                                _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, left), 4),
-                                _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, right), 4)};
-    BilinearEightLanes(corners, _mm256_and_si256(u, fraction), _mm256_and_si256(v, fraction), out + i);
+    BlendCorners(texels, top, bottom, left, right, u, v, out + i);
   }
   return i;
 }
