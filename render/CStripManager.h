@@ -34,7 +34,8 @@ struct StripType {
   uint32_t assetSize = 0;
   float width = 0.0f;
   float height = 0.0f;
-  int32_t maxStrips = 64;
+  static constexpr int32_t kDefaultMaxStrips = 64;  // a type without the field
+  int32_t maxStrips = kDefaultMaxStrips;
   float lifetime = 0.0f;  // ticks
   ZQGL::TAR* texture = nullptr;
 };
@@ -48,9 +49,9 @@ class CStripManager {
   static constexpr int kMaxTypes = 64;
 
   // The pool a level gets: the level records name no field for its size, so every
-  // level has room for 34 full sets of the types' default 64 strips (each track of
+  // level has room for 34 full sets of the types' default strips (each track of
   // the vehicles a level can hold).
-  static constexpr int kLevelPoolSize = 34 * 64;
+  static constexpr int kLevelPoolSize = 34 * StripType::kDefaultMaxStrips;
 
   // Start-up: creates the manager and registers the "StripType" handler.
   static void InitClass();
