@@ -34,6 +34,8 @@
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
+#include "tests/app/SeatRow.h"
+#include "tests/support/DataEvent.h"
 
 namespace demo_air_drop_test {
 namespace {
@@ -47,15 +49,7 @@ constexpr int kFrames = 560;
 // Toward the yard's west half, so the last man jumps before the transport leaves the yard.
 const CVector3 kDropTarget(-30.0f, 50.0f, 0.0f);
 
-// An event whose data word addresses a record or a node.
-class DataEvent : public SimpleEvent {
- public:
-  DataEvent(uint32_t id, const void* data) : SimpleEvent(id), m_data(kestrel::ToConsole(data)) {}
-  uint32_t GetData() const override { return m_data; }
-
- private:
-  uint32_t m_data;
-};
+using testsupport::DataEvent;
 
 // Hears the transport's report of the drop.
 class DropReport : public IEventReceiver {
@@ -78,24 +72,6 @@ struct Paratrooper {
 };
 using DropFrame = std::array<Paratrooper, kPassengers>;
 
-// The transport's seat row, front to back.
-std::vector<const IRigInstance*> SeatRow(const SmartObject::Instance& transport) {
-  std::vector<const IRigInstance*> row;
-  const AI::RuntimeRig::IRigCollection* rigs = transport.GetRigCollection();
-  if (rigs == nullptr) return row;
-  const IRigInstance* front = nullptr;
-  for (const IRigInstance* rig = rigs->GetFirstRig(); rig != nullptr; rig = rigs->GetNextRig(rig)) {
-    if (rig->GetType() == AirDropTactic::kSeatRigType && rig->GetNeighbor(IRigInstance::kLeftNeighbor) == nullptr) {
-      front = rig;
-    }
-  }
-  for (const IRigInstance* rig = front; rig != nullptr && row.size() < 8;
-       rig = rig->GetNeighbor(IRigInstance::kRightNeighbor)) {
-    row.push_back(rig);
-  }
-  return row;
-}
-
 std::vector<DropFrame> Drop(int& reportFrame) {
   kestrel::test::StartProgramOnDemoDisc();
   Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
@@ -115,7 +91,7 @@ std::vector<DropFrame> Drop(int& reportFrame) {
     kestrel::test::EndLevelPlayedFromInput();
     return run;
   }
-  const std::vector<const IRigInstance*> row = SeatRow(*transport);
+  const std::vector<const IRigInstance*> row = testsupport::SeatRow(*transport, AirDropTactic::kSeatRigType);
   EXPECT_EQ(row.size(), 4u) << "the transport's seat row";
   DataEvent aboard(CSoldierObject::kAttachSoldierEvent, transport);
   for (CSoldierObject* man : men) man->HandleEventOrMessage(aboard);

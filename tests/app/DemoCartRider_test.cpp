@@ -30,6 +30,7 @@
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
+#include "tests/support/DataEvent.h"
 
 namespace demo_cart_rider_test {
 namespace {
@@ -41,15 +42,7 @@ constexpr uint32_t kDuck = NameCrc("RIDER-DUCK");
 // The script names the step at this frame.
 constexpr int kScriptFrame = 60;
 
-// An event whose data word addresses a record or a node.
-class DataEvent : public SimpleEvent {
- public:
-  DataEvent(uint32_t id, const void* data) : SimpleEvent(id), m_data(kestrel::ToConsole(data)) {}
-  uint32_t GetData() const override { return m_data; }
-
- private:
-  uint32_t m_data;
-};
+using testsupport::DataEvent;
 
 struct RiderFrame {
   CVector3 position;

@@ -28,6 +28,8 @@
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
+#include "tests/app/SeatRow.h"
+#include "tests/support/DataEvent.h"
 
 namespace demo_truck_ride_test {
 namespace {
@@ -41,15 +43,7 @@ constexpr int kRiders = 2;
 constexpr int kDismountFrame = 150;
 constexpr int kFrames = 240;
 
-// An event whose data word addresses a record or a node.
-class DataEvent : public SimpleEvent {
- public:
-  DataEvent(uint32_t id, const void* data) : SimpleEvent(id), m_data(kestrel::ToConsole(data)) {}
-  uint32_t GetData() const override { return m_data; }
-
- private:
-  uint32_t m_data;
-};
+using testsupport::DataEvent;
 
 struct Rider {
   CVector3 position;
@@ -70,24 +64,6 @@ bool WeaponHidden(const CSoldierObject& soldier) {
   return false;
 }
 
-// The truck's seat row, front to back.
-std::vector<const IRigInstance*> SeatRow(const SmartObject::Instance& truck) {
-  std::vector<const IRigInstance*> row;
-  const AI::RuntimeRig::IRigCollection* rigs = truck.GetRigCollection();
-  if (rigs == nullptr) return row;
-  const IRigInstance* front = nullptr;
-  for (const IRigInstance* rig = rigs->GetFirstRig(); rig != nullptr; rig = rigs->GetNextRig(rig)) {
-    if (rig->GetType() == VehicleSOBTactic::kSeatRigType && rig->GetNeighbor(IRigInstance::kLeftNeighbor) == nullptr) {
-      front = rig;
-    }
-  }
-  for (const IRigInstance* rig = front; rig != nullptr && row.size() < 8;
-       rig = rig->GetNeighbor(IRigInstance::kRightNeighbor)) {
-    row.push_back(rig);
-  }
-  return row;
-}
-
 std::vector<RideFrame> Ride() {
   kestrel::test::StartProgramOnDemoDisc();
   Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
@@ -105,7 +81,7 @@ std::vector<RideFrame> Ride() {
     kestrel::test::EndLevelPlayedFromInput();
     return run;
   }
-  const std::vector<const IRigInstance*> row = SeatRow(*truck);
+  const std::vector<const IRigInstance*> row = testsupport::SeatRow(*truck, VehicleSOBTactic::kSeatRigType);
   EXPECT_EQ(row.size(), 3u) << "the truck's seat row";
   DataEvent aboard(CSoldierObject::kAttachSoldierEvent, truck);
   for (CSoldierObject* rider : riders) rider->HandleEventOrMessage(aboard);

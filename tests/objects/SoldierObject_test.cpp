@@ -31,6 +31,7 @@
 #include "ui/UiServices.h"
 #include "render/LightVolumes.h"
 #include "tests/support/SavedHooks.h"
+#include "tests/support/DataEvent.h"
 
 // This file's names stay its own when test files are compiled together.
 namespace soldier_object_test {
@@ -141,15 +142,7 @@ TEST_F(Soldiers, TheScriptsReadTheRigHisAgentHolds) {
   LUAShutdown();
 }
 
-// An event whose data word addresses a record.
-class DataEvent : public SimpleEvent {
- public:
-  DataEvent(uint32_t id, const void* data) : SimpleEvent(id), m_data(kestrel::ToConsole(data)) {}
-  uint32_t GetData() const override { return m_data; }
-
- private:
-  uint32_t m_data;
-};
+using testsupport::DataEvent;
 
 TEST_F(Soldiers, InitRegistersTheSoldiersTrackerAndRestsHisSkeleton) {
   const ProximityTracker* tracker = nullptr;
