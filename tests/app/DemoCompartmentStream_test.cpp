@@ -30,6 +30,7 @@
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 #include "world/CWorldObject.h"
+#include "tests/support/FirstFrame.h"
 
 namespace demo_compartment_stream_test {
 namespace {
@@ -116,11 +117,7 @@ Walk WalkThroughTheTriggers() {
   return run;
 }
 
-int FirstFrame(const std::vector<Frame>& frames, int from, bool (*holds)(const Frame&)) {
-  for (int frame = from; frame < static_cast<int>(frames.size()); ++frame)
-    if (holds(frames[frame])) return frame;
-  return -1;
-}
+using testsupport::FirstFrame;
 
 TEST(DemoCompartmentStream, TheTriggersLoadTheStackAsynchronouslyAndDropItAndACheckpointBringsItBack) {
   const Walk run = WalkThroughTheTriggers();

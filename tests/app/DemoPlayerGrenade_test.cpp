@@ -33,6 +33,7 @@
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 #include "world/HavokBase.h"
+#include "tests/support/FirstFrame.h"
 
 namespace demo_player_grenade_test {
 namespace {
@@ -165,14 +166,7 @@ bool SameFrames(const std::vector<GrenadeFrame>& a, const std::vector<GrenadeFra
   return true;
 }
 
-// The first frame from `from` on that passes, or -1.
-template <typename Check>
-int FirstFrame(const std::vector<GrenadeFrame>& run, int from, Check check) {
-  for (size_t frame = static_cast<size_t>(from < 0 ? 0 : from); frame < run.size(); ++frame) {
-    if (check(run[frame])) return static_cast<int>(frame);
-  }
-  return -1;
-}
+using testsupport::FirstFrame;
 
 TEST(DemoPlayerGrenade, SeenFromCoverThePlayerHidesAndThrowsHisGrenadeAndTheSoldiersRunTwiceAlike) {
   constexpr int kFrames = 900;

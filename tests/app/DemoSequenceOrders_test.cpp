@@ -39,6 +39,7 @@
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
+#include "tests/support/FirstFrame.h"
 
 namespace demo_sequence_orders_test {
 namespace {
@@ -151,14 +152,7 @@ std::vector<Frame> WalkIntoTheOrders() {
   return frames;
 }
 
-// The first frame from `from` on where the test holds; -1 for none.
-template <class Test>
-int FirstFrame(const std::vector<Frame>& frames, int from, Test test) {
-  for (int frame = from; frame < static_cast<int>(frames.size()); ++frame) {
-    if (test(frames[frame])) return frame;
-  }
-  return -1;
-}
+using testsupport::FirstFrame;
 
 TEST(DemoSequenceOrders, TheOrdersReachTheSoldiersSquadsAndSupplyDropAndResumeOnTheRadiosReply) {
   kestrel::test::StartProgramOnDemoDisc();

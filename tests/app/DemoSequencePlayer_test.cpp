@@ -26,6 +26,7 @@
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
+#include "tests/support/FirstFrame.h"
 
 namespace demo_sequence_player_test {
 namespace {
@@ -110,14 +111,7 @@ std::vector<Frame> StepInto(const CVector3& place, int frameCount = kFrames) {
   return frames;
 }
 
-// The first frame from `from` on where the test holds; -1 for none.
-template <class Test>
-int FirstFrame(const std::vector<Frame>& frames, int from, Test test) {
-  for (int frame = from; frame < static_cast<int>(frames.size()); ++frame) {
-    if (test(frames[frame])) return frame;
-  }
-  return -1;
-}
+using testsupport::FirstFrame;
 
 // The frame the sequence started in (the first where `started` holds), which must
 // come with the player's arrival.

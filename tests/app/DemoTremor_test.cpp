@@ -28,6 +28,7 @@
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
+#include "tests/support/FirstFrame.h"
 
 namespace demo_tremor_test {
 namespace {
@@ -89,14 +90,7 @@ std::vector<Frame> WalkIntoTheTremor() {
   return frames;
 }
 
-// The first frame from `from` on where the test holds; -1 for none.
-template <class Test>
-int FirstFrame(const std::vector<Frame>& frames, int from, Test test) {
-  for (int frame = from; frame < static_cast<int>(frames.size()); ++frame) {
-    if (test(frames[frame])) return frame;
-  }
-  return -1;
-}
+using testsupport::FirstFrame;
 
 TEST(DemoTremor, TheTremorsSequenceRunsEveryScreenActionOnceAndUndoesItsOwn) {
   const std::vector<Frame> frames = WalkIntoTheTremor();
