@@ -18,6 +18,7 @@
 
 #include "ColorPrinting.h"
 #include "TextureTestSupport.h"
+#include "WideSimdAllowed.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/HostSimd.h"
@@ -739,15 +740,7 @@ void RandomTriangle(kestrel::gx::test::TestRandom& random, bool flat, WindowVert
 
 namespace {
 
-// Turns the AVX2 paths on or off for a scope (the host may lack them either way).
-class WideSimdAllowed {
- public:
-  explicit WideSimdAllowed(bool allowed) : m_was(g_wideSimdAllowed.exchange(allowed)) {}
-  ~WideSimdAllowed() { g_wideSimdAllowed = m_was; }
-
- private:
-  bool m_was;
-};
+using kestrel::gx::test::WideSimdAllowed;
 
 // Runs the check with each form of the direct scan the host has: AVX2 and SSE2.
 void ForEachScanForm(void (*check)()) {

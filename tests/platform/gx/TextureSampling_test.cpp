@@ -10,6 +10,7 @@
 
 #include "ColorPrinting.h"
 #include "TextureTestSupport.h"
+#include "WideSimdAllowed.h"
 #include "platform/arena/ConsoleArena.h"
 #include "platform/gx/TextureUnit.h"
 
@@ -388,34 +389,39 @@ TEST(TextureSampling, RowsOfPointsSampleAsEachPointAlone) {
                            // At and just inside the fixed-point limits of 2^30 / 256 / side (8 and 16).
                            524288.0f, -524288.0f, 524287.96875f, -524287.96875f, 262144.0f, -262144.0f,
                            262143.984375f, 1e-30f};
-  for (const Case& c : cases) {
-    std::vector<uint32_t> values(c.width * c.height);
-    for (uint32_t& v : values) v = next() | next() << 24;
-    TextureObject object;
-    object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::RGBA8, c.width, c.height, values), kSamplingImageOffset);
-    object.format = TextureFormat::RGBA8;
-    object.width = static_cast<uint16_t>(c.width);
-    object.height = static_cast<uint16_t>(c.height);
-    object.wrapS = c.wrapS;
-    object.wrapT = c.wrapT;
-    object.minFilter = object.magFilter = c.filter;
-    TextureMap map;
-    ASSERT_TRUE(map.Load(object));
-    for (int round = 0; round < 40; ++round) {
-      constexpr uint32_t kCount = 23;  // not a multiple of four
-      float s[kCount], t[kCount], lod[kCount] = {};
-      for (uint32_t i = 0; i < kCount; ++i) {
-        s[i] = static_cast<float>(static_cast<int32_t>(next() % 20000) - 10000) / 997.0f;
-        t[i] = static_cast<float>(static_cast<int32_t>(next() % 20000) - 10000) / 991.0f;
-        if (next() % 16 == 0) s[i] = special[next() % std::size(special)];
-        if (next() % 16 == 0) t[i] = special[next() % std::size(special)];
-      }
-      Color8 row[kCount];
-      map.SampleRow(s, t, lod, kCount, row);
-      for (uint32_t i = 0; i < kCount; ++i) {
-        const Texel alone = map.Sample(s[i], t[i], 0.0f);
-        ASSERT_EQ(row[i], (Color8{alone.r, alone.g, alone.b, alone.a}))
-            << c.width << "x" << c.height << " at " << s[i] << ", " << t[i];
+  // Each form the host has: AVX2 where it has it, and SSE2.
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "AVX2 where the host has it" : "SSE2");
+    const WideSimdAllowed scoped(wide);
+    for (const Case& c : cases) {
+      std::vector<uint32_t> values(c.width * c.height);
+      for (uint32_t& v : values) v = next() | next() << 24;
+      TextureObject object;
+      object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::RGBA8, c.width, c.height, values), kSamplingImageOffset);
+      object.format = TextureFormat::RGBA8;
+      object.width = static_cast<uint16_t>(c.width);
+      object.height = static_cast<uint16_t>(c.height);
+      object.wrapS = c.wrapS;
+      object.wrapT = c.wrapT;
+      object.minFilter = object.magFilter = c.filter;
+      TextureMap map;
+      ASSERT_TRUE(map.Load(object));
+      for (int round = 0; round < 40; ++round) {
+        constexpr uint32_t kCount = 23;  // not a multiple of four
+        float s[kCount], t[kCount], lod[kCount] = {};
+        for (uint32_t i = 0; i < kCount; ++i) {
+          s[i] = static_cast<float>(static_cast<int32_t>(next() % 20000) - 10000) / 997.0f;
+          t[i] = static_cast<float>(static_cast<int32_t>(next() % 20000) - 10000) / 991.0f;
+          if (next() % 16 == 0) s[i] = special[next() % std::size(special)];
+          if (next() % 16 == 0) t[i] = special[next() % std::size(special)];
+        }
+        Color8 row[kCount];
+        map.SampleRow(s, t, lod, kCount, row);
+        for (uint32_t i = 0; i < kCount; ++i) {
+          const Texel alone = map.Sample(s[i], t[i], 0.0f);
+          ASSERT_EQ(row[i], (Color8{alone.r, alone.g, alone.b, alone.a}))
+              << c.width << "x" << c.height << " at " << s[i] << ", " << t[i];
+        }
       }
     }
   }
