@@ -209,11 +209,7 @@ bool CGameSettings::CurrentLevelIsMultiplayer() const {
 }
 
 int32_t CGameSettings::GetMapVariation() const {
-  if (m_core->mpSessionFlags & SCoreGameSettings::kMapCycleInUse) {
-    const uint8_t index = m_core->mpMapCycleIndex;
-    if (index < SCoreGameSettings::kMapCycleEntries) return m_core->mpMapCycle[index].mapVariation;
-    return 0;
-  }
+  if (m_core->mpSessionFlags & SCoreGameSettings::kMapCycleInUse) return m_core->mpMapVariation;
   return m_core->checkpoint.checkpointFlags >> 4;
 }
 

@@ -29,6 +29,9 @@ void SCoreGameSettings::TotalReset() {
   currentLevel = SFinishedLevelData{};
   currentLevel.campaign = currentLevel.mission = currentLevel.value = -1;
   std::memset(static_cast<void*>(completedObjectives), 0, sizeof completedObjectives);
+  mpMapCycle.Clear();
+  mpMapCycle.returnToFrontEnd = 0;
+  mpMapCycle.replayPending = 0;
 }
 
 void SCoreGameSettings::ClearMatchScores() {

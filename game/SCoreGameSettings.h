@@ -11,6 +11,7 @@
 #include "core/BigEndian.h"
 #include "game/GameplayStatManager.h"
 #include "game/SCheckpointRegion.h"
+#include "game/SMapCycleRecord.h"
 #include "game/SPlayerProfile.h"
 
 // A multiplayer player (16 bytes). A total reset gives player i profile index i,
@@ -39,12 +40,6 @@ struct SMPPlayerStats {
 };
 static_assert(sizeof(SMPPlayerStats) == 16);
 
-struct SMapCycleEntry {
-  uint8_t mapVariation = 0;
-  uint8_t data[19] = {};
-};
-static_assert(sizeof(SMapCycleEntry) == 20);
-
 // One completed objective for the end-of-level screen (68 bytes).
 struct SCompletedObjective {
   static constexpr int kTextLength = 63;
@@ -58,11 +53,10 @@ static_assert(sizeof(SCompletedObjective) == 68);
 
 struct SCoreGameSettings {
   static constexpr int kLocalPlayers = 4;
-  static constexpr int kMapCycleEntries = 10;
   static constexpr int kCompletedObjectives = 15;
   static constexpr uint8_t kNoLockedPort = 15;
   // mpMapCycleFileType: no map rotation file (a rotation the front end builds itself).
-  static constexpr uint8_t kNoMapCycleFile = 255;
+  static constexpr uint8_t kNoMapCycleFile = SMapCycleRecord::kNoPreset;
 
   // mpGameFlags
   static constexpr uint8_t kVerticalSplit = 0x01;
@@ -101,7 +95,9 @@ struct SCoreGameSettings {
   uint8_t mpMapCycleIndex = 0;
   uint8_t lockedPort = 0;          // single-player port; kNoLockedPort: none
   uint8_t startConfiguration = 0;  // high four bits from "TOWStartConf"
-  SMapCycleEntry mpMapCycle[kMapCycleEntries];
+  SMapCycleRecord mpMapCycle;
+  uint8_t mpMapVariation = 0;  // the variation the rotation's current level is played in
+  uint8_t pad2[10] = {};
   kestrel::be_u32 resetWord = {};  // 2 after a total reset
   // Multiplayer score.
   kestrel::be_i32 mpTeamRoundPoints[2] = {};
@@ -132,6 +128,8 @@ static_assert(offsetof(SCoreGameSettings, difficulty) == 2556);
 static_assert(offsetof(SCoreGameSettings, levelStats) == 2560);
 static_assert(offsetof(SCoreGameSettings, checkpoint) == 3786);
 static_assert(offsetof(SCoreGameSettings, mpPlayers) == 39456);
+static_assert(offsetof(SCoreGameSettings, mpMapCycle) == 39532);
+static_assert(offsetof(SCoreGameSettings, resetWord) == 39732);
 static_assert(offsetof(SCoreGameSettings, completedObjectives) == 39884);
 static_assert(sizeof(SCoreGameSettings) == 40916);
 static_assert(alignof(SCoreGameSettings) == 1);

@@ -90,22 +90,29 @@ void FillEntry(GameSettings::MapCycle::Entry& entry, const char* name, uint8_t v
 
 namespace GameSettings {
 
-void MapCycle::Clear() {
-  for (Entry& entry : m_levels) entry = {};
-  m_levelCount = 0;
-  m_currentEntry = 0;
-  m_levelsPlayed = 0;
-  m_finished = false;
-  m_restartPending = false;
-  m_preset = kNoPreset;
+MapCycle& MapCycle::operator=(const MapCycle& other) {
+  if (this != &other) *m_state = *other.m_state;
+  return *this;
+}
+
+void MapCycle::UseRecord(SMapCycleRecord* record) {
+  m_state = record;
+  SMapCycleRecord& state = *m_state;
+  for (Entry& entry : state.levels) std::memset(entry.name + kNameLength, 0, sizeof entry.name - kNameLength);
+  if (state.flow > kSingleRound) state.flow = kTugOfWar;
+  if (state.levelCount > kMaxLevels) state.levelCount = kMaxLevels;
+  if (state.currentEntry >= kMaxLevels) {
+    state.currentEntry = 0;
+    state.finished = 1;
+  }
 }
 
 bool MapCycle::AddTOWLevel(uint8_t index, const char* name, uint8_t variation, uint8_t nextAfterAxisWin,
                            uint8_t nextAfterAlliedWin) {
   if (index >= kMaxLevels) return false;
-  m_flow = kTugOfWar;
-  ++m_levelCount;
-  Entry& entry = m_levels[index];
+  m_state->flow = kTugOfWar;
+  ++m_state->levelCount;
+  Entry& entry = m_state->levels[index];
   FillEntry(entry, name, variation);
   entry.nextAfterAxisWin = nextAfterAxisWin;
   entry.nextAfterAlliedWin = nextAfterAlliedWin;
@@ -113,13 +120,13 @@ bool MapCycle::AddTOWLevel(uint8_t index, const char* name, uint8_t variation, u
 }
 
 bool MapCycle::AddLevel(const char* name, uint8_t variation, int32_t scoreLimit) {
-  if (m_levelCount >= kMaxLevels) return false;
-  Entry& entry = m_levels[m_levelCount];
+  if (m_state->levelCount >= kMaxLevels) return false;
+  Entry& entry = m_state->levels[m_state->levelCount];
   FillEntry(entry, name, variation);
   entry.scoreLimit = scoreLimit;
-  entry.nextAfterAxisWin = entry.nextAfterAlliedWin = m_levelCount;
-  m_flow = m_levelCount == 0 ? kSingleRound : kMedley;
-  ++m_levelCount;
+  entry.nextAfterAxisWin = entry.nextAfterAlliedWin = m_state->levelCount;
+  m_state->flow = m_state->levelCount == 0 ? kSingleRound : kMedley;
+  ++m_state->levelCount;
   return true;
 }
 
@@ -164,75 +171,75 @@ bool MapCycle::FlowOfPreset(uint8_t preset, Flow* flow) {
 
 bool MapCycle::LoadCycleWithCurrentSettings() {
   bool loaded = true;
-  const char* file = CycleFile(m_flow, m_preset);
-  if (file == nullptr && m_preset != kNoPreset) {
+  const char* file = CycleFile(GetFlow(), m_state->preset);
+  if (file == nullptr && m_state->preset != kNoPreset) {
     PRINT_string(PRINT_CHANNEL_ALERT,
                  "MapCycle: no rotation file %u is played as flow %u; the default rotation is played\n",
-                 static_cast<unsigned>(m_preset), static_cast<unsigned>(m_flow));
+                 static_cast<unsigned>(m_state->preset), static_cast<unsigned>(m_state->flow));
     loaded = false;
   }
   if (file != nullptr) {
-    const MapCycle before = *this;
-    const uint8_t preset = m_preset;
-    const Flow flow = m_flow;
+    const SMapCycleRecord before = *m_state;
+    const uint8_t preset = m_state->preset;
+    const Flow flow = GetFlow();
     Clear();
-    m_preset = preset;
+    m_state->preset = preset;
     Xml::MapCycleHandler::Install();
     Xml::MapCycleHandler* handler = Xml::MapCycleHandler::GetInstance();
     MapCycle* const target = handler->m_pMapCycle;
     handler->m_pMapCycle = this;
     const bool read = Xml::FileReader(file);
     handler->m_pMapCycle = target;
-    if (!read || m_levelCount == 0) {
+    if (!read || m_state->levelCount == 0) {
       PRINT_string(PRINT_CHANNEL_ALERT, "MapCycle: %s %s; the default rotation is played\n", file,
                    read ? "holds no level" : "is missing or damaged");
-      *this = before;
+      *m_state = before;
       loaded = false;
     }
     // Adding levels moves the flow; the rotation plays the flow it was loaded for.
-    m_flow = flow;
+    m_state->flow = flow;
   }
-  m_currentEntry = 0;
-  m_levelsPlayed = 0;
-  m_finished = false;
-  m_restartPending = false;
+  m_state->currentEntry = 0;
+  m_state->levelsPlayed = 0;
+  m_state->finished = 0;
+  m_state->restartPending = 0;
   return loaded;
 }
 
 void MapCycle::RestartInGame() {
-  m_currentEntry = 0;
-  m_levelsPlayed = 0;
-  m_finished = false;
-  m_restartPending = true;
+  m_state->currentEntry = 0;
+  m_state->levelsPlayed = 0;
+  m_state->finished = 0;
+  m_state->restartPending = 1;
 }
 
 // A next index past the entries (from a file or the persistent block) ends the
 // rotation as 255 does.
 void MapCycle::ProcessTOWFlow(int winningTeam) {
-  if (m_levelsPlayed >= MAX_NUM_LEVELS_PLAYED_IN_CYCLE - 1) {
-    m_finished = true;
+  if (m_state->levelsPlayed >= MAX_NUM_LEVELS_PLAYED_IN_CYCLE - 1) {
+    m_state->finished = 1;
     return;
   }
-  const Entry& current = m_levels[m_currentEntry];
+  const Entry& current = m_state->levels[m_state->currentEntry];
   const uint8_t next = winningTeam == 2 ? current.nextAfterAxisWin : current.nextAfterAlliedWin;
   if (next >= kMaxLevels) {
-    m_finished = true;
+    m_state->finished = 1;
     return;
   }
-  m_currentEntry = next;
+  m_state->currentEntry = next;
 }
 
 void MapCycle::ProcessMedleyFlow() {
-  if (m_currentEntry + 1 >= kMaxLevels || m_levels[m_currentEntry + 1].nameCrc == 0) {
-    m_finished = true;
+  if (m_state->currentEntry + 1 >= kMaxLevels || m_state->levels[m_state->currentEntry + 1].nameCrc == 0) {
+    m_state->finished = 1;
     return;
   }
-  ++m_currentEntry;
+  ++m_state->currentEntry;
 }
 
 void MapCycle::ProcessSingleRoundFlow() {
-  m_finished = true;
-  if (m_currentEntry + 1 < kMaxLevels) ++m_currentEntry;
+  m_state->finished = 1;
+  if (m_state->currentEntry + 1 < kMaxLevels) ++m_state->currentEntry;
 }
 
 uint32_t MapCycle::CallNextLevel() {
@@ -242,17 +249,17 @@ uint32_t MapCycle::CallNextLevel() {
 }
 
 uint32_t MapCycle::CallNextLevelAfterWinner(int winningTeam) {
-  if (m_replayPending) {
-    m_replayPending = false;
+  if (m_state->replayPending) {
+    m_state->replayPending = 0;
     return 0;
   }
-  if (m_restartPending) {
-    m_restartPending = false;
+  if (m_state->restartPending) {
+    m_state->restartPending = 0;
     return 0;
   }
-  if (m_currentEntry >= kMaxLevels) m_finished = true;
-  if (!m_finished) {
-    switch (m_flow) {
+  if (m_state->currentEntry >= kMaxLevels) m_state->finished = 1;
+  if (!m_state->finished) {
+    switch (GetFlow()) {
       case kTugOfWar:
         ProcessTOWFlow(winningTeam);
         break;
@@ -264,10 +271,10 @@ uint32_t MapCycle::CallNextLevelAfterWinner(int winningTeam) {
         break;
     }
     // An empty entry is no level to play.
-    if (!m_finished && m_levels[m_currentEntry].nameCrc == 0) m_finished = true;
+    if (!m_state->finished && m_state->levels[m_state->currentEntry].nameCrc == 0) m_state->finished = 1;
   }
-  ++m_levelsPlayed;
-  return m_finished ? 0 : m_levels[m_currentEntry].nameCrc;
+  ++m_state->levelsPlayed;
+  return m_state->finished ? 0u : static_cast<uint32_t>(m_state->levels[m_state->currentEntry].nameCrc);
 }
 
 }  // namespace GameSettings

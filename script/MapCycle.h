@@ -6,37 +6,43 @@
 // preset, through the MAPCYCLE reader, or level by level. After each round the flow
 // picks the next level: a tug of war follows the winner's branch (at most seven
 // levels), a medley plays its entries in turn, a single round ends after its level.
-// A finished rotation gives 0, which sends the game back to the front end.
+// A finished rotation gives 0, which sends the game back to the front end. The
+// rotation's state is a record: while the game runs, the core settings block's, so a
+// restarted game goes on with the match it was playing.
 
 #include <cstdint>
 
 #include "game/SCoreGameSettings.h"
+#include "game/SMapCycleRecord.h"
 
 namespace GameSettings {
 
 class MapCycle {
  public:
-  static constexpr int kMaxLevels = 9;
-  static constexpr int kNameLength = 6;
+  static constexpr int kMaxLevels = SMapCycleRecord::kLevels;
+  static constexpr int kNameLength = SMapCycleRecord::kNameLength;
   static constexpr uint8_t kEndOfCycle = 255;
   static constexpr uint8_t kNoPreset = SCoreGameSettings::kNoMapCycleFile;
   // A tug of war stops after its seventh level.
   static constexpr int MAX_NUM_LEVELS_PLAYED_IN_CYCLE = 7;
   enum Flow : uint8_t { kTugOfWar = 0, kMedley = 1, kSingleRound = 2 };
 
-  struct Entry {
-    char name[kNameLength + 2] = {};  // zero-padded
-    uint32_t nameCrc = 0;             // 0: empty entry
-    uint8_t variation = 0;            // the map variation played on this level
-    uint8_t nextAfterAlliedWin = 0;   // entry index; kEndOfCycle ends the rotation
-    uint8_t nextAfterAxisWin = 0;
-    int32_t scoreLimit = -1;          // -1: none given
-  };
+  using Entry = SMapCycleRecord::Level;
 
+  // A rotation of its own, empty.
   MapCycle() { Clear(); }
+  // A copy holds the same rotation in a record of its own; assigning copies the
+  // rotation into the record this one runs.
+  MapCycle(const MapCycle& other) : m_own(*other.m_state) {}
+  MapCycle& operator=(const MapCycle& other);
+
+  // Runs the rotation the record holds (the core settings block's) from now on, as it
+  // stands: what a restart left goes on. Names are cut to their length and an entry
+  // index past the entries finishes the rotation, as the record may come from a file.
+  void UseRecord(SMapCycleRecord* record);
 
   // Empties every entry and starts over with no preset; the flow stays.
-  void Clear();
+  void Clear() { m_state->Clear(); }
   // A tug-of-war level at its own index; false (nothing filled) for an index past
   // the last entry.
   bool AddTOWLevel(uint8_t index, const char* name, uint8_t variation, uint8_t nextAfterAxisWin,
@@ -58,25 +64,25 @@ class MapCycle {
   uint32_t CallNextLevel();
   // The same with the last round's winner given (0 none, 1 Allies, 2 Axis).
   uint32_t CallNextLevelAfterWinner(int winningTeam);
-  void ReplayCurrentLevel() { m_replayPending = true; }
+  void ReplayCurrentLevel() { m_state->replayPending = 1; }
   // The front end starts the rotation over from its first level.
   void RestartInGame();
 
-  uint8_t GetCurrentEntry() const { return m_currentEntry; }
-  const Entry& GetEntry(int index) const { return m_levels[index]; }
-  bool IsFinished() const { return m_finished; }
-  uint8_t GetLevelsPlayed() const { return m_levelsPlayed; }
-  uint8_t GetLevelCount() const { return m_levelCount; }
-  Flow GetFlow() const { return m_flow; }
-  void SetFlow(Flow flow) { m_flow = flow; }
+  uint8_t GetCurrentEntry() const { return m_state->currentEntry; }
+  const Entry& GetEntry(int index) const { return m_state->levels[index]; }
+  bool IsFinished() const { return m_state->finished != 0; }
+  uint8_t GetLevelsPlayed() const { return m_state->levelsPlayed; }
+  uint8_t GetLevelCount() const { return m_state->levelCount; }
+  Flow GetFlow() const { return static_cast<Flow>(m_state->flow); }
+  void SetFlow(Flow flow) { m_state->flow = flow; }
   // The options' flow value (0 tug of war, 1 medley, 2 single round); another value
   // is reported and plays a tug of war.
   static Flow FlowFromSetting(uint8_t value);
-  void SetPreset(uint8_t preset) { m_preset = preset; }
-  uint8_t GetPreset() const { return m_preset; }
+  void SetPreset(uint8_t preset) { m_state->preset = preset; }
+  uint8_t GetPreset() const { return m_state->preset; }
   // The match was left for the front end: the next level start goes there.
-  bool ReturnsToFrontEnd() const { return m_returnToFrontEnd; }
-  void SetReturnToFrontEnd(bool value) { m_returnToFrontEnd = value; }
+  bool ReturnsToFrontEnd() const { return m_state->returnToFrontEnd != 0; }
+  void SetReturnToFrontEnd(bool value) { m_state->returnToFrontEnd = value ? 1 : 0; }
 
   // The rotation file of a flow and preset; null when the pair has none.
   static const char* CycleFile(Flow flow, uint8_t preset);
@@ -88,16 +94,8 @@ class MapCycle {
   void ProcessMedleyFlow();
   void ProcessSingleRoundFlow();
 
-  Entry m_levels[kMaxLevels];
-  uint8_t m_currentEntry = 0;
-  bool m_finished = false;
-  uint8_t m_levelsPlayed = 0;
-  Flow m_flow = kTugOfWar;
-  uint8_t m_preset = kNoPreset;
-  uint8_t m_levelCount = 0;
-  bool m_restartPending = false;
-  bool m_replayPending = false;
-  bool m_returnToFrontEnd = false;
+  SMapCycleRecord m_own;
+  SMapCycleRecord* m_state = &m_own;
 };
 
 }  // namespace GameSettings

@@ -90,8 +90,9 @@ constexpr uint8_t kNoVariation = 0xFF;  // a rotation entry's "-1"
 int32_t s_startupTotalUnused = 0;
 int32_t s_startupLargestUnused = 0;
 
-// The multiplayer map rotation of the core settings block, read by the MAPCYCLE
-// documents and asked for the next map after each multiplayer level.
+// Runs the multiplayer map rotation of the core settings block (bound at each level
+// initialisation), read by the MAPCYCLE documents and asked for the next map after
+// each multiplayer level.
 GameSettings::MapCycle s_mapCycle;
 
 QorLoaderRvl* Loader() { return QorLoaderRvl::InstanceRvl(); }
@@ -180,14 +181,14 @@ void SelectMultiplayerLevel(SCoreGameSettings& core) {
     return;
   }
   const uint8_t current = s_mapCycle.GetCurrentEntry();
-  if (current >= GameSettings::MapCycle::kMaxLevels || current >= SCoreGameSettings::kMapCycleEntries) return;
+  if (current >= GameSettings::MapCycle::kMaxLevels) return;
   const GameSettings::MapCycle::Entry& entry = s_mapCycle.GetEntry(current);
   levels.AddLevel(entry.name, Level::kTypeMultiplayer);
   levels.SelectLevel(ZQ::CRC32::CalcIString(entry.name));
-  // The settings read the map variation from the core block's current entry; a
+  // The settings read the map variation the level is played in from the core block; a
   // rotation level without one plays the block's default variation.
   core.mpMapCycleIndex = current;
-  core.mpMapCycle[current].mapVariation =
+  core.mpMapVariation =
       entry.variation != kNoVariation ? entry.variation : static_cast<uint8_t>(core.checkpoint.checkpointFlags >> 4);
 }
 
@@ -265,6 +266,7 @@ void InitCORE() {
 void GameLoop_InitLevel() {
   Xml::MapCycleHandler::GetInstance()->m_pMapCycle = &s_mapCycle;
   SCoreGameSettings* core = CoreBlock();
+  if (core != nullptr) s_mapCycle.UseRecord(&core->mpMapCycle);
   if (core != nullptr) {
     const kestrel::host::HostOptions& options = kestrel::host::GetHostOptions();
     // A split-screen match started cold on a level of any type plays it as a

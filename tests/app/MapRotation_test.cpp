@@ -5,7 +5,9 @@
 // and loads the level and variation the rotation names next. Team deathmatch won by the Allies leads to deathmatch,
 // which leads to king of the hill, whose round the clock ends; the rotation is then
 // finished. Played twice alike. A rotation file the disc lacks is refused by name and
-// the match plays its start level alone.
+// the match plays its start level alone. A console restart between two rounds loses
+// everything but the persistent block, and the restarted game goes on with the
+// rotation's next level.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "input/PointerProcessing.h"
 #include "input/SimulatedInput.h"
 #include "platform/host/HostOptions.h"
+#include "platform/os/OSRestart.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "script/CObjectiveKOTH.h"
@@ -114,11 +117,31 @@ Round PlayRound(const RoundPlan& plan, const MapCycle& cycle) {
   return round;
 }
 
+// A console restart as the game's restart path makes it: the persistent block goes to
+// the resume file, the program's memory is lost (the rotation object with it) and the
+// next run loads the block from the file and trusts it.
+void RestartConsole(MapCycle& cycle) {
+  std::string resumeFile;
+  static std::string* s_resumeFile = nullptr;
+  s_resumeFile = &resumeFile;
+  const OSRestartHooks previous =
+      OSSetRestartHooks({.stopPlatform = [] {},
+                         .execute = [](const std::vector<std::string>& arguments) { *s_resumeFile = arguments.back(); },
+                         .exitProcess = [](int) {}});
+  OSRestart(0);
+  OSSetRestartHooks(previous);
+  cycle = MapCycle();
+  std::memset(OSGetPersistentBlock(), 0, kOSPersistentBlockSize);
+  ASSERT_TRUE(OSLoadResumeFile(resumeFile.c_str())) << resumeFile;
+  QorLoaderRvl::InstanceRvl()->SetGameDataValid(true);
+}
+
 // Starts the match as the options ask and plays at most `rounds` rounds of it (none:
 // only the first round's set-up is kept); the level loop finishes each completed
 // round's level and begins the next, the last level is ended as a requested change
 // ends it; everything changed is given back.
-Match PlayMatch(int rotationFile, int rounds) {
+// With `restartAfter` above 0, the console restarts after that many rounds.
+Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0) {
   Match run;
   const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
   kestrel::host::HostOptions options = before;
@@ -157,6 +180,7 @@ Match PlayMatch(int rotationFile, int rounds) {
     Gameloop_PlayLevel();
     Gameloop_EndLevel();
     if (cycle->IsFinished()) break;
+    if (played + 1 == restartAfter) RestartConsole(*cycle);
     Gameloop_BeginLevel();
   }
   if (!cycle->IsFinished()) kestrel::test::EndLevelByChangeRequest();
@@ -223,6 +247,19 @@ TEST(MapRotation, ThreeRoundsOfATugOfWarEachInItsVariationTwiceAlike) {
   const Match second = PlayMatch(kTugOfWarFile, 3);
   EXPECT_EQ(second.rounds, first.rounds);
   EXPECT_EQ(second.finished, first.finished);
+}
+
+TEST(MapRotation, ARestartBetweenRoundsGoesOnWithTheRotationsNextLevel) {
+  RestoreReader restoreReader;
+  kestrel::test::StartProgramOnDemoDisc();
+  const Match run = PlayMatch(kTugOfWarFile, 2, 1);
+  ASSERT_EQ(run.rounds.size(), 2u);
+  EXPECT_EQ(run.rounds[0].winningTeam, 1) << "the Allies won the round before the restart";
+  const Round& resumed = run.rounds[1];
+  EXPECT_EQ(resumed.entry, 1) << "the Allied win's branch";
+  EXPECT_EQ(resumed.variation, 1);
+  EXPECT_EQ(resumed.objectiveType, CGameSettings::kObjectiveIndividualPoints);
+  EXPECT_GT(resumed.levelCompleted, resumed.roundEnded) << "the resumed round is played to its end";
 }
 
 TEST(MapRotation, AMissingRotationFileIsRefusedByNameAndTheStartLevelIsPlayedAlone) {

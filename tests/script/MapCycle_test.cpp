@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/CRC32.h"
 #include "core/Services.h"
 #include "core/XmlReader.h"
+#include "game/SMapCycleRecord.h"
 #include "script/MapCycle.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tests/support/PrintChannelOn.h"
@@ -129,6 +131,54 @@ TEST(MapCycleFlow, ReplayAndRestartKeepTheLevelThenTheRotationGoesOn) {
 
 // Reading the first level of a file makes a single round of the rotation; the rest of
 // a medley file is still read as a medley, with its score limits.
+// The rotation runs in the record it is given (the core settings block's), so what
+// the record holds goes on; a record brought back from a file damaged is made safe.
+TEST(MapCycleFlow, ARotationRunInARecordGoesOnFromWhatTheRecordHolds) {
+  SMapCycleRecord record;
+  {
+    MapCycle first;
+    first.UseRecord(&record);
+    first.AddLevel("2_a", 1, -1);
+    first.AddLevel("2_b", 2, 5);
+    EXPECT_EQ(first.CallNextLevelAfterWinner(0), Crc("2_b"));
+  }
+  MapCycle again;
+  again.UseRecord(&record);
+  EXPECT_EQ(again.GetCurrentEntry(), 1);
+  EXPECT_EQ(again.GetFlow(), MapCycle::kMedley);
+  EXPECT_EQ(again.CallNextLevelAfterWinner(0), 0u);
+  EXPECT_TRUE(record.finished);
+
+  struct Case {
+    const char* what;
+    uint8_t currentEntry;
+    uint8_t flow;
+    uint8_t levelCount;
+    bool finished;
+  };
+  const Case cases[] = {
+      {"an entry index past the entries", 9, MapCycle::kMedley, 2, true},
+      {"a flow of none of the three", 0, 7, 2, false},
+      {"a level count past the entries", 0, MapCycle::kMedley, 200, false},
+  };
+  for (const Case& c : cases) {
+    SMapCycleRecord damaged;
+    for (SMapCycleRecord::Level& level : damaged.levels) std::memset(level.name, 'x', sizeof level.name);
+    damaged.levels[0].nameCrc = Crc("xxxxxx");
+    damaged.currentEntry = c.currentEntry;
+    damaged.flow = c.flow;
+    damaged.levelCount = c.levelCount;
+    MapCycle cycle;
+    cycle.UseRecord(&damaged);
+    EXPECT_EQ(std::string(cycle.GetEntry(8).name), "xxxxxx") << c.what;
+    EXPECT_EQ(cycle.IsFinished(), c.finished) << c.what;
+    EXPECT_LT(cycle.GetCurrentEntry(), MapCycle::kMaxLevels) << c.what;
+    EXPECT_LE(cycle.GetFlow(), MapCycle::kSingleRound) << c.what;
+    EXPECT_LE(cycle.GetLevelCount(), MapCycle::kMaxLevels) << c.what;
+    cycle.CallNextLevelAfterWinner(1);
+  }
+}
+
 TEST(MapCycleFile, AMedleyFileKeepsItsFlowForEveryLevel) {
   kestrel::test::SavedHooks saved(kestrel::core::g_services);
   kestrel::test::TestDisc disc;
