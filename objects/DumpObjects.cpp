@@ -87,7 +87,11 @@ void CDumpObjectContainer::Destroy() {
   s_container = nullptr;
 }
 
-void CDumpObjectContainer::Reset() {
+void CDumpObjectContainer::Reset(int levelCapacity) {
+  if (!m_capacitySet) {
+    m_capacity = levelCapacity >= 1 && levelCapacity <= kMaxCapacity ? levelCapacity : kCapacity;
+    m_capacitySet = true;
+  }
   for (DumpObject& record : m_records) record = DumpObject{};
   m_head = m_tail = nullptr;
   m_count = 0;
@@ -122,7 +126,8 @@ void CDumpObjectContainer::RecordLastCollisionState(int playerIndex) {
 }
 
 DumpObject* CDumpObjectContainer::Add(CStaticObject* object) {
-  for (DumpObject& record : m_records) {
+  for (int i = 0; i < m_capacity; ++i) {
+    DumpObject& record = m_records[i];
     if (record.inUse) continue;
     record = DumpObject{};
     record.inUse = true;
@@ -240,10 +245,10 @@ void CDumpObjectContainer::RestoreState(const Command&) {
   g_GameSettings.SerializeValue(count, 32);
   g_GameSettings.SerializeValue(weaponLook, 32);
   g_GameSettings.SerializeValue(ammunitionLook, 32);
-  if (count < 0 || count > kCapacity) {
+  if (count < 0 || count > m_capacity) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CDumpObjectContainer: checkpoint holds %d dropped items; %d read\n", count,
-                 count < 0 ? 0 : kCapacity);
-    count = count < 0 ? 0 : kCapacity;
+                 count < 0 ? 0 : m_capacity);
+    count = count < 0 ? 0 : m_capacity;
   }
   for (int i = 0; i < count; ++i) {
     SavedItem item;

@@ -54,8 +54,10 @@ class CDumpObjectContainer : public ICheckpointable {
   CORE_CLASS_ALLOCATION(0)
 
  public:
-  // A level's dropped-item capacity when its data gives none.
+  // A level's dropped-item capacity when its data gives none, and the most a level may
+  // ask for (the records are one fixed array).
   static constexpr int kCapacity = 25;
+  static constexpr int kMaxCapacity = 64;
   static constexpr uint32_t kRestoreHandlerId = NameCrc("CDumpObjectContainer");
 
   // Start-up: the checkpoint's restore handler.
@@ -72,7 +74,10 @@ class CDumpObjectContainer : public ICheckpointable {
 
   // Level start and restart: no records; the looks' state numbers from the level's
   // dropped-weapon smart object (ammunition first when its first state is named so).
-  void Reset();
+  // The container's first call takes the level's capacity (0, or a value outside 1 to
+  // kMaxCapacity, gives kCapacity), which then holds until the container goes.
+  void Reset(int levelCapacity = 0);
+  int GetCapacity() const { return m_capacity; }
   DumpObject* GetFirstDumpObject() const { return m_head; }
   int GetCount() const { return m_count; }
   // Every record's this-frame flags are cleared; with `refresh` (the player's weapons
@@ -98,7 +103,7 @@ class CDumpObjectContainer : public ICheckpointable {
   void FadeOldest();
   // Whether a new item would find the container at three quarters of its capacity or
   // more, where creating one first fades the oldest.
-  bool IsNearlyFull() const { return m_count * 4 >= kCapacity * 3; }
+  bool IsNearlyFull() const { return m_count * 4 >= m_capacity * 3; }
 
   // Checkpoints: the items lying, oldest first, with their type, flags, creator's
   // values and matrix. A restore makes again the items no script owns (a script makes
@@ -109,7 +114,10 @@ class CDumpObjectContainer : public ICheckpointable {
  private:
   CDumpObjectContainer() = default;
   static CDumpObjectContainer* s_container;
-  DumpObject m_records[kCapacity];
+  // Only the first m_capacity records are used.
+  DumpObject m_records[kMaxCapacity];
+  int m_capacity = kCapacity;
+  bool m_capacitySet = false;
   DumpObject* m_head = nullptr;
   DumpObject* m_tail = nullptr;
   int m_count = 0;

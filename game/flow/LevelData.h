@@ -106,6 +106,8 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kSoldierCount = 0x9598F4C0;
   static constexpr uint32_t kAvatarBodyCount = 0x53DEF1AB;
   static constexpr uint32_t kPlayerWeaponCount = 0x2C6B51C2;
+  // How many dropped items may lie in the level at once (0: the default).
+  static constexpr uint32_t kDroppedItemCapacity = 0x86865C4C;
   static constexpr uint32_t kSpecularLightDirection = 0x150AA863;
   // The shape of the level's bullet tracers.
   static constexpr uint32_t kTracerShape = 0xA2DF4EBB;

@@ -160,7 +160,8 @@ void ResetFactories() {
   CDestructorQueue::Reset();
   StaticObjectFactory::Reset();
   CDestructorQueue::Reset();
-  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity());
+  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity(),
+                     Gameloop_LevelDroppedItemCapacity());
   CSimNodeFactory::Reset();
   CDestructorQueue::Reset();
   VehicleFactory::Reset();

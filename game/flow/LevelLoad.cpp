@@ -253,3 +253,4 @@ void Gameloop_SetFixupTable(const SFixupCallback* table) {
 
 bool Gameloop_LevelLoadFailed() { return s_loadError[0] != '\0'; }
 const char* Gameloop_LevelLoadError() { return s_loadError; }
+const char* Gameloop_LevelStreamPath() { return s_levelStream.path; }

@@ -45,6 +45,14 @@ void Gameloop_SetFixupTable(const SFixupCallback* table);
 // The shape of the level data's specular-map texture asset, bound at level start; null
 // when the level names none or its asset is unsound (reported naming the field).
 const void* Gameloop_LevelSpecularMapShape();
+// The level data's dropped-item capacity, 0 for the default. A capacity below 0 or
+// above the container's most is refused (said, naming the level's stream) and gives 0.
+int32_t Gameloop_LevelDroppedItemCapacity();
+// The same check of a capacity read from the named level stream.
+int32_t Gameloop_CheckDroppedItemCapacity(int32_t capacity, const char* streamPath);
+// The resource stream of the level loaded last, as the game opened it; empty before
+// the first load.
+const char* Gameloop_LevelStreamPath();
 
 class CMoviePlayer;
 

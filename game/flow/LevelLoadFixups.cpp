@@ -38,6 +38,7 @@
 #include "objects/LODManager.h"
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
+#include "platform/os/OSReport.h"
 #include "player/PlayerObjectives.h"
 #include "player/PlayerWeaponModels.h"
 #include "render/CAnimLightManager.h"
@@ -143,8 +144,10 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
       StaticObjectFactory::Counts{LevelDataInt(LevelDataRecord::kStaticObjectCount),
                                   LevelDataInt(LevelDataRecord::kThrownObjectCount),
                                   CommonDataInt(CommonDataRecord::kRecycledThrownObjectCount)});
-  // The soldier cap is the level's soldier pool (at most 30); the dropped items start empty.
-  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity());
+  // The soldier cap is the level's soldier pool (at most 30); the dropped items start
+  // empty, in a container of the level's capacity.
+  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity(),
+                     Gameloop_LevelDroppedItemCapacity());
   MeshActor::Manager::PostInit();
   ORVO::ZQGLLoader::ReleaseDynamicLoaders();
   CSimNodeFactory::RegisterAssets();
@@ -280,6 +283,18 @@ const void* Gameloop_LevelSpecularMapShape() {
   uint32_t size = 0;
   const void* asset = data->GetAssetBlock(LevelDataRecord::kSpecularMap, &size);
   return TextureAssetShape(asset, size, "level data SpecularMap");
+}
+
+int32_t Gameloop_CheckDroppedItemCapacity(int32_t capacity, const char* streamPath) {
+  if (capacity >= 0 && capacity <= CDumpObjectContainer::kMaxCapacity) return capacity;
+  OSReport("%s: the level data's DroppedItemCapacity %d is outside 0 to %d; the default %d is used\n", streamPath,
+           capacity, CDumpObjectContainer::kMaxCapacity, CDumpObjectContainer::kCapacity);
+  return 0;
+}
+
+int32_t Gameloop_LevelDroppedItemCapacity() {
+  return Gameloop_CheckDroppedItemCapacity(LevelDataInt(LevelDataRecord::kDroppedItemCapacity),
+                                           Gameloop_LevelStreamPath());
 }
 
 const SFixupCallback g_FixupCallbacks[kFixupCount] = {

@@ -6,10 +6,13 @@
 // his weapon. The jump drill holds his view in free look and, half a second later,
 // hands him his parachute for the drop. The mine kills him. The deserter's way out
 // ends the level as failed two seconds on, the screen fading out to black meanwhile
-// and the player invincible. Two runs of a place give the same frames.
+// and the player invincible. The lookout lifts him onto its post, slows the game for a
+// moment and turns his view to the watch mark, then gives the view back and lets him
+// down. Two runs of a place give the same frames.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/MathRandom.h"
@@ -19,6 +22,8 @@
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
+#include "scene/CScene.h"
+#include "script/SlowMotion.h"
 #include "script/GagPlayerActions.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
@@ -40,6 +45,7 @@ const CVector3 kShellBurst(95.0f, 10.0f, 0.0f);
 const CVector3 kJumpDrill(105.0f, 10.0f, 0.0f);
 const CVector3 kMine(105.0f, 0.0f, 0.0f);
 const CVector3 kDesertion(105.0f, -10.0f, 0.0f);
+const CVector3 kLookout(95.0f, -10.0f, 0.0f);
 
 struct Frame {
   bool locked = false;
@@ -54,6 +60,8 @@ struct Frame {
   bool dying = false;
   float endTimer = 0.0f;
   int cover = 0;  // the fader's cover alpha
+  bool attached = false;  // hanging from a scene node other than the root
+  float timeScale = 1.0f;
   bool operator==(const Frame&) const = default;
 };
 
@@ -82,10 +90,14 @@ Frame Sample(Player& player) {
   sample.dying = player.IsDying();
   sample.endTimer = Game::s_Game.gameFlow.endTimer;
   sample.cover = CFader::GetCover().a;
+  const SceneNode* parent = player.GetParent();
+  sample.attached = parent != nullptr && parent != &CScene::g_scene.GetRoot();
+  sample.timeScale = g_slowQorCrntScalar;
   return sample;
 }
 
-std::vector<Frame> StepInto(const CVector3& place, int frameCount = kFrames) {
+// The player is set down at the place from kPoseFrame on, every frame, or once.
+std::vector<Frame> StepInto(const CVector3& place, int frameCount = kFrames, bool holdThere = true) {
   kestrel::test::StartProgramOnDemoDisc();
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/still_input.txt");
   MathFunSRandom(kestrel::test::kLevelRunSeed);
@@ -99,7 +111,8 @@ std::vector<Frame> StepInto(const CVector3& place, int frameCount = kFrames) {
   for (int frame = 0; frame < frameCount; ++frame) {
     Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
-    if (frame >= kPoseFrame && !player->IsDying()) kestrel::test::PoseAvatar(*player, place, 0.0f);
+    const bool pose = holdThere ? frame >= kPoseFrame : frame == kPoseFrame;
+    if (pose && !player->IsDying()) kestrel::test::PoseAvatar(*player, place, 0.0f);
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
     frames.push_back(Sample(*player));
@@ -198,6 +211,31 @@ TEST(DemoSequencePlayer, TheDesertersWayOutFailsTheLevelTwoSecondsOnAndFadesToBl
   EXPECT_LT(frames.back().cover, 255);
   EXPECT_GT(frames.back().endTimer, 0.0f);
   EXPECT_LT(frames.back().endTimer, frames[ending].endTimer);
+}
+
+TEST(DemoSequencePlayer, TheLookoutHoldsThePlayerOnItsPostSlowsTheGameAndTurnsHisViewToTheMark) {
+  const std::vector<Frame> frames = StepInto(kLookout, kFrames, false);
+  ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
+  EXPECT_FALSE(frames[kPoseFrame - 1].attached);
+  EXPECT_EQ(frames[kPoseFrame - 1].timeScale, 1.0f);
+  const int started = Started(frames, [](const Frame& f) { return f.attached; });
+  ASSERT_GE(started, 0);
+  EXPECT_TRUE(frames[started].locked);
+  EXPECT_EQ(frames[started].viewMode, Player::kViewLookAt);
+  // The slow motion ramps down to a quarter, holds, and comes back.
+  float slowest = 1.0f;
+  for (const Frame& frame : frames) slowest = std::min(slowest, frame.timeScale);
+  EXPECT_NEAR(slowest, 0.25f, 0.01f);
+  EXPECT_EQ(frames.back().timeScale, 1.0f);
+  // Once the look has rested on the mark the view comes back, and half a second later
+  // he is let down, free to move.
+  const int down = FirstFrame(frames, started, [](const Frame& f) { return !f.attached; });
+  ASSERT_GT(down, started);
+  EXPECT_NE(frames[down].viewMode, Player::kViewLookAt);
+  EXPECT_FALSE(frames[down].locked);
+  EXPECT_TRUE(frames[down - 1].attached);
+
+  EXPECT_TRUE(frames == StepInto(kLookout, kFrames, false));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
+#include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "script/WeaponPowerup.h"
@@ -131,7 +132,8 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
 
 // Seven medkits at the feet of a player who carries all it may: five are looked at in
 // each physics update, in rotation (0 to 4, then 5, 6, 0, 1, 2, ...), and none is
-// taken; each first contact tells the player that its medkits are full.
+// taken; each first contact tells the player that its medkits are full. Dropped into
+// the level's container, they make it fade its oldest items.
 TEST(PlayerLife, SevenPickupsUnderfootAreSeenFiveAPassInRotation) {
   kestrel::test::StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
@@ -149,6 +151,19 @@ TEST(PlayerLife, SevenPickupsUnderfootAreSeenFiveAPassInRotation) {
   for (CStaticObject*& medkit : medkits) {
     medkit = CreateDumpObject(at, ZQ::CRC32::CalcString("Medkit"), false, false, nullptr, 0, 0, false, nullptr, true, -1);
     ASSERT_NE(medkit, nullptr);
+  }
+  // With the strip's three supplies that makes ten items, the level's capacity
+  // (level_a.txt): the eighth and the ninth found it three quarters full or more, and
+  // each faded the oldest item not yet fading, the medkit and the cartridge box lying
+  // in the strip.
+  CDumpObjectContainer& items = CDumpObjectContainer::GetSingleton();
+  EXPECT_EQ(items.GetCapacity(), 10);
+  EXPECT_EQ(items.GetCount(), 10);
+  int index = 0;
+  for (const DumpObject* item = items.GetFirstDumpObject(); item != nullptr; item = item->next, ++index) {
+    const CRigidRenderNode* node = item->staticObject != nullptr ? item->staticObject->GetRenderNode() : nullptr;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetFader().WillFade(), index < 2) << "item " << index;
   }
   CCamera* camera = player->GetCamera();
   ASSERT_NE(camera, nullptr);

@@ -27,6 +27,7 @@
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/LevelLoad.h"
+#include "objects/DumpObjects.h"
 #include "platform/arena/ByteSwap.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/ShapeWriter.h"
@@ -326,6 +327,28 @@ TEST_F(LevelData, SpecularMapShapeLiesInsideItsTextureAsset) {
     ASSERT_TRUE(System::AssetTable::InitClass());
   }
   System::AssetTable::Shutdown();
+}
+
+// The level's dropped-item capacity: 0 (the default) and 1 to the container's most
+// pass; a negative or larger one is refused, said naming the level's stream, and the
+// default is used.
+TEST(LevelDroppedItemCapacity, OneOutOfBoundsIsRefusedNamingTheStream) {
+  struct Case {
+    int32_t capacity;
+    int32_t used;
+  } cases[] = {
+      {0, 0}, {5, 5}, {CDumpObjectContainer::kMaxCapacity, CDumpObjectContainer::kMaxCapacity},
+      {-1, 0}, {CDumpObjectContainer::kMaxCapacity + 1, 0},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Gameloop_CheckDroppedItemCapacity(c.capacity, "data/2/2_1/level_a.str"), c.used) << c.capacity;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const bool refused = c.used != c.capacity;
+    EXPECT_EQ(printed.find("data/2/2_1/level_a.str: the level data's DroppedItemCapacity") != std::string::npos,
+              refused)
+        << c.capacity << ": " << printed;
+  }
 }
 
 }  // namespace

@@ -259,26 +259,34 @@ TEST_F(StaticObjects, AFullPoolGivesUpItsOldestDroppedItemThatIsNotKept) {
   items.Reset();
 }
 
-// Dropping an item into a container three quarters full or more fades the oldest item
+// Dropping an item into a container three quarters full or more of its capacity (the
+// level's, or 25 when the level gives none or one out of bounds) fades the oldest item
 // that is neither kept nor already fading; below that nothing fades.
 TEST_F(StaticObjects, ANearlyFullContainerFadesItsOldestFadeableItem) {
   struct Case {
+    int capacity;      // as the level gives it
     int live;          // items lying when one more is dropped
     int kept;          // how many of the oldest are kept
     int alreadyFading; // how many of the oldest not kept are already fading
     int fadedIndex;    // the item that starts to fade (-1: none)
   };
   const Case cases[] = {
-      {18, 0, 0, -1},  // 18 / 25 = 0.72
-      {19, 0, 0, 0},   // 19 / 25 = 0.76
-      {19, 2, 0, 2},
-      {19, 0, 1, 1},
-      {20, 20, 0, -1},  // every item kept
+      {0, 18, 0, 0, -1},  // 18 / 25 = 0.72
+      {0, 19, 0, 0, 0},   // 19 / 25 = 0.76
+      {0, 19, 2, 0, 2},
+      {0, 19, 0, 1, 1},
+      {0, 20, 20, 0, -1},  // every item kept
+      {8, 5, 0, 0, -1},    // 5 / 8 = 0.625
+      {8, 6, 0, 0, 0},     // 6 / 8 = 0.75
+      {-1, 18, 0, 0, -1},  // out of bounds: 25
+      {CDumpObjectContainer::kMaxCapacity + 1, 19, 0, 0, 0},
   };
   for (const Case& c : cases) {
     LoadLevel(kTypes, CDumpObjectContainer::kCapacity + 2);
+    CDumpObjectContainer::Destroy();
     CDumpObjectContainer& items = CDumpObjectContainer::GetSingleton();
-    items.Reset();
+    items.Reset(c.capacity);
+    items.Reset();  // a restart keeps the level's capacity
     const CMatrix at(true);
     std::vector<CStaticObject*> lying;
     for (int i = 0; i < c.live; ++i) {
@@ -290,12 +298,30 @@ TEST_F(StaticObjects, ANearlyFullContainerFadesItsOldestFadeableItem) {
     ASSERT_NE(CreateDumpObject(at, Id("Crate"), false, false, nullptr, 0, 0, false, nullptr, false, -1), nullptr);
     for (int i = c.kept + c.alreadyFading; i < c.live; ++i) {
       EXPECT_EQ(lying[i]->GetRenderNode()->GetFader().WillFade(), i == c.fadedIndex)
-          << c.live << " lying, item " << i;
+          << "capacity " << c.capacity << ", " << c.live << " lying, item " << i;
     }
     EXPECT_EQ(items.GetCount(), c.live + 1) << "a fading item keeps its record until the fade ends";
     items.Reset();
     EndLevel();
   }
+  CDumpObjectContainer::Destroy();
+}
+
+// A container of the level's capacity takes no more items than that.
+TEST_F(StaticObjects, AFullContainerOfTheLevelsCapacityTakesNoMoreItems) {
+  LoadLevel(kTypes, CDumpObjectContainer::kCapacity + 2);
+  CDumpObjectContainer::Destroy();
+  CDumpObjectContainer& items = CDumpObjectContainer::GetSingleton();
+  items.Reset(3);
+  const CMatrix at(true);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(CreateDumpObject(at, Id("Crate"), true, false, nullptr, 0, 0, false, nullptr, false, -1), nullptr);
+  }
+  EXPECT_EQ(CreateDumpObject(at, Id("Crate"), true, false, nullptr, 0, 0, false, nullptr, false, -1), nullptr);
+  EXPECT_EQ(items.GetCount(), 3);
+  items.Reset();
+  EndLevel();
+  CDumpObjectContainer::Destroy();
 }
 
 // Types marked as thrown make debris: from "ThrownObjects", or from

@@ -50,6 +50,7 @@ constexpr Name kLevelDataNames[] = {
     {"SoldierCount", Level::kSoldierCount},
     {"AvatarBodyCount", Level::kAvatarBodyCount},
     {"PlayerWeaponCount", Level::kPlayerWeaponCount},
+    {"DroppedItemCapacity", Level::kDroppedItemCapacity},
     {"SpecularLightDirection", Level::kSpecularLightDirection},
     {"TracerShape", Level::kTracerShape},
     {"SpecularMap", Level::kSpecularMap},
