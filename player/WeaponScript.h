@@ -123,7 +123,7 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   bool IsDryFireArmed() const { return m_dryFireArmed; }
   bool IsReloadWhenIdle() const { return m_reloadWhenIdle; }
 
-  // The remote-speaker effects a reload queues for the weapon name id, in order, with
+  // The remote-speaker effects a reload asks for with the weapon name id, in order, with
   // the script's random draws; returns how many were written (at most `capacity`).
   int ReloadSpeakerEffects(uint32_t weaponNameId, int32_t* effects, int capacity);
 

@@ -1,5 +1,4 @@
 // The weapon script's actions of idling, firing, aiming and swapping.
-#include "game/Services.h"
 #include "objects/CSAEntry.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"

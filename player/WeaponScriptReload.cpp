@@ -1,7 +1,7 @@
 // The weapon script's actions of reloading, fidgeting, melee, stance and jump
 // reactions, and fitting upgrades and rifle grenades.
 #include "input/CInputManager.h"
-#include "input/WiimoteSpeaker.h"
+#include "core/Print.h"
 #include "objects/CWeapon.h"
 #include "objects/WeaponProperties.h"
 #include "player/Player/Player.h"
@@ -57,13 +57,16 @@ int WS::ReloadSpeakerEffects(uint32_t weaponNameId, int32_t* effects, int capaci
   return written;
 }
 
-// The sounds go to the player's remote speaker.
+// The sounds are asked of the player's remote speaker; no speaker service plays them,
+// so the requests go to the sound message channel, one line each.
 void WS::QueueReloadSounds() {
   const Player* player = GetPlayerOwner();
   if (player == nullptr || m_model == nullptr) return;
   int32_t effects[12];
   const int count = ReloadSpeakerEffects(m_model->GetDefinitionCrc(), effects, static_cast<int>(std::size(effects)));
-  for (int i = 0; i < count; ++i) WiimoteSpeaker::PlaySFX(player->GetControllerID(), effects[i]);
+  for (int i = 0; i < count; ++i) {
+    PRINT_string(PRINT_CHANNEL_SOUND, "remote speaker %d: effect %d\n", player->GetControllerID(), effects[i]);
+  }
 }
 
 // ---------------------------------------------------------------- reloading

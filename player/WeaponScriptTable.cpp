@@ -5,7 +5,7 @@
 #include "game/Services.h"
 #include "input/CGameControllerDef.h"
 #include "input/CInputManager.h"
-#include "input/WiimoteSpeaker.h"
+#include "core/Print.h"
 #include "anim/TaskFactory.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
@@ -272,10 +272,12 @@ void WS::StopFidgetTimer() { m_fidgetTimer.Cancel(); }
 void WS::StartTransitionTimer() { m_transitionTimer.Reset(kTransitionTicks, kEventTransitionDone, this); }
 
 // The player hears the swap (the model first shows a raised weapon again) and the
-// remote's speaker falls silent.
+// remote's speaker is asked to fall silent (a request on the sound message channel).
 void WS::SendSwapEvent(uint32_t event) {
   if (m_model != nullptr) m_model->AnswerLowerOrRaiseEnd(event);
-  if (Player* player = GetPlayerOwner()) WiimoteSpeaker::StopSFX(player->GetControllerID());
+  if (Player* player = GetPlayerOwner()) {
+    PRINT_string(PRINT_CHANNEL_SOUND, "remote speaker %d: stop\n", player->GetControllerID());
+  }
 }
 
 void WS::SendUpgradeAnimFinishedEvent(uint32_t event) {
