@@ -45,6 +45,10 @@ const LeanStateMachine::Transition WS::s_idleTransitions[] = {
     {kEventDetachModifier, nullptr, &s_state_DetachingWeaponModifier, nullptr},
     {kEventAttachGrenade, nullptr, &s_state_AttachingGrenade, nullptr},
     {kEventFidgetCheck, &Guard_CheckForIdle, &s_state_Fidget, nullptr},
+    // A weapon already up that is asked to come up says so at once: a player who put it
+    // in hand behind the script's back (a checkpoint restored with another weapon in
+    // hand) is not left waiting for the raise.
+    {kEventSwapIn, nullptr, &s_state_Idle, &Action_SendInEvent},
     {},
 };
 

@@ -93,6 +93,7 @@ TEST_F(WeaponScriptTest, RequestsWalkTheStateTableWhenEveryAnimationEndsAtOnce) 
       {"set up", {WS::kEventSetUp, 0, 0}, "Idle"},
       {"the unsent set-up", {WS::kEventSetUpUnsent, 0, 0}, "Idle"},
       {"swapped in", {WS::kEventSwapIn, 0, 0}, "Idle"},
+      {"swapped in while up", {WS::kEventSetUp, WS::kEventSwapIn, 0}, "Idle"},
       {"swapped out", {WS::kEventSetUp, WS::kEventSwapOut, 0}, "Inactive"},
       {"a request while inactive", {WS::kEventFire, WS::kEventAim, WS::kEventReload}, "Inactive"},
       {"hidden for an action", {WS::kEventSetUp, WS::kEventHideForAction, 0}, "Hidden"},
