@@ -11,11 +11,11 @@
 //   frame_budget  the same as a share of one video retrace at 59.94 Hz (16.68 ms)
 // The argument is the map variation, which is the mode's objective type.
 //   BM_FourPlayerWeaponScripts  the weapon scripts of the four players' guns alone, in
-//                               the deathmatch: per iteration each script gets a
-//                               frame's requests (a pull of the trigger or its
-//                               release, a change of movement) and the script timers
-//                               advance one tick. script_us is the CPU time of a
-//                               frame's worth for all four.
+//                               the deathmatch: per iteration each player's state
+//                               machine gets a frame's requests (a pull of the trigger
+//                               or none, a change of movement) and hands them to his
+//                               gun's script, and the script timers advance one tick
+//                               (time per iteration: a frame's worth for all four).
 
 #include <benchmark/benchmark.h>
 
@@ -34,15 +34,12 @@
 #include "game/flow/GameMain.h"
 #include "game/flow/StartUp.h"
 #include "game/Timer.h"
-#include "input/PortPlayer.h"
 #include "platform/dvd/DVD.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
 #include "platform/host/HostOptions.h"
-#include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
-#include "player/WeaponScript.h"
 #include "scene/CScene.h"
+#include "scene/SceneNode.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -129,14 +126,12 @@ BENCHMARK(BM_FourPlayerModeFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The held gun of each local player; null where a player holds none.
-void HeldGuns(PlayerWeaponObject* (&guns)[kPlayers]) {
-  for (int port = 0; port < kPlayers; ++port) {
-    IAvatarContext* avatar = PlayerOfPort(port);
-    Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-    guns[port] = player != nullptr ? player->GetCurrentPlayerWeapon() : nullptr;
-  }
-}
+// A frame's requests of a player's gun, as his controller and update send them to his
+// state machine, which hands them to the gun's weapon script: the trigger pulled or
+// not pulled, and a change of movement.
+constexpr int kEventFire = 4;
+constexpr int kEventNotShot = 74;
+constexpr int kEventMovementChange = 15;
 
 void BM_FourPlayerWeaponScripts(benchmark::State& state) {
   constexpr int kDeathmatch = 1;
@@ -145,27 +140,22 @@ void BM_FourPlayerWeaponScripts(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  PlayerWeaponObject* guns[kPlayers] = {};
-  HeldGuns(guns);
-  int scripts = 0;
-  for (PlayerWeaponObject* gun : guns) scripts += gun != nullptr && WeaponScript::Of(gun->GetScriptObject()) != nullptr;
-  if (scripts != kPlayers) {
-    state.SkipWithError("not every player holds a gun with a weapon script");
+  if (CScene::g_scene.GetNumAvatars() != kPlayers) {
+    state.SkipWithError("the match has not four players");
     return;
   }
   int64_t frame = 0;
   for (auto _ : state) {
-    const int fire = (frame & 1) == 0 ? static_cast<int>(WeaponScript::kEventFire)
-                                      : static_cast<int>(WeaponScript::kEventFireReleased);
-    for (PlayerWeaponObject* gun : guns) {
-      gun->TriggerScriptEvent(fire, nullptr);
-      gun->TriggerScriptEvent(static_cast<int>(WeaponScript::kEventMovementChange), nullptr);
+    const int fire = (frame & 1) == 0 ? kEventFire : kEventNotShot;
+    for (int player = 0; player < kPlayers; ++player) {
+      SceneNode* avatar = CScene::g_scene.GetAvatar(player);
+      if (avatar == nullptr) continue;
+      avatar->TriggerScriptEvent(fire, nullptr);
+      avatar->TriggerScriptEvent(kEventMovementChange, nullptr);
     }
     ESM::Timer::UpdateTimers(1.0f);
     ++frame;
   }
-  state.counters["script_us"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FourPlayerWeaponScripts)->Unit(benchmark::kMicrosecond);
 

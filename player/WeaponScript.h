@@ -25,6 +25,7 @@
 #include "game/Timer.h"
 #include "player/PlayerState.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class CWeapon;
 class Player;
@@ -54,8 +55,8 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   static constexpr uint32_t kEventAttachGrenade = PlayerState::kEventAttachingGrenade;
   static constexpr uint32_t kEventRaiseAgain = PlayerState::kEventDemoLostFocus;
   static constexpr uint32_t kEventHideForAction = PlayerState::kEventDemoCharge;
-  static constexpr uint32_t kEventHide = 0xCC55D6AD;
-  static constexpr uint32_t kEventShow = 0xA94B2940;
+  static constexpr uint32_t kEventHide = ScriptMessage::kHideWeapon;
+  static constexpr uint32_t kEventShow = ScriptMessage::kShowWeapon;
   static constexpr uint32_t kEventTurn = 0xFF05E170;
   static constexpr uint32_t kEventLowerStance = NameCrc("LowerStance");
   static constexpr uint32_t kEventRaiseStance = NameCrc("RaiseStance");
