@@ -65,6 +65,12 @@ uint32_t CVehicleAI::SquadId() const {
   return name != nullptr && name[0] != '\0' ? ZQ::CRC32::CalcString(name) : 0;
 }
 
+void CVehicleAI::SetRanges(const float* ranges, int count) {
+  for (int i = 0; i < kMaxRanges; ++i) m_ranges[i] = ranges != nullptr && i < count ? ranges[i] : 0.0f;
+}
+
+float CVehicleAI::GetRange(int index) const { return index >= 0 && index < kMaxRanges ? m_ranges[index] : 0.0f; }
+
 void CVehicleAI::Init() {
   // The placed property's targeting groups are read now that the vehicle has it.
   m_target.ReadGroups();

@@ -100,6 +100,11 @@ class CVehicleAI : public IVehicleAgent {
   static void Install();
 
   void Init() override;
+  // Kept in order; the crew paces its guns and drive legs by its own tunables above,
+  // not by these.
+  void SetRanges(const float* ranges, int count) override;
+  // The range at the index as handed over; 0 for an index never handed over.
+  float GetRange(int index) const;
   void Update(float ticks) override;
   void VehicleDied() override;
   void* AsKind(const SceneNodeKind& kind) override;
@@ -172,4 +177,5 @@ class CVehicleAI : public IVehicleAgent {
   float m_health = kMaxHealth;
   uint8_t m_switches = kSwitchesAtStart;
   uint8_t m_orders = kOrdersAtStart;
+  float m_ranges[kMaxRanges] = {};
 };

@@ -13,6 +13,7 @@
 #include "core/CMatrix.h"
 #include "core/CQuaternion.h"
 #include "core/CVector3.h"
+#include "core/GameTicks.h"
 
 namespace AI::RuntimeRig {
 
@@ -37,9 +38,8 @@ class RigManagerChoreographerClient : public ORVO::Anim::Pose::ChoreographerClie
   ORVO::Character::Skeleton& m_skeleton;
 };
 
-// The animation is stepped at the game's simulation rate.
-constexpr float kFramesPerSecond = 60.0f;
-constexpr float kFrameStep = 1.0f / kFramesPerSecond;
+// The animation is stepped at the game's nominal simulation rate, 60 ticks a second.
+constexpr float kFrameStep = 1.0f / kNominalTicksPerSecond;
 
 }  // namespace
 
@@ -64,7 +64,7 @@ bool RigManagerPrivate::QueryAnimationInfo(const RigDefinition& definition, Alia
   choreographer.AddTask(task);
 
   const float duration = atEnd ? task->GetAnimDuration() : 0.0f;
-  const long frames = std::lround(kFramesPerSecond * duration);
+  const long frames = std::lround(kNominalTicksPerSecond * duration);
   CVector3 rootTranslation;
   float rootHeading = 0.0f;
   if (frames <= 0) {

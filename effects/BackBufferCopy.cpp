@@ -149,12 +149,26 @@ void* BackBufferCopy::BorrowMemory(int bytes) {
 
 // ---- Radial blur ---------------------------------------------------------------------
 
-BackBufferCopy::RadialBlurImpl::RadialBlurImpl(GCRenderUtil::CTextureBuffer& source, bool additive)
-    : m_source(source), m_additive(additive) {}
+BackBufferCopy::RadialBlurImpl::RadialBlurImpl(GCRenderUtil::CTextureBuffer& source, ZQGL::TAR* mask,
+                                               bool additive)
+    : m_source(source), m_mask(mask), m_additive(additive) {}
 
 BackBufferCopy::RadialBlurImpl::~RadialBlurImpl() = default;
 
+void BackBufferCopy::RadialBlurImpl::StepCoordinates(float s, float t, float uv[4]) const {
+  const float* extent = m_source.GetExtent();
+  const float du = (extent[2] - extent[0]) * s, dv = (extent[3] - extent[1]) * t;
+  uv[0] = extent[0] + du;
+  uv[1] = extent[1] + dv;
+  uv[2] = extent[2] - du;
+  uv[3] = extent[3] - dv;
+}
+
 void BackBufferCopy::RadialBlurImpl::Apply(const uint8_t colour[4], float s, float t) {
+  if (m_mask != nullptr) {
+    ApplyMasked(colour, s, t);
+    return;
+  }
   ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
   if (context == nullptr || m_source.GetTexture() == nullptr) return;
   GCRenderUtil::GraphicStateSave saved(true);
@@ -174,10 +188,9 @@ void BackBufferCopy::RadialBlurImpl::Apply(const uint8_t colour[4], float s, flo
   batch.SetTexture(m_source.GetTexture());
   batch.SetPrimitiveType(GX_QUADS);
 
-  // The copy's extent scaled about its centre: the view drawn enlarged by the inset.
-  const float* extent = m_source.GetExtent();
-  const float du = (extent[2] - extent[0]) * s, dv = (extent[3] - extent[1]) * t;
-  const float u0 = extent[0] + du, v0 = extent[1] + dv, u1 = extent[2] - du, v1 = extent[3] - dv;
+  float uv[4];
+  StepCoordinates(s, t, uv);
+  const float u0 = uv[0], v0 = uv[1], u1 = uv[2], v1 = uv[3];
   const Rect& rect = m_AdjustVPRect;
   const float left = static_cast<float>(rect.x), top = static_cast<float>(rect.y);
   const float right = left + static_cast<float>(rect.width), bottom = top + static_cast<float>(rect.height);

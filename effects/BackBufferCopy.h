@@ -72,10 +72,12 @@ class BackBufferCopy {
   static GCRenderUtil::CTextureBuffer* BlurredBloomedColor();
 
   // One radial blur: the copy drawn over the copied region, blended additively
-  // (source alpha, one) or by alpha; each Apply draws one enlarged step.
+  // (source alpha, one) or by alpha; each Apply draws one enlarged step. With a mask,
+  // each step's colour and alpha are multiplied by the mask's, stretched once over the
+  // region (its coordinates run from (0, 0) to (1, 1)).
   class RadialBlurImpl {
    public:
-    RadialBlurImpl(GCRenderUtil::CTextureBuffer& source, bool additive);
+    RadialBlurImpl(GCRenderUtil::CTextureBuffer& source, ZQGL::TAR* mask, bool additive);
     ~RadialBlurImpl();
     RadialBlurImpl(const RadialBlurImpl&) = delete;
     RadialBlurImpl& operator=(const RadialBlurImpl&) = delete;
@@ -84,7 +86,14 @@ class BackBufferCopy {
     void Apply(const uint8_t colour[4], float s, float t);
 
    private:
+    // The step through the mask (the pass stages of the bloom's passes).
+    void ApplyMasked(const uint8_t colour[4], float s, float t);
+    // The copy's extent (left u, top v, right u, bottom v) inset by s and t about its
+    // centre: the view drawn enlarged.
+    void StepCoordinates(float s, float t, float uv[4]) const;
+
     GCRenderUtil::CTextureBuffer& m_source;
+    ZQGL::TAR* m_mask;
     bool m_additive;
   };
 

@@ -2,6 +2,7 @@
 // quad in frame-buffer pixels, under the state every pass shares, then copies the
 // drawn rectangle out into a texture when it fills one.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "effects/BackBufferCopy.h"
@@ -336,4 +337,33 @@ void BackBufferCopy::ApplyBloom(GCRenderUtil::CTextureBuffer* tex, const CColor4
   SetUv(quad, 0, *tex);
   DrawQuad(quad);
   tex->GetTexture()->SetFilterMode(had);
+}
+
+void BackBufferCopy::RadialBlurImpl::ApplyMasked(const uint8_t colour[4], float s, float t) {
+  ZQGL::RenderContext* context = ScreenPixels::CurrentContext();
+  if (context == nullptr || m_source.GetTexture() == nullptr) return;
+  GCRenderUtil::GraphicStateSave saved(true);
+  const PassScope scope;
+  BeginPass(*context, 2);
+  const ZQGL::FilterMode had = Bind(m_source, 0, ZQGL::FM_BILINEAR);
+  m_mask->Extension().Use(GX_TEXMAP1, 0);
+  // The vertex colour times the copy's colour, with the vertex alpha; then both times
+  // the mask's.
+  SetStage(0, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+  SetStage(1, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+  ZQGL::TevStage::SetNumActiveStages(2);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, m_additive ? GX_BL_ONE : GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+
+  PassQuad quad;
+  quad.left = static_cast<float>(m_AdjustVPRect.x);
+  quad.top = static_cast<float>(m_AdjustVPRect.y);
+  quad.right = quad.left + static_cast<float>(m_AdjustVPRect.width);
+  quad.bottom = quad.top + static_cast<float>(m_AdjustVPRect.height);
+  quad.coordinates = 2;
+  quad.colour = PackColorWord(colour[0], colour[1], colour[2], colour[3]);
+  StepCoordinates(s, t, quad.uv[0]);
+  const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  std::copy(whole, whole + 4, quad.uv[1]);
+  DrawQuad(quad);
+  m_source.GetTexture()->SetFilterMode(had);
 }

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 
+#include "core/AllocInfo.h"
+#include "core/Print.h"
 #include "effects/BackBufferCopy.h"
+#include "effects/BlurFields.h"
 #include "game/CGameSettings.h"
+#include "game/Services.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
 #include "render/GCRenderUtil.h"
 #include "render/CScreen.h"
 
 namespace {
 
 constinit CBlurFilter s_blur;
+constexpr const char* kMaskName = "LevelSpecificDataType BlurMask";
 
 void Lerp(float& value, float target, float t) { value += t * (target - value); }
 
@@ -17,10 +24,50 @@ bool Invisible(const CBlurFilter::Setting& setting) { return static_cast<int>(se
 
 uint8_t ToByte(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f)); }
 
+// A tiled copy of the first image of the level's mask file, which the GPU samples;
+// null, said, when the file is missing or unsound (a level without the field has no
+// mask, silently).
+void* TiledMaskImage() {
+  const auto levelDataAsset = kestrel::game::g_services.levelDataAsset;
+  uint32_t size = 0;
+  void* file = levelDataAsset != nullptr ? levelDataAsset(BlurField::kMask, &size) : nullptr;
+  if (file == nullptr) return nullptr;
+  if (!SHAPE_checkfile(file, size, kMaskName)) return nullptr;
+  const void* image = SHAPE_fileshape(file, 0);
+  if (image == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: the shape file holds no image\n", kMaskName);
+    return nullptr;
+  }
+  AllocInfo label("blur:mask");
+  void* tiled = SHAPE_swizzle(image);
+  if (tiled == nullptr) PRINT_string(PRINT_CHANNEL_ALERT, "%s: the image cannot be tiled\n", kMaskName);
+  return tiled;
+}
+
 }  // namespace
 
-void CBlurFilter::Init() {}
-void CBlurFilter::Shutdown() { s_blur.Reset(); }
+void CBlurFilter::Init() {
+  if (s_mask == nullptr) {
+    s_maskShape = TiledMaskImage();
+    if (s_maskShape != nullptr) {
+      AllocInfo label("blur:mask texture");
+      s_mask = new ZQGL::TAR(s_maskShape);
+      if (s_mask != nullptr) {
+        s_mask->SetClampMode(ZQGL::CM_CLAMP);
+        s_mask->SetFilterMode(ZQGL::FM_BILINEAR);
+      }
+    }
+  }
+  s_blur.Reset();
+}
+
+void CBlurFilter::Shutdown() {
+  delete s_mask;
+  s_mask = nullptr;
+  if (s_maskShape != nullptr) SHAPE_destroy(s_maskShape);
+  s_maskShape = nullptr;
+  s_blur.Reset();
+}
 CBlurFilter* CBlurFilter::GetSingleton() { return &s_blur; }
 
 void CBlurFilter::TakeShape(Setting& current, const Setting& top) {
@@ -113,15 +160,16 @@ void CBlurFilter::Apply(CDrawContext& drawContext) {
 }
 
 // The view's half-size copy drawn `passes` times over the view, each step a little
-// more (outward) or less (inward) enlarged about the centre. Masked and unmasked
-// settings draw alike, over the whole view. Passes that would show nothing (opacity
-// below one step) are not drawn.
+// more (outward) or less (inward) enlarged about the centre; a masked setting's passes
+// are multiplied by the mask image stretched over the view (without a mask image they
+// draw unmasked). Passes that would show nothing (opacity below one step) are not
+// drawn.
 void CBlurFilter::Apply_NGC(const Setting& setting) {
   const float opacity = Opacity(setting);
   if (setting.passes <= 0 || ToByte(opacity) == 0) return;
   GCRenderUtil::CTextureBuffer* copy = BackBufferCopy::GetCopy(true);
   if (copy == nullptr) return;
-  BackBufferCopy::RadialBlurImpl blur(*copy, setting.additive);
+  BackBufferCopy::RadialBlurImpl blur(*copy, setting.masked ? s_mask : nullptr, setting.additive);
   const uint8_t colour[4] = {ToByte(setting.colour.r), ToByte(setting.colour.g), ToByte(setting.colour.b),
                              ToByte(opacity)};
   float offset = setting.outward ? 0.0f : setting.passStep * static_cast<float>(setting.passes);

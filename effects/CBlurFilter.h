@@ -3,14 +3,18 @@
 // of three blur settings (slot 0 the base), so that low health, shell shock or rally
 // mode can push a blur and later pop back to the one underneath; the setting shown
 // fades towards the top of the stack. Its flags and counts switch only while the blur
-// is invisible. It runs in the post chain before the first-person hands. Main thread
-// only.
+// is invisible. The passes are multiplied by the level's mask image when a setting asks
+// for it. It runs in the post chain before the first-person hands. Main thread only.
 
 #include <cstdint>
 
 #include "effects/CFilter.h"
 #include "effects/PlayerSettingStack.h"
 #include "render/CColor.h"
+
+namespace ZQGL {
+class TAR;
+}
 
 class CBlurFilter : public CFilter {
  public:
@@ -34,9 +38,14 @@ class CBlurFilter : public CFilter {
 
   constexpr CBlurFilter() = default;
 
+  // Level load: makes the mask texture from the first image of the shape file in the
+  // level data record's mask field (none, said, when the file is missing or unsound;
+  // masked settings then draw unmasked) and resets the settings.
   static void Init();
+  // Level end: frees the mask and resets the settings.
   static void Shutdown();
   static CBlurFilter* GetSingleton();
+  static bool HasMask() { return s_mask != nullptr; }
 
   // Pushes a setting (false, with nothing changed, when two are already pushed) or,
   // without push, overwrites the top; strength, colour and pass step fade in over
@@ -73,4 +82,6 @@ class CBlurFilter : public CFilter {
   static void TakeShape(Setting& current, const Setting& top);
 
   Player m_players[kMaxPlayers];
+  static inline void* s_maskShape = nullptr;        // tiled copy of the mask image
+  static inline ZQGL::TAR* s_mask = nullptr;        // over s_maskShape, clamped
 };

@@ -57,6 +57,7 @@ class Fader : public ICheckpointable {
 
 constinit Fader* g_pFader = nullptr;
 constinit CFader::PlayerViewportFunction s_playerViewport = nullptr;
+constinit CFader::LetterboxCurtainFunction s_letterboxCurtain = nullptr;
 
 int s_fades = 0;
 CFader::FadeRequest s_lastFade;
@@ -171,8 +172,11 @@ void DrawQuad(ZQGL::DrawGouraudShared& batch, float left, float top, float right
   context->EndDraw();
 }
 
+// The whole screen, or the picture between the cinematic bars while they are held.
 void DrawScreenQuad(ZQGL::DrawGouraudShared& batch, uint32_t colour) {
-  DrawQuad(batch, 0.0f, 0.0f, static_cast<float>(CScreen::m_sWidth), static_cast<float>(CScreen::m_sHeight), colour);
+  const float curtain = s_letterboxCurtain != nullptr ? s_letterboxCurtain() : 0.0f;
+  const float height = static_cast<float>(CScreen::m_sHeight);
+  DrawQuad(batch, 0.0f, curtain, static_cast<float>(CScreen::m_sWidth), height - curtain, colour);
 }
 
 void UpdatePlayerSlots(float dt) {
@@ -315,6 +319,7 @@ uint32_t CFader::PackDrawnColour(const float colour[4]) {
 }
 
 void CFader::SetPlayerViewportFunction(PlayerViewportFunction function) { s_playerViewport = function; }
+void CFader::SetLetterboxCurtainFunction(LetterboxCurtainFunction function) { s_letterboxCurtain = function; }
 
 int CFader::GetNumFades() { return s_fades; }
 const CFader::FadeRequest& CFader::GetLastFade() { return s_lastFade; }

@@ -64,7 +64,8 @@ class CFader {
   // Steps the slots by dt and draws them: the player slots over the players' views in
   // a multiplayer game, else the full-screen slot over the whole screen.
   static void Update(float dt);
-  // Draws one quad of the colour over the whole screen at once; slots are untouched.
+  // Draws one quad of the colour over the whole screen (between held cinematic bars)
+  // at once; slots are untouched.
   static void DrawFullScreen(const CColor& color);
 
   // The colour a slot shows now (0 to 255 a channel), without stepping it; the
@@ -79,6 +80,11 @@ class CFader {
   // The game flow's split-screen views: the view of a local player (0 to 3), or null.
   using PlayerViewportFunction = const CViewport* (*)(int player);
   static void SetPlayerViewportFunction(PlayerViewportFunction function);
+  // The game flow's cinematic bars that a full-screen fade leaves uncovered: the
+  // height of each (screen units) while the first player's letterbox is held open by
+  // a sequence outside a multiplayer map, else 0. Without a function, 0.
+  using LetterboxCurtainFunction = float (*)();
+  static void SetLetterboxCurtainFunction(LetterboxCurtainFunction function);
 
   // The fades in and out asked for since start-up, and the last one's arguments.
   struct FadeRequest {

@@ -29,8 +29,6 @@ namespace {
 using kestrel::core::kPi;
 using kestrel::core::kTwoPi;
 
-// Particle times are in seconds of 60 frames.
-constexpr float kFramesPerSecond = 60.0f;
 // The field of view (70 degrees) at which fade distances are as given.
 constexpr float kNormalFieldOfView = 1.22173f;
 // Definitions whose quads keep the camera's axes.
@@ -207,9 +205,10 @@ void CParticleSystem::GeneratePass(const PassConstants& c, float trailCopy, IPar
 
   for (float tick = std::floor(m_windowStart + 0.5f); tick <= c.windowEnd; tick += delay) {
     const float sinceEmission = m_age - shift - tick;
-    const float t = sinceEmission / kFramesPerSecond;
+    // The curves' times are seconds of 60 ticks.
+    const float t = sinceEmission / kNominalTicksPerSecond;
     const float a = sinceEmission * c.inverseLifetime;
-    const float systemTime = tick / kFramesPerSecond;
+    const float systemTime = tick / kNominalTicksPerSecond;
     if (trail && t < 0.0f) continue;
     float batchFade = 1.0f;
     if (m_fade) {

@@ -48,6 +48,8 @@ class CGameSettings {
   };
   // Level types (the level table's first field).
   static constexpr int32_t kLevelTypeMultiplayer = 3;
+  // The options file: the product variant and each level's multiplayer quick start.
+  static constexpr const char* kGameConfigFile = "data/game.cfg";
   static constexpr int32_t kLevelTypeShell = 4;
   using CVersionInfo = ::CVersionInfo;
 
@@ -239,6 +241,11 @@ class CGameSettings {
   bool IsGrenadeCookingOn() const { return m_grenadeCooking; }
   void SetGrenadeCooking(bool on) { m_grenadeCooking = on; }
   const SCheckpointRegion& GetSlotBackup() const { return m_slotBackup; }
+  // The map rotation keys of the current level's section of the options file (the
+  // multiplayer quick start's "bUseMapCycle", "FlowType" and "MapCycleFileType"), for a
+  // split-screen match that plays a level of another type as a multiplayer level. A
+  // level without a section changes nothing. False when the options file has none.
+  bool ApplyLevelMapCycleOptions();
   // Tests: put back a level-start copy and its validity as they were before a level
   // the test played stored its own.
   void SetSlotBackupForTests(const SCheckpointRegion& backup, bool valid) {
@@ -247,7 +254,10 @@ class CGameSettings {
   }
 
  private:
-  void ApplyMultiplayerQuickStart(const CConfigFile& config);
+  void ApplyMultiplayerQuickStart(const CConfigFile& config, const char* section);
+  // The section's map rotation keys; a rotation file number outside 0 to 254 is
+  // refused with a message naming the section, and the rotation stays off.
+  void ApplyMapCycleOptions(const CConfigFile& config, const char* section);
   void ChooseLanguage();
   const SMiniProfile* MiniProfile(int player) const;
   SFinishedLevelData* FindOrClaimEntry(int campaign, int mission);

@@ -116,7 +116,7 @@ void CGameSettings::InitControllerFromOptions() {
   }
 }
 
-void CGameSettings::ApplyMultiplayerQuickStart(const CConfigFile& config) {
+void CGameSettings::ApplyMultiplayerQuickStart(const CConfigFile& config, const char* section) {
   SCoreGameSettings& core = *m_core;
   const bool multiplayer = config.GetBool("bMultiplayer", false);
   SetFlag(core.mpGameFlags, SCoreGameSettings::kMultiplayer, multiplayer);
@@ -128,11 +128,9 @@ void CGameSettings::ApplyMultiplayerQuickStart(const CConfigFile& config) {
                                                  (config.GetInt("TOWStartConf", 0) << 4));
   core.mpPlayerCount = static_cast<uint8_t>(config.GetInt("NumPlayers", 1));
   const int flowType = config.GetInt("FlowType", 0);
-  core.mpObjective = static_cast<uint8_t>(flowType == 0 ? 0 : flowType == 1 ? 1 : 2);
   m_mpLevelObjectiveType = flowType == 0 || flowType == 1 ? kObjectiveTeamPoints
                                                           : kObjectiveIndividualPoints;
-  SetFlag(core.mpSessionFlags, SCoreGameSettings::kMapCycleInUse, config.GetBool("bUseMapCycle", false));
-  core.mpMapCycleFileType = static_cast<uint8_t>(config.GetInt("MapCycleFileType", 0));
+  ApplyMapCycleOptions(config, section);
   char name[SMiniProfile::kNameLength + 1] = {};
   config.GetString("PlayerName", name, sizeof name);
   SetMPPlayerName(0, name);
@@ -162,6 +160,24 @@ void CGameSettings::ApplyMultiplayerQuickStart(const CConfigFile& config) {
       SetMPPlayerName(i, playerName);
     }
   }
+}
+
+void CGameSettings::ApplyMapCycleOptions(const CConfigFile& config, const char* section) {
+  SCoreGameSettings& core = *m_core;
+  const int flowType = config.GetInt("FlowType", 0);
+  core.mpObjective = static_cast<uint8_t>(flowType == 0 ? 0 : flowType == 1 ? 1 : 2);
+  const int fileType = config.GetInt("MapCycleFileType", 0);
+  const bool inUse = config.GetBool("bUseMapCycle", false);
+  if (fileType < 0 || fileType >= SCoreGameSettings::kNoMapCycleFile) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "%s [%s]: MapCycleFileType %d is no map rotation file number (0 to 254); the match is played "
+                 "without the rotation\n",
+                 kGameConfigFile, section, fileType);
+    SetFlag(core.mpSessionFlags, SCoreGameSettings::kMapCycleInUse, false);
+    return;
+  }
+  SetFlag(core.mpSessionFlags, SCoreGameSettings::kMapCycleInUse, inUse);
+  core.mpMapCycleFileType = static_cast<uint8_t>(fileType);
 }
 
 void CGameSettings::StoreSaveData(bool withCheckpoint) {

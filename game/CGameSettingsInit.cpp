@@ -71,12 +71,12 @@ void CGameSettings::Init() {
   if (g_services.setLevelIsShell != nullptr) g_services.setLevelIsShell(false);
   {
     // One read of the file serves the multiplayer quick start and the product variant.
-    CConfigFile config("data/game.cfg");
+    CConfigFile config(kGameConfigFile);
     char section[32];
     std::snprintf(section, sizeof section, "%d_%d", level.numbers[0], level.numbers[1]);
     if (!gameDataValid && haveLevel && level.type == kLevelTypeMultiplayer &&
         config.SetSection(section)) {
-      ApplyMultiplayerQuickStart(config);
+      ApplyMultiplayerQuickStart(config, section);
     }
     SetSkuType(config);
   }
@@ -92,6 +92,17 @@ void CGameSettings::Init() {
   }
   InitControllerFromOptions();
   InvalidateSlotBackup();
+}
+
+bool CGameSettings::ApplyLevelMapCycleOptions() {
+  CurrentLevelInfo level;
+  if (m_core == nullptr || !CurrentLevel(&level)) return false;
+  CConfigFile config(kGameConfigFile);
+  char section[32];
+  std::snprintf(section, sizeof section, "%d_%d", level.numbers[0], level.numbers[1]);
+  if (!config.SetSection(section)) return false;
+  ApplyMapCycleOptions(config, section);
+  return true;
 }
 
 void CGameSettings::SetSkuType(const CConfigFile& constConfig) {

@@ -61,6 +61,8 @@ struct SCoreGameSettings {
   static constexpr int kMapCycleEntries = 10;
   static constexpr int kCompletedObjectives = 15;
   static constexpr uint8_t kNoLockedPort = 15;
+  // mpMapCycleFileType: no map rotation file (a rotation the front end builds itself).
+  static constexpr uint8_t kNoMapCycleFile = 255;
 
   // mpGameFlags
   static constexpr uint8_t kVerticalSplit = 0x01;

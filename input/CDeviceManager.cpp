@@ -10,7 +10,7 @@
 #include "platform/wpad/KPAD.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
-#include "scene/IAvatarContext.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
@@ -93,8 +93,7 @@ void CDeviceManager::FollowLockedRemote(int8_t channel) {
 void CDeviceManager::TellAvatarOfPort(int8_t port) {
   if (port < 0) return;
   SceneNode* avatar = CScene::g_scene.GetAvatar(port);
-  IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
-  IInputPlayer* player = context != nullptr && context->IsPlayer() ? context->AsInputPlayer() : nullptr;
+  IInputPlayer* player = SceneNodeCast<IInputPlayer>(avatar);
   if (player != nullptr) player->TellControllerOfPlayerIndex();
 }
 

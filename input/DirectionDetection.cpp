@@ -71,11 +71,11 @@ void processMotionClassification(int32_t port, CDeviceManager* devices, int moti
 // Whether anything keeps the port's player from making motions now.
 bool MotionsSuspended(int32_t port) {
   if (!kestrel::input::LevelPlaying()) return true;
-  const IAvatarContext* player = PlayerOfPort(port);
-  if (player == nullptr) return true;
-  if (player->IsEnabled(IAvatarContext::kLockedFlag | IAvatarContext::kTurningLockedFlag |
-                        IAvatarContext::kParachutingFlag | IAvatarContext::kShootingBlockedFlag) ||
-      player->AsInputPlayer()->IsDead()) {
+  const PortPlayer player = PlayerOfPort(port);
+  if (player.avatar == nullptr) return true;
+  if (player.avatar->IsEnabled(IAvatarContext::kLockedFlag | IAvatarContext::kTurningLockedFlag |
+                               IAvatarContext::kParachutingFlag | IAvatarContext::kShootingBlockedFlag) ||
+      player.input->IsDead()) {
     return true;
   }
   const uint16_t pause = kestrel::game::g_pauseReasons;

@@ -62,11 +62,11 @@ ParachuteSteering SteerParachute(const ZQ::Kalto::Math::Coordinate3& remote,
 
 void ControllerUpdateMasterCB(const ZQ::Kalto::KaltoOutput* output, void* devices) {
   if (output == nullptr || !kestrel::input::LevelPlaying()) return;
-  const IAvatarContext* player = PlayerOfPort(output->channel & 0xFF);
-  if (player == nullptr) return;
-  if (player->IsEnabled(IAvatarContext::kParachutingFlag)) {
+  const PortPlayer player = PlayerOfPort(output->channel & 0xFF);
+  if (player.avatar == nullptr) return;
+  if (player.avatar->IsEnabled(IAvatarContext::kParachutingFlag)) {
     ControllerUpdateParachuteModeCB(output, devices);
-  } else if (player->AsInputPlayer()->IsInLockedFreeLook()) {
+  } else if (player.input->IsInLockedFreeLook()) {
     ControllerUpdateStickLookCB(output, devices);
   } else {
     ControllerUpdateJoystickModeCB(output, devices);

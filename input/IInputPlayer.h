@@ -1,10 +1,12 @@
 #pragma once
 // What the input layer asks of the local player a port drives: the port its controller
 // reads, whether it may make motions now, and the run a gesture simulates for it. The
-// player fills it in and hands it out through its avatar interface (AsInputPlayer), so
-// the input layer never asks the player's class itself. Main thread.
+// player fills it in and its scene node answers this kind (SceneNodeCast<IInputPlayer>),
+// so neither the input layer nor the scene names the player's class. Main thread.
 
 #include <cstdint>
+
+#include "scene/SceneNodeKind.h"
 
 // A run a gesture started: the player runs while frames remain.
 struct SimulatedRun {
@@ -15,6 +17,8 @@ struct SimulatedRun {
 
 class IInputPlayer {
  public:
+  static constexpr SceneNodeKind kSceneNodeKind{"IInputPlayer"};
+
   virtual ~IInputPlayer() = default;
   // The port of the player's first controller (-1 without one).
   virtual int GetControllerID() const = 0;

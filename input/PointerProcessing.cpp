@@ -11,6 +11,7 @@
 #include "input/GestureDebugHooks.h"
 #include "input/GestureOptions.h"
 #include "input/GestureUtil.h"
+#include "input/IInputPlayer.h"
 #include "input/PortPlayer.h"
 #include "input/TruncateClamped.h"
 #include "render/CScreen.h"
@@ -153,10 +154,11 @@ void ControllerUpdateJoystickModeCB(const ZQ::Kalto::KaltoOutput* output, void*)
   const KPADStatus sample = getLatestKpadRead(ChannelOfOutput(*output));
   GrenadeHack(sample);
   RecoverPointer(pointerRecovery(port), sample.dpdValid >= kBothDots, p, r);
-  const IAvatarContext* player = PlayerOfPort(port);
-  const bool turningLocked = player != nullptr && player->IsEnabled(IAvatarContext::kTurningLockedFlag);
-  const bool holdingGrenade = player != nullptr && IsHoldingGrenade(*player);
-  if (player != nullptr && (turningLocked || player->IsEnabled(IAvatarContext::kLockedFlag)) && !holdingGrenade) {
+  const PortPlayer player = PlayerOfPort(port);
+  const bool turningLocked = player.avatar != nullptr && player.avatar->IsEnabled(IAvatarContext::kTurningLockedFlag);
+  const bool holdingGrenade = player.input != nullptr && player.input->IsHoldingGrenade();
+  if (player.avatar != nullptr && (turningLocked || player.avatar->IsEnabled(IAvatarContext::kLockedFlag)) &&
+      !holdingGrenade) {
     p = r = CVector2(0.0f, 0.0f);
   }
   if (isRunning(port)) p.y = r.y = 0.0f;
@@ -173,7 +175,8 @@ void ControllerUpdateJoystickModeCB(const ZQ::Kalto::KaltoOutput* output, void*)
   ClampToSafeArea(game);
   int turn = 128, look = 128;
   createRightAxisFromScreenCoords(game, turn, look, port);
-  if (!usingDynamicAim(port, multiplayer) && !(player != nullptr && player->IsEnabled(IAvatarContext::kAimingFlag))) {
+  const bool aiming = player.avatar != nullptr && player.avatar->IsEnabled(IAvatarContext::kAimingFlag);
+  if (!usingDynamicAim(port, multiplayer) && !aiming) {
     game = CVector2(ScreenWidth() / 2.0f, ScreenHeight() / 2.0f);
   }
   if (kestrel::game::g_pauseReasons == 0 && !(turningLocked && holdingGrenade)) {

@@ -4,19 +4,13 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 
-IAvatarContext* PlayerOfPort(int port) {
+PortPlayer PlayerOfPort(int port) {
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-    IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
-    const IInputPlayer* player = context != nullptr && context->IsPlayer() ? context->AsInputPlayer() : nullptr;
+    IInputPlayer* player = SceneNodeCast<IInputPlayer>(avatar);
     if (player != nullptr && player->GetControllerID() == port) {
-      return context;
+      return PortPlayer{SceneNodeCast<IAvatarContext>(avatar), player};
     }
   }
-  return nullptr;
-}
-
-bool IsHoldingGrenade(const IAvatarContext& player) {
-  const IInputPlayer* input = player.AsInputPlayer();
-  return input != nullptr && input->IsHoldingGrenade();
+  return PortPlayer{};
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The local player that a game port drives: the avatar whose controller has the port.
+// The local player that a game port drives: the avatar whose controller has the port,
+// seen both as an avatar and as what the input layer asks of a player.
 
 class IAvatarContext;
+class IInputPlayer;
 
-// Null when no avatar of the scene is driven by the port.
-IAvatarContext* PlayerOfPort(int port);
-// Whether the port's player holds its grenade (a player without weapon models holds
-// none).
-bool IsHoldingGrenade(const IAvatarContext& player);
+struct PortPlayer {
+  IAvatarContext* avatar = nullptr;
+  IInputPlayer* input = nullptr;
+};
+
+// Both null when no avatar of the scene is driven by the port.
+PortPlayer PlayerOfPort(int port);

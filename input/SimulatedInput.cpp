@@ -9,7 +9,6 @@
 #include "input/IInputPlayer.h"
 #include "input/PortPlayer.h"
 #include "input/Tutorials.h"
-#include "scene/IAvatarContext.h"
 
 namespace {
 
@@ -38,8 +37,8 @@ void do180(int port, bool direction) {
   if (motions == nullptr) return;
   AboutFaceHack();
   RequestTutorial(Tutorials::TUTORIAL_ABOUT_FACE, port);
-  const IAvatarContext* player = PlayerOfPort(port);
-  if (player == nullptr || !player->AsInputPlayer()->IsTurnLimitOn()) motions->turn.remaining = direction ? kPi : -kPi;
+  const IInputPlayer* player = PlayerOfPort(port).input;
+  if (player == nullptr || !player->IsTurnLimitOn()) motions->turn.remaining = direction ? kPi : -kPi;
   motions->turn.direction = direction;
   motions->turn.active = true;
 }

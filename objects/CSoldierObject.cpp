@@ -10,6 +10,7 @@
 #include "core/MathRandom.h"
 #include "effects/CPSManager.h"
 #include "game/CGameSettings.h"
+#include "game/EventReceivers.h"
 #include "game/GameplayStatManager.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
@@ -40,12 +41,29 @@
 #include "scene/HealthEvent.h"
 #include "scene/IAvatarContext.h"
 #include "scene/NpcDiedEvent.h"
+#include "scriptobjects/BSObject.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 
 namespace {
+
+// The data word of an event the soldier handles: a data event's own word, or the
+// console address of what a script message or script event points to (the records
+// and scene nodes the sequences send are arena objects; a pointer the console could
+// not address gives 0, no data).
+uint32_t DataWordOf(const IEvent& event) {
+  const void* payload = nullptr;
+  if (const BSMessageEvent* message = event.AsBSMessageEvent()) {
+    payload = message->GetPayload();
+  } else if (const BSScriptEvent* script = event.AsBSScriptEvent()) {
+    payload = script->GetPayload();
+  } else {
+    return event.GetData();
+  }
+  return payload != nullptr && kestrel::IsConsoleAddressable(payload) ? kestrel::ToConsole(payload) : 0;
+}
 
 // The active display's compass (objects/ObjectSteps.h): a bead for the soldier, its
 // index or -1 without one; removing his beads.
@@ -201,6 +219,12 @@ void CSoldierObject::UsePlacedRecord(TriggerObject* record) {
   SetScript(&*m_placedRecordHandle);
 }
 
+void CSoldierObject::ListenToRecordGroups() {
+  if (m_groupListener.has_value()) return;
+  RecordGroupListener& listener = m_groupListener.emplace(*this);
+  if (listener.GetNumBroadcastGroups() == 0 || !EventReceivers::Add(listener)) m_groupListener.reset();
+}
+
 void CSoldierObject::InitAI(uint32_t squadId, uint32_t archetypeFieldId) {
   m_agent->Init(this, squadId, archetypeFieldId);
   m_markerSprite.Init(m_pBodyNode, CCharacterObject::SideSprite(m_agent->GetTeam() == kAxis), -1);
@@ -291,9 +315,13 @@ void CSoldierObject::SetWorldRegistrationPolicy() {
     return;
   }
   // Without a rig every soldier snaps to the terrain, except one hanging from his
-  // parachute, whose descent places him; the living collide with the player.
-  m_proxy->SetState(m_parachuting ? Physics::Character::Proxy::sm_stateKeyFramed
-                                  : Physics::Character::Proxy::sm_stateSnapToTerrain,
+  // parachute, whose descent places him, and one carried by another object (a
+  // passenger of a truck or an aircraft), who goes where it takes him; the living
+  // collide with the player.
+  const SceneNode* carrier = GetParent();
+  const bool carried = carrier != nullptr && carrier != &CScene::g_scene.GetRoot();
+  m_proxy->SetState(m_parachuting || carried ? Physics::Character::Proxy::sm_stateKeyFramed
+                                             : Physics::Character::Proxy::sm_stateSnapToTerrain,
                     alive ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);
 }
 
@@ -496,7 +524,7 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
       return true;
     }
     case kAddObjectiveBeadEvent: {
-      const kestrel::be_u32* kind = kestrel::ToHost<const kestrel::be_u32>(event.GetData());
+      const kestrel::be_u32* kind = kestrel::ToHost<const kestrel::be_u32>(DataWordOf(event));
       if (kind != nullptr) ::AddCompassBead(*this, static_cast<int32_t>(static_cast<uint32_t>(*kind)));
       return true;
     }
@@ -504,10 +532,10 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
       RemoveCompassBeads(*this);
       return true;
     case kAttachSoldierEvent:
-      AttachToNodeAt(event.GetData());
+      AttachToNodeAt(DataWordOf(event));
       return true;
     case kSetSoldierStateEvent: {
-      const SetStateData* data = kestrel::ToHost<const SetStateData>(event.GetData());
+      const SetStateData* data = kestrel::ToHost<const SetStateData>(DataWordOf(event));
       if (data == nullptr) return true;
       m_agent->SetRequestWord(0, data->words[0]);
       m_agent->SetRequestWord(1, data->words[1]);
@@ -518,7 +546,7 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     case kAttachParachuteEvent: {
       // The data names the parachute: only a live smart object is taken.
       const auto parachuteAt = kestrel::objects::g_steps.parachuteAt;
-      SceneNode* parachute = parachuteAt != nullptr ? parachuteAt(event.GetData()) : nullptr;
+      SceneNode* parachute = parachuteAt != nullptr ? parachuteAt(DataWordOf(event)) : nullptr;
       if (parachute == nullptr) return true;
       m_parachute.Set(parachute);
       AttachParachute();

@@ -167,6 +167,11 @@ class CSoldierObject : public CAnimObject,
   // (no state machines) that records it as his script object: his agent reads his
   // archetype and side from the record through it. The soldier owns the handle.
   void UsePlacedRecord(TriggerObject* record);
+  // Files a listener of the soldier's under the broadcast groups of his script object's
+  // record, which hands him the messages sent to them (the sequences' soldier states
+  // and attachments): the soldier himself answers no groups. A record without groups
+  // files nothing; the listener leaves the registry with the soldier.
+  void ListenToRecordGroups();
   // Makes the soldier a target the player's cinematic view can be turned to.
   void InitLookAtTarget();
   // Null unless InitLookAtTarget made one; the soldier owns it.
@@ -504,6 +509,18 @@ class CSoldierObject : public CAnimObject,
   CMatrix m_deathMatrix{true};
   IEventReceiver* m_deathListener = nullptr;
   std::optional<BSObject> m_placedRecordHandle;  // the script object UsePlacedRecord gave
+  // The receiver ListenToRecordGroups files under the record's groups: it answers the
+  // groups of the soldier's script object and hands each message to the soldier.
+  class RecordGroupListener : public IEventReceiver {
+   public:
+    explicit RecordGroupListener(CSoldierObject& soldier) : m_soldier(&soldier) {}
+    bool HandleEventOrMessage(IEvent& event) override { return m_soldier->HandleEventOrMessage(event); }
+    BSObject* GetBSObject() const override { return m_soldier->GetScriptObject(); }
+
+   private:
+    CSoldierObject* m_soldier = nullptr;
+  };
+  std::optional<RecordGroupListener> m_groupListener;
   bool m_ragdollEnabled = false;
   float m_headEffectTimer = 3.0f;  // seconds
   uint32_t m_bloodEffects[kNumBloodEffects] = {};

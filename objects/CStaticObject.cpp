@@ -4,6 +4,7 @@
 
 #include "scene/DamageEvent.h"
 #include "core/AllocInfo.h"
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "scene/CBullet.h"
@@ -91,7 +92,7 @@ void CStaticObject::BeginUpdate(float dt) {
   }
   if (m_renderNode != nullptr) {
     m_renderNode->UpdateLightVolumeRn(dt);
-    m_renderNode->UpdateFader(dt / 60.0f);
+    m_renderNode->UpdateFader(dt / kNominalTicksPerSecond);
   }
   if (IsMultiplayerGame() && IsDumpObject()) m_spinStep = kDumpSpinPerFrame * dt;
 }

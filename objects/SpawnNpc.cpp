@@ -61,6 +61,7 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
     return nullptr;
   }
   soldier->UsePlacedRecord(trigger);
+  soldier->ListenToRecordGroups();
   if (trigger->GetProperty().GetInt(NpcProperty::kLookAtTarget) != 0) soldier->InitLookAtTarget();
   // The team decides the soldier's collision id, which his weapons' bullets take (so
   // it comes before them), the proxy's and the hit boxes' group.

@@ -10,6 +10,7 @@
 #include "input/ControllerTuning.h"
 #include "input/DirectionDetection.h"
 #include "input/GestureOptions.h"
+#include "input/PortReadings.h"
 #include "input/SimulatedInput.h"
 #include "input/Tutorials.h"
 #include "objects/CWeapon.h"
@@ -107,9 +108,7 @@ void CPlayerController::UpdateZoom(Player& player) {
   if (Value(kEventZoomOut) != 0) player.UnZoomWeapon();
   const bool multiplayer = g_GameSettings.CurrentLevelIsMultiplayer();
   if (!usingZoomGesture(m_controllerId, multiplayer) || usingGunPeripheral(m_controllerId, multiplayer)) return;
-  const int8_t channel = g_inputMgr.GetDeviceManager().GetPortNum(static_cast<uint8_t>(player.GetPlayerIndex()));
-  if (channel < 0) return;
-  const float sideways = getLatestKpadRead(channel).nunchukAcc.x;
+  const float sideways = NunchukSideways(player.GetPlayerIndex());
   if (std::fabs(sideways) <= kNunchukZoomThreshold) return;
   if (sideways < 0.0f) {
     player.ZoomWeapon();

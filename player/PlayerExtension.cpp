@@ -8,7 +8,7 @@
 #include "game/CGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/GestureOptions.h"
-#include "input/KaltoHistory.h"
+#include "input/PortReadings.h"
 #include "objects/CWeapon.h"
 #include "player/PlayerSteps.h"
 #include "scene/WeaponClass.h"
@@ -105,16 +105,7 @@ void PlayerExtension::DetermineRevolutionForwardAndStrafe(int port, float& forwa
     strafe = Value(port, kEventStickX);
     return;
   }
-  const CDeviceManager& devices = g_inputMgr.GetDeviceManager();
-  const SInputState* state = port >= 0 && port < CInputManager::kNumPorts
-                                 ? devices.GetDeviceState(static_cast<uint8_t>(port))
-                                 : nullptr;
-  if (state == nullptr) return;
-  if ((state->buttons & 0x80) != 0) {
-    strafe = -1.0f;
-  } else if ((state->buttons & 0x100) != 0) {
-    strafe = 1.0f;
-  }
+  strafe = PadStrafe(port);
 }
 
 void PlayerExtension::DetermineRevolutionLeanAndPeek(int port, float& lean, float& peek) {
@@ -315,18 +306,8 @@ float PlayerExtension::ThrowStrength(const CVector3* newestFirst, int count) {
 void PlayerExtension::ThrowGrenade() {
   const PlayerWeaponObject* model = m_player->GetCurrentPlayerWeapon();
   if (model == nullptr || model->GetWeaponTypeCrc() != WeaponClass::kThrown) return;
-  CVector3 samples[ZQ::Kalto::KaltoHistory::kRecords];
-  int count = 0;
-  const int port = m_player->GetControllerID();
-  ZQ::Kalto::KaltoHistory* history = ZQ::Kalto::KaltoHistory::GetInstance();
-  if (history != nullptr && port >= 0 && port < CInputManager::kNumPorts) {
-    const int channel = g_inputMgr.GetDeviceManager().GetPortNum(static_cast<uint8_t>(port));
-    for (int age = 0; channel >= 0 && age < ZQ::Kalto::KaltoHistory::kRecords; ++age) {
-      const ZQ::Kalto::KaltoOutput* record = history->GetHistoryOutput(channel, age);
-      if (record == nullptr) break;
-      samples[count++] = CVector3(record->remoteRawAccel.x, record->remoteRawAccel.y, record->remoteRawAccel.z);
-    }
-  }
+  CVector3 samples[kThrowSamples];
+  const int count = RecentRemoteAccelerations(m_player->GetControllerID(), samples, kThrowSamples);
   m_throwStrength = ThrowStrength(samples, count);
   if (const PlayerArms* arms = m_player->GetArms()) BSObjectTriggerEvent(arms->GetScriptObject(), kEventThrow, nullptr, nullptr);
 }

@@ -16,6 +16,7 @@
 #include "game/IEvent.h"
 #include "game/Timer.h"
 #include "player/AirDropEvents.h"
+#include "player/IUpgradingPlayer.h"
 #include "scriptobjects/ScriptMessages.h"
 
 class Player;
@@ -29,14 +30,6 @@ class PlayerScriptEvent : public SimpleEvent {
 
  private:
   void* m_object;
-};
-
-// What a weapon-upgrade trigger hands the player with event 17.
-struct PlayerWeaponUpgrade {
-  uint32_t modifierCrc = 0;
-  bool detachFirst = false;
-  uint32_t messageStringId = 0;  // 0: no message
-  bool markWeapon = false;
 };
 
 class PlayerState;
@@ -78,7 +71,7 @@ class PlayerState : public ESM::CState {
   static constexpr uint32_t kEventLowerEnd = 13;
   static constexpr uint32_t kEventRaiseEnd = 14;
   static constexpr uint32_t kEventMovementChange = 15;
-  static constexpr uint32_t kEventUpgradeWeapon = 17;
+  static constexpr uint32_t kEventUpgradeWeapon = IUpgradingPlayer::kUpgradeWeaponEvent;
   static constexpr uint32_t kEventDetachModifier = 18;
   static constexpr uint32_t kEventAttachUpgrade = 19;
   static constexpr uint32_t kEventAttachGrenade = 22;

@@ -11,4 +11,8 @@ void Shutdown() { PlayerWeaponObject::Shutdown(); }
 
 uint32_t DefinitionCrcOf(const PlayerWeaponObject* model) { return model != nullptr ? model->GetDefinitionCrc() : 0; }
 
+bool IsDefined(uint32_t definitionCrc) {
+  return definitionCrc != 0 && PlayerWeaponObject::FindDefinition(definitionCrc) != nullptr;
+}
+
 }  // namespace PlayerWeaponModels

@@ -19,5 +19,7 @@ void Shutdown();
 
 // The id of the model's definition (the CRC-32 of its name); 0 without a model.
 uint32_t DefinitionCrcOf(const PlayerWeaponObject* model);
+// Whether the level defines a first-person weapon of the id.
+bool IsDefined(uint32_t definitionCrc);
 
 }  // namespace PlayerWeaponModels

@@ -176,6 +176,8 @@ class PlayerWeaponObject : public CAnimObject {
   CWeapon* GetWeapon() const { return m_weapon.Get(); }
   // The record's aiming values: zoom kind (0 cannot aim, 2 iron sights, 3 a
   // magnifying scope), zoom step and limits (degrees), whether a scope overlay shows.
+  static constexpr int kSightsZoom = 2;
+  static constexpr int kScopeZoom = 3;
   int GetZoomKind() const { return m_zoomKind; }
   void SetZoomKind(int kind) { m_zoomKind = kind; }
   float GetZoomStep() const { return m_zoomStep; }

@@ -2,9 +2,10 @@
 // before passing them on to its script: the ejection of clips and shells (queued for
 // the post-update; refused while the owner aims through a magnifying scope), the
 // owner's event 60, the reload step (a round, or the whole reload) and two firing
-// events (65 without data: the weapon may fire at once; 74: it stops firing), and in a
-// multiplayer game event 67, which hands a round out as an item dropped above the
-// owner.
+// events (65 without data: the weapon may fire at once; 74: it stops firing), the
+// script's hide and show events (the model is lowered out of view, or brought back),
+// and in a multiplayer game event 67, which hands a round out as an item dropped above
+// the owner.
 #include "anim/TaskFactory.h"
 #include "core/CMatrix.h"
 #include "game/CGameSettings.h"
@@ -14,6 +15,7 @@
 #include "player/PlayerWeaponObject.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
 
 namespace {
 
@@ -90,6 +92,8 @@ void PlayerWeaponObject::TriggerScriptEvent(int event, void* data) {
     case kEventStopFiring:
       if (CWeapon* weapon = m_weapon.Get()) weapon->StopFiring();
       break;
+    case static_cast<int>(ScriptMessage::kHideWeapon): SetStateFlags(kLoweredFlag); break;
+    case static_cast<int>(ScriptMessage::kShowWeapon): ClearStateFlags(kLoweredFlag); break;
     default: break;
   }
   BSObjectTriggerEvent(GetScriptObject(), event, data, nullptr);

@@ -47,9 +47,15 @@ class CStripManager {
   static constexpr int kMaxPoolSize = 65535;
   static constexpr int kMaxTypes = 64;
 
+  // The pool a level gets: the level records name no field for its size, so every
+  // level has room for 34 full sets of the types' default 64 strips (each track of
+  // the vehicles a level can hold).
+  static constexpr int kLevelPoolSize = 34 * 64;
+
   // Start-up: creates the manager and registers the "StripType" handler.
   static void InitClass();
-  static void LevelStart() {}
+  // Level load: a pool of kLevelPoolSize free strips.
+  static void LevelStart() { Init(kLevelPoolSize); }
   // Level load: a pool of `poolSize` free strips (clamped to kMaxPoolSize).
   static void Init(int32_t poolSize);
   // Level end: the pool and the types go.

@@ -4,8 +4,8 @@
 // the prompts it is offered and the vehicle seat it takes. Avatars are scene nodes that
 // answer this kind (SceneNodeCast<IAvatarContext>); each answer below is the one an avatar gives when its class
 // does not say otherwise. The folders that ask more of a player own the interface they
-// ask through (the rig a player rides, the port that drives it), and the avatar hands
-// it out here.
+// ask through: the rig a player rides is handed out here; the others are kinds of their
+// own that the player's node answers.
 
 #include <cstdint>
 
@@ -18,7 +18,6 @@ class CVector3;
 class CVehicle;
 class CWeapon;
 class DamageEvent;
-class IInputPlayer;
 class Player;
 class SceneNode;
 class TriggerObject;
@@ -198,8 +197,6 @@ class IAvatarContext {
 
   // ---- what other folders ask through interfaces of their own ----
   virtual AI::RuntimeRig::IRigRider* AsRigRider() { return nullptr; }
-  virtual IInputPlayer* AsInputPlayer() { return nullptr; }
-  virtual const IInputPlayer* AsInputPlayer() const { return nullptr; }
 
   // ---- what the avatar carries for the multiplayer mode objects ----
   // The pickup kinds of the things carried: a flag of the single-flag modes (7), the

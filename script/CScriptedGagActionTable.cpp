@@ -37,6 +37,7 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionPopBloom::kClassKey, &ActionPopBloom::Create},
     {ActionMotionBlur::kClassKey, &ActionMotionBlur::Create},
     {ActionSlowQOR::kClassKey, &ActionSlowQOR::Create},
+    {ActionBlackAndWhiteFilter::kClassKey, &ActionBlackAndWhiteFilter::Create},
     {ActionCameraShake::kClassKey, &ActionCameraShake::Create},
     {ActionControllerRumble::kClassKey, &ActionControllerRumble::Create},
     {ActionStaticCamera::kClassKey, &ActionStaticCamera::Create},

@@ -51,7 +51,7 @@ class DemoCharge : public LSMContextBase<LeanStateMachine>, public ICheckpointab
   static constexpr uint32_t kPromptTextIdField = 0x2394A82B;
   static constexpr uint32_t kPromptTextField = CSATrigger::kOverrideTextField;
   static constexpr uint32_t kGhostModelField = 0xF125DA43;
-  static constexpr uint32_t kPlacedModelField = 0xBF9A83E3;
+  static constexpr uint32_t kPlacedModelField = PlacedTriggerField::kPlacedModel;
   static constexpr uint32_t kEffectField = 0xB2666347;
   static constexpr uint32_t kStartEnabledField = PlacedTriggerField::kStartActive;
   static constexpr uint32_t kHudFuseField = LogicTriggerField::kTimerShowOnHud;

@@ -75,6 +75,8 @@ constexpr uint32_t kBloomStrength = 0x070C521F;  // integer, 0 to 255
 constexpr uint32_t kBloomLevel = NameCrc("Level");  // integer, 0 to 3
 constexpr uint32_t kBloomTransition = 0x43C1EA72;  // integer frames
 constexpr uint32_t kStaticCamera = 0x695DE26C;  // integer: 0 leaves the static camera
+constexpr uint32_t kGreyOn = 0xF53CDA27;  // bool: true turns the picture grey, false back to colour
+constexpr uint32_t kGreyTime = 0xFCBA78AF;  // float seconds of the turn
 
 // A fading narrative text: its own colour fields, screen position, font and alignment.
 constexpr uint32_t kText = NameCrc("Text");  // text: "$name" names a localised text

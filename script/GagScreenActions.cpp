@@ -190,6 +190,15 @@ CScriptedGagAction* ActionMotionBlur::Create(TriggerObject& record) {
 // The blur takes its ramp-out before its hold.
 void ActionMotionBlur::StartGagAction(IGagActor&, bool&) { MotionBlur::SetFrameBlur(m_magnitude, m_rampIn, m_rampOut, m_hold); }
 
+CScriptedGagAction* ActionBlackAndWhiteFilter::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  return new ActionBlackAndWhiteFilter(property.GetBool(kGreyOn), property.GetFloat(kGreyTime));
+}
+
+void ActionBlackAndWhiteFilter::StartGagAction(IGagActor&, bool&) {
+  CBlackAndWhiteFilter::GetSingleton()->Setup(m_on, m_seconds);
+}
+
 CScriptedGagAction* ActionSlowQOR::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
   return new ActionSlowQOR(property.GetFloat(kTimeScale), FramesOf(property, kRampIn), FramesOf(property, kHold),

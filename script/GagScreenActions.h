@@ -143,6 +143,20 @@ class ActionMotionBlur : public CScriptedGagAction {
   float m_rampOut;
 };
 
+// Starts the black-and-white filter's turn to grey (on) or back to colour over a time
+// in seconds.
+class ActionBlackAndWhiteFilter : public CScriptedGagAction {
+ public:
+  static constexpr uint32_t kClassKey = 0x8579C50C;
+  static CScriptedGagAction* Create(TriggerObject& record);
+  ActionBlackAndWhiteFilter(bool on, float seconds) : m_on(on), m_seconds(seconds) {}
+  void StartGagAction(IGagActor& actor, bool& carryOn) override;
+
+ private:
+  bool m_on;
+  float m_seconds;
+};
+
 class ActionSlowQOR : public CScriptedGagAction {
  public:
   static constexpr uint32_t kClassKey = 0x7D8FEF0E;

@@ -164,7 +164,14 @@ bool MapCycle::FlowOfPreset(uint8_t preset, Flow* flow) {
 
 bool MapCycle::LoadCycleWithCurrentSettings() {
   bool loaded = true;
-  if (const char* file = CycleFile(m_flow, m_preset)) {
+  const char* file = CycleFile(m_flow, m_preset);
+  if (file == nullptr && m_preset != kNoPreset) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "MapCycle: no rotation file %u is played as flow %u; the default rotation is played\n",
+                 static_cast<unsigned>(m_preset), static_cast<unsigned>(m_flow));
+    loaded = false;
+  }
+  if (file != nullptr) {
     const MapCycle before = *this;
     const uint8_t preset = m_preset;
     const Flow flow = m_flow;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "game/SCoreGameSettings.h"
+
 namespace GameSettings {
 
 class MapCycle {
@@ -17,7 +19,7 @@ class MapCycle {
   static constexpr int kMaxLevels = 9;
   static constexpr int kNameLength = 6;
   static constexpr uint8_t kEndOfCycle = 255;
-  static constexpr uint8_t kNoPreset = 255;
+  static constexpr uint8_t kNoPreset = SCoreGameSettings::kNoMapCycleFile;
   // A tug of war stops after its seventh level.
   static constexpr int MAX_NUM_LEVELS_PLAYED_IN_CYCLE = 7;
   enum Flow : uint8_t { kTugOfWar = 0, kMedley = 1, kSingleRound = 2 };
@@ -46,7 +48,9 @@ class MapCycle {
   // entries, then starts the rotation over (current entry, levels played, finished
   // and restart pending 0). A file that is missing, damaged or holds no level is
   // refused with a message naming it: the rotation keeps the entries it held before
-  // (the default rotation the front end or the options built). False when refused.
+  // (the default rotation the front end or the options built). A preset with no file
+  // of the flow is refused the same way; a rotation without a preset (the front end's
+  // own) loads nothing and keeps its entries. False when refused.
   bool LoadCycleWithCurrentSettings();
   // The name CRC of the level to play next, or 0 (a pending replay or restart is
   // consumed; otherwise the rotation advances by its flow, a tug of war by the

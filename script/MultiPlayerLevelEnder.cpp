@@ -12,6 +12,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "player/IMultiplayerPlayer.h"
+#include "script/MapCycle.h"
 #include "script/MultiPlayerNarrator.h"
 #include "script/ObjectiveBaseClass.h"
 #include "script/RoundStandings.h"
@@ -31,6 +32,15 @@ void ForEachAvatar(Visit visit) {
     SceneNode* node = CScene::g_scene.GetAvatar(i);
     if (node != nullptr) visit(*node);
   }
+}
+
+// A match played over a rotation of one level has nothing but its final statistics
+// to show.
+bool IsMatchOfOneRound() {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  if (core == nullptr || !(core->mpSessionFlags & SCoreGameSettings::kMapCycleInUse)) return false;
+  const GameSettings::MapCycle* cycle = Xml::MapCycleHandler::GetInstance()->m_pMapCycle;
+  return cycle != nullptr && cycle->GetLevelCount() == 1;
 }
 
 }  // namespace
@@ -194,6 +204,8 @@ void MultiPlayerLevelEnder::Finish() {
   g_GameSettings.SetLevelCompleted(m_roundCompleted);
   const kestrel::game::Services& services = kestrel::game::g_services;
   if (services.hudSetDrawEnabled != nullptr) services.hudSetDrawEnabled(false);
+  const kestrel::script::Steps& steps = kestrel::script::g_steps;
+  if (steps.openRoundStatistics != nullptr) steps.openRoundStatistics(IsMatchOfOneRound());
   CFader::FadeIn(CColor{0, 0, 0, kClosingFadeAlpha}, kClosingFadeTicks, true, 0, 0);
   m_finished = true;
   CScene::g_scene.Remove(*this);

@@ -89,6 +89,9 @@ struct Steps {
   void (*showNarrativeText)(const NarrativeTextRequest& request) = nullptr;
   // The level's end text on the local player's display, for the seconds.
   void (*showEndText)(const char* text, float seconds) = nullptr;
+  // The front end's statistics screen of the match's round, showing only the final
+  // statistics when asked.
+  void (*openRoundStatistics)(bool finalStatsOnly) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -55,6 +55,9 @@ constexpr uint32_t kGroupFilter = NameCrc("Filter");  // list of broadcast group
 // The broadcast groups a trigger's script object listens to (and is counted in by
 // category): a list of group ids.
 constexpr uint32_t kGroups = NameCrc("Group");
+// The static-object type shown at a trigger's placement (a demolition charge once
+// planted, an upgrade station's display): its name (text).
+constexpr uint32_t kPlacedModel = 0xBF9A83E3;
 
 // A player start (class "Player"): integers.
 constexpr uint32_t kSpawnPointIndex = 0x3912017A;   // which start of the level it is

@@ -3,6 +3,8 @@
 // a scripted moment holds the view. Nothing is drawn: the overlay keeps whether it is
 // open and the time and size it was opened with. Main thread.
 
+#include "render/CScreen.h"
+
 namespace hud {
 
 class LetterBoxOverlay {
@@ -16,12 +18,19 @@ class LetterBoxOverlay {
   }
   void Close() { m_open = false; }
   // A sequence that locked the player opened the bars and means them to stay open for
-  // a later unlock.
+  // a later unlock (the hold the screen fader keeps clear of).
   void SetOpenedBySequence(bool opened) { m_openedBySequence = opened; }
   bool IsOpenedBySequence() const { return m_openedBySequence; }
   bool IsOpen() const { return m_open; }
   float GetOpenTime() const { return m_openTime; }
   float GetSize() const { return m_size; }
+  // The height of each bar in screen design units: half of what is left of the design
+  // height once a 16:9 picture of the full design width is taken out (44 for a 640 x
+  // 448 design screen).
+  static float GetCurtainHeight() {
+    return 0.5f * (static_cast<float>(CScreen::m_sHeight) / CScreen::m_sHeightScale -
+                   0.5625f * static_cast<float>(CScreen::m_sWidth) / CScreen::m_sWidthScale);
+  }
 
  private:
   bool m_open = false;

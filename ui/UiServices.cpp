@@ -17,6 +17,7 @@
 #include "ui/CPauseMenu.h"
 #include "ui/CHudCamera.h"
 #include "ui/CHomeMenu.h"
+#include "ui/CMPUIHandler.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
 #include "ui/CommIntent.h"
@@ -404,6 +405,12 @@ void CallDebugMovie(const char* function, const char* argument) {
   if (VyxDebugIsPlaying(0) != -1) VyxCallFunction(function, argument);
 }
 
+// A match round's end opens the statistics screen of the round.
+void OpenRoundStatistics(bool finalStatsOnly) {
+  CMPUIHandler::m_bShowFinalStatsOnly = finalStatsOnly;
+  CUIManager::SetGameStateInGame(CUIManager::GS_MP_STATS);
+}
+
 }  // namespace
 
 void FillUiServices() {
@@ -476,6 +483,7 @@ void FillScriptSteps() {
   script.showCameraHudObject = ShowCameraHudObject;
   script.fadeOutCameraHudObject = FadeOutCameraHudObject;
   script.showEndText = ShowEndText;
+  script.openRoundStatistics = OpenRoundStatistics;
   script.setNarrativeHudEnabled = SetNarrativeHudEnabled;
   script.startBlackOut = StartBlackOut;
   script.showNarrativeText = ShowNarrativeText;

@@ -73,6 +73,10 @@ void CTreadedVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   m_sinceExplosion = -1.0f;
 }
 
+void CTreadedVehicle::InitBSObject(TriggerObject* trigger) {
+  MakeScriptObject(trigger, VehicleFactory::kTreadedVehicleClassName, false);
+}
+
 void CTreadedVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
   CVehicle::InitVehicleBehaviour(behaviour);
   ReleasePhysics();

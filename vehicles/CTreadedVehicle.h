@@ -62,6 +62,8 @@ class CTreadedVehicle : public CVehicle {
   // The kind's tuning: the damage rules, a copy of the record, the crew's ranges and
   // the chassis set up for its treads.
   void InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour);
+  // The vehicle's script object of class "TreadedVehicle" (its trigger keeps its own).
+  void InitBSObject(TriggerObject* trigger) override;
 
   void BeginUpdate(float dt) override;
   // After the body moved: the pose, unless parked.

@@ -9,6 +9,7 @@
 #include "game/CheckpointMgr.h"
 #include "objects/CSoldierObject.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSUtil.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/DamageEvent.h"
@@ -37,7 +38,30 @@ CVehicle::CVehicle() : m_machineGun(std::make_unique<VehicleGun>()) {
   }
 }
 
-CVehicle::~CVehicle() = default;
+CVehicle::~CVehicle() {
+  if (m_scriptObject == nullptr) return;
+  // Vehicles go before the script system at a restart and at level end, so the
+  // object and the trigger it was shared with still live.
+  EventReceivers::Remove(*this);
+  if (m_scriptObjectSharedWith != nullptr && m_scriptObjectSharedWith->GetBSObject() == m_scriptObject) {
+    m_scriptObjectSharedWith->SetBSObject(nullptr);
+  }
+  DestroyBSObject(m_scriptObject);
+  m_scriptObject = nullptr;
+}
+
+void CVehicle::MakeScriptObject(TriggerObject* trigger, const char* className, bool shareWithTrigger) {
+  if (trigger == nullptr || m_scriptObject != nullptr) return;
+  m_scriptObject = CreateBSObject(className, trigger);
+  if (m_scriptObject == nullptr) return;
+  if (shareWithTrigger && trigger->GetBSObject() == nullptr) {
+    trigger->SetBSObject(m_scriptObject);
+    m_scriptObjectSharedWith = trigger;
+  }
+  EventReceivers::Remove(*this);
+  EventReceivers::Add(*this);
+  m_scriptObject->AddStateMachine(this);
+}
 
 void* CVehicle::AsKind(const SceneNodeKind& kind) {
   if (&kind == &kSceneNodeKind) return this;
@@ -313,6 +337,7 @@ void CVehicle::InitVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour) {
   m_idleRpm = behaviour.minRPM;
   m_accumulatedDamage = 0.0f;
   m_hasBehaviour = true;
+  if (m_agent != nullptr) m_agent->SetRanges(behaviour.aiRanges, SWheeledVehicleBehaviour::kNumAiRanges);
 }
 
 void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
@@ -321,6 +346,7 @@ void CVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behaviour) {
   m_idleRpm = TreadedVehicleMotion::kIdleRpm;
   m_accumulatedDamage = 0.0f;
   m_hasBehaviour = true;
+  if (m_agent != nullptr) m_agent->SetRanges(behaviour.aiRanges, STreadedVehicleBehaviour::kNumAiRanges);
 }
 
 void CVehicle::BeginUpdate(float dt) {

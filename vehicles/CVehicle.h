@@ -151,6 +151,10 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // vehicle (a reveal, a park). None without a trigger or a list.
   int GetNumBroadcastGroups() const override;
   uint32_t GetBroadcastGroup(int index) const override;
+  // The vehicle's own script object (null until its kind made one): script events to
+  // it reach the vehicle, and group messages the vehicle hears name it.
+  BSObject* GetScriptObject() const override { return m_scriptObject; }
+  BSObject* GetBSObject() const override { return m_scriptObject; }
   // One hit a frame: the first counts by TakeDamage, later ones in the frame do
   // nothing; nor do hits the vehicle ignores (IgnoresHit).
   void HandleDamage(const DamageEvent& event) override;
@@ -308,6 +312,14 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   static constexpr uint32_t kMachineGunAttachPoint = 0xEE800C0E;
   static constexpr uint32_t kTurretAttachPoint = NameCrc("JO_TURRET_01");
 
+ protected:
+  // Makes the vehicle's script object of the class for its placed trigger, once: the
+  // vehicle becomes its state machine and is filed under its trigger's groups (group
+  // 0 without any). With `shareWithTrigger`, a trigger that has no script object is
+  // given this one. Nothing without a trigger, or when the class makes no object (said
+  // by the script system).
+  void MakeScriptObject(TriggerObject* trigger, const char* className, bool shareWithTrigger);
+
  private:
   // The placed matrix lowered by kParkedDrop.
   void SetParkedMatrixFromTrigger();
@@ -345,6 +357,10 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   CMatrix m_parkedMatrix{true};
   char m_soundAliasHeader[VehicleDataField::kSoundAliasHeaderSize + 1] = {};
   TriggerObject* m_associatedTrigger = nullptr;
+  // Made by MakeScriptObject, destroyed with the vehicle; the trigger it was shared
+  // with, if any.
+  BSObject* m_scriptObject = nullptr;
+  TriggerObject* m_scriptObjectSharedWith = nullptr;
   std::unique_ptr<IVehicleAgent> m_agent;
   VehicleCrewInput m_crewInput;
   uint32_t m_npcWeaponId = 0;

@@ -50,6 +50,10 @@ void CWheeledVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   m_timeSinceDeath = 0.0f;
 }
 
+void CWheeledVehicle::InitBSObject(TriggerObject* trigger) {
+  MakeScriptObject(trigger, VehicleFactory::kWheeledVehicleClassName, true);
+}
+
 void CWheeledVehicle::InitVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour) {
   CVehicle::InitVehicleBehaviour(behaviour);
   ReleasePhysics();

@@ -52,6 +52,10 @@ class CWheeledVehicle : public CVehicle {
   // one track strip set per wheel and the speed limiter.
   void InitVehicleBehaviour(const SWheeledVehicleBehaviour& behaviour);
 
+  // The vehicle's script object of class "WheeledVehicle", given to its trigger too
+  // when the trigger has none.
+  void InitBSObject(TriggerObject* trigger) override;
+
   void BeginUpdate(float dt) override;
   // After the body moved: the pose, unless parked.
   void PostUpdate(float dt) override;

@@ -16,6 +16,12 @@ class IVehicleAgent {
   virtual void Init() = 0;
   // One AI update of the elapsed ticks (1/59.94 s).
   virtual void Update(float ticks) = 0;
+  // The ranges of the vehicle's tuning record, in the record's order (six for a
+  // wheeled vehicle, seven for a tracked one), handed over when the vehicle's
+  // behaviour is set up; a count beyond kMaxRanges keeps the first kMaxRanges. A
+  // crew that has no use for them ignores them.
+  static constexpr int kMaxRanges = 7;
+  virtual void SetRanges(const float* /*ranges*/, int /*count*/) {}
   // The crew's side (1 allied, 2 axis; another value before Init).
   virtual int32_t GetTeam() const = 0;
   // The vehicle was killed: the crew has no health left, its target is let go, and

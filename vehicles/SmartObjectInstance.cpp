@@ -107,6 +107,7 @@ void Instance::Initialize(uint32_t definitionId, TriggerObject* trigger, int32_t
   if (GetNumBroadcastGroups() > 0) EventReceivers::Add(*this);
   SimpleEvent created(kCreatedEvent);
   HandleEventOrMessage(created);
+  InitBSObject(trigger);
 }
 
 int Instance::GetNumBroadcastGroups() const { return m_spawner != nullptr ? m_spawner->GetNumBroadcastGroups() : 0; }

@@ -113,8 +113,11 @@ class Instance : public SceneNode,
   // when it has none) and applies it; then sends itself the creation event. A
   // definition id that names no definition leaves the instance without state
   // (reported). The trigger is the placing trigger, or null: then the spawner's
-  // trigger, when there is a spawner.
+  // trigger, when there is a spawner. Last, InitBSObject with that trigger.
   void Initialize(uint32_t definitionId, TriggerObject* trigger, int32_t stateIndex);
+  // A kind of instance that is a script object of its own (a vehicle) makes it here,
+  // once; a plain instance has none (its spawner speaks for it).
+  virtual void InitBSObject(TriggerObject* /*trigger*/) {}
   // The spawner that placed the instance; null for other owners.
   void SetSpawner(SpawnSmartObject* spawner) { m_spawner = spawner; }
   SpawnSmartObject* GetSpawner() const { return m_spawner; }
@@ -266,7 +269,9 @@ class Instance : public SceneNode,
   // Stores the id and sets the body's collision filter.
   void SetCollisionId(uint32_t id) override;
   bool CanHandleDamage() const override { return true; }
-  const char* GetStateName() const override { return nullptr; }
+  // A name for diagnostics (a vehicle's script object lists the vehicle as its state
+  // machine): the definition's name, never null.
+  const char* GetStateName() const override { return GetName(); }
 
   // Damage (vehicles/SmartObjectDamage.cpp). Amounts not above the definition's minimum
   // damage, and any amount once the hit points are gone, change nothing; the

@@ -192,8 +192,8 @@ void VehicleFactory::DestroyPools() {
 }
 
 void VehicleFactory::RegisterPropertyCallbacks() {
-  s_wheeledVehicleProperty.Construct("WheeledVehicle", &WheeledVehicleCreationCallback);
-  s_treadedVehicleProperty.Construct("TreadedVehicle", &TreadedVehicleCreationCallback);
+  s_wheeledVehicleProperty.Construct(kWheeledVehicleClassName, &WheeledVehicleCreationCallback);
+  s_treadedVehicleProperty.Construct(kTreadedVehicleClassName, &TreadedVehicleCreationCallback);
 }
 
 void VehicleFactory::UnregisterPropertyCallbacks() {

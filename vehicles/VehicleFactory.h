@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "core/FixedList.h"
+#include "core/NameCrc.h"
 #include "scene/GameObjectFactory.h"
 #include "vehicles/STreadedVehicleBehaviour.h"
 #include "vehicles/SWheeledVehicleBehaviour.h"
@@ -94,9 +95,11 @@ class VehicleFactory {
   // vehicles, any other tracked ones); null when none is made.
   static CVehicle* CreateVehicle(GameObjectFactory& pool, TriggerObject* trigger);
 
-  // Script-object class ids (CRC-32 of "WheeledVehicle" and "TreadedVehicle") and
-  // their object type.
-  static constexpr uint32_t kWheeledVehicleClassId = 0x9620BCFB;
-  static constexpr uint32_t kTreadedVehicleClassId = 0xC7176AAA;
+  // The placed property classes, which are also the vehicles' script-object classes;
+  // the classes' ids (their CRC-32) and their object type.
+  static constexpr const char* kWheeledVehicleClassName = "WheeledVehicle";
+  static constexpr const char* kTreadedVehicleClassName = "TreadedVehicle";
+  static constexpr uint32_t kWheeledVehicleClassId = NameCrc(kWheeledVehicleClassName);
+  static constexpr uint32_t kTreadedVehicleClassId = NameCrc(kTreadedVehicleClassName);
   static constexpr int32_t kVehicleObjectType = 1;
 };

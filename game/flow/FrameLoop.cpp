@@ -105,8 +105,7 @@ void BindFirstAvatarController() {
   static bool s_done = false;
   if (s_done) return;
   s_done = true;
-  IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
-  if (IInputPlayer* input = player != nullptr ? player->AsInputPlayer() : nullptr) input->TellControllerOfPlayerIndex();
+  if (IInputPlayer* input = SceneNodeCast<IInputPlayer>(CScene::g_scene.GetAvatar(0))) input->TellControllerOfPlayerIndex();
 }
 
 void UpdateDemoIdleTimer(float dt) {

@@ -60,9 +60,10 @@ void EndLevelAtItsFrameLimit() {
 }
 
 // A match round whose end has run its course (the round end showed the result on
-// every view through its delay, then set the level-completed bit) finishes its level,
-// and the loop goes on to the level the rotation names next. No results screen waits
-// for the players' go-ahead.
+// every view through its delay, set the level-completed bit and opened the front
+// end's statistics screen) finishes its level, and the loop goes on to the level the
+// rotation names next. The front end draws no statistics screen, so none waits for
+// the players' go-ahead.
 void FinishCompletedMatchRound() {
   if (g_GameSettings.IsMultiplayer() && g_GameSettings.IsLevelCompleted()) Flow().SetLevelFinished(true);
 }

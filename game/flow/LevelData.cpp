@@ -10,6 +10,7 @@
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "core/VOP.h"
+#include "effects/BlurFields.h"
 #include "effects/GrainFields.h"
 #include "game/flow/DropTablePrivate.h"
 #include "game/flow/Level.h"
@@ -26,7 +27,7 @@ namespace RM = Vantor::ResourceManager;
 // The level data record, in record order.
 constexpr LevelDataField kLevelDataFields[] = {
     // ----
-    {LevelDataKind::Asset, 0x6468A0A7, 0},
+    {LevelDataKind::Asset, BlurField::kMask, 0},
     {LevelDataKind::Asset, LevelDataRecord::kTracerShape, 0},
     {LevelDataKind::Asset, LevelDataRecord::kSpecularMap, 0},
     {LevelDataKind::Vector, LevelDataRecord::kSpecularLightDirection, 0},

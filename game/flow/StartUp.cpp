@@ -67,6 +67,7 @@
 #include "script/TrainingJumpScoreTrigger.h"
 #include "script/WeaponExpertTrigger.h"
 #include "script/WeaponPowerup.h"
+#include "script/WeaponUpgradeTrigger.h"
 #include "script/WingsMedalTrigger.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "ui/CHeadsUpDisplay.h"
@@ -162,7 +163,10 @@ void SelectMultiplayerLevel(SCoreGameSettings& core) {
     // The options' flow and rotation file.
     s_mapCycle.SetFlow(GameSettings::MapCycle::FlowFromSetting(core.mpObjective));
     s_mapCycle.SetPreset(core.mpMapCycleFileType);
-    if (!s_mapCycle.LoadCycleWithCurrentSettings() && s_mapCycle.GetLevelCount() == 0) PlayStartLevelAlone();
+    // A refused file, or a rotation file number the flow has no file for, leaves a
+    // rotation that may hold no level.
+    s_mapCycle.LoadCycleWithCurrentSettings();
+    if (s_mapCycle.GetLevelCount() == 0) PlayStartLevelAlone();
   }
   if (s_mapCycle.IsFinished()) core.ClearMatchScores();
   if (!mapCycleOn) return;
@@ -237,6 +241,7 @@ void InitCORE() {
   PlaneDrop::InitClass();
   SupplyDrop::InitClass();
   DemoCharge::InitClass();
+  WeaponUpgradeTrigger::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
   WingsMedalTrigger::InitClass();
@@ -262,6 +267,10 @@ void GameLoop_InitLevel() {
   SCoreGameSettings* core = CoreBlock();
   if (core != nullptr) {
     const kestrel::host::HostOptions& options = kestrel::host::GetHostOptions();
+    // A split-screen match started cold on a level of any type plays it as a
+    // multiplayer level: the options file's map rotation keys for it apply, unless
+    // --rotation names the rotation itself.
+    if (!GameDataValid() && options.players >= 2 && options.rotation < 0) g_GameSettings.ApplyLevelMapCycleOptions();
     SetUpSplitScreenMatch(*core, options.players, options.rotation);
   }
   if (core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer)) {

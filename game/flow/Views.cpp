@@ -7,9 +7,12 @@
 #include "gfxlib/DrawGouraudShared.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "game/flow/Game.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CScreen.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "ui/CHudCamera.h"
 
 CViewport g_mpViewports[SSplitScreenLayouts::kCount];
@@ -30,10 +33,23 @@ const CViewport* ViewOfPlayer(int player) {
   return layout >= 0 && layout < SSplitScreenLayouts::kCount ? &g_mpViewports[layout] : nullptr;
 }
 
+// The bars a full-screen fade leaves uncovered: those of the first avatar's camera
+// while a sequence holds them open, except on a multiplayer map.
+float HeldLetterboxCurtain() {
+  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+  if (level != nullptr && level->type == Level::kTypeMultiplayer) return 0.0f;
+  SceneNode* first = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
+  const IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(first);
+  CHeadsUpDisplay* hud = avatar != nullptr ? HudOf(avatar->GetCamera()) : nullptr;
+  if (hud == nullptr || !hud->GetLetterBox().IsOpenedBySequence()) return 0.0f;
+  return hud::LetterBoxOverlay::GetCurtainHeight();
+}
+
 }  // namespace
 
 void Gameloop_SetupViewports() {
   CFader::SetPlayerViewportFunction(&ViewOfPlayer);
+  CFader::SetLetterboxCurtainFunction(&HeldLetterboxCurtain);
   std::array<int32_t, 4> positions = {0, 1, 2, 3};
   int32_t localPlayers = 1;
   if (const SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) {

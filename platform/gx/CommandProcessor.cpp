@@ -73,6 +73,26 @@ bool IsCPRegister(uint32_t reg) {
          (reg >= kCPArrayBase && reg < kCPArrayStride + 16);
 }
 
+// RegisterState::VertexSize of a format for the CP registers as they stand, kept
+// while no CP or XF load comes: every primitive asks for its format's twice (its
+// length, then its batch), and most come with none between.
+struct VertexSizes {
+  uint64_t loads = 0;
+  uint32_t known = 0;  // bit f: bytes[f] is format f's size at `loads`
+  uint32_t bytes[8] = {};
+};
+VertexSizes g_vertexSizes;
+
+uint32_t VertexSizeNow(uint32_t format) {
+  format &= 7;
+  if (g_vertexSizes.loads != g_registers.vertexSideLoads) g_vertexSizes = VertexSizes{g_registers.vertexSideLoads};
+  if ((g_vertexSizes.known & (1u << format)) == 0) {
+    g_vertexSizes.bytes[format] = g_registers.VertexSize(format);
+    g_vertexSizes.known |= 1u << format;
+  }
+  return g_vertexSizes.bytes[format];
+}
+
 // Length of the packet at p given `available` bytes: 0 when more bytes are needed
 // to know it.
 uint32_t PacketLength(const uint8_t* p, uint32_t available) {
@@ -91,7 +111,7 @@ uint32_t PacketLength(const uint8_t* p, uint32_t available) {
   }
   if (op >= kOpPrimitiveFirst && op <= kOpPrimitiveLast) {
     if (available < 3) return 0;
-    return 3 + LoadBE16(p + 1) * g_registers.VertexSize(op & 7);
+    return 3 + LoadBE16(p + 1) * VertexSizeNow(op);
   }
   return 1;  // unknown: skipped one byte at a time
 }
@@ -131,6 +151,7 @@ void LoadXFWords(uint32_t address, uint32_t count, const uint8_t* words) {
     return;
   }
   for (uint32_t i = 0; i < count; ++i) g_registers.xf[address + i] = LoadBE32(words + 4 * i);
+  g_registers.VertexSideLoaded();
 }
 
 void LoadXFIndexed(uint8_t op, const uint8_t* p) {
@@ -170,7 +191,7 @@ void Primitive(const uint8_t* p, uint32_t length) {
   const uint8_t op = p[0];
   const uint16_t count = LoadBE16(p + 1);
   if (count == 0) return;  // GXBegin(..., 0): nothing to draw
-  const uint32_t vertexSize = g_registers.VertexSize(op & 7);
+  const uint32_t vertexSize = VertexSizeNow(op);
   if ((op & 0xF8) == 0x88 || vertexSize == 0) {
     Fault(DecodeFault::kPrimitiveRefused, "primitive 0x%02x with %u vertices refused (unknown "
           "type or no vertex description)", op, count);
@@ -200,6 +221,7 @@ void Execute(const uint8_t* p, uint32_t length, bool insideDisplayList) {
         return;
       }
       g_registers.cp[reg] = value;
+      g_registers.VertexSideLoaded();
       return;
     }
     case kOpLoadXF: return LoadXFWords(LoadBE16(p + 3), LoadBE16(p + 1) + 1u, p + 5);

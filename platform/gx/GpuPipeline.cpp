@@ -316,12 +316,18 @@ void GpuPipeline::UpdateFragmentState(const RegisterState& state) {
 
 void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& state) {
   const uint64_t start = NowNs();
-  m_loader.LoadFromRegisters(state);
-  if (m_loader.VertexBytes(batch.format) != batch.vertexSize) {
+  // Decoding the same registers again gives the same settings: each stage decodes
+  // them only when cp or xf were loaded since it last did (many small primitives come
+  // with no load between).
+  if (m_loaderDecoded.Stale(state)) {
+    m_loader.LoadFromRegisters(state);
+    for (uint32_t format = 0; format < kVertexFormatCount; ++format) m_vertexBytes[format] = m_loader.VertexBytes(format);
+  }
+  if (batch.format >= kVertexFormatCount || m_vertexBytes[batch.format] != batch.vertexSize) {
     ++m_refused;  // the loader refused part of the vertex description (it reported it)
     return;
   }
-  m_transform.LoadFromRegisters(state);
+  if (m_transformDecoded.Stale(state)) m_transform.LoadFromRegisters(state);
   UpdateFragmentState(state);
   const RasterSettings raster = RasterSettingsFromRegisters(state, m_fragmentState->needsDerivatives);
   m_rasteriser.SetSettings(raster);
@@ -346,7 +352,11 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
       ++m_refused;
       return;
     }
-    m_workers->AddPrimitive(batch, type, m_loader, m_transform, raster, m_fragmentState);
+    const uint64_t decodes = m_loaderDecoded.decodes + m_transformDecoded.decodes;
+    m_workers->AddPrimitive(batch, type, m_loader, m_transform, raster, m_fragmentState,
+                            m_handedOver && decodes == m_decodesHandedOver);
+    m_handedOver = true;
+    m_decodesHandedOver = decodes;
     m_times.verticesNs += NowNs() - loaded;
     ++m_times.primitives;
     return;

@@ -132,6 +132,28 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
 
   VertexLoader m_loader;
   TransformUnit m_transform;
+  // Which registers a stage's settings were last decoded from: the state and its
+  // vertexSideLoads then (null: never decoded).
+  struct DecodedFrom {
+    const RegisterState* state = nullptr;
+    uint64_t loads = 0;
+    uint64_t decodes = 0;  // times the stage decoded
+    // Whether `now` may differ from what was decoded; remembers it as decoded.
+    bool Stale(const RegisterState& now) {
+      if (&now == state && now.vertexSideLoads == loads) return false;
+      state = &now;
+      loads = now.vertexSideLoads;
+      ++decodes;
+      return true;
+    }
+  };
+  DecodedFrom m_loaderDecoded;
+  uint32_t m_vertexBytes[kVertexFormatCount] = {};  // m_loader.VertexBytes of each format
+  DecodedFrom m_transformDecoded;
+  // Whether a primitive went to the pixel workers, and both stages' decodes then: the
+  // next one with none since comes with the same loader and transform-unit state.
+  bool m_handedOver = false;
+  uint64_t m_decodesHandedOver = 0;
   Rasteriser m_rasteriser;
   std::vector<HostVertex> m_host;  // a primitive's vertices, loaded
   std::vector<ClipVertex> m_clip;  // and transformed

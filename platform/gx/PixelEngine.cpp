@@ -393,11 +393,11 @@ inline PairFactorLanes SpreadFactorLanes(const FactorLanes& f, bool destinationF
                                                      __m128i destination) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i s = _mm_unpacklo_epi8(source, zero), d = _mm_unpacklo_epi8(destination, zero);  // 2 x 4 lanes
-  const auto alphas = [](__m128i c) {
+  const auto alphas = [](__m128i c) __attribute__((always_inline)) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
   };
   const __m128i sa = alphas(s), da = alphas(d);
-  const auto factor = [&](const PairFactorLanes& f, __m128i other) {
+  const auto factor = [&](const PairFactorLanes& f, __m128i other) __attribute__((always_inline)) {
     const __m128i chosen = _mm_or_si128(
         _mm_or_si128(_mm_and_si128(other, f.takesOther), _mm_and_si128(sa, f.takesSourceAlpha)),
         _mm_and_si128(da, f.takesDestinationAlpha));
@@ -405,7 +405,7 @@ inline PairFactorLanes SpreadFactorLanes(const FactorLanes& f, bool destinationF
   };
   const __m128i sourceFactors = factor(sourceFactor, d), destinationFactors = factor(destinationFactor, s);
   const __m128i rounding = _mm_set1_epi32(128);
-  const auto quotients = [&](__m128i values, __m128i weights) {
+  const auto quotients = [&](__m128i values, __m128i weights) __attribute__((always_inline)) {
     const __m128i sums = _mm_add_epi32(_mm_madd_epi16(values, weights), rounding);
     return _mm_srli_epi32(_mm_add_epi32(sums, _mm_srli_epi32(sums, 8)), 8);
   };
@@ -420,7 +420,7 @@ inline PairFactorLanes SpreadFactorLanes(const FactorLanes& f, bool destinationF
 template <PixelFormat F>
 void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
   // DrawPixel's steps for this state, with the settings read once.
-  const bool compare = m_depthCompare, update = m_depthUpdate;
+  const bool compare = DepthTestMatters(), update = m_depthUpdate;
   const bool writeColor = m_colorUpdate, writeAlpha = m_alphaUpdate;
   const bool subtract = m_blendMode == BlendMode::SUBTRACT;
   const CompareFunction function = m_depthFunction;
@@ -461,6 +461,34 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
   uint32_t i = 0;
   while (pairs && i + 1 < count) {
     const PixelAt& p = pixels[i];
+    if (F == PixelFormat::RGB8_Z24 && i + 4 <= count && pixels[i + 1].y == p.y && pixels[i + 2].y == p.y &&
+        pixels[i + 3].y == p.y && pixels[i + 1].x == p.x + 1 && pixels[i + 2].x == p.x + 2 &&
+        pixels[i + 3].x == p.x + 3) {
+      // Four neighbouring pixels of a row (a full-screen pass is nothing else): tested
+      // in turn, then, where all four pass, blended as two pairs and stored together.
+      size_t places[4] = {};
+      bool passed[4];
+      for (uint32_t k = 0; k < 4; ++k) passed[k] = passes(i + k, places[k]);
+      if (passed[0] && passed[1] && passed[2] && passed[3]) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + i));
+        auto* target = reinterpret_cast<__m128i*>(stored + places[0]);
+        const __m128i destination = _mm_loadu_si128(target);
+        __m128i blended = _mm_subs_epu8(destination, source);
+        if (!subtract) {
+          const __m128i low = BlendPairLanes(sourceFactor, destinationFactor, source, destination);
+          const __m128i high = BlendPairLanes(sourceFactor, destinationFactor, _mm_srli_si128(source, 8),
+                                              _mm_srli_si128(destination, 8));
+          blended = _mm_unpacklo_epi64(low, high);
+        }
+        _mm_storeu_si128(target, _mm_or_si128(blended, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+      } else {
+        for (uint32_t k = 0; k < 4; ++k) {
+          if (passed[k]) blendOne(i + k, places[k]);
+        }
+      }
+      i += 4;
+      continue;
+    }
     const PixelAt& q = pixels[i + 1];
     size_t at = 0, next = 0;
     if (q.y != p.y || q.x != p.x + 1) {
@@ -564,7 +592,7 @@ void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, 
   // the quantised colour; with one, its part of it (a pass that writes only alpha, for
   // a later blend by the destination's alpha, is common). The settings and the
   // buffer's rows are read once: a write of colour bytes could otherwise be any of them.
-  const bool compare = m_depthCompare, update = m_depthUpdate;
+  const bool compare = DepthTestMatters(), update = m_depthUpdate;
   const bool writeColor = m_colorUpdate, writeAlpha = m_alphaUpdate;
   const CompareFunction function = m_depthFunction;
   const bool* alphaPasses = m_alphaPasses.data();

@@ -208,6 +208,12 @@ class PixelEngine {
     if (update) stored = incoming;
     return true;
   }
+  // Whether the depth test can fail or write: not when it is off, nor when it always
+  // passes without updating (as full-screen passes draw), where the batch loops then
+  // leave the depth buffer unread.
+  bool DepthTestMatters() const {
+    return m_depthCompare && !(m_depthFunction == CompareFunction::ALWAYS && !m_depthUpdate);
+  }
   double FogDistance(uint32_t x, uint32_t depth) const;
   // DrawPixels without fog or blending, depth tested after texturing, with at least
   // one of the update masks on, for a buffer of format F.

@@ -34,7 +34,9 @@ void LoadIdentityRows(uint32_t* words, uint32_t rows, uint32_t stride) {
 }  // namespace
 
 void RegisterState::Reset() {
-  std::memset(this, 0, sizeof *this);
+  const uint64_t loads = vertexSideLoads;
+  std::memset(static_cast<void*>(this), 0, sizeof *this);
+  vertexSideLoads = loads + 1;
   // Every 3-row slot of matrix memory and normal memory starts as the identity, so
   // that slot 60 (GX_IDENTITY) and the post-transform identity (125) hold it.
   for (uint32_t row = 0; row + 3 <= 64; row += 3) LoadIdentityRows(&xf[row * 4], 3, 4);

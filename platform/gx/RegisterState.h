@@ -27,6 +27,13 @@ struct RegisterState {
   uint32_t cp[kCPRegisterCount];
   uint32_t xf[kXFSize];
   uint32_t bp[kBPRegisterCount];
+  // Moves on with every load of CP or XF registers and every Reset (never back): the
+  // vertex loader's and transform unit's settings, which come only from cp and xf,
+  // are unchanged while it stands still, so they are decoded again only when it moves.
+  // Whoever writes cp or xf calls VertexSideLoaded.
+  uint64_t vertexSideLoads = 0;
+
+  void VertexSideLoaded() { ++vertexSideLoads; }
 
   // Power-on state (see GX.md): everything 0 but one TEV stage, the swap tables,
   // identity matrices in every matrix slot, the pixel engine's defaults.

@@ -28,6 +28,33 @@ KESTREL_AVX2 inline bool FixedEightsPowerOfTwo(__m256 values, __m256 scale, __m2
   return true;
 }
 
+// FixedFoursDouble of TextureUnit.cpp for eight values: each value widened to double
+// and multiplied by `scale` (exact: a float times a side of at most 2^10 times 2^8),
+// the floors of the products, and whether all eight lie inside the limits (NaN does
+// not).
+KESTREL_AVX2 inline bool FixedEightsDouble(const float* values, __m256d scale, __m256i& floors) {
+  const __m256d lowest = _mm256_set1_pd(1.0 - kCoordinateLimit);
+  const __m256d limit = _mm256_set1_pd(static_cast<double>(kCoordinateLimit));
+  __m128i fours[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m256d value = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(values + 4 * h)), scale);
+    const __m256d inside =
+        _mm256_and_pd(_mm256_cmp_pd(value, lowest, _CMP_GE_OQ), _mm256_cmp_pd(value, limit, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) != 0xF) return false;
+    // Truncation inside the limits, stepped down one where it rounded up: the floor.
+    const __m128i truncated = _mm256_cvttpd_epi32(value);
+    const __m256d above = _mm256_cmp_pd(_mm256_cvtepi32_pd(truncated), value, _CMP_GT_OQ);
+    fours[h] = _mm_add_epi32(truncated, _mm256_cvtpd_epi32(_mm256_and_pd(above, _mm256_set1_pd(-1.0))));
+  }
+  floors = _mm256_set_m128i(fours[1], fours[0]);
+  return true;
+}
+
+// Each lane of x within 0 to last: ClampLanes of TextureUnit.cpp.
+KESTREL_AVX2 inline __m256i ClampEights(__m256i x, __m256i last) {
+  return _mm256_min_epi32(_mm256_max_epi32(x, _mm256_setzero_si256()), last);
+}
+
 // Each point's weight over its four components' 16-bit lanes, for the lower or the
 // higher two points of each half.
 KESTREL_AVX2 inline __m256i SpreadWeights(__m256i fractions, bool high) {
@@ -109,9 +136,41 @@ KESTREL_AVX2 uint32_t SampleRepeatingEights(const RepeatingLevel& level, const f
   return i;
 }
 
+KESTREL_AVX2 uint32_t SampleClampedEights(const ClampedLevel& level, const float* s, const float* t, uint32_t count,
+                                          Color8* out) {
+  static_assert(sizeof(Texel) == 4 && sizeof(Color8) == 4);
+  const auto* texels = reinterpret_cast<const int*>(level.texels);
+  const __m256d scaleS = _mm256_set1_pd(static_cast<double>(level.width * kFractionOne));
+  const __m256d scaleT = _mm256_set1_pd(static_cast<double>(level.height * kFractionOne));
+  const __m256i lastColumn = _mm256_set1_epi32(static_cast<int>(level.width - 1));
+  const __m256i lastRow = _mm256_set1_epi32(static_cast<int>(level.height - 1));
+  const __m256i rowTexels = _mm256_set1_epi32(static_cast<int>(level.width));
+  const __m256i half = _mm256_set1_epi32(kFractionOne / 2), one = _mm256_set1_epi32(1);
+  const __m256i fraction = _mm256_set1_epi32(kFractionOne - 1);
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i u, v;
+    if (!FixedEightsDouble(s + i, scaleS, u) || !FixedEightsDouble(t + i, scaleT, v)) break;
+    u = _mm256_sub_epi32(u, half);
+    v = _mm256_sub_epi32(v, half);
+    const __m256i x0 = _mm256_srai_epi32(u, kFractionBits), y0 = _mm256_srai_epi32(v, kFractionBits);
+    const __m256i left = ClampEights(x0, lastColumn), right = ClampEights(_mm256_add_epi32(x0, one), lastColumn);
+    // Texel indices stay below 2^20, so the low 32 bits of each product are all of it.
+    const __m256i top = _mm256_mullo_epi32(ClampEights(y0, lastRow), rowTexels);
+    const __m256i bottom = _mm256_mullo_epi32(ClampEights(_mm256_add_epi32(y0, one), lastRow), rowTexels);
+    const __m256i corners[4] = {_mm256_i32gather_epi32(texels, _mm256_add_epi32(top, left), 4),
+                                _mm256_i32gather_epi32(texels, _mm256_add_epi32(top, right), 4),
+                                _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, left), 4),
+                                _mm256_i32gather_epi32(texels, _mm256_add_epi32(bottom, right), 4)};
+    BilinearEightLanes(corners, _mm256_and_si256(u, fraction), _mm256_and_si256(v, fraction), out + i);
+  }
+  return i;
+}
+
 #else
 
 uint32_t SampleRepeatingEights(const RepeatingLevel&, const float*, const float*, uint32_t, Color8*) { return 0; }
+uint32_t SampleClampedEights(const ClampedLevel&, const float*, const float*, uint32_t, Color8*) { return 0; }
 
 #endif
 

@@ -573,6 +573,7 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
       const bool clampBoth = m_wrapS == WrapMode::Clamp && m_wrapT == WrapMode::Clamp;
       const __m128i lastColumn = _mm_set1_epi32(width - 1), lastRow = _mm_set1_epi32(height - 1);
       const __m128i rowTexels = _mm_set1_epi32(width), one = _mm_set1_epi32(1);
+      if (clampBoth && HostHasAvx2()) i = SampleClampedEights(ClampedLevel{texels, l.width, l.height}, s, t, count, out);
       for (; i + 4 <= count; i += 4) {
         __m128i u, v;
         if (!FixedFoursDouble(s + i, scaleS, u) || !FixedFoursDouble(t + i, scaleT, v)) {

@@ -257,16 +257,19 @@ uint32_t KeepOnce(std::vector<T>& list, uint32_t& count, const T& value) {
 
 void TileWorkers::AddPrimitive(const PrimitiveBatch& primitive, PrimitiveType type, const VertexLoader& loader,
                                const TransformUnit& transform, const RasterSettings& raster,
-                               const std::shared_ptr<const FragmentState>& state) {
+                               const std::shared_ptr<const FragmentState>& state, bool asBefore) {
   const uint32_t count = primitive.vertexCount;
   if (m_open != nullptr && m_open->vertexCount > 0 && m_open->vertexCount + count > kBatchVertices) Publish();
   Batch& batch = OpenBatch();
   const size_t size = size_t{count} * primitive.vertexSize;
   if (batch.bytes.size() < batch.byteCount + size) batch.bytes.resize(batch.byteCount + size);
   std::copy_n(primitive.vertices, size, batch.bytes.begin() + static_cast<std::ptrdiff_t>(batch.byteCount));
-  batch.primitives.push_back(Primitive{type, primitive.format, count, batch.byteCount,
-                                       KeepOnce(batch.loaders, batch.loaderCount, loader),
-                                       KeepOnce(batch.transforms, batch.transformCount, transform),
+  // The batch's last primitive holds the previous loader and transform-unit state.
+  const bool kept = asBefore && !batch.primitives.empty();
+  const uint32_t loaderIndex = kept ? batch.primitives.back().loader : KeepOnce(batch.loaders, batch.loaderCount, loader);
+  const uint32_t transformIndex =
+      kept ? batch.primitives.back().transform : KeepOnce(batch.transforms, batch.transformCount, transform);
+  batch.primitives.push_back(Primitive{type, primitive.format, count, batch.byteCount, loaderIndex, transformIndex,
                                        StateIndex(batch, state), raster});
   batch.byteCount += size;
   batch.vertexCount += count;

@@ -67,10 +67,12 @@ class TileWorkers {
   // Adds a primitive: `batch`'s vertex data (copied here) to be loaded with `loader`,
   // whose VertexBytes for the batch's format must be the batch's vertex size, then
   // transformed with `transform`, assembled as `type`, culled and clipped with
-  // `raster` (co-planar mode off) and drawn with `state`.
+  // `raster` (co-planar mode off) and drawn with `state`. With `asBefore` the caller
+  // says `loader` and `transform` are those it gave with the primitive before, so they
+  // are not compared again.
   void AddPrimitive(const PrimitiveBatch& batch, PrimitiveType type, const VertexLoader& loader,
                     const TransformUnit& transform, const RasterSettings& raster,
-                    const std::shared_ptr<const FragmentState>& state);
+                    const std::shared_ptr<const FragmentState>& state, bool asBefore = false);
   // Hands the work added so far to the workers.
   void Publish();
   // Publishes when the workers have drawn everything published before, and so have

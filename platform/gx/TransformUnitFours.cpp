@@ -155,7 +155,9 @@ class MatrixLanes {
   uint32_t m_rowCount;
   bool m_read = false;
   uint32_t m_first[kLanes] = {};
-  Lanes m_words[3][4] = {};
+  // Written by Read before anything reads it; left unset until then, since a run (as
+  // small as one quad) makes eighteen of these and would otherwise clear them all.
+  Lanes m_words[3][4];
 };
 
 // The three floats of a field of each lane's vertex, component by component. Each
@@ -398,7 +400,14 @@ void TransformUnit::TransformVertices(const HostVertex* in, uint32_t count, Clip
   RunSettings s{m_matrixMemory, m_normalMemory, m_postMatrixMemory, m_currentMatrix, m_projectionType,
                 m_projection,   m_channelCount, m_controls,         m_ambient,       m_material,
                 m_texGenCount,  m_texGens,      {}};
-  for (uint32_t n = 0; n < kMaxLights; ++n) {
+  // Only the lights a lit channel weighs are read from light memory.
+  uint32_t weighedLights = 0;
+  for (uint32_t c = 0; c < std::min(m_channelCount, 2u); ++c) {
+    if (m_controls[c].lighting) weighedLights |= m_controls[c].lightMask;
+    if (m_controls[2 + c].lighting) weighedLights |= m_controls[2 + c].lightMask;
+  }
+  for (uint32_t mask = weighedLights; mask != 0; mask &= mask - 1) {
+    const auto n = static_cast<uint32_t>(std::countr_zero(mask));
     LightConstants& light = s.lights[n];
     light.light = LightAt(n);
     const Color8 c = light.light.color;

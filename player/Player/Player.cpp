@@ -56,6 +56,8 @@ void* Player::AsKind(const SceneNodeKind& kind) {
   if (&kind == &kSceneNodeKind) return this;
   if (&kind == &IAvatarContext::kSceneNodeKind) return static_cast<IAvatarContext*>(this);
   if (&kind == &ILocalPlayer::kSceneNodeKind) return static_cast<ILocalPlayer*>(this);
+  if (&kind == &IUpgradingPlayer::kSceneNodeKind) return static_cast<IUpgradingPlayer*>(this);
+  if (&kind == &IInputPlayer::kSceneNodeKind) return static_cast<IInputPlayer*>(this);
   if (&kind == &TargetableObject::kSceneNodeKind) return static_cast<TargetableObject*>(&m_targetable);
   return SceneNode::AsKind(kind);
 }

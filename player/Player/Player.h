@@ -15,7 +15,7 @@
 // PlayerInventory.cpp, ...). Other folders see a player only through the interfaces it
 // fills in: the avatar (scene/IAvatarContext.h), the controlled entity
 // (vehicles/IControlled.h), the rig rider (ai/IRigRider.h), the input player
-// (input/IInputPlayer.h) and the local player the level load drives
+// (input/IInputPlayer.h, a kind its node answers) and the local player the level load drives
 // (player/ILocalPlayer.h, made by player/PlayerFactory.h).
 //
 // Times: `frames` are frames of 1/59.94 s; s = frames / 59.94 seconds. Angles in
@@ -35,6 +35,7 @@
 #include "input/IInputPlayer.h"
 #include "player/CSAList.h"
 #include "player/ILocalPlayer.h"
+#include "player/IUpgradingPlayer.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerExtension.h"
@@ -88,7 +89,8 @@ class Player : public SceneNode,
                public IControlled,
                public AI::RuntimeRig::IRigRider,
                public IInputPlayer,
-               public ILocalPlayer {
+               public ILocalPlayer,
+               public IUpgradingPlayer {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -171,8 +173,6 @@ class Player : public SceneNode,
   SceneNode* GetAvatarNode() override { return this; }
   bool IsPlayer() const override { return true; }
   AI::RuntimeRig::IRigRider* AsRigRider() override { return this; }
-  IInputPlayer* AsInputPlayer() override { return this; }
-  const IInputPlayer* AsInputPlayer() const override { return this; }
   // ---- what the rest of the game asks of the avatar (IAvatarContext) ----
   bool TakeOneShotKill() override;
   bool GetAnimationBlends(AnimationBlends& blends) override;
@@ -248,7 +248,7 @@ class Player : public SceneNode,
   void PostUpdate(float frames) override;
 
   // ---- movement and turning (PlayerMovement.cpp, PlayerTurning.cpp) ----
-  virtual void ObjectMove(float forward, float side, float up);
+  void ObjectMove(float forward, float side, float up) override;
   void SetPlayerFlags(float side, float forward, float up);
   virtual void HavokUpdate(float frames);
   void UpdateGroundSupportFlags();
@@ -465,7 +465,7 @@ class Player : public SceneNode,
   // The entry with the id; null for none.
   const CSAEntry* FindCSA(int32_t id) { return m_prompts.FindEntry(id); }
   // The prompt the pick rule chose this frame, or null.
-  CSAEntry* GetCSA();
+  CSAEntry* GetCSA() override;
   int32_t GetFocusedPromptId() const { return m_focusedPromptId; }
 
   // ---- what other folders read of the player ----
@@ -709,15 +709,19 @@ class Player : public SceneNode,
   float GetHealthRegenerationRate() const { return m_healthRegenerationRate; }
   // A weapon upgrade being fitted, and the modifiers acquired (eight slots, 0 empty, in
   // the order acquired; PlayerModifiers.cpp).
-  bool IsUpgradeInProgress() const { return m_upgradeInProgress; }
-  void SetUpgradeInProgress(bool inProgress) { m_upgradeInProgress = inProgress; }
+  bool IsUpgradeInProgress() const override { return m_upgradeInProgress; }
+  void SetUpgradeInProgress(bool inProgress) override { m_upgradeInProgress = inProgress; }
   // Stores the modifier in the first empty slot; false when all are taken.
   bool AddAcquiredModifierCRC(uint32_t modifierCrc);
-  int GetNumAcquiredModifiers() const;
+  int GetNumAcquiredModifiers() const override;
   // A slot's modifier; 0 for an empty slot or an index outside 0 to 7.
   uint32_t GetAcquiredModifierCRCByIndex(int index) const;
   // Whether a slot holds the value (0 asks whether a slot is empty).
-  bool HasAcquiredModifier(uint32_t modifierCrc) const;
+  bool HasAcquiredModifier(uint32_t modifierCrc) const override;
+  // What a weapon upgrade station asks besides (IUpgradingPlayer; PlayerUpgradeWeapon.cpp).
+  bool IsWeaponReady() const override;
+  void SetUpgradeBeingAttached(uint32_t modifierCrc) override;
+  bool BringWeaponForUpgrade(uint32_t weaponId) override;
   // After a restore: each acquired modifier is fitted again to its weapon when the
   // inventory holds that weapon.
   void RestoreWeaponModifiers();
@@ -748,7 +752,9 @@ class Player : public SceneNode,
   // hand grenade held cooking stops cooking (the post-update checks every frame).
   void CheckForCookingGrenade();
   void StopCookingGrenade();
-  const void* GetScopeTexture() const override { return nullptr; }
+  // The mask of the scope the player looks through: the current model's aim mask
+  // texture while he aims with a magnifying scope; null otherwise.
+  const void* GetScopeTexture() const override;
   // The simulated run (input/IInputPlayer.h): while active, the run counts down its
   // frames.
   using SimulatedRun = ::SimulatedRun;
@@ -1003,6 +1009,8 @@ class Player : public SceneNode,
   void StepZoom(bool in);
   // Destroys the temporary model being switched away from.
   void RemoveTemporaryModel(PlayerWeaponObject& model);
+  // A gun given up for an upgrade: thrown down with its rounds (PlayerUpgradeWeapon.cpp).
+  int DropGunForUpgrade(PlayerWeaponObject* gun);
   // A new model of the type bound to the player with `ammo` cartridges; null when it
   // cannot be made.
   PlayerWeaponObject* MakeWeaponModel(uint32_t crc, int ammo);

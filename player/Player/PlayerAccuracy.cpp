@@ -26,9 +26,6 @@ constexpr float kEaseRate = 8.0f;
 constexpr float kPushedEaseRate = 2.6666667f;
 // The turn's look delta weighs this much against the turn speed.
 constexpr float kLookDeltaWeight = 50.0f;
-// Zoom kinds of a model.
-constexpr int kSightsZoom = 2;
-constexpr int kScopeZoom = 3;
 
 }  // namespace
 
@@ -72,7 +69,7 @@ void Player::UpdateAccuracy(float frames) {
   if (weapon == nullptr) return;
   const WeaponProperties& properties = weapon->GetProperties();
   const bool aiming = IsEnabled(kAimingFlag);
-  if (aiming && model->GetZoomKind() == kScopeZoom) {
+  if (aiming && model->GetZoomKind() == PlayerWeaponObject::kScopeZoom) {
     m_accuracy = properties.minimumSpread;
     return;
   }
@@ -85,7 +82,7 @@ void Player::UpdateAccuracy(float frames) {
   } else if (m_stance == kStanceStanding) {
     shift = shares.standing * range;
   }
-  if (aiming) shift += (model->GetZoomKind() == kSightsZoom ? shares.zoom : kOtherSightsShare) * range;
+  if (aiming) shift += (model->GetZoomKind() == PlayerWeaponObject::kSightsZoom ? shares.zoom : kOtherSightsShare) * range;
   const float low = properties.minimumSpread + shift;
   const float m = AccuracyCost(frames, *weapon);
   const float target = low + range * m;

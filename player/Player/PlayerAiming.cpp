@@ -5,6 +5,7 @@
 
 #include "ai/PlayerSquad.h"
 #include "core/GameTicks.h"
+#include "effects/CSprite.h"
 #include "game/CGameSettings.h"
 #include "input/Tutorials.h"
 #include "objects/CWeapon.h"
@@ -34,9 +35,6 @@ constexpr float kSprintRamp = 3.0f;
 constexpr float kSprintTopSpeed = 2.5f;
 constexpr float kFullSprintPoints = 100.0f;
 
-// Zoom kinds of a model.
-constexpr int kSightsZoom = 2;
-constexpr int kScopeZoom = 3;
 
 }  // namespace
 
@@ -56,9 +54,9 @@ void Player::AimWeapon(int value) {
   bool snap = model->HasAimOverlay();
   if (!model->HasSniperScope()) {
     snap = model->HasSniperScopeAttached();
-    model->SetZoomKind(snap ? kScopeZoom : kSightsZoom);
+    model->SetZoomKind(snap ? PlayerWeaponObject::kScopeZoom : PlayerWeaponObject::kSightsZoom);
   }
-  const bool scope = model->GetZoomKind() == kScopeZoom;
+  const bool scope = model->GetZoomKind() == PlayerWeaponObject::kScopeZoom;
   CCamera* camera = GetCamera();
   const auto setAimMode = kestrel::player::g_steps.setAimMode;
   const float defaultFov = m_rallyMode.IsActive() ? PlayerLevelDataField::ReadFloat(PlayerLevelDataField::kRallyFieldOfView)
@@ -123,12 +121,21 @@ float ZoomStepTarget(const PlayerWeaponObject& model, float fov, bool in) {
 
 }  // namespace
 
+const void* Player::GetScopeTexture() const {
+  const PlayerWeaponObject* model = m_currentModel;
+  if (!IsEnabled(kAimingFlag) || model == nullptr || model->GetZoomKind() != PlayerWeaponObject::kScopeZoom) {
+    return nullptr;
+  }
+  const CSprite* mask = model->GetAimMask();
+  return mask != nullptr ? mask->GetTextureObject() : nullptr;
+}
+
 void Player::ZoomWeapon() { StepZoom(true); }
 void Player::UnZoomWeapon() { StepZoom(false); }
 
 void Player::StepZoom(bool in) {
   const PlayerWeaponObject* model = m_currentModel;
-  if (!IsEnabled(kAimingFlag) || model == nullptr || model->GetZoomKind() != kScopeZoom ||
+  if (!IsEnabled(kAimingFlag) || model == nullptr || model->GetZoomKind() != PlayerWeaponObject::kScopeZoom ||
       IsEnabled(kCommunicationIntentFlag) || !model->HasStateFlag(PlayerWeaponObject::kZoomFlag)) {
     return;
   }

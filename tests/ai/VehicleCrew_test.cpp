@@ -35,6 +35,8 @@
 #include "tests/support/LevelStreamParse.h"
 #include "tests/support/RecordTriggers.h"
 #include "vehicles/CVehicle.h"
+#include "vehicles/STreadedVehicleBehaviour.h"
+#include "vehicles/SWheeledVehicleBehaviour.h"
 #include "vehicles/VehicleSteps.h"
 
 namespace vehicle_crew_test {
@@ -260,6 +262,23 @@ TEST_F(VehicleCrewRecord, SwitchesAndTimersStartFromConstructionAndThePlacedReco
     EXPECT_EQ(crew.Actions().GetNumActions(), 0);
     EXPECT_FLOAT_EQ(crew.GetTimerController()->GetTimer(CVehicleAI::kShotTimer), 0.2f);
   }
+}
+
+// The tuning's ranges reach the crew in order (a wheeled record's six leave the
+// seventh 0); the crew's timers still start from its own tunables.
+TEST_F(VehicleCrewRecord, TheBehavioursRangesReachTheCrewInOrder) {
+  CVehicleAI& crew = Place({});
+  STreadedVehicleBehaviour tracked;
+  SWheeledVehicleBehaviour wheeled;
+  for (int i = 0; i < STreadedVehicleBehaviour::kNumAiRanges; ++i) tracked.aiRanges[i] = 10.0f * (i + 1);
+  for (int i = 0; i < SWheeledVehicleBehaviour::kNumAiRanges; ++i) wheeled.aiRanges[i] = 5.0f + i;
+  m_vehicle->InitVehicleBehaviour(tracked);
+  for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(crew.GetRange(i), 10.0f * (i + 1)) << i;
+  m_vehicle->InitVehicleBehaviour(wheeled);
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(crew.GetRange(i), 5.0f + i) << i;
+  EXPECT_FLOAT_EQ(crew.GetRange(6), 0.0f);
+  EXPECT_FLOAT_EQ(crew.GetRange(7), 0.0f) << "past the last range";
+  EXPECT_FLOAT_EQ(crew.GetTimerController()->GetTimer(CVehicleAI::kMainGunAimTimer), CVehicleAI::kMainGunAimLimit);
 }
 
 TEST_F(VehicleCrew, NothingRunsUntilTheSquadGivesAPlaceThenTheTacticDrivesThere) {

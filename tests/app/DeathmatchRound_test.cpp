@@ -15,6 +15,7 @@
 #include "script/MultiPlayerNarrator.h"
 #include "script/ObjectiveBaseClass.h"
 #include "tests/app/SplitScreenRound.h"
+#include "ui/CUIManager.h"
 
 namespace deathmatch_round {
 
@@ -25,6 +26,7 @@ constexpr uint8_t kTeamDeathmatchVariation = 2;
 struct RoundFrame {
   bool roundEnded = false;
   bool levelCompleted = false;
+  bool statisticsOpen = false;  // the front end's statistics screen of the round
   int32_t alliedScore = 0;
 };
 
@@ -49,7 +51,7 @@ Round PlayRound() {
   for (int frame = 0; frame < kFrames; ++frame) {
     round.PlayFrame();
     run.frames.push_back({MultiPlayerLevelEnder::IsAddedToSceneGraph(), g_GameSettings.IsLevelCompleted(),
-                          core.mpTeamRoundPoints[0]});
+                          CUIManager::GetGameState() == CUIManager::GS_MP_STATS, core.mpTeamRoundPoints[0]});
   }
   run.winningTeamField = core.GetWinningTeam();
   run.announced = MultiPlayerNarrator::GetAnnouncedAliases();
@@ -64,12 +66,13 @@ TEST(DeathmatchRound, TheAlliesKillReachesTheLimitAndWinsTheRoundTwiceAlike) {
   EXPECT_TRUE(first.modeMade) << "the variation's team deathmatch object";
   EXPECT_EQ(first.objectiveType, CGameSettings::kObjectiveTeamPoints);
 
-  int scored = -1, ended = -1, completed = -1;
+  int scored = -1, ended = -1, completed = -1, statistics = -1;
   for (int frame = 0; frame < kFrames; ++frame) {
     const RoundFrame& seen = first.frames[frame];
     if (scored < 0 && seen.alliedScore >= 1) scored = frame;
     if (ended < 0 && seen.roundEnded) ended = frame;
     if (completed < 0 && seen.levelCompleted) completed = frame;
+    if (statistics < 0 && seen.statisticsOpen) statistics = frame;
   }
   ASSERT_GT(scored, 30);
   // The mode sees the limit in the frame after the kill scored (its check runs in the
@@ -77,6 +80,7 @@ TEST(DeathmatchRound, TheAlliesKillReachesTheLimitAndWinsTheRoundTwiceAlike) {
   EXPECT_GE(ended, scored);
   EXPECT_LE(ended, scored + 1);
   ASSERT_GT(completed, ended);
+  EXPECT_EQ(statistics, completed) << "the round's statistics open as its level is completed";
   EXPECT_EQ(first.winningTeamField, 1);
   EXPECT_EQ(first.announced, (std::vector<uint32_t>{0x074A79C8}));  // "the Allies win"
 

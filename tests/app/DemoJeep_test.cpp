@@ -20,6 +20,9 @@
 #include "player/Player/Player.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -132,6 +135,15 @@ TEST(DemoJeep, TheLevelMakesTheJeepFromItsTypeAndTuning) {
   EXPECT_FLOAT_EQ(jeep->GetMaxSpeed(), 22.0f);
   EXPECT_FLOAT_EQ(jeep->GetIdleRpm(), 1000.0f);
   EXPECT_EQ(Physics::Vehicle::GetWheelCount(jeep->GetRaycastVehicle()), 4);
+  // A script object of its own class, which its placed property shares; a script
+  // event to it (the kill message) reaches the jeep.
+  BSObject* script = jeep->GetScriptObject();
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(script->GetClassId(), VehicleFactory::kWheeledVehicleClassId);
+  EXPECT_EQ(jeep->GetAssociatedTrigger()->GetBSObject(), script);
+  EXPECT_FALSE(jeep->IsDestroyed());
+  BSObjectTriggerEvent(script, static_cast<int>(CVehicle::kMessageKill), nullptr, nullptr);
+  EXPECT_TRUE(jeep->IsDestroyed());
   kestrel::test::EndLevelByChangeRequest();
 }
 

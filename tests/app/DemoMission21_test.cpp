@@ -21,6 +21,7 @@
 #include "audio/AmbientTrack.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
+#include "effects/CScreenFilters.h"
 #include "effects/WeatherManager.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
@@ -115,6 +116,8 @@ struct Frame {
   int meshActors = 0;  // the mesh actors in play
   int weatherMode = -1;  // player 0's weather (WeatherState::Mode); -1 without a manager
   std::string ambientTrack, ambience;  // the track selected and the ambience trigger's state
+  bool grey = false;        // the black-and-white filter's turn runs or holds
+  bool endOfLevel = false;  // the end-of-level filter's blur is under way
   bool operator==(const Frame&) const = default;
 };
 
@@ -176,6 +179,8 @@ MissionRun PlayTheMission() {
     if (const WeatherManager* weather = WeatherManager::GetSingleton()) seen.weatherMode = weather->GetState(0).mode;
     seen.ambientTrack = AmbientTrack_GetState().alias;
     seen.ambience = StateOf("StartAmbience");
+    seen.grey = CBlackAndWhiteFilter::m_bActive;
+    seen.endOfLevel = CEndOfLevelFilter::m_BlurLevel > 0.0f;
     run.frames.push_back(seen);
     if (run.checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
       run.checkpointFrame = frame;
@@ -311,6 +316,11 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
   EXPECT_FALSE(run.frames[run.endFrame].exitBeadShown);
   EXPECT_EQ(run.frames[run.endFrame - 1].exitObjective, "Active");
   EXPECT_EQ(run.frames[run.endFrame].exit, "EndLevel");
+  // The level's end starts the picture's turn to grey and the end-of-level filter.
+  EXPECT_FALSE(run.frames[run.endFrame - 1].grey);
+  EXPECT_TRUE(run.frames[run.endFrame].grey);
+  EXPECT_FALSE(run.frames[run.endFrame - 1].endOfLevel);
+  EXPECT_TRUE(run.frames[run.endFrame].endOfLevel);
   EXPECT_LE(GroundDistance(run.frames[run.endFrame].x, run.frames[run.endFrame].y, kExit), kVolumeRadius + 0.3f);
   EXPECT_TRUE(run.completed);
   EXPECT_EQ(run.levelAfterEnd, ZQ::CRC32::CalcIString("2_2"));

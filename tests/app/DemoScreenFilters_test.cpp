@@ -1,25 +1,36 @@
 // The screen filters on the demo level's start room as the program draws it, each
 // compared with a picture someone has looked at: the low-health blur laid over the
-// player's view, a warm bloom, and a fade to black half way.
+// player's view through the level's mask, a warm bloom, a fade to black half way, a
+// fade that leaves the cinematic bars held by a sequence uncovered, and the view
+// through the scoped carbine.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "effects/CBloomFilter.h"
 #include "effects/CFader.h"
 #include "effects/CPostFilterManager.h"
+#include "effects/CSprite.h"
+#include "gfxlib/TAR.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "platform/gx/GpuPipeline.h"
 #include "player/Player/Player.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/CScreen.h"
 #include "scene/CScene.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/RgbPng.h"
+#include "ui/CHudCamera.h"
 #include "ui/CStaticScreen.h"
+#include "ui/LetterBoxOverlay.h"
 
 namespace demo_screen_filters_test {
 namespace {
@@ -70,7 +81,8 @@ class DemoScreenFilters : public ::testing::Test {
 };
 
 // The second low-health state pushes the level's brown blur, which fades in over the
-// frames after; the view is drawn over itself, enlarged, pass after pass.
+// frames after; the view is drawn over itself, enlarged, pass after pass, through the
+// level's mask: the rim of the view smears, its centre stays sharp.
 TEST_F(DemoScreenFilters, LowHealthBlursThePlayersView) {
   Player* player = SceneNodeCast<Player>(avatar_);
   ASSERT_NE(player, nullptr);
@@ -78,6 +90,7 @@ TEST_F(DemoScreenFilters, LowHealthBlursThePlayersView) {
   player->OnTransitionToLowHealthState2();
   Frames(120);
   ASSERT_GT(CBlurFilter::GetSingleton()->GetCurrent(player->GetPlayerIndex()).strength, 150.0f);
+  ASSERT_TRUE(CBlurFilter::HasMask());
   const std::vector<uint8_t> blurred = Picture();
   EXPECT_NE(blurred, sharp);
   Expect(blurred, "screen_filter_blur");
@@ -107,6 +120,78 @@ TEST_F(DemoScreenFilters, AFadeOutDarkensTheWholeView) {
   Frames(14);
   Expect(Picture(), "screen_filter_fade");
   EXPECT_TRUE(CFader::IsFading());
+}
+
+// A fade to black while a sequence holds the first player's letterbox open covers only
+// the picture between the bars: the bands the bars take keep the view.
+TEST_F(DemoScreenFilters, AFadeLeavesTheHeldLetterboxBarsUncovered) {
+  Player* player = SceneNodeCast<Player>(avatar_);
+  ASSERT_NE(player, nullptr);
+  CHeadsUpDisplay* hud = HudOf(player->GetCamera());
+  ASSERT_NE(hud, nullptr);
+  hud::LetterBoxOverlay& letterBox = hud->GetLetterBox();
+  letterBox.SetOpenedBySequence(true);
+  letterBox.Open(1.0f);
+  CFader::FadeOut(CFader::BLACK, 10.0f, true, 0, 0);
+  Frames(12);
+  const std::vector<uint8_t> rgb = Picture();
+  letterBox.SetOpenedBySequence(false);
+  letterBox.Close();
+  const int width = CScreen::m_sWidth;
+  ASSERT_GT(width, 0);
+  const int height = static_cast<int>(rgb.size() / static_cast<size_t>(width * 3));
+  const int bar = static_cast<int>(hud::LetterBoxOverlay::GetCurtainHeight());
+  ASSERT_GT(bar, 0);
+  // The row across the middle is black (to the video encoding's rounding); the rows
+  // inside both bars are not.
+  const auto rowIsBlack = [&](int y) {
+    for (int x = 0; x < width * 3; ++x) {
+      if (rgb[static_cast<size_t>(y * width * 3 + x)] > 4) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(rowIsBlack(height / 2));
+  EXPECT_FALSE(rowIsBlack(bar / 2));
+  EXPECT_FALSE(rowIsBlack(height - 1 - bar / 2));
+  Expect(rgb, "screen_filter_fade_letterbox");
+}
+
+// The player takes the scoped carbine and aims (A held): the view narrows to the scope's
+// field of view and the sniper-scope filter is on with the carbine's mask for his view;
+// lowering the carbine (A let go) turns it off.
+TEST_F(DemoScreenFilters, AimingTheScopedCarbineTurnsTheScopeOn) {
+  Player* player = SceneNodeCast<Player>(avatar_);
+  ASSERT_NE(player, nullptr);
+  const uint32_t carbineId = ZQ::CRC32::CalcString("PlayerCarbine");
+  player->ForceEquipWeapon(carbineId, 10, nullptr);
+  Frames(90);
+  PlayerWeaponObject* carbine = player->GetCurrentPlayerWeapon();
+  ASSERT_NE(carbine, nullptr);
+  ASSERT_EQ(carbine->GetDefinitionCrc(), carbineId);
+  ASSERT_NE(carbine->GetAimMask(), nullptr);
+  EXPECT_FALSE(CSniperScopeFilter::IsOn());
+  const float unscopedFov = player->GetFOV();
+
+  kestrel::wpad::InputChange aim;
+  aim.fields = kestrel::wpad::kFieldButtons;
+  aim.values.buttons = WPAD_BUTTON_A;
+  kestrel::test::FramedInputFile remote({aim});
+  Game::s_Game.gameFlow.inPlay = 1;
+  kestrel::wpad::SetChannelSource(0, &remote);
+  Frames(30);
+  const bool onWhileAiming = CSniperScopeFilter::IsOn();
+  const void* mask = CSniperScopeFilter::m_pMaskTar;
+  const float scopedFov = player->GetFOV();
+  const std::vector<uint8_t> scoped = Picture();
+  kestrel::wpad::SetChannelSource(0, kestrel::wpad::IdleRemoteSource());
+  Frames(2);
+  Game::s_Game.gameFlow.inPlay = 0;
+  EXPECT_TRUE(onWhileAiming);
+  EXPECT_LT(scopedFov, unscopedFov);
+  EXPECT_NEAR(scopedFov, 20.0f, 1e-3f);  // the carbine's zoom field of view
+  EXPECT_EQ(mask, carbine->GetAimMask()->GetTextureObject());
+  EXPECT_FALSE(CSniperScopeFilter::IsOn());
+  Expect(scoped, "screen_filter_scope");
 }
 
 }  // namespace

@@ -27,7 +27,9 @@
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/TriggerObject.h"
 #include "platform/wpad/HostInput.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
@@ -107,6 +109,19 @@ TEST(DemoTankFight, TheLevelMakesTheAxisTankWithItsCannon) {
   EXPECT_FLOAT_EQ(tank->GetBehaviour().turretTraverseSpeed, 0.6f);
   // The main gun turns about the turret's attach point on the hull's roof.
   EXPECT_EQ(*tank->GetMainGunPivot(), CVector3(0.0f, 0.0f, 1.5f));
+  // Its crew holds the tuning's seven ranges, in order.
+  const auto* crew = static_cast<const CVehicleAI*>(tank->GetAIObject());
+  const float ranges[] = {10.0f, 20.0f, 30.0f, 50.0f, 70.0f, 90.0f, 120.0f};
+  for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(crew->GetRange(i), ranges[i]) << i;
+  // It is a script object of its own class, whose events reach it; its placed
+  // property keeps none.
+  BSObject* script = tank->GetScriptObject();
+  ASSERT_NE(script, nullptr);
+  EXPECT_EQ(script->GetClassId(), VehicleFactory::kTreadedVehicleClassId);
+  EXPECT_EQ(script->GetTrigger(), tank->GetAssociatedTrigger());
+  EXPECT_EQ(tank->GetAssociatedTrigger()->GetBSObject(), nullptr);
+  ASSERT_EQ(script->GetNumStateMachines(), 1);
+  EXPECT_EQ(script->GetStateMachine(0), static_cast<IEventReceiver*>(tank));
   Gameloop_Update(&g_StaticScreen);
   EXPECT_EQ(tank->GetMainGun(), nullptr) << "a parked tank's cannon was made";
   Reveal(*tank);

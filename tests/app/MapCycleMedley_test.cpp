@@ -31,7 +31,9 @@
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
+#include "ui/CMPUIHandler.h"
 #include "ui/CStaticScreen.h"
+#include "ui/CUIManager.h"
 
 namespace map_cycle_medley {
 
@@ -71,6 +73,9 @@ Match PlayMatch() {
   kestrel::host::SetHostOptions(options);
   SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
   const SCoreGameSettings saved = core;
+  // A round's end opens the front end's statistics screen.
+  const int32_t savedUiState = CUIManager::GetGameState();
+  const bool savedFinalStatsOnly = CMPUIHandler::m_bShowFinalStatsOnly;
   const int32_t savedType = g_GameSettings.GetMPLevelObjectiveType();
   QorLoaderRvl& loader = *QorLoaderRvl::InstanceRvl();
   const bool savedValid = loader.IsGameDataValid();
@@ -131,6 +136,8 @@ Match PlayMatch() {
   g_GameSettings.SetMPLevelObjectiveType(savedType);
   *cycle = savedCycle;
   loader.SetGameDataValid(savedValid);
+  CUIManager::SetGameState(savedUiState);
+  CMPUIHandler::m_bShowFinalStatsOnly = savedFinalStatsOnly;
   std::memcpy(static_cast<void*>(&core), &saved, sizeof core);
   kestrel::host::SetHostOptions(before);
   return run;

@@ -1,9 +1,11 @@
-// A sequence frees the player from the demo level's mounted gun: the player walks onto
-// the southern strip's platform, mans the gun and holds its trigger (mmg_input.txt);
-// the sequence's action then stops the gun firing, asks the gun's point to let him
-// dismount and holds the sequence for 2.5 frames; he stands behind the gun with the
-// rifle back in hand. Without a mounted gun in hand the action neither acts nor
-// blocks.
+// The platform gun's jam, a sequence of the demo level, frees the player from the
+// mounted gun: the player walks onto the southern strip's platform, mans the gun and
+// holds its trigger (mmg_input.txt); the level's GunJam trigger, activated on its
+// group, runs its sequence, whose first action stops the gun firing, asks the gun's
+// point to let him dismount and holds the sequence for 2.5 ticks before it counts on
+// its tally; he stands behind the gun with the rifle back in hand. Activated earlier,
+// with the rifle in hand, the action neither acts nor blocks: the tally counts in the
+// same frame.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include "core/CMatrix.h"
 #include "core/MathRandom.h"
+#include "core/NameCrc.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CWeapon.h"
@@ -20,8 +23,10 @@
 #include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/WeaponClass.h"
-#include "script/CScriptedGag.h"
-#include "script/GagPlayerActions.h"
+#include "script/Counter.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -34,33 +39,34 @@ namespace {
 namespace wpad = kestrel::wpad;
 
 // Mounted by frame 830, the trigger held from 900 to 960 (mmg_input.txt); the file's
-// own dismount at 1000 is not reached.
-constexpr int kMountedFrame = 830;
+// own dismount at 1000 is not reached. The rifle is in hand 100 frames before.
+constexpr int kRifleFrame = 730;
 constexpr int kFiringFrame = 930;
 constexpr int kFrames = 990;
 
-// The sequence's actor: records the delay it is asked to wait.
-class Actor : public IGagActor {
- public:
-  void StopGag() override { EndGag(); }
-  IEventReceiver* GetEventReceiver() override { return nullptr; }
-  void GetPosition(CVector3& position) override { position = CVector3(0.0f, 0.0f, 0.0f); }
-  void GetMatrix(CMatrix& m) override { m = CMatrix(true); }
-  void NextActionDelayed(float delay) override { delays.push_back(delay); }
-  std::vector<float> delays;
-};
-
 struct GunnerRun {
-  bool carriedOnWithRifle = false;  // the action let the sequence on while the rifle was in hand
-  bool carriedOnWhileMounted = true;
-  std::vector<float> delays;
+  int talliedWithRifle = -1;  // frames from the activation to the tally's count
+  int talliedWhileMounted = -1;
   bool firingBefore = false;
   bool firingAfter = true;
-  bool mountedAfter = true;  // some frames after the action
+  bool mountedAfter = true;  // some frames after the sequence
   uint32_t heldClassAfter = 0;
 };
 
 bool Mounted(const Player& player) { return player.IsEnabled(IAvatarContext::kMountedGunFlag); }
+
+int TallyCount() {
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    if (std::string((*trigger)->GetName()) != "GunJamTally") continue;
+    const Counter* tally = Counter::Of((*trigger)->GetBSObject());
+    return tally != nullptr ? tally->GetCount() : -1;
+  }
+  return -1;
+}
+
+void ActivateTheJam() {
+  BSSendMessageToGroup(NameCrc("GunJam"), ScriptMessage::kActivate, nullptr, nullptr, nullptr, nullptr);
+}
 
 GunnerRun FreeTheGunner() {
   std::vector<wpad::InputChange> changes;
@@ -71,25 +77,27 @@ GunnerRun FreeTheGunner() {
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
-  ActionDetachPlayerFromMMG action;
-  Actor actor;
   GunnerRun run;
+  int activatedAt = -1;
+  int talliesBefore = 0;
+  CWeapon* gun = nullptr;
   for (int frame = 0; frame < kFrames; ++frame) {
     Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
-    if (frame == kMountedFrame - 100) {
-      bool carryOn = true;
-      action.StartAction(actor, carryOn);
-      run.carriedOnWithRifle = carryOn;
+    if (frame == kRifleFrame || frame == kFiringFrame) {
+      if (frame == kFiringFrame) {
+        EXPECT_TRUE(Mounted(*player));
+        gun = player->GetCurrentWeapon();
+        run.firingBefore = gun != nullptr && gun->IsFiring();
+      }
+      activatedAt = frame;
+      talliesBefore = TallyCount();
+      ActivateTheJam();
+      if (frame == kFiringFrame) run.firingAfter = gun != nullptr && gun->IsFiring();
     }
-    if (frame == kFiringFrame) {
-      EXPECT_TRUE(Mounted(*player));
-      CWeapon* gun = player->GetCurrentWeapon();
-      run.firingBefore = gun != nullptr && gun->IsFiring();
-      bool carryOn = true;
-      action.StartAction(actor, carryOn);
-      run.carriedOnWhileMounted = carryOn;
-      run.firingAfter = gun != nullptr && gun->IsFiring();
+    if (activatedAt >= 0 && TallyCount() > talliesBefore) {
+      (activatedAt == kRifleFrame ? run.talliedWithRifle : run.talliedWhileMounted) = frame - activatedAt;
+      activatedAt = -1;
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
@@ -99,19 +107,19 @@ GunnerRun FreeTheGunner() {
     const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
     run.heldClassAfter = model != nullptr ? model->GetWeaponTypeCrc() : 0;
   }
-  run.delays = actor.delays;
   kestrel::test::EndLevelPlayedFromInput();
   return run;
 }
 
-TEST(SequenceFreesGunner, TheActionStopsTheGunAndTheGunnerLeavesItWhileTheSequenceWaits) {
+TEST(SequenceFreesGunner, TheLevelsJamStopsTheGunAndTheGunnerLeavesItWhileItsSequenceWaits) {
   kestrel::test::StartProgramOnDemoDisc();
   const GunnerRun run = FreeTheGunner();
-  EXPECT_TRUE(run.carriedOnWithRifle) << "no mounted gun in hand: no block";
+  EXPECT_EQ(run.talliedWithRifle, 0) << "no mounted gun in hand: no block";
   EXPECT_TRUE(run.firingBefore);
   EXPECT_FALSE(run.firingAfter);
-  EXPECT_FALSE(run.carriedOnWhileMounted);
-  EXPECT_EQ(run.delays, std::vector<float>{ActionDetachPlayerFromMMG::kDismountFrames});
+  // Held for 2.5 ticks of the game's clock: the tally counts in the second frame of
+  // play (two ticks each).
+  EXPECT_EQ(run.talliedWhileMounted, 2);
   EXPECT_FALSE(run.mountedAfter) << "the gunner left the gun";
   EXPECT_NE(run.heldClassAfter, 0u);
   EXPECT_NE(run.heldClassAfter, WeaponClass::kMountedMachineGun);

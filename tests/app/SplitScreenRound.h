@@ -3,8 +3,8 @@
 // it: the players' count and the map variation set as the options and the rotation
 // would, each port fed by its input file frame by frame, the program's random
 // generator seeded alike every run. Leaving the round ends the level and gives back
-// every setting, option, input source and announcer record it changed, so rounds can
-// run in any order and again.
+// every setting, option, input source, announcer record and front-end state it
+// changed, so rounds can run in any order and again.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,9 @@
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
+#include "ui/CMPUIHandler.h"
 #include "ui/CStaticScreen.h"
+#include "ui/CUIManager.h"
 
 namespace kestrel::test {
 
@@ -54,7 +56,11 @@ class SplitScreenRound {
  public:
   // Starts the level in the variation; the first frame is played by PlayFrame.
   explicit SplitScreenRound(const SplitScreenRoundSetup& setup)
-      : m_options(host::GetHostOptions()), m_core(*g_GameSettings.GetCoreSettings()), m_savedCore(m_core) {
+      : m_options(host::GetHostOptions()),
+        m_core(*g_GameSettings.GetCoreSettings()),
+        m_savedCore(m_core),
+        m_savedUiState(CUIManager::GetGameState()),
+        m_savedFinalStatsOnly(CMPUIHandler::m_bShowFinalStatsOnly) {
     host::HostOptions options = m_options;
     options.players = static_cast<int>(setup.inputs.size());
     host::SetHostOptions(options);
@@ -93,6 +99,8 @@ class SplitScreenRound {
     g_GameSettings.SetMPLevelObjectiveType(m_savedType);
     std::memcpy(static_cast<void*>(&m_core), &m_savedCore, sizeof m_core);
     host::SetHostOptions(m_options);
+    CUIManager::SetGameState(m_savedUiState);
+    CMPUIHandler::m_bShowFinalStatsOnly = m_savedFinalStatsOnly;
   }
 
   SplitScreenRound(const SplitScreenRound&) = delete;
@@ -123,6 +131,9 @@ class SplitScreenRound {
   const host::HostOptions m_options;
   SCoreGameSettings& m_core;
   const SCoreGameSettings m_savedCore;
+  // The round's end opens the front end's statistics screen.
+  const int32_t m_savedUiState;
+  const bool m_savedFinalStatsOnly;
   int32_t m_savedType = 0;
   std::vector<std::unique_ptr<FramedInputFile>> m_remotes;
   std::vector<wpad::InputSource*> m_channelSources;

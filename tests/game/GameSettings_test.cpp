@@ -13,6 +13,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSRestart.h"
 #include "tests/core/FileSystemTestSupport.h"
+#include "tests/support/PrintChannelOn.h"
 #include "tests/support/SavedHooks.h"
 
 namespace {
@@ -187,6 +188,63 @@ TEST_F(GameSettingsBoot, TeamQuickStartGivesTeamsAndTeamCharacters) {
   EXPECT_EQ(core.mpPlayers[3].skin, 0x28B2770Au);
   EXPECT_EQ(core.mpObjective, 1);
   EXPECT_EQ(g_GameSettings.GetMPLevelObjectiveType(), CGameSettings::kObjectiveTeamPoints);
+}
+
+// The quick start's map rotation keys; a rotation file number outside 0 to 254 (255
+// is the front end's "no file") is refused with a message naming the file, the
+// section and the key.
+TEST_F(GameSettingsBoot, QuickStartMapRotationKeysAndTheirRefusal) {
+  struct Case {
+    const char* keys;
+    bool inUse;
+    uint8_t flow;
+    uint8_t file;
+    const char* message;  // null: none
+  };
+  const Case cases[] = {
+      {"bUseMapCycle=true\nFlowType=1\nMapCycleFileType=3\n", true, 1, 3, nullptr},
+      {"bUseMapCycle=true\nFlowType=0\n", true, 0, 0, nullptr},
+      {"bUseMapCycle=false\nFlowType=2\nMapCycleFileType=5\n", false, 2, 5, nullptr},
+      {"bUseMapCycle=true\nMapCycleFileType=-1\n", false, 0, 0, "data/game.cfg [2_1]: MapCycleFileType -1 is no"},
+      {"bUseMapCycle=true\nMapCycleFileType=254\n", true, 0, 254, nullptr},
+      {"bUseMapCycle=true\nMapCycleFileType=255\n", false, 0, 0, "data/game.cfg [2_1]: MapCycleFileType 255 is no"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_haveLevel = true;
+    g_level = CurrentLevelInfo{.type = 3, .numbers = {2, 1}, .id = 5, .headshotTarget = 0};
+    disc_.Write("data/game.cfg", std::string("[2_1]\nbMultiplayer=true\n") + c.keys);
+    const PrintChannelOn alerts(PRINT_CHANNEL_ALERT);
+    testing::internal::CaptureStdout();
+    g_GameSettings.Init();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ((Core().mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0, c.inUse) << c.keys;
+    EXPECT_EQ(Core().mpObjective, c.flow) << c.keys;
+    EXPECT_EQ(Core().mpMapCycleFileType, c.file) << c.keys;
+    if (c.message != nullptr) {
+      EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    } else {
+      EXPECT_EQ(printed.find("MapCycleFileType"), std::string::npos) << printed;
+    }
+  }
+}
+
+// A split-screen match on a level of another type takes the rotation keys of the
+// level's section; a level without a section keeps the settings as they are.
+TEST_F(GameSettingsBoot, ALevelsMapRotationKeysApplyToAMatchOnItWhenItHasASection) {
+  g_haveLevel = true;
+  g_level = CurrentLevelInfo{.type = 2, .numbers = {2, 1}, .id = 5, .headshotTarget = 0};
+  disc_.Write("data/game.cfg", "[2_1]\nbUseMapCycle=true\nFlowType=1\nMapCycleFileType=4\n");
+  g_GameSettings.Init();
+  EXPECT_FALSE(Core().mpSessionFlags & SCoreGameSettings::kMapCycleInUse) << "not a multiplayer level";
+  EXPECT_TRUE(g_GameSettings.ApplyLevelMapCycleOptions());
+  EXPECT_TRUE(Core().mpSessionFlags & SCoreGameSettings::kMapCycleInUse);
+  EXPECT_EQ(Core().mpObjective, 1);
+  EXPECT_EQ(Core().mpMapCycleFileType, 4);
+  g_level.numbers[1] = 2;
+  Core().mpSessionFlags = 0;
+  EXPECT_FALSE(g_GameSettings.ApplyLevelMapCycleOptions());
+  EXPECT_EQ(Core().mpSessionFlags, 0);
 }
 
 TEST_F(GameSettingsBoot, QuickStartOnlyOnAColdBootOfAMultiplayerLevel) {

@@ -20,6 +20,7 @@
 #include "objects/TeamSpriteFields.h"
 #include "objects/SoldierObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/support/RecordTriggers.h"
 #include "scene/CSimNodeFactory.h"
@@ -224,6 +225,17 @@ TEST_F(Soldiers, SetStateEventsGiveTheAgentItsRequest) {
   DataEvent empty(CSoldierObject::kSetSoldierStateEvent, nullptr);
   EXPECT_TRUE(soldier.HandleEventOrMessage(empty));
   EXPECT_EQ(soldier.GetAgent().GetRequestWord(0), 0xF9DFF1C3u);
+  // A sequence's message to his groups points at the record; a pointer outside the
+  // console's memory is no data.
+  data->words[0] = 0x0BADF00D;
+  BSMessageEvent message(CSoldierObject::kSetSoldierStateEvent, 1, nullptr, nullptr, nullptr, data);
+  EXPECT_TRUE(soldier.HandleEventOrMessage(message));
+  EXPECT_EQ(soldier.GetAgent().GetRequestWord(0), 0x0BADF00Du);
+  CSoldierObject::SetStateData onStack{};
+  onStack.words[0] = 0xDEADBEEF;
+  BSMessageEvent stray(CSoldierObject::kSetSoldierStateEvent, 1, nullptr, nullptr, nullptr, &onStack);
+  EXPECT_TRUE(soldier.HandleEventOrMessage(stray));
+  EXPECT_EQ(soldier.GetAgent().GetRequestWord(0), 0x0BADF00Du);
   SimpleEvent other(0x12345678);
   EXPECT_FALSE(soldier.HandleEventOrMessage(other));
   VOP_free(data);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "input/IInputPlayer.h"
 #include "player/CPlayerController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
@@ -59,12 +60,11 @@ TEST(Player, OtherFoldersFindAPlayerOnlyThroughItsAvatar) {
     IAvatarContext* player = PlayerContextOf(c.node);
     EXPECT_EQ(player != nullptr, c.player) << c.what;
     EXPECT_EQ(MultiplayerPlayerContextOf(c.node) != nullptr, c.multiplayer) << c.what;
+    EXPECT_EQ(SceneNodeCast<IInputPlayer>(c.node) != nullptr, c.player) << c.what << ": the input layer's questions";
     if (player == nullptr) continue;
     EXPECT_EQ(player->GetAvatarNode(), c.node) << c.what;
-    EXPECT_NE(player->AsInputPlayer(), nullptr) << c.what << ": the input layer's questions";
     EXPECT_NE(player->AsRigRider(), nullptr) << c.what << ": the rigs' questions";
   }
-  EXPECT_EQ(other.AsInputPlayer(), nullptr);
   EXPECT_EQ(other.AsRigRider(), nullptr);
 }
 

@@ -450,11 +450,15 @@ TEST_F(DefinitionStreamTest, StripLifetimeIsHeldInTicksOfTheVideoMode) {
   }
 }
 
-TEST(StripPool, AboveSixteenBitIndicesIsClamped) {
+TEST(StripPool, AboveSixteenBitIndicesIsClampedAndALevelStartGivesTheLevelsPool) {
   VOP_startmemory();
   CStripManager::Init(70000);
   EXPECT_EQ(CStripManager::GetSingleton()->GetPoolSize(), CStripManager::kMaxPoolSize);
+  // The next level's start replaces the pool rather than adding to it.
+  CStripManager::LevelStart();
+  EXPECT_EQ(CStripManager::GetSingleton()->GetPoolSize(), CStripManager::kLevelPoolSize);
   CStripManager::Shutdown();
+  EXPECT_EQ(CStripManager::GetSingleton()->GetPoolSize(), 0);
 }
 
 // The frames: a camera on +z looking along -z at the x-y plane, as gfxview's.

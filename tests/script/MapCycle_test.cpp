@@ -1,8 +1,8 @@
 // The map rotation after each round: the tug of war follows the winner's branch for
 // at most seven levels, a medley plays its entries in turn, a single round ends after
 // its level; indices past the entries end the rotation. The rotation files are read
-// with one flow for the whole document, and a damaged file is refused for the
-// rotation held before.
+// with one flow for the whole document, and a damaged file, or a file number the
+// flow has no file for, is refused for the rotation held before.
 
 #include <gtest/gtest.h>
 
@@ -214,6 +214,8 @@ TEST(MapCycleFile, ADamagedOrEmptyFileIsRefusedByNameForTheRotationHeldBefore) {
       {1, "MapCycle: data/shared/mctowbob.xml is missing or damaged; the default rotation is played"},
       {0, "MapCycle: data/shared/mctowrus.xml holds no level; the default rotation is played"},
       {2, "MapCycle: data/shared/mctowcus.xml is missing or damaged; the default rotation is played"},
+      {3, "MapCycle: no rotation file 3 is played as flow 0; the default rotation is played"},  // a medley's
+      {6, "MapCycle: no rotation file 6 is played as flow 0; the default rotation is played"},
   };
   for (const auto& c : cases) {
     MapCycle cycle;
@@ -227,6 +229,12 @@ TEST(MapCycleFile, ADamagedOrEmptyFileIsRefusedByNameForTheRotationHeldBefore) {
     EXPECT_STREQ(cycle.GetEntry(0).name, "2_1");
     EXPECT_FALSE(cycle.IsFinished());
   }
+  // The front end's own rotation names no file: nothing is loaded and nothing refused.
+  MapCycle own;
+  own.AddLevel("2_1", 2, -1);
+  own.SetPreset(MapCycle::kNoPreset);
+  EXPECT_TRUE(own.LoadCycleWithCurrentSettings());
+  EXPECT_EQ(own.GetLevelCount(), 1);
 }
 
 }  // namespace

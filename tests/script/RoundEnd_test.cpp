@@ -17,11 +17,13 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
+#include "script/MapCycle.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
 #include "script/ObjectiveDeathmatch.h"
 #include "script/ObjectiveTeamDeathmatch.h"
 #include "script/RoundStandings.h"
+#include "script/ScriptSteps.h"
 
 namespace round_end_test {
 
@@ -254,6 +256,36 @@ TEST_F(RoundEnd, TheSequenceFreezesThePlayersAndEndsWithTheHudOff) {
   EXPECT_EQ(WinningTeamField(), 2);
   CPostFilterManager::Init();
   EXPECT_TRUE(CBloomFilter::GetSingleton()->IsBloomEnabled()) << "the next level starts with bloom";
+}
+
+// When its delay has passed, the round end opens the front end's statistics screen,
+// showing only the final statistics when the match is a rotation of one level.
+TEST_F(RoundEnd, TheEndOpensTheStatisticsScreenFinalOnlyForARotationOfOneLevel) {
+  static std::vector<bool> s_opened;
+  const kestrel::script::Steps savedSteps = kestrel::script::g_steps;
+  Xml::MapCycleHandler* handler = Xml::MapCycleHandler::GetInstance();
+  GameSettings::MapCycle* const savedCycle = handler->m_pMapCycle;
+  kestrel::script::g_steps.openRoundStatistics = [](bool finalOnly) { s_opened.push_back(finalOnly); };
+  struct Case {
+    bool rotationInUse;
+    int levels;
+    bool finalOnly;
+  };
+  for (const Case c : {Case{false, 1, false}, Case{true, 1, true}, Case{true, 3, false}}) {
+    NewLevel();
+    s_opened.clear();
+    GameSettings::MapCycle cycle;
+    for (int i = 0; i < c.levels; ++i) cycle.AddLevel("2_1", 2, -1);
+    handler->m_pMapCycle = &cycle;
+    if (c.rotationInUse) core_.mpSessionFlags |= SCoreGameSettings::kMapCycleInUse;
+    MultiPlayerLevelEnder::AddToSceneGraph(ETEAM_1, nullptr, 4.0f, true, true);
+    RunFrames(1);
+    EXPECT_TRUE(s_opened.empty()) << "not before the delay has passed";
+    RunFrames(2);
+    EXPECT_EQ(s_opened, std::vector<bool>{c.finalOnly}) << c.rotationInUse << " " << c.levels;
+    handler->m_pMapCycle = savedCycle;
+  }
+  kestrel::script::g_steps = savedSteps;
 }
 
 // Equal kills as well: the round ends with no winner and the flag stays raised.

@@ -15,6 +15,7 @@
 #include "core/CRC32.h"
 #include "core/VOP.h"
 #include "effects/CFader.h"
+#include "effects/CScreenFilters.h"
 #include "effects/MotionBlur.h"
 #include "game/EventReceivers.h"
 #include "game/Services.h"
@@ -347,6 +348,29 @@ TEST_F(SequenceActions, TheHudSwitchAndSlowMotionReachTheirServices) {
   EXPECT_FLOAT_EQ(g_slowQorScalar, 0.25f);
   EXPECT_EQ(g_pSlowQorBSObject, nullptr);
   SlowQOR_Stop();
+}
+
+// The black-and-white action turns the picture grey (on) or back to colour over its
+// seconds: grey at once from colour, colour at once from grey, then the turn runs.
+TEST_F(SequenceActions, TheBlackAndWhiteActionStartsTheTurnToGreyOrBack) {
+  struct Case {
+    int on;
+    int32_t level;  // at the start of the turn
+    bool active;    // once the turn is over
+  };
+  const Case cases[] = {{1, 0, true}, {0, CBlackAndWhiteFilter::kGrey, false}};
+  TestActor actor;
+  CBlackAndWhiteFilter& filter = *CBlackAndWhiteFilter::GetSingleton();
+  for (const Case& c : cases) {
+    CScriptedGagAction* grey = Make("Action_BlackAndWhiteFilter", {IntField(kGreyOn, c.on), FloatField(kGreyTime, 1.0f)});
+    ASSERT_NE(grey, nullptr);
+    EXPECT_TRUE(Run(*grey, actor));
+    EXPECT_TRUE(CBlackAndWhiteFilter::m_bActive) << c.on;
+    EXPECT_EQ(filter.GetLevel(), c.level) << c.on;
+    for (int tick = 0; tick < 61; ++tick) filter.Update(1.0f);
+    EXPECT_EQ(CBlackAndWhiteFilter::m_bActive, c.active) << c.on;
+  }
+  CBlackAndWhiteFilter::Shutdown();
 }
 
 TEST_F(SequenceActions, TheCameraShakeRunsItsSecondsInFramesOnTheFirstCamera) {

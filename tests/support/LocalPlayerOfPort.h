@@ -10,7 +10,7 @@ namespace kestrel::test {
 
 // Null when no avatar of the scene is driven by the port.
 inline Player* LocalPlayerOfPort(int port) {
-  IAvatarContext* avatar = PlayerOfPort(port);
+  IAvatarContext* avatar = PlayerOfPort(port).avatar;
   return avatar != nullptr ? avatar->AsPlayer() : nullptr;
 }
 

@@ -22,6 +22,7 @@
 #include "core/ResourceFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "game/flow/DropTable.h"
+#include "effects/BlurFields.h"
 #include "effects/GrainFields.h"
 #include "game/flow/LevelData.h"
 #include "objects/BulletFields.h"
@@ -480,6 +481,47 @@ TEST_F(LevelWriterTest, TheGrainLineWritesItsImageIntensityAndSize) {
   EXPECT_NE(error.find("CommonDataType"), std::string::npos) << error;
 }
 
+// The blurmask line names its shape's image asset in the level's record; an image line
+// makes a texture asset of its own name that records may name; lines that name no
+// shape, or a second mask or image of one name, are refused.
+TEST_F(LevelWriterTest, TheBlurMaskAndImageLinesWriteTheirTextureAssets) {
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(std::string(kLevel) + "blurmask wall\nimage ScopeMask flor\n", files, error)) << error;
+  const auto& resources = files.stream.resources;
+  const auto has = [&](uint32_t id) {
+    return std::any_of(resources.begin(), resources.end(), [&](const auto& r) { return r.id == id; });
+  };
+  const auto level = std::find_if(resources.begin(), resources.end(),
+                                  [](const auto& r) { return r.type == LevelStreamId("LevelSpecificDataType"); });
+  ASSERT_NE(level, resources.end());
+  const auto mask = std::find_if(level->fields.begin(), level->fields.end(),
+                                 [](const auto& field) { return field.id == BlurField::kMask; });
+  ASSERT_NE(mask, level->fields.end());
+  const uint32_t maskAsset = LevelStreamId("BlurMask_Image");
+  EXPECT_EQ(mask->data, (std::vector<uint8_t>{uint8_t(maskAsset >> 24), uint8_t(maskAsset >> 16),
+                                               uint8_t(maskAsset >> 8), uint8_t(maskAsset)}));
+  EXPECT_TRUE(has(maskAsset));
+  EXPECT_TRUE(has(LevelStreamId("ScopeMask")));
+
+  struct Case {
+    const char* line;
+    const char* said;
+  };
+  const Case refused[] = {
+      {"blurmask\n", "blurmask needs TEXTURE"},
+      {"blurmask nope\n", "texture nope is not in the shapes"},
+      {"blurmask wall\nblurmask flor\n", "a second blurmask"},
+      {"image ScopeMask\n", "image needs NAME TEXTURE"},
+      {"image ScopeMask nope\n", "texture nope is not in the shapes"},
+      {"image ScopeMask wall\nimage ScopeMask flor\n", "a second image ScopeMask"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(Build(std::string(kLevel) + c.line, files, error)) << c.line;
+    EXPECT_NE(error.find(c.said), std::string::npos) << c.line << " gave: " << error;
+  }
+}
+
 // With a shared line the props' boxes go to the shared compartment's collision file;
 // it and the shared image (no models) are assets the level data names. The rooms keep
 // their flip-books, and the level's collision keeps the rooms alone.
@@ -733,6 +775,41 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
   EXPECT_NE(error.find("line 6: the stream has no LevelSpecificDataType record for the team sprite"),
             std::string::npos)
       << error;
+}
+
+// An upgrade station names one of the level's weapon modifiers, which belongs to one of
+// the level's first-person weapons; otherwise its line is refused.
+TEST_F(LevelWriterTest, AnUpgradeStationsModifierMustBeOneOfTheLevelsForOneOfItsWeapons) {
+  Write("upgrades.txt",
+        "resource Carbine PlayerWeaponType\nfield ClipSize 1 i:5\n"
+        "resource LongClip WeaponModifierType\nfield TargetWeapon 1 crc:Carbine\n"
+        "resource StrayClip WeaponModifierType\nfield TargetWeapon 1 crc:Musket\n");
+  const std::string head =
+      "level 7 3\nstream stream.txt\nshapes shapes.gsh.txt\ngrid 40 2 1 -40 -20\nroom 0 0 flor wall 8\n"
+      "stream upgrades.txt\n";
+  struct Case {
+    std::string station;  // line 7
+    std::string message;  // "" when the level is written
+  };
+  const Case cases[] = {
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0 Modifier=text:LongClip\n", ""},
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0 Modifier=text:upgrades/LongClip.mod\n", ""},
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0 Modifier=text:LongClap\n",
+       "line 7: scriptobject Armoury (WeaponUpgradeTrigger): weapon modifier LongClap is not among the level's"},
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0 Modifier=text:StrayClip\n",
+       "line 7: scriptobject Armoury (WeaponUpgradeTrigger): weapon modifier StrayClip belongs to a weapon that is not"},
+      {"scriptobject Armoury WeaponUpgradeTrigger 0 0 0 0\n",
+       "line 7: scriptobject Armoury (WeaponUpgradeTrigger): names no weapon modifier"},
+  };
+  for (const Case& c : cases) {
+    LevelFiles files;
+    std::string error;
+    const bool built = Build(head + c.station, files, error);
+    EXPECT_EQ(built, c.message.empty()) << c.station << " gave: " << error;
+    if (!c.message.empty()) {
+      EXPECT_NE(error.find(c.message), std::string::npos) << c.station << " gave: " << error;
+    }
+  }
 }
 
 // A sprite record names its images, each a shape file of one texture among the assets

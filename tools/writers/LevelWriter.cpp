@@ -21,6 +21,7 @@
 #include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
 #include "player/PlayerArmsFields.h"
+#include "effects/BlurFields.h"
 #include "effects/GrainFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/AnimLightWriter.h"
@@ -69,6 +70,7 @@
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
 #include "tools/writers/SurfaceModelWriter.h"
+#include "tools/writers/UpgradeStationCheck.h"
 #include "game/flow/LevelData.h"
 #include "world/CCompartment.h"
 #include "world/SharedCompartmentFields.h"
@@ -172,6 +174,8 @@ constexpr const char* kPropertyBlockAsset = "PropertyData";
 constexpr const char* kProximityTreeAsset = "ProximityTree";
 // The film grain's image.
 constexpr const char* kGrainImageAsset = "FilmGrain_Image";
+// The radial blur's mask image.
+constexpr const char* kBlurMaskAsset = "BlurMask_Image";
 
 struct Room {
   int line = 0;
@@ -407,6 +411,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     int intensity = 0, size = 0;
   };
   std::optional<Grain> grain;
+  // The radial blur's mask: its image's shape.
+  struct BlurMask {
+    int line = 0;
+    std::string texture;
+  };
+  std::optional<BlurMask> blurMask;
   // Sprites: the record's name, its default texture and its language textures.
   struct SpriteType {
     int line = 0;
@@ -431,6 +441,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::string texture;
   };
   std::vector<TeamSprite> teamSprites;
+  // "image" lines: texture assets that records name (a weapon's scope mask).
+  struct Image {
+    int line = 0;
+    std::string name, texture;
+  };
+  std::vector<Image> images;
   int clipBankLine = 0;
   std::vector<StreamedBank> streamedBanks;
   std::vector<Character> characters;
@@ -659,6 +675,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (entry.size < 1) return fail("grain size is 1 or more");
       if (grain) return fail("a second grain");
       grain = entry;
+    } else if (word == "blurmask") {
+      BlurMask entry;
+      entry.line = line;
+      std::string more;
+      if (!(in >> entry.texture) || (in >> more)) return fail("blurmask needs TEXTURE");
+      if (blurMask) return fail("a second blurmask");
+      blurMask = entry;
     } else if (word == "sprite") {
       SpriteType sprite;
       sprite.line = line;
@@ -777,6 +800,14 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       for (const TeamSprite& other : teamSprites)
         if (other.axis == team.axis) return fail("a second " + side + " team sprite");
       teamSprites.push_back(team);
+    } else if (word == "image") {
+      Image image;
+      image.line = line;
+      std::string more;
+      if (!(in >> image.name >> image.texture) || (in >> more)) return fail("image needs NAME TEXTURE");
+      for (const Image& other : images)
+        if (other.name == image.name) return fail("a second image " + image.name);
+      images.push_back(image);
     } else if (word == "mesh") {
       std::string name, texture;
       Vec3 low{}, high{};
@@ -1520,6 +1551,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (level == nullptr) return failAt(shadow->line, "the stream has no LevelSpecificDataType record for the shadow");
     level->fields.push_back(LevelStreamFloats(LevelDataRecord::kShadowAlpha, {shadow->alpha}));
   }
+  if (blurMask) {
+    if (!imageAsset(blurMask->line, blurMask->texture, kBlurMaskAsset)) return false;
+    LevelStreamResource* level = LevelDataResource(description);
+    if (level == nullptr) return failAt(blurMask->line, "the stream has no LevelSpecificDataType record for the blur mask");
+    level->fields.push_back(LevelStreamWords(BlurField::kMask, kLevelStreamIdKind, {LevelStreamId(kBlurMaskAsset)}));
+  }
   if (grain) {
     if (!imageAsset(grain->line, grain->texture, kGrainImageAsset)) return false;
     LevelStreamResource* level = LevelDataResource(description);
@@ -1588,6 +1625,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
                                              {LevelStreamId(kPathFindingAsset)}));
   }
   if (!rigRecords.IsEmpty() && !rigRecords.Finish(description.resources, error)) return false;
+  for (const Image& image : images)
+    if (!imageAsset(image.line, image.texture, image.name)) return false;
   for (const TeamSprite& team : teamSprites) {
     LevelStreamResource* level = LevelDataResource(description);
     if (level == nullptr) return failAt(team.line, "the stream has no LevelSpecificDataType record for the team sprite");
@@ -1637,6 +1676,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   }
   for (const TeamSprite& team : teamSprites)
     builtAssets.push_back({team.axis ? "Axis_TeamSprite" : "Allied_TeamSprite", "a team sprite's image", {}});
+  for (const Image& image : images) builtAssets.push_back({image.name, "an image line's texture", {}});
 
   for (const Character& character : characters) {
     if (!known(character.texture))
@@ -1765,6 +1805,15 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   for (const auto& [scriptLine, scriptName] : scriptObjects) {
     if (!scriptNames.insert(LevelStreamId(scriptName)).second)
       return failAt(scriptLine, "a second script object of that name");
+  }
+  // An upgrade station names a weapon modifier of the level's, for a weapon of its.
+  for (const PropertyRecordSource& record : propertyData.records) {
+    const std::string fault = UpgradeStationFault(record, description);
+    if (fault.empty()) continue;
+    int faultLine = 0;
+    for (const auto& [scriptLine, scriptName] : scriptObjects)
+      if (scriptName == record.name) faultLine = scriptLine;
+    return failAt(faultLine, fault);
   }
   if (!propertyData.records.empty() || !propertyData.lightVolumes.empty() || areaNetworkLine != 0) {
     std::vector<uint8_t> block, tree;

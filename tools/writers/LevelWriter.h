@@ -94,6 +94,11 @@
 //                              shape is the image the data shared by all levels
 //                              names, INTENSITY (0 to 255) its alpha and SIZE (1 or
 //                              more) the screen pixels per grain texel
+//   blurmask TEXTURE           the image the radial blur's masked passes are
+//                              multiplied by, stretched over the view (the level
+//                              data's first field); without it they draw unmasked
+//   image NAME TEXTURE         a texture asset NAME: the texture's shape, for records
+//                              that name an image (a weapon's scope mask)
 //   occluder NAME, centre, radius, near, far, trigger, eye, farplane, nearonly
 //                              spherical card occluders, as in the occluder source
 //   mesh NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1 [attach=ID,X,Y,Z]... [drift=U,V,SPEED]

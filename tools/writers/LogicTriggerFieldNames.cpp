@@ -3,6 +3,7 @@
 #include "script/LogicTriggerFields.h"
 #include "script/PlayerWeaponTrigger.h"
 #include "script/WeaponPowerup.h"
+#include "script/WeaponUpgradeTrigger.h"
 
 namespace kestrel::tools {
 namespace {
@@ -94,6 +95,9 @@ constexpr FieldName kFieldNames[] = {
     {"PlayerWeaponTrigger", "LeaveOnDeactivate", PlayerWeaponTrigger::kLeaveOnDeactivateField},
     {"PlayerWeaponTrigger", "EnterOnActivate", PlayerWeaponTrigger::kEnterOnActivateField},
     {"WeaponPowerup", "GiveDirectly", WeaponPowerup::kGiveDirectlyField},
+    {"WeaponUpgradeTrigger", "Message", WeaponUpgradeTrigger::kMessageStringField},
+    {"WeaponUpgradeTrigger", "Modifier", WeaponUpgradeTrigger::kModifierField},
+    {"WeaponUpgradeTrigger", "DisplayObject", WeaponUpgradeTrigger::kDisplayObjectField},
 };
 
 }  // namespace

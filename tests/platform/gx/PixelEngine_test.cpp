@@ -580,7 +580,7 @@ TEST(PixelEngine, BatchDrawingMatchesPixelByPixelForEveryDepthAndAlphaCompare) {
   }
 }
 
-// The blend draws neighbouring pixels of a row two at a time, and the opaque draw four
+// The blend draws neighbouring pixels of a row four or two at a time, the opaque draw four
 // at a time: for every pair of factors, both blend modes and no blending, every depth
 // function and each update mask, in every format, runs of neighbours must give
 // DrawPixel's pixels, including runs of which some pixel fails a test.

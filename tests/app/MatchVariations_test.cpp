@@ -1,0 +1,110 @@
+// Every map variation of the demo level played as a two-player split-screen match
+// (`kestrel --players 2`), as the game loop plays it: each variation's mode is the one
+// numbered as its objective type, and player 0 shoots player 1, who comes back: in the
+// team games at a start of his side that the variation places, in deathmatch, every
+// player for himself, at the start the level placed him at.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/CGameSettings.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
+#include "script/MPUtilities.h"
+#include "script/ObjectiveBaseClass.h"
+#include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/TriggerObject.h"
+#include "tests/app/SplitScreenRound.h"
+
+namespace match_variations {
+
+constexpr int kFrames = 300;
+constexpr int kShotPlayer = 1;
+constexpr uint8_t kDeathmatch = 1;
+// A respawned player stands this near the start he was given.
+constexpr float kAtStart = 0.5f;
+
+struct Variation {
+  uint8_t variation;
+  int32_t objectiveType;  // 0: the split-screen option's own
+  bool modeObject;        // a mode object of the objective base
+};
+
+// Variations 0, 14 and 15 hold no mode: the match keeps the split-screen option's
+// team game. The bomb run's sites set its type without a mode object.
+constexpr Variation kVariations[] = {
+    {0, 0, false},   {1, 1, true},   {2, 2, true},   {3, 3, true},   {4, 4, false},  {5, 5, true},
+    {6, 6, true},    {7, 7, true},   {8, 8, true},   {9, 9, true},   {10, 10, true}, {11, 11, true},
+    {12, 12, true},  {13, 13, true}, {14, 0, false}, {15, 0, false},
+};
+
+struct Played {
+  int variation = -1;
+  int32_t objectiveType = 0;
+  bool modeObject = false;
+  bool teamGame = false;
+  int diedAt = -1;
+  int backAt = -1;
+  bool startInVariation = false;
+  bool startOfHisSide = false;
+  float distanceFromStart = -1.0f;
+};
+
+IAvatarContext* Avatar(int index) { return PlayerContextOf(CScene::g_scene.GetAvatar(index)); }
+
+Played Play(const Variation& v) {
+  Played played;
+  kestrel::test::SplitScreenRound round(
+      {v.variation,
+       {KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt", KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt"},
+       {},
+       0.0f});
+  played.variation = g_GameSettings.GetMapVariation();
+  played.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
+  played.modeObject = ObjectiveBaseClass::GetCurrentMode() != nullptr;
+  played.teamGame = g_GameSettings.IsMultiplayerTeamGame();
+  for (int frame = 0; frame < kFrames; ++frame) {
+    round.PlayFrame();
+    const IAvatarContext* shot = Avatar(kShotPlayer);
+    if (shot == nullptr) continue;
+    const bool alive = shot->GetHealth() > 0.0f;
+    if (played.diedAt < 0 && !alive) played.diedAt = frame;
+    if (played.diedAt >= 0 && played.backAt < 0 && alive) played.backAt = frame;
+  }
+  IAvatarContext* shot = Avatar(kShotPlayer);
+  if (shot == nullptr || played.backAt < 0) return played;
+  const TriggerObject* start = GetTrigger(shot->GetSpawnPointIndex());
+  if (start == nullptr) return played;
+  played.startInVariation = MPUtilities::IsObjectInMapVariation(start, v.variation);
+  played.startOfHisSide = start->GetProperty().GetInt(PlacedTriggerField::kSpawnPlayerIndex) == shot->GetTeamEnum();
+  CVector3 place;
+  start->GetPosition(place);
+  const CVector3 d = CScene::g_scene.GetAvatar(kShotPlayer)->GetPosition() - place;
+  played.distanceFromStart = std::sqrt(d.x * d.x + d.y * d.y);
+  return played;
+}
+
+TEST(MatchVariations, EachVariationPlaysItsModeAndTheShotPlayerComesBackAtOneOfItsStarts) {
+  kestrel::test::StartProgramOnDemoDisc();
+  for (const Variation& v : kVariations) {
+    const Played played = Play(v);
+    const std::string label = "variation " + std::to_string(v.variation);
+    EXPECT_EQ(played.variation, v.variation) << label;
+    EXPECT_EQ(played.modeObject, v.modeObject) << label;
+    if (v.objectiveType != 0) {
+      EXPECT_EQ(played.objectiveType, v.objectiveType) << label;
+    }
+    ASSERT_GE(played.diedAt, 0) << label << ": player 0's shots never killed player 1";
+    ASSERT_GT(played.backAt, played.diedAt) << label << ": player 1 never came back";
+    EXPECT_EQ(played.teamGame, v.variation != kDeathmatch) << label;
+    if (!played.teamGame) continue;
+    EXPECT_TRUE(played.startInVariation) << label;
+    EXPECT_TRUE(played.startOfHisSide) << label;
+    EXPECT_LT(played.distanceFromStart, kAtStart) << label;
+  }
+}
+
+}  // namespace match_variations

@@ -1,0 +1,3 @@
+#include "ui/CMPUIHandler.h"
+
+bool CMPUIHandler::m_bShowFinalStatsOnly = false;
