@@ -10,6 +10,12 @@
 //   frame_ms      host time of the frame
 //   frame_budget  the same as a share of one video retrace at 59.94 Hz (16.68 ms)
 // The argument is the map variation, which is the mode's objective type.
+//   BM_FourPlayerWeaponScripts  the weapon scripts of the four players' guns alone, in
+//                               the deathmatch: per iteration each player's state
+//                               machine gets a frame's requests (a pull of the trigger
+//                               or none, a change of movement) and hands them to his
+//                               gun's script, and the script timers advance one tick
+//                               (time per iteration: a frame's worth for all four).
 
 #include <benchmark/benchmark.h>
 
@@ -27,11 +33,13 @@
 #include "game/flow/GameLoop.h"
 #include "game/flow/GameMain.h"
 #include "game/flow/StartUp.h"
+#include "game/Timer.h"
 #include "platform/dvd/DVD.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
 #include "platform/host/HostOptions.h"
 #include "scene/CScene.h"
+#include "scene/SceneNode.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -117,5 +125,38 @@ BENCHMARK(BM_FourPlayerModeFrame)
     ->DenseRange(1, 15)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A frame's requests of a player's gun, as his controller and update send them to his
+// state machine, which hands them to the gun's weapon script: the trigger pulled or
+// not pulled, and a change of movement.
+constexpr int kEventFire = 4;
+constexpr int kEventNotShot = 74;
+constexpr int kEventMovementChange = 15;
+
+void BM_FourPlayerWeaponScripts(benchmark::State& state) {
+  constexpr int kDeathmatch = 1;
+  const std::string error = BeginVariation(kDeathmatch);
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (CScene::g_scene.GetNumAvatars() != kPlayers) {
+    state.SkipWithError("the match has not four players");
+    return;
+  }
+  int64_t frame = 0;
+  for (auto _ : state) {
+    const int fire = (frame & 1) == 0 ? kEventFire : kEventNotShot;
+    for (int player = 0; player < kPlayers; ++player) {
+      SceneNode* avatar = CScene::g_scene.GetAvatar(player);
+      if (avatar == nullptr) continue;
+      avatar->TriggerScriptEvent(fire, nullptr);
+      avatar->TriggerScriptEvent(kEventMovementChange, nullptr);
+    }
+    ESM::Timer::UpdateTimers(1.0f);
+    ++frame;
+  }
+}
+BENCHMARK(BM_FourPlayerWeaponScripts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -11,9 +11,23 @@ std::atomic<bool> g_randomSeeded{false};
 
 constexpr float kTwoToMinus31 = 1.0f / 2147483648.0f;
 
-float RawFraction() {
-  // raw < 2^31 - 2^15, so the fraction stays below 1 in float.
-  return static_cast<float>(MathFunRandomUI32Raw()) * kTwoToMinus31;
+uint32_t NextState(uint32_t state) { return state * 1103515245u + 12345u; }  // wraps modulo 2^32
+
+int32_t StepBits(uint32_t state) { return static_cast<int32_t>((state >> 16) & 0x7FFFu); }
+
+uint32_t JoinRaw(uint32_t low, uint32_t high) { return (low | (high << 16)) & 0x7FFFFFFFu; }
+
+// raw < 2^31 - 2^15, so the fraction stays below 1 in float.
+float Fraction(uint32_t raw) { return static_cast<float>(raw) * kTwoToMinus31; }
+
+float RawFraction() { return Fraction(MathFunRandomUI32Raw()); }
+
+int64_t IntegerIn(int64_t min, int64_t max, uint32_t raw) {
+  // Unsigned arithmetic wraps where the signed form would overflow; for the spans
+  // callers use (below 2^32) the product is positive and the shift is the floor.
+  const uint64_t span = static_cast<uint64_t>(max) - static_cast<uint64_t>(min) + 1u;
+  const auto product = static_cast<int64_t>(span * raw);
+  return static_cast<int64_t>(static_cast<uint64_t>(min) + static_cast<uint64_t>(product >> 31));
 }
 
 }  // namespace
@@ -24,9 +38,9 @@ int32_t RandomStep() {
   uint32_t state = g_randomState.load(std::memory_order_relaxed);
   uint32_t next;
   do {
-    next = state * 1103515245u + 12345u;  // wraps modulo 2^32
+    next = NextState(state);
   } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
-  return static_cast<int32_t>((next >> 16) & 0x7FFFu);
+  return StepBits(next);
 }
 
 bool IsRandomSeeded() { return g_randomSeeded.load(std::memory_order_relaxed); }
@@ -41,16 +55,10 @@ void MathFunSRandom(uint32_t seed) {
 uint32_t MathFunRandomUI32Raw() {
   const auto low = static_cast<uint32_t>(kestrel::core::RandomStep());
   const auto high = static_cast<uint32_t>(kestrel::core::RandomStep());
-  return (low | (high << 16)) & 0x7FFFFFFFu;
+  return JoinRaw(low, high);
 }
 
-int64_t MathFunRandomI64(int64_t min, int64_t max) {
-  // Unsigned arithmetic wraps where the signed form would overflow; for the spans
-  // callers use (below 2^32) the product is positive and the shift is the floor.
-  const uint64_t span = static_cast<uint64_t>(max) - static_cast<uint64_t>(min) + 1u;
-  const auto product = static_cast<int64_t>(span * MathFunRandomUI32Raw());
-  return static_cast<int64_t>(static_cast<uint64_t>(min) + static_cast<uint64_t>(product >> 31));
-}
+int64_t MathFunRandomI64(int64_t min, int64_t max) { return IntegerIn(min, max, MathFunRandomUI32Raw()); }
 
 float MathFunRandomReal(float min, float max) { return min + (max - min) * RawFraction(); }
 
@@ -66,3 +74,18 @@ int32_t MathFunGetRandomPercent() {
 }
 
 bool MathFunTestPercent(int64_t a, int64_t b) { return a < b; }
+
+int32_t MathRandomStream::Step() {
+  m_state = NextState(m_state);
+  return StepBits(m_state);
+}
+
+uint32_t MathRandomStream::RandomUI32Raw() {
+  const auto low = static_cast<uint32_t>(Step());
+  const auto high = static_cast<uint32_t>(Step());
+  return JoinRaw(low, high);
+}
+
+int64_t MathRandomStream::RandomI64(int64_t min, int64_t max) { return IntegerIn(min, max, RandomUI32Raw()); }
+
+float MathRandomStream::RandomReal(float min, float max) { return min + (max - min) * Fraction(RandomUI32Raw()); }

@@ -43,3 +43,21 @@ int32_t MathFunGetRandomPercent();
 
 // A roll against a percentage: a < b, as signed 64-bit values.
 bool MathFunTestPercent(int64_t a, int64_t b);
+
+// A private sequence of the same generator and the same formulas as the functions
+// above, for an owner whose draws must not move the program-wide sequence (the game's
+// other random choices stay where they were whatever the owner draws). One owner, one
+// thread.
+class MathRandomStream {
+ public:
+  explicit MathRandomStream(uint32_t seed = 1) : m_state(seed) {}
+  void Seed(uint32_t seed) { m_state = seed; }
+  // As MathFunRandomUI32Raw, MathFunRandomI64 and MathFunRandomReal.
+  uint32_t RandomUI32Raw();
+  int64_t RandomI64(int64_t min, int64_t max);
+  float RandomReal(float min, float max);
+
+ private:
+  int32_t Step();
+  uint32_t m_state;
+};

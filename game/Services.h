@@ -148,6 +148,10 @@ struct Services {
   // Game flow: the multiplayer level's end has been reached (its flag cleared).
   // Empty: nothing.
   void (*clearMPLevelEnding)() = nullptr;
+  // Game flow: whether the level is ending for a weapon's automatic reload (multiplayer:
+  // the round's end shows its static cameras; single player: the level is finished or
+  // its delayed end is counting down). Empty: no.
+  bool (*levelEndingForReload)() = nullptr;
   int32_t (*mpGetLeader)() = nullptr;
   void (*mpSetLeader)(int32_t leader) = nullptr;
   // Narrator: a team message to a team or a player message to a player. Empty:

@@ -1,10 +1,12 @@
 #pragma once
 // The script of a mounted gun's first-person model (script class "MMGScript", weapon
-// class 0x8EE65D66): the gun answers the player's requests as an ordinary weapon's
-// script does (player/WeaponScript.h). Held down, the trigger fires a round each time
-// the gun may fire again; its belt of 10000 rounds needs no reload. The gun plays its
-// own animations on the model's two partitions: raised, "Idle" on the gun and on its
-// belt; each round "Fire" on the gun and "BeltMovement" on the belt. Main thread only.
+// class 0x8EE65D66). Held down, the trigger fires a round each time the gun may fire
+// again, with the view's kick; its belt of 10000 rounds needs no reload (a reload
+// request refills the clip at once). Aiming sets the model's zoom bit and its end
+// clears it; lowering and raising end at once, and the owner hears when the gun starts
+// and stops firing. The gun plays its own animations on the model's two partitions:
+// raised, "Idle" on the gun and on its belt; each round "Fire" on the gun and
+// "BeltMovement" on the belt. Main thread only.
 //
 // States: "Ready" only.
 
@@ -31,6 +33,14 @@ class MMGScript : public WeaponScript {
  private:
   static void Creator(BSObject* object, bool create);
   static const Transition s_readyTransitions[];
+  static bool Guard_CanFire(IContext& context, const IEvent& event, const Transition& transition);
+  static bool Guard_CanReload(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_Fire(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_Reload(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_Aim(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_StopAim(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_StopFire(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_Lowered(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_Raised(IContext& context, const IEvent& event, const Transition& transition);
+  static void Reload(PlayerWeaponObject& model);
 };

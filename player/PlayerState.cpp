@@ -185,11 +185,14 @@ bool PlayerState::OnInitialize(IEvent& event) {
   auto* player = static_cast<Player*>(PlayerEventObject(event));
   if (player == nullptr) return true;
   // A restart names the player again: an idle machine stays as it is.
-  if (player == m_player && GetCurrentStateId() == IdleId()) return true;
+  const bool restart = player == m_player && GetCurrentStateId() == IdleId();
   m_player = player;
+  // The weapon in hand is set up (a weapon a respawn gave starts inactive; one already
+  // up ignores it).
   if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
     model->TriggerScriptEvent(g_GameSettings.IsMultiplayer() ? kEventRaiseEnd : kEventWeaponInit, nullptr);
   }
+  if (restart) return true;
   StateTransition(IdleId());
   return true;
 }

@@ -21,6 +21,7 @@
 #include "game/flow/FrameTiming.h"
 #include "scene/CScene.h"
 #include "render/CScreenZQGL.h"
+#include "script/MultiPlayerLevelEnder.h"
 #include "script/PlayerScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "script/ObjectiveServices.h"
@@ -157,6 +158,12 @@ bool MPLevelEnding() { return g_bMPEndLevel; }
 
 void ClearMPLevelEnding() { g_bMPEndLevel = false; }
 
+bool LevelEndingForReload() {
+  if (g_GameSettings.IsMultiplayer()) return MultiPlayerLevelEnder::IsUsingStaticCam();
+  const GameFlow& flow = Game::s_Game.gameFlow;
+  return flow.levelFinished != 0 || flow.endTimer > 0.0f;
+}
+
 void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
@@ -167,6 +174,7 @@ void FillGameHooks() {
   game.levelInPlay = LevelInPlay;
   game.mpLevelEnding = MPLevelEnding;
   game.clearMPLevelEnding = ClearMPLevelEnding;
+  game.levelEndingForReload = LevelEndingForReload;
   game.gameLoopState = Gameloop_QueryState;
   game.setLevelIsShell = SetLevelIsShell;
   game.inputKeymap = ConfiguredKeymap;

@@ -98,8 +98,10 @@ class Player : public SceneNode,
   static constexpr uint32_t kCrouchedFlag = 0x1u;
   static constexpr uint32_t kAirborneFlag = 0x2u;
   static constexpr uint32_t kSupportedFlag = 0x4u;
+  static constexpr uint32_t kHitReactionFlag = 0x8u;  // the weapon's hit reaction plays
   static constexpr uint32_t kPhysicsFrozenFlag = IAvatarContext::kPhysicsFrozenFlag;
   static constexpr uint32_t kInvincibleFlag = 0x40u;
+  static constexpr uint32_t kReloadingFlag = 0x80u;  // the weapon's reload runs
   static constexpr uint32_t kStrafingFlag = 0x4000u;
   static constexpr uint32_t kWalkingFlag = 0x8000u;
   static constexpr uint32_t kRunningFlag = 0x10000u;

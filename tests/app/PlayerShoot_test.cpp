@@ -1,10 +1,13 @@
 // The demo level as the game plays it: an input file (shoot_input.txt) walks the
 // player, who starts with the rifle in hand and the pistol put away, to the rifleman,
-// raises the rifle to the eye and shoots him dead. The run is played twice and gives
-// the same frames.
+// raises the rifle to the eye and shoots him dead, a pull of the trigger a shot. The
+// rifle's weapon script walks its table as the game runs it: drawn at the start, idle
+// with its fidget check armed, sighting in and out, firing, and reloading the empty
+// clip. The run is played twice and gives the same frames.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "ai/SoldierAI.h"
 #include "anim/Choreographer.h"
+#include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
@@ -28,6 +32,7 @@
 #include "platform/wpad/InputFile.h"
 #include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
+#include "player/WeaponScript.h"
 #include "scene/CScene.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
@@ -62,6 +67,11 @@ struct ShootFrame {
   CVector3 clipFront;
   float shotRotation = 1.0f;  // the held model's shot rotation angle
   int meshActor = -1;         // the held model's: -1 none, 0 waiting, 1 run by a shot
+  // The held model's weapon script: its state, and its fidget check's delay (seconds)
+  // and ticks left while armed (else -1).
+  std::string weaponState;
+  float fidgetDelay = 0.0f;
+  float fidgetTicksLeft = -1.0f;
 };
 
 // The thrown object in the scene's top level, or null.
@@ -75,8 +85,9 @@ const CThrownObject* ThrownClip() {
 // The frames the software GPU draws around the first shot (the first of them lays down
 // the GPU state the frames before left undrawn): the picture of the frame after the
 // shot.
-constexpr int kFirstDrawnFrame = 216;
-constexpr int kLastDrawnFrame = 232;
+constexpr int kFirstDrawnFrame = 236;
+constexpr int kLastDrawnFrame = 252;
+constexpr int kFrames = 500;
 
 std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* secondWeapon,
                               std::vector<uint8_t>* shotPicture = nullptr) {
@@ -141,6 +152,11 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     if (const MeshActor::GameObjectInstance* actor = model != nullptr ? model->GetMeshActor() : nullptr) {
       shot.meshActor = (actor->GetFlags() & MeshActor::Instance::kNotExecuted) != 0 ? 0 : 1;
     }
+    if (const WeaponScript* script = model != nullptr ? WeaponScript::Of(model->GetScriptObject()) : nullptr) {
+      shot.weaponState = script->GetStateName();
+      shot.fidgetDelay = script->GetFidgetDelay();
+      shot.fidgetTicksLeft = script->GetFidgetTimer().IsArmed() ? script->GetFidgetTimer().GetTimeLeft() : -1.0f;
+    }
     if (const CThrownObject* clip = ThrownClip()) {
       shot.clipThrown = true;
       shot.clipSpinRate = clip->m_spinRate;
@@ -181,8 +197,8 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
   uint32_t held = 0, second = 0;
   std::vector<uint8_t> shotPicture;
-  const std::vector<ShootFrame> run = Shoot(440, &held, &second, &shotPicture);
-  ASSERT_EQ(run.size(), 440u);
+  const std::vector<ShootFrame> run = Shoot(kFrames, &held, &second, &shotPicture);
+  ASSERT_EQ(run.size(), static_cast<size_t>(kFrames));
   // The level's player start gives the rifle in hand and the pistol put away.
   EXPECT_EQ(held, testsupport::NameId("PlayerRifle"));
   EXPECT_EQ(second, testsupport::NameId("PlayerPistol"));
@@ -190,6 +206,22 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   EXPECT_EQ(run[10].clip, 5);
   EXPECT_EQ(run[10].reserve, 35);
   EXPECT_FALSE(run[10].aiming);
+  // The rifle in hand was drawn at the start (its script set up out of Inactive) and
+  // idles with its fidget check armed for a delay of 30 to 60 seconds, counted in ticks.
+  EXPECT_EQ(run[10].weaponState, "Idle");
+  EXPECT_GE(run[10].fidgetDelay, WeaponScript::kFidgetDelayMinimum);
+  EXPECT_LT(run[10].fidgetDelay, WeaponScript::kFidgetDelayMaximum);
+  EXPECT_GT(run[10].fidgetTicksLeft, 0.0f);
+  EXPECT_LE(run[10].fidgetTicksLeft, run[10].fidgetDelay * kTicksPerSecond);
+  // The states the rifle passes through, each run of equal frames counted once (the
+  // demo rifle's reload, without a hand animation, begins and ends within its frame).
+  std::vector<std::string> states;
+  for (const ShootFrame& frame : run) {
+    if (states.empty() || states.back() != frame.weaponState) states.push_back(frame.weaponState);
+  }
+  const std::vector<std::string> sighted = {"Idle", "AimIn", "AimIdle", "AimFiring", "AimIdle"};
+  EXPECT_TRUE(std::search(states.begin(), states.end(), sighted.begin(), sighted.end()) != states.end());
+  EXPECT_EQ(states.back(), "Idle") << "lowered from the eye";
   // It steps right onto the rifleman's line and walks north towards him, unharmed
   // (the sticky aim bends his course a little towards the rifleman in his sights).
   for (int frame : {0, 110, 200, 219}) {
@@ -203,7 +235,7 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   // the chest: the rifle's 40.
   EXPECT_TRUE(run[221].aiming);
   int firstShot = -1;
-  for (int frame = 220; frame < 440 && firstShot < 0; ++frame) {
+  for (int frame = 220; frame < kFrames && firstShot < 0; ++frame) {
     if (run[frame].clip < run[frame - 1].clip) firstShot = frame;
   }
   ASSERT_GT(firstShot, 0);
@@ -220,7 +252,7 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   // shot's kick before the next: every shot hits him until he dies.
   int hits = 0;
   int death = -1;
-  for (int frame = firstShot; frame < 440 && death < 0; ++frame) {
+  for (int frame = firstShot; frame < kFrames && death < 0; ++frame) {
     hits += run[frame].riflemanHealth < run[frame - 1].riflemanHealth ? 1 : 0;
     if (run[frame].riflemanDead) death = frame;
   }
@@ -230,37 +262,40 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   // His death clip ends in his ragdoll, which falls and settles.
   int ragdoll = -1;
   int settled = -1;
-  for (int frame = death; frame < 440 && settled < 0; ++frame) {
+  for (int frame = death; frame < kFrames && settled < 0; ++frame) {
     if (ragdoll < 0 && run[frame].riflemanRagdoll) ragdoll = frame;
     if (run[frame].riflemanFallen) settled = frame;
   }
   ASSERT_GT(ragdoll, death);
   EXPECT_GT(settled, ragdoll);
-  // Held, the trigger fires every 40 ticks; the empty clip is reloaded from the
-  // reserve.
+  // Each of the six pulls fires a round; the fifth empties the clip, which is
+  // reloaded from the reserve once the shot is over.
   int shots = 0;
   int reloads = 0;
-  for (int frame = 221; frame < 400; ++frame) {
+  for (int frame = 221; frame < kFrames; ++frame) {
     shots += run[frame].clip < run[frame - 1].clip ? 1 : 0;
     reloads += run[frame].reserve < run[frame - 1].reserve ? 1 : 0;
   }
-  EXPECT_GE(shots, 6);
+  EXPECT_EQ(shots, 6);
   EXPECT_EQ(reloads, 1);
-  EXPECT_EQ(run[399].reserve, 30);
+  EXPECT_EQ(run[kFrames - 1].reserve, 30);
   // No weapon record or modifier gives the rifle a per-shot rotation: its shots leave
   // the magazine unturned.
-  for (int frame = 221; frame < 440; ++frame) EXPECT_EQ(run[frame].shotRotation, 0.0f) << frame;
+  for (int frame = 221; frame < kFrames; ++frame) EXPECT_EQ(run[frame].shotRotation, 0.0f) << frame;
   // The reload throws the clip out of the ejection port: it spins at 35 radians a
   // second about an axis mostly along x (x 0.8 to 1, y 0, z up to 0.2, as a unit
   // vector) while it falls.
   int reload = -1;
-  for (int frame = 221; frame < 440 && reload < 0; ++frame) {
+  for (int frame = 221; frame < kFrames && reload < 0; ++frame) {
     if (run[frame].reserve < run[frame - 1].reserve) reload = frame;
   }
   ASSERT_GT(reload, 0);
   EXPECT_FALSE(run[reload].clipThrown);
-  const ShootFrame& thrown = run[reload + 1];
-  ASSERT_TRUE(thrown.clipThrown);
+  // The first frame the clip flies (the frame after the ejection is queued).
+  int flying = reload + 1;
+  while (flying < kFrames - 2 && flying < reload + 4 && !run[flying].clipThrown) ++flying;
+  const ShootFrame& thrown = run[flying];
+  ASSERT_TRUE(thrown.clipThrown) << "reload at frame " << reload;
   EXPECT_EQ(thrown.clipSpinRate, 35.0f);
   EXPECT_EQ(thrown.clipSpinAxis.y, 0.0f);
   EXPECT_GE(thrown.clipSpinAxis.x, 0.8f / std::sqrt(0.8f * 0.8f + 0.2f * 0.2f));
@@ -269,14 +304,14 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   EXPECT_NEAR(thrown.clipSpinAxis.Length(), 1.0f, 1e-5f);
   // The next frame moves it and turns it by 35 / 59.94 radians a tick about its axis
   // (the axis lies across its front, which turns by at least that).
-  const ShootFrame& later = run[reload + 2];
+  const ShootFrame& later = run[flying + 1];
   ASSERT_TRUE(later.clipThrown);
   EXPECT_NE(later.clipPosition, thrown.clipPosition);
   EXPECT_LT(later.clipFront.Dot(thrown.clipFront), std::cos(0.5f));
-  EXPECT_FALSE(run[439].aiming);
+  EXPECT_FALSE(run[kFrames - 1].aiming);
   // The same input, the same frames.
   uint32_t againHeld = 0, againSecond = 0;
-  EXPECT_EQ(Hash(Shoot(440, &againHeld, &againSecond)), Hash(run));
+  EXPECT_EQ(Hash(Shoot(kFrames, &againHeld, &againSecond)), Hash(run));
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ std::vector<Hook> GameHooks() {
       {"game.mpMatchEnded", Set(s.mpMatchEnded)},
       {"game.mpLevelEnding", Set(s.mpLevelEnding)},
       {"game.clearMPLevelEnding", Set(s.clearMPLevelEnding)},
+      {"game.levelEndingForReload", Set(s.levelEndingForReload)},
       {"game.mpGetLeader", Set(s.mpGetLeader)},
       {"game.mpSetLeader", Set(s.mpSetLeader)},
       {"game.mpAnnounce", Set(s.mpAnnounce)},

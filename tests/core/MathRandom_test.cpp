@@ -142,3 +142,19 @@ TEST(MathRandom, ConcurrentCallersShareOneSequenceWithoutLosingSteps) {
 }
 
 }  // namespace
+
+// A private stream draws the program-wide sequence's values from its own state and
+// leaves the program-wide state where it was.
+TEST(MathRandom, PrivateStreamMatchesTheSharedFormulasWithoutMovingTheSharedSequence) {
+  MathFunSRandom(99);
+  const uint32_t sharedRaw = MathFunRandomUI32Raw();
+  const int64_t sharedInteger = MathFunRandomI64(-3, 40);
+  const float sharedReal = MathFunRandomReal(30.0f, 60.0f);
+
+  MathFunSRandom(1);
+  MathRandomStream stream(99);
+  EXPECT_EQ(stream.RandomUI32Raw(), sharedRaw);
+  EXPECT_EQ(stream.RandomI64(-3, 40), sharedInteger);
+  EXPECT_EQ(stream.RandomReal(30.0f, 60.0f), sharedReal);
+  EXPECT_EQ(RandomStep(), 16838);  // still the first step after seeding with 1
+}

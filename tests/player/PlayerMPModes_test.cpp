@@ -13,6 +13,7 @@
 #include "audio/GameSoundEvents.h"
 #include "core/ResourceManager.h"
 #include "game/Services.h"
+#include "game/Timer.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
@@ -736,7 +737,9 @@ TEST_F(PlayerMPModes, AShotHoldsAPronePlayerUntilTheFireButtonIsUp) {
   EXPECT_LT((mp_->GetPosition() - start).LengthSquared(), 1e-6f);
   Frames(5, 1.0f);
   EXPECT_GT((mp_->GetPosition() - start).LengthSquared(), 1e-6f);
-  // A reload runs at once: it starts and ends within the request.
+  // Once the shot has lasted its refire interval, a reload without hand animations
+  // runs at once: it starts and ends within the request.
+  ESM::Timer::UpdateTimers(1.0f);
   rifle->SetAmmo(0, 10);
   Ready(rifle);
   mp_->ReloadWeapon();
