@@ -90,7 +90,8 @@ bool CStationaryAction::Run(float dt, SoldierAI* agent) {
   if (agent != nullptr && (!m_started || (m_hold != 0 && m_playing == 0))) Start(*agent);
   if (soldier != nullptr) {
     SoldierAnimationController& controller = soldier->GetAnimationController();
-    if (m_playing != 0 && m_rig.Get() != nullptr && (IsReanchoredEveryFrame(m_rig->GetType()) || m_anchorOnce == 0)) {
+    if (m_playing != 0 && m_rig.Get() != nullptr &&
+        (IsReanchoredEveryFrame(m_rig->GetType()) || m_anchorOnce == 0 || IsCarried(*agent))) {
       AnchorOnRig(controller, *m_rig.Get(), AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, false);
     }
     UpdateAimTargetApproach(dt, agent);

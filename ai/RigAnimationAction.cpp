@@ -6,6 +6,7 @@
 #include "anim/AnchorController.h"
 #include "anim/SoldierAnimationController.h"
 #include "objects/CSoldierObject.h"
+#include "scene/CScene.h"
 #include "scene/SceneNode.h"
 
 using AI::RuntimeRig::IRigInstance;
@@ -51,4 +52,10 @@ void RigAnimationAction::AnchorOnRig(SoldierAnimationController& controller, con
   rig.GetPosition(position);
   controller.RequestAnchor(position, rig.GetOrientation(), static_cast<AnchorController::ConstraintPolicy>(policy),
                            blend);
+}
+
+bool RigAnimationAction::IsCarried(const SoldierAI& agent) {
+  const SceneNode* body = agent.GetGameObject();
+  const SceneNode* carrier = body != nullptr ? body->GetParent() : nullptr;
+  return carrier != nullptr && carrier != &CScene::g_scene.GetRoot();
 }

@@ -55,6 +55,11 @@ class RigAnimationAction : public AnimationAction, public ORVO::Reflex::IReflexO
   // (AnchorController::ConstraintPolicy).
   static void AnchorOnRig(SoldierAnimationController& controller, const AI::RuntimeRig::IRigInstance& rig,
                           int32_t policy, bool blend);
+  // True when the agent's soldier rides on another object (a truck's bed, a cart): his
+  // place is then kept relative to it, and a rig riding with it moves under him, so an
+  // anchor on that rig is asked again every frame; a world target held from an earlier
+  // frame would leave him behind as the carrier moves on.
+  static bool IsCarried(const SoldierAI& agent);
 
   uint32_t m_animPackage = 0;
   uint32_t m_protocol = 0;

@@ -37,13 +37,14 @@ constexpr uint32_t kRadius = NameCrc("Radius");
 constexpr uint32_t kSkeleton = NameCrc("Skeleton");
 
 // The same words spelled in lower case are other ids: the ragdoll's bodies, the static
-// collision shapes and the decal types name their sizes and placement so, and the
+// collision shapes and the decal and strip types name their sizes and placement so, and the
 // smart-object and player-arms records their skeleton and textures.
 namespace LowerCase {
 constexpr uint32_t kPosition = NameCrc("position");
 constexpr uint32_t kRotation = NameCrc("rotation");
 constexpr uint32_t kRadius = NameCrc("radius");
 constexpr uint32_t kWidth = NameCrc("width");
+constexpr uint32_t kHeight = NameCrc("height");
 constexpr uint32_t kFriction = NameCrc("friction");
 constexpr uint32_t kSkeleton = NameCrc("skeleton");
 constexpr uint32_t kTexture = NameCrc("texture");

@@ -14,6 +14,7 @@
 #include "render/CDrawContext.h"
 #include "scene/CScene.h"
 #include "render/CScreen.h"
+#include "render/StripTypeFields.h"
 #include "render/TextureAsset.h"
 
 // Floats of the level's records are finite numbers, or refused where they are read.
@@ -22,15 +23,6 @@ using Vantor::ResourceManager::ReadFiniteFloat;
 namespace RM = Vantor::ResourceManager;
 
 namespace {
-
-enum : uint32_t {
-  kFieldIdentifier = ResourceField::kIdentifier,
-  kFieldAsset = 0x2F424725,
-  kFieldWidth = 0x8C1A452F,
-  kFieldHeight = 0xF54DE50F,
-  kFieldMaxStrips = 0x6EA8B1AA,
-  kFieldLifetime = 0x3DE73088,
-};
 
 CStripManager* g_pStripManager = nullptr;
 
@@ -46,14 +38,14 @@ class StripHandlerPrivate : public RM::Handler {
   void ProcessField(const RM::Id&, int, const RM::Field& field) override {
     if (m_type == nullptr) return;
     switch (field.GetID()) {
-      case kFieldIdentifier: m_type->identifier = field.GetCRC(0); break;
-      case kFieldAsset:
+      case StripTypeField::kIdentifier: m_type->identifier = field.GetCRC(0); break;
+      case StripTypeField::kAsset:
         m_type->asset = Loading::ResourceManager::DefaultType::FindAsset(field, &m_type->assetSize);
         break;
-      case kFieldWidth: ReadFiniteFloat(field, "StripType", m_type->width); break;
-      case kFieldHeight: ReadFiniteFloat(field, "StripType", m_type->height); break;
-      case kFieldMaxStrips: m_type->maxStrips = field.GetInt32(0); break;
-      case kFieldLifetime: {
+      case StripTypeField::kWidth: ReadFiniteFloat(field, "StripType", m_type->width); break;
+      case StripTypeField::kHeight: ReadFiniteFloat(field, "StripType", m_type->height); break;
+      case StripTypeField::kMaxStrips: m_type->maxStrips = field.GetInt32(0); break;
+      case StripTypeField::kLifetime: {
         float seconds = 0.0f;
         if (ReadFiniteFloat(field, "StripType", seconds)) m_type->lifetime = seconds * CScreen::m_sTickPerSecond;
         break;

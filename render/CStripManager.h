@@ -3,9 +3,10 @@
 // A ribbon is a run of cross-sections (two edge points each) joined into quads, fading
 // over a lifetime. Strip types come from the level stream's "StripType" records; all
 // strips come from one pool sized at level load and shared by every strip set. Each
-// set files one draw command into render bin 8 a frame. Main thread only.
+// set, through its render node, files one draw command into render bin 8 a frame. Main
+// thread only.
 //
-// "StripType" fields (by field id, listed in CStripManager.cpp): identifier (name CRC),
+// "StripType" fields (by field id, listed in StripTypeFields.h): identifier (name CRC),
 // texture asset, width, height (kept, not used by strips), maximum strips per set (64
 // without it), lifetime (seconds, held in screen ticks; 0: strips never expire).
 
@@ -13,6 +14,7 @@
 
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "render/IRenderNode.h"
 #include "scene/SceneNode.h"
 
 class CDrawContext;
@@ -118,8 +120,22 @@ class CStripSet : public SceneNode {
   int GetCount() const { return m_count; }
   // Pool index of the set's strip `i`, oldest first.
   int GetStripIndex(int i) const { return m_indices[i]; }
+  IRenderNode& GetRenderNode() { return m_renderNode; }
 
  private:
+  // The set's place in the scene's render-node list, for as long as the set lives: the
+  // frame's draw asks it for the set's command.
+  class RenderNode : public CPseudoRenderNode {
+   public:
+    explicit RenderNode(CStripSet& set) : m_set(set) {}
+    void Draw(CDrawContext& context) override { m_set.Draw(context); }
+    // Two strips make the first quad; the ribbon may cross the whole view.
+    bool IsRenderNodeVisible(CDrawContext&) const override { return m_set.GetCount() > 1; }
+
+   private:
+    CStripSet& m_set;
+  };
+
   int AcquireStrip();
   uint32_t Colour(const Strip& strip) const;
 
@@ -129,4 +145,5 @@ class CStripSet : public SceneNode {
   int m_count = 0;
   int m_capacity = 0;
   float m_lifetime = 0.0f;
+  RenderNode m_renderNode{*this};
 };

@@ -11,7 +11,7 @@ namespace DecalTypeField {
 constexpr uint32_t kIdentifier = ResourceField::kIdentifier;
 constexpr uint32_t kAsset = NameCrc("decal");
 constexpr uint32_t kWidth = ResourceField::LowerCase::kWidth;
-constexpr uint32_t kHeight = NameCrc("height");
+constexpr uint32_t kHeight = ResourceField::LowerCase::kHeight;
 constexpr uint32_t kMinSize = 0x970FC046;
 constexpr uint32_t kMaxSize = 0x5B02BB49;
 constexpr uint32_t kRotation = 0x30B1419E;

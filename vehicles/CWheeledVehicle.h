@@ -56,6 +56,11 @@ class CWheeledVehicle : public CVehicle {
   // when the trigger has none.
   void InitBSObject(TriggerObject* trigger) override;
 
+  // The tyre track of wheel `wheel`; null without the record's strip or such a wheel.
+  const CStripSet* GetTrackStrips(int wheel) const {
+    return wheel >= 0 && wheel < SWheeledVehicleBehaviour::kMaxWheels ? m_stripSets[wheel] : nullptr;
+  }
+
   void BeginUpdate(float dt) override;
   // After the body moved: the pose, unless parked.
   void PostUpdate(float dt) override;

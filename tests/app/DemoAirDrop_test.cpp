@@ -1,6 +1,7 @@
 // Paratroopers dropped from level 2_2's transport as the game loop runs the level
 // (still_input.txt: the player stands at the start): three paratroopers put aboard the
-// transport take its seats from the front, the last seat left free; the transport is
+// transport and told to sit take its seats from the front, the last seat left free, and
+// sit on them as the transport flies; the transport is
 // asked to fly to the drop, and once it reports the drop a script orders them to move
 // up. The man on the back seat moves to the last one and jumps through the door, the
 // others follow seat by seat; each leaves the transport, falls under his canopy, comes
@@ -46,6 +47,10 @@ using AI::RuntimeRig::IRigInstance;
 constexpr int kPassengers = 3;
 constexpr int kRequestFrame = 20;
 constexpr int kFrames = 560;
+// How far a seated man may be behind his seat: the transport flies 20 units a second,
+// two-thirds of a unit a frame, and he is placed on the seat where it stood at the
+// start of the frame.
+constexpr float kSeatLag = 0.7f;
 // Toward the yard's west half, so the last man jumps before the transport leaves the yard.
 const CVector3 kDropTarget(-30.0f, 50.0f, 0.0f);
 
@@ -68,6 +73,7 @@ struct Paratrooper {
   CVector3 position;
   bool aboard = false;
   int seat = -1;  // 0 the front seat, counted back along the row; -1 off the seats
+  CVector3 seatAt;  // where the seat he holds stands
   uint32_t state = 0;
 };
 using DropFrame = std::array<Paratrooper, kPassengers>;
@@ -97,6 +103,15 @@ std::vector<DropFrame> Drop(int& reportFrame) {
   for (CSoldierObject* man : men) man->HandleEventOrMessage(aboard);
   auto* order = static_cast<CSoldierObject::SetStateData*>(VOP_alloc("test drop order", sizeof(CSoldierObject::SetStateData), 0));
   EXPECT_NE(order, nullptr);
+  // Aboard, the men are told to sit, as the script that boards them does: each then
+  // plays the seated step on the seat he takes.
+  if (order != nullptr) {
+    order->words[0] = AirDropTactic::kRegistryKey;
+    order->words[1] = AirDropTactic::kSeated;
+    order->interrupt = 0;
+    DataEvent sit(CSoldierObject::kSetSoldierStateEvent, order);
+    for (CSoldierObject* man : men) man->HandleEventOrMessage(sit);
+  }
   DropReport report;
   EventReceivers::Add(report);
   kestrel::wpad::SetChannelSource(0, &remote);
@@ -125,6 +140,7 @@ std::vector<DropFrame> Drop(int& reportFrame) {
       for (size_t seat = 0; seat < row.size(); ++seat) {
         if (row[seat] == held) now[i].seat = static_cast<int>(seat);
       }
+      if (held != nullptr) held->GetPosition(now[i].seatAt);
       now[i].state = agent.GetRequestWord(1);
     }
     run.push_back(now);
@@ -149,6 +165,8 @@ TEST(DemoAirDrop, ParatroopersTakeTheSeatsFromTheFrontJumpAtTheDropAndStandOnThe
     ASSERT_GE(man.seat, 0);
     EXPECT_FALSE(taken[man.seat]) << "two men on seat " << man.seat;
     taken[man.seat] = true;
+    // On his seat, which flies with the transport: a frame's flight at most behind it.
+    EXPECT_LT((man.position - man.seatAt).Length(), kSeatLag) << "seat " << man.seat;
   }
   EXPECT_TRUE(taken[0] && taken[1] && taken[2]);
   EXPECT_FALSE(taken[3]) << "the row's last seat is never given out";

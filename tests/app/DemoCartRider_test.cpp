@@ -48,6 +48,7 @@ struct RiderFrame {
   CVector3 position;
   bool onCart = false;        // attached to the cart
   uint32_t rig = 0;           // the type of the rig he holds; 0 for none
+  CVector3 seatAt;            // where that rig stands
   bool seatLockedByHim = false;
   uint32_t sceneStep = 0;     // the animation of his first action when it is a cinematic
   uint32_t request = 0;       // the second word of his request
@@ -97,6 +98,7 @@ std::vector<RiderFrame> Ride(int frames) {
     now.onCart = rider->GetParent() == cart;
     const AI::RuntimeRig::IRigInstance* rig = agent.GetRigController().GetRig();
     now.rig = rig != nullptr ? rig->GetType() : 0;
+    if (rig != nullptr) rig->GetPosition(now.seatAt);
     now.seatLockedByHim = rig != nullptr && rig->GetLockedBy() == &agent.GetRigController();
     const AIAction* first = agent.Actions().GetNumActions() > 0 ? agent.Actions().GetAction(0) : nullptr;
     now.sceneStep = first != nullptr && first->GetType() == CCinematicAction::kType ? first->GetProtocol() : 0;
@@ -137,6 +139,11 @@ TEST(DemoCartRider, ARiderOnTheCartTakesItsSeatAndPlaysTheStepAScriptNamesOnceTw
       EXPECT_EQ(now.sceneStep, 0u) << "a step before the script named one, frame " << frame;
     }
     if (now.sceneStep == kDuck && (frame == 0 || run[frame - 1].sceneStep != kDuck)) ++scenesStarted;
+    // Playing the step (from its second frame, once its first has let the anchor
+    // hold), he is on the seat (0.6 up on the cart's bed), not at the cart's origin.
+    if (now.sceneStep == kDuck && run[frame - 1].sceneStep == kDuck) {
+      EXPECT_LT((now.position - now.seatAt).Length(), 0.05f) << "frame " << frame;
+    }
   }
   ASSERT_GE(seated, 0) << "he never took the cart's seat";
   EXPECT_LT(seated, kScriptFrame);

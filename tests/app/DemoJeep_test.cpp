@@ -29,6 +29,7 @@
 #include "ui/CStaticScreen.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
+#include "render/CStripManager.h"
 #include "vehicles/CWheeledVehicle.h"
 #include "vehicles/IControlContext.h"
 #include "vehicles/VehicleFactory.h"
@@ -112,8 +113,14 @@ std::vector<CVector3> DriveLevel() {
     Gameloop_Update(&g_StaticScreen);
     route.push_back(jeep->GetPosition());
   }
-  // Driven, each wheel has puffed its dust.
+  // Driven, each wheel has puffed its dust and left its tyre's marks (the level's
+  // TyreMarks), a strip every half unit of the 40 and more it ran, up to the type's 64.
   for (int wheel = 0; jeep != nullptr && wheel < 4; ++wheel) {
+    const CStripSet* marks = jeep->GetTrackStrips(wheel);
+    EXPECT_NE(marks, nullptr) << "wheel " << wheel << " lays no marks";
+    if (marks != nullptr) {
+      EXPECT_GE(marks->GetCount(), 30) << "wheel " << wheel;
+    }
     const MeshActor::GameObjectInstance* dust = jeep->GetDust(wheel).Get();
     EXPECT_NE(dust, nullptr) << "wheel " << wheel << " has no dust";
     if (dust != nullptr) {

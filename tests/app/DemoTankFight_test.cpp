@@ -30,10 +30,13 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
+#include "platform/gx/GpuPipeline.h"
 #include "platform/wpad/HostInput.h"
+#include "render/CStripManager.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
 #include "vehicles/CTreadedVehicle.h"
 #include "vehicles/VehicleFactory.h"
@@ -212,10 +215,18 @@ struct HuntFrame {
   float playerHealth = 0.0f;
   bool dust = false;          // the treads' dust trails run
   float flashFromHull = 0.0f;  // how far the muzzle flash stands from the tank
+  int marks[2] = {};           // the strips of each tread's track marks
   friend bool operator==(const HuntFrame&, const HuntFrame&) = default;
 };
 
-std::vector<HuntFrame> HuntLevel() {
+// Where the picture of the hunt's track marks is seen from: on the tank's way, looking
+// south along its marks to where it stands, the two marks running back from its rear.
+const CVector3 kMarksSeenFrom(130.0f, 42.0f, 0.0f);
+constexpr float kSouth = 180.0f;
+
+// The hunt, frame by frame; with `marksPicture`, the picture from kMarksSeenFrom at
+// its end.
+std::vector<HuntFrame> HuntLevel(std::vector<uint8_t>* marksPicture = nullptr) {
   StartLevel();
   std::vector<HuntFrame> run;
   CTreadedVehicle* tank = AxisTank();
@@ -233,15 +244,26 @@ std::vector<HuntFrame> HuntLevel() {
     const CMatrix& hull = tank->GetTMLocalToWorld();
     const MeshActor::GameObjectInstance* flash = tank->GetMuzzleFlash().Get();
     const float flashFromHull = flash != nullptr ? (flash->GetTMLocalToWorld().GetPos() - hull.GetPos()).Length() : -1.0f;
-    run.push_back({hull.GetPos(), hull.GetUp().z, tank->GetRecoilTimer(), player->GetHealth(), tank->IsDustStarted(),
-                   flashFromHull});
+    HuntFrame now{hull.GetPos(), hull.GetUp().z, tank->GetRecoilTimer(), player->GetHealth(), tank->IsDustStarted(),
+                  flashFromHull};
+    for (int track = 0; track < 2; ++track) {
+      const CStripSet* marks = tank->GetTrackStrips(track);
+      now.marks[track] = marks != nullptr ? marks->GetCount() : -1;
+    }
+    run.push_back(now);
+  }
+  if (marksPicture != nullptr && avatar != nullptr) {
+    kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+    kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
+    *marksPicture = kestrel::test::DrawnPicture(pipeline, *avatar, kMarksSeenFrom, kSouth);
   }
   kestrel::test::EndLevelByChangeRequest();
   return run;
 }
 
 TEST(DemoTankFight, RevealedItDrivesAtThePlayerOnItsTreadsFiringAndTwoRunsMatch) {
-  const std::vector<HuntFrame> first = HuntLevel();
+  std::vector<uint8_t> marksPicture;
+  const std::vector<HuntFrame> first = HuntLevel(&marksPicture);
   ASSERT_EQ(first.size(), static_cast<size_t>(kHuntFrames));
   // Its crew drives at the Panzer's AI acceleration, 5, a throttle that runs the
   // treads at 5 x 0.4 (its track speed per unit of throttle backwards, the way the
@@ -282,7 +304,16 @@ TEST(DemoTankFight, RevealedItDrivesAtThePlayerOnItsTreadsFiringAndTwoRunsMatch)
   EXPECT_FALSE(first[kPlayerFrame - 1].dust);
   EXPECT_TRUE(first[120].dust);
   EXPECT_LT(first.back().playerHealth, 50.0f) << "its shells did not find the player";
-  EXPECT_EQ(HuntLevel(), first);
+  // Each tread leaves its marks (the level's TreadMarks) behind it, one strip a metre
+  // of the 30 it drove, none while parked.
+  for (int track = 0; track < 2; ++track) {
+    EXPECT_EQ(first[kPlayerFrame - 1].marks[track], 0) << "track " << track;
+    EXPECT_GE(first.back().marks[track], 25) << "track " << track;
+  }
+  testsupport::ExpectPicture(marksPicture, KESTREL_SOURCE_DIR "/tests/app/images/tank_track_marks.png");
+  std::vector<uint8_t> again;
+  EXPECT_EQ(HuntLevel(&again), first);
+  EXPECT_EQ(again, marksPicture);
 }
 
 // A projectile whose attenuation through whatever it strikes is given.

@@ -49,6 +49,7 @@ struct Rider {
   CVector3 position;
   bool aboard = false;
   int seat = -1;  // 0 the front seat, counted back along the row; -1 off the seats
+  CVector3 seatAt;  // where the seat he holds stands
   uint32_t state = 0;
   bool weaponHidden = false;
 };
@@ -110,6 +111,7 @@ std::vector<RideFrame> Ride() {
       for (size_t seat = 0; seat < row.size(); ++seat) {
         if (row[seat] == held) rider.seat = static_cast<int>(seat);
       }
+      if (held != nullptr) held->GetPosition(rider.seatAt);
       rider.state = agent.GetRequestWord(1);
       rider.weaponHidden = WeaponHidden(*riders[i]);
     }
@@ -148,6 +150,9 @@ TEST(DemoTruckRide, RidersTakeTheSeatsFromTheBackRideAlongAndStepDownWhenOrdered
     EXPECT_EQ(rider.state, VehicleSOBTactic::kRiding);
     EXPECT_TRUE(rider.weaponHidden);
     EXPECT_NEAR(rider.position.y, riding.truck.y, 2.5f) << "he rides with the truck";
+    // On his seat, up on the bed: a frame's drive (0.14) at most behind it.
+    EXPECT_LT((rider.position - rider.seatAt).Length(), 0.2f) << "seat " << rider.seat;
+    EXPECT_GT(rider.position.z, riding.truck.z + 0.9f) << "seat " << rider.seat;
   }
   EXPECT_TRUE(taken[1] && taken[2]) << "seats fill from the back";
   EXPECT_FALSE(taken[0]);

@@ -37,6 +37,7 @@
 #include "tests/support/CurrentScreen.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/ShapeWriter.h"
+#include "tools/writers/StripTypeWriter.h"
 #include "world/CSurfaceType.h"
 
 namespace {
@@ -281,6 +282,50 @@ TEST_F(StripTest, RecordsGiveTypesWithLifetimeInTicks) {
   EXPECT_EQ(set->GetStripWidth(), 0.25f);
   EXPECT_EQ(manager->AllocateStripSet(78), nullptr);
   manager->FreeStripSet(set);
+}
+
+TEST_F(StripTest, TheWritersRecordsReadBackAndItRefusesWhatDrawsNoRibbon) {
+  kestrel::tools::LevelStreamResource written;
+  std::vector<std::string> assets;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::MakeStripTypeResource(
+      "Tread", {"texture=Tread_Texture", "width=0.5", "height=0.1", "max=32", "lifetime=20"}, written, assets, error))
+      << error;
+  EXPECT_EQ(written.type, kestrel::tools::LevelStreamId("StripType"));
+  EXPECT_EQ(assets, std::vector<std::string>{"Tread_Texture"});
+  std::vector<FieldRecord> fields;
+  for (const kestrel::tools::LevelStreamField& field : written.fields) {
+    ASSERT_EQ(field.data.size(), 4u);
+    fields.emplace_back(field.id, kestrel::LoadBE32(field.data.data()));
+  }
+  testing::internal::CaptureStdout();
+  Record("StripType", fields);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.find("Unknown field"), std::string::npos) << said;
+  ASSERT_EQ(manager->GetTypeCount(), 1);
+  const StripType& type = manager->GetType(0);
+  EXPECT_EQ(type.identifier, kestrel::tools::LevelStreamId("Tread"));
+  EXPECT_EQ(type.width, 0.5f);
+  EXPECT_EQ(type.height, 0.1f);
+  EXPECT_EQ(type.maxStrips, 32);
+  EXPECT_FLOAT_EQ(type.lifetime, 20.0f * CScreen::m_sTickPerSecond);
+
+  const struct {
+    std::vector<std::string> pairs;
+    const char* said;  // what the error names
+  } kRefused[] = {
+      {{"texture=T", "width=0"}, "width=0"},         {{"texture=T", "width=-1"}, "width=-1"},
+      {{"texture=T", "width=1", "lifetime=-1"}, "lifetime=-1"},
+      {{"texture=T", "width=1", "max=0"}, "max=0"}, {{"texture=T", "width=1", "max=65536"}, "max=65536"},
+      {{"texture=T", "width=nan"}, "width=nan"},     {{"texture=T", "colour=1"}, "colour=1"},
+      {{"texture="}, "texture="},                    {{"width=1"}, "needs texture= and width="},
+      {{"texture=T"}, "needs texture= and width="},
+  };
+  for (const auto& c : kRefused) {
+    error.clear();
+    EXPECT_FALSE(kestrel::tools::MakeStripTypeResource("Tread", c.pairs, written, assets, error)) << c.said;
+    EXPECT_NE(error.find(c.said), std::string::npos) << error;
+  }
 }
 
 TEST_F(StripTest, SetLimitPoolAndCutsDecideWhichStripsJoin) {

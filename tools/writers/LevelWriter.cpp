@@ -55,6 +55,7 @@
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
 #include "tools/writers/GlareWriter.h"
+#include "tools/writers/StripTypeWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PlacedCharacterWriter.h"
 #include "tools/writers/ModelWriter.h"
@@ -435,6 +436,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::vector<KeyedTypeSource> particles;
   // "glare" lines.
   std::vector<KeyedTypeSource> glares;
+  // "strip" lines.
+  std::vector<KeyedTypeSource> strips;
   struct TeamSprite {
     int line = 0;
     bool axis = false;
@@ -717,6 +720,14 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       while (in >> pair) glare.pairs.push_back(pair);
       if (!names.insert(glare.name).second) return fail("a second type " + glare.name);
       glares.push_back(std::move(glare));
+    } else if (word == "strip") {
+      KeyedTypeSource strip;
+      strip.line = line;
+      if (!(in >> strip.name)) return fail("strip needs NAME");
+      std::string pair;
+      while (in >> pair) strip.pairs.push_back(pair);
+      if (!names.insert(strip.name).second) return fail("a second type " + strip.name);
+      strips.push_back(std::move(strip));
     } else if (word == "glaresource") {
       std::string name, kind, item, why;
       if (!(in >> name >> kind)) return fail("glaresource needs NAME KIND X Y Z");
@@ -1598,6 +1609,15 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::string> used;
     std::string why;
     if (!MakeGlareTypeResource(glare.name, pairs, record, used, why)) return failAt(glare.line, why);
+    description.resources.push_back(std::move(record));
+  }
+  for (const KeyedTypeSource& strip : strips) {
+    std::vector<std::string> pairs;
+    if (!texturedPairs(strip, strip.name + "_Texture", pairs)) return false;
+    LevelStreamResource record;
+    std::vector<std::string> used;
+    std::string why;
+    if (!MakeStripTypeResource(strip.name, pairs, record, used, why)) return failAt(strip.line, why);
     description.resources.push_back(std::move(record));
   }
   for (const SpriteType& sprite : sprites) {

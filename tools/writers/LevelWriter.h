@@ -199,6 +199,11 @@
 //   glaresource NAME KIND X Y Z
 //                              a placed glare of the kind KIND, its light seen from
 //                              the camera towards the point X Y Z from the origin
+//   strip NAME KEY=VALUES...
+//                              a strip type ("StripType") NAME, the track marks a
+//                              vehicle record's strip=NAME lays; its texture=TEXTURE
+//                              as a particle's (the asset NAME_Texture); the other
+//                              keys are those of tools/writers/StripTypeWriter.h
 //   meshparticle NAME KEY=VALUES...
 //                              a mesh particle definition ("MeshParticleType"); mesh=
 //                              names a declared mesh asset
