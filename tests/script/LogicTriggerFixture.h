@@ -3,7 +3,9 @@
 // as the level writer writes them ("NAME CLASS [FIELD=KIND:VALUE ...]", at the origin),
 // their script objects made as a level makes them, a listener of two groups that logs
 // each message it hears, the script timers advanced frame by frame, and a fresh
-// checkpoint manager. Everything changed is put back at the end.
+// checkpoint manager with a fresh container of dropped items (a trigger that drops a
+// pickup makes the container, which then takes its part in every checkpoint).
+// Everything changed is put back at the end.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "game/EventReceivers.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Timer.h"
+#include "objects/DumpObjects.h"
 #include "script/LogicTriggerClasses.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
@@ -69,8 +72,10 @@ class LogicTriggerTest : public ::testing::Test {
     std::memset(static_cast<void*>(&g_logicCore), 0, sizeof g_logicCore);
     g_GameSettings.AttachCoreSettings(&g_logicCore);
     g_logicCore.TotalReset();
+    CDumpObjectContainer::Destroy();
     CheckpointMgr::DestroyForTests();
     CheckpointMgr::InitClass();
+    CDumpObjectContainer::InitClass();
     PlacedTriggers::InitClass();
     FillScriptObjectServices();
     InitLogicTriggerClasses();
@@ -82,6 +87,7 @@ class LogicTriggerTest : public ::testing::Test {
     ResetProximityManagement();
     PlacedTriggers::Shutdown();
     ESM::Timer::Shutdown();
+    CDumpObjectContainer::Destroy();
     CheckpointMgr::DestroyForTests();
     g_GameSettings.AttachCoreSettings(savedCore_);
   }
