@@ -196,6 +196,13 @@ void CopyOut(const CTextureRenderViewport& rv, CTextureBuffer& dst, bool sync, b
 
 bool Usable(const CTextureBuffer* buffer) { return buffer != nullptr && buffer->GetTexture() != nullptr; }
 
+// Stage 0 passes the texture's colour with an opaque alpha (konst 1), as every copy pass
+// starts.
+void SetTextureColourStage() {
+  SetStage(0, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
+  ZQGL::TevStages::gTevStages[0].SetKAlphaSel(GX_TEV_KASEL_1);
+}
+
 }  // namespace
 
 void BackBufferCopy::BlitAsZBuffer(GCRenderUtil::CTextureRenderViewport* rv, GCRenderUtil::CTextureBuffer* tex) {
@@ -206,8 +213,7 @@ void BackBufferCopy::BlitAsZBuffer(GCRenderUtil::CTextureRenderViewport* rv, GCR
   BeginPass(*context, 1);
   // Depth images are drawn texel for texel: filtering would mix the depth bytes.
   const ZQGL::FilterMode had = Bind(*tex, 0, ZQGL::FM_POINT);
-  SetStage(0, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
-  ZQGL::TevStages::gTevStages[0].SetKAlphaSel(GX_TEV_KASEL_1);
+  SetTextureColourStage();
   ZQGL::TevStage::SetNumActiveStages(1);
   GXSetZMode(true, GX_ALWAYS, true);
   GXSetZTexture(GX_ZT_REPLACE, GX_TF_Z24X8, 0);
@@ -226,8 +232,7 @@ void BackBufferCopy::MakeTextureFullSize(GCRenderUtil::CTextureRenderViewport* r
   const PassScope scope;
   BeginPass(*context, 1);
   const ZQGL::FilterMode had = Bind(*src, 0, ZQGL::FM_BILINEAR);
-  SetStage(0, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
-  ZQGL::TevStages::gTevStages[0].SetKAlphaSel(GX_TEV_KASEL_1);
+  SetTextureColourStage();
   ZQGL::TevStage::SetNumActiveStages(1);
   PassQuad quad = QuadOver(*rv);
   SetUv(quad, 0, *src);
@@ -246,8 +251,7 @@ void BackBufferCopy::MakeMaskedTexture(GCRenderUtil::CTextureRenderViewport* rv,
   const ZQGL::FilterMode hadA = Bind(*a, 0, ZQGL::FM_BILINEAR);
   const ZQGL::FilterMode hadB = Bind(*b, 1, ZQGL::FM_BILINEAR);
   // a's colour, then times b's.
-  SetStage(0, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
-  ZQGL::TevStages::gTevStages[0].SetKAlphaSel(GX_TEV_KASEL_1);
+  SetTextureColourStage();
   SetStage(1, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
   ZQGL::TevStage::SetNumActiveStages(2);
   PassQuad quad = QuadOver(*rv);
