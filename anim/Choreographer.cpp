@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "anim/IReflexObserver.h"
-#include "anim/LUA.h"
 #include "anim/PoseBlend.h"
 #include "anim/Ragdoll.h"
 #include "anim/RTRMotionGraph.h"
@@ -66,14 +65,6 @@ int PoseJointCount(const ORVO::Character::Skeleton* skeleton) {
 }
 
 }  // namespace
-
-int ChoreographerClient::EvaluateScript(const char* chunk, unsigned int size, const char* name) {
-  return LUAEvaluateState(this, chunk, static_cast<int>(size), name);
-}
-
-float ChoreographerClient::EvaluateExpr(LuaScript& script, const char* label) {
-  return LUAEvaluateExpr(this, script, label);
-}
 
 // ---- The stack
 
