@@ -2,6 +2,7 @@
 
 #include "anim/Animation.h"
 #include "anim/BankManager.h"
+#include "anim/LUA.h"
 #include "anim/LocomotionBank.h"
 #include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "anim/RTRMotionGraph.h"
@@ -20,6 +21,10 @@ void InitMotionGraphClass() { RTRMotionGraph::InitClass(); }
 void InitRagdollControlClass() { ORVO::Anim::Control::RagdollControlInfo::InitClass(); }
 
 void InitObjectAvoidanceClass() { AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::InitClass(); }
+
+void InitScriptHost() { LUAInit(); }
+
+void ShutdownScriptHost() { LUAShutdown(); }
 
 void InitBankManagerClass() { AnimStream::BankManager::InitClass(); }
 

@@ -13,6 +13,12 @@ void InitMotionGraphClass();
 void InitRagdollControlClass();
 void InitObjectAvoidanceClass();
 
+// Each pass of the outer level loop: the animation graphs' script host comes up first
+// (a live one closes first, so every level starts from a fresh state) and goes down
+// last.
+void InitScriptHost();
+void ShutdownScriptHost();
+
 // Level preload: the streamed animation bank manager comes up with the level's bank
 // table.
 void InitBankManagerClass();

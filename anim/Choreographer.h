@@ -72,10 +72,12 @@ class ChoreographerClient {
   virtual void SetOrientation(float heading) = 0;
   virtual void GetTMLocalToWorld(CMatrix& matrix) const = 0;
   virtual float GetValue(const char* name) const = 0;
-  // A state-choice chunk (chunk, size in bytes, chunk name) run for this character.
-  virtual int EvaluateScript(const char* chunk, unsigned int size, const char* name) = 0;
-  // A blend expression's value; the second argument labels the context.
-  virtual float EvaluateExpr(LuaScript& script, const char* label) = 0;
+  // A state-choice chunk (chunk, size in bytes, chunk name) run for this character:
+  // the choice it makes in the animation graphs' script host, unless overridden.
+  virtual int EvaluateScript(const char* chunk, unsigned int size, const char* name);
+  // A blend expression's value, evaluated in the script host for this character unless
+  // overridden; the second argument labels the context.
+  virtual float EvaluateExpr(LuaScript& script, const char* label);
   // What the script queries read of the character (anim/ScriptCharacter.h); none for
   // a client that is no such character.
   virtual ScriptCharacter* GetScriptCharacter() { return nullptr; }

@@ -32,7 +32,6 @@ extern "C" {
 
 #include "anim/AnimClasses.h"
 #include "anim/Choreographer.h"
-#include "anim/LUA.h"
 #include "anim/Skeleton.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/State.h"
@@ -225,7 +224,7 @@ class Rifleman : public ORVO::Anim::Pose::ChoreographerClient {
   int EvaluateScript(const char*, unsigned int, const char*) override { return 0; }
   float EvaluateExpr(LuaScript& script, const char* label) override {
     ++g_expressions;
-    return LUAEvaluateExpr(this, script, label);
+    return ChoreographerClient::EvaluateExpr(script, label);
   }
   static inline int64_t g_expressions = 0;
 
@@ -266,7 +265,7 @@ void BM_SoldierChoreographers(benchmark::State& state) {
     state.SkipWithError("the demo level's skeleton or clip bank was refused");
     return;
   }
-  LUAInit();
+  kestrel::anim::InitScriptHost();
   Image graphImage(demo.graph);
   if (demo.graph.empty() || !ORVO::Character::State::Load(graphImage.data(), graphImage.size(), "soldier.agr")) {
     state.SkipWithError("the demo level's soldier graph was not built or was refused");
@@ -341,7 +340,7 @@ void BM_SoldierChoreographers(benchmark::State& state) {
   state.SetItemsProcessed(frames * kCharacters);
   riflemen.reset();
   kestrel::anim::ShutdownAnimationData();
-  LUAShutdown();
+  kestrel::anim::ShutdownScriptHost();
   ORVO::Character::AnimationBank::ForgetResident();
 }
 BENCHMARK(BM_SoldierChoreographers)->Unit(benchmark::kMillisecond);
@@ -353,16 +352,16 @@ BENCHMARK(BM_SoldierChoreographers)->Unit(benchmark::kMillisecond);
 // be without the host's cache) and called precompiled.
 void BM_LuaHostExpression(benchmark::State& state) {
   VOP_startmemory();
-  LUAInit();
+  kestrel::anim::InitScriptHost();
   static const char kText[] = "Speed * 2";
   Image text(std::vector<uint8_t>(kText, kText + sizeof kText - 1));
   LuaScript script{};
   script.chunk = reinterpret_cast<const char*>(text.data());
   script.chunkSize = static_cast<uint32_t>(sizeof kText - 1);
   Rifleman client;
-  for (auto _ : state) benchmark::DoNotOptimize(LUAEvaluateExpr(&client, script, "bench"));
+  for (auto _ : state) benchmark::DoNotOptimize(client.EvaluateExpr(script, "bench"));
   state.SetItemsProcessed(state.iterations());
-  LUAShutdown();
+  kestrel::anim::ShutdownScriptHost();
 }
 BENCHMARK(BM_LuaHostExpression);
 

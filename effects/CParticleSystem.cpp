@@ -13,6 +13,7 @@
 #include "effects/CProcParticleDef.h"
 #include "effects/CRefraction.h"
 #include "effects/ParticleRandom.h"
+#include "effects/ParticleRenderType.h"
 #include "effects/ParticleVisibility.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"

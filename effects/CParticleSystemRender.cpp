@@ -14,6 +14,7 @@
 #include "effects/CProcParticleDef.h"
 #include "effects/ParticleCombiner.h"
 #include "effects/ParticleRandom.h"
+#include "effects/ParticleRenderType.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/ImmediateDraw.h"

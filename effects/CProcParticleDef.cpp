@@ -5,6 +5,7 @@
 
 #include "core/AllocInfo.h"
 #include "core/MathFun.h"
+#include "effects/ParticleRenderType.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 

@@ -8,7 +8,6 @@
 
 #include "core/CVector3.h"
 #include "effects/CParticleDef.h"
-#include "effects/ParticleRenderType.h"
 
 namespace ZQGL {
 class TAR;

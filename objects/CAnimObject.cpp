@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "scene/DamageEvent.h"
-#include "anim/LUA.h"
 #include "core/CMatrix.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
@@ -213,12 +212,6 @@ void CAnimObject::ExitLightVolume(unsigned short id) {
 }
 
 void CAnimObject::Yaw(float angle) { SetOrientation(m_orientation + angle); }
-
-int CAnimObject::EvaluateScript(const char* chunk, unsigned int size, const char* name) {
-  return LUAEvaluateState(this, chunk, static_cast<int>(size), name);
-}
-
-float CAnimObject::EvaluateExpr(LuaScript& script, const char* label) { return LUAEvaluateExpr(this, script, label); }
 
 void CAnimObject::SetOrientation(float heading) {
   // A heading that is not a number stays as it is rather than looping forever.

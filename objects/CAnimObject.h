@@ -133,8 +133,6 @@ class CAnimObject : public SceneNode,
   // What the animation scripts' queries read of the object.
   ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override { return &m_objectScriptCharacter; }
   // Through the script host (anim/LUA.h), for this object.
-  int EvaluateScript(const char* chunk, unsigned int size, const char* name) override;
-  float EvaluateExpr(LuaScript& script, const char* label) override;
 
   // Identity transform, no collision group, the default ground, skeleton and
   // choreographer linked, the opcode handler installed, the render node bound; a

@@ -154,8 +154,7 @@ void CAvatarBody::DetachFlag() {
   if (CStaticObject* flag = DetachCarried(kFlagJoint)) flag->MarkForDestruction(1);
 }
 
-CAvatarBody::CAvatarBody()
-    : m_pRagdollController(std::make_unique<ORVO::Anim::Control::RagdollController>(GetChoreographer())) {
+CAvatarBody::CAvatarBody() {
   AllocateBodyNode();
 }
 

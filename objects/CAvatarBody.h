@@ -10,12 +10,10 @@
 // Main thread only.
 
 #include <cstdint>
-#include <memory>
 
 #include "anim/AimingControl.h"
 #include "anim/AnchorController.h"
 #include "anim/Choreographer.h"
-#include "anim/RagdollController.h"
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
 #include "game/Services.h"
@@ -264,8 +262,6 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   float m_penetrationFade = 1.0f;
   AvatarLODController* m_pLODController = nullptr;  // owned; null without levels of detail
   RagdollImpulse m_ragdollImpulse;
-  // Starts the death's ragdoll on the body's choreographer.
-  std::unique_ptr<ORVO::Anim::Control::RagdollController> m_pRagdollController;
   // The shooter of the last counted hit statistic (compared, never followed) and the
   // game time of that count, seconds.
   const SceneNode* m_pLastStatShooter = nullptr;

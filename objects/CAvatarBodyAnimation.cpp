@@ -196,8 +196,8 @@ void CAvatarBody::StartDeath() {
     thoracic = SceneNode::GetTMLocalToWorld().TransformPoint(joint.GetPos());
   }
   m_ragdollImpulse = DeathRagdollImpulse(m_damageEvent, m_stance, thoracic);
-  m_pRagdollController->SetRagdoll(m_ragdollImpulse.source, this, m_ragdollImpulse.radial, m_ragdollImpulse.strength,
-                                   m_ragdollImpulse.bodyId, m_ragdollImpulse.secondStrength, &m_partitionLower);
+  GetChoreographer().SetRagdoll(m_ragdollImpulse.source, this, m_ragdollImpulse.radial, m_ragdollImpulse.strength,
+                                m_ragdollImpulse.bodyId, m_ragdollImpulse.secondStrength, &m_partitionLower);
   m_ragdollRootPosition = m_position;
   m_ragdollRootHeading = m_heading;
 }

@@ -1,6 +1,6 @@
 #include "game/flow/GameLoop.h"
 
-#include "anim/LUA.h"
+#include "anim/AnimClasses.h"
 #include "audio/Sound.h"
 #include "core/DiscServices.h"
 #include "core/GameTicks.h"
@@ -265,7 +265,7 @@ bool Gameloop_RestartLevel() {
 
 void Gameloop_BeginLevel() {
   GameLoop_InitLevel();
-  LUAInit();
+  kestrel::anim::InitScriptHost();
   Gameloop_Startup();
   Gameloop_PreloadLevel();
   LoadCurrentLevel();
@@ -307,7 +307,7 @@ void Gameloop_EndLevel() {
   if (!g_GameSettings.IsMultiplayer()) g_GameSettings.Init();
   if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) core->ClearMatchScores();
   Flow().changeRequested = 0;
-  LUAShutdown();
+  kestrel::anim::ShutdownScriptHost();
   CheckForLeaks();
 }
 

@@ -1,6 +1,6 @@
 // The script host: state choices, expressions compiled once through their records,
-// undefined globals read from the character, refused precompiled chunks, failed
-// compiles, a fresh state per level, and the queries.
+// undefined globals read from the character, a client's default evaluations, refused
+// precompiled chunks, failed compiles, a fresh state per level, and the queries.
 
 #include <gtest/gtest.h>
 
@@ -105,6 +105,18 @@ TEST_F(ScriptHost, AWrongArgumentRaisesAndTheChunkChoosesWhatItChoseBefore) {
 TEST_F(ScriptHost, UndefinedGlobalsAreTheCharactersNamedValues) {
   EXPECT_FLOAT_EQ(Expr("Speed * 2"), 6.0f);
   EXPECT_FLOAT_EQ(Expr("math.max(Speed, 5)"), 5.0f);
+}
+
+// A client that leaves its evaluations to the choreographer's client runs them in the
+// host for itself: its named values answer the undefined globals.
+TEST_F(ScriptHost, AClientsDefaultEvaluationsRunInTheHostForThatClient) {
+  const std::string chunk = "SetStateChoice(Speed)";
+  testsupport::ConsoleImage text(std::vector<uint8_t>(chunk.begin(), chunk.end()));
+  ORVO::Anim::Pose::ChoreographerClient& client = m_client;
+  EXPECT_EQ(client.ChoreographerClient::EvaluateScript(reinterpret_cast<const char*>(text.data()),
+                                                       static_cast<unsigned int>(text.size()), "test"),
+            3);
+  EXPECT_FLOAT_EQ(client.ChoreographerClient::EvaluateExpr(Script("Speed * 2"), "test"), 6.0f);
 }
 
 TEST_F(ScriptHost, AnExpressionCompilesOnceAndTheRecordKeepsItsHandle) {
