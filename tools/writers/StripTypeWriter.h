@@ -6,7 +6,8 @@
 //   height=X (kept by the record)
 //   max=N (strips a set holds, 1 to CStripManager::kMaxPoolSize;
 //          StripType::kDefaultMaxStrips without)
-//   lifetime=SECONDS (0 or more; 0: the strips never fade)
+//   lifetime=SECONDS (0 or more; 0: the strips never expire, and they are drawn with
+//          alpha 0, which shows nothing)
 // texture= and width= are required: without them a ribbon shows nothing.
 
 #include <string>
