@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/BenchScreen.h"
 #include "core/VOP.h"
 #include "core/BigEndian.h"
 #include "gfxlib/GeoPrimState.h"
@@ -40,10 +41,7 @@
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
-#include "platform/vi/VI.h"
-#include "render/CCamera.h"
 #include "render/CDrawContext.h"
-#include "render/CScreenZQGL.h"
 #include "render/CViewport.h"
 #include "tools/gfxview/SampleFiles.h"
 #include "tools/gfxview/ViewerModel.h"
@@ -64,16 +62,9 @@ void DrawInstance(CDrawContext*, uint32_t* arguments) {
   model->Draw(place.GetMatrix(), 0);
 }
 
-// One screen, camera, draw context and loaded model for the benchmarks.
-struct Scene {
+// The screen, its camera, a draw context and the loaded model for the benchmarks.
+struct Scene : benchsupport::BenchScreen {
   Scene() {
-    VOP_startmemory();
-    VIInit();
-    CScreen::m_VblanksToWait = 1;
-    screen.SetCurrent();
-    camera.SetNearPlane(0.1f);
-    camera.SetFarPlane(100.0f);
-    camera.CalculateAndSetPerspective(0.6108652f);
     camera.SetBasis(CVector3{1.0f, 0.0f, 0.0f}, CVector3{0.0f, 1.0f, 0.0f}, CVector3{0.0f, 0.0f, 1.0f});
     camera.SetPosition(CVector3{0.0f, 0.0f, -5.0f});
     context = screen.NewDrawContext(camera, viewport);
@@ -110,8 +101,7 @@ struct Scene {
     context->AddPreAllocatedCommand(static_cast<ERenderBins>(8), command);
     context->ExecCommands(CDrawContext::COMMANDS_ALL_BINS);
     context->EndDraw();
-    screen.Flip();
-    screen.Wait();
+    Show();
   }
   void Frame(gfxview::ViewerModel& drawn) {
     camera.PostUpdate(0.0f);
@@ -127,12 +117,9 @@ struct Scene {
     }
     context->ExecCommands(CDrawContext::COMMANDS_ALL_BINS);
     context->EndDraw();
-    screen.Flip();
-    screen.Wait();
+    Show();
   }
 
-  CScreenZQGL screen{SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1}};
-  CCamera camera;
   CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
   CDrawContext* context = nullptr;
   static constexpr const char* kSamples = KESTREL_SOURCE_DIR "/tools/gfxview/sample";

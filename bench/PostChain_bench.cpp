@@ -16,18 +16,15 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/BenchScreen.h"
 #include "core/GameTicks.h"
-#include "core/VOP.h"
 #include "effects/BackBufferCopy.h"
 #include "effects/CBloomFilter.h"
 #include "effects/CBlurFilter.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
-#include "platform/vi/VI.h"
-#include "render/CCamera.h"
 #include "render/CDrawContext.h"
-#include "render/CScreenZQGL.h"
 #include "render/CViewport.h"
 
 namespace {
@@ -51,16 +48,9 @@ const std::vector<ViewLayout>& Layout(int views) {
   return views == 1 ? one : views == 2 ? two : four;
 }
 
-// One screen, camera and the copy buffers, made once.
-struct Chain {
+// The screen, its camera and the copy buffers, made once.
+struct Chain : benchsupport::BenchScreen {
   Chain() {
-    VOP_startmemory();
-    VIInit();
-    CScreen::m_VblanksToWait = 1;
-    screen.SetCurrent();
-    camera.SetNearPlane(0.1f);
-    camera.SetFarPlane(100.0f);
-    camera.CalculateAndSetPerspective(0.6108652f);
     BackBufferCopy::InitClass();
     CBloomFilter::Init();
     for (int player = 0; player < CFilter::kMaxPlayers; ++player) {
@@ -108,12 +98,9 @@ struct Chain {
       }
       context->EndDraw();
     }
-    screen.Flip();
-    screen.Wait();
+    Show();
   }
 
-  CScreenZQGL screen{SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1}};
-  CCamera camera;
   CBlurFilter::Setting blur;
   std::map<int, std::vector<std::unique_ptr<View>>> layouts;
 };

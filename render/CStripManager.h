@@ -7,8 +7,9 @@
 // thread only.
 //
 // "StripType" fields (by field id, listed in StripTypeFields.h): identifier (name CRC),
-// texture asset, width, height (kept, not used by strips), maximum strips per set (64
-// without it), lifetime (seconds, held in screen ticks; 0: strips never expire).
+// texture asset, width, height (kept, not used by strips), maximum strips per set
+// (StripType::kDefaultMaxStrips without it), lifetime (seconds, held in screen ticks;
+// 0: strips never expire).
 
 #include <cstdint>
 

@@ -67,6 +67,9 @@ void CWheeledVehicle::InitVehicleBehaviour(const SWheeledVehicleBehaviour& behav
   if (m_vehicle != 0 && strips != nullptr && m_stripId != 0) {
     for (int i = 0; i < Physics::Vehicle::GetWheelCount(m_vehicle); ++i) {
       m_stripSets[i] = strips->AllocateStripSet(m_stripId);
+      // The first track step measures the wheel's travel from here.
+      m_lastContactPoints[i] = CVector3(0.0f, 0.0f, 0.0f);
+      m_lastSpinAngles[i] = 0.0f;
     }
   }
 }

@@ -266,8 +266,8 @@ void InitCORE() {
 void GameLoop_InitLevel() {
   Xml::MapCycleHandler::GetInstance()->m_pMapCycle = &s_mapCycle;
   SCoreGameSettings* core = CoreBlock();
-  if (core != nullptr) s_mapCycle.UseRecord(&core->mpMapCycle);
   if (core != nullptr) {
+    s_mapCycle.UseRecord(&core->mpMapCycle);
     const kestrel::host::HostOptions& options = kestrel::host::GetHostOptions();
     // A split-screen match started cold on a level of any type plays it as a
     // multiplayer level: the options file's map rotation keys for it apply, unless

@@ -374,6 +374,14 @@ void AddWheels(btRaycastVehicle& vehicle, const RaycastVehicleDescription& d) {
     fesetenv(&environment);
     info.m_raycastInfo.m_suspensionLength = wheel.suspensionLength;
     vehicle.updateWheelTransform(vehicle.getNumWheels() - 1, false);
+    // Until the first step casts its ray the wheel is off the ground, its contact at the
+    // ray's end and its normal up the suspension, as a ray that meets nothing leaves them.
+    btWheelInfo::RaycastInfo& ray = info.m_raycastInfo;
+    ray.m_isInContact = false;
+    ray.m_groundObject = nullptr;
+    ray.m_contactNormalWS = -ray.m_wheelDirectionWS;
+    ray.m_contactPointWS =
+        ray.m_hardPointWS + ray.m_wheelDirectionWS * (info.getSuspensionRestLength() + info.m_wheelsRadius);
     info.m_rollInfluence = d.torqueRollFactor;
   }
 }

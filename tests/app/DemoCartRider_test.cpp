@@ -141,7 +141,7 @@ TEST(DemoCartRider, ARiderOnTheCartTakesItsSeatAndPlaysTheStepAScriptNamesOnceTw
     if (now.sceneStep == kDuck && (frame == 0 || run[frame - 1].sceneStep != kDuck)) ++scenesStarted;
     // Playing the step (from its second frame, once its first has let the anchor
     // hold), he is on the seat (0.6 up on the cart's bed), not at the cart's origin.
-    if (now.sceneStep == kDuck && run[frame - 1].sceneStep == kDuck) {
+    if (now.sceneStep == kDuck && frame > 0 && run[frame - 1].sceneStep == kDuck) {
       EXPECT_LT((now.position - now.seatAt).Length(), 0.05f) << "frame " << frame;
     }
   }

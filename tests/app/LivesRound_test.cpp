@@ -13,6 +13,7 @@
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerSpawnManager.h"
 #include "tests/app/SplitScreenRound.h"
+#include "tests/support/FirstFrame.h"
 
 namespace lives_round {
 
@@ -59,14 +60,7 @@ Round PlayRound() {
   return run;
 }
 
-// The first frame from `from` on at which the test holds; -1 when none does.
-template <class Test>
-int FirstFrameFrom(const std::vector<RoundFrame>& frames, int from, Test test) {
-  for (int frame = from; frame < static_cast<int>(frames.size()); ++frame) {
-    if (test(frames[frame])) return frame;
-  }
-  return -1;
-}
+using testsupport::FirstFrame;
 
 TEST(LivesRound, TheAxisShotTwiceHaveNoLifeLeftAndTheAlliesWinTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
@@ -78,25 +72,25 @@ TEST(LivesRound, TheAxisShotTwiceHaveNoLifeLeftAndTheAlliesWinTwiceAlike) {
 
   // The first death's end takes the Axis' life: player 1 waits for the wave, then
   // comes back.
-  const int waiting = FirstFrameFrom(first.frames, 0, [](const RoundFrame& f) { return f.axisDead; });
+  const int waiting = FirstFrame(first.frames, 0, [](const RoundFrame& f) { return f.axisDead; });
   ASSERT_GT(waiting, 30);
   EXPECT_TRUE(first.frames[waiting].axisWaiting);
   EXPECT_EQ(first.frames[waiting].axisLives, 0);
-  const int back = FirstFrameFrom(first.frames, waiting, [](const RoundFrame& f) { return !f.axisDead; });
+  const int back = FirstFrame(first.frames, waiting, [](const RoundFrame& f) { return !f.axisDead; });
   ASSERT_GT(back, waiting);
   EXPECT_LE(back - waiting, 31) << "the next wave, a second apart";
   EXPECT_FALSE(first.frames[back].roundEnded);
 
   // The second death finds no life: he stays dead, his side is eliminated and the round
   // end starts in that frame; the lives system goes off.
-  const int eliminated = FirstFrameFrom(first.frames, back, [](const RoundFrame& f) { return f.axisDead; });
+  const int eliminated = FirstFrame(first.frames, back, [](const RoundFrame& f) { return f.axisDead; });
   ASSERT_GT(eliminated, back);
   EXPECT_FALSE(first.frames[eliminated].axisWaiting);
-  const int ended = FirstFrameFrom(first.frames, 0, [](const RoundFrame& f) { return f.roundEnded; });
+  const int ended = FirstFrame(first.frames, 0, [](const RoundFrame& f) { return f.roundEnded; });
   EXPECT_EQ(ended, eliminated);
   EXPECT_FALSE(first.frames[ended].livesOn);
   // Ten seconds later the round is recorded completed, won by the Allies.
-  const int completed = FirstFrameFrom(first.frames, 0, [](const RoundFrame& f) { return f.levelCompleted; });
+  const int completed = FirstFrame(first.frames, 0, [](const RoundFrame& f) { return f.levelCompleted; });
   EXPECT_NEAR(completed - ended, 300, 1);
   EXPECT_EQ(first.winningTeamField, 1);
   EXPECT_EQ(first.axisDeaths, 2);

@@ -153,9 +153,10 @@ TEST(PlayerLife, SevenPickupsUnderfootAreSeenFiveAPassInRotation) {
     ASSERT_NE(medkit, nullptr);
   }
   // With the strip's three supplies that makes ten items, the level's capacity
-  // (level_a.txt). The eighth and the ninth item find the container three quarters full
-  // or more, so each starts the fade of the oldest item that is not fading: the medkit
-  // and the cartridge box lying in the strip, the first two in the list.
+  // (level_a.txt). The ninth and the tenth item find the container three quarters full
+  // or more (eight and nine lying), so each starts the fade of the oldest item that is
+  // not fading: the medkit and the cartridge box lying in the strip, the first two in
+  // the list.
   CDumpObjectContainer& items = CDumpObjectContainer::GetSingleton();
   EXPECT_EQ(items.GetCapacity(), 10);
   EXPECT_EQ(items.GetCount(), 10);

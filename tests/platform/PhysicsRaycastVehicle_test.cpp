@@ -246,6 +246,29 @@ TEST_F(RaycastVehicleTest, SettlesOnItsSuspensionAndDrivesAtTheEnginesAccelerati
   EXPECT_FALSE(drive.reversing);
 }
 
+// Off the ground a wheel's contact is its ray's end (hardpoint, rest length 0.5 and
+// radius 0.4 down the suspension, where the chassis stood as the step began) and its
+// normal points up the suspension, from its making on: before the first step as after
+// a step that meets nothing.
+TEST_F(RaycastVehicleTest, AWheelOffTheGroundHasItsRaysEndAsContactFromItsMakingOn) {
+  ASSERT_NE(AddCar({0, 0, 10}), 0u);
+  const struct {
+    const char* what;
+    int steps;
+  } cases[] = {{"before the first step", 0}, {"after a step in the air", 1}};
+  for (const auto& c : cases) {
+    const Vec3 centre = Position();
+    for (int step = 0; step < c.steps; ++step) StepDeltaTime(world, kStep);
+    VehicleWheelState wheel;
+    ASSERT_TRUE(GetRaycastVehicleWheel(vehicle, 0, wheel)) << c.what;
+    EXPECT_FALSE(wheel.inContact) << c.what;
+    EXPECT_NEAR(wheel.contactPoint.x, centre.x - 0.8f, 1e-4f) << c.what;
+    EXPECT_NEAR(wheel.contactPoint.y, centre.y + 1.5f, 1e-4f) << c.what;
+    EXPECT_NEAR(wheel.contactPoint.z, centre.z - 0.9f, 1e-4f) << c.what;
+    EXPECT_NEAR(wheel.contactNormal.z, 1.0f, 1e-6f) << c.what;
+  }
+}
+
 TEST_F(RaycastVehicleTest, RollsDownASlopeAtGravitysShareAndTheHandbrakeHoldsIt) {
   // A 10 degree slope rising along +y; the car faces up it.
   const float angle = 10.0f * 3.14159265f / 180.0f;

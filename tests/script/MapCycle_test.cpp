@@ -129,8 +129,6 @@ TEST(MapCycleFlow, ReplayAndRestartKeepTheLevelThenTheRotationGoesOn) {
   EXPECT_EQ(cycle.CallNextLevelAfterWinner(1), Crc("2_b"));
 }
 
-// Reading the first level of a file makes a single round of the rotation; the rest of
-// a medley file is still read as a medley, with its score limits.
 // The rotation runs in the record it is given (the core settings block's), so what
 // the record holds goes on; a record brought back from a file damaged is made safe.
 TEST(MapCycleFlow, ARotationRunInARecordGoesOnFromWhatTheRecordHolds) {
@@ -179,6 +177,8 @@ TEST(MapCycleFlow, ARotationRunInARecordGoesOnFromWhatTheRecordHolds) {
   }
 }
 
+// Reading the first level of a file makes a single round of the rotation; the rest of
+// a medley file is still read as a medley, with its score limits.
 TEST(MapCycleFile, AMedleyFileKeepsItsFlowForEveryLevel) {
   kestrel::test::SavedHooks saved(kestrel::core::g_services);
   kestrel::test::TestDisc disc;

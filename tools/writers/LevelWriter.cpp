@@ -703,31 +703,15 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       if (!names.insert(sprite.name).second) return fail("a second type " + sprite.name);
       sprites.push_back(sprite);
-    } else if (word == "particle" || word == "billboard") {
-      KeyedTypeSource particle;
-      particle.line = line;
-      particle.billboard = word == "billboard";
-      if (!(in >> particle.name)) return fail(word + " needs NAME");
+    } else if (word == "particle" || word == "billboard" || word == "glare" || word == "strip") {
+      KeyedTypeSource type;
+      type.line = line;
+      type.billboard = word == "billboard";
+      if (!(in >> type.name)) return fail(word + " needs NAME");
       std::string pair;
-      while (in >> pair) particle.pairs.push_back(pair);
-      if (!names.insert(particle.name).second) return fail("a second type " + particle.name);
-      particles.push_back(std::move(particle));
-    } else if (word == "glare") {
-      KeyedTypeSource glare;
-      glare.line = line;
-      if (!(in >> glare.name)) return fail("glare needs NAME");
-      std::string pair;
-      while (in >> pair) glare.pairs.push_back(pair);
-      if (!names.insert(glare.name).second) return fail("a second type " + glare.name);
-      glares.push_back(std::move(glare));
-    } else if (word == "strip") {
-      KeyedTypeSource strip;
-      strip.line = line;
-      if (!(in >> strip.name)) return fail("strip needs NAME");
-      std::string pair;
-      while (in >> pair) strip.pairs.push_back(pair);
-      if (!names.insert(strip.name).second) return fail("a second type " + strip.name);
-      strips.push_back(std::move(strip));
+      while (in >> pair) type.pairs.push_back(pair);
+      if (!names.insert(type.name).second) return fail("a second type " + type.name);
+      (word == "glare" ? glares : word == "strip" ? strips : particles).push_back(std::move(type));
     } else if (word == "glaresource") {
       std::string name, kind, item, why;
       if (!(in >> name >> kind)) return fail("glaresource needs NAME KIND X Y Z");
@@ -1591,34 +1575,30 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     return true;
   };
-  for (const KeyedTypeSource& particle : particles) {
+  // A keyed type's record, made by `make` from its pairs with its texture built into
+  // the asset NAME`assetSuffix`.
+  using KeyedTypeMaker = bool (*)(const std::string&, const std::vector<std::string>&, LevelStreamResource&,
+                                  std::vector<std::string>&, std::string&);
+  auto addKeyedType = [&](const KeyedTypeSource& source, const char* assetSuffix, KeyedTypeMaker make) {
     std::vector<std::string> pairs;
-    if (!texturedPairs(particle, particle.name + "_Texture", pairs)) return false;
+    if (!texturedPairs(source, source.name + assetSuffix, pairs)) return false;
     LevelStreamResource record;
     std::vector<std::string> used;
     std::string why;
-    const bool made = particle.billboard ? MakeBillboardTypeResource(particle.name, pairs, record, used, why)
-                                         : MakeProcParticleTypeResource(particle.name, pairs, record, used, why);
-    if (!made) return failAt(particle.line, why);
+    if (!make(source.name, pairs, record, used, why)) return failAt(source.line, why);
     description.resources.push_back(std::move(record));
+    return true;
+  };
+  for (const KeyedTypeSource& particle : particles) {
+    if (!addKeyedType(particle, "_Texture",
+                      particle.billboard ? MakeBillboardTypeResource : MakeProcParticleTypeResource))
+      return false;
   }
   for (const KeyedTypeSource& glare : glares) {
-    std::vector<std::string> pairs;
-    if (!texturedPairs(glare, glare.name + "_Image", pairs)) return false;
-    LevelStreamResource record;
-    std::vector<std::string> used;
-    std::string why;
-    if (!MakeGlareTypeResource(glare.name, pairs, record, used, why)) return failAt(glare.line, why);
-    description.resources.push_back(std::move(record));
+    if (!addKeyedType(glare, "_Image", MakeGlareTypeResource)) return false;
   }
   for (const KeyedTypeSource& strip : strips) {
-    std::vector<std::string> pairs;
-    if (!texturedPairs(strip, strip.name + "_Texture", pairs)) return false;
-    LevelStreamResource record;
-    std::vector<std::string> used;
-    std::string why;
-    if (!MakeStripTypeResource(strip.name, pairs, record, used, why)) return failAt(strip.line, why);
-    description.resources.push_back(std::move(record));
+    if (!addKeyedType(strip, "_Texture", MakeStripTypeResource)) return false;
   }
   for (const SpriteType& sprite : sprites) {
     LevelStreamResource record;

@@ -3,8 +3,11 @@
 // and treads): "StripType" records of the level resource stream from KEY=VALUE pairs.
 //
 //   texture=ASSET (the ribbon's image)  width=X (world units across, above 0)
-//   height=X (kept by the record)  max=N (strips a set holds, 1 to 65535; 64 without)
-//   lifetime=SECONDS (0 or more; 0: the strips never fade)
+//   height=X (kept by the record)
+//   max=N (strips a set holds, 1 to CStripManager::kMaxPoolSize;
+//          StripType::kDefaultMaxStrips without)
+//   lifetime=SECONDS (0 or more; 0: the strips never expire, and they are drawn with
+//          alpha 0, which shows nothing)
 // texture= and width= are required: without them a ribbon shows nothing.
 
 #include <string>
