@@ -39,11 +39,11 @@
 #include "script/PlacedCharacters.h"
 #include "script/ScriptClasses.h"
 #include "scriptobjects/PlacedTriggers.h"
-#include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
+#include "ui/HeadsUpDisplays.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "world/HavokBase.h"
 
@@ -220,14 +220,13 @@ void GameLoop_InitLevel() {
   const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
   if (level == nullptr) return;
   GameFlow& flow = Game::s_Game.gameFlow;
-  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   if (level->type == static_cast<int32_t>(kShellLevelType)) {
     flow.shell = 1;
-    if (hud != nullptr) hud->SetDrawEnabled(false);
+    HeadsUpDisplays::SetDrawEnabled(false);
     return;
   }
   flow.shell = 0;
-  if (hud != nullptr) hud->SetDrawEnabled(true);
+  HeadsUpDisplays::SetDrawEnabled(true);
   if (core != nullptr && !(core->mpGameFlags & SCoreGameSettings::kMultiplayer)) core->mpPlayerCount = 1;
 }
 
