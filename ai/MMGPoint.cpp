@@ -105,6 +105,12 @@ MMGPoint* MMGPoint::Of(BSObject* object) { return LSMContextBase::Of<MMGPoint>(o
 
 MMGPoint* MMGPoint::OfRig(const IRigInstance* rig) { return AskRigOwner<QueryMMGEvent>(rig); }
 
+MMGPoint* MMGPoint::OfStateMachine(IEventReceiver& machine) {
+  QueryMMGEvent query;
+  machine.HandleEventOrMessage(query);
+  return query.answer;
+}
+
 MMGPoint::MMGPoint(BSObject* object) : LSMContextBase(object) {}
 
 MMGPoint::~MMGPoint() {

@@ -88,6 +88,9 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   // The point that owns the rig, asked through the rig's event receiver
   // (QueryMMGEvent); null for a rig of no mounted-gun point.
   static MMGPoint* OfRig(const IRigInstance* rig);
+  // The point that answers the query (QueryMMGEvent) sent to a script object's state
+  // machine; null for another receiver, or a point whose state does not answer it.
+  static MMGPoint* OfStateMachine(IEventReceiver& machine);
 
   explicit MMGPoint(BSObject* object);
   ~MMGPoint() override;

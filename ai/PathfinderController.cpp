@@ -4,7 +4,6 @@
 
 #include "ai/CAreaPathNode.h"
 #include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/ObjectiveRefinementStrategy.h"
 #include "ai/RigController.h"
 #include "ai/SearchNode.h"
 #include "ai/SoldierAI.h"
@@ -134,9 +133,7 @@ float PathfinderController::GetLastComputedPathLength(const SoldierAI& agent) co
 
 CVector3 PathfinderController::GetRefinedPosition(const CVector3& reference, const CVector3& wanted,
                                                   float radius) const {
-  ObjectiveRefinementStrategy strategy(reference, wanted, radius);
-  PathfinderManager::Instance()->ExecuteStrategy(nullptr, strategy, 1);
-  return strategy.GetBestPosition();
+  return PathfinderManager::Instance()->GetRefinedPosition(reference, wanted, radius);
 }
 
 void PathfinderController::OrientRigToPath(RuntimeRig::IRigInstance& rig, const CVector3& approach) {

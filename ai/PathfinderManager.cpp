@@ -6,6 +6,7 @@
 #include "ai/CAreaPathNode.h"
 #include "ai/IAreaPathNodeObject.h"
 #include "ai/IPathfinderStrategy.h"
+#include "ai/ObjectiveRefinementStrategy.h"
 #include "ai/SearchNode.h"
 #include "world/MotionProbes.h"
 
@@ -144,6 +145,12 @@ int PathfinderManager::ExecuteStrategy(SoldierAI*, IPathfinderStrategy& strategy
     strategy.SetEndPosition(end);
   }
   return ComputeAStarPath(startArea, target, strategy) ? 1 : -1;
+}
+
+CVector3 PathfinderManager::GetRefinedPosition(const CVector3& start, const CVector3& wanted, float radius) {
+  ObjectiveRefinementStrategy strategy(start, wanted, radius);
+  ExecuteStrategy(nullptr, strategy, 1);
+  return strategy.GetBestPosition();
 }
 
 }  // namespace AI::Pathfinding

@@ -82,6 +82,10 @@ class PathfinderManager : public CLinkedList {
   // network, a destination off it with destination info 0, no path). The agent is
   // not used.
   int ExecuteStrategy(SoldierAI* agent, IPathfinderStrategy& strategy, AStarDestinationInfo destinationInfo);
+  // The reachable network point nearest `wanted` within a path-cost radius of `start`
+  // (ai/ObjectiveRefinementStrategy.h): `wanted` itself when a reached area holds it,
+  // `start` when no area is reached.
+  CVector3 GetRefinedPosition(const CVector3& start, const CVector3& wanted, float radius);
   // The search from the start area toward the target area (null: none); true when a
   // path (complete or partial) was produced.
   bool ComputeAStarPath(CAreaPathNode* start, CAreaPathNode* target, IPathfinderStrategy& strategy);

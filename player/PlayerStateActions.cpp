@@ -1,7 +1,7 @@
 // The player's event state machine: damage and the prompt (action) button.
 #include "ai/MMGPoint.h"
-#include "ai/RigPointEvents.h"
 #include "game/CGameSettings.h"
+#include "game/EventReceivers.h"
 #include "game/GameplayStatManager.h"
 #include "input/CInputManager.h"
 #include "objects/EncounterManager.h"
@@ -46,9 +46,7 @@ bool ModelReady(const PlayerWeaponObject* model) {
 AI::RuntimeRig::MMGPoint* MountedGunOf(const CSAEntry& prompt) {
   IEventReceiver* machine = prompt.scriptObject != nullptr ? prompt.scriptObject->GetStateMachine(0) : nullptr;
   if (machine == nullptr) return nullptr;
-  AI::RuntimeRig::QueryMMGEvent query;
-  machine->HandleEventOrMessage(query);
-  return query.answer;
+  return AI::RuntimeRig::MMGPoint::OfStateMachine(*machine);
 }
 
 // A pickup prompt is used up: its owner goes and the prompt leaves the list.

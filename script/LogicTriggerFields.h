@@ -2,7 +2,8 @@
 // Field ids of the property records of the level's logic objects and level-flow
 // triggers (counter, basic timer, dispatcher, checkpoint trigger, level-switch and
 // end-of-level triggers) and of the presentation triggers (tutorial text, camera
-// shaker, mesh emitter, animation action, look-at and animation-bank triggers); the
+// shaker, mesh emitter, animation action, look-at and animation-bank triggers), of the
+// player weapon trigger, the weapon power-up and the weapon upgrade station; the
 // basic trigger reads the two it shares with them from here. Their messages are in scriptobjects/ScriptMessages.h. Header only.
 
 #include <cstdint>
@@ -130,4 +131,23 @@ constexpr uint32_t kAnimExitStep = 0x5E07A053;  // bool
 
 // Animation-bank trigger ("AnimBankTrigger"); it starts enabled by kStartEnabled.
 constexpr uint32_t kAnimBankId = 0x0A25E8C5;  // int, the streamed bank
+
+// Player weapon trigger ("PlayerWeaponTrigger").
+constexpr uint32_t kOfferedWeapon = NameCrc("Weapon");  // the weapon offered (its definition id)
+constexpr uint32_t kWeaponDeactivatable = 0x5861A04C;  // bool
+constexpr uint32_t kWeaponLeaveOnDeactivate = 0x007707B5;  // bool
+constexpr uint32_t kWeaponEnterOnActivate = 0xC6BC1E65;  // bool
+
+// Weapon power-up ("WeaponPowerup").
+constexpr uint32_t kPowerupRespawnDelay = 0xEAE32FDE;  // seconds
+constexpr uint32_t kPowerupItem = NameCrc("PowerupType");  // text: the item's name
+constexpr uint32_t kPowerupCount = NameCrc("Ammo");
+constexpr uint32_t kPowerupNoPhysics = NameCrc("Static");
+constexpr uint32_t kPowerupKeep = 0x5E6C028B;
+constexpr uint32_t kPowerupGiveDirectly = 0x64EFE056;  // bool: to the local player, no pickup
+
+// Weapon upgrade station ("WeaponUpgradeTrigger"): its records carry the class name.
+constexpr const char* kUpgradeStationClassName = "WeaponUpgradeTrigger";
+constexpr uint32_t kUpgradeMessageString = 0xCC603BC6;  // string id of the HUD text
+constexpr uint32_t kUpgradeModifier = 0x0F63CED7;  // text: the weapon modifier's name
 }  // namespace LogicTriggerField

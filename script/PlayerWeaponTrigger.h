@@ -21,6 +21,7 @@
 #include "game/ICheckpointable.h"
 #include "objects/CSAEntry.h"
 #include "script/BasicTrigger.h"
+#include "script/LogicTriggerFields.h"
 #include "script/TriggerStateIds.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/PlacedTriggerFields.h"
@@ -42,15 +43,15 @@ class PlayerWeaponTrigger : public ESM::CState {
   static constexpr uint32_t kInactiveStateId = TriggerStateId::kInactive;
 
   // Property fields.
-  static constexpr uint32_t kWeaponField = NameCrc("Weapon");  // the weapon offered (its definition id)
-  static constexpr uint32_t kDeactivatableField = 0x5861A04C;  // bool
+  static constexpr uint32_t kWeaponField = LogicTriggerField::kOfferedWeapon;
+  static constexpr uint32_t kDeactivatableField = LogicTriggerField::kWeaponDeactivatable;
   static constexpr uint32_t kOneShotField = PlacedTriggerField::kOneShot;
   static constexpr uint32_t kEnterMessagesField = BasicTrigger::kPlayerEnterField;  // list
   static constexpr uint32_t kLeaveMessagesField = BasicTrigger::kPlayerExitField;  // list
   // The list sent on event 82, named after the message.
   static constexpr uint32_t kActivateMessagesField = ScriptMessage::kOnActivate;
-  static constexpr uint32_t kLeaveOnDeactivateField = 0x007707B5;  // bool
-  static constexpr uint32_t kEnterOnActivateField = 0xC6BC1E65;    // bool
+  static constexpr uint32_t kLeaveOnDeactivateField = LogicTriggerField::kWeaponLeaveOnDeactivate;
+  static constexpr uint32_t kEnterOnActivateField = LogicTriggerField::kWeaponEnterOnActivate;
 
   // Event 82: send the activation messages.
   static constexpr uint32_t kActivateEvent = 82;

@@ -13,6 +13,7 @@
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
+#include "script/LogicTriggerFields.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
@@ -26,13 +27,13 @@ class WeaponPowerup : public LSMContextBase<LeanStateMachine>, public ICheckpoin
   static constexpr uint32_t kRetryEvent = 0xDA37A82B;
   // Properties of the placed object.
   static constexpr uint32_t kStartActiveField = PlacedTriggerField::kStartActive;
-  static constexpr uint32_t kRespawnDelayField = 0xEAE32FDE;  // seconds
+  static constexpr uint32_t kRespawnDelayField = LogicTriggerField::kPowerupRespawnDelay;
   static constexpr uint32_t kOneShotField = PlacedTriggerField::kOneShot;
-  static constexpr uint32_t kItemField = NameCrc("PowerupType");  // text: the item's name
-  static constexpr uint32_t kCountField = NameCrc("Ammo");
-  static constexpr uint32_t kNoPhysicsField = NameCrc("Static");
-  static constexpr uint32_t kKeepField = 0x5E6C028B;
-  static constexpr uint32_t kGiveDirectlyField = 0x64EFE056;  // bool: to the local player, no pickup
+  static constexpr uint32_t kItemField = LogicTriggerField::kPowerupItem;
+  static constexpr uint32_t kCountField = LogicTriggerField::kPowerupCount;
+  static constexpr uint32_t kNoPhysicsField = LogicTriggerField::kPowerupNoPhysics;
+  static constexpr uint32_t kKeepField = LogicTriggerField::kPowerupKeep;
+  static constexpr uint32_t kGiveDirectlyField = LogicTriggerField::kPowerupGiveDirectly;
 
   static const State s_state_Uninitialized;
   static const State s_state_Inactive;

@@ -20,6 +20,7 @@
 #include "game/LeanStateMachine.h"
 #include "player/IUpgradingPlayer.h"
 #include "scene/IAvatarContext.h"
+#include "script/LogicTriggerFields.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -30,14 +31,14 @@ class WeaponModifier;
 
 class WeaponUpgradeTrigger : public LSMContextBase<LeanStateMachine>, public ICheckpointable {
  public:
-  static constexpr const char* kClassName = "WeaponUpgradeTrigger";
+  static constexpr const char* kClassName = LogicTriggerField::kUpgradeStationClassName;
   static constexpr uint32_t kClassId = NameCrc(kClassName);
   static constexpr uint32_t kRestoreHandlerId = kClassId;
   // Properties of the placed object: the HUD text shown once the upgrade is attached
   // (a string id), the weapon modifier's name, the display object's static-object type
   // name (empty: none), and whether it starts enabled.
-  static constexpr uint32_t kMessageStringField = 0xCC603BC6;
-  static constexpr uint32_t kModifierField = 0x0F63CED7;
+  static constexpr uint32_t kMessageStringField = LogicTriggerField::kUpgradeMessageString;
+  static constexpr uint32_t kModifierField = LogicTriggerField::kUpgradeModifier;
   static constexpr uint32_t kDisplayObjectField = PlacedTriggerField::kPlacedModel;
   static constexpr uint32_t kStartEnabledField = PlacedTriggerField::kStartActive;
   // Messages: enable, disable, done for good (sent to itself after the upgrade).

@@ -51,11 +51,11 @@
 #include "script/PlacedCharacters.h"
 #include "script/SlowMotion.h"
 #include "scriptobjects/BSUtil.h"
-#include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
+#include "ui/HeadsUpDisplays.h"
 #include "ui/PauseTransitionObject.h"
 #include "ui/SubtitleHandler.h"
 
@@ -149,8 +149,8 @@ void RunSimulation(float& dt) {
 // takes the tuning's field of view again.
 void UpdatePaused(float dt) {
   MotionBlur::Pause();
-  if ((PauseReasons() & ~CPauseMenu::PT_HOME_MENU) != 0 && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
-    CHeadsUpDisplay::sm_pActiveHUD->UpdatePauseHud(dt);
+  if ((PauseReasons() & ~CPauseMenu::PT_HOME_MENU) != 0 && HeadsUpDisplays::Exists()) {
+    HeadsUpDisplays::UpdatePause(dt);
   }
   if (!g_GameSettings.IsMultiplayer()) {
     if (CCamera* camera = CScene::g_scene.GetCamera(0)) camera->PostUpdate(dt);
@@ -267,8 +267,8 @@ void DrawOverlays(float dt) {
     const bool running = (reasons == 0 || reasons == CPauseMenu::PT_TUTORIAL) && !g_GameSettings.IsLevelCompleted();
     CFader::Update(running ? dt : 0.0f);
   }
-  if (!g_GameSettings.IsMultiplayer() && !Game::s_Game.gameFlow.shell && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
-    CHeadsUpDisplay::sm_pActiveHUD->DrawPause(dt);
+  if (!g_GameSettings.IsMultiplayer() && !Game::s_Game.gameFlow.shell && HeadsUpDisplays::Exists()) {
+    HeadsUpDisplays::DrawPause(dt);
   }
   if (g_GameSettings.GetLocalPlayerCount() > 1) PauseTransitionObject::Draw();
   CUIManager::Draw(nullptr, dt);
@@ -382,9 +382,9 @@ void Gameloop_Draw(float dt) {
   if (g_GameSettings.IsMultiplayer() && g_GameSettings.GetLocalPlayerCount() > 1 && !MultiPlayerLevelEnder::IsUsingStaticCam()) {
     GameLoop_DrawViewportGap();
   }
-  if (!g_GameSettings.IsMultiplayer() && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
-    if (PauseReasons() != 0) CHeadsUpDisplay::sm_pActiveHUD->Update(dt);
-    CHeadsUpDisplay::sm_pActiveHUD->Draw(dt);
+  if (!g_GameSettings.IsMultiplayer() && HeadsUpDisplays::Exists()) {
+    if (PauseReasons() != 0) HeadsUpDisplays::Update(dt);
+    HeadsUpDisplays::Draw(dt);
   }
   DrawOverlays(dt);
   UpdateEndOfMatch(dt);

@@ -56,7 +56,7 @@
 #include "scene/CDestructorQueue.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "ui/CFontManager.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/HeadsUpDisplays.h"
 #include "vehicles/SmartObjectManager.h"
 #include "vehicles/SmartObjectRegistry.h"
 #include "vehicles/VehicleFactory.h"
@@ -126,7 +126,7 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"Physics::StaticObject::CollisionDefinition::InitClass",
      [](CScreen*) { Physics::StaticObject::CollisionDefinition::InitClass(); }},
     {"CDestructorQueue::InitClass", [](CScreen*) { CDestructorQueue::InitClass(); }},
-    {"CHeadsUpDisplay::InitClass", [](CScreen*) { CHeadsUpDisplay::InitClass(); }},
+    {"CHeadsUpDisplay::InitClass", [](CScreen*) { HeadsUpDisplays::InitClass(); }},
     {"CGlare::InitClass", [](CScreen*) { CGlare::InitClass(); }},
     {"VehicleFactory::InitClass", [](CScreen*) { VehicleFactory::InitClass(); }},
     {"AI::GlobalAI::InitClass", [](CScreen*) { AI::GlobalAI::InitClass(); }},

@@ -49,6 +49,7 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/CameraAttachNode.h"
 #include "objects/DumpObjects.h"
+#include "objects/DumpObjects.h"
 #include "objects/HeadLip.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
@@ -59,8 +60,8 @@
 #include "player/ConstraintPlanner.h"
 #include "player/LookAtController.h"
 #include "player/PlayerArms.h"
-#include "player/PlayerLegs.h"
 #include "player/PlayerFactory.h"
+#include "player/PlayerLegs.h"
 #include "player/PlayerObjectives.h"
 #include "player/PlayerWeaponModels.h"
 #include "render/CAnimLightManager.h"
@@ -80,24 +81,23 @@
 #include "script/AmmoCountStore.h"
 #include "script/BombSiteFactory.h"
 #include "script/CScriptedGag.h"
-#include "objects/DumpObjects.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerObjectivesMgr.h"
 #include "script/MultiPlayerSpawnManager.h"
 #include "script/PlacedCharacters.h"
-#include "scriptobjects/ScriptMessages.h"
-#include "script/WeaponExpertTrigger.h"
 #include "script/SpawnPoints.h"
+#include "script/WeaponExpertTrigger.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ProximityManagement.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 #include "ui/CFontManager.h"
-#include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
+#include "ui/HeadsUpDisplays.h"
 #include "ui/OverheadMap.h"
 #include "ui/PauseTransitionObject.h"
 #include "ui/SubtitleHandler.h"
@@ -253,7 +253,7 @@ void ShutdownLevelClasses() {
   CDestructorQueue::Reset();
   CLight::Shutdown();
   CAnimLightManager::Shutdown();
-  CHeadsUpDisplay::ShutdownClass();
+  HeadsUpDisplays::ShutdownClass();
   CCharacterObject::Shutdown();
   WeatherManager::Shutdown();
   AirDrop::ConstraintPlanner::Instance()->Stop();

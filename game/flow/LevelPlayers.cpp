@@ -14,12 +14,12 @@
 #include "player/CPlayerController.h"
 #include "player/PlayerFactory.h"
 #include "render/CCamera.h"
-#include "scene/IAvatarContext.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 #include "script/SpawnPoints.h"
-#include "ui/CHudCamera.h"
 #include "scriptobjects/BSUtil.h"
+#include "ui/HeadsUpDisplays.h"
 #include "world/CWorldObject.h"
 
 namespace {
@@ -59,7 +59,7 @@ void CreateMultiplayerAvatars() {
 
 void CreateSinglePlayerAvatar() {
   ILocalPlayer* player = PlayerFactory::CreateSinglePlayer();
-  CCamera* camera = new CHudCamera;
+  CCamera* camera = HeadsUpDisplays::NewHudCamera();
   CPlayerController* controller = new CPlayerController(0);
   if (player == nullptr || camera == nullptr || controller == nullptr) {
     delete player;

@@ -35,46 +35,15 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
-#include "script/BasicTrigger.h"
-#include "script/BazookaTrigger.h"
-#include "script/CSATrigger.h"
-#include "script/ClassPowerUpTrigger.h"
-#include "script/CommandIconScript.h"
-#include "script/DemoCharge.h"
-#include "script/EffectsPackage.h"
-#include "script/ExplosionObject.h"
-#include "script/FlagModes.h"
-#include "script/GagTrigger.h"
-#include "script/HillModes.h"
-#include "script/HudSwap.h"
-#include "script/LogicTriggerClasses.h"
 #include "script/MapCycle.h"
-#include "script/MissionObjective.h"
-#include "script/MultiplayerAreas.h"
-#include "script/ObjectiveBead.h"
-#include "script/ObjectiveBombMode.h"
-#include "script/ObjectiveDeathmatch.h"
-#include "script/ObjectiveElimination.h"
-#include "script/ObjectiveTeamDeathmatch.h"
 #include "script/PlacedCharacters.h"
-#include "script/PlaneDrop.h"
-#include "script/PlayerWeaponTrigger.h"
-#include "script/PresentationTriggerClasses.h"
-#include "script/ProjectileGenerator.h"
-#include "script/ProjectileTarget.h"
-#include "script/SlowQor.h"
-#include "script/SupplyDrop.h"
-#include "script/TrainingJumpScoreTrigger.h"
-#include "script/WeaponExpertTrigger.h"
-#include "script/WeaponPowerup.h"
-#include "script/WeaponUpgradeTrigger.h"
-#include "script/WingsMedalTrigger.h"
+#include "script/ScriptClasses.h"
 #include "scriptobjects/PlacedTriggers.h"
-#include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
+#include "ui/HeadsUpDisplays.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "world/HavokBase.h"
 
@@ -225,38 +194,7 @@ void InitCORE() {
   SpawnNpc::InitClass();
   CDumpObjectContainer::InitClass();
   PlacedTriggers::InitClass();
-  BasicTrigger::InitClass();
-  InitLogicTriggerClasses();
-  InitPresentationTriggerClasses();
-  Gag::GagTrigger::InitClass();
-  Gag::EffectsPackage::InitClass();
-  CSATrigger::InitClass();
-  HudSwap::InitClass();
-  SlowQor::InitClass();
-  CommandIconScript::InitClass();
-  WeaponPowerup::InitClass();
-  PlayerWeaponTrigger::InitClass();
-  ProjectileTarget::InitClass();
-  ExplosionObject::InitClass();
-  ProjectileGenerator::InitClass();
-  PlaneDrop::InitClass();
-  SupplyDrop::InitClass();
-  DemoCharge::InitClass();
-  WeaponUpgradeTrigger::InitClass();
-  TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
-  WeaponExpertTrigger::InitClass();
-  WingsMedalTrigger::InitClass();
-  BazookaTrigger::InitClass();
-  ClassPowerUpTrigger::InitClass();
-  ObjectiveElimination::InitClass();
-  MissionObjective::InitClass();
-  ObjectiveBead::InitClass();
-  ObjectiveDeathmatch::InitClass();
-  ObjectiveTeamDeathmatch::InitClass();
-  InitFlagModeClasses();
-  InitMultiplayerAreaClasses();
-  InitHillModeClasses();
-  InitBombModeClasses();
+  InitScriptClasses();
   // Placed smart objects' spawners.
   SpawnSmartObject::InitClass();
   g_StaticScreen.Init(g_pScreen);
@@ -282,14 +220,13 @@ void GameLoop_InitLevel() {
   const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
   if (level == nullptr) return;
   GameFlow& flow = Game::s_Game.gameFlow;
-  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   if (level->type == static_cast<int32_t>(kShellLevelType)) {
     flow.shell = 1;
-    if (hud != nullptr) hud->SetDrawEnabled(false);
+    HeadsUpDisplays::SetDrawEnabled(false);
     return;
   }
   flow.shell = 0;
-  if (hud != nullptr) hud->SetDrawEnabled(true);
+  HeadsUpDisplays::SetDrawEnabled(true);
   if (core != nullptr && !(core->mpGameFlags & SCoreGameSettings::kMultiplayer)) core->mpPlayerCount = 1;
 }
 

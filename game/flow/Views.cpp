@@ -4,16 +4,16 @@
 
 #include "core/AllocInfo.h"
 #include "effects/CFader.h"
-#include "gfxlib/DrawGouraudShared.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/flow/Game.h"
+#include "gfxlib/DrawGouraudShared.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "ui/CHudCamera.h"
+#include "ui/HeadsUpDisplays.h"
 
 CViewport g_mpViewports[SSplitScreenLayouts::kCount];
 CCamera* g_pCamera = nullptr;
@@ -40,9 +40,7 @@ float HeldLetterboxCurtain() {
   if (level != nullptr && level->type == Level::kTypeMultiplayer) return 0.0f;
   SceneNode* first = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
   const IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(first);
-  CHeadsUpDisplay* hud = avatar != nullptr ? HudOf(avatar->GetCamera()) : nullptr;
-  if (hud == nullptr || !hud->GetLetterBox().IsOpenedBySequence()) return 0.0f;
-  return hud::LetterBoxOverlay::GetCurtainHeight();
+  return avatar != nullptr ? HeadsUpDisplays::SequenceLetterboxCurtain(avatar->GetCamera()) : 0.0f;
 }
 
 }  // namespace
@@ -99,7 +97,7 @@ void GameLoop_DrawViewportGap() {
 CCamera* GetGlobalCamera() {
   if (g_pCamera == nullptr) {
     AllocInfo label("mainloop:518");
-    g_pCamera = new CHudCamera;
+    g_pCamera = HeadsUpDisplays::NewHudCamera();
   }
   return g_pCamera;
 }

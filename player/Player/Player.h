@@ -27,7 +27,6 @@
 
 #include "ai/IRigRider.h"
 #include "ai/RigControllerPlayer.h"
-#include "ai/TargetingSystemPlayer.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
@@ -45,6 +44,7 @@
 #include "player/RallyModeManager.h"
 #include "player/ShellShockManager.h"
 #include "player/TargetablePlayerObject.h"
+#include "player/TargetingSystemPlayer.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"

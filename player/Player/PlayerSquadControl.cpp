@@ -1,7 +1,6 @@
 // The single player's combat squad control: the destination marker he places where he
 // looks while the squad-command input is held, and the orders its release and the
 // confirm input give his squad (ai/PlayerSquad.h).
-#include "ai/ObjectiveRefinementStrategy.h"
 #include "ai/PathfinderManager.h"
 #include "ai/PlayerSquad.h"
 #include "core/CMatrix.h"
@@ -116,9 +115,7 @@ bool PlayerSP::GetCSCPosition(CVector3& position, bool refine) {
   const bool inSight = HasLineOfSight(ground + kIconHeight, eye, nullptr);
   CVector3 target = ground;
   if (refine) {
-    AI::Pathfinding::ObjectiveRefinementStrategy strategy(eye, ground, kRefinementRadius);
-    pathfinder->ExecuteStrategy(nullptr, strategy, 1);
-    target = strategy.GetBestPosition();
+    target = pathfinder->GetRefinedPosition(eye, ground, kRefinementRadius);
   } else if (!inSight) {
     return false;
   }

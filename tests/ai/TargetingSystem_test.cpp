@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "ai/TankTargetingSystem.h"
-#include "ai/TargetingSystemPlayer.h"
+#include "player/TargetingSystemPlayer.h"
 #include "core/GameTicks.h"
 #include "scene/CollisionGroups.h"
 #include "tests/ai/TargetFixture.h"

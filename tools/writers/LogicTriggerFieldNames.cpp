@@ -1,9 +1,7 @@
 #include "tools/writers/LogicTriggerFieldNames.h"
 
 #include "script/LogicTriggerFields.h"
-#include "script/PlayerWeaponTrigger.h"
-#include "script/WeaponPowerup.h"
-#include "script/WeaponUpgradeTrigger.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 namespace kestrel::tools {
 namespace {
@@ -91,13 +89,13 @@ constexpr FieldName kFieldNames[] = {
     {"AnimationActionTrigger", "ActionStep", F::kAnimActionStep},
     {"AnimationActionTrigger", "ExitStep", F::kAnimExitStep},
     {"AnimBankTrigger", "Bank", F::kAnimBankId},
-    {"PlayerWeaponTrigger", "Deactivatable", PlayerWeaponTrigger::kDeactivatableField},
-    {"PlayerWeaponTrigger", "LeaveOnDeactivate", PlayerWeaponTrigger::kLeaveOnDeactivateField},
-    {"PlayerWeaponTrigger", "EnterOnActivate", PlayerWeaponTrigger::kEnterOnActivateField},
-    {"WeaponPowerup", "GiveDirectly", WeaponPowerup::kGiveDirectlyField},
-    {"WeaponUpgradeTrigger", "Message", WeaponUpgradeTrigger::kMessageStringField},
-    {"WeaponUpgradeTrigger", "Modifier", WeaponUpgradeTrigger::kModifierField},
-    {"WeaponUpgradeTrigger", "DisplayObject", WeaponUpgradeTrigger::kDisplayObjectField},
+    {"PlayerWeaponTrigger", "Deactivatable", LogicTriggerField::kWeaponDeactivatable},
+    {"PlayerWeaponTrigger", "LeaveOnDeactivate", LogicTriggerField::kWeaponLeaveOnDeactivate},
+    {"PlayerWeaponTrigger", "EnterOnActivate", LogicTriggerField::kWeaponEnterOnActivate},
+    {"WeaponPowerup", "GiveDirectly", LogicTriggerField::kPowerupGiveDirectly},
+    {"WeaponUpgradeTrigger", "Message", LogicTriggerField::kUpgradeMessageString},
+    {"WeaponUpgradeTrigger", "Modifier", LogicTriggerField::kUpgradeModifier},
+    {"WeaponUpgradeTrigger", "DisplayObject", PlacedTriggerField::kPlacedModel},
 };
 
 }  // namespace

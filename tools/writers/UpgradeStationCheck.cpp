@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/arena/ByteSwap.h"
-#include "script/WeaponUpgradeTrigger.h"
+#include "script/LogicTriggerFields.h"
 #include "tools/writers/LevelStreamFieldNames.h"
 #include "tools/writers/SourceText.h"
 
@@ -38,13 +38,13 @@ uint32_t WordField(const LevelStreamResource& resource, uint32_t id) {
 }  // namespace
 
 std::string UpgradeStationFault(const PropertyRecordSource& record, const LevelStreamDescription& stream) {
-  if (record.className != WeaponUpgradeTrigger::kClassName) return "";
+  if (record.className != LogicTriggerField::kUpgradeStationClassName) return "";
   std::string modifierName;
   for (const PropertyValueSource& value : record.values) {
-    if (value.field == HexWord(WeaponUpgradeTrigger::kModifierField)) modifierName = value.text;
+    if (value.field == HexWord(LogicTriggerField::kUpgradeModifier)) modifierName = value.text;
   }
-  const std::string station = "scriptobject " + record.name + " (" + WeaponUpgradeTrigger::kClassName + "): ";
-  if (modifierName.empty()) return station + "names no weapon modifier (" + HexWord(WeaponUpgradeTrigger::kModifierField) + "=text:NAME)";
+  const std::string station = "scriptobject " + record.name + " (" + LogicTriggerField::kUpgradeStationClassName + "): ";
+  if (modifierName.empty()) return station + "names no weapon modifier (" + HexWord(LogicTriggerField::kUpgradeModifier) + "=text:NAME)";
   const uint32_t modifierType = LevelStreamId("WeaponModifierType");
   const LevelStreamResource* modifier = FindResource(stream, LevelStreamId(BaseName(modifierName)), modifierType);
   if (modifier == nullptr) return station + "weapon modifier " + modifierName + " is not among the level's weapon modifiers";

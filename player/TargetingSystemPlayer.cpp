@@ -1,4 +1,4 @@
-#include "ai/TargetingSystemPlayer.h"
+#include "player/TargetingSystemPlayer.h"
 
 void TargetingSystemPlayer::Init(TargetableObject::ETeam team, TargetableObject* owner) {
   TargetingSystem::Init(team, kPlayerRange, owner, nullptr);
