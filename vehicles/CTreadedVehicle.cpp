@@ -60,8 +60,6 @@ void CTreadedVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   m_particleStartSpeed = data.particleStartSpeed;
   const float halfWidth = 0.5f * data.collisionBoxSize[0];
   const float halfLength = 0.5f * data.collisionBoxSize[1];
-  m_dustCorners[0] = CVector3(data.collisionBoxOffset[0] - halfWidth, data.collisionBoxOffset[1] + halfLength, 0.0f);
-  m_dustCorners[1] = CVector3(data.collisionBoxOffset[0] + halfWidth, data.collisionBoxOffset[1] + halfLength, 0.0f);
   m_dustStarted = false;
   m_stripId = data.stripId;
   const float bottom = data.collisionBoxOffset[2] - 0.5f * data.collisionBoxSize[2];
@@ -108,10 +106,11 @@ void CTreadedVehicle::SetUpTreadMarks() {
   for (int track = 0; track < 2; ++track) {
     const float halfWidth = m_trackStrips[track] != nullptr ? 0.5f * m_trackStrips[track]->GetStripWidth() : 0.0f;
     for (int pair = 0; pair < 2; ++pair) {
+      // The mark's joint in the still pose of a skinned mesh, or the attach point of
+      // that name on a static one; the record's box corner without either.
       CVector3 at = m_boxCorners[track][pair];
-      const int joint = skeleton != nullptr ? skeleton->FindJoint(kTrackMarkJoints[track][pair]) : -1;
-      const CMatrix* matrix = joint >= 0 ? skeleton->GetMatrix(joint) : nullptr;
-      if (matrix != nullptr) at = matrix->GetPos();
+      CMatrix marker(true);
+      if (GetAttachPointMatrix(kTrackMarkJoints[track][pair], marker)) at = marker.GetPos();
       m_trackCorners[track][pair][0] = CVector3(at.x - halfWidth, at.y, at.z);
       m_trackCorners[track][pair][1] = CVector3(at.x + halfWidth, at.y, at.z);
     }
@@ -224,7 +223,7 @@ void CTreadedVehicle::UpdateTreadDust() {
   const CMatrix& vehicle = GetTMLocalToWorld();
   for (int tread = 0; tread < 2; ++tread) {
     CMatrix corner = vehicle;
-    corner.SetPos(vehicle.TransformPoint(m_dustCorners[tread]));
+    corner.SetPos(vehicle.TransformPoint(DustCorner(tread)));
     m_dustTrails[tread].Place(corner);
     if (!m_dustStarted) m_dustTrails[tread].Execute();
   }
