@@ -419,38 +419,49 @@ const STreadedVehicleRuntimeData* CTreadedVehicle::FindRuntimeData() const {
   return FindById(VehicleFactory::GetTreadedRuntimeData(), &STreadedVehicleRuntimeData::key, m_typeKey);
 }
 
+CMatrix CTreadedVehicle::PoseTurretJoint(TurretJoint joint, const CMatrix& still, const TurretPose& pose) {
+  CMatrix posed = still;
+  switch (joint) {
+    case kTurretJoint:
+      posed.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), pose.turretAzimuth);
+      if (pose.wreck) {
+        posed.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), kWreckTurretTipX);
+        posed.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), kWreckTurretTipY);
+      }
+      break;
+    case kGunJoint:
+      posed.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), pose.wreck ? kWreckGunElevation : pose.turretElevation);
+      break;
+    case kCoaxJoint:
+      posed.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), pose.coaxAzimuth);
+      posed.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), pose.coaxElevation);
+      break;
+    case kBarrelJoint: {
+      CVector3 position = posed.GetPos();
+      position.y += TreadedVehicleMotion::BarrelRecoilOffset(pose.recoilTimer);
+      posed.SetPos(position);
+      break;
+    }
+  }
+  return posed;
+}
+
 void CTreadedVehicle::SetPose() {
   ORVO::Character::Skeleton* skeleton = GetSkeleton();
   const STreadedVehicleRuntimeData* joints = FindRuntimeData();
   if (skeleton == nullptr || joints == nullptr) return;
   skeleton->SetStillPose();
-  const bool wreck = IsDestroyed();
-  auto pose = [skeleton](int joint, auto&& change) {
-    const CMatrix* still = joint >= 0 ? skeleton->GetMatrix(joint) : nullptr;
-    if (still == nullptr) return;
-    CMatrix posed = *still;
-    change(posed);
-    skeleton->SetJointMatrix(joint, posed);
-  };
-  pose(joints->turretJoint, [&](CMatrix& m) {
-    m.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), m_turretAzimuth);
-    if (wreck) {
-      m.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), kWreckTurretTipX);
-      m.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), kWreckTurretTipY);
-    }
-  });
-  pose(joints->gunJoint, [&](CMatrix& m) {
-    m.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), wreck ? kWreckGunElevation : m_turretElevation);
-  });
-  pose(joints->coaxJoint, [&](CMatrix& m) {
-    m.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), m_coaxAzimuth);
-    m.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), m_coaxElevation);
-  });
-  if (m_recoilTimer != 0.0f) {
-    pose(joints->barrelJoint, [&](CMatrix& m) {
-      CVector3 position = m.GetPos();
-      position.y += TreadedVehicleMotion::BarrelRecoilOffset(m_recoilTimer);
-      m.SetPos(position);
-    });
+  const TurretPose pose{m_turretAzimuth, m_turretElevation, m_coaxAzimuth, m_coaxElevation, m_recoilTimer,
+                        IsDestroyed()};
+  const struct {
+    TurretJoint which;
+    int index;
+  } posed[] = {{kTurretJoint, joints->turretJoint},
+               {kGunJoint, joints->gunJoint},
+               {kCoaxJoint, joints->coaxJoint},
+               {kBarrelJoint, m_recoilTimer != 0.0f ? joints->barrelJoint : -1}};
+  for (const auto& joint : posed) {
+    const CMatrix* still = joint.index >= 0 ? skeleton->GetMatrix(joint.index) : nullptr;
+    if (still != nullptr) skeleton->SetJointMatrix(joint.index, PoseTurretJoint(joint.which, *still, pose));
   }
 }

@@ -149,6 +149,22 @@ class CTreadedVehicle : public CVehicle {
   // The skeleton's pose: turret, gun, coaxial mount and recoiling barrel.
   void SetPose();
 
+  // The joints SetPose moves and what moves them.
+  enum TurretJoint : int { kTurretJoint, kGunJoint, kCoaxJoint, kBarrelJoint };
+  struct TurretPose {
+    float turretAzimuth = 0.0f;
+    float turretElevation = 0.0f;
+    float coaxAzimuth = 0.0f;
+    float coaxElevation = 0.0f;
+    float recoilTimer = 0.0f;  // ticks left of the barrel's recoil
+    bool wreck = false;
+  };
+  // A joint posed from its still matrix, each turn after the still rotation: the
+  // turret about Z by its azimuth (a wreck's then tipped about X and Y), the gun about X
+  // by the elevation (a wreck's sunk), the coaxial mount about Z then X, the barrel
+  // moved along its Y by the recoil.
+  static CMatrix PoseTurretJoint(TurretJoint joint, const CMatrix& still, const TurretPose& pose);
+
  private:
   void ReleasePhysics();
   void UpdateWreck(float dt);
