@@ -1,9 +1,10 @@
 // The vehicle crews' think per frame at the vehicles' capacities: BM_VehicleCrews begins
 // level 2_1 of the demo disc (the game started on the disc, the level loaded, the player
 // at the level's start), then makes its vehicles again from the level's own placed
-// properties until 8 tanks (the Allied tank's property: its crew joins the tank squad
-// and weighs the level's vehicle tactics) and 3 jeeps (the player's jeep's property)
-// stand in it, each copy 12 units from the last. Each iteration is one frame of the
+// properties until 8 tanks (the Axis tank's property, revealed: its crew joins the
+// Axis tank squad, whose post follows the player, and weighs the level's vehicle
+// tactics; its hull is driven by the physics on its treads) and 3 jeeps (the player's
+// jeep's property) stand in it, each copy 12 units west of the last. Each iteration is one frame of the
 // game's frame loop (update, draw, the wait for the screen); what is measured is the
 // CPU time of the 11 crews' updates in it: their targeting with its sight rays, the
 // squad's place, the choice of a tactic, the drive legs and the guns. Counters: that
@@ -19,9 +20,11 @@
 #include "bench/support/ThreadCpuTime.h"
 #include "core/GameTicks.h"
 #include "core/Vesk.h"
+#include "game/IEvent.h"
 #include "platform/dvd/DVD.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tools/gfxview/LevelView.h"
 #include "vehicles/CVehicle.h"
@@ -78,16 +81,19 @@ TriggerObject* TriggerNamed(const char* name) {
 
 std::vector<CVehicle*> g_vehicles;
 
-// Copies of the property's vehicle in its kind's pool, in a row along x from its place.
+// Copies of the property's vehicle in its kind's pool, in a row west from its place,
+// each revealed (a parked one comes into play).
 std::string MakeCopies(GameObjectFactory& pool, const char* property, int count) {
   TriggerObject* trigger = TriggerNamed(property);
   if (trigger == nullptr) return std::string("level 2_1 has no placed vehicle ") + property;
   for (int i = 0; i < count; ++i) {
     CVehicle* vehicle = VehicleFactory::CreateVehicle(pool, trigger);
     if (vehicle == nullptr) return std::string("no vehicle made from ") + property;
+    SimpleEvent reveal(ScriptMessage::kActivate);
+    vehicle->HandleEventOrMessage(reveal);
     CMatrix at = vehicle->GetTMLocalToWorld();
     CVector3 position = at.GetPos();
-    position.x += kSpacing * static_cast<float>(i);
+    position.x -= kSpacing * static_cast<float>(i);
     at.SetPos(position);
     vehicle->SetTMLocalToWorld(at);
     vehicle->GetCollisionInstance().SetTransform(at);
@@ -114,7 +120,7 @@ const std::string& BeginVehicleLevel() {
     kestrel::vehicles::g_steps.makeVehicleAgent = &MakeTimedCrew;
     VehicleFactory::Reset();
     CVehicle::Reset();
-    std::string made = MakeCopies(VehicleFactory::GetTreadedPool(), "AlliedTank", kTanks);
+    std::string made = MakeCopies(VehicleFactory::GetTreadedPool(), "AxisTank", kTanks);
     if (made.empty()) made = MakeCopies(VehicleFactory::GetWheeledPool(), "PlayerJeep", kJeeps);
     return made;
   }();

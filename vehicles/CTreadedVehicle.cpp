@@ -60,8 +60,6 @@ void CTreadedVehicle::InitVehicle(const ResourceManager::SVehicleData& data) {
   m_particleStartSpeed = data.particleStartSpeed;
   const float halfWidth = 0.5f * data.collisionBoxSize[0];
   const float halfLength = 0.5f * data.collisionBoxSize[1];
-  m_dustCorners[0] = CVector3(data.collisionBoxOffset[0] - halfWidth, data.collisionBoxOffset[1] + halfLength, 0.0f);
-  m_dustCorners[1] = CVector3(data.collisionBoxOffset[0] + halfWidth, data.collisionBoxOffset[1] + halfLength, 0.0f);
   m_dustStarted = false;
   m_stripId = data.stripId;
   const float bottom = data.collisionBoxOffset[2] - 0.5f * data.collisionBoxSize[2];
@@ -108,10 +106,11 @@ void CTreadedVehicle::SetUpTreadMarks() {
   for (int track = 0; track < 2; ++track) {
     const float halfWidth = m_trackStrips[track] != nullptr ? 0.5f * m_trackStrips[track]->GetStripWidth() : 0.0f;
     for (int pair = 0; pair < 2; ++pair) {
+      // The mark's joint in the still pose of a skinned mesh, or the attach point of
+      // that name on a static one; the record's box corner without either.
       CVector3 at = m_boxCorners[track][pair];
-      const int joint = skeleton != nullptr ? skeleton->FindJoint(kTrackMarkJoints[track][pair]) : -1;
-      const CMatrix* matrix = joint >= 0 ? skeleton->GetMatrix(joint) : nullptr;
-      if (matrix != nullptr) at = matrix->GetPos();
+      CMatrix marker(true);
+      if (GetAttachPointMatrix(kTrackMarkJoints[track][pair], marker)) at = marker.GetPos();
       m_trackCorners[track][pair][0] = CVector3(at.x - halfWidth, at.y, at.z);
       m_trackCorners[track][pair][1] = CVector3(at.x + halfWidth, at.y, at.z);
     }
@@ -224,7 +223,7 @@ void CTreadedVehicle::UpdateTreadDust() {
   const CMatrix& vehicle = GetTMLocalToWorld();
   for (int tread = 0; tread < 2; ++tread) {
     CMatrix corner = vehicle;
-    corner.SetPos(vehicle.TransformPoint(m_dustCorners[tread]));
+    corner.SetPos(vehicle.TransformPoint(DustCorner(tread)));
     m_dustTrails[tread].Place(corner);
     if (!m_dustStarted) m_dustTrails[tread].Execute();
   }
@@ -420,38 +419,49 @@ const STreadedVehicleRuntimeData* CTreadedVehicle::FindRuntimeData() const {
   return FindById(VehicleFactory::GetTreadedRuntimeData(), &STreadedVehicleRuntimeData::key, m_typeKey);
 }
 
+CMatrix CTreadedVehicle::PoseTurretJoint(TurretJoint joint, const CMatrix& still, const TurretPose& pose) {
+  CMatrix posed = still;
+  switch (joint) {
+    case kTurretJoint:
+      posed.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), pose.turretAzimuth);
+      if (pose.wreck) {
+        posed.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), kWreckTurretTipX);
+        posed.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), kWreckTurretTipY);
+      }
+      break;
+    case kGunJoint:
+      posed.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), pose.wreck ? kWreckGunElevation : pose.turretElevation);
+      break;
+    case kCoaxJoint:
+      posed.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), pose.coaxAzimuth);
+      posed.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), pose.coaxElevation);
+      break;
+    case kBarrelJoint: {
+      CVector3 position = posed.GetPos();
+      position.y += TreadedVehicleMotion::BarrelRecoilOffset(pose.recoilTimer);
+      posed.SetPos(position);
+      break;
+    }
+  }
+  return posed;
+}
+
 void CTreadedVehicle::SetPose() {
   ORVO::Character::Skeleton* skeleton = GetSkeleton();
   const STreadedVehicleRuntimeData* joints = FindRuntimeData();
   if (skeleton == nullptr || joints == nullptr) return;
   skeleton->SetStillPose();
-  const bool wreck = IsDestroyed();
-  auto pose = [skeleton](int joint, auto&& change) {
-    const CMatrix* still = joint >= 0 ? skeleton->GetMatrix(joint) : nullptr;
-    if (still == nullptr) return;
-    CMatrix posed = *still;
-    change(posed);
-    skeleton->SetJointMatrix(joint, posed);
-  };
-  pose(joints->turretJoint, [&](CMatrix& m) {
-    m.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), m_turretAzimuth);
-    if (wreck) {
-      m.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), kWreckTurretTipX);
-      m.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), kWreckTurretTipY);
-    }
-  });
-  pose(joints->gunJoint, [&](CMatrix& m) {
-    m.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), wreck ? kWreckGunElevation : m_turretElevation);
-  });
-  pose(joints->coaxJoint, [&](CMatrix& m) {
-    m.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), m_coaxAzimuth);
-    m.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), m_coaxElevation);
-  });
-  if (m_recoilTimer != 0.0f) {
-    pose(joints->barrelJoint, [&](CMatrix& m) {
-      CVector3 position = m.GetPos();
-      position.y += TreadedVehicleMotion::BarrelRecoilOffset(m_recoilTimer);
-      m.SetPos(position);
-    });
+  const TurretPose pose{m_turretAzimuth, m_turretElevation, m_coaxAzimuth, m_coaxElevation, m_recoilTimer,
+                        IsDestroyed()};
+  const struct {
+    TurretJoint which;
+    int index;
+  } posed[] = {{kTurretJoint, joints->turretJoint},
+               {kGunJoint, joints->gunJoint},
+               {kCoaxJoint, joints->coaxJoint},
+               {kBarrelJoint, m_recoilTimer != 0.0f ? joints->barrelJoint : -1}};
+  for (const auto& joint : posed) {
+    const CMatrix* still = joint.index >= 0 ? skeleton->GetMatrix(joint.index) : nullptr;
+    if (still != nullptr) skeleton->SetJointMatrix(joint.index, PoseTurretJoint(joint.which, *still, pose));
   }
 }

@@ -16,11 +16,12 @@
 // death at the maximum); a wreck sinks its gun, stops its turret and may vanish
 // behind the first player after its remove delay. While it runs, the tank scrolls its
 // treads' textures and lays two track marks behind its treads (strip sets of the
-// record's strip id, their corners at the mesh's track-mark joints or, without them,
-// at the bottom corners of the record's collision box). Main thread only.
+// record's strip id, their corners at the mesh's track-mark joints or attach points or,
+// without them, at the bottom corners of the record's collision box). Main thread only.
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "vehicles/CVehicle.h"
 #include "vehicles/STreadedVehicleBehaviour.h"
 #include "vehicles/TreadedVehicleMotion.h"
@@ -50,9 +51,11 @@ class CTreadedVehicle : public CVehicle {
   static constexpr float kWreckTurretTipX = 0.05f;
   static constexpr float kWreckTurretTipY = -0.12f;
   static constexpr float kWreckGunElevation = -0.4f;
-  // The mesh's joints that mark where the tracks' marks lie, front and rear of each.
-  static constexpr const char* kTrackMarkJoints[2][2] = {{"JO_TRACKMARK_LEFT_FRONT", "JO_TRACKMARK_LEFT_REAR"},
-                                                         {"JO_TRACKMARK_RIGHT_FRONT", "JO_TRACKMARK_RIGHT_REAR"}};
+  // The mesh's joints (or a static mesh's attach points) that mark where the tracks'
+  // marks lie, front and rear of each.
+  static constexpr uint32_t kTrackMarkJoints[2][2] = {
+      {NameCrc("JO_TRACKMARK_LEFT_FRONT"), NameCrc("JO_TRACKMARK_LEFT_REAR")},
+      {NameCrc("JO_TRACKMARK_RIGHT_FRONT"), NameCrc("JO_TRACKMARK_RIGHT_REAR")}};
 
   CTreadedVehicle();
   ~CTreadedVehicle() override;
@@ -146,6 +149,22 @@ class CTreadedVehicle : public CVehicle {
   // The skeleton's pose: turret, gun, coaxial mount and recoiling barrel.
   void SetPose();
 
+  // The joints SetPose moves and what moves them.
+  enum TurretJoint : int { kTurretJoint, kGunJoint, kCoaxJoint, kBarrelJoint };
+  struct TurretPose {
+    float turretAzimuth = 0.0f;
+    float turretElevation = 0.0f;
+    float coaxAzimuth = 0.0f;
+    float coaxElevation = 0.0f;
+    float recoilTimer = 0.0f;  // ticks left of the barrel's recoil
+    bool wreck = false;
+  };
+  // A joint posed from its still matrix, each turn after the still rotation: the
+  // turret about Z by its azimuth (a wreck's then tipped about X and Y), the gun about X
+  // by the elevation (a wreck's sunk), the coaxial mount about Z then X, the barrel
+  // moved along its Y by the recoil.
+  static CMatrix PoseTurretJoint(TurretJoint joint, const CMatrix& still, const TurretPose& pose);
+
  private:
   void ReleasePhysics();
   void UpdateWreck(float dt);
@@ -208,16 +227,19 @@ class CTreadedVehicle : public CVehicle {
   VehicleEffectActor m_explosion;
   VehicleEffectActor m_dustTrails[2];
   float m_particleStartSpeed = 0.0f;
-  // The treads' front outer corners in the vehicle's frame: the record's collision box.
-  CVector3 m_dustCorners[2];
   bool m_dustStarted = false;
   uint32_t m_stripId = 0;
   CStripSet* m_trackStrips[2] = {};
-  // [track][front, rear][inner, outer corner] in the vehicle's frame.
+  // [track][front, rear][left, right corner] in the vehicle's frame.
   CVector3 m_trackCorners[2][2][2];
   // The record's collision box bottom corners, [track][front, rear].
   CVector3 m_boxCorners[2][2];
   CVector3 m_trackDirection{0.0f, 1.0f, 0.0f};
+  // Where a tread's dust rises: its track's outer front corner (left's first, right's
+  // second), in the vehicle's frame.
+  const CVector3& DustCorner(int tread) const {
+    return m_trackCorners[tread][TreadedVehicleMotion::kFrontPair][tread == 0 ? 0 : 1];
+  }
   CVector3 m_lastMarkPoints[2];
   float m_lastTravel = 0.0f;
   float m_treadScroll[2] = {0.0f, 0.0f};

@@ -3,26 +3,31 @@
 // height worked out below; the player takes its seat by the enter prompt's way and,
 // with the accelerator down, it drives north at its engine's figure, over the slope
 // and the bump on its way, straight, and two runs give the same positions frame by
-// frame. Driven from an input file instead, the pad's up button is the accelerator and
-// the stick the wheel.
+// frame. The Axis tank brought out beside its way aims at it and fires. Driven from an
+// input file instead, the pad's up button is the accelerator and the stick the wheel.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfenv>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "ai/CVehicleAI.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
+#include "game/IEvent.h"
 #include "player/Player/Player.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/app/DemoVehicles.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -39,15 +44,7 @@ namespace {
 
 namespace wpad = kestrel::wpad;
 
-// The first live vehicle of the wheeled vehicles' pool; null for none.
-CWheeledVehicle* Jeep() {
-  GameObjectFactory& pool = VehicleFactory::GetWheeledPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) return dynamic_cast<CWheeledVehicle*>(object);
-  }
-  return nullptr;
-}
+CWheeledVehicle* Jeep() { return kestrel::test::DemoJeep(); }
 
 // The driver's foot: the accelerator held down, the wheel straight.
 struct Accelerator : IControlContext {
@@ -188,6 +185,85 @@ TEST(DemoJeep, ThePlayerDrivesTheJeepOverTheSlopeAndTheBumpAndTwoRunsMatch) {
   for (size_t frame = 0; frame < route.size(); ++frame) {
     EXPECT_EQ(again[frame], route[frame]) << "frame " << frame;
   }
+}
+
+// Under fire: the Axis tank, revealed as the player takes the seat and brought out 25
+// units east of the jeep's way north, 30 ahead of it, facing west; frame by frame, the
+// jeep's place, what the tank's crew aims at, its turret and its barrel's recoil.
+const CVector3 kTankOut(-95.0f, -15.0f, 0.0f);
+constexpr int kUnderFireFrames = 200;
+
+struct UnderFire {
+  CVector3 jeep;
+  CVector3 aimedAt;  // the ground under the crew's target; the origin for none
+  float turretAzimuth = 0.0f;
+  float recoil = 0.0f;
+  friend bool operator==(const UnderFire&, const UnderFire&) = default;
+};
+
+std::vector<UnderFire> DriveUnderFire() {
+  kestrel::test::StartProgramOnDemoDisc();
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  Game::s_Game.gameFlow.inPlay = 1;
+  std::vector<UnderFire> run;
+  CWheeledVehicle* jeep = Jeep();
+  CTreadedVehicle* tank = kestrel::test::DemoAxisTank();
+  IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
+  EXPECT_TRUE(jeep != nullptr && tank != nullptr && player != nullptr);
+  for (int frame = 0; frame < kUnderFireFrames && jeep != nullptr && tank != nullptr && player != nullptr; ++frame) {
+    if (frame == kEnterFrame - 2) {
+      CMatrix beside = player->GetAvatarNode()->GetTMLocalToWorld();
+      beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
+      player->GetAvatarNode()->SetTMLocalToWorld(beside);
+      player->PlayerTeleported();
+    }
+    if (frame == kEnterFrame) {
+      EXPECT_TRUE(jeep->HandlePlayerEntryCSA(player));
+      EXPECT_TRUE(jeep->AddController(new Accelerator));
+      SimpleEvent reveal(ScriptMessage::kActivate);
+      tank->HandleEventOrMessage(reveal);
+      CMatrix out(true);
+      out.SetRight(CVector3(0.0f, 1.0f, 0.0f));
+      out.SetFront(CVector3(-1.0f, 0.0f, 0.0f));
+      out.SetPos(kTankOut);
+      tank->SetTMLocalToWorld(out);
+      tank->GetCollisionInstance().SetTransform(out);
+    }
+    Gameloop_Update(&g_StaticScreen);
+    const auto* crew = static_cast<const CVehicleAI*>(tank->GetAIObject());
+    UnderFire now{jeep->GetPosition(), CVector3(0.0f, 0.0f, 0.0f), tank->GetTurretAzimuth(), tank->GetRecoilTimer()};
+    if (const TargetableObject* target = crew->Targeting().GetLastComputedTarget()) target->GetGroundLocation(now.aimedAt);
+    run.push_back(now);
+  }
+  kestrel::test::EndLevelByChangeRequest();
+  return run;
+}
+
+TEST(DemoJeep, TheTankAimsAtThePlayersJeepAndFiresAtItAndTwoRunsMatch) {
+  const std::vector<UnderFire> first = DriveUnderFire();
+  ASSERT_EQ(first.size(), static_cast<size_t>(kUnderFireFrames));
+  // Within a few frames of the reveal the crew aims at the jeep or its driver (the
+  // seat lies 0.35 behind the jeep's middle), and keeps at it as the jeep drives on.
+  for (int frame = kEnterFrame + 5; frame < kEnterFrame + 120; ++frame) {
+    const CVector3 off = first[frame].aimedAt - first[frame].jeep;
+    EXPECT_LT(std::hypot(off.x, off.y), 1.0f) << "frame " << frame;
+  }
+  // Its turret comes round from straight ahead (west) toward the jeep, which lies
+  // ahead and to its left (south) as the jeep starts: the azimuth grows, never past
+  // the jeep's bearing at the start, atan(30 / 25).
+  float widest = 0.0f;
+  for (int frame = kEnterFrame; frame < kUnderFireFrames; ++frame) widest = std::max(widest, first[frame].turretAzimuth);
+  EXPECT_GT(widest, 0.5f);
+  EXPECT_LT(widest, std::atan(30.0f / 25.0f));
+  // It fires its cannon (the barrel's recoil starts) while the player drives past.
+  int shots = 0;
+  for (int frame = kEnterFrame + 1; frame < kUnderFireFrames; ++frame) {
+    if (first[frame].recoil > first[frame - 1].recoil) ++shots;
+  }
+  EXPECT_GE(shots, 1) << "the tank never fired at the jeep";
+  const std::vector<UnderFire> again = DriveUnderFire();
+  EXPECT_EQ(again, first);
 }
 
 // The remote of the drive: idle until the seat is taken, then the pad's up button (the

@@ -33,6 +33,7 @@
 #include "platform/gx/GpuPipeline.h"
 #include "platform/wpad/HostInput.h"
 #include "render/CStripManager.h"
+#include "tests/app/DemoVehicles.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -44,17 +45,7 @@
 namespace demo_tank_fight_test {
 namespace {
 
-// The Axis tank of the tracked vehicles' pool; null for none.
-CTreadedVehicle* AxisTank() {
-  GameObjectFactory& pool = VehicleFactory::GetTreadedPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    auto* tank = dynamic_cast<CTreadedVehicle*>(cursor.Header()->object);
-    const auto* crew = tank != nullptr ? static_cast<const CVehicleAI*>(tank->GetAIObject()) : nullptr;
-    if (crew != nullptr && crew->GetTeam() == TargetableObject::kAxis) return tank;
-  }
-  return nullptr;
-}
+CTreadedVehicle* AxisTank() { return kestrel::test::DemoAxisTank(); }
 
 // Where the level places it, facing south, and where the player stands: 17 units east
 // of it, square to the turret's left, with the level's east wall 3 units behind him.
@@ -112,6 +103,22 @@ TEST(DemoTankFight, TheLevelMakesTheAxisTankWithItsCannon) {
   EXPECT_FLOAT_EQ(tank->GetBehaviour().turretTraverseSpeed, 0.6f);
   // The main gun turns about the turret's attach point on the hull's roof.
   EXPECT_EQ(*tank->GetMainGunPivot(), CVector3(0.0f, 0.0f, 1.5f));
+  // Its track marks run from its treads' middle lines, 1.8 either side, a strip's width
+  // (the level's TreadMarks, 0.5) across: the hull's track-mark points, not its box's
+  // edges 2 out.
+  const struct {
+    int track;
+    TreadedVehicleMotion::TrackPair pair;
+    int corner;
+    CVector3 at;
+  } corners[] = {{0, TreadedVehicleMotion::kFrontPair, 0, {-2.05f, 3.0f, 0.02f}},
+                 {0, TreadedVehicleMotion::kRearPair, 1, {-1.55f, -3.0f, 0.02f}},
+                 {1, TreadedVehicleMotion::kFrontPair, 1, {2.05f, 3.0f, 0.02f}},
+                 {1, TreadedVehicleMotion::kRearPair, 0, {1.55f, -3.0f, 0.02f}}};
+  for (const auto& c : corners) {
+    EXPECT_NEAR((tank->GetTrackMarkCorner(c.track, c.pair, c.corner) - c.at).Length(), 0.0f, 1e-5f)
+        << "track " << c.track << " pair " << c.pair << " corner " << c.corner;
+  }
   // Its crew holds the tuning's seven ranges, in order.
   const auto* crew = static_cast<const CVehicleAI*>(tank->GetAIObject());
   const float ranges[] = {10.0f, 20.0f, 30.0f, 50.0f, 70.0f, 90.0f, 120.0f};

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "core/MathFun.h"
 #include "player/CSAList.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
@@ -127,6 +128,33 @@ TEST_F(PlayerVehicle, TheEnterPromptSeatsThePlayerAndTheExitPromptStandsHimBesid
   // The player stays out: the exit asks nothing more of the vehicle.
   player_->PostUpdate(1.0f);
   EXPECT_FALSE(vehicle_->IsPlayerDriving());
+}
+
+// Leaving turns the player by the angle between his heading and the vehicle's, also
+// when the two agree and rounding makes their dot product a hair above 1.
+TEST_F(PlayerVehicle, LeavingTurnsThePlayerByTheAngleToTheVehiclesHeading) {
+  struct Case {
+    const char* what;
+    CVector3 front;
+    float turn;
+  };
+  const Case cases[] = {{"the same heading, an axis a hair long", {0.0f, 1.0001f, 0.0f}, 0.0f},
+                        {"a quarter turn", {-1.0f, 0.0f, 0.0f}, kestrel::core::kHalfPi},
+                        {"the other way round", {0.0f, -1.0f, 0.0f}, kestrel::core::kPi}};
+  for (const Case& c : cases) {
+    CMatrix matrix(true);
+    matrix.SetFront(c.front);
+    matrix.SetRight(c.front.Cross(CVector3(0.0f, 0.0f, 1.0f)));
+    matrix.SetPos(CVector3(0.0f, 5.0f, 0.0f));
+    vehicle_->SetTMLocalToWorld(matrix);
+    vehicle_->ActivateVehicleCSA(player_.get(), true);
+    UsePrompt();
+    ASSERT_TRUE(vehicle_->IsPlayerDriving()) << c.what;
+    player_->SetYaw(0.0f);
+    UsePrompt();
+    ASSERT_FALSE(vehicle_->IsPlayerDriving()) << c.what;
+    EXPECT_NEAR(player_->GetYaw(), c.turn, 1e-3f) << c.what;
+  }
 }
 
 // Entering and leaving need a current weapon that is idle and free; a vehicle is

@@ -1,16 +1,20 @@
 // The vehicle's own sums and states: how a hit is weighed by its side and counted
 // against the behaviour (a cap on one hit, death at or past the maximum), one hit a
-// frame, the engine sound's states over the rpm, the tracked vehicle's throttle, rpm
-// and barrel recoil, and the messages that park, reveal, hold and kill a vehicle.
+// frame, the engine sound's states over the rpm, the tracked vehicle's throttle, rpm,
+// barrel recoil and turret joints' pose, and the messages that park, reveal, hold and
+// kill a vehicle.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
+#include "core/MathFun.h"
 #include "core/VOP.h"
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
 #include "scriptobjects/ScriptMessages.h"
+#include "vehicles/CTreadedVehicle.h"
 #include "vehicles/CVehicle.h"
 #include "vehicles/STreadedVehicleBehaviour.h"
 #include "vehicles/SWheeledVehicleBehaviour.h"
@@ -113,6 +117,45 @@ TEST(TreadedVehicleMotion, ThrottleRpmAndRecoilTakeTheirValues) {
   const Case recoils[] = {{"78", 78.0f, 0.0f},       {"76", 76.0f, -1.0f / 3.0f}, {"75", 75.0f, -0.5f},
                           {"30", 30.0f, -0.2f},      {"0", 0.0f, 0.0f}};
   for (const Case& c : recoils) EXPECT_NEAR(BarrelRecoilOffset(c.value), c.expected, 1e-5f) << c.what;
+}
+
+// The turret turns left (counterclockwise seen from above) as its azimuth grows and
+// the gun rises with its elevation, about the joints' own places; a wreck's gun hangs
+// 0.4 down whatever its elevation and its turret tips; the barrel comes back 0.5 three
+// ticks into its recoil.
+TEST(TreadedVehiclePose, TheTurretGunCoaxAndBarrelJointsTakeTheirAnglesAndRecoil) {
+  using Joint = CTreadedVehicle::TurretJoint;
+  struct Case {
+    const char* what;
+    Joint joint;
+    CTreadedVehicle::TurretPose pose;
+    CVector3 front;
+    CVector3 position;
+  };
+  const float c = std::cos(0.3f), s = std::sin(0.3f);
+  const Case cases[] = {
+      {"turret a quarter left", CTreadedVehicle::kTurretJoint, {.turretAzimuth = kestrel::core::kHalfPi},
+       {-1.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 1.5f}},
+      {"gun raised", CTreadedVehicle::kGunJoint, {.turretElevation = 0.3f}, {0.0f, c, s}, {0.0f, 0.5f, 1.5f}},
+      {"a wreck's gun", CTreadedVehicle::kGunJoint, {.turretElevation = 0.3f, .wreck = true},
+       {0.0f, std::cos(0.4f), -std::sin(0.4f)}, {0.0f, 0.5f, 1.5f}},
+      {"coax turned, then raised", CTreadedVehicle::kCoaxJoint, {.coaxAzimuth = kestrel::core::kHalfPi, .coaxElevation = 0.3f},
+       {-c, 0.0f, s}, {0.0f, 0.5f, 1.5f}},
+      {"barrel at the shot", CTreadedVehicle::kBarrelJoint, {.recoilTimer = 78.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.5f, 1.5f}},
+      {"barrel three ticks on", CTreadedVehicle::kBarrelJoint, {.recoilTimer = 75.0f}, {0.0f, 1.0f, 0.0f},
+       {0.0f, 0.0f, 1.5f}},
+  };
+  CMatrix still(true);
+  still.SetPos(CVector3(0.0f, 0.5f, 1.5f));
+  for (const Case& k : cases) {
+    const CMatrix posed = CTreadedVehicle::PoseTurretJoint(k.joint, still, k.pose);
+    EXPECT_NEAR((posed.GetFront() - k.front).Length(), 0.0f, 1e-5f) << k.what;
+    EXPECT_NEAR((posed.GetPos() - k.position).Length(), 0.0f, 1e-5f) << k.what;
+  }
+  CTreadedVehicle::TurretPose wreck;
+  wreck.wreck = true;
+  EXPECT_LT(CTreadedVehicle::PoseTurretJoint(CTreadedVehicle::kTurretJoint, still, wreck).GetUp().z, 0.999f)
+      << "a wreck's turret stands upright";
 }
 
 class VehicleStates : public ::testing::Test {

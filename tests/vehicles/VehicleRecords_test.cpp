@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "core/VOP.h"
 #include "game/IEvent.h"
 #include "scene/CScene.h"
@@ -122,12 +123,16 @@ TEST_F(VehicleRecords, APlacedPropertyOfAKnownTypeMakesItsVehicleWhereItIsPlaced
   ASSERT_TRUE(triggers.IsMade()) << triggers.Error();
   GameObjectFactory pool;
   ASSERT_TRUE(pool.Init("TestVehicles", static_cast<int32_t>(sizeof(CTreadedVehicle)), 1, 0.0f));
+  using AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy;
+  ObjectAvoidanceMovementStrategy::InitClass();
   testing::internal::CaptureStdout();
   CVehicle* tank = VehicleFactory::CreateVehicle(pool, &triggers[0]);
   ASSERT_NE(tank, nullptr);
   EXPECT_EQ(tank->GetAssociatedTrigger(), &triggers[0]);
   EXPECT_EQ(tank->GetPosition(), CVector3(5.0f, -7.0f, 1.0f));
   EXPECT_EQ(pool.GetUsed(), 1);
+  // Walkers' avoidance knows it as a vehicle, to turn wide of its box.
+  EXPECT_EQ(ObjectAvoidanceMovementStrategy::GetNumRegistered(), 1);
   EXPECT_EQ(VehicleFactory::CreateVehicle(pool, &triggers[1]), nullptr);  // no such type
   EXPECT_EQ(VehicleFactory::CreateVehicle(pool, &triggers[0]), nullptr);  // the pool is full
   const std::string said = testing::internal::GetCapturedStdout();
@@ -136,6 +141,7 @@ TEST_F(VehicleRecords, APlacedPropertyOfAKnownTypeMakesItsVehicleWhereItIsPlaced
   EXPECT_EQ(pool.GetUsed(), 1);
   CScene::g_scene.Reset();
   pool.Shutdown();
+  ObjectAvoidanceMovementStrategy::ResetClass();
 }
 
 // Three wheeled types with one behaviour: two are made, the third type is refused
@@ -219,6 +225,26 @@ TEST_F(VehicleRecords, TheSoundAliasHeaderIsBoundedAndTerminated) {
   const SVehicleData* panzer = VehicleDataHandler::Instance().GetVehicleData(LevelStreamId("Panzer"));
   ASSERT_NE(panzer, nullptr);
   EXPECT_EQ(std::string(panzer->soundAliasHeader), std::string(32, 'B'));
+}
+
+// Two records where the stream's header announces one (the stream's total counts the
+// second under an empty entry of another type): the second is skipped with a message.
+TEST_F(VehicleRecords, ARecordPastTheAnnouncedCountIsSkippedWithAMessage) {
+  kestrel::tools::LevelStreamDescription description;
+  description.types = {{LevelStreamId("VehicleType"), 1}, {LevelStreamId("UnhandledType"), 1}};
+  for (const char* name : {"Panzer", "Jeep"}) {
+    kestrel::tools::LevelStreamResource resource;
+    std::string error;
+    ASSERT_TRUE(kestrel::tools::MakeVehicleTypeResource(name, {"sob=Hull"}, resource, error)) << error;
+    description.resources.push_back(resource);
+  }
+  testing::internal::CaptureStdout();
+  testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(VehicleDataHandler::Instance().GetCount(), 1);
+  EXPECT_NE(VehicleDataHandler::Instance().GetVehicleData(LevelStreamId("Panzer")), nullptr);
+  EXPECT_EQ(VehicleDataHandler::Instance().GetVehicleData(LevelStreamId("Jeep")), nullptr);
+  EXPECT_NE(said.find("beyond the 1 the level stream announced"), std::string::npos) << said;
 }
 
 }  // namespace vehicle_records_test
