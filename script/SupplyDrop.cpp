@@ -62,16 +62,19 @@ SupplyDrop::~SupplyDrop() { EventReceivers::Remove(*this); }
 
 void SupplyDrop::CreateSupplyDropSOBs() {
   if (const TriggerObject* trigger = GetTrigger()) trigger->GetPosition(m_start);
+  const bool parachuteMissing = m_parachute == nullptr;
+  FindSupplyDropSOBs();
+  if (parachuteMissing && m_parachute != nullptr) m_parachutePark = m_parachute->GetPosition();
+}
+
+void SupplyDrop::FindSupplyDropSOBs() {
   const char* crateName = GetProperty().GetString(kCrateNameField);
   const char* parachuteName = GetProperty().GetString(kParachuteNameField);
   std::vector<SmartObject::Instance*>* instances = SmartObject::Manager::GetInstancesPtr();
   if (instances == nullptr) return;
   for (SmartObject::Instance* object : *instances) {
     if (m_crate == nullptr && Named(*object, crateName)) m_crate = object;
-    if (m_parachute == nullptr && Named(*object, parachuteName)) {
-      m_parachute = object;
-      m_parachutePark = object->GetPosition();
-    }
+    if (m_parachute == nullptr && Named(*object, parachuteName)) m_parachute = object;
   }
 }
 
@@ -128,6 +131,10 @@ void SupplyDrop::SendToParachute(uint32_t message) {
 }
 
 void SupplyDrop::BeginUpdate(float frames) {
+  if (m_findAfterRestore) {
+    m_findAfterRestore = false;
+    FindSupplyDropSOBs();
+  }
   const float seconds = frames * kSecondsPerTick;
   if (ParkParachute(seconds)) return;
   if (m_falling) Fall(seconds);
@@ -230,6 +237,7 @@ void SupplyDrop::ReadCheckpoint() {
   g_GameSettings.SerializeValue(own);
   SetPosition(own);
   g_GameSettings.SerializeValue(m_parachutePark);
+  m_findAfterRestore = true;
 }
 
 ICheckpointable* SupplyDrop::FindByTriggerIndex(int32_t index) {

@@ -101,6 +101,9 @@ class SupplyDrop : public LSMContextBase<LeanStateMachine>, public SceneNode, pu
   void Fall(float seconds);
   void SendToParachute(uint32_t message);
   void ReadCheckpoint();
+  // The first smart objects named as the crate and the parachute, where one is missing;
+  // the park position stays.
+  void FindSupplyDropSOBs();
 
   SmartObject::Instance* m_parachute = nullptr;
   SmartObject::Instance* m_crate = nullptr;
@@ -115,4 +118,8 @@ class SupplyDrop : public LSMContextBase<LeanStateMachine>, public SceneNode, pu
   bool m_parachuteFading = true;
   float m_fallSpeed = kFallbackFallSpeed;
   float m_fadeTimer = 0.0f;  // seconds
+  // A restore happened: the next update finds the crate and the parachute again. The
+  // level's restart makes a new supply drop that does not run its level-start set-up
+  // (it comes back in Ready), and the smart objects are made again after it.
+  bool m_findAfterRestore = false;
 };

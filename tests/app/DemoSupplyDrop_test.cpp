@@ -5,7 +5,9 @@
 // position 5 seconds later and the parachute is let go. A second request made during
 // the fall waits until the parachute has faded and is put back, then drops the crate on
 // its own position under it; a third at the supply drop's own height puts the crate
-// there at once. Two runs give the same frames.
+// there at once. Two runs give the same frames. A checkpoint stored during a fall and
+// restored after the landing brings the crate back where it was stored, and it falls
+// on from there onto the same position.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "core/NameCrc.h"
+#include "game/CheckpointMgr.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -120,6 +124,59 @@ TEST(DemoSupplyDrop, TheCrateFallsUnderItsParachuteOntoThePositionAndTheParachut
     EXPECT_EQ(first[i].crate.z, again[i].crate.z) << i;
     EXPECT_EQ(first[i].parachute.x, again[i].parachute.x) << i;
   }
+}
+
+
+// The crate's height a number of frames after the checkpoint stored `kStoreFrame`
+// frames into the fall, once restored after the landing; the height when stored first.
+constexpr int kStoreFrame = kRequestFrame + 60;
+constexpr int kFramesAfterRestore = 200;
+
+std::vector<float> FallRestoredFromACheckpoint() {
+  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/still_input.txt");
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  kestrel::wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  std::vector<float> heights;
+  CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  for (int frame = 0; frame < kStoreFrame + 120 && checkpoints != nullptr; ++frame) {
+    if (frame == kRequestFrame) {
+      CVector3 position = kLanding;
+      BSSendMessageToGroup(NameCrc("AirSupply"), ScriptMessage::kPlay, nullptr, nullptr, nullptr, &position);
+    }
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    if (frame == kStoreFrame && Named("SupplyCrate") != nullptr) {
+      checkpoints->StoreCheckpoint();
+      heights.push_back(Named("SupplyCrate")->GetPosition().z);
+    }
+  }
+  Game::s_Game.gameFlow.restartFromCheckpoint = 1;
+  if (!heights.empty() && Gameloop_RestartLevel()) {
+    for (int frame = 0; frame < kFramesAfterRestore; ++frame) {
+      const SmartObject::Instance* crate = Named("SupplyCrate");
+      if (crate == nullptr) break;
+      EXPECT_FLOAT_EQ(crate->GetPosition().x, kLanding.x) << frame;
+      heights.push_back(crate->GetPosition().z);
+      Gameloop_Update(&g_StaticScreen);
+      ++remote.frame;
+    }
+  }
+  kestrel::test::EndLevelPlayedFromInput();
+  return heights;
+}
+
+TEST(DemoSupplyDrop, AFallStoredInACheckpointGoesOnFromTheStoredHeightOntoThePosition) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::vector<float> heights = FallRestoredFromACheckpoint();
+  ASSERT_EQ(heights.size(), static_cast<size_t>(kFramesAfterRestore + 1));
+  const float stored = heights[0];
+  EXPECT_GT(stored, kLanding.z + 5.0f) << "stored while falling";
+  EXPECT_NEAR(heights[1], stored, 0.5f) << "restored where it was stored";
+  EXPECT_GT(heights[1], kLanding.z + 5.0f);
+  EXPECT_FLOAT_EQ(heights.back(), kLanding.z) << "landed on the position";
+  for (size_t i = 2; i < heights.size(); ++i) EXPECT_LE(heights[i], heights[i - 1]) << i;
 }
 
 }  // namespace

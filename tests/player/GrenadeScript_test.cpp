@@ -9,39 +9,26 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/Timer.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CWeapon.h"
-#include "objects/CWeaponFactory.h"
 #include "player/GrenadeScript.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
-#include "render/RenderNodeFactory.h"
-#include "scene/CDestructorQueue.h"
-#include "tests/objects/AnimObjectSupport.h"
-#include "tests/objects/WeaponTestSupport.h"
-#include "world/HavokBase.h"
+#include "tests/player/WeaponModelFixture.h"
 
 namespace grenade_script_test {
 namespace {
 
-class GrenadeScriptTest : public anim_test::LevelFixture {
+class GrenadeScriptTest : public player_test::WeaponModelFixture {
  protected:
   void SetUp() override {
-    LevelFixture::SetUp();
-    ASSERT_TRUE(CreateHavokWorld());
-    ESM::Timer::Init();
-    PlayerWeaponObject::InitClass();
-    kestrel::test::RegisterWeaponRecords();
-    CWeaponFactory::Init();
-    CBulletFactory::Init();
-    RenderNodeFactory::Init(RenderNodeFactory::Counts{4, 4, 0, 0});
-    Parse(
+    WeaponModelFixture::SetUp();
+    ReadRecords(
         "resource Grenade PlayerWeaponType\n"
         "field ClipSize 1 i:1\n"
         "field AmmoCapacity 1 i:3\n"
@@ -60,38 +47,14 @@ class GrenadeScriptTest : public anim_test::LevelFixture {
         "field Gravity 1 i:1\n"
         "field Timed 1 i:1\n");
   }
-  void TearDown() override {
-    model_.reset();
-    CDestructorQueue::Reset();
-    ESM::Timer::Shutdown();
-    CWeaponFactory::Shutdown();
-    CBulletFactory::Shutdown();
-    kestrel::test::UnregisterWeaponRecords();
-    PlayerWeaponObject::Shutdown();
-    LevelFixture::TearDown();
-    ReleaseHavokWorld();
-  }
   // The grenade model as the player makes it, with its script; `count` grenades.
-  GrenadeScript* Make(int count, const char* record = "Grenade") {
-    model_ = std::make_unique<PlayerWeaponObject>(Id(record), 0, 0.0f);
-    model_->InitProperties(Id(record));
-    model_->Init(Id(record), count, &owner_);
-    return GrenadeScript::Of(model_->GetScriptObject());
-  }
-  void Send(uint32_t event) { model_->TriggerScriptEvent(static_cast<int>(event), nullptr); }
+  GrenadeScript* Make(int count, const char* record = "Grenade") { return GrenadeScript::Of(MakeModel(record, count)); }
   // Ticks pass: the script's timers run, and the weapon's frame throws what was asked.
   void Pass(float ticks) {
     ESM::Timer::UpdateTimers(ticks);
     model_->GetWeapon()->PostUpdate(1.0f);
   }
   static int GrenadesInFlight() { return CBulletFactory::GetThrownPool().GetUsed(); }
-  void Drop() {
-    model_.reset();
-    CDestructorQueue::Reset();
-  }
-
-  SceneNode owner_;
-  std::unique_ptr<PlayerWeaponObject> model_;
 };
 
 TEST_F(GrenadeScriptTest, AReleaseThrowsWithTheHeldShareOfTheWindowAndTheNextComesHalfASecondLater) {
@@ -119,8 +82,7 @@ TEST_F(GrenadeScriptTest, AReleaseThrowsWithTheHeldShareOfTheWindowAndTheNextCom
     Pass(1.0f);
     EXPECT_EQ(model_->GetClip(), 1);
     EXPECT_EQ(model_->GetReserve(), 1);
-    model_.reset();
-    CDestructorQueue::Reset();
+    Drop();
   }
 }
 
@@ -143,8 +105,7 @@ TEST_F(GrenadeScriptTest, NothingIsThrownWithoutAReadiedThrowAGrenadeInHandOrOnc
     Pass(1.0f);
     EXPECT_EQ(GrenadesInFlight(), 0) << c.what;
     EXPECT_EQ(model_->GetClip() + model_->GetReserve(), c.count) << c.what;
-    model_.reset();
-    CDestructorQueue::Reset();
+    Drop();
   }
 }
 

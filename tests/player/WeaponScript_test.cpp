@@ -7,23 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "game/Timer.h"
-#include "objects/CBulletFactory.h"
 #include "objects/CWeapon.h"
-#include "objects/CWeaponFactory.h"
 #include "player/GrenadeScript.h"
 #include "player/PlayerWeaponObject.h"
 #include "player/WeaponScript.h"
-#include "render/RenderNodeFactory.h"
-#include "scene/CDestructorQueue.h"
-#include "tests/objects/AnimObjectSupport.h"
-#include "tests/objects/WeaponTestSupport.h"
-#include "world/HavokBase.h"
+#include "tests/player/WeaponModelFixture.h"
 
 namespace weapon_script_test {
 namespace {
@@ -33,18 +26,11 @@ using WS = WeaponScript;
 constexpr int kClipSize = 5;
 constexpr float kFireInterval = 12.0f;  // frames
 
-class WeaponScriptTest : public anim_test::LevelFixture {
+class WeaponScriptTest : public player_test::WeaponModelFixture {
  protected:
   void SetUp() override {
-    LevelFixture::SetUp();
-    ASSERT_TRUE(CreateHavokWorld());
-    ESM::Timer::Init();
-    PlayerWeaponObject::InitClass();
-    kestrel::test::RegisterWeaponRecords();
-    CWeaponFactory::Init();
-    CBulletFactory::Init();
-    RenderNodeFactory::Init(RenderNodeFactory::Counts{4, 4, 0, 0});
-    Parse(
+    WeaponModelFixture::SetUp();
+    ReadRecords(
         "resource Rifle PlayerWeaponType\n"
         "field ClipSize 1 i:5\n"
         "field AmmoCapacity 1 i:40\n"
@@ -52,34 +38,14 @@ class WeaponScriptTest : public anim_test::LevelFixture {
         "field BulletsPerShot 1 i:1\n"
         "field WeaponClass 2 crc:@0x03EAA50A\n");
   }
-  void TearDown() override {
-    Drop();
-    ESM::Timer::Shutdown();
-    CWeaponFactory::Shutdown();
-    CBulletFactory::Shutdown();
-    kestrel::test::UnregisterWeaponRecords();
-    PlayerWeaponObject::Shutdown();
-    LevelFixture::TearDown();
-    ReleaseHavokWorld();
-  }
   // The rifle model as the player makes it, with its script, holding clip and reserve.
   WeaponScript* Make(int clip, int reserve) {
-    model_ = std::make_unique<PlayerWeaponObject>(Id("Rifle"), 0, 0.0f);
-    model_->InitProperties(Id("Rifle"));
-    model_->Init(Id("Rifle"), clip + reserve, &owner_);
+    BSObject* script = MakeModel("Rifle", clip + reserve);
     model_->SetAmmo(clip, reserve);
-    return WS::Of(model_->GetScriptObject());
+    return WS::Of(script);
   }
-  void Send(uint32_t event) { model_->TriggerScriptEvent(static_cast<int>(event), nullptr); }
   void Pass(float ticks) { ESM::Timer::UpdateTimers(ticks); }
   std::string State(const WeaponScript& script) const { return script.GetStateName(); }
-  void Drop() {
-    model_.reset();
-    CDestructorQueue::Reset();
-  }
-
-  SceneNode owner_;
-  std::unique_ptr<PlayerWeaponObject> model_;
 };
 
 TEST_F(WeaponScriptTest, RequestsWalkTheStateTableWhenEveryAnimationEndsAtOnce) {
