@@ -22,6 +22,7 @@
 #include "core/NameCrc.h"
 #include "game/Timer.h"
 #include "player/PlayerState.h"
+#include "player/WeaponScript.h"
 #include "scene/WeaponClass.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -45,18 +46,18 @@ class MMGScript : public LSMContextBase<LeanStateMachine> {
   static constexpr uint32_t kEventFireReleased = PlayerState::kEventStopFire;
   static constexpr uint32_t kEventSwapOut = PlayerState::kEventLowerEnd;
   static constexpr uint32_t kEventSwapIn = PlayerState::kEventRaiseEnd;
-  static constexpr uint32_t kEventAnimationDone = 32;
+  static constexpr uint32_t kEventAnimationDone = WeaponScript::kEventAnimationDone;
   static constexpr uint32_t kEventBeltDone = 33;
   static constexpr uint32_t kEventTransitionDone = PlayerState::kEventTimerDone;
-  static constexpr uint32_t kEventShoot = 57;
+  static constexpr uint32_t kEventShoot = WeaponScript::kEventShoot;
   // What the script tells the player besides the swap events.
   static constexpr uint32_t kEventMovementChange = PlayerState::kEventMovementChange;
 
   // The swap's transition timer (ticks).
   static constexpr float kTransitionTicks = 5.0f;
-  // A round: the weapon's shoot type and shot count.
-  static constexpr int kShootType = 2;
-  static constexpr int kShotCount = 127;
+  // A round: the weapon's shoot type and shot count, as for every weapon script.
+  static constexpr int kShootType = WeaponScript::kShootType;
+  static constexpr int kShotCount = WeaponScript::kShotCount;
   // Each round's camera shake: magnitude, cycles, duration (ticks).
   static constexpr float kShakeMagnitude = 0.1f;
   static constexpr float kShakeCycles = 32.0f;
@@ -64,10 +65,10 @@ class MMGScript : public LSMContextBase<LeanStateMachine> {
   // The raise sound's alias.
   static constexpr uint32_t kRaiseSoundAlias = 0x2678B091;
   // The arms' sighting and the spine's lean: partitions and blends.
-  static constexpr int kArmsPartition = 1;
-  static constexpr int kSpinePartition = 2;
-  static constexpr float kSpineBlend = 0.15f;
-  static constexpr int kNoDoneEvent = -1;
+  static constexpr int kArmsPartition = WeaponScript::kArmsPartition;
+  static constexpr int kSpinePartition = WeaponScript::kSpinePartition;
+  static constexpr float kSpineBlend = WeaponScript::kArmsBlend;
+  static constexpr int kNoDoneEvent = WeaponScript::kNoDoneEvent;
 
   // Registers the class (once; start-up).
   static void InitClass();

@@ -1,6 +1,6 @@
 #pragma once
 // The script of a tank main gun's first-person model (script class
-// "TankMainGunScript", weapon class 0xB290D783). No reload, aim, melee or fidget: a fire
+// "TankMainGunScript", weapon class 0xCBC2A7B8). No reload, aim, melee or fidget: a fire
 // press fires the gun with the view's kick, fire held refires once the refire delay has
 // run out, and letting the trigger go does not end the shot: the fire animation's end
 // or the transition timer returns the gun to Idle. Raising and lowering end on the
@@ -24,6 +24,7 @@
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "player/PlayerState.h"
+#include "player/WeaponScript.h"
 #include "scene/WeaponClass.h"
 #include "scriptobjects/ScriptMessages.h"
 
@@ -43,7 +44,7 @@ class TankMainGunScript : public IEventReceiver, public LeanStateMachine::IConte
   // run it.
   static constexpr uint32_t kClassId = NameCrc("TankMainGunScript");
   static constexpr const char* kClassName = "TankMainGunScript";
-  static constexpr uint32_t kWeaponClass = WeaponClass::kTankMainGun;
+  static constexpr uint32_t kWeaponClass = WeaponClass::kTankMainGunModel;
 
   // Events the script answers.
   static constexpr uint32_t kEventSetUp = PlayerState::kEventWeaponInit;
@@ -51,19 +52,19 @@ class TankMainGunScript : public IEventReceiver, public LeanStateMachine::IConte
   static constexpr uint32_t kEventFire = PlayerState::kEventFire;
   static constexpr uint32_t kEventSwapOut = PlayerState::kEventLowerEnd;
   static constexpr uint32_t kEventSwapIn = PlayerState::kEventRaiseEnd;
-  static constexpr uint32_t kEventAnimationDone = 32;
+  static constexpr uint32_t kEventAnimationDone = WeaponScript::kEventAnimationDone;
   static constexpr uint32_t kEventTransitionDone = PlayerState::kEventTimerDone;
-  static constexpr uint32_t kEventShoot = 57;
+  static constexpr uint32_t kEventShoot = WeaponScript::kEventShoot;
 
   // The swap's transition timer (ticks).
   static constexpr float kTransitionTicks = 1.0f;
-  // A round: the weapon's shoot type and shot count.
-  static constexpr int kShootType = 2;
-  static constexpr int kShotCount = 127;
-  static constexpr int kArmsPartition = 1;
-  static constexpr int kSpinePartition = 2;
-  static constexpr float kSpineBlend = 0.15f;
-  static constexpr int kNoDoneEvent = -1;
+  // A round: the weapon's shoot type and shot count, as for every weapon script.
+  static constexpr int kShootType = WeaponScript::kShootType;
+  static constexpr int kShotCount = WeaponScript::kShotCount;
+  static constexpr int kArmsPartition = WeaponScript::kArmsPartition;
+  static constexpr int kSpinePartition = WeaponScript::kSpinePartition;
+  static constexpr float kSpineBlend = WeaponScript::kArmsBlend;
+  static constexpr int kNoDoneEvent = WeaponScript::kNoDoneEvent;
 
   // Registers the class (once; start-up).
   static void InitClass();

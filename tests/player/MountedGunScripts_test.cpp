@@ -43,7 +43,7 @@ constexpr const char* kRecords =
     "field FireInterval 1 i:6\nfield BulletsPerShot 1 i:1\nfield ZoomKind 1 i:1\n"
     "field ZoomFieldOfView 1 f:40\nfield WeaponClass 2 crc:@0x8EE65D66\n"
     "resource Cannon PlayerWeaponType\nfield ClipSize 1 i:1\nfield AmmoCapacity 1 i:10\n"
-    "field FireInterval 1 i:30\nfield BulletsPerShot 1 i:1\nfield WeaponClass 2 crc:@0xB290D783\n";
+    "field FireInterval 1 i:30\nfield BulletsPerShot 1 i:1\nfield WeaponClass 2 crc:@0xCBC2A7B8\n";
 constexpr float kGunInterval = 6.0f;
 constexpr float kCannonInterval = 30.0f;
 
