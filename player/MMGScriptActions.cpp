@@ -34,7 +34,9 @@ void MMG::Action_IdleEnter(IContext& context, const IEvent&, const Transition&) 
   // A gun without a zoom field of view keeps the view's own: a field of view of 0 has
   // no projection.
   Player* player = self.GetPlayerOwner();
-  if (player != nullptr && model->GetZoomFOV() > 0.0f) player->TransitionFOV(model->GetZoomFOV(), PlayerState::kAimFovRate);
+  if (player != nullptr && model->GetZoomFOV() > 0.0f) {
+    player->TransitionFOV(model->GetZoomFOV(), PlayerState::kAimFovRate);
+  }
 }
 
 // ---------------------------------------------------------------- firing

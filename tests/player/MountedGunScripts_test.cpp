@@ -42,6 +42,8 @@ constexpr const char* kRecords =
     "resource Gun PlayerWeaponType\nfield ClipSize 1 i:100\nfield AmmoCapacity 1 i:100\n"
     "field FireInterval 1 i:6\nfield BulletsPerShot 1 i:1\nfield ZoomKind 1 i:1\n"
     "field ZoomFieldOfView 1 f:40\nfield WeaponClass 2 crc:@0x8EE65D66\n"
+    "resource BareGun PlayerWeaponType\nfield ClipSize 1 i:100\nfield AmmoCapacity 1 i:100\n"
+    "field FireInterval 1 i:6\nfield BulletsPerShot 1 i:1\nfield WeaponClass 2 crc:@0x8EE65D66\n"
     "resource Cannon PlayerWeaponType\nfield ClipSize 1 i:1\nfield AmmoCapacity 1 i:10\n"
     "field FireInterval 1 i:30\nfield BulletsPerShot 1 i:1\nfield WeaponClass 2 crc:@0xCBC2A7B8\n";
 constexpr float kGunInterval = 6.0f;
@@ -228,9 +230,18 @@ TEST_F(MountedGunScripts, AnEmptyClipNeverShoots) {
   }
 }
 
-// Raised, the machine gun is sighted and its owner aims through it; put away, the aim
-// is cleared and the player hears that his movement changed.
+// Raised, the machine gun is sighted at its zoom and its owner aims through it; a gun
+// without a zoom field of view leaves the view's own. Put away, the aim is cleared and
+// the player hears that his movement changed.
 TEST_F(MountedGunScripts, TheMachineGunsSwapsTellThePlayer) {
+  const float ownFieldOfView = player_->GetFOV();
+  PlayerWeaponObject* bare = Make("BareGun", 100, 0);
+  ASSERT_NE(bare, nullptr);
+  Run(*bare, {{kSwapIn}, {kPass, MMGScript::kTransitionTicks}});
+  ASSERT_EQ(State(*bare), "Idle");
+  player_->UpdateFOV(1000.0f);
+  EXPECT_EQ(player_->GetFOV(), ownFieldOfView);
+
   PlayerWeaponObject* gun = Make("Gun", 100, 0);
   ASSERT_NE(gun, nullptr);
   player_->SetCurrentPlayerWeapon(gun);
@@ -243,6 +254,8 @@ TEST_F(MountedGunScripts, TheMachineGunsSwapsTellThePlayer) {
   EXPECT_TRUE(gun->GetIronSights());
   EXPECT_TRUE(gun->HasStateFlag(PlayerWeaponObject::kReadyFlag));
   EXPECT_TRUE(gun->HasStateFlag(PlayerWeaponObject::kIdleFlag));
+  player_->UpdateFOV(1000.0f);
+  EXPECT_FLOAT_EQ(player_->GetFOV(), 40.0f);
 
   constexpr int kMoving = 0x4000;
   player_->GetPlayerState()->SetMoveState(kMoving);
