@@ -119,6 +119,13 @@ class CWeapon : public CStaticObject {
   void PlayPCDryFireSound();
   void PlayNPCMeleeImpactSound();
   void PlayOverheatSound();
+  // The holder's trigger let go since the last shot, and a fire cycle reported
+  // complete: a heavy gun held down refires at once when both are set. Its script
+  // clears both on each shot.
+  void SetTriggerReleased(bool on) { m_triggerReleased = on; }
+  bool IsTriggerReleased() const { return m_triggerReleased; }
+  void SetCycled(bool on) { m_cycled = on; }
+  bool HasCycled() const { return m_cycled; }
   void SetFiringDirection(const CVector3& direction) { m_firingDirection = direction; }
   // Where the weapon aims: its shots' direction (unit, or zero until first aimed).
   const CVector3& GetFiringDirection() const { return m_firingDirection; }
@@ -256,6 +263,8 @@ class CWeapon : public CStaticObject {
   CVector3 m_playerTracerEmitterPosition{0.0f, 0.0f, 0.0f};
   uint8_t m_flagsA = 0;
   uint8_t m_flagsB = 0;
+  bool m_triggerReleased = false;
+  bool m_cycled = false;
   float m_flashTimer = 0.0f;
   float m_flashHoldTime = 1.0f;
   float m_flashRoll = 0.0f;

@@ -1,108 +1,100 @@
+// The mounted machine gun script's states and transitions, its class registration and
+// the helpers its actions share.
 #include "player/MMGScript.h"
 
+#include "anim/TaskFactory.h"
+#include "core/CRC32.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 
-namespace {
-
-// The done event of the belt's movement.
-constexpr int kBeltMovementDone = 33;
-
-PlayerWeaponObject* ModelOf(LeanStateMachine::IContext& context) { return static_cast<MMGScript&>(context).GetModel(); }
-
-}  // namespace
-
-const LeanStateMachine::Transition MMGScript::s_readyTransitions[] = {
-    {PlayerState::kEventFire, &Guard_CanFire, &s_state_Ready, &Action_Fire},
-    {PlayerState::kEventReload, &Guard_CanReload, &s_state_Ready, &Action_Reload},
-    {PlayerState::kEventAim, nullptr, &s_state_Ready, &Action_Aim},
-    {PlayerState::kEventStopAim, nullptr, &s_state_Ready, &Action_StopAim},
-    {PlayerState::kEventStopFire, nullptr, &s_state_Ready, &Action_StopFire},
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_Ready, &Action_Lowered},
-    {PlayerState::kEventRaiseEnd, nullptr, &s_state_Ready, &Action_Raised},
+// Each state's transitions in the order they are tried; "stay" targets the state itself.
+const LeanStateMachine::Transition MMGScript::s_inactiveTransitions[] = {
+    {kEventSetUpUnsent, nullptr, &s_state_Idle, &Action_Setup},
+    {kEventSetUp, nullptr, &s_state_Idle, &Action_Setup},
+    {kEventSwapIn, nullptr, &s_state_SwappingIn, nullptr},
     {},
 };
 
-const LeanStateMachine::State MMGScript::s_state_Ready{"Ready", nullptr, nullptr, s_readyTransitions};
+const LeanStateMachine::Transition MMGScript::s_idleTransitions[] = {
+    {kEventFire, nullptr, &s_state_Firing, nullptr},
+    {kEventSwapOut, nullptr, &s_state_SwappingOut, nullptr},
+    {},
+};
+
+const LeanStateMachine::Transition MMGScript::s_firingTransitions[] = {
+    {kEventFire, nullptr, &s_state_Firing, &Action_IsOkToFire},
+    {kEventFireReleased, nullptr, &s_state_Idle, &Action_EndFire},
+    {kEventAnimationDone, nullptr, &s_state_Idle, nullptr},
+    {kEventSwapOut, nullptr, &s_state_SwappingOut, nullptr},
+    {kEventShoot, nullptr, &s_state_Firing, &Action_Shoot},
+    {},
+};
+
+const LeanStateMachine::Transition MMGScript::s_swappingInTransitions[] = {
+    {kEventTransitionDone, nullptr, &s_state_Idle, &Action_SendInEvent},
+    {},
+};
+
+const LeanStateMachine::Transition MMGScript::s_swappingOutTransitions[] = {
+    {kEventTransitionDone, nullptr, &s_state_Inactive, &Action_SendOutEvent},
+    {},
+};
+
+// State records: name, parent, initial child, transitions, entry, exit.
+const LeanStateMachine::State MMGScript::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions};
+const LeanStateMachine::State MMGScript::s_state_Idle{"Idle", nullptr, nullptr, s_idleTransitions, &Action_IdleEnter};
+const LeanStateMachine::State MMGScript::s_state_Firing{"Firing", nullptr, nullptr, s_firingTransitions,
+                                                        &Action_StartFire};
+const LeanStateMachine::State MMGScript::s_state_SwappingIn{"SwappingIn", nullptr, nullptr, s_swappingInTransitions,
+                                                            &Action_RaiseWeapon};
+const LeanStateMachine::State MMGScript::s_state_SwappingOut{"SwappingOut", nullptr, nullptr, s_swappingOutTransitions,
+                                                             &Action_LowerWeapon};
 
 void MMGScript::InitClass() { static BSObjectClassInfo s_info(kClassId, &Creator, 1); }
 
 void MMGScript::Creator(BSObject* object, bool create) {
-  CreateOrDelete<MMGScript>(object, create, s_state_Ready, kClassId);
+  CreateOrDelete<MMGScript>(object, create, s_state_Inactive, kClassId);
 }
 
 MMGScript* MMGScript::Of(BSObject* object) { return LSMContextBase::Of<MMGScript>(object, kClassId); }
 
-// A round needs a ready model whose gun may fire again and is not reloading.
-bool MMGScript::Guard_CanFire(IContext& context, const IEvent&, const Transition&) {
-  const PlayerWeaponObject* model = ModelOf(context);
-  const CWeapon* weapon = model != nullptr ? model->GetWeapon() : nullptr;
-  if (weapon == nullptr || !model->HasStateFlag(PlayerWeaponObject::kReadyFlag)) return false;
-  return weapon->GetFireTimer() <= 0.0f && (weapon->GetFlagsA() & CWeapon::kReloading) == 0;
+MMGScript::MMGScript(BSObject* object) : LSMContextBase(object) {}
+
+MMGScript::~MMGScript() {
+  m_transitionTimer.Cancel();
+  EventReceivers::Remove(*this);
 }
 
-// The gun kicks back and its belt moves on, then the round goes along the view; an
-// empty clip reloads instead.
-void MMGScript::Action_Fire(IContext& context, const IEvent&, const Transition&) {
-  PlayerWeaponObject* model = ModelOf(context);
-  CWeapon* weapon = model->GetWeapon();
-  model->PlayAnimationOnPartition("Fire", -1, PlayerWeaponObject::kPartitionMMG, 0.0f);
-  model->PlayAnimationOnPartition("BeltMovement", kBeltMovementDone, PlayerWeaponObject::kPartitionMMGBelt, 0.0f);
-  if (weapon->GetClip() <= 0) {
-    if (model->IsOkToReload()) Reload(*model);
-    return;
+void MMGScript::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
+  m_model = model;
+  m_arms = arms;
+  if (m_model != nullptr) m_model->SetReadyAndIdle();
+}
+
+// ---------------------------------------------------------------- helpers
+
+Player* MMGScript::GetPlayerOwner() const { return m_model != nullptr ? m_model->GetOwningPlayer() : nullptr; }
+
+CWeapon* MMGScript::GetWeapon() const { return m_model != nullptr ? m_model->GetWeapon() : nullptr; }
+
+int MMGScript::GetClip() const { return m_model != nullptr ? m_model->GetClip() : 0; }
+
+bool MMGScript::HasArmAnim(const char* name) const {
+  return m_model != nullptr && m_arms != nullptr &&
+         ORVO::Anim::Pose::TaskFactory::ControlExists(m_model->GetHandsFolderId(), ZQ::CRC32::CalcString(name));
+}
+
+// The model's weapon-ready and swap-allowed flags, together.
+void MMGScript::SetReadyFlags(bool ready) {
+  if (m_model == nullptr) return;
+  constexpr uint32_t kBoth = PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag;
+  if (ready) {
+    m_model->SetStateFlags(kBoth);
+  } else {
+    m_model->ClearStateFlags(kBoth);
   }
-  model->AimAlongView();
-  model->Shoot(CWeapon::kSingleShot, 1);
-  if (Player* player = model->GetOwningPlayer()) {
-    player->KickWeapon(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
-    player->OnWeaponStartFiring();
-  }
 }
 
-// The fire button is up (the player sends this every frame without a shot).
-void MMGScript::Action_StopFire(IContext& context, const IEvent&, const Transition&) {
-  PlayerWeaponObject* model = ModelOf(context);
-  if (Player* player = model != nullptr ? model->GetOwningPlayer() : nullptr) player->OnWeaponStopFiring();
-}
-
-// A gun put away stops firing; the owner hears that it is away.
-void MMGScript::Action_Lowered(IContext& context, const IEvent& event, const Transition& transition) {
-  Action_StopFire(context, event, transition);
-  if (PlayerWeaponObject* model = ModelOf(context)) model->AnswerLowerOrRaiseEnd(event.GetUID());
-}
-
-// Raised: the gun and its belt rest, and the owner hears that the raising has ended.
-void MMGScript::Action_Raised(IContext& context, const IEvent& event, const Transition&) {
-  PlayerWeaponObject* model = ModelOf(context);
-  if (model == nullptr) return;
-  model->PlayAnimationOnPartition("Idle", -1, PlayerWeaponObject::kPartitionMMG, 0.0f);
-  model->PlayAnimationOnPartition("Idle", -1, PlayerWeaponObject::kPartitionMMGBelt, 0.0f);
-  model->AnswerLowerOrRaiseEnd(event.GetUID());
-}
-
-// The reload runs at once: the owner hears it start and end.
-void MMGScript::Reload(PlayerWeaponObject& model) {
-  Player* player = model.GetOwningPlayer();
-  if (player != nullptr) player->OnWeaponStartReloading();
-  model.DoneReloading();
-  if (player != nullptr) player->OnWeaponStopReloading();
-}
-
-bool MMGScript::Guard_CanReload(IContext& context, const IEvent&, const Transition&) {
-  const PlayerWeaponObject* model = ModelOf(context);
-  return model != nullptr && model->IsOkToReload();
-}
-
-void MMGScript::Action_Reload(IContext& context, const IEvent&, const Transition&) { Reload(*ModelOf(context)); }
-
-void MMGScript::Action_Aim(IContext& context, const IEvent&, const Transition&) {
-  if (PlayerWeaponObject* model = ModelOf(context)) model->SetStateFlags(PlayerWeaponObject::kZoomFlag);
-}
-
-void MMGScript::Action_StopAim(IContext& context, const IEvent&, const Transition&) {
-  if (PlayerWeaponObject* model = ModelOf(context)) model->ClearStateFlags(PlayerWeaponObject::kZoomFlag);
-}
+void MMGScript::StartTransitionTimer() { m_transitionTimer.Reset(kTransitionTicks, kEventTransitionDone, this); }

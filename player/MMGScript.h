@@ -1,46 +1,128 @@
 #pragma once
-// The script of a mounted gun's first-person model (script class "MMGScript", weapon
-// class 0x8EE65D66). Held down, the trigger fires a round each time the gun may fire
-// again, with the view's kick; its belt of 10000 rounds needs no reload (a reload
-// request refills the clip at once). Aiming sets the model's zoom bit and its end
-// clears it; lowering and raising end at once, and the owner hears when the gun starts
-// and stops firing. The gun plays its own animations on the model's two partitions:
-// raised, "Idle" on the gun and on its belt; each round "Fire" on the gun and
-// "BeltMovement" on the belt. Main thread only.
+// The script of a mounted machine gun's first-person model (script class "MMGScript",
+// weapon class 0x8EE65D66). No reload, aim, melee or fidget: the gun is always looked
+// through (raised, it sets the owner's aiming flag, its iron sights and the zoom's field
+// of view), fire held down refires whenever the gun may fire again, and raising and
+// lowering end on the 5-tick transition timer rather than on an animation. The gun
+// plays its own animations on the model's two partitions: raised, "Idle" on the gun
+// and on its belt; each round "Fire" on the gun and "BeltMovement" on the belt; the
+// arms sight ("Aim") and fire ("FireBlend"), the spine leans onto the gun
+// ("Spine_MMG"). Each round shakes the owner's camera and kicks his view. Main thread
+// only.
 //
-// States: "Ready" only.
+// Arms without "FireBlend" carry no shot of their own: the round then leaves at once
+// (the shot event is raised straight away) and Firing lasts until the trigger is let go,
+// refiring on every fire event the gun may fire again.
+//
+// States: Inactive (initial), Idle, Firing, SwappingIn, SwappingOut. The tables are in
+// MMGScript.cpp, the actions in MMGScriptActions.cpp.
 
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "game/Timer.h"
+#include "player/PlayerState.h"
 #include "player/WeaponScript.h"
+#include "scene/WeaponClass.h"
+#include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/ScriptMessages.h"
 
-class MMGScript : public WeaponScript {
+class CWeapon;
+class Player;
+class PlayerArms;
+class PlayerWeaponObject;
+
+class MMGScript : public LSMContextBase<LeanStateMachine> {
  public:
-  // The script class "MMGScript" (its CRC-32).
+  // The script class "MMGScript" (its CRC-32) and the weapon class whose models run it.
   static constexpr uint32_t kClassId = NameCrc("MMGScript");
   static constexpr const char* kClassName = "MMGScript";
+  static constexpr uint32_t kWeaponClass = WeaponClass::kMountedMachineGun;
+
+  // Events the script answers.
+  static constexpr uint32_t kEventSetUp = PlayerState::kEventWeaponInit;
+  static constexpr uint32_t kEventSetUpUnsent = ScriptMessage::kActivate;  // the same; nothing sends it
+  static constexpr uint32_t kEventFire = PlayerState::kEventFire;
+  static constexpr uint32_t kEventFireReleased = PlayerState::kEventStopFire;
+  static constexpr uint32_t kEventSwapOut = PlayerState::kEventLowerEnd;
+  static constexpr uint32_t kEventSwapIn = PlayerState::kEventRaiseEnd;
+  static constexpr uint32_t kEventAnimationDone = WeaponScript::kEventAnimationDone;
+  static constexpr uint32_t kEventBeltDone = 33;
+  static constexpr uint32_t kEventTransitionDone = PlayerState::kEventTimerDone;
+  static constexpr uint32_t kEventShoot = WeaponScript::kEventShoot;
+  // What the script tells the player besides the swap events.
+  static constexpr uint32_t kEventMovementChange = PlayerState::kEventMovementChange;
+
+  // The swap's transition timer (ticks).
+  static constexpr float kTransitionTicks = 5.0f;
+  // A round: the weapon's shoot type and shot count, as for every weapon script.
+  static constexpr int kShootType = WeaponScript::kShootType;
+  static constexpr int kShotCount = WeaponScript::kShotCount;
+  // Each round's camera shake: magnitude, cycles, duration (ticks).
+  static constexpr float kShakeMagnitude = 0.1f;
+  static constexpr float kShakeCycles = 32.0f;
+  static constexpr float kShakeTicks = 30.0f;
+  // The raise sound's alias.
+  static constexpr uint32_t kRaiseSoundAlias = 0x2678B091;
+  // The arms' sighting and the spine's lean: partitions and blends.
+  static constexpr int kArmsPartition = WeaponScript::kArmsPartition;
+  static constexpr int kSpinePartition = WeaponScript::kSpinePartition;
+  static constexpr float kSpineBlend = WeaponScript::kArmsBlend;
+  static constexpr int kNoDoneEvent = WeaponScript::kNoDoneEvent;
 
   // Registers the class (once; start-up).
   static void InitClass();
   // The script of a script object of this class; null for another.
   static MMGScript* Of(BSObject* object);
 
-  explicit MMGScript(BSObject* object) : WeaponScript(object) {}
+  explicit MMGScript(BSObject* object);
+  ~MMGScript() override;
 
-  static const State s_state_Ready;
+  // The model whose gun the script works and the arms that hold it (either may be
+  // null); the model is made ready and free.
+  void SetOwners(PlayerWeaponObject* model, PlayerArms* arms);
+  PlayerWeaponObject* GetModel() const { return m_model; }
+  PlayerArms* GetArms() const { return m_arms; }
+  const ESM::Timer& GetTransitionTimer() const { return m_transitionTimer; }
+
+  static const State s_state_Inactive;
+  static const State s_state_Idle;
+  static const State s_state_Firing;
+  static const State s_state_SwappingIn;
+  static const State s_state_SwappingOut;
 
  private:
+  using Callback = void(IContext&, const IEvent&, const Transition&);
+
   static void Creator(BSObject* object, bool create);
-  static const Transition s_readyTransitions[];
-  static bool Guard_CanFire(IContext& context, const IEvent& event, const Transition& transition);
-  static bool Guard_CanReload(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_Fire(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_Reload(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_Aim(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_StopAim(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_StopFire(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_Lowered(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_Raised(IContext& context, const IEvent& event, const Transition& transition);
-  static void Reload(PlayerWeaponObject& model);
+  static const Transition s_inactiveTransitions[];
+  static const Transition s_idleTransitions[];
+  static const Transition s_firingTransitions[];
+  static const Transition s_swappingInTransitions[];
+  static const Transition s_swappingOutTransitions[];
+
+  static Callback Action_Setup;
+  static Callback Action_IdleEnter;
+  static Callback Action_StartFire;
+  static Callback Action_IsOkToFire;
+  static Callback Action_Shoot;
+  static Callback Action_EndFire;
+  static Callback Action_RaiseWeapon;
+  static Callback Action_LowerWeapon;
+  static Callback Action_SendInEvent;
+  static Callback Action_SendOutEvent;
+
+  static MMGScript& Self(IContext& context) { return static_cast<MMGScript&>(context); }
+
+  Player* GetPlayerOwner() const;
+  CWeapon* GetWeapon() const;
+  int GetClip() const;
+  bool HasArmAnim(const char* name) const;
+  void SetReadyFlags(bool ready);
+  void PlayFireAnimation();
+  void StartTransitionTimer();
+
+  PlayerWeaponObject* m_model = nullptr;
+  PlayerArms* m_arms = nullptr;
+  ESM::Timer m_transitionTimer;
 };

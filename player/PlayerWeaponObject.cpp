@@ -18,6 +18,7 @@
 #include "player/FirstPersonObject.h"
 #include "player/MMGScript.h"
 #include "player/ParachuteScript.h"
+#include "player/TankMainGunScript.h"
 #include "player/ToolsScript.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
@@ -62,6 +63,7 @@ void PlayerWeaponObject::InitClass() {
   WeaponScript::InitClass();
   GrenadeScript::InitClass();
   MMGScript::InitClass();
+  TankMainGunScript::InitClass();
   ParachuteScript::InitClass();
   InventoryScript::InitClass();
   ToolsScript::InitClass();

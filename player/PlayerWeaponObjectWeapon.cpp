@@ -14,6 +14,7 @@
 #include "player/InventoryScript.h"
 #include "player/MMGScript.h"
 #include "player/ParachuteScript.h"
+#include "player/TankMainGunScript.h"
 #include "player/ToolsScript.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
@@ -92,14 +93,30 @@ void PlayerWeaponObject::SetupWeaponScript() {
     }
     return;
   }
+  if (weaponClass == MMGScript::kWeaponClass) {
+    SetScript(CreateBSObject(MMGScript::kClassName, nullptr));
+    m_ownsScript = GetScriptObject() != nullptr;
+    if (MMGScript* script = MMGScript::Of(GetScriptObject())) {
+      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
+    }
+    return;
+  }
+  if (weaponClass == TankMainGunScript::kWeaponClass) {
+    SetScript(CreateBSObject(TankMainGunScript::kClassName, nullptr));
+    m_ownsScript = GetScriptObject() != nullptr;
+    if (TankMainGunScript* script = TankMainGunScript::Of(GetScriptObject())) {
+      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
+    }
+    return;
+  }
   bool gun = false;
   for (uint32_t candidate : kGunClasses) gun = gun || candidate == weaponClass;
-  const bool mountedGun = weaponClass == WeaponClass::kMountedMachineGun;
-  if (!gun && !mountedGun) return;
-  SetScript(CreateBSObject(mountedGun ? MMGScript::kClassName : WeaponScript::kClassName, nullptr));
+  if (!gun) return;
+  SetScript(CreateBSObject(WeaponScript::kClassName, nullptr));
   m_ownsScript = GetScriptObject() != nullptr;
-  WeaponScript* script = mountedGun ? MMGScript::Of(GetScriptObject()) : WeaponScript::Of(GetScriptObject());
-  if (script != nullptr) script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
+  if (WeaponScript* script = WeaponScript::Of(GetScriptObject())) {
+    script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
+  }
 }
 
 void PlayerWeaponObject::Shoot(int shootType, int shotCount) {

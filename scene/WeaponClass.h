@@ -12,6 +12,9 @@ inline constexpr uint32_t kSecondThrown = 0xEFD23667u;
 inline constexpr uint32_t kMountedMachineGun = 0x8EE65D66u;
 // The tank's main gun: its shots fly as projectiles and it ejects no shells.
 inline constexpr uint32_t kTankMainGun = 0xB290D783u;
+// The first-person model of a tank's main gun that the player fires; it runs the tank
+// main gun's script.
+inline constexpr uint32_t kTankMainGunModel = 0xCBC2A7B8u;
 inline constexpr uint32_t kRifle = 0x03EAA50Au;  // statistics weapon 0
 // Hand-held guns that fire bursts, and one that fires single shots (its aim centre is
 // finer).

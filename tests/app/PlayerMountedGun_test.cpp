@@ -1,9 +1,10 @@
 // The demo level's mounted gun as the game plays it: an input file (mmg_input.txt)
 // walks the player from the level's start onto the southern strip's platform, behind
-// the gun; the action button mounts it, the pointer comes down onto an unarmed Axis
-// soldier standing on the floor beyond the platform and the trigger, held, fires the
-// gun's belt into him; the action button leaves the gun, the rifle back in hand. The
-// run is played twice and gives the same frames.
+// the gun; the action button mounts it (the gun's script raises it and the player
+// looks through it), the pointer comes down onto an unarmed Axis soldier standing on
+// the floor beyond the platform and the trigger, held, fires the gun's belt into him
+// (the script firing until the trigger is let go); the action button leaves the gun,
+// the rifle back in hand. The run is played twice and gives the same frames.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/WeaponClass.h"
+#include "scriptobjects/BSObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
@@ -58,6 +60,8 @@ struct GunFrame {
   uint32_t beltSubstate = 0;
   uint32_t gunSubstate = 0;
   CVector3 firstLink;
+  std::string script;  // the held model's script's state
+  bool aiming = false;  // the player's aiming flag
 };
 
 // The substate a partition of the model plays; 0 without a task.
@@ -96,6 +100,7 @@ std::vector<GunFrame> ManTheGun(int frames) {
     gun.yaw = player->GetYaw();
     gun.mounted = player->IsEnabled(IAvatarContext::kMountedGunFlag);
     gun.gunModel = player->GetMMGModel() != nullptr;
+    gun.aiming = player->IsEnabled(IAvatarContext::kAimingFlag);
     if (const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
       gun.held = model->GetDefinitionCrc();
       gun.heldClass = model->GetWeaponTypeCrc();
@@ -108,6 +113,9 @@ std::vector<GunFrame> ManTheGun(int frames) {
         gun.firePointAxes[0] = firePoint.GetFront();
         gun.firePointAxes[1] = firePoint.GetRight();
         gun.firePointAxes[2] = firePoint.GetUp();
+      }
+      if (const BSObject* object = model->GetScriptObject(); object != nullptr && object->GetStateMachine(0)) {
+        gun.script = object->GetStateMachine(0)->GetStateName();
       }
       if (model->IsMMG()) {
         gun.beltSubstate = SubstateOn(*model, PlayerWeaponObject::GetMMGBeltPartition());
@@ -160,13 +168,17 @@ TEST(PlayerMountedGun, ThePlayerMansTheGunFiresItsBeltIntoASoldierAndLeavesItTwi
   EXPECT_EQ(run[830].heldClass, WeaponClass::kMountedMachineGun);
   EXPECT_TRUE(run[830].modelDrawn);
   EXPECT_EQ(run[830].clip, 10000);
+  // Raised, the gun's script rests in Idle and the player aims through the gun.
+  EXPECT_FALSE(run[790].aiming);
+  EXPECT_EQ(run[830].script, "Idle");
+  EXPECT_TRUE(run[830].aiming);
   EXPECT_NEAR(run[830].position.x, 28.0f - 0.75f, 1e-3f);
   EXPECT_NEAR(run[830].position.y, -66.5f, 1e-3f);
   // Before the gun is manned the player has no fire axes; manned, they are the gun's
   // fire point's barrel, right and up axes (the gun's "JO_fire", pointing east along
-  // the barrel).
+  // the barrel), before the firing and once its shakes have settled.
   EXPECT_EQ(run[790].fireAxes[0], CVector3(0, 0, 0));
-  for (int frame : {830, 930}) {
+  for (int frame : {830, 990}) {
     for (int axis = 0; axis < 3; ++axis) {
       EXPECT_NEAR((run[frame].fireAxes[axis] - run[frame].firePointAxes[axis]).Length(), 0.0f, 1e-4f) << frame;
     }
@@ -192,6 +204,9 @@ TEST(PlayerMountedGun, ThePlayerMansTheGunFiresItsBeltIntoASoldierAndLeavesItTwi
   // towards the point under the pointer, through the weapons' hit path: every round
   // hits the soldier below until he dies, the rifle bullet's 40 a round.
   EXPECT_EQ(run[899].clip - run[960].clip, 15);
+  // The trigger held keeps the script in Firing; let go, it is back in Idle.
+  for (int frame = 900; frame < 960; ++frame) EXPECT_EQ(run[frame].script, "Firing") << frame;
+  EXPECT_EQ(run[961].script, "Idle");
   EXPECT_EQ(run[899].soldierHealth, 100.0f);
   int hits = 0;
   int death = -1;
@@ -209,6 +224,7 @@ TEST(PlayerMountedGun, ThePlayerMansTheGunFiresItsBeltIntoASoldierAndLeavesItTwi
   EXPECT_EQ(run[1030].held, rifle);
   EXPECT_EQ(run[1030].clip, 5);
   EXPECT_FALSE(run[1030].gunModel);
+  EXPECT_FALSE(run[1030].aiming);
   EXPECT_NEAR(run[1030].position.x, 28.0f - 1.5f, 1e-3f);
   // The same input, the same frames.
   EXPECT_EQ(Hash(ManTheGun(1040)), Hash(run));

@@ -3,9 +3,10 @@
 // holds its trigger (mmg_input.txt); the level's GunJam trigger, activated on its
 // group, runs its sequence, whose first action stops the gun firing, asks the gun's
 // point to let him dismount and holds the sequence for 2.5 ticks before it counts on
-// its tally; he stands behind the gun with the rifle back in hand. Activated earlier,
-// with the rifle in hand, the action neither acts nor blocks: the tally counts in the
-// same frame.
+// its tally. Once he has let go of the trigger he stands behind the gun with the rifle
+// back in hand; while he still holds it the gun's script keeps firing and a firing gun
+// cannot be left, so he stays on it. Activated earlier, with the rifle in hand, the
+// action neither acts nor blocks: the tally counts in the same frame.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ namespace wpad = kestrel::wpad;
 // own dismount at 1000 is not reached. The rifle is in hand 100 frames before.
 constexpr int kRifleFrame = 730;
 constexpr int kFiringFrame = 930;
+constexpr int kLetGoFrame = 970;
 constexpr int kFrames = 990;
 
 struct GunnerRun {
@@ -68,7 +70,7 @@ void ActivateTheJam() {
   BSSendMessageToGroup(NameCrc("GunJam"), ScriptMessage::kActivate, nullptr, nullptr, nullptr, nullptr);
 }
 
-GunnerRun FreeTheGunner() {
+GunnerRun FreeTheGunner(int jamFrame) {
   std::vector<wpad::InputChange> changes;
   std::string error;
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/mmg_input.txt", &changes, &error)) << error;
@@ -84,8 +86,8 @@ GunnerRun FreeTheGunner() {
   for (int frame = 0; frame < kFrames; ++frame) {
     Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
-    if (frame == kRifleFrame || frame == kFiringFrame) {
-      if (frame == kFiringFrame) {
+    if (frame == kRifleFrame || frame == jamFrame) {
+      if (frame == jamFrame) {
         EXPECT_TRUE(Mounted(*player));
         gun = player->GetCurrentWeapon();
         run.firingBefore = gun != nullptr && gun->IsFiring();
@@ -93,7 +95,7 @@ GunnerRun FreeTheGunner() {
       activatedAt = frame;
       talliesBefore = TallyCount();
       ActivateTheJam();
-      if (frame == kFiringFrame) run.firingAfter = gun != nullptr && gun->IsFiring();
+      if (frame == jamFrame) run.firingAfter = gun != nullptr && gun->IsFiring();
     }
     if (activatedAt >= 0 && TallyCount() > talliesBefore) {
       (activatedAt == kRifleFrame ? run.talliedWithRifle : run.talliedWhileMounted) = frame - activatedAt;
@@ -113,16 +115,24 @@ GunnerRun FreeTheGunner() {
 
 TEST(SequenceFreesGunner, TheLevelsJamStopsTheGunAndTheGunnerLeavesItWhileItsSequenceWaits) {
   kestrel::test::StartProgramOnDemoDisc();
-  const GunnerRun run = FreeTheGunner();
-  EXPECT_EQ(run.talliedWithRifle, 0) << "no mounted gun in hand: no block";
-  EXPECT_TRUE(run.firingBefore);
-  EXPECT_FALSE(run.firingAfter);
-  // Held for 2.5 ticks of the game's clock: the tally counts in the second frame of
-  // play (two ticks each).
-  EXPECT_EQ(run.talliedWhileMounted, 2);
-  EXPECT_FALSE(run.mountedAfter) << "the gunner left the gun";
-  EXPECT_NE(run.heldClassAfter, 0u);
-  EXPECT_NE(run.heldClassAfter, WeaponClass::kMountedMachineGun);
+  struct Case {
+    int jamFrame;
+    bool firing;  // the gun fires when the jam comes
+    bool leaves;
+  };
+  const Case cases[] = {{kFiringFrame, true, false}, {kLetGoFrame, false, true}};
+  for (const Case& c : cases) {
+    const GunnerRun run = FreeTheGunner(c.jamFrame);
+    EXPECT_EQ(run.talliedWithRifle, 0) << "no mounted gun in hand: no block";
+    EXPECT_EQ(run.firingBefore, c.firing) << c.jamFrame;
+    EXPECT_FALSE(run.firingAfter) << c.jamFrame;
+    // Held for 2.5 ticks of the game's clock: the tally counts in the second frame of
+    // play (two ticks each).
+    EXPECT_EQ(run.talliedWhileMounted, 2) << c.jamFrame;
+    EXPECT_EQ(run.mountedAfter, !c.leaves) << c.jamFrame;
+    EXPECT_NE(run.heldClassAfter, 0u) << c.jamFrame;
+    EXPECT_EQ(run.heldClassAfter != WeaponClass::kMountedMachineGun, c.leaves) << c.jamFrame;
+  }
 }
 
 }  // namespace
