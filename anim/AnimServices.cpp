@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "anim/BankManager.h"
+#include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "anim/State.h"
 #include "core/Services.h"
 #include "game/Services.h"
@@ -21,4 +22,10 @@ void FillAnimServices() {
   kestrel::game::Services& game = kestrel::game::g_services;
   game.animBankState = AnimStream::BankManager::GetCurrentSequence;
   game.animBankRestore = AnimStream::BankManager::Restore;
+}
+
+void RequestAnimBank(int32_t bank) { AnimStream::BankManager::AcquireBankAsync(bank); }
+
+void AvoidVehicleBox(SceneNode* vehicle, const CVector3& halfExtents, const CVector3& centreOffset) {
+  AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::RegisterVehicle(vehicle, halfExtents, centreOffset);
 }

@@ -29,10 +29,6 @@ class CParticleSystem : public IParticleSystem, public CPseudoRenderNode {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  // What an attached system does when its parent is marked for destruction or destroyed:
-  // it is marked for destruction itself, stops emitting (and stays where it is), or
-  // detaches and goes on.
-  enum ParentDestructionReaction : uint8_t { kDieWithParent = 0, kDeActivateWithParent = 1, kDetachFromParent = 2 };
   static constexpr int kPoolCapacity = 350;
   // The two weather definitions (rain and snow), which the creation and the drawing
   // treat apart.
@@ -87,10 +83,10 @@ class CParticleSystem : public IParticleSystem, public CPseudoRenderNode {
   void Draw(CDrawContext& drawContext) override;
   bool IsRenderNodeVisible(CDrawContext& drawContext) const override { return _IsVisible(drawContext); }
 
-  void SetParentDestructionReaction(ParentDestructionReaction reaction) { m_parentReaction = reaction; }
+  void SetParentDestructionReaction(ParentDestructionReaction reaction) override { m_parentReaction = reaction; }
   ParentDestructionReaction GetParentDestructionReaction() const { return m_parentReaction; }
   // The whole system's velocity in units a second; below 0.001 in length it stands.
-  void SetSystemInitialVelocity(const CVector3& velocity);
+  void SetSystemInitialVelocity(const CVector3& velocity) override;
   const CVector3& GetSystemInitialVelocity() const { return m_initialVelocity; }
   // Keeps the age at a quarter second for ever (billboards).
   void SetFrozen(bool frozen) { m_frozen = frozen; }

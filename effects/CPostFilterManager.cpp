@@ -1,6 +1,9 @@
 #include "effects/CPostFilterManager.h"
 
 #include "core/Print.h"
+#include "effects/CBloomFilter.h"
+#include "effects/CBlurFilter.h"
+#include "effects/CScreenFilters.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"

@@ -11,10 +11,7 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
-#include "effects/CBloomFilter.h"
-#include "effects/CBlurFilter.h"
 #include "effects/CFilter.h"
-#include "effects/CScreenFilters.h"
 #include "render/IRenderNode.h"
 #include "scene/SceneNode.h"
 

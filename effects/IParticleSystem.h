@@ -12,6 +12,11 @@ class CParticleSystem;
 
 class IParticleSystem : public SceneNode {
  public:
+  // What an attached system does when its parent is marked for destruction or destroyed:
+  // it is marked for destruction itself, stops emitting (and stays where it is), or
+  // detaches and goes on.
+  enum ParentDestructionReaction : uint8_t { kDieWithParent = 0, kDeActivateWithParent = 1, kDetachFromParent = 2 };
+
   // Recomputes what the system derives from its definition.
   virtual void Reload() {}
   // Stops emitting; the live particles finish.
@@ -37,6 +42,11 @@ class IParticleSystem : public SceneNode {
   }
   int GetPrimaryBin() const { return m_primaryBin; }
   int GetTranslucentBin() const { return m_translucentBin; }
+  // Only a procedural system reacts to its parent's destruction and moves as a whole;
+  // the other kinds ignore both.
+  virtual void SetParentDestructionReaction(ParentDestructionReaction) {}
+  // The whole system's velocity in units a second.
+  virtual void SetSystemInitialVelocity(const CVector3&) {}
   virtual CParticleSystem* AsProceduralParticleSystem() { return nullptr; }
   virtual const CParticleSystem* AsProceduralParticleSystem() const { return nullptr; }
 

@@ -7,7 +7,6 @@
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "effects/CPSManager.h"
-#include "effects/CParticleSystem.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
@@ -240,12 +239,12 @@ void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* 
 }
 
 void CThrownBullet::StartTrail() {
-  IParticleSystem* system = CPSManager::Create(m_properties->trail, true);
-  CParticleSystem* trail = system != nullptr ? system->AsProceduralParticleSystem() : nullptr;
-  if (trail == nullptr) return;
+  // Only a procedural system makes a trail.
+  IParticleSystem* trail = CPSManager::Create(m_properties->trail, true);
+  if (trail == nullptr || trail->AsProceduralParticleSystem() == nullptr) return;
   if ((m_properties->flags & ThrownBulletProperties::kTrailAttached) != 0) {
     // It stops emitting when the grenade goes rather than vanishing with it.
-    trail->SetParentDestructionReaction(CParticleSystem::kDeActivateWithParent);
+    trail->SetParentDestructionReaction(IParticleSystem::kDeActivateWithParent);
     trail->Attach(*this, InheritFromParent::Position, kTrailAttachPoint);
     return;
   }

@@ -1,6 +1,7 @@
 #include "player/LevelScreenFilters.h"
 
-#include "effects/CPostFilterManager.h"
+#include "effects/CBloomFilter.h"
+#include "effects/CBlurFilter.h"
 #include "player/PlayerLevelDataFields.h"
 
 namespace LevelScreenFilters {

@@ -1,6 +1,6 @@
 #include "script/AnimBankTrigger.h"
 
-#include "anim/BankManager.h"
+#include "anim/AnimServices.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -81,7 +81,7 @@ AnimBankTrigger::~AnimBankTrigger() { EventReceivers::Remove(*this); }
 // Every entry asks again; without a bank manager, or for a bank its table lacks,
 // nothing loads.
 void AnimBankTrigger::Action_LoadAnimBank(IContext& context, const IEvent&, const Transition&) {
-  AnimStream::BankManager::AcquireBankAsync(Self(context).m_bankId);
+  RequestAnimBank(Self(context).m_bankId);
 }
 
 void AnimBankTrigger::Action_DisablePermanently(IContext& context, const IEvent&, const Transition&) {

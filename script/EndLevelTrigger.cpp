@@ -1,7 +1,7 @@
 #include "script/EndLevelTrigger.h"
 
 #include "core/Print.h"
-#include "effects/CPostFilterManager.h"
+#include "effects/CScreenFilters.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "game/Services.h"

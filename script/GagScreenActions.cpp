@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "effects/CBloomFilter.h"
+#include "effects/CBlurFilter.h"
 #include "effects/CFader.h"
-#include "effects/CPostFilterManager.h"
+#include "effects/CScreenFilters.h"
 #include "effects/MotionBlur.h"
 #include "game/Services.h"
 #include "input/CInputManager.h"

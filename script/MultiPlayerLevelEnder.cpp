@@ -4,8 +4,8 @@
 
 #include "core/MathRandom.h"
 #include "core/StringTable.h"
+#include "effects/CBloomFilter.h"
 #include "effects/CFader.h"
-#include "effects/CPostFilterManager.h"
 #include "game/Services.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/CMatrix.h"
+#include "core/FloatPatternRandom.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
-#include "effects/ParticleRandom.h"
 #include "game/IEvent.h"
 #include "objects/MeshActorManager.h"
 #include "scene/CScene.h"
@@ -16,7 +16,7 @@
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
-uint32_t ParticleSystemVolume::s_randomState = ParticleRandom::kOneBits;
+uint32_t ParticleSystemVolume::s_randomState = FloatPatternRandom::kOneBits;
 int ParticleSystemVolume::s_liveVolumes = 0;
 bool ParticleSystemVolume::s_seeded = false;
 
@@ -46,10 +46,10 @@ ParticleSystemVolume* ParticleSystemVolume::Of(BSObject* object) {
 
 float ParticleSystemVolume::rand_float() {
   if (!s_seeded) {
-    s_randomState = ParticleRandom::Next(MathFunRandomUI32Raw());
+    s_randomState = FloatPatternRandom::Next(MathFunRandomUI32Raw());
     s_seeded = true;
   }
-  return ParticleRandom::Draw(s_randomState);
+  return FloatPatternRandom::Draw(s_randomState);
 }
 
 ParticleSystemVolume::ParticleSystemVolume(BSObject* object) : m_object(object) {

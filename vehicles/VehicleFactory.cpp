@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "anim/ObjectAvoidanceMovementStrategy.h"
+#include "anim/AnimServices.h"
 #include "core/Print.h"
 #include "core/ProgramObject.h"
 #include "core/XmlReader.h"
@@ -102,8 +102,7 @@ CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const Re
   vehicle->InitVehicle(data);
   vehicle->InitVehicleBehaviour(*behaviour);
   // Walkers steer round the vehicle's box (its record gives the box's whole size).
-  AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::RegisterVehicle(
-      vehicle, BoxHalfExtents(data), BoxOffset(data));
+  AvoidVehicleBox(vehicle, BoxHalfExtents(data), BoxOffset(data));
   if (!typeKnown) {
     RuntimeEntry entry;
     entry.key = data.key;

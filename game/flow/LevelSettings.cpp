@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "effects/CPostFilterManager.h"
+#include "effects/CBloomFilter.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/StartUp.h"

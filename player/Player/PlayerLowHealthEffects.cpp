@@ -1,7 +1,7 @@
 // The low-health screen effects: at low health the player's view blooms and blurs, in
 // the level's colours (a drained, tinted view), from settings pushed on the player's
 // bloom and blur stacks; back at normal health they are popped.
-#include "effects/CPostFilterManager.h"
+#include "effects/CBloomFilter.h"
 #include "player/LevelScreenFilters.h"
 #include "player/Player/Player.h"
 

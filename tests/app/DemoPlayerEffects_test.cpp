@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "audio/AudioBus.h"
-#include "effects/CPostFilterManager.h"
+#include "effects/CBloomFilter.h"
+#include "effects/CBlurFilter.h"
 #include "effects/MotionBlur.h"
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/VOP.h"
+#include "effects/CBloomFilter.h"
 #include "effects/CPostFilterManager.h"
+#include "effects/CScreenFilters.h"
 #include "render/CCamera.h"
 #include "render/CScreenZQGL.h"
 #include "render/CViewport.h"

@@ -6,9 +6,10 @@
 
 #include <vector>
 
+#include "effects/CBloomFilter.h"
+#include "effects/CBlurFilter.h"
 #include "scene/DamageEvent.h"
 #include "audio/AudioBus.h"
-#include "effects/CPostFilterManager.h"
 #include "effects/MotionBlur.h"
 #include "game/EventReceivers.h"
 #include "objects/CExplosion.h"

@@ -4,7 +4,8 @@
 
 #include <memory>
 
-#include "effects/CPostFilterManager.h"
+#include "effects/CBloomFilter.h"
+#include "effects/CBlurFilter.h"
 #include "game/Services.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <memory>
 
-#include "effects/CPostFilterManager.h"
+#include "effects/CBloomFilter.h"
+#include "effects/CBlurFilter.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "input/ControllerTuning.h"

@@ -7,8 +7,9 @@
 
 #include "audio/AudioBus.h"
 #include "audio/Music.h"
+#include "effects/CBloomFilter.h"
+#include "effects/CBlurFilter.h"
 #include "effects/CFader.h"
-#include "effects/CPostFilterManager.h"
 #include "effects/MotionBlur.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"

@@ -4,7 +4,7 @@
 // level-switch trigger asks for its record's level on each entry until it is disabled
 // for good by a message to everybody.
 
-#include "effects/CPostFilterManager.h"
+#include "effects/CScreenFilters.h"
 #include "game/Services.h"
 #include "script/EndLevelTrigger.h"
 #include "script/SwitchLevelTrigger.h"

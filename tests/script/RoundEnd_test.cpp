@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "effects/CBloomFilter.h"
 #include "effects/CPostFilterManager.h"
 #include "game/CGameSettings.h"
 #include "game/Services.h"
