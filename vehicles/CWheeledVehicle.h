@@ -148,7 +148,7 @@ class CWheeledVehicle : public CVehicle {
   uint32_t m_stripId = 0;
   CStripSet* m_stripSets[SWheeledVehicleBehaviour::kMaxWheels] = {};
   float m_lastSpinAngles[SWheeledVehicleBehaviour::kMaxWheels] = {};
-  CVector3 m_lastContactPoints[SWheeledVehicleBehaviour::kMaxWheels];
+  CVector3 m_lastContactPoints[SWheeledVehicleBehaviour::kMaxWheels] = {};
   VehicleEffectActor m_dust[SWheeledVehicleBehaviour::kMaxWheels];
   float m_dustTimers[SWheeledVehicleBehaviour::kMaxWheels] = {};
 };

@@ -374,6 +374,13 @@ void AddWheels(btRaycastVehicle& vehicle, const RaycastVehicleDescription& d) {
     fesetenv(&environment);
     info.m_raycastInfo.m_suspensionLength = wheel.suspensionLength;
     vehicle.updateWheelTransform(vehicle.getNumWheels() - 1, false);
+    // Until its first cast the wheel touches nothing, at its hardpoint facing up its
+    // suspension: the engine leaves the contact unset, and readers see it before the
+    // vehicle's first step.
+    info.m_raycastInfo.m_isInContact = false;
+    info.m_raycastInfo.m_groundObject = nullptr;
+    info.m_raycastInfo.m_contactPointWS = info.m_raycastInfo.m_hardPointWS;
+    info.m_raycastInfo.m_contactNormalWS = -info.m_raycastInfo.m_wheelDirectionWS;
     info.m_rollInfluence = d.torqueRollFactor;
   }
 }

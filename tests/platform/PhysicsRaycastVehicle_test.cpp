@@ -216,6 +216,15 @@ class RaycastVehicleTest : public ::testing::Test {
 TEST_F(RaycastVehicleTest, SettlesOnItsSuspensionAndDrivesAtTheEnginesAccelerationOnFlatGround) {
   AddBox({200, 200, 1}, {0, 0, -1}, {}, MOTION_FIXED, 0.0f);
   ASSERT_NE(AddCar({0, 0, kRestHeight}), 0u);
+  // Before the first step no wheel has been cast: none touches anything, each at its
+  // hardpoint facing up.
+  for (int i = 0; i < 4; ++i) {
+    VehicleWheelState wheel;
+    ASSERT_TRUE(GetRaycastVehicleWheel(vehicle, i, wheel));
+    EXPECT_FALSE(wheel.inContact) << i;
+    EXPECT_NEAR(wheel.contactPoint.z, kRestHeight, 1e-4f) << i;
+    EXPECT_NEAR(wheel.contactNormal.z, 1.0f, 1e-4f) << i;
+  }
   Drive(3.0f, {});
   // Settled: the suspensions carry the weight (within a millimetre of the figure).
   EXPECT_NEAR(Position().z, kRestHeight, 1e-3f);
