@@ -39,7 +39,6 @@ bool SoldierAI::GetSquadMicroObjective(CVector3& objective, float& threshold) co
 
 bool SoldierAI::Init(SceneNode* node, uint32_t squadId, uint32_t archetypeFieldId) {
   m_node = node;
-  m_squadId = squadId;
   // The soldier's placed record names his archetype in the field given and his side.
   BSObject* script = node != nullptr ? node->GetScriptObject() : nullptr;
   const TriggerObject* record = script != nullptr ? script->GetTrigger() : nullptr;
@@ -98,6 +97,7 @@ SoldierAI::~SoldierAI() { LeaveSquad(); }
 
 void SoldierAI::JoinSquad(uint32_t squadId) {
   LeaveSquad();
+  m_squadId = squadId;
   m_squadMember = GpsManager::Instance().RegisterNPCSquadMember(squadId, this);
 }
 

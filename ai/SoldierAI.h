@@ -66,7 +66,8 @@ class SoldierAI final : public ILocomotionAgent {
   SoldierAI(const SoldierAI&) = delete;
   SoldierAI& operator=(const SoldierAI&) = delete;
   // Leaves the current squad (its member controller deleted) and joins the squad of
-  // the id through the squad manager; in no squad when none has the id.
+  // the id through the squad manager; in no squad when none has the id. The id becomes
+  // his squad id either way.
   void JoinSquad(uint32_t squadId);
   // Leaves the current squad; nothing when in none.
   void LeaveSquad();

@@ -16,9 +16,13 @@ class LetterBoxOverlay {
     m_openTime = time;
     m_size = size;
   }
-  void Close() { m_open = false; }
+  // Nothing while a sequence holds the bars: the sequence's own unlock lets go of its
+  // hold before it closes them.
+  void Close() {
+    if (!m_openedBySequence) m_open = false;
+  }
   // A sequence that locked the player opened the bars and means them to stay open for
-  // a later unlock (the hold the screen fader keeps clear of).
+  // a later unlock (the hold the screen fader keeps clear of, and Close respects).
   void SetOpenedBySequence(bool opened) { m_openedBySequence = opened; }
   bool IsOpenedBySequence() const { return m_openedBySequence; }
   bool IsOpen() const { return m_open; }

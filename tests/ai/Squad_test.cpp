@@ -115,8 +115,11 @@ TEST_F(Squads, SendToSquadMovesEveryMemberToTheSquadNamedInTheEventsData) {
   Fire("Alpha", Gps::kSendToSquadEvent, &bravo);
   EXPECT_EQ(Squad("Alpha")->GetMemberCount(), 0);
   ASSERT_EQ(Squad("Bravo")->GetMemberCount(), 4);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(Squad("Bravo")->GetMember(i), m_members[static_cast<size_t>(i)]->agent.GetSquadMemberController());
+  for (int i = 0; i < 4; ++i) {
+    const SoldierAI& agent = m_members[static_cast<size_t>(i)]->agent;
+    EXPECT_EQ(Squad("Bravo")->GetMember(i), agent.GetSquadMemberController());
+    EXPECT_EQ(agent.GetSquadId(), bravo) << i;
+  }
 }
 
 TEST_F(Squads, SuicideVanishAndSendBackRemoveEveryMemberOnce) {

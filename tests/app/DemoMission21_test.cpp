@@ -8,8 +8,8 @@
 // the kill relay passes on to the tally, whose target completes the first objective
 // (shoot the guard), given at the start, and so gives the second (make for the marker),
 // whose objective bead shows on the compass; walking into the marker completes it, and
-// its success ends the level: the level flow moves on to level 2_2. Two runs give the
-// same frames.
+// its success turns the picture grey over two seconds and then ends the level: the
+// level flow moves on to level 2_2. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -117,6 +117,7 @@ struct Frame {
   int weatherMode = -1;  // player 0's weather (WeatherState::Mode); -1 without a manager
   std::string ambientTrack, ambience;  // the track selected and the ambience trigger's state
   bool grey = false;        // the black-and-white filter's turn runs or holds
+  int greyLevel = 0;        // how grey the picture is drawn: 0 colour to 128 grey
   bool endOfLevel = false;  // the end-of-level filter's blur is under way
   bool operator==(const Frame&) const = default;
 };
@@ -180,6 +181,7 @@ MissionRun PlayTheMission() {
     seen.ambientTrack = AmbientTrack_GetState().alias;
     seen.ambience = StateOf("StartAmbience");
     seen.grey = CBlackAndWhiteFilter::m_bActive;
+    seen.greyLevel = CBlackAndWhiteFilter::GetSingleton()->GetLevel();
     seen.endOfLevel = CEndOfLevelFilter::m_BlurLevel > 0.0f;
     run.frames.push_back(seen);
     if (run.checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
@@ -309,19 +311,29 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
   EXPECT_EQ(atGuardsDeath.tally, 0);          // the count starts again once the target is met
 
   // He walks into the marker: the second objective is complete, its bead gone, and
-  // its success ends the level in success; 2_2 comes next.
-  ASSERT_GT(run.endFrame, given);
-  EXPECT_EQ(run.frames[run.endFrame].exitObjective, "Complete");
-  EXPECT_TRUE(run.frames[run.endFrame].exitDone);
-  EXPECT_FALSE(run.frames[run.endFrame].exitBeadShown);
-  EXPECT_EQ(run.frames[run.endFrame - 1].exitObjective, "Active");
-  EXPECT_EQ(run.frames[run.endFrame].exit, "EndLevel");
-  // The level's end starts the picture's turn to grey and the end-of-level filter.
-  EXPECT_FALSE(run.frames[run.endFrame - 1].grey);
-  EXPECT_TRUE(run.frames[run.endFrame].grey);
+  // its success arms the level's end and starts the picture's turn to grey.
+  const int reached = FirstChange(run.frames, given, [](const Frame& f) { return f.exitObjective; });
+  ASSERT_GT(reached, given);
+  const Frame& atMarker = run.frames[reached];
+  EXPECT_EQ(atMarker.exitObjective, "Complete");
+  EXPECT_TRUE(atMarker.exitDone);
+  EXPECT_FALSE(atMarker.exitBeadShown);
+  EXPECT_EQ(atMarker.exit, "Wait");
+  EXPECT_FALSE(run.frames[reached - 1].grey);
+  EXPECT_TRUE(atMarker.grey);
+  EXPECT_LE(GroundDistance(atMarker.x, atMarker.y, kExit), kVolumeRadius + 0.3f);
+  // The turn is drawn for its two seconds (the level runs two ticks a frame), greyer
+  // frame by frame, before the level ends in success with the end-of-level filter;
+  // 2_2 comes next.
+  ASSERT_GT(run.endFrame, reached + 50);
+  ASSERT_LT(run.endFrame, reached + 70);
+  for (int frame = reached + 1; frame < run.endFrame; ++frame) {
+    EXPECT_GT(run.frames[frame].greyLevel, run.frames[frame - 1].greyLevel) << frame;
+  }
+  EXPECT_GT(run.frames[run.endFrame - 1].greyLevel, 120);
   EXPECT_FALSE(run.frames[run.endFrame - 1].endOfLevel);
+  EXPECT_EQ(run.frames[run.endFrame].exit, "EndLevel");
   EXPECT_TRUE(run.frames[run.endFrame].endOfLevel);
-  EXPECT_LE(GroundDistance(run.frames[run.endFrame].x, run.frames[run.endFrame].y, kExit), kVolumeRadius + 0.3f);
   EXPECT_TRUE(run.completed);
   EXPECT_EQ(run.levelAfterEnd, ZQ::CRC32::CalcIString("2_2"));
 }

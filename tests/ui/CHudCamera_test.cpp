@@ -6,6 +6,7 @@
 
 #include "player/PlayerSteps.h"
 #include "render/CCamera.h"
+#include "script/ScriptSteps.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CHudCamera.h"
@@ -46,6 +47,31 @@ TEST(CHudCamera, ThePlayersDisplayStepsActOnAViewsCameraAndLeaveAPlainOneAlone) 
   }
   EXPECT_EQ(CHeadsUpDisplay::sm_pActiveHUD, nullptr) << "the view's display stopped being the active one as it went";
   CHeadsUpDisplay::sm_pActiveHUD = active;
+}
+
+// A sequence's lock that keeps the letterbox holds it open against the player's own
+// close (a look-at letting go of the view); the sequence's unlock without the keep
+// flag lets go of the hold and closes it.
+TEST(CHudCamera, ALetterboxASequenceHoldsStaysOpenUntilTheSequenceLetsGo) {
+  kestrel::test::SavedHooks<kestrel::player::Steps> savedPlayer{kestrel::player::g_steps};
+  kestrel::test::SavedHooks<kestrel::script::Steps> savedScript{kestrel::script::g_steps};
+  FillPlayerHudSteps();
+  FillScriptSteps();
+  const kestrel::player::Steps& player = kestrel::player::g_steps;
+  const kestrel::script::Steps& script = kestrel::script::g_steps;
+  struct Case {
+    bool keep;
+    bool openAfterPlayersClose;
+  } cases[] = {{false, false}, {true, true}};
+  for (const Case& c : cases) {
+    CHudCamera view;
+    script.lockLetterBox(view, true, c.keep, 1.0f);
+    ASSERT_TRUE(player.letterBoxOpen(view)) << c.keep;
+    player.closeLetterBox(view);
+    EXPECT_EQ(player.letterBoxOpen(view), c.openAfterPlayersClose) << c.keep;
+    script.lockLetterBox(view, false, false, 0.0f);
+    EXPECT_FALSE(player.letterBoxOpen(view)) << c.keep;
+  }
 }
 
 }  // namespace hud_camera_test
