@@ -318,6 +318,11 @@ bool Choreographer::StateIteratorWork(float dt) {
     }
     context.weight = context.weight < 0.0f ? 0.0f : (context.weight > 1.0f ? 1.0f : context.weight);
     if (context.weight == 0.0f) continue;
+    // The output pose is shared by every character: the first partition evaluated
+    // finds it as the character evaluated before left it. Starting from this
+    // skeleton's still pose keeps that character's joints out of joints no task of
+    // this one writes and out of what a fading partition blends with.
+    if (!evaluated && m_skeleton != nullptr) m_skeleton->GetStillPose(PoseBuffer::Output());
     const bool partial = context.weight < 1.0f;
     if (partial) SaveForBlend(context.partition);
     Partition::SetCurrent(context.partition);

@@ -1,12 +1,13 @@
 #pragma once
 // A character's animation scheduler. It keeps one context per skeleton partition that
 // has been given a task (a partition index, 0 the whole skeleton), each holding the
-// pose task that animates that partition. Once a frame its owner calls EvalPose: every
-// enabled context's task runs into the shared output pose in ascending partition
-// index (each writes only the joints of the joint mask in effect, so the highest
-// index evaluated wins a joint), partitions still fading in or out are blended with
-// what lay beneath them, the pose is stored into the skeleton and the frame's root
-// motion comes back. Tasks are asked for by animation-graph state and substate ids;
+// pose task that animates that partition. Once a frame its owner calls EvalPose: the
+// shared output pose starts from the skeleton's still pose, every enabled context's
+// task runs into it in ascending partition index (each writes only the joints of the
+// joint mask in effect, so the highest index evaluated wins a joint), partitions
+// still fading in or out are blended with what lay beneath them, the pose is stored
+// into the skeleton and the frame's root motion comes back. A joint no task writes
+// thus shows the still pose, never the pose of the character evaluated before. Tasks are asked for by animation-graph state and substate ids;
 // the task factory (anim/TaskFactory.h) makes them. A new task that starts in another
 // core pose than the partition is in is preceded by the motion graph's bridging clip
 // (anim/RTRMotionGraph.h); with a blend time the change is wrapped in a transition
