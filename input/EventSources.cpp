@@ -1,5 +1,7 @@
 #include "input/EventSources.h"
 
+#include "core/BigEndian.h"
+#include "game/CGameSettings.h"
 #include "input/CControllerConfigProfile.h"
 #include "input/CRevDevice.h"
 #include "input/ControlEvents.h"
@@ -32,12 +34,26 @@ RemoteAxis GestureAxisOfEvent(uint16_t event) {
 RemoteInput RemoteInputOfEvent(uint16_t event, bool avatarLocked) {
   RemoteInput input;
   if (event >= kNumEvents) return input;
-  input.axis = GestureAxisOfEvent(event);
-  const bool pointer = input.axis == RemoteAxis::PointerX || input.axis == RemoteAxis::PointerY;
-  if (pointer && PointerHeldCentred(avatarLocked, false)) input.axis = RemoteAxis::None;
-  if (GestureAxisOfEvent(event) != RemoteAxis::None) return input;
-  // The key map's pair, when it has one; a scheme rebinds only pairs the map holds.
-  const KeymapTable keymap = SinglePlayerKeymap();
+  const RemoteAxis axis = GestureAxisOfEvent(event);
+  if (axis != RemoteAxis::None) {
+    const bool pointer = axis == RemoteAxis::PointerX || axis == RemoteAxis::PointerY;
+    if (!(pointer && PointerHeldCentred(avatarLocked, false))) input.axis = axis;
+    return input;
+  }
+  // The key map as the starting scheme leaves it, by the scheme's own steps.
+  KeymapTable keymap = SinglePlayerKeymap();
+  uint8_t type = masterEventTable[event].type;
+  if (const CControllerConfigProfile* scheme = CControllerConfigProfile::GetProfile(kStartingScheme)) {
+    SButtonRemap remap[kNumControlEvents];
+    scheme->BuildRemap(remap);
+    kestrel::be_u16 buttons[kNumControlEvents];
+    for (int row = 0; row < kNumControlEvents; ++row) buttons[row] = static_cast<uint16_t>(remap[row].keyCode);
+    CGameSettings::ButtonArrayToKeymap(buttons, KeymapWords(keymap.data()));
+    scheme->BindFixedKeys(KeymapWords(keymap.data()));
+    for (const SControlEvent& control : g_ControlEvents) {
+      if (control.event == event) type = remap[control.controlIndex].type;
+    }
+  }
   const KEYMAP* pair = nullptr;
   for (const KEYMAP& candidate : keymap) {
     if (candidate.event == kKeymapEnd) break;
@@ -47,17 +63,7 @@ RemoteInput RemoteInputOfEvent(uint16_t event, bool avatarLocked) {
     }
   }
   if (pair == nullptr) return input;
-  uint32_t key = pair->key;
-  uint8_t type = masterEventTable[event].type;
-  if (const CControllerConfigProfile* scheme = CControllerConfigProfile::GetProfile(kStartingScheme)) {
-    SButtonRemap remap[kNumControlEvents];
-    scheme->BuildRemap(remap);
-    for (const SControlEvent& control : g_ControlEvents) {
-      if (control.actionId == 0 || control.event != event) continue;
-      key = remap[control.controlIndex].keyCode;
-      type = remap[control.controlIndex].type;
-    }
-  }
+  const uint16_t key = pair->key;
   // The key map leaves the other signed events alone (ApplyKeymap).
   const bool keymapWrites = (type & (kEventSigned | kEventNotFromKeymap)) == 0 ||
                             (event >= kEventFirstKeymapSigned && event <= kEventLastKeymapSigned);

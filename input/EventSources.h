@@ -1,10 +1,9 @@
 #pragma once
-// What on the local player's remote gives an event in play, under the control scheme
-// the game starts with: the key map's button or analog byte, after the scheme has
-// rebound it, or the Nunchuk stick's or the pointer's axis that the gesture code
-// writes into a signed event (nothing for the pointer's while the avatar's locks hold
-// it at the centre, as a seat's do). Read from the tables that drive the game (the key map,
-// the scheme's remap, the event template and the remote's button translation), so
+// What on the remote gives an event in play in a one-player game, under the control
+// scheme the game starts with: the key map's button or analog byte, as the scheme's
+// own steps rebind it, or the Nunchuk stick's or the pointer's axis that the gesture
+// code writes into a signed event (nothing for the pointer's while the avatar's locks
+// hold it at the centre, as a seat's do). Read from the tables that drive the game, so
 // what the help says cannot drift from what the game does.
 
 #include <cstdint>
