@@ -20,6 +20,7 @@
 #include "platform/os/OSExit.h"
 #include "platform/startup/PlatformStartup.h"
 #include "platform/wpad/HostInput.h"
+#include "player/PlayerRegistrations.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   }
   if (options.helpKeys) {
     std::string keys;
-    if (!kestrel::wpad::HostInputKeysHelp(options, &keys, &error)) {
+    if (!kestrel::wpad::HostInputKeysHelp(options, PlayerRegistrations::DrivingInputs(), &keys, &error)) {
       std::fprintf(stderr, "kestrel: %s\n", error.c_str());
       return kRunFailedStatus;
     }

@@ -147,7 +147,10 @@ void CControllerConfigProfile::Activate(int port) {
   SButtonRemap remap[kNumControlEvents];
   BuildRemap(remap);
   g_inputMgr.UpdateButtonEventMapping(remap, kNumControlEvents, static_cast<uint8_t>(port), m_data.definitionSlot);
-  uint16_t* keymap = KeymapWords(g_keymap.data());
+  BindFixedKeys(KeymapWords(g_keymap.data()));
+}
+
+void CControllerConfigProfile::BindFixedKeys(uint16_t* keymap) const {
   CGameSettings::BindKeyToEvent(keymap, 34, m_data.event34Key);
   CGameSettings::BindKeyToEvent(keymap, 35, kButtonC);
   CGameSettings::BindKeyToEvent(keymap, 36, kButtonZ);

@@ -54,6 +54,9 @@ class CControllerConfigProfile {
   // The remap the profile applies: its table, with a custom profile's keys taken from
   // the player's saved custom button array (a saved key that is no button gives none).
   void BuildRemap(SButtonRemap remap[kNumControlEvents]) const;
+  // The key map bindings every activation makes besides the remap's (a list of 16-bit
+  // words, KeymapWords).
+  void BindFixedKeys(uint16_t* keymap) const;
 
  private:
   const SProfileData& m_data;

@@ -56,6 +56,32 @@ bool OnSensor(int32_t x, int32_t y) {
 
 }  // namespace
 
+uint16_t CRevDevice::RemoteButtonsOf(uint16_t gameButtons) {
+  uint16_t raw = 0;
+  const auto add = [&](const auto& translations) {
+    for (const ButtonTranslation& t : translations) {
+      if ((gameButtons & t.game) != 0) raw = static_cast<uint16_t>(raw | t.raw);
+    }
+  };
+  add(kRemoteButtons);
+  add(kNunchukButtons);
+  add(kPadButtons);
+  return raw;
+}
+
+uint16_t CRevDevice::RemoteButtonOfAnalog(uint8_t analog) {
+  uint16_t raw = 0;
+  const auto find = [&](const auto& translations) {
+    for (const ButtonTranslation& t : translations) {
+      if (t.analog == analog) raw = t.raw;
+    }
+  };
+  find(kRemoteButtons);
+  find(kNunchukButtons);
+  find(kPadButtons);
+  return raw;
+}
+
 void CRevDevice::Reset() {
   m_state.buttons = 0;
   std::memset(m_state.analog, 0, sizeof m_state.analog);

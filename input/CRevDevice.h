@@ -48,6 +48,11 @@ class CRevDevice {
   // Adds one dot pair and one pointer sample to the histories.
   void PushDpd(const DPDObject* objects);
 
+  // The remote's raw buttons (WPAD_BUTTON_*) that set the game's button bits, and the
+  // one that sets an analog byte (0 for the stick's and other bytes).
+  static uint16_t RemoteButtonsOf(uint16_t gameButtons);
+  static uint16_t RemoteButtonOfAnalog(uint8_t analog);
+
   // The connection test of a channel (-1 and channels above 3: not supported).
   // Debounced: from the device manager's last eight probe samples; else probes now.
   static bool IsSupported(int32_t channel, bool debounced);

@@ -31,6 +31,8 @@ enum : uint16_t {
   kEventHome = 41,          // HOME on any remote
   kEventStickX = 81,        // Nunchuk stick, -127..127
   kEventStickY = 82,
+  kEventTurn = 83,          // the pointer's turn (x) and look (y) axes, -127..127
+  kEventLook = 84,
   kEventFirstKeymapSigned = 113,  // signed axes the key map writes: 113 to 116
   kEventLastKeymapSigned = 116,
 };

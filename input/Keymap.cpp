@@ -65,6 +65,8 @@ constinit KeymapTable g_keymap = BuildSinglePlayer();
 constinit std::array<KeymapTable, 4> g_config_keymap = {BuildMultiplayer(0), BuildMultiplayer(1),
                                                         BuildMultiplayer(2), BuildMultiplayer(3)};
 
+KeymapTable SinglePlayerKeymap() { return BuildSinglePlayer(); }
+
 void ResetKeymaps() {
   g_keymap = BuildSinglePlayer();
   for (int port = 0; port < 4; ++port) g_config_keymap[port] = BuildMultiplayer(port);

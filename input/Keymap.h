@@ -25,6 +25,9 @@ using KeymapTable = std::array<KEYMAP, kKeymapCapacity>;
 extern KeymapTable g_keymap;
 extern std::array<KeymapTable, 4> g_config_keymap;
 
+// The built-in single-player table, before any control scheme rebinds it.
+KeymapTable SinglePlayerKeymap();
+
 // Puts the four maps back to the built-in tables.
 void ResetKeymaps();
 

@@ -37,8 +37,6 @@ constexpr int8_t kBothDots = 2;
 // Events the aiming writes.
 constexpr uint16_t kEventTwistRemote = 38;
 constexpr uint16_t kEventTwistNunchuk = 39;
-constexpr uint16_t kEventTurn = 83;
-constexpr uint16_t kEventLook = 84;
 
 PointerRecovery g_recovery[kPorts];
 
@@ -143,6 +141,8 @@ void resetPointerRecovery() {
   g_inputMgr.ResetPointers();
 }
 
+bool PointerHeldCentred(bool avatarLocked, bool holdingGrenade) { return avatarLocked && !holdingGrenade; }
+
 void ControllerUpdateJoystickModeCB(const ZQ::Kalto::KaltoOutput* output, void*) {
   if (output == nullptr) return;
   const uint8_t port = static_cast<uint8_t>(output->channel & 0xFF);
@@ -157,8 +157,8 @@ void ControllerUpdateJoystickModeCB(const ZQ::Kalto::KaltoOutput* output, void*)
   const PortPlayer player = PlayerOfPort(port);
   const bool turningLocked = player.avatar != nullptr && player.avatar->IsEnabled(IAvatarContext::kTurningLockedFlag);
   const bool holdingGrenade = player.input != nullptr && player.input->IsHoldingGrenade();
-  if (player.avatar != nullptr && (turningLocked || player.avatar->IsEnabled(IAvatarContext::kLockedFlag)) &&
-      !holdingGrenade) {
+  if (player.avatar != nullptr &&
+      PointerHeldCentred(turningLocked || player.avatar->IsEnabled(IAvatarContext::kLockedFlag), holdingGrenade)) {
     p = r = CVector2(0.0f, 0.0f);
   }
   if (isRunning(port)) p.y = r.y = 0.0f;

@@ -13,6 +13,11 @@
 
 class CDeviceManager;
 
+// Whether an avatar's locks (locked, or turning locked) hold its pointer at the
+// centre in joystick mode, so that it turns and looks nowhere: a held grenade is
+// still aimed.
+bool PointerHeldCentred(bool avatarLocked, bool holdingGrenade);
+
 // The gesture library's per-sample callbacks of the two aiming modes (the device
 // manager is the user data).
 void ControllerUpdateJoystickModeCB(const ZQ::Kalto::KaltoOutput* output, void* devices);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "input/CInputManager.h"
+#include "input/EventSources.h"
 #include "player/PlayerExtension.h"
 #include "vehicles/CVehicle.h"
 #include "vehicles/IControlled.h"
@@ -16,9 +17,34 @@ float Value(uint16_t event) {
   return static_cast<float>(g_inputMgr.GetValue(kPort, event, 0, 0)) * PlayerExtension::CNTRL_NORMALIZER;
 }
 
+struct DrivingEvent {
+  uint16_t event;
+  const char* meaning;
+};
+constexpr DrivingEvent kDrivingEvents[] = {
+    {CVehicleController::kEventSteer, "steer"},
+    {CVehicleController::kEventForward, "accelerate"},
+    {CVehicleController::kEventBack, "brake, reverse"},
+    {CVehicleController::kEventHandbrake, "handbrake"},
+    {CVehicleController::kEventAimX, "aim a vehicle's gun across"},
+    {CVehicleController::kEventAimY, "aim a vehicle's gun up, down"},
+    {CVehicleController::kEventFire, "fire a vehicle's gun"},
+    {CVehicleController::kEventSecondFire, "a vehicle's second fire"},
+};
+
 IControlContext* MakeVehicleController() { return new CVehicleController; }
 
 }  // namespace
+
+std::vector<kestrel::wpad::RemoteInputMeaning> CVehicleController::DrivingInputs() {
+  // A seat locks its driver (CVehicle::kLockedFlags).
+  constexpr bool kSeatLocks = true;
+  std::vector<kestrel::wpad::RemoteInputMeaning> inputs;
+  for (const DrivingEvent& driving : kDrivingEvents) {
+    inputs.push_back({driving.meaning, RemoteInputOfEvent(driving.event, kSeatLocks)});
+  }
+  return inputs;
+}
 
 void CVehicleController::PreUpdate(IControlled* controlled, float) {
   CVehicle* vehicle = controlled != nullptr ? controlled->AsVehicle() : nullptr;

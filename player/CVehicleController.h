@@ -6,8 +6,10 @@
 // them only while a player drives. Main thread.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/ClassAllocation.h"
+#include "platform/wpad/RemoteInput.h"
 #include "vehicles/IControlContext.h"
 
 class CVehicleController : public IControlContext {
@@ -25,6 +27,10 @@ class CVehicleController : public IControlContext {
   static constexpr uint16_t kEventHandbrake = 0x0A;
   // The aim axes reach full deflection at 1 / sqrt(2) of the stick's travel.
   static constexpr float kAimGain = 1.414f;
+
+  // What each event read does in a vehicle, with the part of the remote that gives it
+  // in play, in the order the help lists them.
+  static std::vector<kestrel::wpad::RemoteInputMeaning> DrivingInputs();
 
   void PreUpdate(IControlled* controlled, float frames) override;
   void PostUpdate(IControlled*) override {}

@@ -102,4 +102,6 @@ void Shutdown() {
 
 bool HasStartedUp() { return s_startedUp; }
 
+std::vector<kestrel::wpad::RemoteInputMeaning> DrivingInputs() { return CVehicleController::DrivingInputs(); }
+
 }  // namespace PlayerRegistrations

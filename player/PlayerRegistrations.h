@@ -7,6 +7,10 @@
 // driver's controller. What it builds lives until
 // the program's exit chain destroys it. Main thread only.
 
+#include <vector>
+
+#include "platform/wpad/RemoteInput.h"
+
 namespace PlayerRegistrations {
 
 // Runs the steps; later calls do nothing until Shutdown.
@@ -14,5 +18,9 @@ void StartUp();
 // Undoes them, last first; nothing unless started up.
 void Shutdown();
 bool HasStartedUp();
+
+// What each input the driver's controller reads does in a vehicle, with the part of
+// the remote that gives it in play (the program's help lists them); needs no start-up.
+std::vector<kestrel::wpad::RemoteInputMeaning> DrivingInputs();
 
 }  // namespace PlayerRegistrations

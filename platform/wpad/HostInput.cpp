@@ -105,14 +105,70 @@ std::string TableLine(const std::string& name, const std::string& action, const 
   return line + "\n";
 }
 
-// One action: its key map name, what it does, its keys, the controller's inputs.
-std::string ActionLine(const ControlDescription& control, const KeyBindings& bindings) {
+// The keys bound to a control, joined; "-" for none.
+std::string KeysOf(const Control& control, const KeyBindings& bindings) {
   std::string keys;
   for (const KeyBinding& binding : bindings) {
-    if (binding.control == control.control) keys += (keys.empty() ? "" : ", ") + KeyName(binding.key);
+    if (binding.control == control) keys += (keys.empty() ? "" : ", ") + KeyName(binding.key);
   }
-  const std::string pad = ControllerInputsFor(control.control);
-  return TableLine(control.name, control.action, keys.empty() ? "-" : keys, pad.empty() ? "-" : pad);
+  return keys.empty() ? "-" : keys;
+}
+
+std::string ControllerInputsOrNone(const Control& control) {
+  const std::string pad = ControllerInputsFor(control);
+  return pad.empty() ? "-" : pad;
+}
+
+// One action: its key map name, what it does, its keys, the controller's inputs.
+std::string ActionLine(const ControlDescription& control, const KeyBindings& bindings) {
+  return TableLine(control.name, control.action, KeysOf(control.control, bindings),
+                   ControllerInputsOrNone(control.control));
+}
+
+const char* NameOf(const Control& control) {
+  for (const ControlDescription& described : ControlDescriptions()) {
+    if (described.control == control) return described.name;
+  }
+  return "?";
+}
+
+// The lines of one input in a vehicle: a line for each button or stick way that gives
+// it (one line joined by " + " when they must be held together), one for a pointer
+// axis, and a line without keys when nothing gives it.
+std::string VehicleInputLines(const RemoteInputMeaning& input, const KeyBindings& bindings) {
+  std::vector<Control> controls;
+  switch (input.input.axis) {
+    case RemoteAxis::StickX:
+      controls = {Control{0, StickDirection::Left, {}}, Control{0, StickDirection::Right, {}}};
+      break;
+    case RemoteAxis::StickY:
+      controls = {Control{0, StickDirection::Up, {}}, Control{0, StickDirection::Down, {}}};
+      break;
+    case RemoteAxis::PointerX:
+    case RemoteAxis::PointerY:
+      return TableLine("pointer", input.meaning, "the mouse", "right stick");
+    case RemoteAxis::None:
+      for (uint16_t bit = 1; bit != 0; bit = static_cast<uint16_t>(bit << 1)) {
+        if ((input.input.buttons & bit) != 0) controls.push_back(Control{bit, {}, {}});
+      }
+      break;
+  }
+  if (controls.empty()) return TableLine("-", input.meaning, "-", "-");
+  if (input.input.allHeld) {
+    std::string names, keys, pads;
+    for (const Control& control : controls) {
+      const std::string joint = names.empty() ? "" : " + ";
+      names += joint + NameOf(control);
+      keys += joint + KeysOf(control, bindings);
+      pads += joint + ControllerInputsOrNone(control);
+    }
+    return TableLine(names, input.meaning, keys, pads);
+  }
+  std::string lines;
+  for (const Control& control : controls) {
+    lines += TableLine(NameOf(control), input.meaning, KeysOf(control, bindings), ControllerInputsOrNone(control));
+  }
+  return lines;
 }
 
 }  // namespace
@@ -159,7 +215,8 @@ bool StartHostInput(const host::HostOptions& options, std::string* error) {
   return true;
 }
 
-bool HostInputKeysHelp(const host::HostOptions& options, std::string* text, std::string* error) {
+bool HostInputKeysHelp(const host::HostOptions& options, const std::vector<RemoteInputMeaning>& inVehicle,
+                       std::string* text, std::string* error) {
   KeyMap map;
   std::string source;
   if (!SelectedKeyMap(options, &map, &source, error)) return false;
@@ -174,6 +231,10 @@ bool HostInputKeysHelp(const host::HostOptions& options, std::string* text, std:
                 "mouse-sensitivity = X in the key map, or --mouse-sensitivity X), or the controller's right stick.\n",
                 static_cast<double>(map.mouseSensitivity));
   help += sensitivity;
+  if (!inVehicle.empty()) {
+    help += "In a vehicle (use at its prompt takes the seat), what the keys and inputs do (- for nothing):\n";
+    for (const RemoteInputMeaning& input : inVehicle) help += VehicleInputLines(input, map.bindings);
+  }
   help += "A key map file (--keys FILE) changes only the keys it names, a line each: KEY = NAME (a name above, "
           "or none).\n";
   *text = help;

@@ -18,8 +18,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/HostOptions.h"
+#include "platform/wpad/RemoteInput.h"
 #include "platform/wpad/RemoteSample.h"
 
 namespace kestrel::wpad {
@@ -84,9 +86,11 @@ void ResetChannels();
 // one cannot be used: the run must not start.
 bool StartHostInput(const host::HostOptions& options, std::string* error);
 
-// The text --help-keys prints: the keyboard and mouse key map the options select
-// (in the key map file's format) and the game controller's layout. False with a
+// The text --help-keys prints: the actions with the keys of the key map the options
+// select and the game controller's inputs, then what the game says the remote's parts
+// do in a vehicle (`inVehicle`) with the keys and inputs that work them. False with a
 // message when the key map file cannot be used.
-bool HostInputKeysHelp(const host::HostOptions& options, std::string* text, std::string* error);
+bool HostInputKeysHelp(const host::HostOptions& options, const std::vector<RemoteInputMeaning>& inVehicle,
+                       std::string* text, std::string* error);
 
 }  // namespace kestrel::wpad
