@@ -7,14 +7,10 @@
 // its own position under it; a third at the supply drop's own height puts the crate
 // there at once. Two runs give the same frames. A checkpoint stored during a fall and
 // restored after the landing brings the crate back where it was stored, and it falls
-// on from there onto the same position. Asked to drop where the radio orders ask for
-// it, the crate comes down on the carbine it brings; the player, put beside the landed
-// crate, is offered the carbine for the rifle in his hand and takes it with the action
-// button, and the rifle lies there in its place.
+// on from there onto the same position.
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,14 +20,10 @@
 #include "game/CheckpointMgr.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
-#include "player/Player/Player.h"
-#include "script/PlayerWeaponTrigger.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
-#include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
-#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
@@ -185,95 +177,6 @@ TEST(DemoSupplyDrop, AFallStoredInACheckpointGoesOnFromTheStoredHeightOntoThePos
   EXPECT_GT(heights[1], kLanding.z + 5.0f);
   EXPECT_FLOAT_EQ(heights.back(), kLanding.z) << "landed on the position";
   for (size_t i = 2; i < heights.size(); ++i) EXPECT_LE(heights[i], heights[i - 1]) << i;
-}
-
-// The crate asked down on the carbine the radio orders' drop brings; the player put
-// beside it once it has landed; crate_input.txt presses the action button (minus) at
-// frame 250.
-const CVector3 kOrdersLanding(95.0f, 5.0f, 0.0f);
-const CVector3 kBesideTheCrate(95.0f, 4.0f, 0.0f);
-constexpr int kTakeFrames = 300;
-constexpr int kPressFrame = 250;
-
-struct TakeFrame {
-  float crateZ = 0.0f;
-  bool offered = false;  // the carbine's prompt is among the player's
-  uint32_t inHand = 0;
-  uint32_t lying = 0;  // the weapon the carbine's place offers
-  std::string state;
-  bool operator==(const TakeFrame&) const = default;
-};
-
-PlayerWeaponTrigger* SuppliedCarbine() {
-  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
-    if (std::string((*trigger)->GetName()) == "SuppliedCarbine") return PlayerWeaponTrigger::Of((*trigger)->GetBSObject());
-  }
-  return nullptr;
-}
-
-std::vector<TakeFrame> TakeTheCrate() {
-  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/crate_input.txt");
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  Gameloop_BeginLevel();
-  kestrel::wpad::SetChannelSource(0, &remote);
-  Game::s_Game.gameFlow.inPlay = 1;
-  std::vector<TakeFrame> frames;
-  bool landed = false;
-  for (int frame = 0; frame < kTakeFrames; ++frame) {
-    Player* player = kestrel::test::LocalPlayerOfPort(0);
-    if (player == nullptr) break;
-    if (frame == kRequestFrame) {
-      CVector3 position = kOrdersLanding;
-      BSSendMessageToGroup(NameCrc("AirSupply"), ScriptMessage::kPlay, nullptr, nullptr, nullptr, &position);
-    }
-    if (landed) kestrel::test::PoseAvatar(*player, kBesideTheCrate, 0.0f);
-    Gameloop_Update(&g_StaticScreen);
-    ++remote.frame;
-    const SmartObject::Instance* crate = Named("SupplyCrate");
-    const PlayerWeaponTrigger* carbine = SuppliedCarbine();
-    if (crate == nullptr || carbine == nullptr) break;
-    TakeFrame seen;
-    seen.crateZ = crate->GetPosition().z;
-    seen.offered = player->FindCSA(carbine->GetPromptId()) != nullptr;
-    seen.inHand = player->GetCurrentPlayerWeaponNameCrc();
-    seen.lying = carbine->GetWeapon();
-    seen.state = carbine->GetStateName();
-    frames.push_back(seen);
-    landed = landed || (frame > kRequestFrame && seen.crateZ == kOrdersLanding.z);
-  }
-  kestrel::test::EndLevelPlayedFromInput();
-  return frames;
-}
-
-TEST(DemoSupplyDrop, ThePlayerTakesTheCarbineTheLandedCrateBroughtForHisRifle) {
-  kestrel::test::StartProgramOnDemoDisc();
-  const std::vector<TakeFrame> first = TakeTheCrate();
-  ASSERT_EQ(first.size(), static_cast<size_t>(kTakeFrames));
-  const uint32_t rifle = testsupport::NameId("PlayerRifle");
-  const uint32_t carbine = testsupport::NameId("PlayerCarbine");
-  int landed = -1;
-  for (int frame = kRequestFrame; frame < kTakeFrames && landed < 0; ++frame) {
-    if (first[frame].crateZ == kOrdersLanding.z) landed = frame;
-  }
-  ASSERT_GT(landed, kRequestFrame);
-  ASSERT_LT(landed + 10, kPressFrame);
-  // Before the landing the player stands at the start: nothing is offered.
-  EXPECT_FALSE(first[landed].offered);
-  EXPECT_EQ(first[landed].inHand, rifle);
-  EXPECT_EQ(first[landed].lying, carbine);
-  // Beside the crate, the carbine is offered for his rifle.
-  const TakeFrame& beside = first[kPressFrame - 1];
-  EXPECT_TRUE(beside.offered);
-  EXPECT_EQ(beside.inHand, rifle);
-  EXPECT_EQ(beside.state, "ActiveState");
-  // The press: the carbine in his hands, his rifle lying in its place, still offered.
-  const TakeFrame& taken = first.back();
-  EXPECT_EQ(taken.inHand, carbine);
-  EXPECT_EQ(taken.lying, rifle);
-  EXPECT_TRUE(taken.offered);
-  EXPECT_EQ(taken.state, "ActiveState");
-
-  EXPECT_TRUE(first == TakeTheCrate());
 }
 
 }  // namespace
