@@ -3,7 +3,8 @@
 // button; once his weapon is down (the test gives the lowering's end, which comes from
 // the weapon's script) his prompt handling starts the charge's action, he cannot shoot
 // meanwhile, and after 3 seconds the charge is planted; put out of its blast, he hears it
-// go off 5 seconds later. Two runs give the same frames.
+// go off 5 seconds later, and the bridge's far end (an explosion object that hears the
+// charge's blast) blows with it. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "player/Player/Player.h"
 #include "scene/IAvatarContext.h"
 #include "script/DemoCharge.h"
+#include "script/ExplosionObject.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/TriggerObject.h"
@@ -61,15 +63,20 @@ struct ChargeFrame {
   bool cannotShoot = false;
   int planted = 0;
   int blown = 0;
+  // The bridge's far end's last blast: its place, radius and damage (zero before any).
+  CVector3 collapseAt{0.0f, 0.0f, 0.0f};
+  float collapseRadius = 0.0f;
+  float collapseDamage = 0.0f;
   bool operator==(const ChargeFrame& other) const {
     return state == other.state && prompted == other.prompted && cannotShoot == other.cannotShoot &&
-           planted == other.planted && blown == other.blown;
+           planted == other.planted && blown == other.blown && collapseAt == other.collapseAt &&
+           collapseRadius == other.collapseRadius && collapseDamage == other.collapseDamage;
   }
 };
 
-BSObject* ChargeObject() {
+BSObject* PlacedObject(const char* name) {
   for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
-    if (std::string((*trigger)->GetName()) == "BridgeCharge") return (*trigger)->GetBSObject();
+    if (std::string((*trigger)->GetName()) == name) return (*trigger)->GetBSObject();
   }
   return nullptr;
 }
@@ -85,8 +92,9 @@ std::vector<ChargeFrame> PlantAndBlow() {
   std::vector<ChargeFrame> frames;
   for (int frame = 0; frame < kFrames; ++frame) {
     Player* player = kestrel::test::LocalPlayerOfPort(0);
-    BSObject* charge = ChargeObject();
-    if (player == nullptr || charge == nullptr) break;
+    BSObject* charge = PlacedObject("BridgeCharge");
+    const ExplosionObject* collapse = ExplosionObject::Of(PlacedObject("BridgeCollapse"));
+    if (player == nullptr || charge == nullptr || collapse == nullptr) break;
     DemoCharge* spot = DemoCharge::Of(charge);
     const bool planted = spot != nullptr && spot->GetState() != &DemoCharge::s_state_Charging && news.planted > 0;
     if (frame >= kPoseFrame) kestrel::test::PoseAvatar(*player, planted ? kOutOfBlast : kBesideCharge, 0.0f);
@@ -100,8 +108,10 @@ std::vector<ChargeFrame> PlantAndBlow() {
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
     const char* state = spot != nullptr ? spot->GetStateName() : nullptr;
+    const CExplosion& blast = collapse->GetExplosion();
     frames.push_back({state != nullptr ? state : "gone", prompted,
-                      player->IsEnabled(IAvatarContext::kShootingBlockedFlag), news.planted, news.blown});
+                      player->IsEnabled(IAvatarContext::kShootingBlockedFlag), news.planted, news.blown,
+                      blast.m_position, blast.m_blastRadius, blast.m_damage});
   }
   EventReceivers::Remove(news);
   kestrel::test::EndLevelPlayedFromInput();
@@ -132,6 +142,12 @@ TEST(DemoDemolition, AChargeHeldThreeSecondsIsPlantedAndBlowsAfterItsFuse) {
   EXPECT_EQ(first.back().state, "Deaf");
   EXPECT_EQ(first.back().planted, 1);
   EXPECT_EQ(first.back().blown, 1);
+  // The bridge's far end blows on the frame the charge does, 6 north of it, 3 across
+  // with 40 damage; nothing before.
+  EXPECT_EQ(first[blown - 1].collapseRadius, 0.0f);
+  EXPECT_EQ(first[blown].collapseAt, CVector3(-100.0f, 16.0f, 0.0f));
+  EXPECT_EQ(first[blown].collapseRadius, 3.0f);
+  EXPECT_EQ(first[blown].collapseDamage, 40.0f);
 
   const std::vector<ChargeFrame> second = PlantAndBlow();
   EXPECT_TRUE(first == second);

@@ -8,6 +8,8 @@
 // The wings medal: dropping from the level's second start (parachute_input.txt), the
 // player falls through the wings volume before he lands and earns it; his landing
 // switches the trigger off.
+// The jump score: the same drop comes down in the drop zone's scoring cylinder and
+// counts its score once.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/Player/Player.h"
+#include "script/TrainingJumpScoreTrigger.h"
 #include "script/WeaponExpertTrigger.h"
 #include "script/WingsMedalTrigger.h"
 #include "scriptobjects/TriggerObject.h"
@@ -91,6 +94,8 @@ struct MedalFrame {
   Medals medals;
   std::string expertState;
   std::string wingsState;
+  uint32_t jumpScores = 0;  // the level's training-jump statistic
+  std::string jumpState;
 };
 
 std::string StateOf(const char* name) {
@@ -139,6 +144,8 @@ std::vector<MedalFrame> Play(int start, const char* inputFile, const CVector3* p
     step.medals = CurrentMedals();
     step.expertState = StateOf("WeaponExpert");
     step.wingsState = StateOf("DropWings");
+    step.jumpScores = g_GameSettings.GetLevelStats(0)->GetTotal(TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::kScoreStatistic);
+    step.jumpState = StateOf("DropZoneScore");
     run.push_back(step);
   }
   kestrel::test::EndLevelPlayedFromInput();
@@ -259,6 +266,29 @@ TEST_F(DemoMedals, TheLandingSwitchesTheWingsTriggerOff) {
     EXPECT_EQ(run[i].medals.campaign & WingsMedalTrigger::kMedal, 0) << i;
     EXPECT_EQ(run[i].wingsState, i < landed ? "ActiveState" : "InactiveState") << i;
   }
+}
+
+// The drop comes down in the drop zone's scoring cylinder: its 100 are counted as the
+// player comes down, once.
+TEST_F(DemoMedals, LandingInTheDropZoneCountsTheJumpScoreOnce) {
+  const std::vector<MedalFrame> run =
+      Play(1, KESTREL_SOURCE_DIR "/tests/app/parachute_input.txt", nullptr, 400, [] {}, [](int, Player&) {});
+  ASSERT_EQ(run.size(), 400u);
+  size_t landed = 0;
+  while (landed < run.size() && run[landed].parachuting) ++landed;
+  ASSERT_LT(landed, run.size());
+  ASSERT_GT(landed, 0u);
+  const uint32_t before = run[0].jumpScores;
+  size_t scored = 0;
+  while (scored < run.size() && run[scored].jumpScores == before) ++scored;
+  ASSERT_LT(scored, run.size());
+  // Counted as his feet come within the cylinder's 3 units of the floor, a moment
+  // before he stands.
+  EXPECT_LE(scored, landed);
+  EXPECT_GE(scored + 15, landed);
+  for (size_t i = 0; i < scored; ++i) EXPECT_EQ(run[i].jumpState, "Active") << i;
+  EXPECT_EQ(run.back().jumpScores, before + 100);
+  EXPECT_EQ(run.back().jumpState, "Done");
 }
 
 }  // namespace demo_medals_test
