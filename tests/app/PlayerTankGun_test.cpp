@@ -49,7 +49,7 @@ struct TankGunFrame {
   float fireTimer = 0.0f;  // the held weapon's refire delay
   bool armsHidden = false;
   bool aiming = false;  // the player's aiming flag
-  CVector3 eye;
+  CVector3 position;  // the player's feet
   std::vector<CVector3> shells;  // the player's shells in flight
 };
 
@@ -93,7 +93,7 @@ std::vector<TankGunFrame> TakeAndFireTheTankGun(int frames) {
     }
     now.armsHidden = player->GetArms() != nullptr && player->GetArms()->IsHidden();
     now.aiming = player->IsEnabled(IAvatarContext::kAimingFlag);
-    now.eye = player->GetPosition();
+    now.position = player->GetPosition();
     now.shells = ShellsOf(*player);
     run.push_back(now);
   }
@@ -142,15 +142,15 @@ TEST(PlayerTankGun, ThePlayerTakesTheTankGunFiresShellsUnderItsRefireDelayAndSwi
   EXPECT_EQ(run[99].clip, 5);
   EXPECT_TRUE(run[99].shells.empty());
   // The trigger (frame 100) fires: the script is Firing, a shell leaves the gun
-  // westwards along his view, at the height of his eye, and the clip holds 4.
+  // westwards along his view, above his feet, and the clip holds 4.
   EXPECT_EQ(run[100].script, "Firing");
   EXPECT_EQ(run[100].clip, 4);
   ASSERT_EQ(run[100].shells.size(), 1u);
   const CVector3 shell = run[100].shells[0];
-  EXPECT_LT(shell.x, run[100].eye.x - 1.0f);
-  EXPECT_NEAR(shell.y, run[100].eye.y, 0.5f);
-  EXPECT_GT(shell.z, run[100].eye.z);
-  EXPECT_LT(shell.z, run[100].eye.z + 2.0f);
+  EXPECT_LT(shell.x, run[100].position.x - 1.0f);
+  EXPECT_NEAR(shell.y, run[100].position.y, 0.5f);
+  EXPECT_GT(shell.z, run[100].position.z);
+  EXPECT_LT(shell.z, run[100].position.z + 2.0f);
   // Pressed again while the refire delay (60 ticks, 30 frames) runs, the gun fires
   // nothing; the delay's end returns the script to Idle.
   EXPECT_GT(run[110].fireTimer, 0.0f);
