@@ -218,9 +218,12 @@ void Tank::Action_SendInEvent(IContext& context, const IEvent&, const Transition
   if (Player* player = self.GetPlayerOwner()) player->Enable(IAvatarContext::kAimingFlag);
 }
 
+// Lowered: the arms show again, for the weapon raised next holds them in view, and the
+// player stops aiming.
 void Tank::Action_SendOutEvent(IContext& context, const IEvent&, const Transition&) {
   TankMainGunScript& self = Self(context);
   Player* player = self.GetPlayerOwner();
   if (self.m_model != nullptr) self.m_model->AnswerLowerOrRaiseEnd(kEventSwapOut);
+  if (self.m_arms != nullptr) self.m_arms->SetHidden(false);
   if (player != nullptr) player->Disable(IAvatarContext::kAimingFlag);
 }

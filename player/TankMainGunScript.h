@@ -5,7 +5,7 @@
 // run out, and letting the trigger go does not end the shot: the fire animation's end
 // or the transition timer returns the gun to Idle. Raising and lowering end on the
 // 1-tick transition timer; raised, the arms are hidden and the owner aims through the
-// gun. Main thread only.
+// gun; lowered, the arms show again and the owner stops aiming. Main thread only.
 //
 // Unlike the other weapon scripts the machine is a member rather than a base: the
 // script is the script object's event receiver and the machine's context, and hands

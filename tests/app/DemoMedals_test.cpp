@@ -174,19 +174,23 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
   };
   const uint32_t grenade = testsupport::NameId("PlayerGrenade");
   const uint32_t bazooka = testsupport::NameId("PlayerBazooka");
+  const uint32_t tankGun = testsupport::NameId("PlayerTankGun");
   // A grenade handed to him at frame 100 (to the grenades he starts with, which count
   // only once taken up) and put away again at frame 115 (the grenade button's switch
-  // back), the map at frame 130, the medical kit at frame 155, the bazooka at frame 180.
+  // back), the map at frame 130, the medical kit at frame 155, the tank gun at frame
+  // 168, the bazooka at frame 180.
   constexpr int kGrenadeFrame = 100;
   constexpr int kGrenadeAwayFrame = 115;
   constexpr int kMapFrame = 130;
   constexpr int kMedkitFrame = 155;
+  constexpr int kTankGunFrame = 168;
   constexpr int kBazookaFrame = 180;
-  const auto takeUp = [bazooka, grenade](int frame, Player& player) {
+  const auto takeUp = [bazooka, grenade, tankGun](int frame, Player& player) {
     if (frame == kGrenadeFrame) player.ForceEquipWeapon(grenade, 1, nullptr);
     if (frame == kGrenadeAwayFrame) player.SwitchGrenade(0);
     if (frame == kMapFrame) player.ForceEquipWeapon(Player::kMapDefinition, 0, nullptr);
     if (frame == kMedkitFrame) player.ForceEquipWeapon(PlayerWeaponObject::kMedkitDefinition, 1, nullptr);
+    if (frame == kTankGunFrame) player.ForceEquipWeapon(tankGun, 5, nullptr);
     if (frame == kBazookaFrame) player.ForceEquipWeapon(bazooka, 1, nullptr);
   };
   const std::vector<MedalFrame> run =
@@ -201,12 +205,13 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
   EXPECT_EQ(atStart[4].id, Player::kMapDefinition);
   EXPECT_EQ(atStart[5].id, bazooka);
   EXPECT_EQ(atStart[6].id, PlayerWeaponObject::kMedkitDefinition);
-  EXPECT_EQ(atStart[7].id, 0u);
+  EXPECT_EQ(atStart[7].id, tankGun);
   EXPECT_TRUE(atStart[0].pickedUp);
   EXPECT_TRUE(atStart[1].pickedUp);
   EXPECT_FALSE(atStart[2].pickedUp);
-  // The carbine, then the grenade, the map, the medical kit and the bazooka come to
-  // hand; only with the last of them the medal comes and the trigger stops.
+  // The carbine, then the grenade, the map, the medical kit, the tank gun and the
+  // bazooka come to hand; only with the last of them the medal comes and the trigger
+  // stops.
   size_t taken = 0;
   while (taken < run.size() && run[taken].current != carbine) ++taken;
   ASSERT_LT(taken, run.size());
@@ -220,7 +225,10 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
   size_t kit = map;
   while (kit < run.size() && run[kit].current != PlayerWeaponObject::kMedkitDefinition) ++kit;
   ASSERT_LT(kit, run.size());
-  size_t last = kit;
+  size_t gun = kit;
+  while (gun < run.size() && run[gun].current != tankGun) ++gun;
+  ASSERT_LT(gun, run.size());
+  size_t last = gun;
   while (last < run.size() && run[last].current != bazooka) ++last;
   ASSERT_LT(last, run.size());
   for (size_t i = 0; i < static_cast<size_t>(kBazookaFrame); ++i) {

@@ -267,7 +267,7 @@ TEST_F(MountedGunScripts, TheMachineGunsSwapsTellThePlayer) {
   EXPECT_NE(player_->GetPlayerState()->GetMoveState(), kMoving);
 }
 
-TEST_F(MountedGunScripts, TheTankGunsSwapsHideTheArmsAndAimThroughIt) {
+TEST_F(MountedGunScripts, TheTankGunsSwapsHideTheArmsAndAimThroughItUntilLowered) {
   PlayerWeaponObject* cannon = Make("Cannon", 1, 0);
   ASSERT_NE(cannon, nullptr);
   TankMainGunScript* script = TankMainGunScript::Of(cannon->GetScriptObject());
@@ -281,6 +281,7 @@ TEST_F(MountedGunScripts, TheTankGunsSwapsHideTheArmsAndAimThroughIt) {
   Run(*cannon, {{kSwapOut}, {kPass, TankMainGunScript::kTransitionTicks}});
   EXPECT_EQ(State(*cannon), "Inactive");
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  EXPECT_FALSE(arms.IsHidden());
   script->SetOwners(cannon, nullptr);
 }
 
