@@ -18,6 +18,7 @@
 #include "gfxlib/TAR.h"
 #include "gfxlib/TevStage.h"
 #include "gfxlib/ViewPort.h"
+#include "platform/gx/GX.h"
 #include "platform/os/OSInterrupt.h"
 
 namespace {
@@ -34,6 +35,15 @@ void* NewBlurImage(int width, int height) {
   auto* flags = static_cast<uint8_t*>(shape) + 12;
   kestrel::StoreBE32(flags, kestrel::LoadBE32(flags) | SHAPE_FLAG_TILED);
   return shape;
+}
+
+// Frees a blur image once the GPU has done everything queued so far. The GPU runs
+// behind the CPU: the last frame end queued a copy into the image and the frame may
+// have queued a draw from it, and either would otherwise touch memory the heap has
+// taken back, perhaps already another block's.
+void FreeBlurImage(const void* shape) {
+  GXDrawDone();
+  MEM_free(const_cast<void*>(shape));
 }
 
 }  // namespace
@@ -84,7 +94,7 @@ void RenderContextPrivate::DrawMotionBlurPoly() {
 
 void RenderContextPrivate::FreeMotionBlurTexture() {
   if (mpMotionBlurTexture == nullptr) return;
-  MEM_free(const_cast<void*>(mpMotionBlurTexture->GetShape()));
+  FreeBlurImage(mpMotionBlurTexture->GetShape());
   delete mpMotionBlurTexture;
   mpMotionBlurTexture = nullptr;
   mMotionBlurTextureValid = false;
@@ -117,7 +127,7 @@ void RenderContextExtension::EnableMotionBlur(float factor, bool halfSize) {
   } else if (halfSize != p.mMotionBlurHalfSize) {
     void* shape = NewBlurImage(width, height);
     if (shape != nullptr) {
-      MEM_free(const_cast<void*>(p.mpMotionBlurTexture->GetShape()));
+      FreeBlurImage(p.mpMotionBlurTexture->GetShape());
       p.mpMotionBlurTexture->SwapShape(shape);
       p.mMotionBlurTextureValid = false;
     } else {

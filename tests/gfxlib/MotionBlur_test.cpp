@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "GraphicsFrameFixture.h"
 #include "core/BigEndian.h"
 #include "core/MemoryLibrary.h"
@@ -12,6 +14,10 @@
 #include "gfxlib/TAR.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "platform/gx/Packets.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/os/OSInterrupt.h"
+#include "platform/os/OSThread.h"
 
 using gfxtest::GraphicsFrame;
 using kestrel::LoadBE16;
@@ -58,6 +64,66 @@ class MotionBlurTest : public GraphicsFrame {
   ViewPort* screen = nullptr;
   ViewPort* square = nullptr;
 };
+
+// Passes the GPU's work on to the pipeline, but holds the copy into one watched
+// address until the clock has moved. Headless time moves only once every other
+// thread waits, so whoever frees the destination without waiting for the GPU has
+// freed it by then. A copy into a freed destination is counted and dropped.
+class CopyHoldingSink final : public kestrel::gx::CommandSink {
+ public:
+  explicit CopyHoldingSink(kestrel::gx::CommandSink& next) : m_next(next) { OSInitThreadQueue(&m_queue); }
+
+  void Primitive(const kestrel::gx::PrimitiveBatch& batch, const kestrel::gx::RegisterState& state) override {
+    m_next.Primitive(batch, state);
+  }
+  void RegisterLoaded(uint16_t bpRegister, uint32_t value, const kestrel::gx::RegisterState& state) override {
+    if (bpRegister == kestrel::gx::kBPCopyTexture && value == watched.load()) {
+      HoldUntilTheClockMoves();
+      if (watchedFreed.load()) {
+        ++copiesIntoFreedMemory;
+        return;
+      }
+    }
+    m_next.RegisterLoaded(bpRegister, value, state);
+  }
+  void VertexCacheInvalidated() override { m_next.VertexCacheInvalidated(); }
+  void Finish() override { m_next.Finish(); }
+  void StartHandedOver() override { m_next.StartHandedOver(); }
+  bool Busy() const override { return m_next.Busy(); }
+
+  std::atomic<uint32_t> watched{0};
+  std::atomic<bool> watchedFreed{false};
+  std::atomic<int> copiesIntoFreedMemory{0};
+
+ private:
+  void HoldUntilTheClockMoves() {
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    const bool enabled = OSDisableInterrupts();
+    m_released = false;
+    OSSetAlarmUserData(&alarm, this);
+    OSSetAlarm(&alarm, 1, [](OSAlarm* fired) {
+      auto* self = static_cast<CopyHoldingSink*>(OSGetAlarmUserData(fired));
+      self->m_released = true;
+      OSWakeupThread(&self->m_queue);
+    });
+    while (!m_released) OSSleepThread(&m_queue);
+    OSRestoreInterrupts(enabled);
+  }
+
+  kestrel::gx::CommandSink& m_next;
+  OSThreadQueue m_queue;
+  bool m_released = false;  // under the interrupt lock
+};
+
+CopyHoldingSink* g_holdingSink = nullptr;
+
+// Marks the watched destination freed when the block holding it is.
+void NoteFree(const MemBlockInfo_t* info) {
+  const auto* data = static_cast<const uint8_t*>(info->data);
+  const auto* watched = kestrel::ToHost<uint8_t>(g_holdingSink->watched.load());
+  if (watched >= data && watched < data + info->size) g_holdingSink->watchedFreed = true;
+}
 
 uint32_t ShapeWidth(const void* shape) { return LoadBE16(static_cast<const uint8_t*>(shape) + 4); }
 uint32_t ShapeHeight(const void* shape) { return LoadBE16(static_cast<const uint8_t*>(shape) + 6); }
@@ -141,4 +207,43 @@ TEST_F(MotionBlurTest, FrameBufferRegionLandsInATexturesExternalPixels) {
   WaitForFrameEnds();
   delete texture;
   MEM_free(block);
+}
+
+// The frame end queues a copy into the blur image that the GPU makes later; freeing
+// the image (blur switched off, or its size changed) waits for the GPU first.
+TEST_F(MotionBlurTest, BlurImageIsFreedOnlyAfterTheGpusCopyIntoIt) {
+  const struct Case {
+    const char* name;
+    void (*release)(ZQGL::RenderContextExtension&);
+  } cases[] = {
+      {"switched off", [](ZQGL::RenderContextExtension& blur) { blur.DisableMotionBlur(); }},
+      {"resized", [](ZQGL::RenderContextExtension& blur) { blur.EnableMotionBlur(0.5f, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CopyHoldingSink sink(*pipeline);
+    kestrel::gx::CommandProcessorWaitIdle();
+    kestrel::gx::SetCommandSink(&sink);
+    g_holdingSink = &sink;
+    const auto savedCallbacks = Veskmem::gAllocFreeCallbacks;
+    Veskmem::gAllocFreeCallbacks.beforeFree = NoteFree;
+
+    context->Extension().EnableMotionBlur(0.5f, true);
+    ASSERT_NE(BlurTexture(), nullptr);
+    sink.watched = kestrel::ToConsole(ZQGL::TARImagePixels(BlurTexture()->GetShape()));
+    context->BeginFrame();
+    screen->BeginView();
+    screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+    screen->EndView();
+    context->EndFrame();
+    c.release(context->Extension());
+    WaitForFrameEnds();
+    EXPECT_EQ(sink.copiesIntoFreedMemory.load(), 0);
+
+    context->Extension().DisableMotionBlur();
+    kestrel::gx::CommandProcessorWaitIdle();
+    Veskmem::gAllocFreeCallbacks = savedCallbacks;
+    g_holdingSink = nullptr;
+    kestrel::gx::SetCommandSink(pipeline.get());
+  }
 }
