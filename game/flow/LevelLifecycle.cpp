@@ -79,6 +79,7 @@
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
 #include "script/AmmoCountStore.h"
+#include "script/BazookaTrigger.h"
 #include "script/BombSiteFactory.h"
 #include "script/CScriptedGag.h"
 #include "script/MPUtilities.h"
@@ -304,6 +305,7 @@ void ShutdownLevelClasses() {
   BSUtilShutdownScriptingSystem();
   g_LightVolumes.Free();
   ResetPlayerSpawnPoints();
+  BazookaTrigger::m_playerWeaponCrc = 0;
   CameraAttachNode::Reset();
   AI::GlobalAI::Shutdown();
   ResetProximityManagement();
