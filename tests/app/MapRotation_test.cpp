@@ -74,12 +74,16 @@ struct Match {
   uint8_t levelsPlayed = 0;
 };
 
-// The rounds in the order the rotation plays them; above 0, the ticks on the clock
-// when the round starts.
+// The rounds in the order the rotation plays them: above 0, the ticks on the clock
+// when the round starts; player 0's input (in deathmatch the players begin at the
+// corners and he turns to player 1 before shooting).
 struct RoundPlan {
   float clockTicks;
+  const char* player0Input;
 };
-constexpr RoundPlan kPlan[] = {{0.0f}, {0.0f}, {20.0f}};
+constexpr const char* kMatchPlayer0 = KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt";
+constexpr RoundPlan kPlan[] = {
+    {0.0f, kMatchPlayer0}, {0.0f, KESTREL_SOURCE_DIR "/tests/app/ffa_player0_input.txt"}, {20.0f, kMatchPlayer0}};
 
 // What the game loop set up for the round it has begun.
 Round BegunRound(const MapCycle& cycle) {
@@ -96,8 +100,7 @@ Round PlayRound(const RoundPlan& plan, const MapCycle& cycle) {
   Round round = BegunRound(cycle);
   if (plan.clockTicks > 0.0f) g_mpTimeLimit = plan.clockTicks;
   std::vector<std::unique_ptr<kestrel::test::FramedInputFile>> remotes;
-  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(KESTREL_SOURCE_DIR
-                                                                     "/tests/app/match_player0_input.txt"));
+  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(plan.player0Input));
   remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(KESTREL_SOURCE_DIR
                                                                      "/tests/app/match_player1_input.txt"));
   wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
