@@ -79,7 +79,6 @@
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
 #include "script/AmmoCountStore.h"
-#include "script/BazookaTrigger.h"
 #include "script/BombSiteFactory.h"
 #include "script/CScriptedGag.h"
 #include "script/MPUtilities.h"
@@ -305,7 +304,6 @@ void ShutdownLevelClasses() {
   BSUtilShutdownScriptingSystem();
   g_LightVolumes.Free();
   ResetPlayerSpawnPoints();
-  BazookaTrigger::m_playerWeaponCrc = 0;
   CameraAttachNode::Reset();
   AI::GlobalAI::Shutdown();
   ResetProximityManagement();

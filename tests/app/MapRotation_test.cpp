@@ -82,8 +82,12 @@ struct RoundPlan {
   const char* player0Input;
 };
 constexpr const char* kMatchPlayer0 = KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt";
-constexpr RoundPlan kPlan[] = {
-    {0.0f, kMatchPlayer0}, {0.0f, KESTREL_SOURCE_DIR "/tests/app/ffa_player0_input.txt"}, {20.0f, kMatchPlayer0}};
+constexpr const char* kDeathmatchPlayer0 = KESTREL_SOURCE_DIR "/tests/app/ffa_player0_input.txt";
+constexpr RoundPlan kPlan[] = {{0.0f, kMatchPlayer0}, {0.0f, kDeathmatchPlayer0}, {20.0f, kMatchPlayer0}};
+// After a console restart the random draws differ from a cold start's, and the
+// deathmatch may place player 1 at another corner than player 0 turns to: the resumed
+// round is played on a short clock.
+constexpr RoundPlan kRestartPlan[] = {{0.0f, kMatchPlayer0}, {20.0f, kDeathmatchPlayer0}};
 
 // What the game loop set up for the round it has begun.
 Round BegunRound(const MapCycle& cycle) {
@@ -143,8 +147,9 @@ void RestartConsole(MapCycle& cycle) {
 // only the first round's set-up is kept); the level loop finishes each completed
 // round's level and begins the next, the last level is ended as a requested change
 // ends it; everything changed is given back.
-// With `restartAfter` above 0, the console restarts after that many rounds.
-Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0) {
+// With `restartAfter` above 0, the console restarts after that many rounds. `plan` holds
+// one entry a round.
+Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0, const RoundPlan* plan = kPlan) {
   Match run;
   const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
   kestrel::host::HostOptions options = before;
@@ -173,7 +178,7 @@ Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0) {
   run.levelCount = cycle->GetLevelCount();
   if (rounds == 0) run.rounds.push_back(BegunRound(*cycle));
   for (int played = 0; played < rounds; ++played) {
-    run.rounds.push_back(PlayRound(kPlan[played], *cycle));
+    run.rounds.push_back(PlayRound(plan[played], *cycle));
     if (played + 1 == rounds) {
       g_GameSettings.SetLevelCompleted(false);
       break;
@@ -255,7 +260,7 @@ TEST(MapRotation, ThreeRoundsOfATugOfWarEachInItsVariationTwiceAlike) {
 TEST(MapRotation, ARestartBetweenRoundsGoesOnWithTheRotationsNextLevel) {
   RestoreReader restoreReader;
   kestrel::test::StartProgramOnDemoDisc();
-  const Match run = PlayMatch(kTugOfWarFile, 2, 1);
+  const Match run = PlayMatch(kTugOfWarFile, 2, 1, kRestartPlan);
   ASSERT_EQ(run.rounds.size(), 2u);
   EXPECT_EQ(run.rounds[0].winningTeam, 1) << "the Allies won the round before the restart";
   const Round& resumed = run.rounds[1];
