@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "anim/Skeleton.h"
+#include "anim/data/PoseBuffer.h"
+#include "anim/data/SkeletonData.h"
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
@@ -450,9 +452,12 @@ void CTreadedVehicle::SetPose() {
   ORVO::Character::Skeleton* skeleton = GetSkeleton();
   const STreadedVehicleRuntimeData* joints = FindRuntimeData();
   if (skeleton == nullptr || joints == nullptr) return;
-  skeleton->SetStillPose();
-  const TurretPose pose{m_turretAzimuth, m_turretElevation, m_coaxAzimuth, m_coaxElevation, m_recoilTimer,
-                        IsDestroyed()};
+  // The joints turn in their parents' frames and the stored pose carries each turn to
+  // the joints below: the gun and its muzzle follow the turret, the barrel the gun.
+  ORVO::Character::PoseBuffer pose;
+  skeleton->GetStillPose(pose.data);
+  const TurretPose angles{m_turretAzimuth, m_turretElevation, m_coaxAzimuth, m_coaxElevation, m_recoilTimer,
+                          IsDestroyed()};
   const struct {
     TurretJoint which;
     int index;
@@ -461,7 +466,17 @@ void CTreadedVehicle::SetPose() {
                {kCoaxJoint, joints->coaxJoint},
                {kBarrelJoint, m_recoilTimer != 0.0f ? joints->barrelJoint : -1}};
   for (const auto& joint : posed) {
-    const CMatrix* still = joint.index >= 0 ? skeleton->GetMatrix(joint.index) : nullptr;
-    if (still != nullptr) skeleton->SetJointMatrix(joint.index, PoseTurretJoint(joint.which, *still, pose));
+    // The root's record carries only the skeleton's scale: it is never posed.
+    if (joint.index <= 0 || joint.index >= skeleton->GetNumJoints()) continue;
+    float* record = ORVO::Character::PoseJoint(pose.data, joint.index);
+    CMatrix still;
+    ORVO::Character::PoseRecordToMatrix(record, still);
+    const CMatrix local = PoseTurretJoint(joint.which, still, angles);
+    ORVO::Character::MatrixToQuaternion(local, record + ORVO::Character::kPoseRotation);
+    const CVector3 at = local.GetPos();
+    record[ORVO::Character::kPoseTranslation] = at.x;
+    record[ORVO::Character::kPoseTranslation + 1] = at.y;
+    record[ORVO::Character::kPoseTranslation + 2] = at.z;
   }
+  skeleton->StorePose(pose.data);
 }

@@ -146,7 +146,8 @@ class CTreadedVehicle : public CVehicle {
   // One frame's turning of the turret, gun and coaxial mount at the frame's rates,
   // then the limits (which hold for a wreck too); `step` in seconds.
   void TurnTurret(float step);
-  // The skeleton's pose: turret, gun, coaxial mount and recoiling barrel.
+  // The skeleton's pose: turret, gun, coaxial mount and recoiling barrel, each joint
+  // carrying the joints below it.
   void SetPose();
 
   // The joints SetPose moves and what moves them.
@@ -159,10 +160,10 @@ class CTreadedVehicle : public CVehicle {
     float recoilTimer = 0.0f;  // ticks left of the barrel's recoil
     bool wreck = false;
   };
-  // A joint posed from its still matrix, each turn after the still rotation: the
-  // turret about Z by its azimuth (a wreck's then tipped about X and Y), the gun about X
-  // by the elevation (a wreck's sunk), the coaxial mount about Z then X, the barrel
-  // moved along its Y by the recoil.
+  // A joint's local matrix (in its parent's frame) posed from its still one, each turn
+  // after the still rotation: the turret about Z by its azimuth (a wreck's then tipped
+  // about X and Y), the gun about X by the elevation (a wreck's sunk), the coaxial
+  // mount about Z then X, the barrel moved along its Y by the recoil.
   static CMatrix PoseTurretJoint(TurretJoint joint, const CMatrix& still, const TurretPose& pose);
 
  private:

@@ -151,8 +151,8 @@ TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   ASSERT_NE(handler, nullptr);
   // with the door and the marker of the east end, the arms figure, the rifle figure,
   // the multiplayer players' body, the mounted gun's figure, the legs figure, the
-  // map figure and the hanging sign's three boards
-  EXPECT_EQ(handler->GetNumDefinitions(), 14);
+  // map figure, the hanging sign's three boards and the Axis tank's figure
+  EXPECT_EQ(handler->GetNumDefinitions(), 15);
   struct Case {
     const char* type;
     int joints, boxes;

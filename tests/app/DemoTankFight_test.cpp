@@ -16,6 +16,7 @@
 #include "ai/TargetableObject.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
+#include "core/NameCrc.h"
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
 #include "game/flow/Game.h"
@@ -58,8 +59,23 @@ struct Frame {
   float turretAzimuth = 0.0f;
   float recoil = 0.0f;        // the barrel's recoil timer: 78 on a shot's frame
   float playerHealth = 0.0f;
+  float turretJointTurn = 0.0f;  // the turret joint's front about the hull's up, from its front
+  float barrelBack = 0.0f;       // how far the barrel joint stands behind the gun joint
   friend bool operator==(const Frame&, const Frame&) = default;
 };
+
+// The skinned tank's joints as drawn this frame, in the world: the turret joint's turn
+// from the hull's front, and the barrel's travel back along the gun.
+void MeasureJoints(CTreadedVehicle& tank, Frame& frame) {
+  CMatrix turret(true), gun(true), barrel(true);
+  const bool found = tank.GetWorldAttachPointMatrix(NameCrc("JO_TURRET_01"), turret) &&
+                     tank.GetWorldAttachPointMatrix(NameCrc("JO_TURRET_02"), gun) &&
+                     tank.GetWorldAttachPointMatrix(NameCrc("JO_TURRET_03"), barrel);
+  EXPECT_TRUE(found) << "the tank's skeleton lacks its turret, gun or barrel joint";
+  const CMatrix& hull = tank.GetTMLocalToWorld();
+  frame.turretJointTurn = std::atan2(-turret.GetFront().Dot(hull.GetRight()), turret.GetFront().Dot(hull.GetFront()));
+  frame.barrelBack = (gun.GetPos() - barrel.GetPos()).Dot(gun.GetFront());
+}
 
 void Reveal(CTreadedVehicle& tank) {
   SimpleEvent reveal(ScriptMessage::kActivate);
@@ -88,7 +104,9 @@ std::vector<Frame> FightLevel() {
       player->PlayerTeleported();
     }
     Gameloop_Update(&g_StaticScreen);
-    run.push_back({tank->GetTurretAzimuth(), tank->GetRecoilTimer(), player->GetHealth()});
+    Frame now{tank->GetTurretAzimuth(), tank->GetRecoilTimer(), player->GetHealth()};
+    MeasureJoints(*tank, now);
+    run.push_back(now);
   }
   kestrel::test::EndLevelByChangeRequest();
   return run;
@@ -169,6 +187,18 @@ TEST(DemoTankFight, TheTurretTurnsToThePlayerTheCannonHitsNearHimAndTwoRunsMatch
   }
   EXPECT_GE(shots, 1) << "the cannon never fired";
   EXPECT_LT(first.back().playerHealth, first[kPlayerFrame].playerHealth) << "no shell burst near the player";
+  // As drawn, the turret joint turns with the turret's azimuth, and on each shot the
+  // barrel joint comes back along the gun, half a unit at most, and home again.
+  float furthestBack = 0.0f;
+  for (int frame = kPlayerFrame + 1; frame < kFrames; ++frame) {
+    const Frame& now = first[frame];
+    EXPECT_NEAR(now.turretJointTurn, now.turretAzimuth, 1e-4f) << "frame " << frame;
+    EXPECT_GE(now.barrelBack, -1e-4f) << "frame " << frame;
+    EXPECT_LE(now.barrelBack, 0.5f + 1e-4f) << "frame " << frame;
+    if (now.recoil == 0.0f) EXPECT_NEAR(now.barrelBack, 0.0f, 1e-4f) << "frame " << frame;
+    furthestBack = std::max(furthestBack, now.barrelBack);
+  }
+  EXPECT_GT(furthestBack, 0.4f) << "the barrel never recoiled";
   EXPECT_EQ(FightLevel(), first);
 }
 
