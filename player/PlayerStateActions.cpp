@@ -134,7 +134,11 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
   if (player == nullptr) return true;
   CSAEntry* prompt = player->GetCSA();
   PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
-  if (prompt == nullptr || !ModelReady(model)) {
+  // The seat hides the weapon, and a hidden one is never ready: its way out asks only
+  // that the weapon is still put away.
+  const bool leavingSeat =
+      prompt != nullptr && prompt->type == CVehicle::kPromptExit && player->IsCurrentWeaponPutAway();
+  if (prompt == nullptr || !(ModelReady(model) || leavingSeat)) {
     // A grenade at the player's feet can be kicked away whatever the weapon is doing.
     if (prompt != nullptr && prompt->type == kPromptKickGrenade) {
       const CSAEntry kicked(*prompt);

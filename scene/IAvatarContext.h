@@ -181,8 +181,11 @@ class IAvatarContext {
   virtual void SwitchToWeapon(uint32_t /*definitionCrc*/, int /*rounds*/) {}
 
   // ---- a vehicle seat ----
-  // Whether the weapon in hand is idle (a seat is taken or left only then).
+  // Whether the weapon in hand is idle (a seat is taken only then).
   virtual bool IsCurrentWeaponIdle() const { return true; }
+  // Whether the current weapon is put away out of sight, as a seat leaves it: it is
+  // then never idle, and nothing it does can be cut short.
+  virtual bool IsCurrentWeaponPutAway() const { return false; }
   // Seated as the vehicle's driver: the weapon hidden and lowered, the vehicle view,
   // the camera off the avatar. Left: the weapon shown and raised, the first-person view
   // and camera back, the heading turned by the angle between it and the vehicle's.

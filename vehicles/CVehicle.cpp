@@ -184,21 +184,21 @@ void CVehicle::OfferEnterPromptToPlayers() {
   }
 }
 
-bool CVehicle::WeaponAllowsSeatChange(IAvatarContext* avatar) {
+bool CVehicle::WeaponAllowsSeatChange(IAvatarContext* avatar, bool leaving) {
   if (avatar == nullptr) return false;
   const IAvatarContext* player = PlayerOf(avatar);
   if (player == nullptr) return true;
-  return player->IsCurrentWeaponIdle();
+  return player->IsCurrentWeaponIdle() || (leaving && player->IsCurrentWeaponPutAway());
 }
 
 bool CVehicle::HandlePlayerEntryCSA(IAvatarContext* avatar) {
-  if (m_playerDriving || !WeaponAllowsSeatChange(avatar)) return false;
+  if (m_playerDriving || !WeaponAllowsSeatChange(avatar, false)) return false;
   PlayerEnter(avatar);
   return true;
 }
 
 bool CVehicle::HandlePlayerExitCSA(IAvatarContext* avatar) {
-  if (!m_playerDriving || !WeaponAllowsSeatChange(avatar)) return false;
+  if (!m_playerDriving || !WeaponAllowsSeatChange(avatar, true)) return false;
   PlayerExit(avatar);
   return true;
 }

@@ -330,9 +330,10 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   void SetControlContext(int32_t seatType, IAvatarContext* avatar);
   // An order for the crew, when the vehicle has one.
   void OrderCrew(IVehicleAgent::Order order, bool on);
-  // A player may take or leave the seat only while his current weapon is idle and
-  // free; other avatars always may.
-  static bool WeaponAllowsSeatChange(IAvatarContext* avatar);
+  // A player may take the seat only while his current weapon is idle and free, and
+  // leave it while that weapon is idle or still put away as the seat left it (the
+  // seat hides it, and a hidden weapon is never idle); other avatars always may.
+  static bool WeaponAllowsSeatChange(IAvatarContext* avatar, bool leaving);
 
   static int32_t s_nextSlot;
 

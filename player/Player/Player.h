@@ -177,6 +177,7 @@ class Player : public SceneNode,
   bool TakeOneShotKill() override;
   bool GetAnimationBlends(AnimationBlends& blends) override;
   bool IsCurrentWeaponIdle() const override;
+  bool IsCurrentWeaponPutAway() const override;
   void EnterVehicle(CVehicle& vehicle) override;
   void LeaveVehicle(const CMatrix& vehicleMatrix) override;
   void AddDefaultController() override;

@@ -96,6 +96,11 @@ bool Player::IsCurrentWeaponIdle() const {
   return model != nullptr && model->HasStateFlag(PlayerWeaponObject::kIdleFlag);
 }
 
+bool Player::IsCurrentWeaponPutAway() const {
+  const PlayerWeaponObject* model = GetCurrentPlayerWeapon();
+  return model != nullptr && model->HasStateFlag(PlayerWeaponObject::kLoweredFlag);
+}
+
 void Player::AddDefaultController() {
   if (GetNumControllers() != 0) return;
   auto* controller = new CPlayerController(0);

@@ -2,7 +2,8 @@
 // player presses the use button and takes its seat; then he works, in turn, the part
 // of the remote the game names for each input the driver's controller reads, and that
 // input answers while it is worked (the wheel and the pedals move the jeep's own
-// input too).
+// input too). Driven a little and stopped, the use button at the exit prompt stands
+// him beside the seat, and he walks off.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/CVehicleController.h"
+#include "player/Player/Player.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "tests/app/DemoVehicles.h"
@@ -165,6 +167,97 @@ TEST(DemoJeepKeys, EachDrivingInputAnswersThePartOfTheRemoteTheGameNames) {
     EXPECT_EQ(seen.handbrake, c.handbrake) << c.what;
   }
   kestrel::test::EndLevelPlayedFromInput();
+}
+
+// One run of getting in, driving, getting out and walking on: where the seat was as
+// the use button took him out, where he then stood, and where he had walked to.
+struct OutAndOn {
+  bool seated = false;
+  bool exitOffered = false;
+  bool out = false;
+  CVector3 seat;       // its position
+  CVector3 seatFront;  // and its heading
+  CVector3 stood;
+  CVector3 walked;
+  friend bool operator==(const OutAndOn&, const OutAndOn&) = default;
+};
+
+constexpr int kDriveFrames = 30;
+constexpr int kStopFrames = 90;
+constexpr int kWalkFrames = 45;
+
+OutAndOn GetInDriveGetOutAndWalk() {
+  HeldRemote remote;
+  kestrel::test::StartProgramOnDemoDisc();
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Gameloop_BeginLevel();
+  wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  OutAndOn run;
+  CWheeledVehicle* jeep = kestrel::test::DemoJeep();
+  Player* player = SceneNodeCast<Player>(CScene::g_scene.GetAvatar(0));
+  EXPECT_TRUE(jeep != nullptr && player != nullptr);
+  if (jeep == nullptr || player == nullptr) return run;
+  const wpad::RemoteSample idle = remote.held;
+  const auto play = [](int frames) {
+    for (int i = 0; i < frames; ++i) Gameloop_Update(&g_StaticScreen);
+  };
+  const auto press = [&](const wpad::RemoteSample& held, int frames) {
+    remote.held = held;
+    play(frames);
+    remote.held = idle;
+  };
+  play(kBesideFrame);
+  CMatrix beside = player->GetTMLocalToWorld();
+  beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
+  player->SetTMLocalToWorld(beside);
+  player->PlayerTeleported();
+  play(kUseFrame - kBesideFrame);
+  press(Working(Buttons(WPAD_BUTTON_MINUS), idle), 4);
+  play(kIdleFrames);
+  run.seated = jeep->IsPlayerDriving();
+  // A little way north, then the handbrake to a stop.
+  press(Working(Buttons(WPAD_BUTTON_UP), idle), kDriveFrames);
+  press(Working(Buttons(WPAD_BUTTON_C), idle), kStopFrames);
+  const CSAEntry* prompt = player->GetPromptList().FindEntry(jeep->GetPromptId());
+  run.exitOffered = prompt != nullptr && prompt->type == CVehicle::kPromptExit;
+  // The use button; the seat as it was on the frame he left it.
+  remote.held = Working(Buttons(WPAD_BUTTON_MINUS), idle);
+  for (int i = 0; i < 4 && jeep->IsPlayerDriving(); ++i) {
+    run.seat = player->GetTMLocalToWorld().GetPos();
+    run.seatFront = player->GetTMLocalToWorld().GetFront();
+    Gameloop_Update(&g_StaticScreen);
+  }
+  remote.held = idle;
+  run.out = !jeep->IsPlayerDriving() && player->GetVehicle() == nullptr;
+  run.stood = player->GetPosition();
+  play(kIdleFrames);
+  // The stick pushed forward walks him on.
+  wpad::RemoteSample forward = idle;
+  forward.stickY = 50;
+  press(forward, kWalkFrames);
+  run.walked = player->GetPosition();
+  kestrel::test::EndLevelPlayedFromInput();
+  return run;
+}
+
+TEST(DemoJeepKeys, TheUseButtonAtTheExitPromptStandsThePlayerBesideTheSeatAndHeWalksOn) {
+  const OutAndOn run = GetInDriveGetOutAndWalk();
+  ASSERT_TRUE(run.seated) << "the use button at the prompt did not seat the player";
+  EXPECT_TRUE(run.exitOffered) << "the seated player is offered no way out";
+  ASSERT_TRUE(run.out) << "the use button at the exit prompt left the player seated";
+  // 2 to the left of the seat (across the seat's heading, flattened) and 2.5 up.
+  CVector3 forward = run.seatFront;
+  forward.z = 0.0f;
+  forward = forward * (1.0f / forward.Length());
+  const CVector3 left(-forward.y, forward.x, 0.0f);
+  const CVector3 expected = run.seat + left * 2.0f + CVector3(0.0f, 0.0f, 2.5f);
+  EXPECT_NEAR(run.stood.x, expected.x, 0.01f);
+  EXPECT_NEAR(run.stood.y, expected.y, 0.01f);
+  EXPECT_NEAR(run.stood.z, expected.z, 0.01f);
+  const float walked = std::hypot(run.walked.x - run.stood.x, run.walked.y - run.stood.y);
+  EXPECT_GT(walked, 1.0f) << "the player did not walk on after leaving the seat";
+  EXPECT_EQ(GetInDriveGetOutAndWalk(), run) << "a second run differs";
 }
 
 }  // namespace

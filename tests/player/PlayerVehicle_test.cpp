@@ -157,9 +157,10 @@ TEST_F(PlayerVehicle, LeavingTurnsThePlayerByTheAngleToTheVehiclesHeading) {
   }
 }
 
-// Entering and leaving need a current weapon that is idle and free; a vehicle is
-// entered only while no one drives and left only while someone does.
-TEST_F(PlayerVehicle, TheSeatChangesOnlyWithAnIdleWeaponAndTheRightPrompt) {
+// Entering needs a current weapon that is idle and free; leaving, one that is idle or
+// still put away as the seat left it (hidden, it is not idle). A vehicle is entered
+// only while no one drives and left only while someone does.
+TEST_F(PlayerVehicle, TheSeatChangesOnlyWithAWeaponAtRestAndTheRightPrompt) {
   rifle_->ClearStateFlags(PlayerWeaponObject::kIdleFlag);
   EXPECT_FALSE(vehicle_->HandlePlayerEntryCSA(player_.get()));
   EXPECT_FALSE(vehicle_->IsPlayerDriving());
@@ -167,12 +168,34 @@ TEST_F(PlayerVehicle, TheSeatChangesOnlyWithAnIdleWeaponAndTheRightPrompt) {
   EXPECT_FALSE(vehicle_->HandlePlayerExitCSA(player_.get())) << "no one drives";
   EXPECT_TRUE(vehicle_->HandlePlayerEntryCSA(player_.get()));
   EXPECT_FALSE(vehicle_->HandlePlayerEntryCSA(player_.get())) << "someone drives";
-  rifle_->ClearStateFlags(PlayerWeaponObject::kIdleFlag);
-  EXPECT_FALSE(vehicle_->HandlePlayerExitCSA(player_.get()));
+  rifle_->ClearStateFlags(PlayerWeaponObject::kIdleFlag | PlayerWeaponObject::kLoweredFlag);
+  EXPECT_FALSE(vehicle_->HandlePlayerExitCSA(player_.get())) << "a weapon in hand and busy";
   EXPECT_TRUE(vehicle_->IsPlayerDriving());
-  rifle_->SetStateFlags(PlayerWeaponObject::kIdleFlag);
-  EXPECT_TRUE(vehicle_->HandlePlayerExitCSA(player_.get()));
+  rifle_->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
+  EXPECT_TRUE(vehicle_->HandlePlayerExitCSA(player_.get())) << "the weapon put away by the seat";
   EXPECT_FALSE(vehicle_->HandlePlayerEntryCSA(nullptr));
+}
+
+// Seated, the weapon the seat put away is hidden, neither ready nor idle; the exit
+// prompt still lets the player out then, but not while a weapon in hand is busy.
+TEST_F(PlayerVehicle, TheExitPromptWorksWithTheWeaponTheSeatPutAway) {
+  struct Case {
+    const char* what;
+    bool putAway;
+    bool out;
+  };
+  const Case cases[] = {{"put away by the seat", true, true}, {"in hand and busy", false, false}};
+  for (const Case& c : cases) {
+    rifle_->SetStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
+    vehicle_->ActivateVehicleCSA(player_.get(), true);
+    UsePrompt();
+    ASSERT_TRUE(vehicle_->IsPlayerDriving()) << c.what;
+    rifle_->ClearStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
+    if (!c.putAway) rifle_->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
+    UsePrompt();
+    EXPECT_EQ(!vehicle_->IsPlayerDriving(), c.out) << c.what;
+    if (vehicle_->IsPlayerDriving()) vehicle_->PlayerExit(player_.get());
+  }
 }
 
 // The first vehicle frame puts the camera right at its target, 5 behind and 2 above
