@@ -2,8 +2,6 @@
 // the helpers its actions share.
 #include "player/MMGScript.h"
 
-#include "anim/TaskFactory.h"
-#include "core/CRC32.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
@@ -67,34 +65,6 @@ MMGScript::~MMGScript() {
   EventReceivers::Remove(*this);
 }
 
-void MMGScript::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
-  m_model = model;
-  m_arms = arms;
-  if (m_model != nullptr) m_model->SetReadyAndIdle();
-}
-
 // ---------------------------------------------------------------- helpers
-
-Player* MMGScript::GetPlayerOwner() const { return m_model != nullptr ? m_model->GetOwningPlayer() : nullptr; }
-
-CWeapon* MMGScript::GetWeapon() const { return m_model != nullptr ? m_model->GetWeapon() : nullptr; }
-
-int MMGScript::GetClip() const { return m_model != nullptr ? m_model->GetClip() : 0; }
-
-bool MMGScript::HasArmAnim(const char* name) const {
-  return m_model != nullptr && m_arms != nullptr &&
-         ORVO::Anim::Pose::TaskFactory::ControlExists(m_model->GetHandsFolderId(), ZQ::CRC32::CalcString(name));
-}
-
-// The model's weapon-ready and swap-allowed flags, together.
-void MMGScript::SetReadyFlags(bool ready) {
-  if (m_model == nullptr) return;
-  constexpr uint32_t kBoth = PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag;
-  if (ready) {
-    m_model->SetStateFlags(kBoth);
-  } else {
-    m_model->ClearStateFlags(kBoth);
-  }
-}
 
 void MMGScript::StartTransitionTimer() { m_transitionTimer.Reset(kTransitionTicks, kEventTransitionDone, this); }

@@ -21,6 +21,7 @@
 
 #include "core/NameCrc.h"
 #include "game/Timer.h"
+#include "player/HeavyGunOwners.h"
 #include "player/PlayerState.h"
 #include "player/WeaponScript.h"
 #include "scene/WeaponClass.h"
@@ -32,7 +33,7 @@ class Player;
 class PlayerArms;
 class PlayerWeaponObject;
 
-class MMGScript : public LSMContextBase<LeanStateMachine> {
+class MMGScript : public LSMContextBase<LeanStateMachine>, public HeavyGunOwners {
  public:
   // The script class "MMGScript" (its CRC-32) and the weapon class whose models run it.
   static constexpr uint32_t kClassId = NameCrc("MMGScript");
@@ -80,9 +81,7 @@ class MMGScript : public LSMContextBase<LeanStateMachine> {
 
   // The model whose gun the script works and the arms that hold it (either may be
   // null); the model is made ready and free.
-  void SetOwners(PlayerWeaponObject* model, PlayerArms* arms);
-  PlayerWeaponObject* GetModel() const { return m_model; }
-  PlayerArms* GetArms() const { return m_arms; }
+  void SetOwners(PlayerWeaponObject* model, PlayerArms* arms) { StoreOwners(model, arms); }
   const ESM::Timer& GetTransitionTimer() const { return m_transitionTimer; }
 
   static const State s_state_Inactive;
@@ -114,15 +113,8 @@ class MMGScript : public LSMContextBase<LeanStateMachine> {
 
   static MMGScript& Self(IContext& context) { return static_cast<MMGScript&>(context); }
 
-  Player* GetPlayerOwner() const;
-  CWeapon* GetWeapon() const;
-  int GetClip() const;
-  bool HasArmAnim(const char* name) const;
-  void SetReadyFlags(bool ready);
   void PlayFireAnimation();
   void StartTransitionTimer();
 
-  PlayerWeaponObject* m_model = nullptr;
-  PlayerArms* m_arms = nullptr;
   ESM::Timer m_transitionTimer;
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "anim/TaskFactory.h"
-#include "core/CRC32.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
@@ -67,7 +65,6 @@ void Tank::Manager(BSObject* object, bool create) {
   if (object == nullptr) return;
   if (create) {
     auto* script = new TankMainGunScript(object);
-    if (script == nullptr) return;
     EventReceivers::Add(*script);
     if (!object->AddStateMachine(script)) delete script;
     return;
@@ -93,32 +90,7 @@ Tank::~TankMainGunScript() {
   EventReceivers::Remove(*this);
 }
 
-void Tank::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
-  m_model = model;
-  m_arms = arms;
-  if (m_model != nullptr) m_model->SetReadyAndIdle();
-}
-
 // ---------------------------------------------------------------- helpers
-
-Player* Tank::GetPlayerOwner() const { return m_model != nullptr ? m_model->GetOwningPlayer() : nullptr; }
-
-CWeapon* Tank::GetWeapon() const { return m_model != nullptr ? m_model->GetWeapon() : nullptr; }
-
-bool Tank::HasArmAnim(const char* name) const {
-  return m_model != nullptr && m_arms != nullptr &&
-         ORVO::Anim::Pose::TaskFactory::ControlExists(m_model->GetHandsFolderId(), ZQ::CRC32::CalcString(name));
-}
-
-void Tank::SetReadyFlags(bool ready) {
-  if (m_model == nullptr) return;
-  constexpr uint32_t kBoth = PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag;
-  if (ready) {
-    m_model->SetStateFlags(kBoth);
-  } else {
-    m_model->ClearStateFlags(kBoth);
-  }
-}
 
 // Events the script sends itself are handled at once against the state current then.
 void Tank::SendToSelf(uint32_t event) {

@@ -23,6 +23,7 @@
 #include "game/EventReceivers.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
+#include "player/HeavyGunOwners.h"
 #include "player/PlayerState.h"
 #include "player/WeaponScript.h"
 #include "scene/WeaponClass.h"
@@ -34,7 +35,7 @@ class Player;
 class PlayerArms;
 class PlayerWeaponObject;
 
-class TankMainGunScript : public IEventReceiver, public LeanStateMachine::IContext {
+class TankMainGunScript : public IEventReceiver, public LeanStateMachine::IContext, public HeavyGunOwners {
  public:
   using IContext = LeanStateMachine::IContext;
   using Transition = LeanStateMachine::Transition;
@@ -76,8 +77,7 @@ class TankMainGunScript : public IEventReceiver, public LeanStateMachine::IConte
 
   // The model whose gun the script works and the arms that hold it (either may be
   // null); the model is made ready and free.
-  void SetOwners(PlayerWeaponObject* model, PlayerArms* arms);
-  PlayerWeaponObject* GetModel() const { return m_model; }
+  void SetOwners(PlayerWeaponObject* model, PlayerArms* arms) { StoreOwners(model, arms); }
 
   bool HandleEventOrMessage(IEvent& event) override { return m_machine.HandleEventOrMessage(event); }
   const char* GetStateName() const override { return m_machine.GetStateName(); }
@@ -114,17 +114,11 @@ class TankMainGunScript : public IEventReceiver, public LeanStateMachine::IConte
 
   static TankMainGunScript& Self(IContext& context) { return static_cast<TankMainGunScript&>(context); }
 
-  Player* GetPlayerOwner() const;
-  CWeapon* GetWeapon() const;
-  bool HasArmAnim(const char* name) const;
-  void SetReadyFlags(bool ready);
   void PlayFireAnimation();
   void KickWeapon();
   void SendToSelf(uint32_t event);
 
   BSObject* m_object = nullptr;
   LeanStateMachine m_machine;
-  PlayerWeaponObject* m_model = nullptr;
-  PlayerArms* m_arms = nullptr;
   ESM::Timer m_transitionTimer;
 };
