@@ -49,7 +49,6 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/CameraAttachNode.h"
 #include "objects/DumpObjects.h"
-#include "objects/DumpObjects.h"
 #include "objects/HeadLip.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"

@@ -195,7 +195,9 @@ TEST(DemoTankFight, TheTurretTurnsToThePlayerTheCannonHitsNearHimAndTwoRunsMatch
     EXPECT_NEAR(now.turretJointTurn, now.turretAzimuth, 1e-4f) << "frame " << frame;
     EXPECT_GE(now.barrelBack, -1e-4f) << "frame " << frame;
     EXPECT_LE(now.barrelBack, 0.5f + 1e-4f) << "frame " << frame;
-    if (now.recoil == 0.0f) EXPECT_NEAR(now.barrelBack, 0.0f, 1e-4f) << "frame " << frame;
+    if (now.recoil == 0.0f) {
+      EXPECT_NEAR(now.barrelBack, 0.0f, 1e-4f) << "frame " << frame;
+    }
     furthestBack = std::max(furthestBack, now.barrelBack);
   }
   EXPECT_GT(furthestBack, 0.4f) << "the barrel never recoiled";
