@@ -9,7 +9,6 @@
 #include "input/Tutorials.h"
 #include "player/Player/Player.h"
 #include "player/PlayerSteps.h"
-#include "player/PlayerTuning.h"
 #include "scene/DamageEvent.h"
 #include "scene/HealthEvent.h"
 #include "scriptobjects/BSObject.h"
@@ -160,14 +159,6 @@ void PlayerState::OnEnter() {
 uint32_t PlayerState::GetCurrentStateId() {
   CState* current = GetCurrent();
   return current != nullptr && current != this ? current->GetCRC() : 0;
-}
-
-void PlayerState::LeaveAiming() {
-  Player* player = m_player;
-  if (player == nullptr || !player->IsEnabled(IAvatarContext::kAimingFlag)) return;
-  player->TransitionFOV(g_playerTuning.defaultFieldOfView, kAimFovRate);
-  if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) model->SetIronSights(false);
-  player->Disable(IAvatarContext::kAimingFlag);
 }
 
 void PlayerState::HandOver(PlayerWeaponObject* from, PlayerWeaponObject* to) {

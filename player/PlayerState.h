@@ -157,10 +157,8 @@ class PlayerState : public ESM::CState {
   static uint32_t UpgradePlayerWeaponId();
   static uint32_t AttachGrenadeId();
 
-  // Steps several states share: leaving aiming (the view eases back to the default
-  // field of view, the sights go off) and handing the hands from one model to
-  // another (the new one is told to raise).
-  void LeaveAiming();
+  // A step several states share: handing the hands from one model to another (the
+  // new one is told to raise).
   void HandOver(PlayerWeaponObject* from, PlayerWeaponObject* to);
 
   class IdleState : public PlayerStateBase {

@@ -549,6 +549,10 @@ class Player : public SceneNode,
   // in hand or with a model that cannot aim. A scope with an overlay snaps the field
   // of view; sights ease it.
   virtual void AimWeapon(int value);
+  // Stops aiming without the weapon's script: the view eases back to the default field
+  // of view, the model in hand lowers its sights and the aiming flag clears. Nothing
+  // while not aiming.
+  void LeaveAiming();
   // One zoom step of a scope in or out, between the model's limits (the zoom sound
   // loops while steps follow one another).
   void ZoomWeapon();

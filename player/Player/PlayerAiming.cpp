@@ -45,6 +45,13 @@ void Player::SetFOV(float fov) {
 
 // ---------------------------------------------------------------- aiming
 
+void Player::LeaveAiming() {
+  if (!IsEnabled(kAimingFlag)) return;
+  TransitionFOV(g_playerTuning.defaultFieldOfView, PlayerState::kAimFovRate);
+  if (m_currentModel != nullptr) m_currentModel->SetIronSights(false);
+  Disable(kAimingFlag);
+}
+
 void Player::AimWeapon(int value) {
   PlayerWeaponObject* model = m_currentModel;
   if (IsEnabled(kMountedGunFlag | kParachutingFlag | kSprintingFlag) || model == nullptr ||

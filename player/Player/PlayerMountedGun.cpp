@@ -184,6 +184,9 @@ void Player::DetachFromMMG(bool force) {
   if (!force) {
     TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), back);
   } else {
+    // Torn off the gun (killed on it), he stops looking through it here: no switch
+    // runs to leave aiming and the gun's script is not lowered.
+    LeaveAiming();
     m_mmgModel->SetEquipped(false);
     m_mmgModel->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
     if (CWeapon* weapon = m_mmgModel->GetWeapon()) weapon->StopFiring();

@@ -1,8 +1,8 @@
 // The rifle lying in level 2_2's south-east room as the game loop plays the level from
 // an input file: the player, given the yard's carbine as his first weapon and stood
 // beside the rifle, is offered it; the action button gives him the rifle with 50
-// rounds, and the place then offers the carbine he had in hand. Two runs give the
-// same frames.
+// rounds and switches his hands to it, and the place then offers the carbine he had
+// in hand. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "game/flow/GameLoop.h"
 #include "platform/wpad/HostInput.h"
 #include "player/Player/Player.h"
+#include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
 #include "script/PlayerWeaponTrigger.h"
 #include "scriptobjects/TriggerObject.h"
@@ -48,6 +49,7 @@ struct RackFrame {
   uint32_t lying = 0;  // the weapon the rack offers
   int rifleRounds = -1;  // of the rifle he carries; -1 while he carries none
   std::string state;
+  bool switching = false;  // the player's weapon switch is under way
   bool operator==(const RackFrame&) const = default;
 };
 
@@ -63,9 +65,11 @@ std::vector<RackFrame> TakeTheRifle() {
   std::vector<RackFrame> run;
   for (int frame = 0; frame < kFrames; ++frame) {
     if (Player* player = kestrel::test::LocalPlayerOfPort(0); player != nullptr && frame == kEquipFrame) {
-      // His first weapon, equipped as a level's start equips one.
+      // His first weapon, equipped as a level's start equips one: in hand, then set up
+      // by the start's event, which brings its script to rest.
       if (PlayerWeaponObject* carbine = player->AddWeapon(testsupport::NameId("YardCarbine"), 30)) {
         player->EquipInitialWeapon(*carbine);
+        player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), player);
       }
     }
     Gameloop_Update(&g_StaticScreen);
@@ -81,6 +85,7 @@ std::vector<RackFrame> TakeTheRifle() {
       seen.rifleRounds = rifle->GetClip() + rifle->GetReserve();
     }
     seen.state = rack->GetStateName();
+    seen.switching = player->IsEnabled(PlayerState::kWeaponSwitchFlag);
     run.push_back(seen);
   }
   kestrel::test::EndLevelPlayedFromInput();
@@ -99,9 +104,16 @@ TEST(DemoWeaponRack, ThePlayerIsGivenTheRifleForHisCarbineAndThePlaceOffersTheCa
   EXPECT_EQ(beside.lying, rifle);
   EXPECT_EQ(beside.state, "ActiveState");
   EXPECT_EQ(beside.rifleRounds, -1);
-  // The press: he carries the rifle with the place's 50 rounds and is asked to take it
-  // in hand; the place offers his carbine, its prompt stays.
+  EXPECT_FALSE(beside.switching);
+  // The press: he carries the rifle with the place's 50 rounds and switches to it (the
+  // demo's arms have no lowering or raising animation, so the switch ends within the
+  // frame); the place offers his carbine, its prompt stays.
+  const RackFrame& pressed = first[kPressFrame];
+  EXPECT_EQ(pressed.inHand, rifle);
+  EXPECT_FALSE(pressed.switching);
   const RackFrame& taken = first.back();
+  EXPECT_EQ(taken.inHand, rifle);
+  EXPECT_FALSE(taken.switching);
   EXPECT_EQ(taken.rifleRounds, 50);
   EXPECT_EQ(taken.lying, carbine);
   EXPECT_TRUE(taken.offered);

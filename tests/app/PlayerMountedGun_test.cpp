@@ -4,7 +4,8 @@
 // looks through it), the pointer comes down onto an unarmed Axis soldier standing on
 // the floor beyond the platform and the trigger, held, fires the gun's belt into him
 // (the script firing until the trigger is let go); the action button leaves the gun,
-// the rifle back in hand. The run is played twice and gives the same frames.
+// the rifle back in hand. The run is played twice and gives the same frames. Killed
+// on the gun instead, the player is torn off it and stops looking through it.
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,8 @@ uint32_t SubstateOn(const PlayerWeaponObject& model, const ORVO::Character::Skel
 // once the player has walked onto the platform.
 constexpr int kSoldierFrame = 780;
 
-std::vector<GunFrame> ManTheGun(int frames) {
+// With `killFrame`, the player's health is taken away at that frame.
+std::vector<GunFrame> ManTheGun(int frames, int killFrame = -1) {
   std::vector<wpad::InputChange> changes;
   std::string error;
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/mmg_input.txt", &changes, &error)) << error;
@@ -90,6 +92,9 @@ std::vector<GunFrame> ManTheGun(int frames) {
     if (frame == kSoldierFrame) {
       soldier = testsupport::CreateLevelSoldier("GunTarget");
       EXPECT_NE(soldier, nullptr);
+    }
+    if (Player* gunner = kestrel::test::LocalPlayerOfPort(0); gunner != nullptr && frame == killFrame) {
+      gunner->ModifyHealth(-gunner->GetHealthMax());
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
@@ -228,6 +233,20 @@ TEST(PlayerMountedGun, ThePlayerMansTheGunFiresItsBeltIntoASoldierAndLeavesItTwi
   EXPECT_NEAR(run[1030].position.x, 28.0f - 1.5f, 1e-3f);
   // The same input, the same frames.
   EXPECT_EQ(Hash(ManTheGun(1040)), Hash(run));
+}
+
+TEST(PlayerMountedGun, AGunnerKilledOnTheGunIsTornOffItAndStopsAimingThroughIt) {
+  kestrel::test::StartProgramOnDemoDisc();
+  constexpr int kKillFrame = 840;
+  const std::vector<GunFrame> run = ManTheGun(kKillFrame + 10, kKillFrame);
+  ASSERT_EQ(run.size(), static_cast<size_t>(kKillFrame + 10));
+  ASSERT_TRUE(run[kKillFrame - 1].mounted);
+  ASSERT_TRUE(run[kKillFrame - 1].aiming);
+  // Dead, he is off the gun with the rifle he mounted it with in hand, and no longer
+  // looks through the gun.
+  EXPECT_FALSE(run[kKillFrame].mounted);
+  EXPECT_EQ(run[kKillFrame].held, testsupport::NameId("PlayerRifle"));
+  for (int frame = kKillFrame; frame < kKillFrame + 10; ++frame) EXPECT_FALSE(run[frame].aiming) << frame;
 }
 
 }  // namespace

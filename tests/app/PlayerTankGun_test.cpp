@@ -1,7 +1,8 @@
 // The tank gun on the demo level as the game plays it: the test stands the player in
 // the trigger beside the Allied tank, facing west, and the trigger hands him the tank
 // gun. Its script swaps it in on its one-tick timer, hides the arms and makes him aim
-// along it; tank_gun_input.txt presses the trigger (B): a shell leaves the gun, a press
+// along it; tank_gun_input.txt presses the trigger (B): a shell leaves the gun and
+// flies straight on, frame by frame, until it bursts on the room's west wall; a press
 // while the refire delay runs fires nothing, and one after it the second shell.
 // Switched away, the gun shows the arms again and stops the player aiming. The run is
 // played twice and gives the same frames.
@@ -38,6 +39,8 @@ using TankGunRemote = kestrel::test::FramedInputFile;
 
 // The handing-over trigger's centre (level.txt's TankGunTrigger), 6 west of the tank.
 const CVector3 kTrigger(-136.0f, 40.0f, 0.0f);
+// The west wall of the room he stands in (level.txt's grid starts at x -150).
+constexpr float kWestWall = -150.0f;
 // The frame the test switches the player's weapon away from the tank gun.
 constexpr int kSwitchAwayFrame = 300;
 
@@ -151,6 +154,18 @@ TEST(PlayerTankGun, ThePlayerTakesTheTankGunFiresShellsUnderItsRefireDelayAndSwi
   EXPECT_NEAR(shell.y, run[100].position.y, 0.5f);
   EXPECT_GT(shell.z, run[100].position.z);
   EXPECT_LT(shell.z, run[100].position.z + 2.0f);
+  // It flies on over the next frames, straight and level, and bursts where it strikes
+  // the west wall: gone in the frame after.
+  int last = 100;
+  while (last < 150 && run[last + 1].shells.size() == 1) ++last;
+  EXPECT_GT(last, 101) << "the shell burst within a frame of the shot";
+  for (int frame = 101; frame <= last; ++frame) {
+    EXPECT_LT(run[frame].shells[0].x, run[frame - 1].shells[0].x) << frame;
+    EXPECT_EQ(run[frame].shells[0].y, shell.y) << frame;
+    EXPECT_EQ(run[frame].shells[0].z, shell.z) << frame;
+  }
+  EXPECT_NEAR(run[last].shells[0].x, kWestWall, 0.1f);
+  EXPECT_TRUE(run[last + 1].shells.empty());
   // Pressed again while the refire delay (60 ticks, 30 frames) runs, the gun fires
   // nothing; the delay's end returns the script to Idle.
   EXPECT_GT(run[110].fireTimer, 0.0f);
