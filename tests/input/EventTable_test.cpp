@@ -84,10 +84,13 @@ TEST_F(InputTest, EventsAreClearedEveryFrameAndPressEdgesReportOnce) {
   EXPECT_EQ(g_inputMgr.GetFirstActiveChannel(), 0);
   Frames(1);
   EXPECT_EQ(Value(0, 73), 0) << "the press is over";
+  EXPECT_EQ(g_inputMgr.GetHeldValue(0, 73), 1) << "the press is over, the hold is not";
   EXPECT_EQ(Value(0, 15), 1) << "held";
+  EXPECT_EQ(g_inputMgr.GetHeldValue(0, 15), 1) << "held";
   source.remotes[0].buttons = 0;
   Frames(1);
   EXPECT_EQ(Value(0, 15), 0);
+  EXPECT_EQ(g_inputMgr.GetHeldValue(0, 73), 0) << "let go";
   source.remotes[0].buttons = WPAD_BUTTON_B;
   Frames(1);
   EXPECT_EQ(Value(0, 73), 1) << "a new press";
