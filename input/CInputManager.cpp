@@ -139,6 +139,17 @@ int32_t CInputManager::DefaultGetValue(uint8_t port, uint16_t event, uint32_t co
   return table[event].current;
 }
 
+int32_t CInputManager::GetHeldValue(uint8_t port, uint16_t event) const {
+  const EVENT_ENTRY* table = m_deviceManager.GetEventTable(port);
+  int32_t value = 0;
+  if (table != nullptr && event < kNumEvents) {
+    const EVENT_ENTRY& entry = table[event];
+    value = (entry.type & kEventPressEdge) != 0 ? entry.held : entry.current;
+  }
+  if (m_hook != nullptr) return m_hook->Execute(value, port, event, 0, 0);
+  return value;
+}
+
 void CInputManager::GetPointerCoords(uint8_t port, CVector2& out) const {
   out = m_pointerPlaced[port & 3]
             ? m_pointer[port & 3]

@@ -39,6 +39,11 @@ class CInputManager {
   // The value of the port's event table: 0 without a table, or when the mode is set
   // and the port's definition does not allow the control index in it.
   int32_t DefaultGetValue(uint8_t port, uint16_t event, uint32_t controlIndex, uint8_t mode) const;
+  // The value of an event for as long as its key is held, through the hook as GetValue:
+  // a press-edge event reports only the frame of the press, and this its raw value
+  // every frame the key stays down (what a hold, such as a handbrake, needs); any
+  // other event its table value.
+  int32_t GetHeldValue(uint8_t port, uint16_t event) const;
   // Installs (null: removes) the input hook (not owned).
   void SetHook(IHookInput* hook) { m_hook = hook; }
   IHookInput* GetHook() const { return m_hook; }

@@ -45,7 +45,9 @@ constexpr KeymapTable BuildMultiplayer(int port) {
   KeymapTable map{};
   int n = 0;
   for (const KEYMAP& pair : kSinglePlayer) {
-    if (OneOf(pair.event, {13, 14, 25, 26})) continue;
+    // Events 13 and 14 are the single player's alone. The pedals (25, 26) stay: a
+    // split-screen player drives with the pad's bytes as a single player does.
+    if (OneOf(pair.event, {13, 14})) continue;
     if (port == 1 && OneOf(pair.event, {38, 39})) continue;
     KEYMAP entry = pair;
     for (const KEYMAP& changed : kMultiplayerKeys) {

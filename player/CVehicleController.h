@@ -1,9 +1,10 @@
 #pragma once
 // The control context that drives a vehicle from the local player's input: once a
-// frame, before the vehicle's update, it reads port 0's events and hands the vehicle
-// the steering, the accelerator (forward less back), the two aim axes and the three
-// buttons (fire, second fire, handbrake). The vehicle decides what they mean and uses
-// them only while a player drives. Main thread.
+// frame, before the vehicle's update, it reads the events of the driver's port (port
+// 0 while no player sits in the seat) and hands the vehicle the steering, the
+// accelerator (forward less back), the two aim axes and the three buttons (fire,
+// second fire, and the handbrake, held while its key is). The vehicle decides what
+// they mean and uses them only while a player drives. Main thread.
 
 #include <cstdint>
 #include <vector>

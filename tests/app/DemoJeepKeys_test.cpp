@@ -96,7 +96,8 @@ struct Worked {
   int32_t workedValue = 0;   // and while its part of the remote is
   float steering = 0.0f;     // the jeep's input of largest size while worked
   float acceleration = 0.0f;
-  bool handbrake = false;
+  bool handbrake = false;    // on in some worked frame
+  bool handbrakeHeld = false;  // and still on in the last
   bool seated = false;       // the player drove the jeep as the part was first worked
 };
 
@@ -149,6 +150,7 @@ TEST(DemoJeepKeys, EachDrivingInputAnswersThePartOfTheRemoteTheGameNames) {
       Extreme(jeep->GetDriverInput().steering, &seen.steering);
       Extreme(jeep->GetDriverInput().acceleration, &seen.acceleration);
       seen.handbrake = seen.handbrake || jeep->GetDriverInput().handbrake;
+      seen.handbrakeHeld = jeep->GetDriverInput().handbrake;
     });
     remote.held = idle;
     EXPECT_TRUE(seen.seated) << c.what;
@@ -165,6 +167,7 @@ TEST(DemoJeepKeys, EachDrivingInputAnswersThePartOfTheRemoteTheGameNames) {
       EXPECT_GT(seen.acceleration * c.acceleration, 0.1f) << c.what;
     }
     EXPECT_EQ(seen.handbrake, c.handbrake) << c.what;
+    EXPECT_EQ(seen.handbrakeHeld, c.handbrake) << c.what << ": the handbrake does not hold while its key does";
   }
   kestrel::test::EndLevelPlayedFromInput();
 }

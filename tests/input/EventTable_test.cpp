@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "input/IHookInput.h"
+#include "input/Keymap.h"
 #include "input/SInputState.h"
 #include "tests/input/InputFixture.h"
 
@@ -84,13 +85,50 @@ TEST_F(InputTest, EventsAreClearedEveryFrameAndPressEdgesReportOnce) {
   EXPECT_EQ(g_inputMgr.GetFirstActiveChannel(), 0);
   Frames(1);
   EXPECT_EQ(Value(0, 73), 0) << "the press is over";
+  EXPECT_EQ(g_inputMgr.GetHeldValue(0, 73), 1) << "the press is over, the hold is not";
   EXPECT_EQ(Value(0, 15), 1) << "held";
+  EXPECT_EQ(g_inputMgr.GetHeldValue(0, 15), 1) << "held";
   source.remotes[0].buttons = 0;
   Frames(1);
   EXPECT_EQ(Value(0, 15), 0);
+  EXPECT_EQ(g_inputMgr.GetHeldValue(0, 73), 0) << "let go";
   source.remotes[0].buttons = WPAD_BUTTON_B;
   Frames(1);
   EXPECT_EQ(Value(0, 73), 1) << "a new press";
+}
+
+// A split-screen player's own map reads the pedals from the pad's bytes on every
+// port, as the single-player map does.
+TEST(Keymap, EveryMultiplayerMapReadsThePedals) {
+  struct Case {
+    const char* what;
+    uint8_t analog;  // the byte held (255)
+    bool forward, back;  // events 25 and 26 read something
+  };
+  const Case cases[] = {
+      {"pad up", kAnalogPadUp, true, false},
+      {"pad down", kAnalogPadDown, false, true},
+      {"the stick's byte", kAnalogStickX, false, false},
+  };
+  for (const Case& c : cases) {
+    SInputState state;
+    state.analog[c.analog] = 255;
+    for (int port = 0; port < 4; ++port) {
+      bool read[2] = {};
+      int pairs[2] = {};
+      for (const KEYMAP& pair : g_config_keymap[port]) {
+        if (pair.event == kKeymapEnd) break;
+        if (pair.event != 25 && pair.event != 26) continue;
+        EVENT_ENTRY entry = masterEventTable[pair.event];
+        read[pair.event - 25] = read[pair.event - 25] || KeymapPairValue(entry, pair.key, state) != 0;
+        ++pairs[pair.event - 25];
+      }
+      EXPECT_EQ(pairs[0], 1) << "port " << port;
+      EXPECT_EQ(pairs[1], 1) << "port " << port;
+      EXPECT_EQ(read[0], c.forward) << c.what << ", port " << port;
+      EXPECT_EQ(read[1], c.back) << c.what << ", port " << port;
+    }
+  }
 }
 
 TEST_F(InputTest, HeldButtonsAreIgnoredAfterTheResetThatSaysSo) {

@@ -1,7 +1,7 @@
-// The driver's controller: port 0's events become the vehicle's controls (steering,
-// the accelerator as forward less back, the aim axes with their gain, three buttons),
-// each within -1 to 1; and a vehicle seating a player is given one controller once
-// the step is installed.
+// The driver's controller: the events of port 0 (no player in the seat) become the
+// vehicle's controls (steering, the accelerator as forward less back, the aim axes
+// with their gain, three buttons), each within -1 to 1; and a vehicle seating a player
+// is given one controller once the step is installed.
 
 #include <gtest/gtest.h>
 
