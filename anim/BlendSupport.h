@@ -14,6 +14,19 @@ inline void Advance(const TaskPointer& task, float dt) {
 // bank) the pose is the current character's still pose: a blend never reads a pose
 // that nothing wrote.
 void EvaluateInto(const TaskPointer& task, float dt, float* pose);
+// Whether EvaluateInto writes every joint of the pose: an empty pointer's still pose
+// does, a task answers for itself.
+inline bool EvaluatesEveryJoint(const TaskPointer& task, const ORVO::Character::SkeletonData* skeleton) {
+  return !task || task->WritesEveryJoint(skeleton);
+}
+// The same for every one of a blend's entries (each with its `task`).
+template <typename Entry>
+bool EvaluatesEveryJoint(const Entry* entries, int count, const ORVO::Character::SkeletonData* skeleton) {
+  for (int i = 0; i < count; ++i) {
+    if (!EvaluatesEveryJoint(entries[i].task, skeleton)) return false;
+  }
+  return true;
+}
 // The current choreographer's skeleton is put into its still pose.
 void SetCurrentStillPose();
 // A clone of the task (empty for empty).

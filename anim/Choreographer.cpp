@@ -321,8 +321,11 @@ bool Choreographer::StateIteratorWork(float dt) {
     // The output pose is shared by every character: the first partition evaluated
     // finds it as the character evaluated before left it. Starting from this
     // skeleton's still pose keeps that character's joints out of joints no task of
-    // this one writes and out of what a fading partition blends with.
-    if (!evaluated && m_skeleton != nullptr) m_skeleton->GetStillPose(PoseBuffer::Output());
+    // this one writes and out of what a fading partition blends with; a whole-skeleton
+    // task at full weight that writes every joint leaves nothing of it to show.
+    if (!evaluated && m_skeleton != nullptr && !CoversTheWholePose(context)) {
+      m_skeleton->GetStillPose(PoseBuffer::Output());
+    }
     const bool partial = context.weight < 1.0f;
     if (partial) SaveForBlend(context.partition);
     Partition::SetCurrent(context.partition);
@@ -333,6 +336,11 @@ bool Choreographer::StateIteratorWork(float dt) {
   }
   Partition::SetCurrent(nullptr);
   return evaluated;
+}
+
+bool Choreographer::CoversTheWholePose(const Context& context) const {
+  return context.partition == nullptr && context.enabled && context.weight >= 1.0f && context.task &&
+         context.task->WritesEveryJoint(m_skeleton->GetData());
 }
 
 void Choreographer::EvaluateContext(Context& context, float step) {

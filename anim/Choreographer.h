@@ -2,16 +2,17 @@
 // A character's animation scheduler. It keeps one context per skeleton partition that
 // has been given a task (a partition index, 0 the whole skeleton), each holding the
 // pose task that animates that partition. Once a frame its owner calls EvalPose: the
-// shared output pose starts from the skeleton's still pose, every enabled context's
-// task runs into it in ascending partition index (each writes only the joints of the
-// joint mask in effect, so the highest index evaluated wins a joint), partitions
-// still fading in or out are blended with what lay beneath them, the pose is stored
-// into the skeleton and the frame's root motion comes back. A joint no task writes
-// thus shows the still pose, never the pose of the character evaluated before. Tasks are asked for by animation-graph state and substate ids;
-// the task factory (anim/TaskFactory.h) makes them. A new task that starts in another
-// core pose than the partition is in is preceded by the motion graph's bridging clip
-// (anim/RTRMotionGraph.h); with a blend time the change is wrapped in a transition
-// out of the old task (anim/Transition.h).
+// shared output pose starts from the skeleton's still pose (unless the first task
+// writes every joint itself), every enabled context's task runs into it in ascending
+// partition index (each writes only the joints of the joint mask in effect, so the
+// highest index evaluated wins a joint), partitions still fading in or out are
+// blended with what lay beneath them, the pose is stored into the skeleton and the
+// frame's root motion comes back. A joint no task writes thus shows the still pose,
+// never the pose of the character evaluated before. Tasks are asked for by
+// animation-graph state and substate ids; the task factory (anim/TaskFactory.h) makes
+// them. A new task that starts in another core pose than the partition is in is
+// preceded by the motion graph's bridging clip (anim/RTRMotionGraph.h); with a blend
+// time the change is wrapped in a transition out of the old task (anim/Transition.h).
 //
 // The choreographer is also the context tasks consult while they are evaluated or set
 // up: a stack of at most 32 current choreographers (a request that would nest deeper
@@ -299,6 +300,9 @@ class Choreographer : public ORVO::Resource::Counted {
   // Runs the context's task: its end restarts it, tells its observer and ends a
   // ragdoll.
   void EvaluateContext(Context& context, float step);
+  // Whether the context, evaluated first, writes every joint of the output pose: the
+  // whole skeleton's, enabled at full weight, with a task that writes every joint.
+  bool CoversTheWholePose(const Context& context) const;
 
   uint32_t m_corePose = 0;
   ChoreographerClient* m_client;

@@ -77,6 +77,12 @@ void LinearBlend::EvalPose(float dt, float* pose) {
   if (m_low == -1) SetCurrentStillPose();
 }
 
+// Whichever entries show, they run into the pose first; a value past every range puts
+// the still pose into the output pose.
+bool LinearBlend::WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const {
+  return EvaluatesEveryJoint(m_entries, m_count, skeleton);
+}
+
 void LinearBlend::PerformBlend(float w, float dt, float* pose) {
   const TaskPointer& low = m_entries[m_low].task;
   const TaskPointer& high = m_entries[m_high].task;

@@ -101,6 +101,12 @@ void MatrixBlend::EvalPose(float dt, float* pose) {
   PerformBlend(weights, dt, pose);
 }
 
+// The first corner runs into the pose; outside every triangle the still pose is
+// written instead.
+bool MatrixBlend::WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const {
+  return EvaluatesEveryJoint(m_entries, m_count, skeleton);
+}
+
 void MatrixBlend::PerformBlend(const float weights[3], float dt, float* pose) {
   for (int i = 0; i < m_count; ++i) {
     if (i != m_corners[0] && i != m_corners[1] && i != m_corners[2]) Advance(m_entries[i].task, dt);

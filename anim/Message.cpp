@@ -29,6 +29,10 @@ void Message::EvalPose(float, float* pose) {
   if (pose != nullptr && m_predecessor) m_predecessor->Evaluate(0.0f, pose);
 }
 
+bool Message::WritesEveryJoint(const SkeletonData* skeleton) const {
+  return m_predecessor && m_predecessor->WritesEveryJoint(skeleton);
+}
+
 void Message::HandleMessage() {
   if (m_fired) return;
   m_fired = true;

@@ -27,6 +27,7 @@ class Message : public ORVO::Anim::Pose::Task {
   ORVO::Anim::Pose::TaskPointer Clone() override;
   bool Busy() override { return true; }
   void EvalPose(float dt, float* pose) override;
+  bool WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const override;
   void Dump(unsigned int indent) override;
   // Raises the message the first time only.
   void HandleMessage() override;

@@ -94,6 +94,11 @@ void PhaseMatchedLinearBlend::EvalPose(float dt, float* pose) {
   if (m_low == -1) SetCurrentStillPose();
 }
 
+// With entries, the low one always runs into the pose first.
+bool PhaseMatchedLinearBlend::WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const {
+  return m_count > 0 && EvaluatesEveryJoint(m_entries, m_count, skeleton);
+}
+
 void PhaseMatchedLinearBlend::Dump(unsigned int indent) {
   DumpPrefix(indent);
   SysPrintMsg("PhaseMatchedLinearBlend (%d, %d)\n", m_low, m_high);

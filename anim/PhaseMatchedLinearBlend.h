@@ -35,6 +35,7 @@ class PhaseMatchedLinearBlend : public Task {
   TaskPointer Clone() override;
   bool Busy() override;
   void EvalPose(float dt, float* pose) override;
+  bool WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const override;
   void Dump(unsigned int indent) override;
   bool IsNull() override { return false; }
 

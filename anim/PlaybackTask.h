@@ -47,6 +47,11 @@ class PlaybackTask : public Task {
   TaskPointer Clone() override { return TaskPointer(); }
   bool Busy() override;
   void EvalPose(float dt, float* pose) override;
+  // The clip writes every joint of the skeleton data it is bound to (a joint it has no
+  // track for from its still pose); a clip whose bank went writes none.
+  bool WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const override {
+    return skeleton != nullptr && m_clip && m_clip->GetSkeletonData() == skeleton;
+  }
   void EvalSpecificPose(float from, float to, float* pose, CVector3* rootTranslation, float* rootHeading) override;
   void DoEvalSpecific(float from, float to, float* pose, CVector3* rootTranslation, float* rootHeading) override;
   float GetAnimDuration() override { return m_total; }

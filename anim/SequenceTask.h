@@ -33,6 +33,7 @@ class SequenceTask : public Task {
   TaskPointer Clone() override;
   bool Busy() override;
   void EvalPose(float dt, float* pose) override;
+  bool WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const override;
   void EvalSpecificPose(float from, float to, float* pose, CVector3* rootTranslation, float* rootHeading) override;
   void DoEvalSpecific(float from, float to, float* pose, CVector3* rootTranslation, float* rootHeading) override;
   float GetAnimDuration() override;

@@ -34,6 +34,8 @@ class StaticPose : public ORVO::Anim::Pose::Task {
   ORVO::Anim::Pose::TaskPointer Clone() override { return ORVO::Anim::Pose::TaskPointer(this); }
   bool Busy() override { return true; }
   void EvalPose(float dt, float* pose) override;
+  // It copies its whole buffer over the joints in effect.
+  bool WritesEveryJoint(const SkeletonData*) const override { return true; }
   void DoEvalSpecific(float from, float to, float* pose, CVector3* rootTranslation, float* rootHeading) override;
   void Dump(unsigned int indent) override;
   void HandleMessage() override {}

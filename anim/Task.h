@@ -22,6 +22,7 @@
 #include "core/ResourcePointer.h"
 
 namespace ORVO::Character {
+class SkeletonData;
 class State;
 struct Opcode;
 class Message;
@@ -55,6 +56,10 @@ class Task : public ORVO::Resource::Counted {
   virtual void Evaluate(float dt, float* pose);
   // One step of dt seconds into the pose; a null pose advances time only.
   virtual void EvalPose(float, float*) {}
+  // True when the next EvalPose into a pose writes every joint of the mask in effect
+  // for a character of this skeleton data before it reads any, so that nothing that
+  // lay in the pose before shows through. A task that cannot tell answers false.
+  virtual bool WritesEveryJoint(const ORVO::Character::SkeletonData*) const { return false; }
   // The task sampled between two times (the locomotion planner): the pose, the root
   // translation and heading out (each optional).
   virtual void EvalSpecificPose(float, float, float*, CVector3*, float*) {}
@@ -105,6 +110,7 @@ class NullTask : public Task {
 
   TaskPointer Clone() override { return TaskPointer(); }
   void EvalPose(float dt, float* pose) override;
+  bool WritesEveryJoint(const ORVO::Character::SkeletonData*) const override { return true; }
   void Dump(unsigned int) override {}
   bool IsNull() override { return true; }
 };

@@ -88,6 +88,12 @@ TaskPointer MotionPreservingTransition::Clone() { return TaskPointer(new MotionP
 
 bool Transition::Busy() { return (m_next && m_next->Busy()) || m_remaining > 0.0f; }
 
+// The previous side runs into the pose first while the transition lasts, the next
+// side alone once it is over.
+bool Transition::WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const {
+  return EvaluatesEveryJoint(m_previous, skeleton) && EvaluatesEveryJoint(m_next, skeleton);
+}
+
 void Transition::EvaluateSide(const TaskPointer& side, Phase phase, float dt, float* pose) {
   m_phase = phase;
   EvaluateInto(side, dt, pose);

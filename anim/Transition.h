@@ -36,6 +36,7 @@ class Transition : public Task {
 
   bool Busy() override;
   void EvalPose(float dt, float* pose) override;
+  bool WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const override;
   void Dump(unsigned int indent) override;
   void HandleMessage() override;
   void HandleOpcode(ORVO::Character::Opcode&) override {}

@@ -52,12 +52,13 @@ class MathRandomStream {
  public:
   explicit MathRandomStream(uint32_t seed = 1) : m_state(seed) {}
   void Seed(uint32_t seed) { m_state = seed; }
+  // One step, 0 to 32767, as RandomStep gives it.
+  int32_t Step();
   // As MathFunRandomUI32Raw, MathFunRandomI64 and MathFunRandomReal.
   uint32_t RandomUI32Raw();
   int64_t RandomI64(int64_t min, int64_t max);
   float RandomReal(float min, float max);
 
  private:
-  int32_t Step();
   uint32_t m_state;
 };

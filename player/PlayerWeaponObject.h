@@ -74,7 +74,6 @@ class PlayerWeaponObject : public CAnimObject {
   // Definitions the player's state machine knows by id.
   static constexpr uint32_t kParachuteDefinition = NameCrc("PlayerParachute");
   static constexpr uint32_t kScopedRifle = 0x04FCDE02;
-  static constexpr uint32_t kHandGrenadeDefinition = NameCrc("Grenade");
   // The medical kit: it has no sights (taken in hand, it ends aiming).
   static constexpr uint32_t kMedkitDefinition = 0x6D3C2D50;
   // The map item: its sheet's corners (attach points of its skeleton), the static-object

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/BigEndian.h"
+#include "core/MathRandom.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/Transform.h"
 #include "platform/arena/ConsoleAddress.h"
@@ -89,7 +90,7 @@ void DrawDetailBillboards(const PCodeData& run, const DetailBillboardFields& f) 
   m.AppendTranslate(FieldFloat(run, f.offset, 0), FieldFloat(run, f.offset, 1), FieldFloat(run, f.offset, 2));
   m.PostMult(view);
   const float size = FieldFloat(run, f.params, 2), half = 0.5f * size;
-  BillboardRandom random(0);
+  MathRandomStream random(0);
 
   const uint8_t* list = kestrel::ToHost<const uint8_t>(run.displayList);
   const uint32_t listSize = run.displayListSize;
@@ -108,7 +109,7 @@ void DrawDetailBillboards(const PCodeData& run, const DetailBillboardFields& f) 
       const uint32_t colour = BillboardColour(first, kestrel::LoadBE32(colours + 4 * vertex[2]));
       const Point current = Place(m, coordinates, vertex[0]);
       for (int twice = 0; twice < 2; ++twice) {
-        const uint32_t r = (random.Next() & 0xFF) + (random.Next() & 0xFF);
+        const auto r = static_cast<uint32_t>((random.Step() & 0xFF) + (random.Step() & 0xFF));
         const float t = static_cast<float>(r) / 512.0f;
         const Point p{current.x * (1 - t) + previous.x * t, current.y * (1 - t) + previous.y * t,
                       current.z * (1 - t) + previous.z * t};

@@ -6,7 +6,8 @@
 // from the edge by a sum of two random bytes (so they gather at its middle); the
 // random sequence starts afresh for every primitive, so every frame places them the
 // same. A billboard's colour is the mean of the strip's first vertex colour and the
-// edge's end colour, opaque.
+// edge's end colour, opaque. The sequence is a private one of the game's generator
+// (seeded with 0), so no other user of random numbers is disturbed.
 //
 // Threads: the render thread, inside a model draw.
 
@@ -20,20 +21,6 @@ namespace ZQGLInternal {
 // The fields the billboards read.
 struct DetailBillboardFields {
   int coordinates, colours, offset, viewMatrix, params;  // params z: the billboard size
-};
-
-// The random sequence of the billboards: next = next x 1103515245 + 12345, giving
-// bits 16 to 30. Its own, so no other user of random numbers is disturbed.
-class BillboardRandom {
- public:
-  explicit BillboardRandom(uint32_t seed) : m_next(seed) {}
-  uint32_t Next() {
-    m_next = m_next * 1103515245u + 12345u;
-    return (m_next >> 16) & 0x7FFFu;
-  }
-
- private:
-  uint32_t m_next;
 };
 
 // The mean of two RGBA8 colours as the billboards take it: each byte of both halved

@@ -38,6 +38,8 @@ struct TreadControllerRecord : ActionRecord {
   void Average(btVector3& linear, btVector3& angular) const;
   int TreadOf(const btPersistentManifold& manifold, const btManifoldPoint& point) const;
   void ProcessPair(const btPersistentManifold* const* manifolds, int count, btRigidBody& chassis, float upZ);
+  // The controller's own sequence of the standard generator (the game's, of core/MathRandom.h,
+  // lies above the host layer): state x 1103515245 + 12345, giving bits 16 and up.
   uint32_t NextRandom() {
     random = random * 1103515245u + 12345u;
     return random >> 16;

@@ -59,9 +59,10 @@ class CharacterPoses : public anim_test::AnimFixture {
   const ORVO::Character::SkeletonData* m_other = nullptr;
 };
 
-// A character keeps the joints none of its tasks writes in its own still pose,
-// evaluated before or after another character whose skeleton orders the same joint
-// names differently; the other character's clip moves that one's own chest.
+// A character keeps the joints none of its tasks writes in its own still pose, and
+// shows nothing of another character when its tasks write every joint, evaluated
+// before or after one whose skeleton orders the same joint names differently; the
+// other character's clip moves that one's own chest.
 TEST_F(CharacterPoses, EachPoseDependsOnlyOnItsOwnCharacterInEitherOrder) {
   struct Case {
     const char* name;
@@ -72,6 +73,11 @@ TEST_F(CharacterPoses, EachPoseDependsOnlyOnItsOwnCharacterInEitherOrder) {
       {"a chest partition over no whole-skeleton task",
        [](Choreographer& choreographer, const Partition& chest) {
          choreographer.AddTask(Id("soldier"), Id("lift"), nullptr, &chest);
+       },
+       1.0f + 1.25f},
+      {"a whole-skeleton clip at full weight, which writes every joint itself",
+       [](Choreographer& choreographer, const Partition&) {
+         choreographer.AddTask(Id("soldier"), Id("lift"), nullptr, nullptr);
        },
        1.0f + 1.25f},
       {"a whole-skeleton task fading out",

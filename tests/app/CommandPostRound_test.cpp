@@ -24,6 +24,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/SplitScreenRound.h"
+#include "tests/support/PoolObjects.h"
 
 namespace command_post_round {
 
@@ -50,12 +51,9 @@ struct Round {
 // The static objects that are destructible props, where they stand.
 std::vector<CVector3> DestructiblePlaces() {
   std::vector<CVector3> places;
-  GameObjectFactory& pool = StaticObjectFactory::GetStaticObjectPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    IGameObject* object = cursor.Header()->object;
-    const auto* prop = object != nullptr ? static_cast<CStaticObject*>(object) : nullptr;
-    if (prop != nullptr && BSGO_Destructable::Of(prop) != nullptr) places.push_back(prop->GetTMLocalToWorld().GetPos());
+  for (IGameObject* object : testsupport::LiveObjects(StaticObjectFactory::GetStaticObjectPool())) {
+    const auto* prop = static_cast<CStaticObject*>(object);
+    if (BSGO_Destructable::Of(prop) != nullptr) places.push_back(prop->GetTMLocalToWorld().GetPos());
   }
   return places;
 }

@@ -23,6 +23,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "tests/support/PoolObjects.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_artillery_test {
@@ -44,12 +45,8 @@ struct Impact {
 // The live shells by their object, with their positions.
 std::map<const void*, CVector3> LiveShells() {
   std::map<const void*, CVector3> shells;
-  GameObjectFactory& pool = CBulletFactory::GetThrownPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) {
-      shells[object] = static_cast<CBullet*>(object)->GetPosition();
-    }
+  for (IGameObject* object : testsupport::LiveObjects(CBulletFactory::GetThrownPool())) {
+    shells[object] = static_cast<CBullet*>(object)->GetPosition();
   }
   return shells;
 }

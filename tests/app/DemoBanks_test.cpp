@@ -18,6 +18,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
+#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 
@@ -27,13 +28,8 @@ namespace {
 using AnimStream::BankManager;
 
 CSoldierObject* FindRifleman() {
-  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) {
-      auto* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
-      if (!soldier->IsParachuting()) return soldier;
-    }
+  for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {
+    if (!soldier->IsParachuting()) return soldier;
   }
   return nullptr;
 }

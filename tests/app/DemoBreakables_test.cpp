@@ -36,6 +36,7 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "tests/support/PoolObjects.h"
 #include "tests/support/SoldierTuning.h"
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectDefinition.h"
@@ -85,10 +86,8 @@ struct Frame {
 // The live thrown objects of the type, in pool order.
 std::vector<Piece> ThrownPieces() {
   std::vector<Piece> pieces;
-  GameObjectFactory& pool = StaticObjectFactory::GetThrownObjectPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    auto* thrown = dynamic_cast<CThrownObject*>(cursor.Header()->object);
+  for (IGameObject* object : testsupport::LiveObjects(StaticObjectFactory::GetThrownObjectPool())) {
+    auto* thrown = dynamic_cast<CThrownObject*>(object);
     if (thrown == nullptr) continue;
     pieces.push_back({thrown->GetPosition(), thrown->m_motionMode == CThrownObject::kPhysicsBody});
   }

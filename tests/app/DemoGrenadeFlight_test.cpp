@@ -26,6 +26,7 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "tests/support/PoolObjects.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_grenade_flight_test {
@@ -45,12 +46,8 @@ struct FlightFrame {
 };
 
 CThrownBullet* LiveGrenade() {
-  GameObjectFactory& pool = CBulletFactory::GetThrownPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) return static_cast<CBullet*>(object)->AsThrown();
-  }
-  return nullptr;
+  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
+  return object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
 }
 
 // The player throws a long-fuse hand grenade of the level's.

@@ -17,16 +17,15 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
-#include "game/IEvent.h"
 #include "anim/Skeleton.h"
 #include "objects/CSoldierObject.h"
-#include "platform/arena/ConsoleAddress.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/DataEvent.h"
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
@@ -191,17 +190,6 @@ TEST_F(DemoParachute, AParachuteTypeThatIsNoParachuteMakesNone) {
   EXPECT_EQ(LiveParachutes(), 0);
 }
 
-// The event the script system's attach-parachute action sends: its data word names a
-// parachute made elsewhere.
-class AttachParachuteEvent : public SimpleEvent {
- public:
-  explicit AttachParachuteEvent(uint32_t data) : SimpleEvent(CSoldierObject::kAttachParachuteEvent), m_data(data) {}
-  uint32_t GetData() const override { return m_data; }
-
- private:
-  uint32_t m_data;
-};
-
 TEST_F(DemoParachute, TheAttachEventHangsALiveParachuteFromTheSoldierAndIgnoresOtherWords) {
   CSoldierObject* soldier = testsupport::CreateLevelSoldier("FarSentry");
   ASSERT_NE(soldier, nullptr);
@@ -212,10 +200,11 @@ TEST_F(DemoParachute, TheAttachEventHangsALiveParachuteFromTheSoldierAndIgnoresO
   chute->Initialize(NameId("Parachute"), nullptr, -1);
   ASSERT_NE(chute->GetState(), nullptr);
 
-  AttachParachuteEvent stray(kestrel::ToConsole(soldier));  // not a smart object
+  // The attach event's data word names a parachute made elsewhere.
+  testsupport::DataEvent stray(CSoldierObject::kAttachParachuteEvent, soldier);  // not a smart object
   soldier->HandleEventOrMessage(stray);
   EXPECT_EQ(soldier->GetParachute(), nullptr);
-  AttachParachuteEvent attach(kestrel::ToConsole(chute));
+  testsupport::DataEvent attach(CSoldierObject::kAttachParachuteEvent, chute);
   soldier->HandleEventOrMessage(attach);
   EXPECT_EQ(soldier->GetParachute(), chute);
   Gameloop_Update(&g_StaticScreen);

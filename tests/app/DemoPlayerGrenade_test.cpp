@@ -31,6 +31,7 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "tests/support/PoolObjects.h"
 #include "ui/CStaticScreen.h"
 #include "world/HavokBase.h"
 #include "tests/support/FirstFrame.h"
@@ -119,11 +120,8 @@ std::vector<GrenadeFrame> Play(int frames) {
       now.seesPlayer = !Physics::CheckVisionLineToEnvironment(agent.GetVisionPoint(), seen, soldiers[0], nullptr, nullptr,
                                                               CLSN_RAY_SIGHT);
     }
-    GameObjectFactory& pool = CBulletFactory::GetThrownPool();
-    GameObjectFactory::Cursor cursor = pool.Begin();
-    for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-      IGameObject* object = cursor.Header()->object;
-      const CThrownBullet* thrown = object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
+    for (IGameObject* object : testsupport::LiveObjects(CBulletFactory::GetThrownPool())) {
+      const CThrownBullet* thrown = static_cast<CBullet*>(object)->AsThrown();
       if (thrown == nullptr) continue;
       if (thrown->GetFiredBy() != player) {
         ++now.soldiersGrenades;

@@ -28,6 +28,7 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "tests/support/PoolObjects.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_player_items_test {
@@ -111,11 +112,8 @@ std::vector<ItemFrame> Play(int frames) {
         now.motionThrow = script->WasMotionThrow();
       }
     }
-    GameObjectFactory& pool = CBulletFactory::GetThrownPool();
-    GameObjectFactory::Cursor cursor = pool.Begin();
-    for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-      IGameObject* object = cursor.Header()->object;
-      const CThrownBullet* thrown = object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
+    for (IGameObject* object : testsupport::LiveObjects(CBulletFactory::GetThrownPool())) {
+      const CThrownBullet* thrown = static_cast<CBullet*>(object)->AsThrown();
       if (thrown == nullptr || thrown->GetFiredBy() != player) continue;
       if (now.thrown++ == 0) now.thrownFuse = thrown->GetFuse();
     }

@@ -114,15 +114,10 @@ CVector3 JointAt(const CSoldierObject& soldier, const char* joint) {
 // on patrol, nor in a squad).
 CSoldierObject* LevelRifleman() {
   CSoldierObject* rifleman = nullptr;
-  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) {
-      auto* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
-      if (!soldier->IsParachuting() && soldier->GetAgent().GetPatrolRoute() == 0 &&
-          soldier->GetAgent().GetSquadMemberController() == nullptr) {
-        rifleman = soldier;
-      }
+  for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {
+    if (!soldier->IsParachuting() && soldier->GetAgent().GetPatrolRoute() == 0 &&
+        soldier->GetAgent().GetSquadMemberController() == nullptr) {
+      rifleman = soldier;
     }
   }
   return rifleman;

@@ -22,6 +22,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/PoolObjects.h"
 #include "ui/CStaticScreen.h"
 #include "vehicles/CVehicle.h"
 #include "vehicles/VehicleFactory.h"
@@ -31,12 +32,7 @@ namespace {
 
 // The first live vehicle of the tracked vehicles' pool; null for none.
 CVehicle* Tank() {
-  GameObjectFactory& pool = VehicleFactory::GetTreadedPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) return dynamic_cast<CVehicle*>(object);
-  }
-  return nullptr;
+  return dynamic_cast<CVehicle*>(testsupport::FirstLiveObject(VehicleFactory::GetTreadedPool()));
 }
 
 struct Frame {

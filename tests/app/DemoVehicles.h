@@ -9,25 +9,19 @@
 #include "vehicles/CTreadedVehicle.h"
 #include "vehicles/CWheeledVehicle.h"
 #include "vehicles/VehicleFactory.h"
+#include "tests/support/PoolObjects.h"
 
 namespace kestrel::test {
 
 // The first live vehicle of the wheeled vehicles' pool; null for none.
 inline CWheeledVehicle* DemoJeep() {
-  GameObjectFactory& pool = VehicleFactory::GetWheeledPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) return dynamic_cast<CWheeledVehicle*>(object);
-  }
-  return nullptr;
+  return dynamic_cast<CWheeledVehicle*>(testsupport::FirstLiveObject(VehicleFactory::GetWheeledPool()));
 }
 
 // The tank of the tracked vehicles' pool whose crew is Axis; null for none.
 inline CTreadedVehicle* DemoAxisTank() {
-  GameObjectFactory& pool = VehicleFactory::GetTreadedPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    auto* tank = dynamic_cast<CTreadedVehicle*>(cursor.Header()->object);
+  for (IGameObject* object : testsupport::LiveObjects(VehicleFactory::GetTreadedPool())) {
+    auto* tank = dynamic_cast<CTreadedVehicle*>(object);
     const auto* crew = tank != nullptr ? static_cast<const CVehicleAI*>(tank->GetAIObject()) : nullptr;
     if (crew != nullptr && crew->GetTeam() == TargetableObject::kAxis) return tank;
   }

@@ -38,6 +38,7 @@
 #include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/PoolObjects.h"
 #include "ui/CStaticScreen.h"
 #include "platform/physics/Physics.h"
 #include "world/StaticObjectCollision.h"
@@ -198,13 +199,8 @@ void Note(std::string& digest, const char* what, const CVector3& v) {
 
 // The live thrown bullet, or null.
 CThrownBullet* LiveGrenade() {
-  GameObjectFactory& pool = CBulletFactory::GetThrownPool();
-  if (pool.GetUsed() == 0) return nullptr;
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) return static_cast<CBullet*>(object)->AsThrown();
-  }
-  return nullptr;
+  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
+  return object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
 }
 
 // Runs frames the way the game's main loop does, following the debris and the grenade

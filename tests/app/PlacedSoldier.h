@@ -15,6 +15,7 @@
 #include "scene/CSimNodeFactory.h"
 #include "script/PlacedCharacters.h"
 #include "objects/SpawnNpc.h"
+#include "tests/support/PoolObjects.h"
 
 namespace testsupport {
 
@@ -32,11 +33,8 @@ inline CSoldierObject* CreateLevelSoldier(const char* name) {
 // The live soldiers, in pool order.
 inline std::vector<CSoldierObject*> LiveSoldiers() {
   std::vector<CSoldierObject*> soldiers;
-  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    IGameObject* object = cursor.Header()->object;
-    if (object != nullptr) soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
+  for (IGameObject* object : LiveObjects(IAnimObjectFactory::GetSingleton()->GetSoldierPool())) {
+    soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
   }
   return soldiers;
 }
@@ -55,12 +53,7 @@ inline CSoldierObject* SoldierHolding(const char* weapon) {
 // the characters it makes itself.
 inline void ClearLevelCharacters() {
   PlacedCharacters::Reset();
-  GameObjectFactory& soldiers = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
-  GameObjectFactory::Cursor cursor = soldiers.Begin();
-  for (int32_t slot = 0; slot < soldiers.GetCapacity(); ++slot, cursor.Next()) {
-    IGameObject* object = cursor.Header()->object;
-    if (object != nullptr) static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object))->MarkForDestruction(1);
-  }
+  for (CSoldierObject* soldier : LiveSoldiers()) soldier->MarkForDestruction(1);
   CDestructorQueue::Reset();
 }
 

@@ -29,6 +29,7 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
+#include "tests/support/PoolObjects.h"
 #include "ui/CStaticScreen.h"
 
 namespace player_tank_gun_test {
@@ -58,11 +59,8 @@ struct TankGunFrame {
 
 std::vector<CVector3> ShellsOf(const Player& player) {
   std::vector<CVector3> shells;
-  GameObjectFactory& pool = CBulletFactory::GetThrownPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    IGameObject* object = cursor.Header()->object;
-    const CThrownBullet* thrown = object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
+  for (IGameObject* object : testsupport::LiveObjects(CBulletFactory::GetThrownPool())) {
+    const CThrownBullet* thrown = static_cast<CBullet*>(object)->AsThrown();
     if (thrown != nullptr && thrown->GetFiredBy() == &player) shells.push_back(thrown->GetPosition());
   }
   return shells;

@@ -156,5 +156,8 @@ TEST(MathRandom, PrivateStreamMatchesTheSharedFormulasWithoutMovingTheSharedSequ
   EXPECT_EQ(stream.RandomUI32Raw(), sharedRaw);
   EXPECT_EQ(stream.RandomI64(-3, 40), sharedInteger);
   EXPECT_EQ(stream.RandomReal(30.0f, 60.0f), sharedReal);
+  MathRandomStream zero(0);
+  EXPECT_EQ(zero.Step(), 0);  // 12345 >> 16
+  EXPECT_EQ(zero.Step(), 21468);
   EXPECT_EQ(RandomStep(), 16838);  // still the first step after seeding with 1
 }

@@ -473,14 +473,6 @@ TEST(DetailBillboards, ColourAveragesTheFirstAndTheEdgesColourOpaque) {
   EXPECT_EQ(ZQGLInternal::BillboardColour(0xFFFFFFFFu, 0xFFFFFFFFu), 0xFEFEFEFFu);
 }
 
-TEST(DetailBillboards, TheirSequenceIsTheStandardOneAndLeavesTheProgramsAlone) {
-  ZQGLInternal::BillboardRandom random(0);
-  EXPECT_EQ(random.Next(), 0u);  // 12345 >> 16
-  EXPECT_EQ(random.Next(), 21468u);
-  ZQGLInternal::BillboardRandom one(1);
-  EXPECT_EQ(one.Next(), 16838u);  // the sample generator's first value from seed 1
-}
-
 TEST_F(CompartmentDrawTest, StripsGiveTwoBillboardsPerEdgeAndBadStripsNone) {
   const struct {
     const char* what;

@@ -11,6 +11,7 @@
 #include "scene/CCollision.h"
 #include "scene/DamageEvent.h"
 #include "tests/objects/WeaponTestSupport.h"
+#include "tests/support/PoolObjects.h"
 
 namespace {
 
@@ -122,9 +123,9 @@ TEST_F(Firing, AGrenadeBouncesRestsAndGoesOffOnItsFuse) {
   launcher->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
   Frame();
   ASSERT_EQ(CBulletFactory::GetThrownPool().GetUsed(), 1);
-  GameObjectFactory::Cursor cursor = CBulletFactory::GetThrownPool().Begin();
-  while (cursor.Header()->object == nullptr) cursor.Next();
-  auto* grenade = static_cast<CBullet*>(cursor.Header()->object)->AsThrown();
+  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
+  ASSERT_NE(object, nullptr);
+  auto* grenade = static_cast<CBullet*>(object)->AsThrown();
   ASSERT_NE(grenade, nullptr);
   grenade->SetVelocity(CVector3(0, 0, -0.2f));  // dropped onto the floor
   int bounces = 0;

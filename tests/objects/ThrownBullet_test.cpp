@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "scene/DamageEvent.h"
 #include "objects/EncounterManager.h"
@@ -20,6 +21,7 @@
 #include "scene/CCollision.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "tests/objects/WeaponTestSupport.h"
+#include "tests/support/PoolObjects.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "objects/ObjectSteps.h"
@@ -243,11 +245,9 @@ TEST_F(ThrownBullets, TheDetonationPlaysTheExplosionMeshActorAtTheBullet) {
   ASSERT_NE(bullet, nullptr);
   bullet->Explode();
   ASSERT_EQ(pool->GetUsed(), before + 1);
-  GameObjectFactory::Cursor cursor = pool->Begin();
-  const SceneNode* actor = nullptr;
-  for (int32_t slot = 0; slot < pool->GetCapacity(); ++slot, cursor.Next())
-    if (IGameObject* object = cursor.Header()->object) actor = static_cast<MeshActor::GameObjectInstance*>(object);
-  ASSERT_NE(actor, nullptr);
+  const std::vector<IGameObject*> actors = testsupport::LiveObjects(*pool);
+  ASSERT_FALSE(actors.empty());
+  const SceneNode* actor = static_cast<MeshActor::GameObjectInstance*>(actors.back());
   EXPECT_EQ(actor->GetTMLocalToWorld().GetPos(), CVector3(0, 0, 1));
   MeshActor::Manager::Shutdown();
 }

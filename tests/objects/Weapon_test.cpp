@@ -19,6 +19,7 @@
 #include "player/Player/PlayerSP.h"
 #include "scene/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
+#include "tests/support/PoolObjects.h"
 #include "tests/support/SavedHooks.h"
 
 namespace {
@@ -212,9 +213,9 @@ TEST_F(Weapons, BlanksCostNothingAndCollideWithNothing) {
   weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
   weapon->PostUpdate(1.0f);
   EXPECT_EQ(weapon->GetClip(), 30);
-  GameObjectFactory::Cursor cursor = CBulletFactory::GetProjectilePool().Begin();
-  while (cursor.Header()->object == nullptr) cursor.Next();
-  auto* bullet = static_cast<CProjectileBullet*>(static_cast<CBullet*>(cursor.Header()->object));
+  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetProjectilePool());
+  ASSERT_NE(object, nullptr);
+  auto* bullet = static_cast<CProjectileBullet*>(static_cast<CBullet*>(object));
   EXPECT_EQ(bullet->GetCollisionId(), 255u);
   EXPECT_FLOAT_EQ(bullet->m_life, 29.97f);
 }
@@ -266,9 +267,9 @@ TEST_F(Weapons, ShotsLeaveAlongTheFiringDirection) {
   weapon->SetFiringDirection(CVector3(0, 2, 0));  // normalised by the shot
   weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
   weapon->PostUpdate(1.0f);
-  GameObjectFactory::Cursor cursor = CBulletFactory::GetProjectilePool().Begin();
-  while (cursor.Header()->object == nullptr) cursor.Next();
-  auto* bullet = static_cast<CProjectileBullet*>(static_cast<CBullet*>(cursor.Header()->object));
+  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetProjectilePool());
+  ASSERT_NE(object, nullptr);
+  auto* bullet = static_cast<CProjectileBullet*>(static_cast<CBullet*>(object));
   EXPECT_NEAR(bullet->GetVelocity().y, 3.0f, 1e-5f);
   EXPECT_NEAR(bullet->GetVelocity().x, 0.0f, 1e-5f);
   EXPECT_EQ(bullet->GetPosition(), CVector3(0, 0, 1));
@@ -300,9 +301,9 @@ TEST_F(Weapons, AnArmedLauncherFiresItsGrenadeOnceWithoutACartridge) {
   EXPECT_FALSE(weapon->IsLauncherArmed());
   EXPECT_EQ(launcher.m_showCount, 0);  // the loaded grenade leaves the model
   EXPECT_EQ(launcher.m_hide[0], 0x77u);
-  GameObjectFactory::Cursor cursor = CBulletFactory::GetThrownPool().Begin();
-  while (cursor.Header()->object == nullptr) cursor.Next();
-  CThrownBullet* thrown = static_cast<CBullet*>(cursor.Header()->object)->AsThrown();
+  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
+  ASSERT_NE(object, nullptr);
+  CThrownBullet* thrown = static_cast<CBullet*>(object)->AsThrown();
   ASSERT_NE(thrown, nullptr);
   EXPECT_EQ(thrown->GetCollisionId(), 9u);
   EXPECT_EQ(thrown->GetWeaponClass(), WeaponClass::kThrown);
@@ -422,22 +423,14 @@ class PlayerWeapons : public Weapons {
   // The bullets in the projectile pool.
   static std::vector<CProjectileBullet*> Projectiles() {
     std::vector<CProjectileBullet*> bullets;
-    const GameObjectFactory& pool = CBulletFactory::GetProjectilePool();
-    GameObjectFactory::Cursor cursor = pool.Begin();
-    for (int32_t i = 0; i < pool.GetCapacity(); ++i, cursor.Next()) {
-      if (cursor.Header()->object != nullptr) {
-        bullets.push_back(static_cast<CBullet*>(cursor.Header()->object)->AsProjectile());
-      }
+    for (IGameObject* object : testsupport::LiveObjects(CBulletFactory::GetProjectilePool())) {
+      bullets.push_back(static_cast<CBullet*>(object)->AsProjectile());
     }
     return bullets;
   }
   static CThrownBullet* FirstThrown() {
-    const GameObjectFactory& pool = CBulletFactory::GetThrownPool();
-    GameObjectFactory::Cursor cursor = pool.Begin();
-    for (int32_t i = 0; i < pool.GetCapacity(); ++i, cursor.Next()) {
-      if (cursor.Header()->object != nullptr) return static_cast<CBullet*>(cursor.Header()->object)->AsThrown();
-    }
-    return nullptr;
+    IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
+    return object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
   }
   static inline SCoreGameSettings s_core;  // statistics records live in console memory
   SCoreGameSettings* m_savedCore = nullptr;

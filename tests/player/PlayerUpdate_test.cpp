@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "core/CRC32.h"
+#include "core/NameCrc.h"
 #include "game/Services.h"
 #include "player/IGrenadeCooking.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
+#include "scene/WeaponClass.h"
 #include "scene/CScene.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
@@ -125,8 +127,9 @@ class CookingGrenade : public IEventReceiver, public IGrenadeCooking {
   int stops = 0;
 };
 
-// Under a cinematic's letterbox a cooking hand grenade stops cooking; with the
-// letterbox shut, or another weapon in hand, it cooks on.
+// Under a cinematic's letterbox a cooking grenade (a model of a thrown weapon class,
+// whatever its definition's name) stops cooking; with the letterbox shut, or another
+// weapon in hand, it cooks on.
 TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
   CHudCamera camera;
   camera.Initialize(0);
@@ -135,23 +138,23 @@ TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
   StartAt({0.0f, 0.0f, 0.0f});
   ASSERT_EQ(player_->GetCamera(), &camera);
   struct Case {
-    uint32_t definition;
+    uint32_t weaponClass;
     bool letterbox;
     int stops;
   };
-  for (const Case& c : {Case{PlayerWeaponObject::kHandGrenadeDefinition, false, 0},
-                        Case{PlayerWeaponObject::kHandGrenadeDefinition, true, 1}, Case{0x1111, true, 0}}) {
+  for (const Case& c : {Case{WeaponClass::kThrown, false, 0}, Case{WeaponClass::kThrown, true, 1},
+                        Case{WeaponClass::kSecondThrown, true, 1}, Case{WeaponClass::kRifle, true, 0}}) {
     TriggerObject trigger;
     BSObject object(&trigger, 0x1234);
     CookingGrenade script;
     object.AddStateMachine(&script);
-    auto* model = new PlayerWeaponObject(c.definition, 0, 30.0f);
+    auto* model = new PlayerWeaponObject(NameCrc("PlayerGrenade"), c.weaponClass, 30.0f);
     model->SetScriptObject(&object);
     ASSERT_TRUE(player_->AddWeaponModel(model));
     player_->SetCurrentPlayerWeapon(model);
     if (c.letterbox) camera.GetHUD().GetLetterBox().Open(0.5f);
     Frame();
-    EXPECT_EQ(script.stops, c.stops) << std::hex << c.definition << " letterbox " << c.letterbox;
+    EXPECT_EQ(script.stops, c.stops) << std::hex << c.weaponClass << " letterbox " << c.letterbox;
     camera.GetHUD().GetLetterBox().Close();
     player_->SetCurrentPlayerWeapon(nullptr);
     player_->DestroyWeapons();
