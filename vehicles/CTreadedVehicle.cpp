@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "anim/Skeleton.h"
-#include "anim/data/PoseBuffer.h"
-#include "anim/data/SkeletonData.h"
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
@@ -23,6 +21,7 @@
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleFactory.h"
 #include "vehicles/VehicleRuntimeData.h"
+#include "vehicles/VehicleSkeletonPose.h"
 
 namespace {
 
@@ -435,8 +434,7 @@ CMatrix CTreadedVehicle::PoseTurretJoint(TurretJoint joint, const CMatrix& still
       posed.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), pose.wreck ? kWreckGunElevation : pose.turretElevation);
       break;
     case kCoaxJoint:
-      posed.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), pose.coaxAzimuth);
-      posed.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), pose.coaxElevation);
+      posed = VehicleSkeletonPose::TurnCoaxJoint(still, pose.coaxAzimuth, pose.coaxElevation);
       break;
     case kBarrelJoint: {
       CVector3 position = posed.GetPos();
@@ -454,8 +452,7 @@ void CTreadedVehicle::SetPose() {
   if (skeleton == nullptr || joints == nullptr) return;
   // The joints turn in their parents' frames and the stored pose carries each turn to
   // the joints below: the gun and its muzzle follow the turret, the barrel the gun.
-  ORVO::Character::PoseBuffer pose;
-  skeleton->GetStillPose(pose.data);
+  VehicleSkeletonPose pose(*skeleton);
   const TurretPose angles{m_turretAzimuth, m_turretElevation, m_coaxAzimuth, m_coaxElevation, m_recoilTimer,
                           IsDestroyed()};
   const struct {
@@ -466,17 +463,8 @@ void CTreadedVehicle::SetPose() {
                {kCoaxJoint, joints->coaxJoint},
                {kBarrelJoint, m_recoilTimer != 0.0f ? joints->barrelJoint : -1}};
   for (const auto& joint : posed) {
-    // The root's record carries only the skeleton's scale: it is never posed.
-    if (joint.index <= 0 || joint.index >= skeleton->GetNumJoints()) continue;
-    float* record = ORVO::Character::PoseJoint(pose.data, joint.index);
-    CMatrix still;
-    ORVO::Character::PoseRecordToMatrix(record, still);
-    const CMatrix local = PoseTurretJoint(joint.which, still, angles);
-    ORVO::Character::MatrixToQuaternion(local, record + ORVO::Character::kPoseRotation);
-    const CVector3 at = local.GetPos();
-    record[ORVO::Character::kPoseTranslation] = at.x;
-    record[ORVO::Character::kPoseTranslation + 1] = at.y;
-    record[ORVO::Character::kPoseTranslation + 2] = at.z;
+    if (!pose.IsPosable(joint.index)) continue;
+    pose.SetLocal(joint.index, PoseTurretJoint(joint.which, pose.GetLocal(joint.index), angles));
   }
-  skeleton->StorePose(pose.data);
+  pose.Store();
 }

@@ -13,6 +13,7 @@
 #include "vehicles/VehicleFactory.h"
 #include "vehicles/VehicleRuntimeData.h"
 #include "vehicles/VehicleSetup.h"
+#include "vehicles/VehicleSkeletonPose.h"
 
 namespace {
 
@@ -231,15 +232,21 @@ void CWheeledVehicle::SetPose() {
   ORVO::Character::Skeleton* skeleton = GetSkeleton();
   const SWheeledVehicleRuntimeData* joints = FindRuntimeData();
   if (skeleton == nullptr || joints == nullptr) return;
-  skeleton->SetStillPose();
+  VehicleSkeletonPose pose(*skeleton);
+  if (pose.IsPosable(joints->coaxJoint)) {
+    pose.SetLocal(joints->coaxJoint,
+                  VehicleSkeletonPose::TurnCoaxJoint(pose.GetLocal(joints->coaxJoint), m_coaxAzimuth, m_coaxElevation));
+  }
   for (int i = 0; i < Physics::Vehicle::GetWheelCount(m_vehicle); ++i) {
     const int joint = joints->wheelJoints[i];
-    const CMatrix* still = joint >= 0 ? skeleton->GetMatrix(joint) : nullptr;
     Physics::Vehicle::WheelState wheel;
-    if (still == nullptr || !Physics::Vehicle::GetWheelState(m_vehicle, i, wheel)) continue;
+    if (!pose.IsPosable(joint) || !Physics::Vehicle::GetWheelState(m_vehicle, i, wheel)) continue;
+    // The wheel is posed in the chassis' space, where its hardpoint and the kit's wheel
+    // lie, and written back in its parent's frame.
     const CVector3 direction = Vector(m_behaviour.wheels[i].suspensionDirection);
-    skeleton->SetJointMatrix(joint, PoseWheelJoint(*still, m_hardpoints[i], direction, wheel));
+    pose.SetModelMatrix(joint, PoseWheelJoint(pose.GetModelMatrix(joint), m_hardpoints[i], direction, wheel));
   }
+  pose.Store();
 }
 
 CMatrix CWheeledVehicle::PoseWheelJoint(const CMatrix& still, const CVector3& hardpoint, const CVector3& direction,

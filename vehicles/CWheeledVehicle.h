@@ -106,11 +106,10 @@ class CWheeledVehicle : public CVehicle {
   const Physics::Vehicle::DriverInput& GetDriverInput() const { return m_input; }
   float GetTimeSinceDeath() const { return m_timeSinceDeath; }
 
-  // Poses the skeleton: the still pose, the wheel joints where the kit's wheels are.
+  // Poses the skeleton from its still pose: the coaxial mount turned by its azimuth and
+  // elevation, the wheel joints where the kit's wheels are, each joint in its parent's
+  // frame so that it carries the joints below it.
   void SetPose();
-  // A wheel joint's matrix in the chassis' space: its still matrix rolled back about the
-  // axle (x) by the wheel's spin, turned by its steering, at the hardpoint moved along
-  // the suspension's direction by its current length (never negative).
   // A wheel's dust timer (ticks) after a frame of dt ticks: it grows on the ground and
   // is 0 off it; reaching the interval it puffs and drops by the interval (all of the
   // intervals it passed at once).
@@ -123,6 +122,9 @@ class CWheeledVehicle : public CVehicle {
   const VehicleEffectActor& GetDust(int wheel) const { return m_dust[wheel]; }
   float GetDustTimer(int wheel) const { return m_dustTimers[wheel]; }
 
+  // A wheel joint's matrix in the chassis' space: its still matrix rolled back about the
+  // axle (x) by the wheel's spin, turned by its steering, at the hardpoint moved along
+  // the suspension's direction by its current length (never negative).
   static CMatrix PoseWheelJoint(const CMatrix& still, const CVector3& hardpoint, const CVector3& direction,
                                 const Physics::Vehicle::WheelState& wheel);
 

@@ -2,9 +2,11 @@
 // placed property and the disc's Jeep tuning; it settles on its suspension at the
 // height worked out below; the player takes its seat by the enter prompt's way and,
 // with the accelerator down, it drives north at its engine's figure, over the slope
-// and the bump on its way, straight, and two runs give the same positions frame by
-// frame. The Axis tank brought out beside its way aims at it and fires. Driven from an
-// input file instead, the pad's up button is the accelerator and the stick the wheel.
+// and the bump on its way, straight, its skinned wheels drawn rolling where the
+// physics holds them, and two runs give the same positions and wheels frame by frame.
+// The Axis tank brought out beside its way aims at it and fires. Driven from an input
+// file instead, the pad's up button is the accelerator and the stick the wheel, which
+// turns the drawn front wheels.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 
 #include "ai/CVehicleAI.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
+#include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
@@ -66,6 +70,62 @@ constexpr float kRestHeight = 0.4f + 0.35f - 14.8f / 200.0f - 0.2f;
 // of 0.4, on 1200 kg: 3.67 m/s^2.
 constexpr float kLaunchAcceleration = 400.0f * 0.88f * 2.0f * 2.5f / 0.4f / 1200.0f;
 
+// The jeep's wheels as drawn and as the physics holds them, in the body's frame (x
+// right, y front, z up): each skinned wheel joint's turn about its axle (its up from the
+// body's up toward the body's front) and about the body's up (its axle from the body's
+// right toward its front), its hub in the world; the physics wheel's spin, the turn of
+// its axle and its hub.
+constexpr int kWheels = 4;
+const char* const kWheelJoints[kWheels] = {"JO_WHEEL_FL", "JO_WHEEL_FR", "JO_WHEEL_RL", "JO_WHEEL_RR"};
+struct Wheel {
+  float drawnRoll = 0.0f;
+  float drawnSteer = 0.0f;
+  CVector3 drawnHub;
+  float spin = 0.0f;
+  float steer = 0.0f;
+  CVector3 hub;
+  friend bool operator==(const Wheel&, const Wheel&) = default;
+};
+struct JeepFrame {
+  CVector3 at;
+  Wheel wheels[kWheels];
+  friend bool operator==(const JeepFrame&, const JeepFrame&) = default;
+};
+
+JeepFrame MeasureJeep(CWheeledVehicle& jeep) {
+  JeepFrame frame{jeep.GetPosition(), {}};
+  const CMatrix& body = jeep.GetTMLocalToWorld();
+  const auto turn = [&](const CVector3& v, const CVector3& from, const CVector3& toward) {
+    return std::atan2(v.Dot(toward), v.Dot(from));
+  };
+  for (int i = 0; i < kWheels; ++i) {
+    Wheel& wheel = frame.wheels[i];
+    CMatrix drawn(true);
+    EXPECT_TRUE(jeep.GetWorldAttachPointMatrix(ZQ::CRC32::CalcString(kWheelJoints[i]), drawn)) << "no joint " << kWheelJoints[i];
+    wheel.drawnRoll = std::atan2(-drawn.GetFront().Dot(body.GetUp()), drawn.GetUp().Dot(body.GetUp()));
+    wheel.drawnSteer = turn(drawn.GetRight(), body.GetRight(), body.GetFront());
+    wheel.drawnHub = drawn.GetPos();
+    Physics::Vehicle::WheelState state;
+    EXPECT_TRUE(Physics::Vehicle::GetWheelState(jeep.GetRaycastVehicle(), i, state));
+    wheel.spin = state.spinAngle;
+    wheel.steer = turn(state.axle, body.GetRight(), body.GetFront());
+    wheel.hub = state.hubPosition;
+  }
+  return frame;
+}
+
+// Each wheel drawn where the physics holds it: at its hub, rolled by its spin (a whole
+// number of turns apart), turned as its axle is.
+void ExpectWheelsDrawnAsHeld(const JeepFrame& frame, const std::string& where) {
+  for (int i = 0; i < kWheels; ++i) {
+    const Wheel& wheel = frame.wheels[i];
+    EXPECT_NEAR(std::remainder(wheel.drawnRoll - wheel.spin, kestrel::core::kTwoPi), 0.0f, 1e-3f)
+        << where << ", " << kWheelJoints[i];
+    EXPECT_NEAR(wheel.drawnSteer, wheel.steer, 1e-3f) << where << ", " << kWheelJoints[i];
+    EXPECT_NEAR((wheel.drawnHub - wheel.hub).Length(), 0.0f, 2e-3f) << where << ", " << kWheelJoints[i];
+  }
+}
+
 // Where the level places it: its way north runs over the slope's crest 20 units on
 // and the bump 36 units on.
 const CVector3 kPlaced(-120.0f, -45.0f, 0.0f);
@@ -73,12 +133,12 @@ constexpr int kEnterFrame = 40;  // the jeep has settled; the player takes the s
 constexpr int kFrames = 220;
 constexpr float kFrameSeconds = 2.0f * kSecondsPerTick;
 
-std::vector<CVector3> DriveLevel() {
+std::vector<JeepFrame> DriveLevel() {
   kestrel::test::StartProgramOnDemoDisc();
   MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
   Game::s_Game.gameFlow.inPlay = 1;
-  std::vector<CVector3> route;
+  std::vector<JeepFrame> route;
   CWheeledVehicle* jeep = Jeep();
   EXPECT_NE(jeep, nullptr) << "the level made no jeep";
   IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
@@ -108,7 +168,7 @@ std::vector<CVector3> DriveLevel() {
       EXPECT_TRUE(jeep->AddController(new Accelerator));
     }
     Gameloop_Update(&g_StaticScreen);
-    route.push_back(jeep->GetPosition());
+    route.push_back(MeasureJeep(*jeep));
   }
   // Driven, each wheel has puffed its dust and left its tyre's marks (the level's
   // TyreMarks), a strip every half unit of the 40 and more it ran, up to the type's 64.
@@ -152,10 +212,10 @@ TEST(DemoJeep, TheLevelMakesTheJeepFromItsTypeAndTuning) {
 }
 
 TEST(DemoJeep, ThePlayerDrivesTheJeepOverTheSlopeAndTheBumpAndTwoRunsMatch) {
-  const std::vector<CVector3> route = DriveLevel();
+  const std::vector<JeepFrame> route = DriveLevel();
   ASSERT_EQ(route.size(), static_cast<size_t>(kFrames));
   // Settled where it was placed, on its springs.
-  const CVector3 parked = route[kEnterFrame - 1];
+  const CVector3 parked = route[kEnterFrame - 1].at;
   EXPECT_NEAR(parked.x, kPlaced.x, 0.01f);
   EXPECT_NEAR(parked.y, kPlaced.y, 0.05f);
   EXPECT_NEAR(parked.z, kRestHeight, 0.01f);
@@ -163,24 +223,35 @@ TEST(DemoJeep, ThePlayerDrivesTheJeepOverTheSlopeAndTheBumpAndTwoRunsMatch) {
   // ticks), before the slope.
   const int oneSecond = kEnterFrame + 30;
   const float t = 30 * kFrameSeconds;
-  EXPECT_NEAR(route[oneSecond].y - parked.y, 0.5f * kLaunchAcceleration * t * t, 0.2f);
+  EXPECT_NEAR(route[oneSecond].at.y - parked.y, 0.5f * kLaunchAcceleration * t * t, 0.2f);
   // Over the slope (its crest, 0.8 up, 20 on) and down again, then the bump 36 on.
   float crest = 0.0f, bump = 0.0f, lowest = 10.0f, widest = 0.0f;
   for (int frame = kEnterFrame; frame < kFrames; ++frame) {
-    const CVector3& p = route[frame];
+    const CVector3& p = route[frame].at;
     const float on = p.y - kPlaced.y;
     if (on > 18.0f && on < 22.0f) crest = std::max(crest, p.z);
     if (on > 34.0f && on < 38.0f) bump = std::max(bump, p.z);
     if (on > 30.0f && on < 33.0f) lowest = std::min(lowest, p.z);
     widest = std::max(widest, std::fabs(p.x - kPlaced.x));
   }
-  ASSERT_GT(route.back().y - kPlaced.y, 40.0f) << "the jeep did not pass the bump";
+  ASSERT_GT(route.back().at.y - kPlaced.y, 40.0f) << "the jeep did not pass the bump";
   EXPECT_NEAR(crest, kRestHeight + 0.8f, 0.1f);
   EXPECT_NEAR(lowest, kRestHeight, 0.1f);
   EXPECT_GT(bump, lowest + 0.03f);
   EXPECT_LT(widest, 0.5f);
-  // The same positions, frame by frame, in a second run.
-  const std::vector<CVector3> again = DriveLevel();
+  // Frame by frame its skinned wheels are drawn where the physics holds them: parked,
+  // each hub a wheel's radius (0.4) above the ground; driven, each wheel has rolled
+  // about as far as the jeep ran (the tyres slip a little at the launch) and none steers.
+  for (int frame = 1; frame < kFrames; ++frame) ExpectWheelsDrawnAsHeld(route[frame], "frame " + std::to_string(frame));
+  const float ran = (route.back().at - parked).Length();
+  for (int i = 0; i < kWheels; ++i) {
+    EXPECT_NEAR(route[kEnterFrame - 1].wheels[i].drawnHub.z, 0.4f, 0.01f) << kWheelJoints[i];
+    const float rolled = (route.back().wheels[i].spin - route[kEnterFrame - 1].wheels[i].spin) * 0.4f;
+    EXPECT_NEAR(rolled, ran, 0.1f * ran) << kWheelJoints[i];
+    EXPECT_NEAR(route.back().wheels[i].drawnSteer, 0.0f, 1e-3f) << kWheelJoints[i];
+  }
+  // The same positions and wheels, frame by frame, in a second run.
+  const std::vector<JeepFrame> again = DriveLevel();
   ASSERT_EQ(again.size(), route.size());
   for (size_t frame = 0; frame < route.size(); ++frame) {
     EXPECT_EQ(again[frame], route[frame]) << "frame " << frame;
@@ -276,7 +347,7 @@ std::string DriveInput(int stickX) {
          std::to_string(kSteerFrame) + " 0 buttons=up stick=" + std::to_string(stickX) + ",0\n";
 }
 
-std::vector<CVector3> DriveLevelFromInput(int stickX) {
+std::vector<JeepFrame> DriveLevelFromInput(int stickX) {
   std::vector<wpad::InputChange> changes;
   std::string error;
   EXPECT_TRUE(wpad::ParseInputFile(DriveInput(stickX), "drive.txt", &changes, &error)) << error;
@@ -286,7 +357,7 @@ std::vector<CVector3> DriveLevelFromInput(int stickX) {
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
-  std::vector<CVector3> route;
+  std::vector<JeepFrame> route;
   CWheeledVehicle* jeep = Jeep();
   IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
   EXPECT_NE(jeep, nullptr);
@@ -296,7 +367,7 @@ std::vector<CVector3> DriveLevelFromInput(int stickX) {
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
-    route.push_back(jeep->GetPosition());
+    route.push_back(MeasureJeep(*jeep));
   }
   kestrel::test::EndLevelPlayedFromInput();
   return route;
@@ -314,21 +385,32 @@ TEST(DemoJeep, TheRemotesPadAndStickDriveTheSeatedPlayersJeep) {
                         {"the stick to the right turns it east", 40, 1.0f}};
   for (const Case& c : cases) {
     std::feclearexcept(FE_INVALID | FE_DIVBYZERO);
-    const std::vector<CVector3> route = DriveLevelFromInput(c.stickX);
+    const std::vector<JeepFrame> route = DriveLevelFromInput(c.stickX);
     EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO), 0) << c.what << ": an invalid operation";
     std::feclearexcept(FE_ALL_EXCEPT);
     ASSERT_EQ(route.size(), static_cast<size_t>(kInputFrames)) << c.what;
-    const CVector3 parked = route[kEnterFrame - 1];
+    const CVector3 parked = route[kEnterFrame - 1].at;
     // The seat gives the jeep the driver's controller: the pad's up button is the full
     // accelerator, so one second on it has gone a t^2 / 2 north (a frame's latency of
     // the input layer inside the tolerance), straight.
     const int oneSecond = kEnterFrame + 30;
     const float t = 30 * kFrameSeconds;
-    EXPECT_NEAR(route[oneSecond].y - parked.y, 0.5f * kLaunchAcceleration * t * t, 0.3f) << c.what;
-    EXPECT_NEAR(route[kSteerFrame].x, parked.x, 0.05f) << c.what;
-    EXPECT_GT(c.side * (route.back().x - route[kSteerFrame].x), 0.5f) << c.what;
-    EXPECT_GT(route.back().y, route[kSteerFrame].y) << c.what;
-    const std::vector<CVector3> again = DriveLevelFromInput(c.stickX);
+    EXPECT_NEAR(route[oneSecond].at.y - parked.y, 0.5f * kLaunchAcceleration * t * t, 0.3f) << c.what;
+    EXPECT_NEAR(route[kSteerFrame].at.x, parked.x, 0.05f) << c.what;
+    EXPECT_GT(c.side * (route.back().at.x - route[kSteerFrame].at.x), 0.5f) << c.what;
+    EXPECT_GT(route.back().at.y, route[kSteerFrame].at.y) << c.what;
+    // Frame by frame the drawn wheels follow the physics wheels; steered, the front
+    // ones turn their axles toward the turn (the axle's right end forward for a turn
+    // to the left), the rear ones keep square.
+    for (int frame = 1; frame < kInputFrames; ++frame) {
+      ExpectWheelsDrawnAsHeld(route[frame], std::string(c.what) + ", frame " + std::to_string(frame));
+    }
+    const Wheel* steered = route.back().wheels;
+    EXPECT_GT(-c.side * steered[0].drawnSteer, 0.1f) << c.what;
+    EXPECT_GT(-c.side * steered[1].drawnSteer, 0.1f) << c.what;
+    EXPECT_NEAR(steered[2].drawnSteer, 0.0f, 1e-3f) << c.what;
+    EXPECT_NEAR(steered[3].drawnSteer, 0.0f, 1e-3f) << c.what;
+    const std::vector<JeepFrame> again = DriveLevelFromInput(c.stickX);
     ASSERT_EQ(again.size(), route.size()) << c.what;
     for (size_t frame = 0; frame < route.size(); ++frame) {
       EXPECT_EQ(again[frame], route[frame]) << c.what << ", frame " << frame;

@@ -146,8 +146,8 @@ TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   ASSERT_NE(handler, nullptr);
   // with the door and the marker of the east end, the arms figure, the rifle figure,
   // the multiplayer players' body, the mounted gun's figure, the legs figure, the
-  // map figure, the hanging sign's three boards and the Axis tank's figure
-  EXPECT_EQ(handler->GetNumDefinitions(), 15);
+  // map figure, the hanging sign's three boards, the Axis tank's figure and the jeep's
+  EXPECT_EQ(handler->GetNumDefinitions(), 16);
   struct Case {
     const char* type;
     int joints, boxes;
