@@ -41,8 +41,8 @@ namespace {
 
 // Where the crate's north cover (CrateCoverNorth) stands.
 const CVector3 kCoverPosition(10.0f, 11.8f, 0.0f);
-// The input presses the fire button at frame 642 and lets it go at frame 650.
-constexpr int kFireReleaseFrame = 650;
+// The input presses the fire button at frame 632 and lets it go at frame 640.
+constexpr int kFireReleaseFrame = 640;
 // Frames from a throw to the next grenade in the hand (half a second).
 constexpr int kDrawFrames = 15;
 

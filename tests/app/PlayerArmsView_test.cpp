@@ -1,7 +1,8 @@
 // The first-person arms as the demo level draws them: they are drawn for an eye at the
 // standing height, and the view carries that eye to the stance's, so crouched or lying
 // down the rifle stays where it is in the picture; after looking up and back down it
-// is drawn where it was before.
+// is drawn where it was before. The arms' spine plays the stance's state of the
+// level's spine graph.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
@@ -59,6 +61,15 @@ float ArmsEyeFromCamera(const Player& player) {
   return (eye - camera->GetTMLocalToWorld().GetPos()).Length();
 }
 
+// The substate the arms' spine partition plays; 0 when it plays none of the spine graph.
+uint32_t SpineSubstate(const Player& player) {
+  PlayerArms* arms = player.GetArms();
+  if (arms == nullptr) return 0;
+  const auto* spine = arms->GetChoreographer().GetContext(&PlayerArms::GetSpinePartition());
+  if (spine == nullptr || spine->stateId != ZQ::CRC32::CalcString("Spine")) return 0;
+  return spine->substateId;
+}
+
 class PlayerArmsView : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,12 +102,13 @@ TEST_F(PlayerArmsView, TheArmsFollowTheEyeInEveryStanceAndAfterLookingUpAndDown)
     int stance;
     float lookFirst;  // the pitch held before the pictured one
     float pitch;
+    const char* spine;
   };
   const Case cases[] = {
-      {"player_arms_crouched.png", Player::kStanceCrouching, 0.0f, 0.0f},
-      {"player_arms_prone.png", Player::kStanceProne, 0.0f, 0.0f},
-      {"player_arms_up_then_down.png", Player::kStanceCrouching, 0.6f, -0.4f},
-      {nullptr, Player::kStanceStanding, 0.6f, -0.4f},
+      {"player_arms_crouched.png", Player::kStanceCrouching, 0.0f, 0.0f, "Spine_Idle_Crouched"},
+      {"player_arms_prone.png", Player::kStanceProne, 0.0f, 0.0f, "Spine_Idle_Prone"},
+      {"player_arms_up_then_down.png", Player::kStanceCrouching, 0.6f, -0.4f, "Spine_Idle_Crouched"},
+      {nullptr, Player::kStanceStanding, 0.6f, -0.4f, "Spine_Idle_Standing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture != nullptr ? c.picture : "standing, up then down");
@@ -105,6 +117,7 @@ TEST_F(PlayerArmsView, TheArmsFollowTheEyeInEveryStanceAndAfterLookingUpAndDown)
     Hold(*player_, *avatar_, c.stance, c.pitch, 30);
     EXPECT_LT(ArmsEyeFromCamera(*player_), 1e-4f);
     EXPECT_NEAR(player_->GetPitch(), c.pitch, 0.05f) << "the view keeps about the pitch held";
+    EXPECT_EQ(SpineSubstate(*player_), ZQ::CRC32::CalcString(c.spine)) << c.spine;
     if (c.picture == nullptr) continue;
     kestrel::gx::CommandProcessorWaitIdle();
     kestrel::gx::SetCommandSink(&pipeline);
