@@ -11,11 +11,10 @@
 #include "core/GameTicks.h"
 #include "core/VOP.h"
 #include "render/CStripManager.h"
-#include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/SceneSteps.h"
+#include "tests/vehicles/TrackMarkStrips.h"
 #include "vehicles/CWheeledVehicle.h"
-#include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleSetup.h"
 #include "world/HavokBase.h"
 #include "world/StaticObjectCollision.h"
@@ -361,28 +360,16 @@ TEST_F(WheeledVehicleDrive, TheSpeedLimiterKeepsTheJeepWithinItsBandAndAWreckHol
 // The jeep with tyre marks, on ground raised well above the world's origin.
 class WheeledVehicleMarks : public WheeledVehicleDrive {
  protected:
-  static constexpr uint32_t kStrip = 0x77u;
   static constexpr float kGround = 10.0f;
   void SetUp() override {
     WheeledVehicleDrive::SetUp();
     floor_.SetPosition({0.0f, 0.0f, kGround - 1.1f});
     jeep_->GetCollisionInstance().SetPosition({0.0f, 0.0f, kGround + kRestHeight});
-    CStripManager::InitClass();
-    CStripManager::Init(300);
-    StripType* type = CStripManager::GetSingleton()->AddType();
-    type->identifier = kStrip;
-    type->width = 0.2f;
-    ResourceManager::SVehicleData data;
-    data.stripId = kStrip;
-    jeep_->InitVehicle(data);
+    jeep_->InitVehicle(vehicles_test::StartTrackMarkStrips(0.2f));
     jeep_->InitVehicleBehaviour(Jeep());
   }
-  // The jeep gives its strip sets back to the destructor queue: they go before the
-  // strips' pool does.
   void TearDown() override {
-    jeep_->GetCollisionInstance().Destroy();
-    jeep_.reset();
-    CDestructorQueue::Reset();
+    vehicles_test::EndTrackMarkVehicle(jeep_);
     WheeledVehicleDrive::TearDown();
     CStripManager::Shutdown();
   }
