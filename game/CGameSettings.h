@@ -87,6 +87,10 @@ class CGameSettings {
   bool CurrentLevelIsShell() const;
   // Whether the game flow is on a multiplayer map (whose views split the screen).
   bool CurrentLevelIsMultiplayer() const;
+  // The map variation the level plays: with the rotation in use, the variation of the
+  // rotation entry the level plays (mpMapCycleIndex), or the default variation when
+  // that entry gives none; otherwise the default variation (the upper four bits of the
+  // checkpoint flags).
   int32_t GetMapVariation() const;
   void PerformLevelReset();
   void ResetStats();

@@ -9,6 +9,7 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/QorLoader.h"
+#include "game/SMapCycleRecord.h"
 #include "game/Services.h"
 #include "platform/sc/SC.h"
 
@@ -208,9 +209,16 @@ bool CGameSettings::CurrentLevelIsMultiplayer() const {
   return CurrentLevel(&level) && level.type == kLevelTypeMultiplayer;
 }
 
+// The block may come back from a resume or save file: an entry index past the
+// rotation's entries plays the default variation.
 int32_t CGameSettings::GetMapVariation() const {
-  if (m_core->mpSessionFlags & SCoreGameSettings::kMapCycleInUse) return m_core->mpMapVariation;
-  return m_core->checkpoint.checkpointFlags >> 4;
+  const int32_t defaultVariation = m_core->checkpoint.checkpointFlags >> 4;
+  const uint8_t entry = m_core->mpMapCycleIndex;
+  if (!(m_core->mpSessionFlags & SCoreGameSettings::kMapCycleInUse) || entry >= SMapCycleRecord::kLevels) {
+    return defaultVariation;
+  }
+  const uint8_t variation = m_core->mpMapCycle.levels[entry].variation;
+  return variation != SMapCycleRecord::kNoVariation ? variation : defaultVariation;
 }
 
 void CGameSettings::PerformLevelReset() {

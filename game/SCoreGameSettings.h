@@ -92,12 +92,11 @@ struct SCoreGameSettings {
   uint8_t mpMultitap = 0;
   uint8_t mpObjective = 0;
   uint8_t mpMapCycleFileType = 0;
-  uint8_t mpMapCycleIndex = 0;
+  uint8_t mpMapCycleIndex = 0;     // the rotation entry the current level plays
   uint8_t lockedPort = 0;          // single-player port; kNoLockedPort: none
   uint8_t startConfiguration = 0;  // high four bits from "TOWStartConf"
   SMapCycleRecord mpMapCycle;
-  uint8_t mpMapVariation = 0;  // the variation the rotation's current level is played in
-  uint8_t pad2[10] = {};
+  uint8_t pad2[11] = {};
   kestrel::be_u32 resetWord = {};  // 2 after a total reset
   // Multiplayer score.
   kestrel::be_i32 mpTeamRoundPoints[2] = {};

@@ -14,6 +14,8 @@ struct SMapCycleRecord {
   static constexpr int kLevels = 9;
   static constexpr int kNameLength = 6;  // characters kept of a level name
   static constexpr uint8_t kNoPreset = 255;
+  // An entry's variation "-1": the level plays the block's default variation.
+  static constexpr uint8_t kNoVariation = 255;
 
   struct Level {
     char name[kNameLength + 2] = {};  // zero-padded

@@ -87,11 +87,7 @@ void CDumpObjectContainer::Destroy() {
   s_container = nullptr;
 }
 
-void CDumpObjectContainer::Reset(int levelCapacity) {
-  if (!m_capacitySet) {
-    m_capacity = levelCapacity >= 1 && levelCapacity <= kMaxCapacity ? levelCapacity : kCapacity;
-    m_capacitySet = true;
-  }
+void CDumpObjectContainer::Reset() {
   for (DumpObject& record : m_records) record = DumpObject{};
   m_head = m_tail = nullptr;
   m_count = 0;

@@ -72,11 +72,14 @@ class CDumpObjectContainer : public ICheckpointable {
   // The kind of pickup that is a weapon.
   static constexpr int32_t kWeaponPickup = 4;
 
+  // Level load, before the level start's Reset: the level's dropped-item capacity, 0
+  // for kCapacity. The level load has already refused a value outside 0 to
+  // kMaxCapacity. It holds until the container goes at the level's end; a restart
+  // keeps it.
+  void SetCapacity(int levelCapacity) { m_capacity = levelCapacity != 0 ? levelCapacity : kCapacity; }
   // Level start and restart: no records; the looks' state numbers from the level's
   // dropped-weapon smart object (ammunition first when its first state is named so).
-  // The container's first call takes the level's capacity (0, or a value outside 1 to
-  // kMaxCapacity, gives kCapacity), which then holds until the container goes.
-  void Reset(int levelCapacity = 0);
+  void Reset();
   int GetCapacity() const { return m_capacity; }
   DumpObject* GetFirstDumpObject() const { return m_head; }
   int GetCount() const { return m_count; }
@@ -117,7 +120,6 @@ class CDumpObjectContainer : public ICheckpointable {
   // Only the first m_capacity records are used.
   DumpObject m_records[kMaxCapacity];
   int m_capacity = kCapacity;
-  bool m_capacitySet = false;
   DumpObject* m_head = nullptr;
   DumpObject* m_tail = nullptr;
   int m_count = 0;

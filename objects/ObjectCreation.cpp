@@ -153,7 +153,7 @@ void FitOut(CSoldierObject& soldier, TriggerObject& trigger) {
 
 }  // namespace
 
-void InitObjectCreators(int32_t levelSoldierCap, int32_t droppedItemCapacity) {
+void InitObjectCreators(int32_t levelSoldierCap) {
   Creators& creators = Get();
   for (SoldierSlot& slot : creators.slots) slot.Release();
   for (QueuedCreation& entry : creators.queue) entry = {};
@@ -162,7 +162,7 @@ void InitObjectCreators(int32_t levelSoldierCap, int32_t droppedItemCapacity) {
   creators.queuedThisFrame = 0;
   creators.frame = kFirstFrame;
   BSGO_Destructable::ResetPool();
-  CDumpObjectContainer::GetSingleton().Reset(droppedItemCapacity);
+  CDumpObjectContainer::GetSingleton().Reset();
 }
 
 void ShutdownObjectCreators() {

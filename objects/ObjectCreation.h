@@ -43,9 +43,9 @@ enum class CreateResult { kCreated, kQueued, kRefused };
 
 // Level start and restart: no soldiers, nothing waiting, the cap the level's own
 // (negative counts as 0, more than 30 as 30), the frame counter back to its start,
-// and the dropped items emptied (their container, when new, takes the level's
-// capacity: 0 for the default).
-void InitObjectCreators(int32_t levelSoldierCap, int32_t droppedItemCapacity = 0);
+// and the dropped items emptied (their container keeps the capacity the level load
+// gave it).
+void InitObjectCreators(int32_t levelSoldierCap);
 // Level end: the soldiers are forgotten (the scene gives them back) and the dropped
 // items' container goes.
 void ShutdownObjectCreators();

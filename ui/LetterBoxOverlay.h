@@ -16,14 +16,22 @@ class LetterBoxOverlay {
     m_openTime = time;
     m_size = size;
   }
-  // Nothing while a sequence holds the bars: the sequence's own unlock lets go of its
-  // hold before it closes them.
+  // Closes the bars unless a sequence holds them: only the sequence's own unlock
+  // (CloseForSequence) closes those.
   void Close() {
     if (!m_openedBySequence) m_open = false;
   }
-  // A sequence that locked the player opened the bars and means them to stay open for
-  // a later unlock (the hold the screen fader keeps clear of, and Close respects).
-  void SetOpenedBySequence(bool opened) { m_openedBySequence = opened; }
+  // A sequence that locks the player opens the bars and holds them open for its later
+  // unlock (the hold the screen fader keeps clear of, and Close respects).
+  void OpenForSequence(float time) {
+    m_openedBySequence = true;
+    Open(time);
+  }
+  // The sequence's unlock: lets go of its hold and closes the bars.
+  void CloseForSequence() {
+    m_openedBySequence = false;
+    m_open = false;
+  }
   bool IsOpenedBySequence() const { return m_openedBySequence; }
   bool IsOpen() const { return m_open; }
   float GetOpenTime() const { return m_openTime; }

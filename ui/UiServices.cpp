@@ -235,12 +235,12 @@ void LockLetterBox(CCamera& camera, bool locked, bool keep, float seconds) {
   CHeadsUpDisplay* hud = HudOf(&camera);
   if (hud == nullptr) return;
   hud::LetterBoxOverlay& letterBox = hud->GetLetterBox();
-  if (locked) {
-    if (keep) letterBox.SetOpenedBySequence(true);
+  if (locked && keep) {
+    letterBox.OpenForSequence(seconds);
+  } else if (locked) {
     letterBox.Open(seconds);
   } else if (!keep) {
-    letterBox.SetOpenedBySequence(false);
-    letterBox.Close();
+    letterBox.CloseForSequence();
   }
 }
 

@@ -68,8 +68,7 @@ void CWheeledVehicle::InitVehicleBehaviour(const SWheeledVehicleBehaviour& behav
   if (m_vehicle != 0 && strips != nullptr && m_stripId != 0) {
     for (int i = 0; i < Physics::Vehicle::GetWheelCount(m_vehicle); ++i) {
       m_stripSets[i] = strips->AllocateStripSet(m_stripId);
-      // The first track step measures the wheel's travel from here.
-      m_lastContactPoints[i] = CVector3(0.0f, 0.0f, 0.0f);
+      m_hasLastContact[i] = false;
       m_lastSpinAngles[i] = 0.0f;
     }
   }
@@ -169,8 +168,14 @@ void CWheeledVehicle::UpdateTracks() {
     CStripSet* set = m_stripSets[i];
     Physics::Vehicle::WheelState wheel;
     if (set == nullptr || !Physics::Vehicle::GetWheelState(m_vehicle, i, wheel)) continue;
-    const CVector3 moved = wheel.contactPoint - m_lastContactPoints[i];
-    m_lastContactPoints[i] = wheel.contactPoint;
+    // Before its first contact a wheel has no last contact to measure its travel from:
+    // the track starts where it first touches the ground.
+    const bool measured = m_hasLastContact[i];
+    const CVector3 moved = measured ? wheel.contactPoint - m_lastContactPoints[i] : CVector3(0.0f, 0.0f, 0.0f);
+    if (measured || wheel.inContact) {
+      m_lastContactPoints[i] = wheel.contactPoint;
+      m_hasLastContact[i] = true;
+    }
     const float rolled = std::fabs(wheel.spinAngle - m_lastSpinAngles[i]) * m_behaviour.wheels[i].radius;
     const TrackStep step = DecideTrackStep(wheel.inContact, speed, wheel.contactNormal, moved, rolled);
     if (step == TrackStep::kCut) {

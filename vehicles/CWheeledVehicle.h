@@ -150,7 +150,10 @@ class CWheeledVehicle : public CVehicle {
   uint32_t m_stripId = 0;
   CStripSet* m_stripSets[SWheeledVehicleBehaviour::kMaxWheels] = {};
   float m_lastSpinAngles[SWheeledVehicleBehaviour::kMaxWheels] = {};
+  // Where each wheel's contact point was at the last track step; none before the
+  // wheel's first contact.
   CVector3 m_lastContactPoints[SWheeledVehicleBehaviour::kMaxWheels];
+  bool m_hasLastContact[SWheeledVehicleBehaviour::kMaxWheels] = {};
   VehicleEffectActor m_dust[SWheeledVehicleBehaviour::kMaxWheels];
   float m_dustTimers[SWheeledVehicleBehaviour::kMaxWheels] = {};
 };

@@ -48,7 +48,6 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/CameraAttachNode.h"
-#include "objects/DumpObjects.h"
 #include "objects/HeadLip.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
@@ -159,8 +158,7 @@ void ResetFactories() {
   CDestructorQueue::Reset();
   StaticObjectFactory::Reset();
   CDestructorQueue::Reset();
-  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity(),
-                     Gameloop_LevelDroppedItemCapacity());
+  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity());
   CSimNodeFactory::Reset();
   CDestructorQueue::Reset();
   VehicleFactory::Reset();

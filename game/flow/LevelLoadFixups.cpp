@@ -148,9 +148,9 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
                                   LevelDataInt(LevelDataRecord::kThrownObjectCount),
                                   CommonDataInt(CommonDataRecord::kRecycledThrownObjectCount)});
   // The soldier cap is the level's soldier pool (at most 30); the dropped items start
-  // empty, in a container of the level's capacity.
-  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity(),
-                     Gameloop_LevelDroppedItemCapacity());
+  // empty, in a container of the level's capacity, which restarts keep.
+  CDumpObjectContainer::GetSingleton().SetCapacity(Gameloop_LevelDroppedItemCapacity());
+  InitObjectCreators(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetCapacity());
   MeshActor::Manager::PostInit();
   ORVO::ZQGLLoader::ReleaseDynamicLoaders();
   CSimNodeFactory::RegisterAssets();

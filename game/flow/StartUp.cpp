@@ -22,6 +22,7 @@
 #include "game/CGameSettings.h"
 #include "game/QorLoader.h"
 #include "game/SCoreGameSettings.h"
+#include "game/SMapCycleRecord.h"
 #include "game/flow/Game.h"
 #include "game/flow/InitObjectClasses.h"
 #include "game/flow/Level.h"
@@ -54,7 +55,6 @@ namespace {
 
 constexpr uint32_t kShellLevelType = Level::kTypeShell;
 constexpr int32_t kUiStateFrontEnd = 14;
-constexpr uint8_t kNoVariation = 0xFF;  // a rotation entry's "-1"
 
 int32_t s_startupTotalUnused = 0;
 int32_t s_startupLargestUnused = 0;
@@ -122,7 +122,7 @@ void PlayStartLevelAlone() {
   char name[GameSettings::MapCycle::kNameLength + 2] = {};
   std::snprintf(name, sizeof name, "%d_%d", static_cast<int>(level->nameNumbers[0]),
                 static_cast<int>(level->nameNumbers[1]));
-  s_mapCycle.AddLevel(name, kNoVariation, -1);
+  s_mapCycle.AddLevel(name, SMapCycleRecord::kNoVariation, -1);
 }
 
 // A match with the rotation on plays the rotation's current level, or, once the
@@ -154,11 +154,9 @@ void SelectMultiplayerLevel(SCoreGameSettings& core) {
   const GameSettings::MapCycle::Entry& entry = s_mapCycle.GetEntry(current);
   levels.AddLevel(entry.name, Level::kTypeMultiplayer);
   levels.SelectLevel(ZQ::CRC32::CalcIString(entry.name));
-  // The settings read the map variation the level is played in from the core block; a
-  // rotation level without one plays the block's default variation.
+  // The settings read the variation the level is played in from this entry of the
+  // core block's rotation.
   core.mpMapCycleIndex = current;
-  core.mpMapVariation =
-      entry.variation != kNoVariation ? entry.variation : static_cast<uint8_t>(core.checkpoint.checkpointFlags >> 4);
 }
 
 // The score limit the round is played to: the rotation level's own when the rotation

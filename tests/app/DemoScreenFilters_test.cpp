@@ -131,13 +131,11 @@ TEST_F(DemoScreenFilters, AFadeLeavesTheHeldLetterboxBarsUncovered) {
   CHeadsUpDisplay* hud = HudOf(player->GetCamera());
   ASSERT_NE(hud, nullptr);
   hud::LetterBoxOverlay& letterBox = hud->GetLetterBox();
-  letterBox.SetOpenedBySequence(true);
-  letterBox.Open(1.0f);
+  letterBox.OpenForSequence(1.0f);
   CFader::FadeOut(CFader::BLACK, 10.0f, true, 0, 0);
   Frames(12);
   const std::vector<uint8_t> rgb = Picture();
-  letterBox.SetOpenedBySequence(false);
-  letterBox.Close();
+  letterBox.CloseForSequence();
   const int width = CScreen::m_sWidth;
   ASSERT_GT(width, 0);
   const int height = static_cast<int>(rgb.size() / static_cast<size_t>(width * 3));

@@ -80,6 +80,11 @@ TEST(OuterLevelLoop, AMatchWithTheRotationOnPlaysTheRotationsCurrentLevel) {
   const SCoreGameSettings savedCore = core;
   const uint32_t savedLevel = Game::s_Game.levelInfo.GetCurrentLevel()->nameCrc;
   const int32_t savedUiState = CUIManager::GetGameState();
+  // A match already under way: the level start does not load the rotation from its
+  // file over the one built here.
+  QorLoaderRvl& loader = *QorLoaderRvl::InstanceRvl();
+  const bool savedValid = loader.IsGameDataValid();
+  loader.SetGameDataValid(true);
   GameLoop_InitLevel();  // publishes the rotation
   GameSettings::MapCycle* cycle = Xml::MapCycleHandler::GetInstance()->m_pMapCycle;
   ASSERT_NE(cycle, nullptr);
@@ -116,6 +121,7 @@ TEST(OuterLevelLoop, AMatchWithTheRotationOnPlaysTheRotationsCurrentLevel) {
   Game::s_Game.levelInfo.SelectLevel(savedLevel);
   GameLoop_InitLevel();
   CUIManager::SetGameState(savedUiState);
+  loader.SetGameDataValid(savedValid);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "game/CGameSettings.h"
 #include "game/QorLoader.h"
+#include "game/SMapCycleRecord.h"
 #include "game/Services.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSRestart.h"
@@ -289,6 +290,28 @@ TEST_F(GameSettingsBoot, SoundModeIsStoredInItsOwnCoding) {
   for (const Case c : {Case{0, 1}, Case{2, 0}, Case{1, 2}, Case{0, 7}}) {
     g_GameSettings.SetSoundModeValue(c.mode);
     EXPECT_EQ(Core().profile.soundMode, c.stored) << c.mode;
+  }
+}
+
+// The variation a level plays: with the rotation in use, that of the rotation entry
+// the level plays, the default variation (checkpoint flags' upper bits) when the entry
+// gives none or the stored entry index lies past the rotation; otherwise the default.
+TEST_F(GameSettingsBoot, TheMapVariationComesFromTheRotationEntryTheLevelPlays) {
+  g_GameSettings.Init();
+  SCoreGameSettings& core = Core();
+  core.checkpoint.checkpointFlags = 0x61;  // default variation 6
+  core.mpMapCycle.levels[2].variation = 9;
+  core.mpMapCycle.levels[3].variation = SMapCycleRecord::kNoVariation;
+  struct Case {
+    bool rotation;
+    uint8_t entry;
+    int32_t played;
+  };
+  for (const Case c : {Case{true, 2, 9}, Case{true, 3, 6}, Case{true, SMapCycleRecord::kLevels, 6},
+                       Case{false, 2, 6}}) {
+    core.mpSessionFlags = c.rotation ? SCoreGameSettings::kMapCycleInUse : 0;
+    core.mpMapCycleIndex = c.entry;
+    EXPECT_EQ(g_GameSettings.GetMapVariation(), c.played) << c.rotation << " " << int{c.entry};
   }
 }
 

@@ -331,18 +331,24 @@ TEST_F(LevelData, SpecularMapShapeLiesInsideItsTextureAsset) {
 
 // The level's dropped-item capacity: 0 (the default) and 1 to the container's most
 // pass; a negative or larger one is refused, said naming the level's stream, and the
-// default is used.
+// container holds the default.
 TEST(LevelDroppedItemCapacity, OneOutOfBoundsIsRefusedNamingTheStream) {
+  constexpr int32_t kMost = CDumpObjectContainer::kMaxCapacity;
+  constexpr int32_t kDefault = CDumpObjectContainer::kCapacity;
   struct Case {
     int32_t capacity;
     int32_t used;
+    int32_t held;  // by the container
   } cases[] = {
-      {0, 0}, {5, 5}, {CDumpObjectContainer::kMaxCapacity, CDumpObjectContainer::kMaxCapacity},
-      {-1, 0}, {CDumpObjectContainer::kMaxCapacity + 1, 0},
+      {0, 0, kDefault}, {5, 5, 5}, {kMost, kMost, kMost}, {-1, 0, kDefault}, {kMost + 1, 0, kDefault},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Gameloop_CheckDroppedItemCapacity(c.capacity, "data/2/2_1/level_a.str"), c.used) << c.capacity;
+    const int32_t used = Gameloop_CheckDroppedItemCapacity(c.capacity, "data/2/2_1/level_a.str");
+    EXPECT_EQ(used, c.used) << c.capacity;
+    CDumpObjectContainer::GetSingleton().SetCapacity(used);
+    EXPECT_EQ(CDumpObjectContainer::GetSingleton().GetCapacity(), c.held) << c.capacity;
+    CDumpObjectContainer::Destroy();
     const std::string printed = testing::internal::GetCapturedStdout();
     const bool refused = c.used != c.capacity;
     EXPECT_EQ(printed.find("data/2/2_1/level_a.str: the level data's DroppedItemCapacity") != std::string::npos,

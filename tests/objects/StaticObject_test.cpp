@@ -260,8 +260,8 @@ TEST_F(StaticObjects, AFullPoolGivesUpItsOldestDroppedItemThatIsNotKept) {
 }
 
 // Dropping an item into a container three quarters full or more of its capacity (the
-// level's, or 25 when the level gives none or one out of bounds) fades the oldest item
-// that is neither kept nor already fading; below that nothing fades.
+// level's, or 25 when the level gives none) fades the oldest item that is neither kept
+// nor already fading; below that nothing fades.
 TEST_F(StaticObjects, ANearlyFullContainerFadesItsOldestFadeableItem) {
   struct Case {
     int capacity;      // as the level gives it
@@ -278,14 +278,13 @@ TEST_F(StaticObjects, ANearlyFullContainerFadesItsOldestFadeableItem) {
       {0, 20, 20, 0, -1},  // every item kept
       {8, 5, 0, 0, -1},    // 5 / 8 = 0.625
       {8, 6, 0, 0, 0},     // 6 / 8 = 0.75
-      {-1, 18, 0, 0, -1},  // out of bounds: 25
-      {CDumpObjectContainer::kMaxCapacity + 1, 19, 0, 0, 0},
   };
   for (const Case& c : cases) {
     LoadLevel(kTypes, CDumpObjectContainer::kCapacity + 2);
     CDumpObjectContainer::Destroy();
     CDumpObjectContainer& items = CDumpObjectContainer::GetSingleton();
-    items.Reset(c.capacity);
+    items.SetCapacity(c.capacity);
+    items.Reset();
     items.Reset();  // a restart keeps the level's capacity
     const CMatrix at(true);
     std::vector<CStaticObject*> lying;
@@ -312,7 +311,8 @@ TEST_F(StaticObjects, AFullContainerOfTheLevelsCapacityTakesNoMoreItems) {
   LoadLevel(kTypes, CDumpObjectContainer::kCapacity + 2);
   CDumpObjectContainer::Destroy();
   CDumpObjectContainer& items = CDumpObjectContainer::GetSingleton();
-  items.Reset(3);
+  items.SetCapacity(3);
+  items.Reset();
   const CMatrix at(true);
   for (int i = 0; i < 3; ++i) {
     ASSERT_NE(CreateDumpObject(at, Id("Crate"), true, false, nullptr, 0, 0, false, nullptr, false, -1), nullptr);

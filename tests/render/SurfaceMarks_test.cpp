@@ -320,6 +320,7 @@ TEST_F(StripTest, TheWritersRecordsReadBackAndItRefusesWhatDrawsNoRibbon) {
       {{"texture=T", "width=nan"}, "width=nan"},     {{"texture=T", "colour=1"}, "colour=1"},
       {{"texture="}, "texture="},                    {{"width=1"}, "needs texture= and width="},
       {{"texture=T"}, "needs texture= and width="},
+      {{"texture=T", "width=1", "width=2"}, "strip Tread gives width= twice"},
   };
   for (const auto& c : kRefused) {
     error.clear();

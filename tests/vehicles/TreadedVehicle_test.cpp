@@ -13,9 +13,9 @@
 #include "core/GameTicks.h"
 #include "core/VOP.h"
 #include "render/CStripManager.h"
-#include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/SceneSteps.h"
+#include "tests/vehicles/TrackMarkStrips.h"
 #include "vehicles/CTreadedVehicle.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "world/HavokBase.h"
@@ -332,28 +332,17 @@ TEST(TreadedVehicleCrew, TheCrewReadsTheBehavioursSteeringAndAcceleration) {
 // the origin: without track-mark joints the marks lie at the box's bottom corners.
 class TreadedVehicleMarks : public TreadedVehicleDrive {
  protected:
-  static constexpr uint32_t kStrip = 0x77u;
   void SetUp() override {
     TreadedVehicleDrive::SetUp();
-    CStripManager::InitClass();
-    CStripManager::Init(300);
-    StripType* type = CStripManager::GetSingleton()->AddType();
-    type->identifier = kStrip;
-    type->width = 0.5f;
-    ResourceManager::SVehicleData data;
-    data.stripId = kStrip;
+    ResourceManager::SVehicleData data = vehicles_test::StartTrackMarkStrips(0.5f);
     data.collisionBoxSize[0] = 4.0f;
     data.collisionBoxSize[1] = 6.0f;
     data.collisionBoxSize[2] = 1.8f;
     tank_->InitVehicle(data);
     tank_->InitVehicleBehaviour(Panzer());
   }
-  // The tank gives its strip sets back to the destructor queue: they go before the
-  // strips' pool does.
   void TearDown() override {
-    tank_->GetCollisionInstance().Destroy();
-    tank_.reset();
-    CDestructorQueue::Reset();
+    vehicles_test::EndTrackMarkVehicle(tank_);
     TreadedVehicleDrive::TearDown();
     CStripManager::Shutdown();
   }

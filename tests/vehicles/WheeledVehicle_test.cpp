@@ -10,8 +10,10 @@
 
 #include "core/GameTicks.h"
 #include "core/VOP.h"
+#include "render/CStripManager.h"
 #include "scene/CScene.h"
 #include "scene/SceneSteps.h"
+#include "tests/vehicles/TrackMarkStrips.h"
 #include "vehicles/CWheeledVehicle.h"
 #include "vehicles/VehicleSetup.h"
 #include "world/HavokBase.h"
@@ -353,6 +355,40 @@ TEST_F(WheeledVehicleDrive, TheSpeedLimiterKeepsTheJeepWithinItsBandAndAWreckHol
   Run(1);
   EXPECT_TRUE(jeep_->GetDriverInput().handbrake);
   EXPECT_FLOAT_EQ(jeep_->GetDriverInput().steering, 0.0f);
+}
+
+// The jeep with tyre marks, on ground raised well above the world's origin.
+class WheeledVehicleMarks : public WheeledVehicleDrive {
+ protected:
+  static constexpr float kGround = 10.0f;
+  void SetUp() override {
+    WheeledVehicleDrive::SetUp();
+    floor_.SetPosition({0.0f, 0.0f, kGround - 1.1f});
+    jeep_->GetCollisionInstance().SetPosition({0.0f, 0.0f, kGround + kRestHeight});
+    jeep_->InitVehicle(vehicles_test::StartTrackMarkStrips(0.2f));
+    jeep_->InitVehicleBehaviour(Jeep());
+  }
+  void TearDown() override {
+    vehicles_test::EndTrackMarkVehicle(jeep_);
+    WheeledVehicleDrive::TearDown();
+    CStripManager::Shutdown();
+  }
+};
+
+// A wheel already on the ground when its track begins starts the track where it
+// touches: its travel is not measured from the world's origin.
+TEST_F(WheeledVehicleMarks, TheTrackStartsAtTheWheelsFirstContact) {
+  for (int step = 0; step < 2; ++step) kestrel::scene::g_steps.stepPhysics(kSecondsPerTick);
+  jeep_->GetCollisionInstance().SetLinearVelocity({0.0f, 3.0f, 0.0f});
+  Run(1);
+  for (int wheel = 0; wheel < 4; ++wheel) {
+    const CStripSet* set = jeep_->GetTrackStrips(wheel);
+    ASSERT_NE(set, nullptr) << wheel;
+    ASSERT_EQ(set->GetCount(), 1) << "wheel " << wheel;
+    const Strip& first = CStripManager::GetSingleton()->GetStrip(set->GetStripIndex(0));
+    EXPECT_FALSE(first.cut) << "wheel " << wheel;
+    EXPECT_NEAR(first.first.z, kGround + CWheeledVehicle::kTrackLift, 0.01f) << "wheel " << wheel;
+  }
 }
 
 // A wreck with a remove delay vanishes (parked, not destroyed) only once the delay has

@@ -679,6 +679,7 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"motion Swing none.txt\n", "line 5: cannot read"},
       {"hitboxes Hits stream.txt\n", "line 5: "},  // the hit-box writer's, naming the file
       {"room 0 0 flor wall 8\nmeshactor Actor\n", "line 6: meshactor needs NAME MESH"},
+      {"room 0 0 flor wall 8\nstrip Tread texture=flor width=1 width=2\n", "line 6: strip Tread gives width= twice"},
       {"room 0 0 flor wall 8\narchetype Para min-descent=fast\n", "line 6: archetype value min-descent=fast"},
       {"room 0 0 flor wall 8\narchetype Para colour=1\n", "line 6: unknown archetype key colour"},
       {"room 0 0 flor wall 8\nsmartobject Chute\n", "line 6: smartobject needs NAME MESH"},

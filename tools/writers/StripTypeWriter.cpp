@@ -1,5 +1,7 @@
 #include "tools/writers/StripTypeWriter.h"
 
+#include <set>
+
 #include "render/CStripManager.h"
 #include "render/StripTypeFields.h"
 #include "tools/writers/SourceText.h"
@@ -13,9 +15,13 @@ bool MakeStripTypeResource(const std::string& name, const std::vector<std::strin
   resource.type = LevelStreamId("StripType");
   resource.fields.push_back(LevelStreamWords(StripTypeField::kIdentifier, kLevelStreamIdKind, {LevelStreamId(name)}));
   bool textured = false, wide = false;
+  std::set<std::string> given;
   for (const std::string& pair : pairs) {
     std::string key, text;
     if (!SplitKeyValue(pair, key, text) || text.empty()) return error = "strip pair " + pair + " is not KEY=VALUE", false;
+    // A second value would be a second field of the record, and the reader would keep
+    // the later one without a word.
+    if (!given.insert(key).second) return error = "strip " + name + " gives " + key + "= twice", false;
     float value = 0.0f;
     long long count = 0;
     if (key == "texture") {

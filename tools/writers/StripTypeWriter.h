@@ -8,7 +8,8 @@
 //          StripType::kDefaultMaxStrips without)
 //   lifetime=SECONDS (0 or more; 0: the strips never expire, and they are drawn with
 //          alpha 0, which shows nothing)
-// texture= and width= are required: without them a ribbon shows nothing.
+// texture= and width= are required: without them a ribbon shows nothing. Each key is
+// given once.
 
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@
 
 namespace kestrel::tools {
 
-// False with `error` naming the pair it cannot use, or the pair that is missing.
+// False with `error` naming the pair it cannot use, the key given twice, or the pair
+// that is missing.
 // `assets` receives the texture's.
 bool MakeStripTypeResource(const std::string& name, const std::vector<std::string>& pairs,
                            LevelStreamResource& resource, std::vector<std::string>& assets, std::string& error);
