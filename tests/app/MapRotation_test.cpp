@@ -74,12 +74,20 @@ struct Match {
   uint8_t levelsPlayed = 0;
 };
 
-// The rounds in the order the rotation plays them; above 0, the ticks on the clock
-// when the round starts.
+// The rounds in the order the rotation plays them: above 0, the ticks on the clock
+// when the round starts; player 0's input (in deathmatch the players begin at the
+// corners and he turns to player 1 before shooting).
 struct RoundPlan {
   float clockTicks;
+  const char* player0Input;
 };
-constexpr RoundPlan kPlan[] = {{0.0f}, {0.0f}, {20.0f}};
+constexpr const char* kMatchPlayer0 = KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt";
+constexpr const char* kDeathmatchPlayer0 = KESTREL_SOURCE_DIR "/tests/app/ffa_player0_input.txt";
+constexpr RoundPlan kPlan[] = {{0.0f, kMatchPlayer0}, {0.0f, kDeathmatchPlayer0}, {20.0f, kMatchPlayer0}};
+// After a console restart the random draws differ from a cold start's, and the
+// deathmatch may place player 1 at another corner than player 0 turns to: the resumed
+// round is played on a short clock.
+constexpr RoundPlan kRestartPlan[] = {{0.0f, kMatchPlayer0}, {20.0f, kDeathmatchPlayer0}};
 
 // What the game loop set up for the round it has begun.
 Round BegunRound(const MapCycle& cycle) {
@@ -96,8 +104,7 @@ Round PlayRound(const RoundPlan& plan, const MapCycle& cycle) {
   Round round = BegunRound(cycle);
   if (plan.clockTicks > 0.0f) g_mpTimeLimit = plan.clockTicks;
   std::vector<std::unique_ptr<kestrel::test::FramedInputFile>> remotes;
-  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(KESTREL_SOURCE_DIR
-                                                                     "/tests/app/match_player0_input.txt"));
+  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(plan.player0Input));
   remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(KESTREL_SOURCE_DIR
                                                                      "/tests/app/match_player1_input.txt"));
   wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
@@ -140,8 +147,9 @@ void RestartConsole(MapCycle& cycle) {
 // only the first round's set-up is kept); the level loop finishes each completed
 // round's level and begins the next, the last level is ended as a requested change
 // ends it; everything changed is given back.
-// With `restartAfter` above 0, the console restarts after that many rounds.
-Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0) {
+// With `restartAfter` above 0, the console restarts after that many rounds. `plan` holds
+// one entry a round.
+Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0, const RoundPlan* plan = kPlan) {
   Match run;
   const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
   kestrel::host::HostOptions options = before;
@@ -170,7 +178,7 @@ Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0) {
   run.levelCount = cycle->GetLevelCount();
   if (rounds == 0) run.rounds.push_back(BegunRound(*cycle));
   for (int played = 0; played < rounds; ++played) {
-    run.rounds.push_back(PlayRound(kPlan[played], *cycle));
+    run.rounds.push_back(PlayRound(plan[played], *cycle));
     if (played + 1 == rounds) {
       g_GameSettings.SetLevelCompleted(false);
       break;
@@ -252,7 +260,7 @@ TEST(MapRotation, ThreeRoundsOfATugOfWarEachInItsVariationTwiceAlike) {
 TEST(MapRotation, ARestartBetweenRoundsGoesOnWithTheRotationsNextLevel) {
   RestoreReader restoreReader;
   kestrel::test::StartProgramOnDemoDisc();
-  const Match run = PlayMatch(kTugOfWarFile, 2, 1);
+  const Match run = PlayMatch(kTugOfWarFile, 2, 1, kRestartPlan);
   ASSERT_EQ(run.rounds.size(), 2u);
   EXPECT_EQ(run.rounds[0].winningTeam, 1) << "the Allies won the round before the restart";
   const Round& resumed = run.rounds[1];

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -27,9 +28,11 @@
 #include "input/SimulatedInput.h"
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
+#include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -125,6 +128,22 @@ class SplitScreenRound {
   static std::string ResultText() {
     const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance();
     return ender != nullptr ? std::string(ender->GetResultText()) : std::string();
+  }
+  // The start the match gave the player (the trigger of his spawn point index); null
+  // for none.
+  static const TriggerObject* GivenStart(int player) {
+    const IAvatarContext* avatar = PlayerContextOf(CScene::g_scene.GetAvatar(player));
+    return avatar != nullptr ? GetTrigger(avatar->GetSpawnPointIndex()) : nullptr;
+  }
+  // How far across the ground the player stands from the start the match gave him; -1
+  // without one.
+  static float DistanceFromGivenStart(int player) {
+    const TriggerObject* start = GivenStart(player);
+    if (start == nullptr) return -1.0f;
+    CVector3 place;
+    start->GetPosition(place);
+    const CVector3 d = CScene::g_scene.GetAvatar(player)->GetPosition() - place;
+    return std::sqrt(d.x * d.x + d.y * d.y);
   }
 
  private:
