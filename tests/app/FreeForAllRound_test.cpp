@@ -52,8 +52,7 @@ Round PlayRound(int32_t scoreLimit, float clockTicks) {
   Round run;
   kestrel::test::SplitScreenRound round(
       {kDeathmatchVariation,
-       {KESTREL_SOURCE_DIR "/tests/app/ffa_player0_input.txt",
-        KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt", kestrel::test::kStillInput},
+       {kestrel::test::kMatchPlayer0Input, kestrel::test::kMatchPlayer1Input, kestrel::test::kStillInput},
        {scoreLimit},
        clockTicks});
   SCoreGameSettings& core = round.Core();
@@ -62,6 +61,7 @@ Round PlayRound(int32_t scoreLimit, float clockTicks) {
   run.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
   run.teamGame = g_GameSettings.IsMultiplayerTeamGame();
   for (int frame = 0; frame < kFrames; ++frame) {
+    if (frame == kestrel::test::kTurnToFaceFrame) kestrel::test::TurnToFace(0, 1);
     round.PlayFrame();
     RoundFrame seen{MultiPlayerLevelEnder::IsAddedToSceneGraph(), g_GameSettings.IsLevelCompleted(), {}};
     for (int i = 0; i < kPlayers; ++i) seen.points[i] = core.mpRoundStats[i].points;

@@ -11,13 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/CMatrix.h"
 #include "core/MathRandom.h"
 #include "core/Services.h"
 #include "game/CGameSettings.h"
@@ -34,7 +32,6 @@
 #include "platform/os/OSRestart.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "scene/CScene.h"
 #include "script/CObjectiveKOTH.h"
 #include "script/MapCycle.h"
 #include "script/MultiPlayerLevelEnder.h"
@@ -42,6 +39,7 @@
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/app/SplitScreenRound.h"
 #include "tests/support/PrintChannelOn.h"
 #include "ui/CMPUIHandler.h"
 #include "ui/CStaticScreen.h"
@@ -78,40 +76,12 @@ struct Match {
 };
 
 // The rounds in the order the rotation plays them: above 0, the ticks on the clock
-// when the round starts; whether player 0 is turned to face player 1 before he raises
-// the rifle (in deathmatch each player begins at a start drawn from the random
-// sequence, so no fixed turn of the pointer would find him; in the team games he
-// stands ahead).
+// when the round starts. Player 0 is turned to face player 1 before he raises the
+// rifle: the starts drawn for them put them anywhere among their side's.
 struct RoundPlan {
   float clockTicks;
-  bool turnToPlayer1;
 };
-constexpr const char* kPlayer0Input = KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt";
-constexpr const char* kPlayer1Input = KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt";
-constexpr RoundPlan kPlan[] = {{0.0f, false}, {0.0f, true}, {20.0f, false}};
-constexpr RoundPlan kRestartPlan[] = {{0.0f, false}, {0.0f, true}};
-// Player 1 has taken his step by then, and player 0 raises the rifle later.
-constexpr int kTurnFrame = 20;
-
-// Turns player 0 where he stands to face where player 1 now stands, level, as an
-// outside placement does.
-void TurnPlayer0ToPlayer1() {
-  SceneNode* shooter = CScene::g_scene.GetAvatar(0);
-  const SceneNode* target = CScene::g_scene.GetAvatar(1);
-  ASSERT_NE(shooter, nullptr);
-  ASSERT_NE(target, nullptr);
-  const CVector3 from = shooter->GetPosition();
-  const CVector3 to = target->GetPosition();
-  const float dx = to.x - from.x;
-  const float dy = to.y - from.y;
-  const float across = std::sqrt(dx * dx + dy * dy);
-  ASSERT_GT(across, 0.0f);
-  CMatrix facing(true);
-  facing.SetFront(CVector3(dx / across, dy / across, 0.0f));
-  facing.SetRight(CVector3(dy / across, -dx / across, 0.0f));
-  facing.SetPos(from);
-  shooter->SetTMLocalToWorld(facing);
-}
+constexpr RoundPlan kPlan[] = {{0.0f}, {0.0f}, {20.0f}};
 
 // What the game loop set up for the round it has begun.
 Round BegunRound(const MapCycle& cycle) {
@@ -128,13 +98,13 @@ Round PlayRound(const RoundPlan& plan, const MapCycle& cycle) {
   Round round = BegunRound(cycle);
   if (plan.clockTicks > 0.0f) g_mpTimeLimit = plan.clockTicks;
   std::vector<std::unique_ptr<kestrel::test::FramedInputFile>> remotes;
-  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(kPlayer0Input));
-  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(kPlayer1Input));
+  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(kestrel::test::kMatchPlayer0Input));
+  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(kestrel::test::kMatchPlayer1Input));
   wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
   for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, remotes[port].get());
   Game::s_Game.gameFlow.inPlay = 1;
   for (int frame = 0; frame < kMostFrames && round.levelCompleted < 0; ++frame) {
-    if (plan.turnToPlayer1 && frame == kTurnFrame) TurnPlayer0ToPlayer1();
+    if (frame == kestrel::test::kTurnToFaceFrame) kestrel::test::TurnToFace(0, 1);
     Gameloop_Update(&g_StaticScreen);
     for (auto& remote : remotes) ++remote->frame;
     if (round.roundEnded < 0 && MultiPlayerLevelEnder::IsAddedToSceneGraph()) round.roundEnded = frame;
@@ -289,7 +259,7 @@ TEST(MapRotation, ThreeRoundsOfATugOfWarEachInItsVariationTwiceAlike) {
 TEST(MapRotation, ARestartBetweenRoundsGoesOnWithTheRotationsNextLevel) {
   RestoreReader restoreReader;
   kestrel::test::StartProgramOnDemoDisc();
-  const Match run = PlayMatch(kTugOfWarFile, 2, 1, kRestartPlan);
+  const Match run = PlayMatch(kTugOfWarFile, 2, 1);
   ASSERT_EQ(run.rounds.size(), 2u);
   EXPECT_EQ(run.rounds[0].winningTeam, 1) << "the Allies won the round before the restart";
   const Round& resumed = run.rounds[1];

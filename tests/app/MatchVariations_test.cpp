@@ -55,18 +55,11 @@ struct Played {
 
 IAvatarContext* Avatar(int index) { return PlayerContextOf(CScene::g_scene.GetAvatar(index)); }
 
-// Player 0's input: in deathmatch the players begin at the corners and he turns to
-// player 1 before shooting; in the team games player 1 stands ahead of him.
-const char* Player0Input(uint8_t variation) {
-  return variation == kDeathmatch ? KESTREL_SOURCE_DIR "/tests/app/ffa_player0_input.txt"
-                                  : KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt";
-}
-
 Played Play(const Variation& v) {
   Played played;
   kestrel::test::SplitScreenRound round(
       {v.variation,
-       {Player0Input(v.variation), KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt"},
+       {kestrel::test::kMatchPlayer0Input, kestrel::test::kMatchPlayer1Input},
        {},
        0.0f});
   played.variation = g_GameSettings.GetMapVariation();
@@ -74,6 +67,8 @@ Played Play(const Variation& v) {
   played.modeObject = ObjectiveBaseClass::GetCurrentMode() != nullptr;
   played.teamGame = g_GameSettings.IsMultiplayerTeamGame();
   for (int frame = 0; frame < kFrames; ++frame) {
+    // The starts drawn for the players put them anywhere among their side's.
+    if (frame == kestrel::test::kTurnToFaceFrame) kestrel::test::TurnToFace(0, 1);
     round.PlayFrame();
     const IAvatarContext* shot = Avatar(kShotPlayer);
     if (shot == nullptr) continue;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CMatrix.h"
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
@@ -44,6 +45,33 @@ namespace kestrel::test {
 
 // The input file of a player who stands still.
 inline constexpr const char* kStillInput = KESTREL_SOURCE_DIR "/tests/app/still_input.txt";
+// The split-screen match's input files: player 1 takes a short step and stands by
+// frame 16; player 0 raises the rifle at frame 30 and shoots ahead of him.
+inline constexpr const char* kMatchPlayer0Input = KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt";
+inline constexpr const char* kMatchPlayer1Input = KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt";
+// Between the two: wherever the starts drawn for the players put them, player 0 is
+// turned to face player 1 before the frame of this number.
+inline constexpr int kTurnToFaceFrame = 20;
+
+// Turns the player where he stands to face where the target player now stands, level,
+// as an outside placement does.
+inline void TurnToFace(int player, int target) {
+  SceneNode* turned = CScene::g_scene.GetAvatar(player);
+  const SceneNode* faced = CScene::g_scene.GetAvatar(target);
+  ASSERT_NE(turned, nullptr);
+  ASSERT_NE(faced, nullptr);
+  const CVector3 from = turned->GetPosition();
+  const CVector3 to = faced->GetPosition();
+  const float dx = to.x - from.x;
+  const float dy = to.y - from.y;
+  const float across = std::sqrt(dx * dx + dy * dy);
+  ASSERT_GT(across, 0.0f);
+  CMatrix facing(true);
+  facing.SetFront(CVector3(dx / across, dy / across, 0.0f));
+  facing.SetRight(CVector3(dy / across, -dx / across, 0.0f));
+  facing.SetPos(from);
+  turned->SetTMLocalToWorld(facing);
+}
 
 struct SplitScreenRoundSetup {
   uint8_t variation = 0;
