@@ -58,13 +58,20 @@ void BazookaTrigger::CreateBazookaTrigger(BSObject* object, bool create) {
 
 BazookaTrigger* BazookaTrigger::Of(BSObject* object) { return LSMContextBase::Of<BazookaTrigger>(object, kClassId); }
 
+namespace {
+// The bazooka triggers alive; the last one gone takes the bazooka's type with it.
+int s_liveTriggers = 0;
+}  // namespace
+
 BazookaTrigger::BazookaTrigger(BSObject* object) : LSMContextBase(object) {
   m_respawnDelay = GetProperty().GetFloat(kRespawnDelayField) * kTicksPerSecond;
   m_playerWeaponCrc = propertydata::GetBaseNameCRC(GetProperty().GetString(kWeaponField));
+  ++s_liveTriggers;
   CScene::g_scene.Add(*this, nullptr);
 }
 
 BazookaTrigger::~BazookaTrigger() {
+  if (--s_liveTriggers == 0) m_playerWeaponCrc = 0;
   m_respawnTimer.Cancel();
   if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) {
     if (mode->GetBazookaTrigger() == this) mode->AddBazookaTrigger(nullptr);

@@ -55,7 +55,8 @@ class BazookaTrigger : public LSMContextBase<LeanStateMachine>, public SceneNode
   static const State s_state_Active;
 
   // The weapon type of the bazooka: the base name of the weapon property of the
-  // bazooka trigger built last; 0 before any.
+  // bazooka trigger built last; 0 before any and again once the last one is gone, so
+  // a level without a bazooka trigger hands out no bazooka.
   static inline uint32_t m_playerWeaponCrc = 0;
 
   // Start-up: registers the class.

@@ -99,9 +99,10 @@ void RestartMultiplayerPlayers() {
     }
     CScene::g_scene.AddAvatar(player->GetAvatarNode());
     g_inputMgr.SetBlockVibrations(false, index);
+    // Every player for himself (no team) takes one of the match's own starts; a level
+    // with none for him leaves him at the start his reset placed him at.
     AssignPlayerToSpawnPoint(avatar, static_cast<uint8_t>(spawnPoint), false);
-    // Without a team the player keeps the start its reset placed it at.
-    if (spawnPoint != 0) RestartPlayer(avatar);
+    RestartPlayer(avatar);
   }
 }
 

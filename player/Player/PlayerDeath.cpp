@@ -86,9 +86,11 @@ void Player::Respawn() {
   m_highestAirborneHeight = -99999.0f;
   m_holdStillFrames = kHoldStillFrames;
   if (kestrel::player::g_steps.restartAtSpawnPoint != nullptr) kestrel::player::g_steps.restartAtSpawnPoint(*this);
-  // Without a team's start chosen for the restart, the player goes back to the start
-  // the level placed it at; without that either, it stays where it was, facing +y.
-  if (SpawnPointId(*this) == 0 || GetSpawnPointIndex() < 0) {
+  // A match's restart puts the player at the start chosen for it above. Outside a match
+  // (where that choice is only the level's first start), or when the match's level has
+  // no start to choose, the player goes back to the start the level placed it at;
+  // without that either, it stays where it was, facing +y.
+  if (!g_GameSettings.IsMultiplayer() || GetSpawnPointIndex() < 0) {
     if (m_spawnTrigger != nullptr) {
       SetSpawnTMLocalToWorld(*m_spawnTrigger);
     } else {

@@ -1,9 +1,9 @@
 // Rounds of the demo level's deathmatch (map variation 1), every player for himself,
-// in a three-player split screen with the split-screen match's input files (the third
-// player stands still): played to a score limit of 1, player 0's kill wins the round
-// for him; played on the clock with no score limit, the clock runs out before anyone
-// scores, the tie-break finds no one ahead and the round ends tied. Each round is
-// played twice alike.
+// in a three-player split screen: each player begins at one of the deathmatch's own
+// starts, player 0 turns to player 1 and shoots him (the third player stands still).
+// Played to a score limit of 1, player 0's kill wins the round for him; played on the
+// clock with no score limit, the clock runs out before anyone scores, the tie-break
+// finds no one ahead and the round ends tied. Each round is played twice alike.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "platform/wpad/InputFile.h"
 #include "scene/IAvatarContext.h"
 #include "script/MultiPlayerLevelEnder.h"
+#include "script/MPUtilities.h"
 #include "script/ObjectiveBaseClass.h"
 #include "tests/app/SplitScreenRound.h"
 
@@ -23,6 +24,8 @@ namespace free_for_all_round {
 constexpr int kPlayers = 3;
 constexpr int kFrames = 420;
 constexpr uint8_t kDeathmatchVariation = 1;
+// A player at his start stands this near it.
+constexpr float kAtStart = 0.5f;
 
 struct RoundFrame {
   bool roundEnded = false;
@@ -38,6 +41,10 @@ struct Round {
   int winnerIndex = -1;  // the winning player's index; -1 for none
   bool drawn = false;
   std::string result;
+  // After the first frame, each player: the start he was given is the variation's,
+  // and he stands at it.
+  bool startInVariation[kPlayers] = {};
+  bool atStart[kPlayers] = {};
 };
 
 // One round: a score limit (0 for none) and, when above 0, the ticks on the clock.
@@ -45,8 +52,7 @@ Round PlayRound(int32_t scoreLimit, float clockTicks) {
   Round run;
   kestrel::test::SplitScreenRound round(
       {kDeathmatchVariation,
-       {KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt",
-        KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt", kestrel::test::kStillInput},
+       {kestrel::test::kMatchPlayer0Input, kestrel::test::kMatchPlayer1Input, kestrel::test::kStillInput},
        {scoreLimit},
        clockTicks});
   SCoreGameSettings& core = round.Core();
@@ -55,10 +61,18 @@ Round PlayRound(int32_t scoreLimit, float clockTicks) {
   run.objectiveType = g_GameSettings.GetMPLevelObjectiveType();
   run.teamGame = g_GameSettings.IsMultiplayerTeamGame();
   for (int frame = 0; frame < kFrames; ++frame) {
+    if (frame == kestrel::test::kTurnToFaceFrame) kestrel::test::TurnToFace(0, 1);
     round.PlayFrame();
     RoundFrame seen{MultiPlayerLevelEnder::IsAddedToSceneGraph(), g_GameSettings.IsLevelCompleted(), {}};
     for (int i = 0; i < kPlayers; ++i) seen.points[i] = core.mpRoundStats[i].points;
     run.frames.push_back(seen);
+    if (frame > 0) continue;
+    for (int i = 0; i < kPlayers; ++i) {
+      using kestrel::test::SplitScreenRound;
+      run.startInVariation[i] = MPUtilities::IsObjectInMapVariation(SplitScreenRound::GivenStart(i), kDeathmatchVariation);
+      const float distance = SplitScreenRound::DistanceFromGivenStart(i);
+      run.atStart[i] = distance >= 0.0f && distance < kAtStart;
+    }
   }
   if (const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance()) {
     if (const IAvatarContext* winner = ender->GetWinningAvatar()) run.winnerIndex = winner->GetPlayerIndex();
@@ -92,6 +106,10 @@ TEST(FreeForAllRound, ThreePlayersTheFirstKillWinsAtTheLimitAndTheClockEndsAScor
   ASSERT_EQ(byScore.frames.size(), static_cast<size_t>(kFrames));
   EXPECT_EQ(byScore.objectiveType, CGameSettings::kObjectiveIndividualPoints);
   EXPECT_FALSE(byScore.teamGame);
+  for (int i = 0; i < kPlayers; ++i) {
+    EXPECT_TRUE(byScore.startInVariation[i]) << "player " << i;
+    EXPECT_TRUE(byScore.atStart[i]) << "player " << i;
+  }
   int scored = -1;
   for (int frame = 0; frame < kFrames && scored < 0; ++frame) {
     if (byScore.frames[frame].points[0] >= 1) scored = frame;

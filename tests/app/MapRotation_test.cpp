@@ -39,6 +39,7 @@
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/app/SplitScreenRound.h"
 #include "tests/support/PrintChannelOn.h"
 #include "ui/CMPUIHandler.h"
 #include "ui/CStaticScreen.h"
@@ -74,8 +75,9 @@ struct Match {
   uint8_t levelsPlayed = 0;
 };
 
-// The rounds in the order the rotation plays them; above 0, the ticks on the clock
-// when the round starts.
+// The rounds in the order the rotation plays them: above 0, the ticks on the clock
+// when the round starts. Player 0 is turned to face player 1 before he raises the
+// rifle: the starts drawn for them put them anywhere among their side's.
 struct RoundPlan {
   float clockTicks;
 };
@@ -96,14 +98,13 @@ Round PlayRound(const RoundPlan& plan, const MapCycle& cycle) {
   Round round = BegunRound(cycle);
   if (plan.clockTicks > 0.0f) g_mpTimeLimit = plan.clockTicks;
   std::vector<std::unique_ptr<kestrel::test::FramedInputFile>> remotes;
-  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(KESTREL_SOURCE_DIR
-                                                                     "/tests/app/match_player0_input.txt"));
-  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(KESTREL_SOURCE_DIR
-                                                                     "/tests/app/match_player1_input.txt"));
+  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(kestrel::test::kMatchPlayer0Input));
+  remotes.push_back(std::make_unique<kestrel::test::FramedInputFile>(kestrel::test::kMatchPlayer1Input));
   wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
   for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, remotes[port].get());
   Game::s_Game.gameFlow.inPlay = 1;
   for (int frame = 0; frame < kMostFrames && round.levelCompleted < 0; ++frame) {
+    if (frame == kestrel::test::kTurnToFaceFrame) kestrel::test::TurnToFace(0, 1);
     Gameloop_Update(&g_StaticScreen);
     for (auto& remote : remotes) ++remote->frame;
     if (round.roundEnded < 0 && MultiPlayerLevelEnder::IsAddedToSceneGraph()) round.roundEnded = frame;
@@ -140,8 +141,9 @@ void RestartConsole(MapCycle& cycle) {
 // only the first round's set-up is kept); the level loop finishes each completed
 // round's level and begins the next, the last level is ended as a requested change
 // ends it; everything changed is given back.
-// With `restartAfter` above 0, the console restarts after that many rounds.
-Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0) {
+// With `restartAfter` above 0, the console restarts after that many rounds. `plan` holds
+// one entry a round.
+Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0, const RoundPlan* plan = kPlan) {
   Match run;
   const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
   kestrel::host::HostOptions options = before;
@@ -170,13 +172,18 @@ Match PlayMatch(int rotationFile, int rounds, int restartAfter = 0) {
   run.levelCount = cycle->GetLevelCount();
   if (rounds == 0) run.rounds.push_back(BegunRound(*cycle));
   for (int played = 0; played < rounds; ++played) {
-    run.rounds.push_back(PlayRound(kPlan[played], *cycle));
+    run.rounds.push_back(PlayRound(plan[played], *cycle));
     if (played + 1 == rounds) {
       g_GameSettings.SetLevelCompleted(false);
       break;
     }
     // The level loop plays on until the completed round's end has faded out, then
-    // finishes the level by itself and goes on to the rotation's next level.
+    // finishes the level by itself and goes on to the rotation's next level; a round
+    // that never ended would keep it playing, so the match stops there.
+    if (run.rounds.back().levelCompleted < 0) {
+      ADD_FAILURE() << "round " << played << " was not completed in " << kMostFrames << " frames";
+      break;
+    }
     Gameloop_PlayLevel();
     Gameloop_EndLevel();
     if (cycle->IsFinished()) break;

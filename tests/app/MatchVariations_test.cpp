@@ -1,12 +1,11 @@
 // Every map variation of the demo level played as a two-player split-screen match
 // (`kestrel --players 2`), as the game loop plays it: each variation's mode is the one
-// numbered as its objective type, and player 0 shoots player 1, who comes back: in the
-// team games at a start of his side that the variation places, in deathmatch, every
-// player for himself, at the start the level placed him at.
+// numbered as its objective type, and player 0 shoots player 1, who comes back at a
+// start the variation places: in the team games one of his side's, in deathmatch,
+// every player for himself, one of anyone's (side 0).
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 #include "script/ObjectiveBaseClass.h"
+#include "script/SpawnPoints.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/SplitScreenRound.h"
@@ -59,7 +59,7 @@ Played Play(const Variation& v) {
   Played played;
   kestrel::test::SplitScreenRound round(
       {v.variation,
-       {KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt", KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt"},
+       {kestrel::test::kMatchPlayer0Input, kestrel::test::kMatchPlayer1Input},
        {},
        0.0f});
   played.variation = g_GameSettings.GetMapVariation();
@@ -67,6 +67,8 @@ Played Play(const Variation& v) {
   played.modeObject = ObjectiveBaseClass::GetCurrentMode() != nullptr;
   played.teamGame = g_GameSettings.IsMultiplayerTeamGame();
   for (int frame = 0; frame < kFrames; ++frame) {
+    // The starts drawn for the players put them anywhere among their side's.
+    if (frame == kestrel::test::kTurnToFaceFrame) kestrel::test::TurnToFace(0, 1);
     round.PlayFrame();
     const IAvatarContext* shot = Avatar(kShotPlayer);
     if (shot == nullptr) continue;
@@ -76,14 +78,13 @@ Played Play(const Variation& v) {
   }
   IAvatarContext* shot = Avatar(kShotPlayer);
   if (shot == nullptr || played.backAt < 0) return played;
-  const TriggerObject* start = GetTrigger(shot->GetSpawnPointIndex());
+  const TriggerObject* start = kestrel::test::SplitScreenRound::GivenStart(kShotPlayer);
   if (start == nullptr) return played;
   played.startInVariation = MPUtilities::IsObjectInMapVariation(start, v.variation);
-  played.startOfHisSide = start->GetProperty().GetInt(PlacedTriggerField::kSpawnPlayerIndex) == shot->GetTeamEnum();
-  CVector3 place;
-  start->GetPosition(place);
-  const CVector3 d = CScene::g_scene.GetAvatar(kShotPlayer)->GetPosition() - place;
-  played.distanceFromStart = std::sqrt(d.x * d.x + d.y * d.y);
+  // His side: his team in a team game, 0 (anyone's) in deathmatch.
+  played.startOfHisSide = start->GetProperty().GetInt(PlacedTriggerField::kSpawnPlayerIndex) ==
+                          static_cast<int32_t>(GetPlayerSpawnPointId(shot));
+  played.distanceFromStart = kestrel::test::SplitScreenRound::DistanceFromGivenStart(kShotPlayer);
   return played;
 }
 
@@ -100,7 +101,6 @@ TEST(MatchVariations, EachVariationPlaysItsModeAndTheShotPlayerComesBackAtOneOfI
     ASSERT_GE(played.diedAt, 0) << label << ": player 0's shots never killed player 1";
     ASSERT_GT(played.backAt, played.diedAt) << label << ": player 1 never came back";
     EXPECT_EQ(played.teamGame, v.variation != kDeathmatch) << label;
-    if (!played.teamGame) continue;
     EXPECT_TRUE(played.startInVariation) << label;
     EXPECT_TRUE(played.startOfHisSide) << label;
     EXPECT_LT(played.distanceFromStart, kAtStart) << label;

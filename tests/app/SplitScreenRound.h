@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CMatrix.h"
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
@@ -27,9 +29,11 @@
 #include "input/SimulatedInput.h"
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
+#include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -41,6 +45,33 @@ namespace kestrel::test {
 
 // The input file of a player who stands still.
 inline constexpr const char* kStillInput = KESTREL_SOURCE_DIR "/tests/app/still_input.txt";
+// The split-screen match's input files: player 1 takes a short step and stands by
+// frame 16; player 0 raises the rifle at frame 30 and shoots ahead of him.
+inline constexpr const char* kMatchPlayer0Input = KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt";
+inline constexpr const char* kMatchPlayer1Input = KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt";
+// Between the two: wherever the starts drawn for the players put them, player 0 is
+// turned to face player 1 before the frame of this number.
+inline constexpr int kTurnToFaceFrame = 20;
+
+// Turns the player where he stands to face where the target player now stands, level,
+// as an outside placement does.
+inline void TurnToFace(int player, int target) {
+  SceneNode* turned = CScene::g_scene.GetAvatar(player);
+  const SceneNode* faced = CScene::g_scene.GetAvatar(target);
+  ASSERT_NE(turned, nullptr);
+  ASSERT_NE(faced, nullptr);
+  const CVector3 from = turned->GetPosition();
+  const CVector3 to = faced->GetPosition();
+  const float dx = to.x - from.x;
+  const float dy = to.y - from.y;
+  const float across = std::sqrt(dx * dx + dy * dy);
+  ASSERT_GT(across, 0.0f);
+  CMatrix facing(true);
+  facing.SetFront(CVector3(dx / across, dy / across, 0.0f));
+  facing.SetRight(CVector3(dy / across, -dx / across, 0.0f));
+  facing.SetPos(from);
+  turned->SetTMLocalToWorld(facing);
+}
 
 struct SplitScreenRoundSetup {
   uint8_t variation = 0;
@@ -125,6 +156,22 @@ class SplitScreenRound {
   static std::string ResultText() {
     const MultiPlayerLevelEnder* ender = MultiPlayerLevelEnder::GetInstance();
     return ender != nullptr ? std::string(ender->GetResultText()) : std::string();
+  }
+  // The start the match gave the player (the trigger of his spawn point index); null
+  // for none.
+  static const TriggerObject* GivenStart(int player) {
+    const IAvatarContext* avatar = PlayerContextOf(CScene::g_scene.GetAvatar(player));
+    return avatar != nullptr ? GetTrigger(avatar->GetSpawnPointIndex()) : nullptr;
+  }
+  // How far across the ground the player stands from the start the match gave him; -1
+  // without one.
+  static float DistanceFromGivenStart(int player) {
+    const TriggerObject* start = GivenStart(player);
+    if (start == nullptr) return -1.0f;
+    CVector3 place;
+    start->GetPosition(place);
+    const CVector3 d = CScene::g_scene.GetAvatar(player)->GetPosition() - place;
+    return std::sqrt(d.x * d.x + d.y * d.y);
   }
 
  private:

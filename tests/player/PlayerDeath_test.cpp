@@ -14,6 +14,7 @@
 #include "objects/EncounterManager.h"
 #include "player/ContextSound.h"
 #include "player/PlayerState.h"
+#include "script/SpawnPoints.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/PlacedObjectsData.h"
@@ -23,7 +24,8 @@ namespace {
 using playertest::PlayerWorld;
 
 // The level's player start: start 0 for player 0 at (-5, 2, 0) facing -x, giving 5
-// medkits.
+// medkits; and an arena start 8 east of it, start 1 of the free-for-all team (0) in
+// map variation 0.
 class PlayerDeath : public PlayerWorld {
  protected:
   void SetUp() override {
@@ -32,6 +34,7 @@ class PlayerDeath : public PlayerWorld {
     PlacedTriggers::InitClass();
     g_playerTuning.maximumCarriedItems = 3;
     objects_.Add("Start", "Player", {"-5", "2", "0", "90", "0x3912017A=int:0", "0x11D3633A=int:0", "0x8E883391=int:5"});
+    objects_.Add("Arena", "Player", {"3", "2", "0", "0", "0x3912017A=int:1", "0x11D3633A=int:0", "0x4F64F13B=list:0"});
     ASSERT_TRUE(objects_.Load()) << objects_.Error();
     PlacedTriggers::CreateScriptObjects();
     player_->Reset(Player::kResetLevelStart, 0);
@@ -40,6 +43,7 @@ class PlayerDeath : public PlayerWorld {
   }
   void TearDown() override {
     player_.reset();
+    ResetPlayerSpawnPoints();
     PlacedTriggers::Shutdown();
     PlayerWorld::TearDown();
   }
@@ -84,6 +88,25 @@ TEST_F(PlayerDeath, ADeadPlayerRespawnsAtItsStartStandingWithFullHealth) {
   Frames(10);
   EXPECT_FALSE(player_->IsDying());
   EXPECT_NEAR(player_->GetPosition().x, -5.0f, 1e-3f);
+}
+
+// Alone in a free-for-all match the respawn chooses the arena start, the team's last;
+// outside a match the player goes back to the start the level placed him at.
+TEST_F(PlayerDeath, TheRespawnGoesToTheMatchsChosenStartOrOutsideAMatchToTheLevelsStart) {
+  struct Case {
+    uint32_t gameFlags;
+    float x;
+  } cases[] = {{0, -5.0f}, {SCoreGameSettings::kMultiplayer, 3.0f}};
+  for (const Case& c : cases) {
+    ResetPlayerSpawnPoints();
+    core_.mpGameFlags = c.gameFlags;
+    player_->ModifyHealth(-100.0f);
+    Frames(1);
+    player_->Respawn();
+    EXPECT_NEAR(player_->GetPosition().x, c.x, 1e-4f) << c.gameFlags;
+    EXPECT_NEAR(player_->GetPosition().y, 2.0f, 1e-4f) << c.gameFlags;
+    core_.mpGameFlags = 0;
+  }
 }
 
 TEST_F(PlayerDeath, ALookAtFollowsItsNodeUntilTheTimeRunsOut) {
