@@ -129,7 +129,7 @@ void ExpectWheelsDrawnAsHeld(const JeepFrame& frame, const std::string& where) {
 // Where the level places it: its way north runs over the slope's crest 20 units on
 // and the bump 36 units on.
 const CVector3 kPlaced(-120.0f, -45.0f, 0.0f);
-constexpr int kEnterFrame = 40;  // the jeep has settled; the player takes the seat
+constexpr int kEnterFrame = kestrel::test::kJeepSeatFrame;  // the player, stood beside it, takes the seat
 constexpr int kFrames = 220;
 constexpr float kFrameSeconds = 2.0f * kSecondsPerTick;
 
@@ -148,13 +148,10 @@ std::vector<JeepFrame> DriveLevel() {
     return chooser != nullptr ? chooser->GetPromptList().FindEntry(jeep->GetPromptId()) : nullptr;
   };
   for (int frame = 0; frame < kFrames && jeep != nullptr && player != nullptr; ++frame) {
-    if (frame == kEnterFrame - 2) {
+    if (frame == kestrel::test::kBesideJeepFrame) {
       // Far from the jeep the player has no prompt of it; stood beside it, he has.
       EXPECT_EQ(offered(), nullptr) << "the prompt reached a player far away";
-      CMatrix beside = player->GetAvatarNode()->GetTMLocalToWorld();
-      beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
-      player->GetAvatarNode()->SetTMLocalToWorld(beside);
-      player->PlayerTeleported();
+      kestrel::test::StandBesideJeep(*player, *jeep);
     }
     if (frame == kEnterFrame) {
       // Choosing the enter prompt seats him.
@@ -283,12 +280,7 @@ std::vector<UnderFire> DriveUnderFire() {
   IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
   EXPECT_TRUE(jeep != nullptr && tank != nullptr && player != nullptr);
   for (int frame = 0; frame < kUnderFireFrames && jeep != nullptr && tank != nullptr && player != nullptr; ++frame) {
-    if (frame == kEnterFrame - 2) {
-      CMatrix beside = player->GetAvatarNode()->GetTMLocalToWorld();
-      beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
-      player->GetAvatarNode()->SetTMLocalToWorld(beside);
-      player->PlayerTeleported();
-    }
+    if (frame == kestrel::test::kBesideJeepFrame) kestrel::test::StandBesideJeep(*player, *jeep);
     if (frame == kEnterFrame) {
       EXPECT_TRUE(jeep->HandlePlayerEntryCSA(player));
       EXPECT_TRUE(jeep->AddController(new Accelerator));
