@@ -59,7 +59,6 @@ Driven DriveFromPortOne() {
   kestrel::test::StandBesideJeep(*player, *jeep);
   play(kestrel::test::kJeepSeatFrame - kestrel::test::kBesideJeepFrame);
   const auto hold = [&](uint16_t buttons, int frames, const auto& each) {
-    remote.held = idle;
     remote.held.buttons = buttons;
     for (int i = 0; i < frames; ++i) {
       round.PlayFrame();
