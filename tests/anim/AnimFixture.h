@@ -19,19 +19,11 @@
 #include "anim/data/SkeletonData.h"
 #include "core/VOP.h"
 #include "tests/support/ConsoleImage.h"
+#include "tests/support/SkeletonImage.h"
 #include "tools/writers/ClipBankWriter.h"
-#include "tools/writers/SkeletonWriter.h"
 #include "tools/writers/StateFileWriter.h"
 
 namespace anim_test {
-
-// A skeleton image in console memory from skeleton-source lines.
-inline std::vector<uint8_t> SkeletonBytes(const std::string& joints) {
-  kestrel::tools::SkeletonSource source;
-  std::string error;
-  EXPECT_TRUE(kestrel::tools::ParseSkeletonSource(joints, source, error)) << error;
-  return kestrel::tools::WriteSkeletonImage(source);
-}
 
 // A clip bank image from clip-bank-source lines.
 inline std::vector<uint8_t> BankBytes(const std::string& clips) {
@@ -82,7 +74,7 @@ class AnimFixture : public ::testing::Test {
   }
   // The skeleton data of joint lines, bound to the character's skeleton.
   const ORVO::Character::SkeletonData* BindSkeleton(const std::string& joints) {
-    m_skeletonImage.Assign(SkeletonBytes(joints));
+    m_skeletonImage.Assign(testsupport::SkeletonBytes(joints));
     const ORVO::Character::SkeletonData* data =
         ORVO::Character::SkeletonData::Load(m_skeletonImage.data(), m_skeletonImage.size(), "test skeleton");
     EXPECT_NE(data, nullptr);

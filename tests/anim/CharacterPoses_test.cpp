@@ -47,7 +47,7 @@ class CharacterPoses : public anim_test::AnimFixture {
   void SetUp() override {
     AnimFixture::SetUp();
     m_chain = BindSkeleton(anim_test::kChain);
-    m_otherImage.Assign(anim_test::SkeletonBytes(kOtherSkeleton));
+    m_otherImage.Assign(testsupport::SkeletonBytes(kOtherSkeleton));
     m_other = ORVO::Character::SkeletonData::Load(m_otherImage.data(), m_otherImage.size(), "other skeleton");
     ASSERT_NE(m_other, nullptr);
     InstallBank(kClips);

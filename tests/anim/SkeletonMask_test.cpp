@@ -88,7 +88,7 @@ TEST_F(Skeletons, MaskRangesAndWalks) {
 }
 
 TEST_F(Skeletons, AnImageIsRestoredOnceAndBadOnesAreRefusedWholeWithAMessage) {
-  const std::vector<uint8_t> good = anim_test::SkeletonBytes(kBody);
+  const std::vector<uint8_t> good = testsupport::SkeletonBytes(kBody);
   testsupport::ConsoleImage image(good);
   const SkeletonData* data = SkeletonData::Load(image.data(), image.size(), "body");
   ASSERT_NE(data, nullptr);

@@ -16,7 +16,7 @@
 #include "core/VOP.h"
 #include "tests/anim/PoseTasksSupport.h"
 #include "tests/support/ConsoleImage.h"
-#include "tools/writers/SkeletonWriter.h"
+#include "tests/support/SkeletonImage.h"
 
 // This file's names stay its own when test files are compiled together.
 namespace soldier_animation_controller_test {
@@ -58,10 +58,7 @@ std::vector<uint8_t> SkeletonBytes(const std::vector<std::string>& joints) {
   for (size_t i = 0; i < joints.size(); ++i) {
     text += "joint " + joints[i] + " -1 " + std::to_string(i) + " 0 0\n";
   }
-  kestrel::tools::SkeletonSource source;
-  std::string error;
-  EXPECT_TRUE(kestrel::tools::ParseSkeletonSource(text, source, error)) << error;
-  return kestrel::tools::WriteSkeletonImage(source);
+  return testsupport::SkeletonBytes(text);
 }
 
 class SoldierAnimation : public ::testing::Test {

@@ -13,20 +13,18 @@
 #include "core/MathRandom.h"
 #include "core/ResourceManager.h"
 #include "game/flow/GameLoop.h"
-#include "objects/CBulletFactory.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/HotSpotPoint.h"
 #include "player/Player/Player.h"
-#include "scene/GameObjectFactory.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "tests/support/PoolObjects.h"
+#include "tests/support/PoolBullets.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_grenade_flight_test {
@@ -44,11 +42,6 @@ struct FlightFrame {
   CVector3 centre{0.0f, 0.0f, 0.0f};  // its centre while it lives
   float radius = 0.0f;
 };
-
-CThrownBullet* LiveGrenade() {
-  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
-  return object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
-}
 
 // The player throws a long-fuse hand grenade of the level's.
 void ThrowGrenade(Player& player) {
@@ -88,7 +81,7 @@ std::vector<FlightFrame> Flee(int frames) {
       now.soldiers.push_back(soldier->GetPosition());
       now.health.push_back(soldier->GetAgent().GetHealthController().GetHealth());
     }
-    if (const CThrownBullet* grenade = LiveGrenade()) {
+    if (const CThrownBullet* grenade = testsupport::FirstThrownBullet()) {
       if (const HotSpotPoint* spot = grenade->GetHotSpot()) {
         now.spot = true;
         now.centre = spot->GetPosition();

@@ -86,8 +86,6 @@ const Case kCases[] = {
      0.0f, 0.0f, false},
 };
 
-constexpr int kBesideFrame = 38;
-constexpr int kUseFrame = 40;
 constexpr int kIdleFrames = 12;
 constexpr int kWorkedFrames = 20;
 
@@ -126,12 +124,9 @@ TEST(DemoJeepKeys, EachDrivingInputAnswersThePartOfTheRemoteTheGameNames) {
       each();
     }
   };
-  play(kBesideFrame, [] {});
-  CMatrix beside = player->GetAvatarNode()->GetTMLocalToWorld();
-  beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
-  player->GetAvatarNode()->SetTMLocalToWorld(beside);
-  player->PlayerTeleported();
-  play(kUseFrame - kBesideFrame, [] {});
+  play(kestrel::test::kBesideJeepFrame, [] {});
+  kestrel::test::StandBesideJeep(*player, *jeep);
+  play(kestrel::test::kJeepSeatFrame - kestrel::test::kBesideJeepFrame, [] {});
   EXPECT_FALSE(jeep->IsPlayerDriving());
   // The use button at the enter prompt seats him.
   remote.held = Working(Buttons(WPAD_BUTTON_MINUS), idle);
@@ -210,12 +205,9 @@ OutAndOn GetInDriveGetOutAndWalk() {
     play(frames);
     remote.held = idle;
   };
-  play(kBesideFrame);
-  CMatrix beside = player->GetTMLocalToWorld();
-  beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
-  player->SetTMLocalToWorld(beside);
-  player->PlayerTeleported();
-  play(kUseFrame - kBesideFrame);
+  play(kestrel::test::kBesideJeepFrame);
+  kestrel::test::StandBesideJeep(*player, *jeep);
+  play(kestrel::test::kJeepSeatFrame - kestrel::test::kBesideJeepFrame);
   press(Working(Buttons(WPAD_BUTTON_MINUS), idle), 4);
   play(kIdleFrames);
   run.seated = jeep->IsPlayerDriving();

@@ -19,7 +19,6 @@
 #include "ai/CVehicleAI.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
-#include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
@@ -34,6 +33,7 @@
 #include "tests/app/DemoVehicles.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
+#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 #include "platform/wpad/HostInput.h"
@@ -63,12 +63,13 @@ struct Accelerator : IControlContext {
 // from 0.2 above the body's centre, springs of 50 per unit of mass, and extra gravity
 // of 5: each wheel carries a quarter of 1200 x (9.8 + 5), so a spring is compressed by
 // 14.8 / 200 and the body's centre rides 0.4 + 0.35 - 0.074 - 0.2 above the ground.
-constexpr float kRestHeight = 0.4f + 0.35f - 14.8f / 200.0f - 0.2f;
+constexpr float kWheelRadius = 0.4f;
+constexpr float kRestHeight = kWheelRadius + 0.35f - 14.8f / 200.0f - 0.2f;
 // Full throttle from a standstill: the clutch slips, holding the engine at 2000 rpm,
 // where its torque factor is 0.8 + 0.2 x (2000 - 1000) / (3500 - 1000) = 0.88; 400 N m
 // x 0.88 through the first gear of 2 and the final drive of 2.5, at the wheels' radius
 // of 0.4, on 1200 kg: 3.67 m/s^2.
-constexpr float kLaunchAcceleration = 400.0f * 0.88f * 2.0f * 2.5f / 0.4f / 1200.0f;
+constexpr float kLaunchAcceleration = 400.0f * 0.88f * 2.0f * 2.5f / kWheelRadius / 1200.0f;
 
 // The jeep's wheels as drawn and as the physics holds them, in the body's frame (x
 // right, y front, z up): each skinned wheel joint's turn about its axle (its up from the
@@ -101,7 +102,7 @@ JeepFrame MeasureJeep(CWheeledVehicle& jeep) {
   for (int i = 0; i < kWheels; ++i) {
     Wheel& wheel = frame.wheels[i];
     CMatrix drawn(true);
-    EXPECT_TRUE(jeep.GetWorldAttachPointMatrix(ZQ::CRC32::CalcString(kWheelJoints[i]), drawn)) << "no joint " << kWheelJoints[i];
+    EXPECT_TRUE(jeep.GetWorldAttachPointMatrix(testsupport::NameId(kWheelJoints[i]), drawn)) << "no joint " << kWheelJoints[i];
     wheel.drawnRoll = std::atan2(-drawn.GetFront().Dot(body.GetUp()), drawn.GetUp().Dot(body.GetUp()));
     wheel.drawnSteer = turn(drawn.GetRight(), body.GetRight(), body.GetFront());
     wheel.drawnHub = drawn.GetPos();
@@ -129,7 +130,7 @@ void ExpectWheelsDrawnAsHeld(const JeepFrame& frame, const std::string& where) {
 // Where the level places it: its way north runs over the slope's crest 20 units on
 // and the bump 36 units on.
 const CVector3 kPlaced(-120.0f, -45.0f, 0.0f);
-constexpr int kEnterFrame = 40;  // the jeep has settled; the player takes the seat
+constexpr int kEnterFrame = kestrel::test::kJeepSeatFrame;  // the player, stood beside it, takes the seat
 constexpr int kFrames = 220;
 constexpr float kFrameSeconds = 2.0f * kSecondsPerTick;
 
@@ -148,13 +149,10 @@ std::vector<JeepFrame> DriveLevel() {
     return chooser != nullptr ? chooser->GetPromptList().FindEntry(jeep->GetPromptId()) : nullptr;
   };
   for (int frame = 0; frame < kFrames && jeep != nullptr && player != nullptr; ++frame) {
-    if (frame == kEnterFrame - 2) {
+    if (frame == kestrel::test::kBesideJeepFrame) {
       // Far from the jeep the player has no prompt of it; stood beside it, he has.
       EXPECT_EQ(offered(), nullptr) << "the prompt reached a player far away";
-      CMatrix beside = player->GetAvatarNode()->GetTMLocalToWorld();
-      beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
-      player->GetAvatarNode()->SetTMLocalToWorld(beside);
-      player->PlayerTeleported();
+      kestrel::test::StandBesideJeep(*player, *jeep);
     }
     if (frame == kEnterFrame) {
       // Choosing the enter prompt seats him.
@@ -245,8 +243,8 @@ TEST(DemoJeep, ThePlayerDrivesTheJeepOverTheSlopeAndTheBumpAndTwoRunsMatch) {
   for (int frame = 1; frame < kFrames; ++frame) ExpectWheelsDrawnAsHeld(route[frame], "frame " + std::to_string(frame));
   const float ran = (route.back().at - parked).Length();
   for (int i = 0; i < kWheels; ++i) {
-    EXPECT_NEAR(route[kEnterFrame - 1].wheels[i].drawnHub.z, 0.4f, 0.01f) << kWheelJoints[i];
-    const float rolled = (route.back().wheels[i].spin - route[kEnterFrame - 1].wheels[i].spin) * 0.4f;
+    EXPECT_NEAR(route[kEnterFrame - 1].wheels[i].drawnHub.z, kWheelRadius, 0.01f) << kWheelJoints[i];
+    const float rolled = (route.back().wheels[i].spin - route[kEnterFrame - 1].wheels[i].spin) * kWheelRadius;
     EXPECT_NEAR(rolled, ran, 0.1f * ran) << kWheelJoints[i];
     EXPECT_NEAR(route.back().wheels[i].drawnSteer, 0.0f, 1e-3f) << kWheelJoints[i];
   }
@@ -283,12 +281,7 @@ std::vector<UnderFire> DriveUnderFire() {
   IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
   EXPECT_TRUE(jeep != nullptr && tank != nullptr && player != nullptr);
   for (int frame = 0; frame < kUnderFireFrames && jeep != nullptr && tank != nullptr && player != nullptr; ++frame) {
-    if (frame == kEnterFrame - 2) {
-      CMatrix beside = player->GetAvatarNode()->GetTMLocalToWorld();
-      beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
-      player->GetAvatarNode()->SetTMLocalToWorld(beside);
-      player->PlayerTeleported();
-    }
+    if (frame == kestrel::test::kBesideJeepFrame) kestrel::test::StandBesideJeep(*player, *jeep);
     if (frame == kEnterFrame) {
       EXPECT_TRUE(jeep->HandlePlayerEntryCSA(player));
       EXPECT_TRUE(jeep->AddController(new Accelerator));

@@ -15,7 +15,6 @@
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
 #include "ai/SoldierAI.h"
-#include "objects/CBulletFactory.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
@@ -28,7 +27,7 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "tests/support/PoolObjects.h"
+#include "tests/support/PoolBullets.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_player_items_test {
@@ -112,11 +111,9 @@ std::vector<ItemFrame> Play(int frames) {
         now.motionThrow = script->WasMotionThrow();
       }
     }
-    for (IGameObject* object : testsupport::LiveObjects(CBulletFactory::GetThrownPool())) {
-      const CThrownBullet* thrown = static_cast<CBullet*>(object)->AsThrown();
-      if (thrown == nullptr || thrown->GetFiredBy() != player) continue;
-      if (now.thrown++ == 0) now.thrownFuse = thrown->GetFuse();
-    }
+    const std::vector<CThrownBullet*> thrown = testsupport::ThrownBulletsFiredBy(player);
+    now.thrown = static_cast<int>(thrown.size());
+    if (!thrown.empty()) now.thrownFuse = thrown.front()->GetFuse();
     for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {
       const float healed = soldier->GetAgent().GetHealthController().GetLastHeal().GetAmount();
       (soldier == front ? now.frontHealed : now.othersHealed) += healed;

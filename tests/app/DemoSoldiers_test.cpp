@@ -151,15 +151,17 @@ TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   struct Case {
     const char* type;
     int joints, boxes;
+    const char* firstBoxJoint;
   };
-  for (const Case& c : {Case{"Rifleman", 24, 7}, Case{"Sentry", 24, 2}, Case{"PlayerBody", 24, 5}}) {
+  for (const Case& c : {Case{"Rifleman", 24, 7, "JO_head"}, Case{"Sentry", 24, 2, "JO_head"},
+                        Case{"PlayerBody", 24, 5, "JO_head"}, Case{"JeepBody", 5, 5, "character_root"}}) {
     const CAnimObjDef* definition = handler->FindDefinition(Id(c.type));
     ASSERT_NE(definition, nullptr) << c.type;
     ASSERT_NE(definition->skeleton, nullptr) << c.type;
     EXPECT_EQ(definition->skeleton->GetNumJoints(), c.joints) << c.type;
     ASSERT_NE(definition->collisionData, nullptr) << c.type;
     ASSERT_EQ(definition->collisionData->GetNumBoxes(), c.boxes) << c.type;
-    EXPECT_STREQ(definition->collisionData->GetJointName(0), "JO_head") << c.type;
+    EXPECT_STREQ(definition->collisionData->GetJointName(0), c.firstBoxJoint) << c.type;
     EXPECT_NE(definition->meshes[0][0], nullptr) << c.type;
   }
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 0);

@@ -65,12 +65,10 @@ std::vector<RackFrame> TakeTheRifle() {
   std::vector<RackFrame> run;
   for (int frame = 0; frame < kFrames; ++frame) {
     if (Player* player = kestrel::test::LocalPlayerOfPort(0); player != nullptr && frame == kEquipFrame) {
-      // His first weapon, equipped as a level's start equips one: in hand, then set up
-      // by the start's event, which brings its script to rest.
-      if (PlayerWeaponObject* carbine = player->AddWeapon(testsupport::NameId("YardCarbine"), 30)) {
-        player->EquipInitialWeapon(*carbine);
-        player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), player);
-      }
+      // His first weapon, given as a level's start gives one (a full clip of 5 in hand,
+      // 25 in reserve), then set up by the start's event, which brings its script to rest.
+      player->SetInitialWeapons(testsupport::NameId("YardCarbine"), 5, 25, true);
+      player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), player);
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;

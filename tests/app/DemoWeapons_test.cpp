@@ -23,7 +23,6 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
-#include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
 #include "objects/CStaticObject.h"
 #include "objects/CThrownBullet.h"
@@ -31,14 +30,13 @@
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "render/CDecalManagerPrivate.h"
-#include "scene/GameObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CDecalManager.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "tests/app/ProgramStartUp.h"
-#include "tests/support/PoolObjects.h"
+#include "tests/support/PoolBullets.h"
 #include "ui/CStaticScreen.h"
 #include "platform/physics/Physics.h"
 #include "world/StaticObjectCollision.h"
@@ -197,12 +195,6 @@ void Note(std::string& digest, const char* what, const CVector3& v) {
   digest += text;
 }
 
-// The live thrown bullet, or null.
-CThrownBullet* LiveGrenade() {
-  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
-  return object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
-}
-
 // Runs frames the way the game's main loop does, following the debris and the grenade
 // after each.
 class Play {
@@ -221,7 +213,7 @@ class Play {
     Gameloop_Update(&g_StaticScreen);
     // The grenade leaves in this frame's weapon update; its fuse runs from the next.
     m_throwTicks = g_GameTicks;
-    m_grenade = LiveGrenade();
+    m_grenade = testsupport::FirstThrownBullet();
     m_watchGrenade.Set(m_grenade);
     if (m_grenade != nullptr) m_grenadeLast = m_grenade->GetVelocity();
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CRC32.h"
+#include "core/NameCrc.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
@@ -22,6 +22,7 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/app/LevelFrames.h"
+#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "tests/support/RgbPng.h"
@@ -66,7 +67,7 @@ uint32_t SpineSubstate(const Player& player) {
   PlayerArms* arms = player.GetArms();
   if (arms == nullptr) return 0;
   const auto* spine = arms->GetChoreographer().GetContext(&PlayerArms::GetSpinePartition());
-  if (spine == nullptr || spine->stateId != ZQ::CRC32::CalcString("Spine")) return 0;
+  if (spine == nullptr || spine->stateId != NameCrc("Spine")) return 0;
   return spine->substateId;
 }
 
@@ -117,7 +118,7 @@ TEST_F(PlayerArmsView, TheArmsFollowTheEyeInEveryStanceAndAfterLookingUpAndDown)
     Hold(*player_, *avatar_, c.stance, c.pitch, 30);
     EXPECT_LT(ArmsEyeFromCamera(*player_), 1e-4f);
     EXPECT_NEAR(player_->GetPitch(), c.pitch, 0.05f) << "the view keeps about the pitch held";
-    EXPECT_EQ(SpineSubstate(*player_), ZQ::CRC32::CalcString(c.spine)) << c.spine;
+    EXPECT_EQ(SpineSubstate(*player_), testsupport::NameId(c.spine)) << c.spine;
     if (c.picture == nullptr) continue;
     kestrel::gx::CommandProcessorWaitIdle();
     kestrel::gx::SetCommandSink(&pipeline);

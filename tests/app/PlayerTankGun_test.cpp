@@ -15,7 +15,6 @@
 #include "core/MathRandom.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
-#include "objects/CBulletFactory.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
 #include "platform/wpad/HostInput.h"
@@ -29,7 +28,7 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "tests/support/PoolObjects.h"
+#include "tests/support/PoolBullets.h"
 #include "ui/CStaticScreen.h"
 
 namespace player_tank_gun_test {
@@ -59,10 +58,7 @@ struct TankGunFrame {
 
 std::vector<CVector3> ShellsOf(const Player& player) {
   std::vector<CVector3> shells;
-  for (IGameObject* object : testsupport::LiveObjects(CBulletFactory::GetThrownPool())) {
-    const CThrownBullet* thrown = static_cast<CBullet*>(object)->AsThrown();
-    if (thrown != nullptr && thrown->GetFiredBy() == &player) shells.push_back(thrown->GetPosition());
-  }
+  for (const CThrownBullet* thrown : testsupport::ThrownBulletsFiredBy(&player)) shells.push_back(thrown->GetPosition());
   return shells;
 }
 

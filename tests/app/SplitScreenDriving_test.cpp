@@ -31,7 +31,6 @@ struct HeldRemote : wpad::InputSource {
 };
 
 constexpr int kPort = 1;
-constexpr int kBesideFrame = 38;
 constexpr int kSettleFrames = 12;
 constexpr int kWorkedFrames = 20;
 
@@ -52,18 +51,14 @@ Driven DriveFromPortOne() {
   const auto play = [&round](int frames) {
     for (int i = 0; i < frames; ++i) round.PlayFrame();
   };
-  play(kBesideFrame);
+  play(kestrel::test::kBesideJeepFrame);
   CWheeledVehicle* jeep = kestrel::test::DemoJeep();
   IAvatarContext* player = PlayerOfPort(kPort).avatar;
   EXPECT_TRUE(jeep != nullptr && player != nullptr);
   if (jeep == nullptr || player == nullptr) return driven;
-  CMatrix beside = player->GetAvatarNode()->GetTMLocalToWorld();
-  beside.SetPos(jeep->GetPosition() + CVector3(-2.5f, 0.0f, 0.5f));
-  player->GetAvatarNode()->SetTMLocalToWorld(beside);
-  player->PlayerTeleported();
-  play(2);
+  kestrel::test::StandBesideJeep(*player, *jeep);
+  play(kestrel::test::kJeepSeatFrame - kestrel::test::kBesideJeepFrame);
   const auto hold = [&](uint16_t buttons, int frames, const auto& each) {
-    remote.held = idle;
     remote.held.buttons = buttons;
     for (int i = 0; i < frames; ++i) {
       round.PlayFrame();

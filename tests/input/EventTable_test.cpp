@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
 #include "input/IHookInput.h"
 #include "input/Keymap.h"
 #include "input/SInputState.h"
+#include "player/CVehicleController.h"
 #include "tests/input/InputFixture.h"
 
 namespace {
@@ -97,38 +100,39 @@ TEST_F(InputTest, EventsAreClearedEveryFrameAndPressEdgesReportOnce) {
   EXPECT_EQ(Value(0, 73), 1) << "a new press";
 }
 
-// A split-screen player's own map reads the pedals from the pad's bytes on every
-// port, as the single-player map does.
-TEST(Keymap, EveryMultiplayerMapReadsThePedals) {
+// A split-screen player's own map reads the pedals from his pad on every port, as the
+// single-player map does, and nothing else drives them.
+TEST_F(InputTest, EveryMatchKeymapReadsThePedals) {
+  static SCoreGameSettings match;  // a multiplayer game: each port reads its own map
+  match.mpGameFlags = SCoreGameSettings::kMultiplayer;
+  SCoreGameSettings* const saved = g_GameSettings.GetCoreSettings();
+  g_GameSettings.AttachCoreSettings(&match);
+  for (uint8_t port = 0; port < 4; ++port) g_inputMgr.SetKeymap(port, GetConfiguredKeymap(port));
+  Connect({0, 1, 2, 3});
   struct Case {
     const char* what;
-    uint8_t analog;  // the byte held (255)
-    bool forward, back;  // events 25 and 26 read something
+    uint16_t buttons;
+    int8_t stickX;
+    bool forward, back;  // the pedal events read something
   };
   const Case cases[] = {
-      {"pad up", kAnalogPadUp, true, false},
-      {"pad down", kAnalogPadDown, false, true},
-      {"the stick's byte", kAnalogStickX, false, false},
+      {"pad up", WPAD_BUTTON_UP, 0, true, false},
+      {"pad down", WPAD_BUTTON_DOWN, 0, false, true},
+      {"the stick pushed right", 0, 100, false, false},
   };
   for (const Case& c : cases) {
-    SInputState state;
-    state.analog[c.analog] = 255;
-    for (int port = 0; port < 4; ++port) {
-      bool read[2] = {};
-      int pairs[2] = {};
-      for (const KEYMAP& pair : g_config_keymap[port]) {
-        if (pair.event == kKeymapEnd) break;
-        if (pair.event != 25 && pair.event != 26) continue;
-        EVENT_ENTRY entry = masterEventTable[pair.event];
-        read[pair.event - 25] = read[pair.event - 25] || KeymapPairValue(entry, pair.key, state) != 0;
-        ++pairs[pair.event - 25];
-      }
-      EXPECT_EQ(pairs[0], 1) << "port " << port;
-      EXPECT_EQ(pairs[1], 1) << "port " << port;
-      EXPECT_EQ(read[0], c.forward) << c.what << ", port " << port;
-      EXPECT_EQ(read[1], c.back) << c.what << ", port " << port;
+    for (kestrel::wpad::RemoteSample& remote : source.remotes) {
+      remote.buttons = c.buttons;
+      remote.stickX = c.stickX;
+    }
+    Frames(1);
+    for (uint8_t port = 0; port < 4; ++port) {
+      EXPECT_EQ(Value(port, CVehicleController::kEventForward) != 0, c.forward) << c.what << ", port " << int(port);
+      EXPECT_EQ(Value(port, CVehicleController::kEventBack) != 0, c.back) << c.what << ", port " << int(port);
     }
   }
+  for (uint8_t port = 0; port < 4; ++port) g_inputMgr.SetKeymap(port, nullptr);
+  g_GameSettings.AttachCoreSettings(saved);
 }
 
 TEST_F(InputTest, HeldButtonsAreIgnoredAfterTheResetThatSaysSo) {

@@ -11,7 +11,7 @@
 #include "scene/CCollision.h"
 #include "scene/DamageEvent.h"
 #include "tests/objects/WeaponTestSupport.h"
-#include "tests/support/PoolObjects.h"
+#include "tests/support/PoolBullets.h"
 
 namespace {
 
@@ -123,9 +123,7 @@ TEST_F(Firing, AGrenadeBouncesRestsAndGoesOffOnItsFuse) {
   launcher->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
   Frame();
   ASSERT_EQ(CBulletFactory::GetThrownPool().GetUsed(), 1);
-  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
-  ASSERT_NE(object, nullptr);
-  auto* grenade = static_cast<CBullet*>(object)->AsThrown();
+  CThrownBullet* grenade = testsupport::FirstThrownBullet();
   ASSERT_NE(grenade, nullptr);
   grenade->SetVelocity(CVector3(0, 0, -0.2f));  // dropped onto the floor
   int bounces = 0;

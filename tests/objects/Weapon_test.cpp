@@ -19,7 +19,7 @@
 #include "player/Player/PlayerSP.h"
 #include "scene/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
-#include "tests/support/PoolObjects.h"
+#include "tests/support/PoolBullets.h"
 #include "tests/support/SavedHooks.h"
 
 namespace {
@@ -213,9 +213,9 @@ TEST_F(Weapons, BlanksCostNothingAndCollideWithNothing) {
   weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
   weapon->PostUpdate(1.0f);
   EXPECT_EQ(weapon->GetClip(), 30);
-  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetProjectilePool());
-  ASSERT_NE(object, nullptr);
-  auto* bullet = static_cast<CProjectileBullet*>(static_cast<CBullet*>(object));
+  const std::vector<CProjectileBullet*> bullets = testsupport::LiveProjectiles();
+  ASSERT_FALSE(bullets.empty());
+  CProjectileBullet* bullet = bullets.front();
   EXPECT_EQ(bullet->GetCollisionId(), 255u);
   EXPECT_FLOAT_EQ(bullet->m_life, 29.97f);
 }
@@ -267,9 +267,9 @@ TEST_F(Weapons, ShotsLeaveAlongTheFiringDirection) {
   weapon->SetFiringDirection(CVector3(0, 2, 0));  // normalised by the shot
   weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
   weapon->PostUpdate(1.0f);
-  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetProjectilePool());
-  ASSERT_NE(object, nullptr);
-  auto* bullet = static_cast<CProjectileBullet*>(static_cast<CBullet*>(object));
+  const std::vector<CProjectileBullet*> bullets = testsupport::LiveProjectiles();
+  ASSERT_FALSE(bullets.empty());
+  CProjectileBullet* bullet = bullets.front();
   EXPECT_NEAR(bullet->GetVelocity().y, 3.0f, 1e-5f);
   EXPECT_NEAR(bullet->GetVelocity().x, 0.0f, 1e-5f);
   EXPECT_EQ(bullet->GetPosition(), CVector3(0, 0, 1));
@@ -301,9 +301,7 @@ TEST_F(Weapons, AnArmedLauncherFiresItsGrenadeOnceWithoutACartridge) {
   EXPECT_FALSE(weapon->IsLauncherArmed());
   EXPECT_EQ(launcher.m_showCount, 0);  // the loaded grenade leaves the model
   EXPECT_EQ(launcher.m_hide[0], 0x77u);
-  IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
-  ASSERT_NE(object, nullptr);
-  CThrownBullet* thrown = static_cast<CBullet*>(object)->AsThrown();
+  CThrownBullet* thrown = testsupport::FirstThrownBullet();
   ASSERT_NE(thrown, nullptr);
   EXPECT_EQ(thrown->GetCollisionId(), 9u);
   EXPECT_EQ(thrown->GetWeaponClass(), WeaponClass::kThrown);
@@ -420,18 +418,6 @@ class PlayerWeapons : public Weapons {
     g_GameSettings.AttachCoreSettings(m_savedCore);
     Weapons::TearDown();
   }
-  // The bullets in the projectile pool.
-  static std::vector<CProjectileBullet*> Projectiles() {
-    std::vector<CProjectileBullet*> bullets;
-    for (IGameObject* object : testsupport::LiveObjects(CBulletFactory::GetProjectilePool())) {
-      bullets.push_back(static_cast<CBullet*>(object)->AsProjectile());
-    }
-    return bullets;
-  }
-  static CThrownBullet* FirstThrown() {
-    IGameObject* object = testsupport::FirstLiveObject(CBulletFactory::GetThrownPool());
-    return object != nullptr ? static_cast<CBullet*>(object)->AsThrown() : nullptr;
-  }
   static inline SCoreGameSettings s_core;  // statistics records live in console memory
   SCoreGameSettings* m_savedCore = nullptr;
   SCheatFlags m_savedCheats;
@@ -448,7 +434,7 @@ TEST_F(PlayerWeapons, APlayersShotsSpreadByItsAccuracyAndCountAsShotsFired) {
     weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
     weapon->PostUpdate(1.0f);
   }
-  for (CProjectileBullet* bullet : Projectiles()) {
+  for (CProjectileBullet* bullet : testsupport::LiveProjectiles()) {
     CVector3 v = bullet->GetVelocity();
     v.SetLength(1.0f);
     widest = std::max(widest, std::acos(std::min(1.0f, v.x)));
@@ -519,7 +505,7 @@ TEST_F(PlayerWeapons, FireGrenadesTurnAPlayersRifleShotsIntoGrenades) {
     ASSERT_NE(weapon, nullptr);
     weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
     weapon->PostUpdate(1.0f);
-    CThrownBullet* thrown = FirstThrown();
+    CThrownBullet* thrown = testsupport::FirstThrownBullet();
     ASSERT_EQ(thrown != nullptr, c.grenade);
     EXPECT_EQ(LiveBullets(), c.grenade ? 0 : 1);
     if (thrown != nullptr) {

@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
 #include "core/MathFun.h"
 #include "core/VOP.h"
-#include "tools/writers/SkeletonWriter.h"
+#include "tests/support/ConsoleImage.h"
+#include "tests/support/SkeletonImage.h"
 #include "vehicles/VehicleSkeletonPose.h"
 
 namespace vehicle_skeleton_pose_test {
@@ -31,22 +28,16 @@ class VehicleSkeletonPoseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VOP_startmemory();
-    kestrel::tools::SkeletonSource source;
-    std::string error;
-    ASSERT_TRUE(kestrel::tools::ParseSkeletonSource(kJoints, source, error)) << error;
-    const std::vector<uint8_t> image = kestrel::tools::WriteSkeletonImage(source);
-    bytes_ = static_cast<uint8_t*>(VOP_alloc("skeleton image", static_cast<int32_t>(image.size()), 0));
-    ASSERT_NE(bytes_, nullptr);
-    std::memcpy(bytes_, image.data(), image.size());
+    image_.Assign(testsupport::SkeletonBytes(kJoints));
+    ASSERT_NE(image_.data(), nullptr);
     const ORVO::Character::SkeletonData* data =
-        ORVO::Character::SkeletonData::Load(bytes_, static_cast<uint32_t>(image.size()), "vehicle skeleton");
+        ORVO::Character::SkeletonData::Load(image_.data(), image_.size(), "vehicle skeleton");
     ASSERT_NE(data, nullptr);
     skeleton_.Bind(data);
   }
   void TearDown() override {
     skeleton_.Bind(nullptr);
     ORVO::Character::SkeletonData::Reset();
-    VOP_free(bytes_);
   }
 
   static void ExpectMatrixNear(const CMatrix& actual, const CMatrix& expected, const char* what) {
@@ -57,7 +48,7 @@ class VehicleSkeletonPoseTest : public ::testing::Test {
     }
   }
 
-  uint8_t* bytes_ = nullptr;
+  testsupport::ConsoleImage image_;  // freed after TearDown has made the loader forget it
   ORVO::Character::Skeleton skeleton_;
 };
 
