@@ -94,9 +94,10 @@ void PhaseMatchedLinearBlend::EvalPose(float dt, float* pose) {
   if (m_low == -1) SetCurrentStillPose();
 }
 
-// With entries, the low one always runs into the pose first.
+// Whichever entries show, they run into the pose first; with no entries the still
+// pose goes into the output pose.
 bool PhaseMatchedLinearBlend::WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const {
-  return m_count > 0 && EvaluatesEveryJoint(m_entries, m_count, skeleton);
+  return EvaluatesEveryJoint(m_entries, m_count, skeleton);
 }
 
 void PhaseMatchedLinearBlend::Dump(unsigned int indent) {

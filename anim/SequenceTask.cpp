@@ -78,8 +78,8 @@ void SequenceTask::EvalPose(float dt, float* pose) {
 
 // The head runs into the pose; an empty head slot writes nothing.
 bool SequenceTask::WritesEveryJoint(const ORVO::Character::SkeletonData* skeleton) const {
-  const TaskPointer& head = m_count == 0 ? m_lastHead : m_tasks[0];
-  return head && head->WritesEveryJoint(skeleton);
+  const Task* head = Front();
+  return head != nullptr && head->WritesEveryJoint(skeleton);
 }
 
 void SequenceTask::EvalSpecificPose(float from, float to, float* pose, CVector3* rootTranslation, float* rootHeading) {

@@ -8,13 +8,15 @@
 #include <bit>
 #include <cstdint>
 
+#include "core/LinearCongruentialStep.h"
+
 namespace FloatPatternRandom {
 
-constexpr uint32_t kMultiplier = 1103515245u;
-constexpr uint32_t kIncrement = 12345u;
 constexpr uint32_t kOneBits = 0x3F800000u;  // the pattern of 1.0f
 
-constexpr uint32_t Next(uint32_t state) { return ((state * kMultiplier + kIncrement) & 0x007FFFFFu) | kOneBits; }
+constexpr uint32_t Next(uint32_t state) {
+  return (kestrel::core::LinearCongruentialStep(state) & 0x007FFFFFu) | kOneBits;
+}
 
 // Steps the state and gives the value in [0, 1).
 inline float Draw(uint32_t& state) {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/LinearCongruentialStep.h"
+
 namespace {
 
 // The generator's state; every read-modify-write is one compare-exchange, so two
@@ -10,8 +12,6 @@ std::atomic<uint32_t> g_randomState{1};
 std::atomic<bool> g_randomSeeded{false};
 
 constexpr float kTwoToMinus31 = 1.0f / 2147483648.0f;
-
-uint32_t NextState(uint32_t state) { return state * 1103515245u + 12345u; }  // wraps modulo 2^32
 
 int32_t StepBits(uint32_t state) { return static_cast<int32_t>((state >> 16) & 0x7FFFu); }
 
@@ -38,7 +38,7 @@ int32_t RandomStep() {
   uint32_t state = g_randomState.load(std::memory_order_relaxed);
   uint32_t next;
   do {
-    next = NextState(state);
+    next = kestrel::core::LinearCongruentialStep(state);
   } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
   return StepBits(next);
 }
@@ -76,7 +76,7 @@ int32_t MathFunGetRandomPercent() {
 bool MathFunTestPercent(int64_t a, int64_t b) { return a < b; }
 
 int32_t MathRandomStream::Step() {
-  m_state = NextState(m_state);
+  m_state = kestrel::core::LinearCongruentialStep(m_state);
   return StepBits(m_state);
 }
 

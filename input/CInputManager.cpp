@@ -124,30 +124,31 @@ void CInputManager::ApplyKeymap(uint8_t port, const SInputState& state, EVENT_EN
 
 int32_t CInputManager::GetValue(uint8_t port, uint16_t event, uint32_t controlIndex, uint8_t mode) const {
   if (event == kEventHome && CRevDevice::sm_bAnyRemoteHoldsHome) return 1;
-  const int32_t value = DefaultGetValue(port, event, controlIndex, mode);
-  if (m_hook != nullptr) return m_hook->Execute(value, port, event, controlIndex, mode);
-  return value;
+  return ThroughHook(DefaultGetValue(port, event, controlIndex, mode), port, event, controlIndex, mode);
 }
 
 int32_t CInputManager::DefaultGetValue(uint8_t port, uint16_t event, uint32_t controlIndex, uint8_t mode) const {
+  return TableValue(port, event, controlIndex, mode, false);
+}
+
+int32_t CInputManager::GetHeldValue(uint8_t port, uint16_t event) const {
+  return ThroughHook(TableValue(port, event, 0, 0, true), port, event, 0, 0);
+}
+
+int32_t CInputManager::TableValue(uint8_t port, uint16_t event, uint32_t controlIndex, uint8_t mode, bool held) const {
   const EVENT_ENTRY* table = m_deviceManager.GetEventTable(port);
   if (table == nullptr || event >= kNumEvents) return 0;
   if (mode != 0) {
     const CGameControllerDef* definition = GetCurrentControllerDefinition(port);
     if (definition != nullptr && !definition->IsEventValidInMode(controlIndex, mode)) return 0;
   }
-  return table[event].current;
+  const EVENT_ENTRY& entry = table[event];
+  return held && (entry.type & kEventPressEdge) != 0 ? entry.held : entry.current;
 }
 
-int32_t CInputManager::GetHeldValue(uint8_t port, uint16_t event) const {
-  const EVENT_ENTRY* table = m_deviceManager.GetEventTable(port);
-  int32_t value = 0;
-  if (table != nullptr && event < kNumEvents) {
-    const EVENT_ENTRY& entry = table[event];
-    value = (entry.type & kEventPressEdge) != 0 ? entry.held : entry.current;
-  }
-  if (m_hook != nullptr) return m_hook->Execute(value, port, event, 0, 0);
-  return value;
+int32_t CInputManager::ThroughHook(int32_t value, uint8_t port, uint16_t event, uint32_t controlIndex,
+                                   uint8_t mode) const {
+  return m_hook != nullptr ? m_hook->Execute(value, port, event, controlIndex, mode) : value;
 }
 
 void CInputManager::GetPointerCoords(uint8_t port, CVector2& out) const {

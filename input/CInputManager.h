@@ -117,6 +117,11 @@ class CInputManager {
   const CDeviceManager& GetDeviceManager() const { return m_deviceManager; }
 
  private:
+  // The value in the port's event table, as DefaultGetValue; held, a press-edge event
+  // gives its raw value while its key is down instead.
+  int32_t TableValue(uint8_t port, uint16_t event, uint32_t controlIndex, uint8_t mode, bool held) const;
+  // A value as the installed hook passes it on (unchanged without a hook).
+  int32_t ThroughHook(int32_t value, uint8_t port, uint16_t event, uint32_t controlIndex, uint8_t mode) const;
   // Each assigned port's pointer places the crosshair of its view's HUD (the port's
   // avatar's, else the active one), in the view's own screen units; nothing moves
   // while a tutorial is asked for or showing.

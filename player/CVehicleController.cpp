@@ -21,7 +21,7 @@ constexpr uint8_t kFirstPort = 0;
 uint8_t DriverPort(const CVehicle& vehicle) {
   const int32_t seat = vehicle.GetCurrentPosition();
   SceneNode* driver = seat >= 0 ? vehicle.GetSeat(seat).occupant : nullptr;
-  const IInputPlayer* player = driver != nullptr ? SceneNodeCast<IInputPlayer>(driver) : nullptr;
+  const IInputPlayer* player = SceneNodeCast<IInputPlayer>(driver);
   const int port = player != nullptr ? player->GetControllerID() : -1;
   return port >= 0 && port < CInputManager::kNumPorts ? static_cast<uint8_t>(port) : kFirstPort;
 }

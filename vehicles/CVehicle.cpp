@@ -206,16 +206,16 @@ bool CVehicle::HandlePlayerExitCSA(IAvatarContext* avatar) {
 void CVehicle::PlayerEnter(IAvatarContext* avatar) {
   m_playerDriving = true;
   playerMountTimer = 0.0f;
-  // The seat goes to the player nearest the vehicle (with one player, the one who
-  // chose the prompt).
-  if (SceneNode* nearest = CScene::g_scene.FindClosestAvatar(GetPosition())) {
-    IAvatarContext* seated = SceneNodeCast<IAvatarContext>(nearest);
-    IAvatarContext* seatedPlayer = PlayerOf(seated);
+  // The seat goes to the player who chose the prompt, the one switched to driving
+  // below: in a split-screen match another player may stand nearer, and the seated
+  // player's remote is the one that drives.
+  if (SceneNode* node = avatar != nullptr ? avatar->GetAvatarNode() : nullptr) {
+    IAvatarContext* seatedPlayer = PlayerOf(avatar);
     if (seatedPlayer != nullptr) seatedPlayer->Enable(IAvatarContext::kInVehicleFlag);
-    nearest->SetCollisionId(kSeatedCollisionId);
+    node->SetCollisionId(kSeatedCollisionId);
     m_currentPosition = 0;
-    FillPosition(0, *nearest);
-    SetControlContext(m_positions[0].type, seated);
+    FillPosition(0, *node);
+    SetControlContext(m_positions[0].type, avatar);
     if (seatedPlayer != nullptr) seatedPlayer->RemoveCSA(m_prompt.id);
     m_promptActive = false;
   }

@@ -218,8 +218,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // The exit prompt was chosen: only while a player drives, with the same weapon
   // condition; then PlayerExit. True when left.
   virtual bool HandlePlayerExitCSA(IAvatarContext* avatar);
-  // The player avatar nearest the vehicle takes the driver seat; the avatar passed in
-  // is switched to driving (weapon away, vehicle view, camera off the player).
+  // The avatar passed in takes the driver seat and is switched to driving (weapon
+  // away, vehicle view, camera off the player).
   virtual void PlayerEnter(IAvatarContext* avatar);
   // The driver stands up beside the vehicle, is offered the enter prompt again and
   // looks the way the vehicle faces.

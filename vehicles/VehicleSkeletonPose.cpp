@@ -24,30 +24,47 @@ void VehicleSkeletonPose::SetLocal(int joint, const CMatrix& local) {
   record[ORVO::Character::kPoseTranslation] = at.x;
   record[ORVO::Character::kPoseTranslation + 1] = at.y;
   record[ORVO::Character::kPoseTranslation + 2] = at.z;
+  ForgetModelMatricesFrom(joint);
 }
 
-CMatrix VehicleSkeletonPose::GetParentMatrix(int joint) const {
+void VehicleSkeletonPose::ForgetModelMatricesFrom(int joint) {
+  // Parents come before their children, so one pass down the joints reaches every
+  // joint below this one; a kept matrix always has its parent's kept too.
   const ORVO::Character::SkeletonData& data = *m_skeleton.GetData();
-  // Up the chain, each local matrix times the matrices above it; the root's (its
-  // scale, which the skeleton's scale multiplies on storing) is left out.
-  CMatrix matrix(true);
-  for (int above = data.GetParent(joint); above > 0; above = data.GetParent(above)) {
-    matrix.Multiply(matrix, GetLocal(above));
+  m_modelMatrixKept[joint] = false;
+  for (int below = joint + 1; below < data.GetNumJoints(); ++below) {
+    const int parent = data.GetParent(below);
+    if (parent >= 0 && !m_modelMatrixKept[parent]) m_modelMatrixKept[below] = false;
   }
-  return matrix;
 }
 
-CMatrix VehicleSkeletonPose::GetModelMatrix(int joint) const {
-  CMatrix model(true);
-  model.Multiply(GetLocal(joint), GetParentMatrix(joint));
+const CMatrix& VehicleSkeletonPose::ModelMatrix(int joint) const {
+  if (m_modelMatrixKept[joint]) return m_modelMatrices[joint];
+  const int parent = m_skeleton.GetData()->GetParent(joint);
+  CMatrix& model = m_modelMatrices[joint];
+  if (joint == 0) {
+    // The root's record holds only the skeleton's scale, applied on storing.
+    model = CMatrix(true);
+  } else if (parent < 0) {
+    model = GetLocal(joint);
+  } else {
+    // The skeleton's own product, in its order: the local matrix times the parent's.
+    ORVO::Character::Math::MatrixMultiply(model, ModelMatrix(parent), GetLocal(joint));
+  }
+  m_modelMatrixKept[joint] = true;
   return model;
 }
 
+CMatrix VehicleSkeletonPose::GetModelMatrix(int joint) const { return ModelMatrix(joint); }
+
 bool VehicleSkeletonPose::SetModelMatrix(int joint, const CMatrix& model) {
-  CMatrix toParent(true);
-  if (!toParent.Inverse(GetParentMatrix(joint))) return false;
-  CMatrix local(true);
-  local.Multiply(model, toParent);
+  const int parent = m_skeleton.GetData()->GetParent(joint);
+  CMatrix local = model;
+  if (parent >= 0) {
+    CMatrix toParent(true);
+    if (!toParent.Inverse(ModelMatrix(parent))) return false;
+    local.Multiply(model, toParent);
+  }
   SetLocal(joint, local);
   return true;
 }

@@ -2,7 +2,9 @@
 // A vehicle's skeleton posed joint by joint: the still pose is taken, each posed
 // joint's local matrix (in its parent's frame) is written into its record, and the
 // skeleton stores the whole pose, so every joint carries the joints below it. The
-// root's record holds only the skeleton's scale: it is never posed. Main thread only.
+// root's record holds only the skeleton's scale: it is never posed. A joint's matrix
+// in the skeleton's space is worked out once and kept until it or a joint above it is
+// posed again. Main thread only.
 
 #include "anim/data/PoseBuffer.h"
 #include "core/CMatrix.h"
@@ -30,7 +32,8 @@ class VehicleSkeletonPose {
   // matrix in its parent's frame as posed so far. False, the joint unchanged, when the
   // parent's matrix has no inverse.
   bool SetModelMatrix(int joint, const CMatrix& model);
-  // The pose into the skeleton's matrices.
+  // The pose into the skeleton's matrices; ends the posing (the root's record then
+  // carries the skeleton's scale).
   void Store();
 
   // A coaxial mount's local matrix: its still one turned about its Z by the azimuth,
@@ -38,10 +41,14 @@ class VehicleSkeletonPose {
   static CMatrix TurnCoaxJoint(const CMatrix& still, float azimuth, float elevation);
 
  private:
-  // A posable joint's parent's matrix in the skeleton's space; the identity for the
-  // root.
-  CMatrix GetParentMatrix(int joint) const;
+  // A joint's matrix in the skeleton's space as posed so far (the identity for the
+  // root), worked out from its parent's when not kept.
+  const CMatrix& ModelMatrix(int joint) const;
+  // Drops the kept matrices of a joint and of every joint below it.
+  void ForgetModelMatricesFrom(int joint);
 
   ORVO::Character::Skeleton& m_skeleton;
   ORVO::Character::PoseBuffer m_pose;
+  mutable CMatrix m_modelMatrices[ORVO::Character::kMaxPoseJoints];
+  mutable bool m_modelMatrixKept[ORVO::Character::kMaxPoseJoints] = {};
 };

@@ -1,8 +1,7 @@
 // Grenade cooking under the letterbox: while a cinematic's letterbox is open the
 // player cannot throw, so a grenade held with its pin pulled is put back rather than
-// left to go off in his hand. A grenade is known by its weapon class (the classes whose
-// models run the grenade script), whatever its definition is named.
-#include "player/GrenadeScript.h"
+// left to go off in his hand. A grenade is known by its script, the only one that can
+// cook, whatever its definition or weapon class.
 #include "player/IGrenadeCooking.h"
 #include "player/Player/Player.h"
 #include "player/PlayerSteps.h"
@@ -20,7 +19,7 @@ void Player::CheckForCookingGrenade() {
 
 void Player::StopCookingGrenade() {
   const PlayerWeaponObject* model = GetCurrentPlayerWeapon();
-  if (model == nullptr || !GrenadeScript::RunsWeaponClass(model->GetWeaponTypeCrc())) return;
+  if (model == nullptr) return;
   BSObject* script = model->GetScriptObject();
   auto* grenade = script != nullptr ? dynamic_cast<IGrenadeCooking*>(script->GetStateMachine(0)) : nullptr;
   if (grenade != nullptr && grenade->IsCooking()) grenade->StopCooking();

@@ -127,9 +127,15 @@ class CookingGrenade : public IEventReceiver, public IGrenadeCooking {
   int stops = 0;
 };
 
-// Under a cinematic's letterbox a cooking grenade (a model of a thrown weapon class,
-// whatever its definition's name) stops cooking; with the letterbox shut, or another
-// weapon in hand, it cooks on.
+// The script of a weapon that cannot cook.
+class RifleScript : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent&) override { return true; }
+};
+
+// Under a cinematic's letterbox a cooking grenade (known by its script, whatever its
+// definition's name) stops cooking; with the letterbox shut, the pin still in, or a
+// weapon whose script cannot cook in hand, nothing is stopped.
 TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
   CHudCamera camera;
   camera.Initialize(0);
@@ -139,26 +145,33 @@ TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
   ASSERT_EQ(player_->GetCamera(), &camera);
   struct Case {
     uint32_t weaponClass;
+    bool grenade;
+    bool cooking;
     bool letterbox;
     int stops;
   };
-  for (const Case& c : {Case{WeaponClass::kThrown, false, 0}, Case{WeaponClass::kThrown, true, 1},
-                        Case{WeaponClass::kSecondThrown, true, 1}, Case{WeaponClass::kRifle, true, 0}}) {
+  for (const Case& c : {Case{WeaponClass::kThrown, true, true, false, 0}, Case{WeaponClass::kThrown, true, true, true, 1},
+                        Case{WeaponClass::kSecondThrown, true, false, true, 0},
+                        Case{WeaponClass::kRifle, false, false, true, 0}}) {
     TriggerObject trigger;
     BSObject object(&trigger, 0x1234);
-    CookingGrenade script;
-    object.AddStateMachine(&script);
+    CookingGrenade grenade;
+    grenade.cooking = c.cooking;
+    RifleScript rifle;
+    IEventReceiver* script = c.grenade ? static_cast<IEventReceiver*>(&grenade) : &rifle;
+    object.AddStateMachine(script);
     auto* model = new PlayerWeaponObject(NameCrc("PlayerGrenade"), c.weaponClass, 30.0f);
     model->SetScriptObject(&object);
     ASSERT_TRUE(player_->AddWeaponModel(model));
     player_->SetCurrentPlayerWeapon(model);
     if (c.letterbox) camera.GetHUD().GetLetterBox().Open(0.5f);
     Frame();
-    EXPECT_EQ(script.stops, c.stops) << std::hex << c.weaponClass << " letterbox " << c.letterbox;
+    EXPECT_EQ(grenade.stops, c.stops) << std::hex << c.weaponClass << " letterbox " << c.letterbox;
+    EXPECT_EQ(grenade.cooking, c.cooking && c.stops == 0) << std::hex << c.weaponClass;
     camera.GetHUD().GetLetterBox().Close();
     player_->SetCurrentPlayerWeapon(nullptr);
     player_->DestroyWeapons();
-    object.RemoveStateMachine(&script);
+    object.RemoveStateMachine(script);
   }
   CScene::g_scene.Reset();
 }

@@ -58,8 +58,12 @@ TEST_F(VehicleSkeletonPoseTest, ATurnedMountCarriesItsWheelAndAWheelPosedInTheVe
   EXPECT_FALSE(pose.IsPosable(3)) << "past the joints";
   EXPECT_FALSE(pose.IsPosable(-1));
   ASSERT_TRUE(pose.IsPosable(kWheel));
+  const CVector3 still = pose.GetModelMatrix(kWheel).GetPos();
+  EXPECT_NEAR(still.x, 0.8f, 1e-5f);
+  EXPECT_NEAR(still.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(still.z, 0.2f, 1e-5f);
   // The mount turned a quarter left: the wheel, 0.8 to its right and 0.3 below, now
-  // stands 0.8 ahead of it.
+  // stands 0.8 ahead of it (its matrix worked out again, not the one before the turn).
   pose.SetLocal(kMount, VehicleSkeletonPose::TurnCoaxJoint(pose.GetLocal(kMount), kestrel::core::kHalfPi, 0.0f));
   const CVector3 carried = pose.GetModelMatrix(kWheel).GetPos();
   EXPECT_NEAR(carried.x, 0.0f, 1e-5f);
