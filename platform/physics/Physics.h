@@ -293,13 +293,14 @@ void SetPhantomPosition(ObjectId phantom, const Vec3& position);
 // Gives a shape phantom another shape (the phantom takes a reference and gives back
 // the old shape's); its bounds follow.
 void SetPhantomShape(ObjectId phantom, ShapeId shape);
-// Objects whose bounds overlap the phantom's and that its filter lets collide, in a
-// stable order: bodies, and for a box also shape phantoms; returns the total count (at
-// most `capacity` are written).
+// Objects whose bounds overlap the phantom's and that its filter lets collide, in the
+// order they entered the world (the same whatever worlds came and went before): bodies,
+// and for a box also shape phantoms; returns the total count (at most `capacity` are
+// written).
 int GetOverlappingObjects(ObjectId phantom, ObjectId* objects, int capacity);
 // Bodies that a shape phantom's shape penetrates (not only touches by bounds) and that
-// its filter lets collide, each once, in a stable order; returns the total count (at
-// most `capacity` are written). 0 for a phantom outside every world.
+// its filter lets collide, each once, in the order they entered the world; returns the
+// total count (at most `capacity` are written). 0 for a phantom outside every world.
 int GetPenetratingObjects(ObjectId phantom, ObjectId* objects, int capacity);
 // Destroys a phantom outside every world.
 void DestroyPhantom(ObjectId phantom);

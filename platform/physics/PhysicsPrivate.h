@@ -70,6 +70,11 @@ struct ObjectRecord {
   ShapeId shape = 0;
   uint32_t filterInfo = 0;
   WorldRecord* world = nullptr;
+  // Where it stands among the objects that entered its world (the world's entry count
+  // when it entered): lists of objects found in a world follow it, so their order
+  // depends on the world's own history only, not on the handles that earlier worlds
+  // used up.
+  uint64_t entry = 0;
   MotionType motionType = MOTION_DYNAMIC;
   // The simulation does not put the body to sleep by itself.
   bool neverDeactivates = false;
@@ -105,6 +110,8 @@ struct WorldRecord {
   std::vector<struct ConstraintRecord*> constraints;
   // Actions in the world, run in the order they were added at the start of each step.
   std::vector<struct ActionRecord*> actions;
+  // Objects that have entered the world so far, bodies and phantoms.
+  uint64_t entries = 0;
   // Steps taken so far: the turn counter of actions that run every few steps.
   uint32_t steps = 0;
 };

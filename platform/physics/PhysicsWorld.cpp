@@ -141,6 +141,7 @@ void ApplyMotionType(ObjectRecord& record) {
 
 void AddToWorld(WorldRecord& world, ObjectRecord& record) {
   record.world = &world;
+  record.entry = world.entries++;
   if (btRigidBody* body = record.Body()) {
     world.world->addRigidBody(body);
     ApplyMotionType(record);
@@ -629,6 +630,7 @@ void AddPhantom(WorldId worldId, ObjectId id) {
   if (world == nullptr || record == nullptr || !record->phantom || record->world != nullptr) return;
   if (record->aabbPhantom) {
     record->world = world;
+    record->entry = world->entries++;
     world->aabbPhantoms.push_back(record);
     return;
   }
@@ -675,6 +677,20 @@ void SetPhantomShape(ObjectId id, ShapeId shape) {
   RemoveShapeReference(old);
 }
 
+namespace {
+
+// Writes the objects' handles in the order they entered their world, at most
+// `capacity` of them, and returns how many there are.
+int ListInEntryOrder(std::vector<const ObjectRecord*>& objects, ObjectId* found, int capacity) {
+  std::sort(objects.begin(), objects.end(),
+            [](const ObjectRecord* a, const ObjectRecord* b) { return a->entry < b->entry; });
+  const int count = static_cast<int>(objects.size());
+  for (int i = 0; i < count && i < capacity; ++i) found[i] = objects[i]->id;
+  return count;
+}
+
+}  // namespace
+
 int GetOverlappingObjects(ObjectId id, ObjectId* found, int capacity) {
   ObjectRecord* record = FindObject(id);
   if (record == nullptr || record->world == nullptr) return 0;
@@ -685,7 +701,7 @@ int GetOverlappingObjects(ObjectId id, ObjectId* found, int capacity) {
   } else {
     record->object->getCollisionShape()->getAabb(record->object->getWorldTransform(), min, max);
   }
-  std::vector<ObjectId> ids;
+  std::vector<const ObjectRecord*> overlapping;
   const CollisionFilter* filter = record->world->filter;
   btCollisionObjectArray& objects = record->world->world->getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i) {
@@ -697,11 +713,9 @@ int GetOverlappingObjects(ObjectId id, ObjectId* found, int capacity) {
     objects[i]->getCollisionShape()->getAabb(objects[i]->getWorldTransform(), otherMin, otherMax);
     if (!TestAabbAgainstAabb2(min, max, otherMin, otherMax)) continue;
     if (filter != nullptr && !filter->IsCollisionEnabled(record->filterInfo, other->filterInfo)) continue;
-    ids.push_back(other->id);
+    overlapping.push_back(other);
   }
-  std::sort(ids.begin(), ids.end());
-  for (int i = 0; i < static_cast<int>(ids.size()) && i < capacity; ++i) found[i] = ids[i];
-  return static_cast<int>(ids.size());
+  return ListInEntryOrder(overlapping, found, capacity);
 }
 
 namespace {
@@ -724,13 +738,13 @@ struct PenetratingObjectsCallback : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* object = a->getCollisionObject() == m_phantom.object.get() ? b->getCollisionObject()
                                                                                       : a->getCollisionObject();
     const ObjectRecord* other = RecordOf(object);
-    if (other != nullptr && std::find(found.begin(), found.end(), other->id) == found.end()) found.push_back(other->id);
+    if (other != nullptr && std::find(found.begin(), found.end(), other) == found.end()) found.push_back(other);
     return 0.0f;
   }
 
   const ObjectRecord& m_phantom;
   const CollisionFilter* m_filter;
-  std::vector<ObjectId> found;
+  std::vector<const ObjectRecord*> found;
 };
 
 }  // namespace
@@ -740,10 +754,7 @@ int GetPenetratingObjects(ObjectId id, ObjectId* found, int capacity) {
   if (record == nullptr || record->world == nullptr || !record->phantom || record->aabbPhantom) return 0;
   PenetratingObjectsCallback callback(*record, record->world->filter);
   record->world->world->contactTest(record->object.get(), callback);
-  std::sort(callback.found.begin(), callback.found.end());
-  const int count = static_cast<int>(callback.found.size());
-  for (int i = 0; i < count && i < capacity; ++i) found[i] = callback.found[i];
-  return count;
+  return ListInEntryOrder(callback.found, found, capacity);
 }
 
 // ---- World objects -------------------------------------------------------------------

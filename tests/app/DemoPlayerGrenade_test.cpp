@@ -4,10 +4,12 @@
 // the crate's north side and throws a grenade at the player's side from it; the player
 // hides behind the crate's south side, takes his own grenade in hand (the grenade
 // button), looks up and throws it over the crate (the fire button); the soldiers by the
-// crate run out of its blast. Two runs give the same frames.
+// crate run out of its blast. Two runs give the same frames; so do two runs of a later
+// throw whose blast hurts a soldier (player_grenade_blast_input.txt).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CBulletFactory.h"
+#include "objects/EncounterManager.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
 #include "objects/HotSpotPoint.h"
@@ -33,6 +36,8 @@
 #include "tests/support/LocalPlayerOfPort.h"
 #include "tests/support/PoolObjects.h"
 #include "ui/CStaticScreen.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsHandles.h"
 #include "world/HavokBase.h"
 #include "tests/support/FirstFrame.h"
 
@@ -68,10 +73,14 @@ struct GrenadeFrame {
   bool spot = false;         // the player's grenade marks its danger spot
   CVector3 centre{0.0f, 0.0f, 0.0f};
   float radius = 0.0f;
+  uint32_t encounterCalls = 0;  // the calls pending for the soldiers' voices
 };
 
-std::vector<GrenadeFrame> Play(int frames) {
-  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/player_grenade_input.txt");
+constexpr const char* kSceneInput = KESTREL_SOURCE_DIR "/tests/app/player_grenade_input.txt";
+constexpr const char* kBlastInput = KESTREL_SOURCE_DIR "/tests/app/player_grenade_blast_input.txt";
+
+std::vector<GrenadeFrame> Play(int frames, const char* input = kSceneInput) {
+  kestrel::test::FramedInputFile remote(input);
   MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
   std::vector<CSoldierObject*> soldiers;
@@ -134,6 +143,7 @@ std::vector<GrenadeFrame> Play(int frames) {
         now.radius = spot->GetRadius();
       }
     }
+    now.encounterCalls = AI::EncounterManager::m_encounterFlags;
     run.push_back(now);
   }
   kestrel::test::EndLevelPlayedFromInput();
@@ -150,7 +160,7 @@ bool SameFrames(const std::vector<GrenadeFrame>& a, const std::vector<GrenadeFra
         x.grenadesCarried != y.grenadesCarried || x.grenadesInHand != y.grenadesInHand || x.soldiers.size() != y.soldiers.size() ||
         x.inCoverRig != y.inCoverRig || x.corePose != y.corePose || x.activity != y.activity ||
         x.targetsPlayersSide != y.targetsPlayersSide || x.seesPlayer != y.seesPlayer || x.soldiersGrenades != y.soldiersGrenades ||
-        x.playersGrenades != y.playersGrenades || x.spot != y.spot ||
+        x.playersGrenades != y.playersGrenades || x.spot != y.spot || x.encounterCalls != y.encounterCalls ||
         std::memcmp(&x.centre, &y.centre, sizeof(CVector3)) != 0) {
       return false;
     }
@@ -218,6 +228,48 @@ TEST(DemoPlayerGrenade, SeenFromCoverThePlayerHidesAndThrowsHisGrenadeAndTheSold
   }
   kestrel::test::StartProgramOnDemoDisc();
   EXPECT_TRUE(SameFrames(Play(kFrames), run)) << "the second run differs";
+}
+
+// Physics objects made and destroyed outside a level, as another level's would be. A
+// handle is never given twice, so the level played next gets handles it never had:
+// slots made now (generation 0), more than the level holds, freed first to last or last
+// to first, so that the level's handles rise or fall in the order it makes its objects.
+void UsePhysicsHandles(bool lastFirst) {
+  namespace kit = kestrel::physics;
+  constexpr int kFreshSlots = 16384;
+  constexpr uint32_t kSlotBits = kit::detail::HandleTable<int>::kSlotBits;
+  std::vector<kit::ObjectId> fresh, reused;
+  while (static_cast<int>(fresh.size()) < kFreshSlots) {
+    const kit::ObjectId box = kit::CreateAabbPhantom({0, 0, 0}, {1, 1, 1}, 0);
+    ASSERT_NE(box, 0u);
+    ((box >> kSlotBits) == 0 ? fresh : reused).push_back(box);
+  }
+  if (lastFirst) std::reverse(fresh.begin(), fresh.end());
+  for (kit::ObjectId box : fresh) kit::DestroyPhantom(box);
+  for (kit::ObjectId box : reused) kit::DestroyPhantom(box);
+}
+
+// A blast that hurts soldiers reports them to the encounter calls in the order they
+// entered the physics world, whatever handles they were given, so the calls and the
+// random numbers they draw come alike in a level played again.
+TEST(DemoPlayerGrenade, AGrenadeThatHurtsASoldierPlaysAlikeInALevelPlayedAgain) {
+  constexpr int kFrames = 800;
+  UsePhysicsHandles(false);
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::vector<GrenadeFrame> first = Play(kFrames, kBlastInput);
+  ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
+  const int thrown = FirstFrame(first, 0, [](const GrenadeFrame& f) { return f.playersGrenades > 0; });
+  ASSERT_GT(thrown, 0) << "the player's grenade never left his hand";
+  const int hurt = FirstFrame(first, thrown, [&](const GrenadeFrame& f) {
+    for (size_t s = 0; s < f.soldiers.size(); ++s) {
+      if (f.soldiers[s].health < first[static_cast<size_t>(thrown)].soldiers[s].health) return true;
+    }
+    return false;
+  });
+  ASSERT_GT(hurt, 0) << "the blast hurt no soldier";
+  UsePhysicsHandles(true);
+  kestrel::test::StartProgramOnDemoDisc();
+  EXPECT_TRUE(SameFrames(Play(kFrames, kBlastInput), first)) << "the second run differs";
 }
 
 }  // namespace

@@ -270,6 +270,35 @@ TEST_F(PhysicsTest, ABoxMeetsShapePhantomsAndAShapePhantomOnlyBodies) {
   }
 }
 
+// Handles are never given twice, so a body made again gets another; what a box or a
+// shape phantom finds keeps the order the bodies entered the world in all the same, so
+// a level played again meets its objects in the same order.
+TEST_F(PhysicsTest, PhantomsFindBodiesInTheOrderTheyEnteredTheWorldRoundAfterRound) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<ObjectId> boxes;
+    for (int i = 0; i < 4; ++i) {
+      boxes.push_back(AddBox({0.5f, 0.5f, 0.5f}, {0.1f * static_cast<float>(i), 0, 0}, MOTION_FIXED));
+    }
+    const ObjectId box = CreateAabbPhantom({-1, -1, -1}, {1, 1, 1}, 0);
+    const ShapeId sphere = CreateSphereShape(0.5f);
+    const ObjectId ball = CreateSimpleShapePhantom(sphere, {0, 0, 0}, 0);
+    RemoveShapeReference(sphere);
+    AddPhantom(world, box);
+    AddPhantom(world, ball);
+    ObjectId found[8];
+    const int overlapping = GetOverlappingObjects(box, found, 8);
+    EXPECT_EQ(std::vector<ObjectId>(found, found + std::min(overlapping, 4)), boxes) << "round " << round;
+    const int penetrating = GetPenetratingObjects(ball, found, 8);
+    EXPECT_EQ(std::vector<ObjectId>(found, found + std::min(penetrating, 4)), boxes) << "round " << round;
+    for (ObjectId phantom : {box, ball}) {
+      RemovePhantom(phantom);
+      DestroyPhantom(phantom);
+    }
+    // Freed last to first, so the next round's handles come round in another order.
+    for (auto body = boxes.rbegin(); body != boxes.rend(); ++body) RemoveEntity(*body);
+  }
+}
+
 TEST_F(PhysicsTest, PhantomsAreMetByRaysButBodiesPassThrough) {
   const ShapeId sphere = CreateSphereShape(1.0f);
   const ObjectId phantom = CreateSimpleShapePhantom(sphere, {0, 0, 0}, 0);
