@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "game/flow/FrameLoop.h"
@@ -30,6 +31,7 @@ constexpr float kGateRadius = 1.0f;
 
 struct GateFrame {
   float playerY = 0.0f;
+  float fromGate = 0.0f;  // the player's distance on the floor from the volume's axis
   int gateLights = 0;
 };
 
@@ -45,7 +47,8 @@ TEST(DemoGateTrigger, ThePlayersWalkIntoTheGateTriggerLightsTheGateLampOnce) {
     ++remote.frame;
     const auto* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
-    frames.push_back({player->GetPosition().y, kestrel::test::LiveLightsOf("GateLampLight")});
+    const CVector3 at = player->GetPosition();
+    frames.push_back({at.y, std::hypot(at.x, at.y - kGateY), kestrel::test::LiveLightsOf("GateLampLight")});
   }
   kestrel::test::EndLevelPlayedFromInput();
 
@@ -64,11 +67,11 @@ TEST(DemoGateTrigger, ThePlayersWalkIntoTheGateTriggerLightsTheGateLampOnce) {
   }
   ASSERT_GE(lit, entered);
   EXPECT_LE(lit, entered + 4);
-  // The player walks on through the volume and out of its far side (and away, to the
-  // right and back south); the light, made once, stays one light.
-  float northmost = 0.0f;
-  for (const GateFrame& frame : frames) northmost = std::max(northmost, frame.playerY);
-  EXPECT_GT(northmost, kGateY + kGateRadius);
+  // The player walks on into the volume and out of it (to the right, and away back
+  // south); the light, made once, stays one light.
+  float farthest = 0.0f;
+  for (int frame = lit; frame < 290; ++frame) farthest = std::max(farthest, frames[frame].fromGate);
+  EXPECT_GT(farthest, kGateRadius);
   for (int frame = lit; frame < 290; ++frame) EXPECT_EQ(frames[frame].gateLights, 1) << "frame " << frame;
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -342,11 +343,11 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
 // from the clock: from the tutorial past the checkpoint (out of the guard's sight) into
 // the fire, where he burns to death; back at the checkpoint he shoots the guard dead,
 // which arms the end trigger, and he keeps out of the end trigger's volume till the
-// minute is over. Three seeds give three different sequences of draws; whether the guard
-// catches him on his way from the checkpoint to the fire depends on them, and under
-// these three he does not.
+// minute is over. His walk keeps beyond the guard's sight, so that the guard's random
+// bursts never come into it: under every seed nobody shoots him, before the fire or
+// after the restart. Each seed gives a different sequence of draws.
 TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
-  for (const uint32_t seed : {kestrel::test::kLevelRunSeed, 2u, 6u}) {
+  for (const uint32_t seed : {kestrel::test::kLevelRunSeed, 1u, 2u, 3u, 4u, 5u, 0x9E3779B9u}) {
     kestrel::test::StartProgramOnDemoDisc();
     kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
     MathFunSRandom(seed);
@@ -363,6 +364,7 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
     int restarts = 0;
     float shakeMagnitude = 0.0f;
     float lowestHealthBeforeFire = 100.0f;
+    float lowestHealthAfterRestart = 100.0f;
     float healthAfterRestart = 0.0f;
     CVector3 stored, afterRestart;
     std::string exitState;
@@ -390,6 +392,7 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
           GroundDistance(walker->GetPosition().x, walker->GetPosition().y, kFire) > kVolumeRadius + 0.5f) {
         lowestHealthBeforeFire = std::fmin(lowestHealthBeforeFire, walker->GetHealth());
       }
+      if (restartFrame >= 0) lowestHealthAfterRestart = std::fmin(lowestHealthAfterRestart, walker->GetHealth());
       exitState = StateOf("MissionExit");
       exitObjectiveState = StateOf("ExitObjective");
       if (Game::s_Game.gameFlow.levelFinished && Game::s_Game.gameFlow.restartFromCheckpoint) {
@@ -425,18 +428,15 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
     EXPECT_NEAR(afterRestart.x, stored.x, 0.01f) << seed;
     EXPECT_NEAR(afterRestart.y, stored.y, 0.01f) << seed;
     EXPECT_EQ(healthAfterRestart, 100.0f) << seed;
-    // The first death after the restart is the guard's; it completes the first objective
-    // and gives the second, to make for the marker, which he never reaches: the end
-    // trigger stays unarmed and the level plays the whole minute.
-    const DeathWatcher::Death* guard = nullptr;
-    for (const DeathWatcher::Death& death : watcher.deaths) {
-      if (death.frame > restartFrame) {
-        guard = &death;
-        break;
-      }
-    }
-    ASSERT_NE(guard, nullptr) << seed;
-    EXPECT_EQ(guard->soldier, "Rifleman1") << seed;
+    // After the restart he shoots the guard dead (the Allied paratrooper may fall before
+    // or after him, as the draws go); the guard's death completes
+    // the first objective and gives the second, to make for the marker, which he never
+    // reaches: the end trigger stays unarmed and the level plays the whole minute.
+    const auto guard = std::find_if(watcher.deaths.begin(), watcher.deaths.end(), [&](const DeathWatcher::Death& death) {
+      return death.frame > restartFrame && death.soldier == "Rifleman1";
+    });
+    EXPECT_NE(guard, watcher.deaths.end()) << seed;
+    EXPECT_EQ(lowestHealthAfterRestart, 100.0f) << seed;  // nobody shot him after the restart either
     EXPECT_EQ(endFrame, -1) << seed;
     EXPECT_EQ(exitObjectiveState, "Active") << seed;
     EXPECT_EQ(exitState, "Inactive") << seed;
