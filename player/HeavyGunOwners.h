@@ -4,6 +4,9 @@
 // null), with the questions both scripts ask of them. Main thread only.
 
 #include <cstdint>
+#include "player/PlayerState.h"
+#include "player/WeaponScript.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class CWeapon;
 class Player;
@@ -12,6 +15,27 @@ class PlayerWeaponObject;
 
 class HeavyGunOwners {
  public:
+  // Events both scripts answer.
+  static constexpr uint32_t kEventSetUp = PlayerState::kEventWeaponInit;
+  static constexpr uint32_t kEventSetUpUnsent = ScriptMessage::kActivate;  // the same; nothing sends it
+  static constexpr uint32_t kEventFire = PlayerState::kEventFire;
+  static constexpr uint32_t kEventSwapOut = PlayerState::kEventLowerEnd;
+  static constexpr uint32_t kEventSwapIn = PlayerState::kEventRaiseEnd;
+  static constexpr uint32_t kEventAnimationDone = WeaponScript::kEventAnimationDone;
+  static constexpr uint32_t kEventTransitionDone = PlayerState::kEventTimerDone;
+  static constexpr uint32_t kEventShoot = WeaponScript::kEventShoot;
+  // A round: the weapon's shoot type and shot count, as for every weapon script.
+  static constexpr int kShootType = WeaponScript::kShootType;
+  static constexpr int kShotCount = WeaponScript::kShotCount;
+  // The arms' sighting and the spine's lean: partitions and blends.
+  static constexpr int kArmsPartition = WeaponScript::kArmsPartition;
+  static constexpr int kSpinePartition = WeaponScript::kSpinePartition;
+  static constexpr float kSpineBlend = WeaponScript::kArmsBlend;
+  static constexpr int kNoDoneEvent = WeaponScript::kNoDoneEvent;
+
+  // The model whose gun the script works and the arms that hold it (either may be
+  // null); the model is made ready and free.
+  void SetOwners(PlayerWeaponObject* model, PlayerArms* arms) { StoreOwners(model, arms); }
   PlayerWeaponObject* GetModel() const { return m_model; }
   PlayerArms* GetArms() const { return m_arms; }
 

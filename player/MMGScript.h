@@ -40,36 +40,20 @@ class MMGScript : public LSMContextBase<LeanStateMachine>, public HeavyGunOwners
   static constexpr const char* kClassName = "MMGScript";
   static constexpr uint32_t kWeaponClass = WeaponClass::kMountedMachineGun;
 
-  // Events the script answers.
-  static constexpr uint32_t kEventSetUp = PlayerState::kEventWeaponInit;
-  static constexpr uint32_t kEventSetUpUnsent = ScriptMessage::kActivate;  // the same; nothing sends it
-  static constexpr uint32_t kEventFire = PlayerState::kEventFire;
+  // Events the script answers besides the shared ones.
   static constexpr uint32_t kEventFireReleased = PlayerState::kEventStopFire;
-  static constexpr uint32_t kEventSwapOut = PlayerState::kEventLowerEnd;
-  static constexpr uint32_t kEventSwapIn = PlayerState::kEventRaiseEnd;
-  static constexpr uint32_t kEventAnimationDone = WeaponScript::kEventAnimationDone;
   static constexpr uint32_t kEventBeltDone = 33;
-  static constexpr uint32_t kEventTransitionDone = PlayerState::kEventTimerDone;
-  static constexpr uint32_t kEventShoot = WeaponScript::kEventShoot;
   // What the script tells the player besides the swap events.
   static constexpr uint32_t kEventMovementChange = PlayerState::kEventMovementChange;
 
   // The swap's transition timer (ticks).
   static constexpr float kTransitionTicks = 5.0f;
-  // A round: the weapon's shoot type and shot count, as for every weapon script.
-  static constexpr int kShootType = WeaponScript::kShootType;
-  static constexpr int kShotCount = WeaponScript::kShotCount;
   // Each round's camera shake: magnitude, cycles, duration (ticks).
   static constexpr float kShakeMagnitude = 0.1f;
   static constexpr float kShakeCycles = 32.0f;
   static constexpr float kShakeTicks = 30.0f;
   // The raise sound's alias.
   static constexpr uint32_t kRaiseSoundAlias = 0x2678B091;
-  // The arms' sighting and the spine's lean: partitions and blends.
-  static constexpr int kArmsPartition = WeaponScript::kArmsPartition;
-  static constexpr int kSpinePartition = WeaponScript::kSpinePartition;
-  static constexpr float kSpineBlend = WeaponScript::kArmsBlend;
-  static constexpr int kNoDoneEvent = WeaponScript::kNoDoneEvent;
 
   // Registers the class (once; start-up).
   static void InitClass();
@@ -79,9 +63,6 @@ class MMGScript : public LSMContextBase<LeanStateMachine>, public HeavyGunOwners
   explicit MMGScript(BSObject* object);
   ~MMGScript() override;
 
-  // The model whose gun the script works and the arms that hold it (either may be
-  // null); the model is made ready and free.
-  void SetOwners(PlayerWeaponObject* model, PlayerArms* arms) { StoreOwners(model, arms); }
   const ESM::Timer& GetTransitionTimer() const { return m_transitionTimer; }
 
   static const State s_state_Inactive;

@@ -47,25 +47,8 @@ class TankMainGunScript : public IEventReceiver, public LeanStateMachine::IConte
   static constexpr const char* kClassName = "TankMainGunScript";
   static constexpr uint32_t kWeaponClass = WeaponClass::kTankMainGunModel;
 
-  // Events the script answers.
-  static constexpr uint32_t kEventSetUp = PlayerState::kEventWeaponInit;
-  static constexpr uint32_t kEventSetUpUnsent = ScriptMessage::kActivate;  // the same; nothing sends it
-  static constexpr uint32_t kEventFire = PlayerState::kEventFire;
-  static constexpr uint32_t kEventSwapOut = PlayerState::kEventLowerEnd;
-  static constexpr uint32_t kEventSwapIn = PlayerState::kEventRaiseEnd;
-  static constexpr uint32_t kEventAnimationDone = WeaponScript::kEventAnimationDone;
-  static constexpr uint32_t kEventTransitionDone = PlayerState::kEventTimerDone;
-  static constexpr uint32_t kEventShoot = WeaponScript::kEventShoot;
-
   // The swap's transition timer (ticks).
   static constexpr float kTransitionTicks = 1.0f;
-  // A round: the weapon's shoot type and shot count, as for every weapon script.
-  static constexpr int kShootType = WeaponScript::kShootType;
-  static constexpr int kShotCount = WeaponScript::kShotCount;
-  static constexpr int kArmsPartition = WeaponScript::kArmsPartition;
-  static constexpr int kSpinePartition = WeaponScript::kSpinePartition;
-  static constexpr float kSpineBlend = WeaponScript::kArmsBlend;
-  static constexpr int kNoDoneEvent = WeaponScript::kNoDoneEvent;
 
   // Registers the class (once; start-up).
   static void InitClass();
@@ -74,10 +57,6 @@ class TankMainGunScript : public IEventReceiver, public LeanStateMachine::IConte
 
   explicit TankMainGunScript(BSObject* object);
   ~TankMainGunScript() override;
-
-  // The model whose gun the script works and the arms that hold it (either may be
-  // null); the model is made ready and free.
-  void SetOwners(PlayerWeaponObject* model, PlayerArms* arms) { StoreOwners(model, arms); }
 
   bool HandleEventOrMessage(IEvent& event) override { return m_machine.HandleEventOrMessage(event); }
   const char* GetStateName() const override { return m_machine.GetStateName(); }
