@@ -34,6 +34,7 @@
 #include "game/Timer.h"
 #include "objects/IGagActor.h"
 #include "objects/ISoldierParachute.h"
+#include "objects/MotionDataSceneNode.h"
 #include "vehicles/ISmartObjectTarget.h"
 #include "scene/CCollision.h"
 #include "scene/GameObjectFactory.h"
@@ -82,8 +83,8 @@ class Instance : public SceneNode,
   // Events the instance acts on itself.
   static constexpr uint32_t kCreatedEvent = 0x9750ED52;
   static constexpr uint32_t kDestroyEvent = ScriptMessage::kVanish;
-  // The motion player's end of a track played once (MotionDataPlayer::kEventEnd).
-  static constexpr uint32_t kMotionEndEvent = 0xB3567E62;
+  // The motion player's end of a track played once.
+  static constexpr uint32_t kMotionEndEvent = MotionDataPlayer::kEventEnd;
   // The death timer of a delayed lethal hit, and a queued collision handed on.
   static constexpr uint32_t kDeathTimerEvent = 0x909DF6B6;
   static constexpr uint32_t kCollisionEvent = 0xD93CA11D;
