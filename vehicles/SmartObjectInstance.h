@@ -347,7 +347,17 @@ class Instance : public SceneNode,
   void UpdateMotion(const State* state);
   // The instance leaves the motion node, which stops reporting to it and goes.
   void ReleaseMotionNode();
+  // The checkpoint record: written from the instance, or read and restored into it.
   void SerializeValues(bool restoring);
+  // The record's values that are not members read in place.
+  struct CheckpointValues;
+  CheckpointValues CurrentCheckpointValues() const;
+  // Writes or reads the record in its order, the members in place.
+  void SerializeCheckpointRecord(CheckpointValues& values);
+  // After a read: the state of the index (-1, or an index out of range, the initial
+  // one) with what it brings, then the rest of the record.
+  void RestoreCheckpointState(int stateIndex);
+  void RestoreCheckpointValues(const CheckpointValues& values);
   // After a restore: the recorded motion plays on from the saved time, or none plays.
   void RestoreMotion(bool playing, float time);
 
