@@ -156,7 +156,7 @@ class CParticleSystem : public IParticleSystem, public CPseudoRenderNode {
   struct FrameRect;
   void GeneratePass(const PassConstants& constants, float trailCopy, IParticleVertexSink& sink) const;
   PassSettings PassSettingsFor(const PassConstants& constants, float trailCopy) const;
-  // The emission at the tick; false when a trail copy has not reached it yet.
+  // The emission at the tick; false when it lies ahead of the trail copy's time.
   bool BatchAt(const PassConstants& constants, const PassSettings& pass, float tick, Batch& batch) const;
   ParticleDraws DrawParticle(const PassSettings& pass, uint32_t& state, int& ring) const;
   // One particle's quad, or four culled vertices when it is not drawn.
