@@ -22,11 +22,12 @@ void CopyHeaderText(uint8_t* field, const void* text, uint32_t length) {
   std::memcpy(field, text, std::min(length, kSaveHeaderTextBytes));
 }
 
-// The first header text read as a 16-bit text (the banner's title): at most what the
-// banner holds, read a character at a time whatever its alignment.
-void TitleOf(const void* text, uint16_t (&title)[kNANDBannerTextCharacters]) {
+// The first header text read as a 16-bit text (the banner's title): within its length
+// and what the banner holds, read a character at a time whatever its alignment.
+void TitleOf(const void* text, uint32_t length, uint16_t (&title)[kNANDBannerTextCharacters]) {
   const auto* bytes = static_cast<const uint8_t*>(text);
-  for (uint32_t i = 0; bytes != nullptr && i + 1 < kNANDBannerTextCharacters; ++i) {
+  const uint32_t characters = std::min(length / 2, kNANDBannerTextCharacters - 1);
+  for (uint32_t i = 0; bytes != nullptr && i < characters; ++i) {
     std::memcpy(&title[i], bytes + 2 * i, sizeof title[i]);
     if (title[i] == 0) break;
   }
@@ -157,7 +158,7 @@ void RVLDriver::WriteBannerIfMissing(const FileInfo& description) {
   auto* banner = static_cast<NANDBanner*>(AllocateMemSize("Memcard Banner", sizeof(NANDBanner), kAlignment));
   if (banner == nullptr) return;
   uint16_t title[kNANDBannerTextCharacters] = {};
-  TitleOf(description.headerText1, title);
+  TitleOf(description.headerText1, description.headerText1Length, title);
   NANDInitBanner(banner, kBannerFlags, title, nullptr);
   uint32_t icons = 0;
   if (const BannerDataInfo* data = description.bannerData; data != nullptr && data->image != nullptr) {
@@ -322,7 +323,7 @@ uint32_t RVLDriver::GetOpenFileSize(OpenFileDescriptor* descriptor) const {
 }
 
 int RVLDriver::DeleteFile(const CardID&, const FileInfo* description) {
-  if (description == nullptr) return DRIVER_INVALID;
+  if (description == nullptr || !NANDIsValidName(description->name)) return DRIVER_INVALID;
   const int result = ConvertNandResult(NANDDelete(description->name));
   return result == DRIVER_NO_SUCH_ENTRY ? DRIVER_OK : result;
 }

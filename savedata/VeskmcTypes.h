@@ -33,7 +33,9 @@ struct FileInfo {
   const char* name = nullptr;         // file name in the save memory
   uint32_t size = 0;                  // bytes of data (the header comes on top)
   const uint16_t* title = nullptr;    // shown in the library's messages
-  const void* headerText1 = nullptr;  // bytes stored in the file's first header text
+  // Bytes stored in the file's first header text; the same bytes, read as 16-bit
+  // characters, are the save banner's title.
+  const void* headerText1 = nullptr;
   uint32_t headerText1Length = 0;
   const void* headerText2 = nullptr;  // and its second
   uint32_t headerText2Length = 0;
