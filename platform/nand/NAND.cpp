@@ -56,7 +56,13 @@ constinit Folder* g_folder = nullptr;  // made on first use, never freed
 constinit std::array<OpenFile, kNANDMaxOpenFiles> g_files{};
 constinit uint32_t g_workCount = 0;
 
-bool Fails(HostStep step) { return g_faultHook != nullptr && g_faultHook(step); }
+// Whether a test's hook fails the step; errno then says how.
+bool Fails(HostStep step) {
+  const int error = g_faultHook != nullptr ? g_faultHook(step) : 0;
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
 
 int32_t ResultOfErrno(int error) {
   switch (error) {
@@ -251,7 +257,7 @@ bool WriteAllAt(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
 // Starts the file's new content: a fresh work file beside it, holding the old content
 // unless the file is being replaced.
 int32_t MakeWorkFile(OpenFile& file) {
-  if (Fails(HostStep::MakeWorkFile)) return NAND_RESULT_FATAL;
+  if (Fails(HostStep::MakeWorkFile)) return ResultOfErrno(errno);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(file.workName, sizeof file.workName, "%s%ld-%u", kWorkPrefix, static_cast<long>(getpid()),
                   g_workCount++);
@@ -270,9 +276,8 @@ int32_t MakeWorkFile(OpenFile& file) {
       return result;
     }
     if (n == 0) return NAND_RESULT_OK;
-    const bool injected = Fails(HostStep::Write);
-    if (injected || !WriteAllAt(file.workFd, old.data(), static_cast<size_t>(n), offset)) {
-      const int32_t result = injected ? NAND_RESULT_FATAL : ResultOfErrno(errno);
+    if (Fails(HostStep::Write) || !WriteAllAt(file.workFd, old.data(), static_cast<size_t>(n), offset)) {
+      const int32_t result = ResultOfErrno(errno);
       DropWorkFile(file);
       return result;
     }
@@ -283,21 +288,19 @@ int32_t MakeWorkFile(OpenFile& file) {
 // Puts the work file in the file's place: flushed, renamed over it, the folder flushed.
 int32_t CommitWorkFile(OpenFile& file) {
   const int folderFd = g_folder->fd;
-  bool injected = Fails(HostStep::Flush);
-  if (injected || fsync(file.workFd) != 0) {
-    const int32_t result = injected ? NAND_RESULT_FATAL : ResultOfErrno(errno);
+  if (Fails(HostStep::Flush) || fsync(file.workFd) != 0) {
+    const int32_t result = ResultOfErrno(errno);
     DropWorkFile(file);
     return result;
   }
   close(file.workFd);
   file.workFd = -1;
-  injected = Fails(HostStep::Rename);
-  if (injected || renameat(folderFd, file.workName, folderFd, file.name) != 0) {
-    const int32_t result = injected ? NAND_RESULT_FATAL : ResultOfErrno(errno);
+  if (Fails(HostStep::Rename) || renameat(folderFd, file.workName, folderFd, file.name) != 0) {
+    const int32_t result = ResultOfErrno(errno);
     unlinkat(folderFd, file.workName, 0);
     return result;
   }
-  if (Fails(HostStep::FlushFolder) || fsync(folderFd) != 0) return NAND_RESULT_FATAL;
+  if (Fails(HostStep::FlushFolder) || fsync(folderFd) != 0) return ResultOfErrno(errno);
   return NAND_RESULT_OK;
 }
 
@@ -494,7 +497,7 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
     const int32_t result = MakeWorkFile(*file);
     if (result != NAND_RESULT_OK) return file->failure = result;
   }
-  if (Fails(HostStep::Write)) return file->failure = NAND_RESULT_FATAL;
+  if (Fails(HostStep::Write)) return file->failure = ResultOfErrno(errno);
   if (!WriteAllAt(file->workFd, static_cast<const uint8_t*>(buffer), length, file->position)) {
     return file->failure = ResultOfErrno(errno);
   }
@@ -546,7 +549,7 @@ int32_t NANDDelete(const char* path) {
   struct stat info;
   if (fstatat(g_folder->fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return ResultOfErrno(errno);
   if (!S_ISREG(info.st_mode)) return NAND_RESULT_ACCESS_DENIED;  // a folder or a link is no save file
-  if (Fails(HostStep::Delete)) return NAND_RESULT_FATAL;
+  if (Fails(HostStep::Delete)) return ResultOfErrno(errno);
   return unlinkat(g_folder->fd, name, 0) == 0 ? NAND_RESULT_OK : ResultOfErrno(errno);
 }
 

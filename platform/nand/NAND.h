@@ -140,9 +140,10 @@ std::string NANDFolder();
 // The host operations that change the folder, in the order a written file meets
 // them; a test's fault hook can make any of them fail.
 enum class HostStep { MakeWorkFile, Write, Flush, Rename, FlushFolder, Delete };
-// Called before each host step; returning true makes the step fail as a disk error
-// would. A test may also end the process there.
-using FaultHook = bool (*)(HostStep step);
+// Called before each host step; returning an errno value (EIO, ENOSPC, ...) makes the
+// step fail as the disk would with it, 0 lets it go on. A test may also end the
+// process there.
+using FaultHook = int (*)(HostStep step);
 void SetFaultHook(FaultHook hook);
 
 // Tests: closes every open file without putting its content in place (as a killed

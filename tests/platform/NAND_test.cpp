@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -126,13 +127,14 @@ TEST(NAND, WritingAnOpenFileChangesItOnlyAtItsClose) {
   EXPECT_EQ(NANDOpen("NOFILE", &file, NAND_ACCESS_READ), NAND_RESULT_NO_SUCH_ENTRY);
 }
 
-// The step that fails, once.
+// The step that fails, once, and how.
 HostStep g_failing = HostStep::Write;
 int g_failuresLeft = 0;
-bool FailOnce(HostStep step) {
-  if (step != g_failing || g_failuresLeft == 0) return false;
+int g_error = EIO;
+int FailOnce(HostStep step) {
+  if (step != g_failing || g_failuresLeft == 0) return 0;
   --g_failuresLeft;
-  return true;
+  return g_error;
 }
 
 // Looks at the folder, so that a fault hook installed next meets only the file's steps.
@@ -148,6 +150,7 @@ TEST(NAND, AFailedStepKeepsTheOldFile) {
     ResolveFolder();
     g_failing = step;
     g_failuresLeft = 1;
+    g_error = EIO;
     kestrel::nand::SetFaultHook(FailOnce);
     EXPECT_NE(Replace("SLOT1", "NEW"), NAND_RESULT_OK) << static_cast<int>(step);
     kestrel::nand::SetFaultHook(nullptr);
@@ -162,9 +165,27 @@ TEST(NAND, AFailedStepKeepsTheOldFile) {
   ResolveFolder();
   g_failing = HostStep::FlushFolder;
   g_failuresLeft = 1;
+  g_error = EIO;
   kestrel::nand::SetFaultHook(FailOnce);
   EXPECT_EQ(Replace("SLOT1", "NEW"), NAND_RESULT_FATAL);
   EXPECT_EQ(folder.Read("SLOT1"), Bytes("NEW"));
+}
+
+TEST(NAND, AFullDiskIsAFailureOfTooManyBlocksAndKeepsTheOldFile) {
+  SaveFolder folder;
+  folder.Write("SLOT1", Bytes("OLD"));
+  ResolveFolder();
+  g_failing = HostStep::Write;
+  g_failuresLeft = 1;
+  g_error = ENOSPC;
+  kestrel::nand::SetFaultHook(FailOnce);
+  NANDFileInfo file{};
+  ASSERT_EQ(NANDOpenReplacement("SLOT1", &file), NAND_RESULT_OK);
+  EXPECT_EQ(NANDWrite(&file, "NEW", 3), NAND_RESULT_TOO_MANY_BLOCKS);
+  EXPECT_EQ(NANDWrite(&file, "NEW", 3), NAND_RESULT_TOO_MANY_BLOCKS);  // the file stays failed
+  EXPECT_EQ(NANDClose(&file), NAND_RESULT_TOO_MANY_BLOCKS);
+  EXPECT_EQ(folder.Read("SLOT1"), Bytes("OLD"));
+  EXPECT_EQ(folder.HostNames(), std::vector<std::string>{"SLOT1"});
 }
 
 TEST(NAND, TheListingShowsOnlySaveFilesInByteOrder) {
@@ -223,7 +244,7 @@ TEST(NAND, AMissingFolderIsSaidOnceAndNothingIsMade) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-bool FailMakingFiles(HostStep step) { return step == HostStep::MakeWorkFile; }
+int FailMakingFiles(HostStep step) { return step == HostStep::MakeWorkFile ? EACCES : 0; }
 
 TEST(NAND, AFolderThatCannotBeWrittenStillReadsAndIsSaidOnce) {
   SaveFolder folder;

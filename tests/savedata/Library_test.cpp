@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,6 +102,27 @@ TEST_F(Library, FailuresComeBackAsTheTasksResults) {
   library_->DeleteFile({}, Veskmc::ROOT_DIRECTORY_NAME, kSlotName);
   Expect(Veskmc::MSG_DELETE_FILE, 0, Next());
   EXPECT_FALSE(folder_.Has(kSlotName));
+}
+
+int DiskFull(kestrel::nand::HostStep step) { return step == kestrel::nand::HostStep::Write ? ENOSPC : 0; }
+
+TEST_F(Library, AFullDiskAnswersTheWriteWithTheBlockLimitAndKeepsTheOldSave) {
+  const std::vector<uint8_t> old(0x8000, 0x42);
+  folder_.Write(kSlotName, old);
+  kestrel::nand::SetFaultHook(DiskFull);
+  const Veskmc::FileInfo info = SaveDescription();
+  library_->OpenFile({}, info, Veskmc::FILE_OPEN_CREATE);
+  const Message opened = Expect(Veskmc::MSG_OPEN_FILE, 0, Next());
+  const std::vector<uint8_t> image = Pattern(kImageBytes, 8);
+  RVLInterface::mWriteFailed = false;
+  library_->Write(opened.detail.descriptor, image.data(), static_cast<int>(image.size()));
+  Expect(Veskmc::MSG_WRITE, 9, Next());
+  EXPECT_TRUE(RVLInterface::mWriteFailed);
+  library_->CloseFile(opened.detail.descriptor);
+  Expect(Veskmc::MSG_CLOSE_FILE, 1, Next());
+  kestrel::nand::SetFaultHook(nullptr);
+  EXPECT_EQ(folder_.Read(kSlotName), old);
+  EXPECT_EQ(folder_.HostNames(), std::vector<std::string>{kSlotName});  // not even a banner
 }
 
 TEST_F(Library, TheCardOperationsAnswerWithTheirCard) {

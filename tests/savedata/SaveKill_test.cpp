@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <errno.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,10 +24,10 @@ using kestrel::nand::HostStep;
 int g_steps = 0;
 int g_stopAt = -1;
 bool g_kill = false;
-bool CountSteps(HostStep) {
-  if (g_steps++ != g_stopAt) return false;
+int CountSteps(HostStep) {
+  if (g_steps++ != g_stopAt) return 0;
   if (g_kill) raise(SIGKILL);
-  return true;
+  return EIO;
 }
 
 class SaveKill : public DriverTest {
