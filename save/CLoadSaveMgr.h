@@ -1,7 +1,7 @@
 #pragma once
 // The save system's manager: keeps the player profile in the player's save data.
 // It holds the memory-card object (and through it the save-data library) from its
-// first use until Shutdown. No save request is made yet: its main-thread step and
+// first use until Shutdown. The game makes no save request: its main-thread step and
 // language choice have nothing to do, and nothing is saved or loaded.
 
 class CLoadSaveMgr {

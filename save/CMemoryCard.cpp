@@ -1,8 +1,6 @@
 #include "save/CMemoryCard.h"
 
-#include <new>
-
-#include "core/VOP.h"
+#include "core/AllocInfo.h"
 #include "save/MemoryCardAdapters.h"
 #include "savedata/CMCDevice.h"
 
@@ -10,41 +8,28 @@ constinit CMemoryCard* g_hMemoryCard = nullptr;
 
 namespace {
 
-constexpr uint32_t kGameHeapFlags = 0x400;
-
 template <class T>
-T* NewIn(const char* label) {
-  void* memory = VOP_alloc(label, sizeof(T), kGameHeapFlags);
-  return memory != nullptr ? new (memory) T : nullptr;
-}
-
-template <class T>
-void Delete(T* object) {
-  if (object == nullptr) return;
-  object->~T();
-  VOP_free(object);
+T* NewAdapter(const char* labelText) {
+  AllocInfo label(labelText);
+  return new T;
 }
 
 }  // namespace
 
 CMemoryCard* CMemoryCard::Alloc() {
-  void* memory = VOP_alloc("MemoryCardREV.cpp:165", sizeof(CMemoryCard), kGameHeapFlags);
-  return memory != nullptr ? new (memory) CMemoryCard : nullptr;
+  AllocInfo label("MemoryCardREV.cpp:165");
+  return new CMemoryCard;
 }
 
-void CMemoryCard::Free(CMemoryCard* card) {
-  if (card == nullptr) return;
-  card->~CMemoryCard();
-  VOP_free(card);
-}
+void CMemoryCard::Free(CMemoryCard* card) { delete card; }
 
 // The library's configuration is built from this object's own adapters every time,
 // so a memory-card object made after an earlier one was destroyed never hands the
 // library adapters that are gone.
 CMemoryCard::CMemoryCard()
-    : allocator_(NewIn<MCAllocator>("MemoryCard.cpp:332")),
-      thread_(NewIn<MCThread>("MemoryCard.cpp:333")),
-      mutex_(NewIn<MCMutex>("MemoryCard.cpp:334")) {
+    : allocator_(NewAdapter<MCAllocator>("MemoryCard.cpp:332")),
+      thread_(NewAdapter<MCThread>("MemoryCard.cpp:333")),
+      mutex_(NewAdapter<MCMutex>("MemoryCard.cpp:334")) {
   if (allocator_ != nullptr && thread_ != nullptr && mutex_ != nullptr) {
     Veskmc::ConfigSettings config;
     config.allocator = allocator_;
@@ -60,9 +45,9 @@ CMemoryCard::~CMemoryCard() {
   CMCDevice::Init(nullptr);
   if (library_ != nullptr) library_->Release();
   library_ = nullptr;
-  Delete(mutex_);
-  Delete(thread_);
-  Delete(allocator_);
+  delete mutex_;
+  delete thread_;
+  delete allocator_;
 }
 
 bool CMemoryCard::OnStartup_RebootVersion() { return false; }

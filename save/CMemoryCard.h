@@ -3,9 +3,11 @@
 // The object holds the save-data library: its construction makes the library's
 // adapters and starts the library (its task thread runs from then on), its
 // destruction releases the library, which stops and joins that thread. No save
-// request is made yet: the start-up after a console restart reads nothing (false)
+// request is made: the start-up after a console restart reads nothing (false)
 // and there is no icon data to load.
 
+#include "core/ClassAllocation.h"
+#include "core/MemoryLibrary.h"
 #include "savedata/Interface.h"
 
 class MCAllocator;
@@ -13,6 +15,8 @@ class MCMutex;
 class MCThread;
 
 class CMemoryCard {
+  CORE_CLASS_ALLOCATION(MEMFLAG_CLASS_ALIGN)
+
  public:
   // Makes the object and starts the library; null when the memory cannot be had.
   static CMemoryCard* Alloc();

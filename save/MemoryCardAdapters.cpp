@@ -1,7 +1,6 @@
 #include "save/MemoryCardAdapters.h"
 
-#include <new>
-
+#include "core/AllocInfo.h"
 #include "core/CoreThread.h"
 #include "core/Locale.h"
 #include "core/VOP.h"
@@ -11,28 +10,15 @@ constinit std::atomic<const void*> g_pMiscTextDatabase{nullptr};
 
 namespace {
 
-constexpr uint32_t kGameHeapFlags = 0x400;
 constexpr uint32_t kStackFlags = 0x80;
 constexpr int32_t kLibraryAlignment = 32;
 constexpr int32_t kStackAlignment = 16;
-
-template <class T>
-T* NewAdapter(const char* label) {
-  void* memory = VOP_alloc(label, sizeof(T), kGameHeapFlags);
-  return memory != nullptr ? new (memory) T : nullptr;
-}
-
-template <class T>
-void DeleteAdapter(T* adapter) {
-  adapter->~T();
-  VOP_free(adapter);
-}
 
 }  // namespace
 
 void* MCAllocator::Alloc(uint32_t size, const ZQ::TagValuePair*) {
   if (size > INT32_MAX) return nullptr;
-  return VOP_allocalign("MemoryCard.cpp:124", static_cast<int32_t>(size), kLibraryAlignment, kGameHeapFlags);
+  return VOP_allocalign("MemoryCard.cpp:124", static_cast<int32_t>(size), kLibraryAlignment, MEMFLAG_CLASS_ALIGN);
 }
 
 void MCAllocator::Free(void* block, uint32_t) { VOP_free(block); }
@@ -41,13 +27,16 @@ MCMutex::MCMutex() { MUTEX_create(&mutex_); }
 
 MCMutex::~MCMutex() { MUTEX_destroy(&mutex_); }
 
-Veskmc::IMutex* MCMutex::CreateInstance() { return NewAdapter<MCMutex>("MemoryCard.cpp:172"); }
+Veskmc::IMutex* MCMutex::CreateInstance() {
+  AllocInfo label("MemoryCard.cpp:172");
+  return new MCMutex;
+}
 
 int MCMutex::AddRef() { return ++refCount_; }
 
 int MCMutex::Release() {
   const int count = --refCount_;
-  if (count == 0) DeleteAdapter(this);
+  if (count == 0) delete this;
   return count;
 }
 
@@ -56,13 +45,16 @@ MCThread::~MCThread() {
   if (created_) THREAD_destroy(&thread_);
 }
 
-Veskmc::IThread* MCThread::CreateInstance() { return NewAdapter<MCThread>("MemoryCard.cpp:225"); }
+Veskmc::IThread* MCThread::CreateInstance() {
+  AllocInfo label("MemoryCard.cpp:225");
+  return new MCThread;
+}
 
 int MCThread::AddRef() { return ++refCount_; }
 
 int MCThread::Release() {
   const int count = --refCount_;
-  if (count == 0) DeleteAdapter(this);
+  if (count == 0) delete this;
   return count;
 }
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/ClassAllocation.h"
+#include "core/MemoryLibrary.h"
 #include "core/Mutex.h"
 #include "platform/os/OSThread.h"
 #include "savedata/ConfigSettings.h"
@@ -17,7 +19,9 @@ extern std::atomic<const void*> g_pMiscTextDatabase;
 
 // The library's memory: 32-byte aligned blocks of the game's heaps. Lives as long as
 // the memory-card object; its count is not kept.
-class MCAllocator : public ZQ::Allocator::IAllocator {
+class MCAllocator final : public ZQ::Allocator::IAllocator {
+  CORE_CLASS_ALLOCATION(MEMFLAG_CLASS_ALIGN)
+
  public:
   void* Alloc(uint32_t size, const ZQ::TagValuePair* tags) override;
   void Free(void* block, uint32_t size) override;
@@ -26,7 +30,9 @@ class MCAllocator : public ZQ::Allocator::IAllocator {
 };
 
 // A recursive mutex of the core, reference-counted: the last Release destroys it.
-class MCMutex : public Veskmc::IMutex {
+class MCMutex final : public Veskmc::IMutex {
+  CORE_CLASS_ALLOCATION(MEMFLAG_CLASS_ALIGN)
+
  public:
   MCMutex();
   ~MCMutex();
@@ -46,7 +52,9 @@ class MCMutex : public Veskmc::IMutex {
 
 // A platform thread of the core, reference-counted: the last Release waits for a
 // running thread to end, then destroys it.
-class MCThread : public Veskmc::IThread {
+class MCThread final : public Veskmc::IThread {
+  CORE_CLASS_ALLOCATION(MEMFLAG_CLASS_ALIGN)
+
  public:
   static constexpr uint32_t kDefaultStackBytes = 0x4000;
 

@@ -52,7 +52,7 @@ class IMutex {
 // The entry of a thread: called with the thread object itself.
 using ThreadEntry = int (*)(void* thread);
 
-// A thread prototype: CreateInstance makes a new, not yet started thread.
+// A thread prototype: CreateInstance makes a new thread, not started.
 class IThread {
  public:
   virtual IThread* CreateInstance() = 0;

@@ -49,7 +49,7 @@ enum MessageType : uint32_t {
 };
 
 enum UserMessage : uint32_t {
-  UMSG_NONE = 0,  // no answer yet
+  UMSG_NONE = 0,  // no answer
   UMSG_WRITE_DONE = 1,
   UMSG_READ_DONE = 2,
   UMSG_DATA_VALID = 6,

@@ -107,7 +107,7 @@ RVLInterface::RVLInterface(const ConfigSettings& config) : InterfaceImp(config) 
   mWriteFailed = false;
   mMsgTimer.mSeconds = kMessageSeconds;
   mTaskMsg.Empty();
-  mpNewTaskMsg.store(nullptr);  // a new interface has nothing to say yet
+  mpNewTaskMsg.store(nullptr);  // a new interface has posted nothing
   mFindResult.message.Empty();
   std::memset(mFindResult.name, 0, sizeof mFindResult.name);
   if (void* memory = AllocateMemSize("RVLDriver", sizeof(RVLDriver), 32)) mpDriver = new (memory) RVLDriver(mConfig);

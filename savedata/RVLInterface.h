@@ -128,6 +128,9 @@ class RVLInterface : public InterfaceImp {
  private:
   // Starts a prepared task under the task mutex.
   static void Start(Task* task);
+  // Fills a task's parameters (`fill`) under the interface's own mutex, then starts it.
+  template <class Fill>
+  void StartPrepared(Task* task, Fill fill);
   // Runs the update routine of the task's kind.
   static void UpdateTask(const Task* task);
   // The driver's result, or DRIVER_NO_MEMORY when there is no driver.

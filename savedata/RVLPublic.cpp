@@ -35,56 +35,54 @@ constinit uint16_t sCardName[RVLInterface::kCardNameBytes / 2] = {};
 
 }  // namespace
 
-void RVLInterface::TrcStartGame(const StartGameInfo& info) {
-  CheckVersion();
+template <class Fill>
+void RVLInterface::StartPrepared(Task* task, Fill fill) {
   {
     TaskLock lock(mMutex);
+    fill();
+  }
+  Start(task);
+}
+
+void RVLInterface::TrcStartGame(const StartGameInfo& info) {
+  CheckVersion();
+  StartPrepared(&mTaskTrcStartGame, [&] {
     PrepareFlow(mTaskTrcStartGame, info.cardId);
     mTaskTrcStartGame.mStartInfo = info;
-  }
-  Start(&mTaskTrcStartGame);
+  });
 }
 
 void RVLInterface::TrcCardExists(const CardID& card) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskTrcCardExists, [&] {
     PrepareFlow(mTaskTrcCardExists, card);
-  }
-  Start(&mTaskTrcCardExists);
+  });
 }
 
 void RVLInterface::TrcGetCardInfo(const CardID& card) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskTrcGetCardInfo, [&] {
     PrepareFlow(mTaskTrcGetCardInfo, card);
     mTaskTrcGetCardInfo.mCardInfo = CardInfo{};
     mTaskTrcGetCardInfo.mCardInfo.card = card;
-  }
-  Start(&mTaskTrcGetCardInfo);
+  });
 }
 
 void RVLInterface::TrcLoadFile(const CardID& card, const FileInfo& file) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskTrcLoadFile, [&] {
     PrepareFlow(mTaskTrcLoadFile, card);
     mTaskTrcLoadFile.mFileInfo = file;
-  }
-  Start(&mTaskTrcLoadFile);
+  });
 }
 
 void RVLInterface::TrcSaveFile(const CardID& card, const FileInfo& file) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskTrcSaveFile, [&] {
     PrepareFlow(mTaskTrcSaveFile, card);
     mTaskTrcSaveFile.mFileInfo = file;
     mTaskTrcSaveFile.mpRequestedName = file.name;
-  }
-  Start(&mTaskTrcSaveFile);
+  });
 }
 
 void RVLInterface::TrcCheckSpace(const CardID& card, const FileInfo& file) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskTrcCheckSpace, [&] {
     TaskTrcCheckSpace& task = mTaskTrcCheckSpace;  // no Clear and no Init: a sub-flow's fields too
     task.mResult = -1;
     task.mNotify = true;
@@ -97,148 +95,117 @@ void RVLInterface::TrcCheckSpace(const CardID& card, const FileInfo& file) {
     task.mBlocksNeeded = 0;
     task.mFilesNeeded = 0;
     task.mFileExists = false;
-  }
-  Start(&mTaskTrcCheckSpace);
+  });
 }
 
 void RVLInterface::TrcListFiles(const CardID& card, const FileInfo& file) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskTrcListFiles, [&] {
     PrepareFlow(mTaskTrcListFiles, card);
     mTaskTrcListFiles.mFileInfo = file;
-  }
-  Start(&mTaskTrcListFiles);
+  });
 }
 
 void RVLInterface::TrcDeleteFile(const CardID& card, const FileInfo& file) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskTrcDeleteFile, [&] {
     PrepareFlow(mTaskTrcDeleteFile, card);
     mTaskTrcDeleteFile.mFileInfo = file;
-  }
-  Start(&mTaskTrcDeleteFile);
+  });
 }
 
 void RVLInterface::CardExists(const CardID& card) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskCardExists, [&] {
     PreparePlain(mTaskCardExists, card);
-  }
-  Start(&mTaskCardExists);
+  });
 }
 
 void RVLInterface::GetCardInfo(const CardID& card) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskGetCardInfo, [&] {
     PreparePlain(mTaskGetCardInfo, card);
-  }
-  Start(&mTaskGetCardInfo);
+  });
 }
 
 void RVLInterface::Mount(const CardID& card) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskMount, [&] {
     PreparePlain(mTaskMount, card);
-  }
-  Start(&mTaskMount);
+  });
 }
 
 void RVLInterface::Unmount(const CardID& card) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskUnmount, [&] {
     PreparePlain(mTaskUnmount, card);
-  }
-  Start(&mTaskUnmount);
+  });
 }
 
 void RVLInterface::OpenFile(const CardID& card, const FileInfo& file, FileOpenMode mode) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskOpen, [&] {
     PreparePlain(mTaskOpen, card);
     mTaskOpen.mpFileInfo = &file;
     mTaskOpen.mOpenMode = mode;
-  }
-  Start(&mTaskOpen);
+  });
 }
 
 void RVLInterface::CloseFile(OpenFileDescriptor* file) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskClose, [&] {
     PreparePlain(mTaskClose);
     mTaskClose.mpFile = file;
-  }
-  Start(&mTaskClose);
+  });
 }
 
 void RVLInterface::Read(OpenFileDescriptor* file, void* buffer, int size) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskRead, [&] {
     PreparePlain(mTaskRead);
     mTaskRead.mpFile = file;
     mTaskRead.mpBuffer = buffer;
     mTaskRead.mSize = size;
-  }
-  Start(&mTaskRead);
+  });
 }
 
 void RVLInterface::Write(OpenFileDescriptor* file, const void* buffer, int size) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskWrite, [&] {
     PreparePlain(mTaskWrite);
     mTaskWrite.mpFile = file;
     mTaskWrite.mpBuffer = buffer;
     mTaskWrite.mSize = size;
-  }
-  Start(&mTaskWrite);
+  });
 }
 
 void RVLInterface::Seek(OpenFileDescriptor* file, int offset, SeekFrom origin) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskSeek, [&] {
     PreparePlain(mTaskSeek);
     mTaskSeek.mpFile = file;
     mTaskSeek.mOffset = offset;
     mTaskSeek.mSeekFrom = origin;
-  }
-  Start(&mTaskSeek);
+  });
 }
 
 void RVLInterface::Flush(OpenFileDescriptor* file) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskFlush, [&] {
     PreparePlain(mTaskFlush);
     mTaskFlush.mpFile = file;
-  }
-  Start(&mTaskFlush);
+  });
 }
 
 void RVLInterface::DeleteFile(const CardID& card, const char*, const char* name) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskDelete, [&] {
     PreparePlain(mTaskDelete, card);
     CopyName(mTaskDelete.mName, name);
-  }
-  Start(&mTaskDelete);
+  });
 }
 
 void RVLInterface::SetFileAttribute(const CardID& card, const char*, const char* name, FileAttribute attribute) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskSetAttribute, [&] {
     PreparePlain(mTaskSetAttribute, card);
     CopyName(mTaskSetAttribute.mName, name);
     mTaskSetAttribute.mAttribute = attribute;
-  }
-  Start(&mTaskSetAttribute);
+  });
 }
 
 void RVLInterface::FindFile(const CardID& card, const char*, const char* pattern) {
-  {
-    TaskLock lock(mMutex);
+  StartPrepared(&mTaskFind, [&] {
     PreparePlain(mTaskFind, card);
     CopyName(mTaskFind.mName, pattern);
     mTaskFind.mFoundCount = 0;
-  }
-  Start(&mTaskFind);
+  });
 }
 
 const uint16_t* RVLInterface::GetCardName(const CardID& card) {

@@ -7,6 +7,7 @@
 
 #include "core/CRC32.h"
 #include "core/CoreThread.h"
+#include "core/MemoryLibrary.h"
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "core/VOP.h"
@@ -19,7 +20,7 @@ constexpr uint32_t kSwappedQuestionA = 18;
 constexpr uint32_t kSwappedQuestionB = 24;
 
 TRCMsg* NewRecord(const char* label) {
-  void* memory = VOP_alloc(label, sizeof(TRCMsg), 0x400);
+  void* memory = VOP_alloc(label, sizeof(TRCMsg), MEMFLAG_CLASS_ALIGN);
   return memory != nullptr ? new (memory) TRCMsg : nullptr;
 }
 

@@ -112,7 +112,7 @@ class TaskManager {
   std::atomic<Task*> mpCurrentTask{nullptr};
   Task* mTaskStack[kStackSize] = {};
   int32_t mStackDepth = 0;
-  int32_t mTrcTaskCount = 0;  // started, not yet ended tasks of kinds 1 to 7
+  int32_t mTrcTaskCount = 0;  // tasks of kinds 1 to 7 started and not ended
 };
 
 // The plain tasks and their parameters.

@@ -471,7 +471,7 @@ int32_t NANDRead(NANDFileInfo* info, void* buffer, uint32_t length) {
   }
   if (length > INT32_MAX) length = INT32_MAX;
   const int fd = file->workFd >= 0 ? file->workFd : file->fd;
-  if (fd < 0) return 0;  // a replacement with nothing written yet is empty
+  if (fd < 0) return 0;  // a replacement with nothing written is empty
   uint32_t got = 0;
   while (got < length) {
     const ssize_t n = pread(fd, static_cast<uint8_t*>(buffer) + got, length - got,

@@ -104,7 +104,7 @@ TEST_F(StorageMessagesTest, ANoticeWithoutOptionsNeverWaitsForAReply) {
 TEST_F(StorageMessagesTest, RepliesThatDoNotFitTheShownMessageAreDropped) {
   messages_.SetUserDefinedMessage(true, "$MEM_Do_you_want_to_save", 0, "$MEMNGC_Yes", "$MEMNGC_No");
   ASSERT_TRUE(messages_.PopTRCMsg());
-  messages_.ProcessResponse(StorageMessages::kGameMessageId, 0);  // not drawn yet
+  messages_.ProcessResponse(StorageMessages::kGameMessageId, 0);  // before it is drawn
   EXPECT_FALSE(messages_.IsReplyAvailable());
   messages_.messageDrawn = true;
   messages_.ProcessResponse(StorageMessages::kGameStyledMessageId, 0);  // another message

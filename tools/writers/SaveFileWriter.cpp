@@ -50,7 +50,7 @@ void HexLines(std::string& out, const char* directive, const uint8_t* bytes, siz
 
 // Runs of one byte as data-fill, the rest as data lines.
 void DataLines(std::string& out, const uint8_t* bytes, size_t count) {
-  size_t pending = 0;  // the start of bytes not written yet
+  size_t pending = 0;  // the first byte not written out
   for (size_t i = 0; i < count;) {
     size_t run = 1;
     while (i + run < count && bytes[i + run] == bytes[i]) ++run;
