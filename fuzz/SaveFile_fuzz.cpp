@@ -18,8 +18,8 @@
 #include "platform/nand/NAND.h"
 #include "savedata/MemVectors.h"
 #include "savedata/RVLDriver.h"
-#include "savedata/RVLInterface.h"
 #include "savedata/SaveFileFormat.h"
+#include "savedata/WildCardCompare.h"
 
 namespace {
 

@@ -24,12 +24,9 @@
 #include "savedata/Message.h"
 #include "savedata/RVLDriver.h"
 #include "savedata/Tasks.h"
+#include "savedata/WildCardCompare.h"
 
 namespace Veskmc {
-
-// 0 when `name` matches `pattern` ("*" any run, "?" any one character; case
-// matters), non-zero otherwise.
-int WildCardCompare(const char* pattern, const char* name);
 
 class RVLInterface : public InterfaceImp {
  public:

@@ -409,7 +409,9 @@ int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access) {
   int32_t result = ParseFile(path, &name);
   if (result != NAND_RESULT_OK) return result;
   if (access < NAND_ACCESS_READ || access > NAND_ACCESS_READ_WRITE) return NAND_RESULT_INVALID;
-  if ((result = ReadyFolder((access & NAND_ACCESS_WRITE) != 0)) != NAND_RESULT_OK) return result;
+  // A folder that cannot be written still opens its files with write access: the
+  // reads work, and the first write fails.
+  if ((result = ReadyFolder(false)) != NAND_RESULT_OK) return result;
   const int fd = openat(g_folder->fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ResultOfErrno(errno);
   struct stat held;
@@ -493,6 +495,7 @@ int32_t NANDWrite(NANDFileInfo* info, const void* buffer, uint32_t length) {
   }
   if (file->failure != NAND_RESULT_OK) return file->failure;
   if (length > INT32_MAX) return NAND_RESULT_INVALID;
+  if (!g_folder->writable) return file->failure = NAND_RESULT_ACCESS_DENIED;
   if (file->workFd < 0) {
     const int32_t result = MakeWorkFile(*file);
     if (result != NAND_RESULT_OK) return file->failure = result;

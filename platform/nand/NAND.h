@@ -98,7 +98,8 @@ struct NANDStatus {
 bool NANDIsValidName(const char* name);
 
 // Opens an existing file. Read access reads the file as it stands; write access
-// writes into a work file that NANDClose puts in the file's place.
+// writes into a work file that NANDClose puts in the file's place (in a folder that
+// cannot be written the open succeeds and the first write fails).
 int32_t NANDOpen(const char* path, NANDFileInfo* info, uint8_t access);
 // Host addition: opens `path` for reading and writing with no content, to replace the
 // file of that name (which need not exist) as a whole when NANDClose succeeds. Until

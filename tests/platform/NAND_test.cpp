@@ -255,7 +255,11 @@ TEST(NAND, AFolderThatCannotBeWrittenStillReadsAndIsSaidOnce) {
   EXPECT_EQ(ReadAll("SLOT1"), "KEPT");
   NANDFileInfo file{};
   EXPECT_EQ(NANDOpenReplacement("SLOT1", &file), NAND_RESULT_ACCESS_DENIED);
-  EXPECT_EQ(NANDOpen("SLOT1", &file, NAND_ACCESS_READ_WRITE), NAND_RESULT_ACCESS_DENIED);
+  ASSERT_EQ(NANDOpen("SLOT1", &file, NAND_ACCESS_READ_WRITE), NAND_RESULT_OK);  // a load opens so
+  char kept[4] = {};
+  EXPECT_EQ(NANDRead(&file, kept, 4), 4);
+  EXPECT_EQ(NANDWrite(&file, "NEW", 3), NAND_RESULT_ACCESS_DENIED);
+  EXPECT_EQ(NANDClose(&file), NAND_RESULT_ACCESS_DENIED);
   EXPECT_EQ(NANDDelete("SLOT1"), NAND_RESULT_ACCESS_DENIED);
   uint32_t answer = 0;
   EXPECT_EQ(NANDCheck(2, 1, &answer), NAND_RESULT_OK);

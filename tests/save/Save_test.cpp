@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "core/CoreThread.h"
+#include "core/VOP.h"
 #include "save/CLoadSaveMgr.h"
 #include "save/CMemoryCard.h"
 #include "save/MemoryCardAdapters.h"
@@ -15,7 +16,13 @@
 
 namespace {
 
-TEST(Save, TheManagersFirstUseStartsTheLibraryAndShutdownStopsIt) {
+// The game's memory, started as the game starts it.
+class Save : public testing::Test {
+ protected:
+  void SetUp() override { VOP_startmemory(); }
+};
+
+TEST_F(Save, TheManagersFirstUseStartsTheLibraryAndShutdownStopsIt) {
   kestrel::test::SaveFolder folder;
   CLoadSaveMgr::GetSingleton()->Shutdown();
   ASSERT_EQ(g_hMemoryCard, nullptr);
@@ -47,7 +54,7 @@ TEST(Save, TheManagersFirstUseStartsTheLibraryAndShutdownStopsIt) {
   manager->Shutdown();  // twice is harmless
 }
 
-TEST(Save, AMutexReleasedAtCountOneIsDestroyed) {
+TEST_F(Save, AMutexReleasedAtCountOneIsDestroyed) {
   MCMutex prototype;
   Veskmc::IMutex* mutex = prototype.CreateInstance();
   ASSERT_NE(mutex, nullptr);
@@ -67,7 +74,7 @@ int CountEntry(void* thread) {
   return 0;
 }
 
-TEST(Save, AThreadAdapterRunsItsEntryOnceAndIsWaitedFor) {
+TEST_F(Save, AThreadAdapterRunsItsEntryOnceAndIsWaitedFor) {
   MCThread prototype;
   Veskmc::IThread* thread = prototype.CreateInstance();
   ASSERT_NE(thread, nullptr);
@@ -87,7 +94,7 @@ TEST(Save, AThreadAdapterRunsItsEntryOnceAndIsWaitedFor) {
   EXPECT_EQ(g_entries.load(), 2);
 }
 
-TEST(Save, TheLibrarysMemoryIsAlignedGameMemory) {
+TEST_F(Save, TheLibrarysMemoryIsAlignedGameMemory) {
   MCAllocator allocator;
   void* block = allocator.Alloc(100, nullptr);
   ASSERT_NE(block, nullptr);
