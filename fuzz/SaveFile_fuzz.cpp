@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,16 +40,21 @@ class HeapAllocator : public ZQ::Allocator::IAllocator {
   int Release() override { return 0; }
 };
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/kestrel-save-fuzz-XXXXXX";
-    const std::string made = mkdtemp(pattern);
+// The target's save memory: a fresh folder, removed when the process ends (the
+// path is plain characters, so it outlives every static object).
+char g_folder[] = "/tmp/kestrel-save-fuzz-XXXXXX";
+
+const char* Folder() {
+  static const bool made = [] {
+    if (mkdtemp(g_folder) == nullptr) __builtin_trap();
+    std::atexit([] { std::filesystem::remove_all(g_folder); });
     kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
-    options.save = made;
+    options.save = g_folder;
     kestrel::host::SetHostOptions(options);
-    return made;
+    return true;
   }();
-  return folder;
+  (void)made;
+  return g_folder;
 }
 
 }  // namespace
@@ -55,7 +62,7 @@ const std::string& Folder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static HeapAllocator allocator;
   Veskmc::SetMemAllocator(&allocator);
-  const std::string& folder = Folder();
+  const std::string folder = Folder();
   const size_t patternBytes = size > 0 ? std::min<size_t>(data[0] & 0x0F, size - 1) : 0;
   const std::string pattern(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), patternBytes);
   const size_t skipped = size > 0 ? 1 + patternBytes : 0;
@@ -85,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The pattern as a file name too: made only when it is a valid name (a path that
   // spells out the home directory is left out).
   NANDFileInfo named{};
-  const bool valid = NANDIsValidName(pattern.c_str()) && pattern.size() == strlen(pattern.c_str());
+  const bool valid = NANDIsValidName(pattern.c_str());
   if (pattern.c_str()[0] != '/' && NANDOpenReplacement(pattern.c_str(), &named) == NAND_RESULT_OK) {
     Check(valid);
     NANDWrite(&named, data, static_cast<uint32_t>(std::min<size_t>(size, 64)));
