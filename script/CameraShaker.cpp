@@ -130,7 +130,7 @@ void CameraShaker::StartShake() {
   if (const TriggerObject* trigger = GetTrigger()) trigger->GetPosition(position);
 
   Strength strength;
-  strength.effect = std::clamp(property.GetInt(LogicTriggerField::kShakeRumbleEffect), 0, CameraShaker::kHighestRumbleEffect);
+  strength.effect = std::clamp(property.GetInt(LogicTriggerField::kShakeRumbleEffect), 0, LogicTriggerField::kHighestRumbleEffect);
   strength.magnitude = property.GetFloat(LogicTriggerField::kShakeMagnitude);
   SceneNode* nearest = CScene::g_scene.FindClosestAvatar(position);
   if (nearest != nullptr && property.GetBool(LogicTriggerField::kShakeWeakenWithDistance)) {

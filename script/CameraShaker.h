@@ -19,9 +19,6 @@ class CameraShaker : public LSMContextBase<LeanStateMachine>, public ICheckpoint
  public:
   static constexpr uint32_t kClassId = NameCrc("CameraShaker");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
-  // The rumble effect numbers the remote knows (0 to this).
-  static constexpr int kHighestRumbleEffect = 13;
-
   static const State s_state_Listening;
   static const State s_state_Enabled;
   static const State s_state_Disabled;

@@ -16,7 +16,6 @@
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "render/CScreen.h"
-#include "script/CameraShaker.h"
 #include "script/GagActionFields.h"
 #include "script/LocalPlayer.h"
 #include "script/ScriptSteps.h"
@@ -230,9 +229,9 @@ void ActionCameraShake::StartGagAction(IGagActor&, bool&) {
 CScriptedGagAction* ActionControllerRumble::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
   const int32_t kind = property.GetInt(kKind);
-  if (kind < 0 || kind > CameraShaker::kHighestRumbleEffect) {
+  if (kind < 0 || kind > LogicTriggerField::kHighestRumbleEffect) {
     PRINT_string(PRINT_CHANNEL_ALERT, "ActionControllerRumble '%s': Type %d is no rumble effect (0 to %d)\n",
-                 record.GetName(), kind, CameraShaker::kHighestRumbleEffect);
+                 record.GetName(), kind, LogicTriggerField::kHighestRumbleEffect);
     return nullptr;
   }
   return new ActionControllerRumble(property.GetFloat(kMagnitude), property.GetFloat(kDuration), kind);

@@ -92,6 +92,9 @@ constexpr uint32_t kTutorialWaitsForActivate = kWaitForActivate;
 
 // Camera shaker ("CameraShaker"); its one-shot flag is kOneShot.
 constexpr uint32_t kShakeRumbleEffect = 0xA00D19CC;  // int, the remote's rumble effect (0 to 13)
+// The rumble effect numbers the remote knows (0 to this), for the shaker's field and a
+// sequence's rumble action.
+constexpr int kHighestRumbleEffect = 13;
 constexpr uint32_t kShakeMagnitude = 0x6B433A31;  // float
 constexpr uint32_t kShakeWeakenWithDistance = 0xF02EBEAF;  // bool
 constexpr uint32_t kShakeDistanceStep = 0x61C9AC6B;  // float, units per weakening step

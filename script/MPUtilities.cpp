@@ -10,7 +10,7 @@
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
-#include "script/ObjectiveFace2Face.h"
+#include "script/ObjectiveBaseClass.h"
 #include "script/RoundStandings.h"
 #include "script/ScriptSteps.h"
 #include "world/HavokBase.h"
@@ -103,9 +103,10 @@ void MPUtilities::GetRoundWinner(ETeam* team, Player** player) {
   IAvatarContext* avatars[kMaxStandings] = {};
   const int count = GetRoundStandings(standings, avatars);
   const bool teamGame = g_GameSettings.IsMultiplayerTeamGame();
-  // Face to face: the bombs planted decide, not the scores.
-  if (teamGame && g_GameSettings.GetMPLevelObjectiveType() == ObjectiveFace2Face::kObjectiveType) {
-    *team = static_cast<ETeam>(ObjectiveFace2Face::GetWinningTeam());
+  ObjectiveBaseClass* mode = ObjectiveBaseClass::GetCurrentMode();
+  int32_t modeWinner = ETEAM_NONE;
+  if (teamGame && mode != nullptr && mode->DecideClockWinner(&modeWinner)) {
+    *team = static_cast<ETeam>(modeWinner);
     return;
   }
   const bool deathmatch = g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveIndividualPoints;

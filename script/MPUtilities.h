@@ -71,7 +71,8 @@ class MPUtilities {
   static constexpr float kGroundRayBelow = 20.0f;
   static void RayCastToGround(const CVector3& position, CMatrix& ground);
   // The winner when the clock runs out (script/RoundStandings.h: the team scores in a
-  // team game, the scene's avatars by round points and kills in a free-for-all);
+  // team game, the scene's avatars by round points and kills in a free-for-all; in a
+  // team game the current mode's own rule first, ObjectiveBaseClass::DecideClockWinner);
   // ETEAM_NONE and null both for a tie.
   static void GetRoundWinner(ETeam* team, Player** player);
   // The round standings of the scene's avatars in avatar order, with each avatar

@@ -51,6 +51,10 @@ class ObjectiveBaseClass {
   // A multiplayer player died (his death sequence started); modes with a base the
   // dying player stood in act on it, the others do nothing.
   virtual void PlayerDiedInBase(IAvatarContext*) {}
+  // The match clock ran out in a team game: true, with the winning side (0 for none),
+  // when the mode's own rule decides the round (face to face: the bombs planted); the
+  // others leave it to the scores.
+  virtual bool DecideClockWinner(int32_t* /*team*/) { return false; }
 
   // The mode's target score; -1 when the mode has none.
   int32_t GetScoreLimit() const { return m_scoreLimit; }

@@ -62,3 +62,8 @@ int32_t ObjectiveFace2Face::GetWinningTeam() {
   if (winner != 0) (winner == 1 ? m_pAlliedBombSite : m_pAxisBombSite)->StartExplosionParticles();
   return winner;
 }
+
+bool ObjectiveFace2Face::DecideClockWinner(int32_t* team) {
+  *team = GetWinningTeam();
+  return true;
+}

@@ -50,6 +50,8 @@ class ObjectiveFace2Face : public ObjectiveBombMode {
   // The round's winner when the clock runs out, and the winning bomb's explosion
   // effects started. A site that is not registered counts as having no bomb planted.
   static int32_t GetWinningTeam();
+  // The clock's winner is GetWinningTeam's, whatever the scores.
+  bool DecideClockWinner(int32_t* team) override;
 
  private:
   // A side without a registered site is reported: its bomb can never count.
