@@ -1,0 +1,330 @@
+#include "script/objectives/ObjectiveCTF.h"
+
+#include "core/CMatrix.h"
+#include "core/GameTicks.h"
+#include "core/Print.h"
+#include "core/StringTable.h"
+#include "game/CGameSettings.h"
+#include "objects/DumpObjects.h"
+#include "scene/CScene.h"
+#include "script/match/MPUtilities.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
+#include "script/services/ScriptSteps.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/TriggerObject.h"
+
+namespace {
+
+// The mode's text messages are of the first type.
+constexpr int32_t kMessageType = 0;
+
+ObjectiveCTF& Self(LeanStateMachine::IContext& context) { return static_cast<ObjectiveCTF&>(context); }
+
+bool IsTeam(int team) { return team == 1 || team == 2; }
+int Slot(int team) { return team - 1; }
+int OtherTeam(int team) { return team == 1 ? 2 : 1; }
+
+// The side whose flag the pickup kind is; 0 for a kind that is no side's flag.
+int TeamOfFlag(int32_t powerupType) {
+  for (int team = 1; team <= ObjectiveCTF::kTeams; ++team) {
+    if (ObjectiveCTF::kFlagPickups[Slot(team)] == powerupType) return team;
+  }
+  return 0;
+}
+
+const char* NameOf(const BSObject* object) {
+  const TriggerObject* trigger = object != nullptr ? object->GetTrigger() : nullptr;
+  return trigger != nullptr ? trigger->GetName() : "?";
+}
+
+void ShowPlayer(IAvatarContext* avatar, const char* text) {
+  const auto show = kestrel::script::g_steps.showPlayerMessage;
+  if (avatar == nullptr || text == nullptr || show == nullptr) return;
+  show(avatar, kMessageType, text);
+}
+
+// Every local player of the side gets the text.
+void ShowTeam(int team, uint32_t textId) {
+  const char* text = System::StringTable::Find(textId);
+  if (text == nullptr) return;
+  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
+    IAvatarContext* avatar = PlayerContextOf(CScene::g_scene.GetAvatar(i));
+    if (avatar != nullptr && avatar->GetTeamEnum() == team) ShowPlayer(avatar, text);
+  }
+}
+
+}  // namespace
+
+const LeanStateMachine::Transition ObjectiveCTF::s_inactiveTransitions[] = {
+    {ScriptMessage::kLevelStart, nullptr, &s_state_Ready, &Action_Initialize},
+    {},
+};
+
+const LeanStateMachine::Transition ObjectiveCTF::s_readyTransitions[] = {
+    {ScriptMessage::kActivate, nullptr, &s_state_Ready, &Action_OnPlayerEnter},
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Ready, &Action_OnPlayerExit},
+    {},
+};
+
+const LeanStateMachine::State ObjectiveCTF::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions};
+const LeanStateMachine::State ObjectiveCTF::s_state_Ready{"Ready", nullptr, nullptr, s_readyTransitions};
+
+void ObjectiveCTF::InitClass() { static BSObjectClassInfo s_info(kClassId, &ObjectiveCTFConstructor, 1); }
+
+void ObjectiveCTF::ObjectiveCTFConstructor(BSObject* object, bool create) {
+  if (create && (object == nullptr ||
+                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
+    return;
+  }
+  CreateOrDelete<ObjectiveCTF>(object, create, s_state_Inactive, kClassId);
+  if (create && Of<ObjectiveCTF>(object, kClassId) != nullptr) g_GameSettings.SetMPLevelObjectiveType(kObjectiveType);
+}
+
+ObjectiveCTF::ObjectiveCTF(BSObject* object) : ObjectiveBaseClass(object), LSMContextBase(object) {
+  const FlexProp& property = GetProperty();
+  for (int team = 1; team <= kTeams; ++team) {
+    const FlexPropList bases = property.GetList(kBaseListFields[Slot(team)]);
+    if (bases.GetCount() > 0) m_baseGroups[Slot(team)] = bases.Get(0);
+  }
+  m_singleCapture = property.GetBool(kSingleCaptureField);
+  m_reminderSeconds = property.GetInt(kReminderSecondsField);
+  if (m_reminderSeconds < 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveCTF %s: reminder interval %d s is below 0; no reminders.\n",
+                 NameOf(object), static_cast<int>(m_reminderSeconds));
+    m_reminderSeconds = 0;
+  }
+  const int32_t matchLimit = g_GameSettings.GetMPPointLimit();
+  SetScoreLimit(matchLimit != -1 ? matchLimit : property.GetInt(kCaptureLimitField));
+  CScene::g_scene.Add(*this, nullptr);
+}
+
+ObjectiveCTF::~ObjectiveCTF() { EventReceivers::Remove(*this); }
+
+// ---------------------------------------------------------------- per side
+
+bool ObjectiveCTF::IsFlagOnBase(int team) const { return IsTeam(team) && m_flagAtBase[Slot(team)]; }
+
+void ObjectiveCTF::SetIsFlagOnBase(int team, bool atBase) {
+  if (IsTeam(team)) m_flagAtBase[Slot(team)] = atBase;
+}
+
+bool ObjectiveCTF::HoldsEnemyFlag(int team) const { return IsTeam(team) && m_holdsEnemyFlag[Slot(team)]; }
+
+IAvatarContext* ObjectiveCTF::GetWaitingCarrier(int team) const {
+  return IsTeam(team) ? m_waitingCarrier[Slot(team)] : nullptr;
+}
+
+int32_t ObjectiveCTF::GetCaptures(int team) const { return IsTeam(team) ? m_captures[Slot(team)] : 0; }
+
+bool ObjectiveCTF::HasBase(int team) const { return IsTeam(team) && m_hasBase[Slot(team)]; }
+
+const CVector3& ObjectiveCTF::GetBasePosition(int team) const {
+  static const CVector3 s_none(0.0f, 0.0f, 0.0f);
+  return IsTeam(team) ? m_basePositions[Slot(team)] : s_none;
+}
+
+uint32_t ObjectiveCTF::GetBaseGroup(int team) const { return IsTeam(team) ? m_baseGroups[Slot(team)] : 0; }
+
+CStaticObject* ObjectiveCTF::GetFlagOnGround(int team) const {
+  return IsTeam(team) ? m_flagOnGround[Slot(team)] : nullptr;
+}
+
+void ObjectiveCTF::SendToBase(int team, uint32_t message) {
+  const uint32_t group = GetBaseGroup(team);
+  if (group == 0) return;
+  BSSendMessageToGroup(group, message, GetBSObject(), nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- the flags on the ground
+
+void ObjectiveCTF::Initialize() {
+  for (const TriggerObject* const* it = GetTriggersBegin(); it != GetTriggersEnd(); ++it) {
+    const TriggerObject* trigger = *it;
+    if (trigger == nullptr || !trigger->IsFlagSpawnPoint()) continue;
+    for (int team = 1; team <= kTeams; ++team) {
+      const uint32_t group = m_baseGroups[Slot(team)];
+      if (group == 0 || !trigger->IsInCategory(group)) continue;
+      trigger->GetPosition(m_basePositions[Slot(team)]);
+      m_hasBase[Slot(team)] = true;
+      break;
+    }
+  }
+  for (int team = 1; team <= kTeams; ++team) {
+    if (m_baseGroups[Slot(team)] == 0) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveCTF %s: team %d names no base group; its flag is left out.\n",
+                   NameOf(GetBSObject()), team);
+    } else if (!m_hasBase[Slot(team)]) {
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "ObjectiveCTF %s: team %d's base group 0x%08X holds no flag spawn point; its flag is left out.\n",
+                   NameOf(GetBSObject()), team, static_cast<unsigned>(m_baseGroups[Slot(team)]));
+    }
+  }
+  if (m_singleCapture) return;
+  for (int team = 1; team <= kTeams; ++team) SpawnFlag(team);
+}
+
+void ObjectiveCTF::SpawnFlag(int team) {
+  if (!IsTeam(team)) return;
+  if (m_hasBase[Slot(team)]) DumpFlag(team, m_basePositions[Slot(team)]);
+  m_flagAtBase[Slot(team)] = true;
+  m_holdsEnemyFlag[Slot(OtherTeam(team))] = false;
+}
+
+void ObjectiveCTF::DumpFlag(int team, const CVector3& position) {
+  if (!IsTeam(team)) return;
+  CMatrix ground(true);
+  MPUtilities::RayCastToGround(position, ground);
+  m_flagOnGround[Slot(team)] = CreateDumpObject(ground, kFlagDumpTypes[Slot(team)], false, false, nullptr, 0,
+                                                kFlagPickups[Slot(team)], false, nullptr, true, -1);
+}
+
+// ---------------------------------------------------------------- what the players report
+
+bool ObjectiveCTF::CanPickupFlag(int32_t powerupType, IAvatarContext* avatar) {
+  if (avatar == nullptr) return false;
+  const int flagTeam = TeamOfFlag(powerupType);
+  return !(flagTeam != 0 && flagTeam == avatar->GetTeamEnum() && IsFlagOnBase(flagTeam));
+}
+
+void ObjectiveCTF::FlagPickedUp(int32_t powerupType, IAvatarContext* avatar, CStaticObject* object, bool remove) {
+  const int flagTeam = TeamOfFlag(powerupType);
+  if (avatar == nullptr || flagTeam == 0) return;
+  if (remove && object != nullptr) {
+    if (DumpObject* lying = CDumpObjectContainer::GetSingleton().Find(object)) MarkDumpObjectForDestruction(lying);
+  }
+  if (m_flagOnGround[Slot(flagTeam)] == object) m_flagOnGround[Slot(flagTeam)] = nullptr;
+  const int team = avatar->GetTeamEnum();
+  if (flagTeam == team) {
+    OnFlagReturned(team, avatar);
+    return;
+  }
+  if (!IsTeam(team)) return;
+  avatar->SetCTFFlagType(powerupType);
+  avatar->SetCTFHasFlag(true);
+  avatar->SetCTFDropZoneInfo(static_cast<int32_t>(kClassId), GetBasePosition(team));
+  m_holdsEnemyFlag[Slot(team)] = true;
+  SendToBase(team, ScriptMessage::kEnable);
+  if (avatar->GetCamera() != nullptr) {
+    const char* flagName = System::StringTable::Find(kTextFlagNames[Slot(flagTeam)]);
+    const uint32_t format = IsFlagOnBase(flagTeam) ? kTextTakenFromBase : kTextTakenElsewhere;
+    ShowPlayer(avatar, System::StringTable::FormatLocalizedString(format, flagName != nullptr ? flagName : ""));
+  }
+  MultiPlayerNarrator::BroadcastTeamSpecificMessage(kAnnounceFlagTaken, flagTeam);
+  m_flagAtBase[Slot(flagTeam)] = false;
+}
+
+void ObjectiveCTF::PlayerWithFlagDied(IAvatarContext* avatar) {
+  if (avatar == nullptr || !avatar->CTFHasFlag()) return;
+  const int flagTeam = TeamOfFlag(avatar->GetCTFFlagType());
+  const SceneNode* node = avatar->GetAvatarNode();
+  if (flagTeam != 0 && node != nullptr) DumpFlag(flagTeam, node->GetPosition());
+  OnFlagDropped(avatar);
+}
+
+void ObjectiveCTF::OnFlagDropped(IAvatarContext* avatar) {
+  const int flagTeam = TeamOfFlag(avatar->GetCTFFlagType());
+  const int team = avatar->GetTeamEnum();
+  avatar->SetCTFHasFlag(false);
+  if (IsTeam(team)) {
+    m_holdsEnemyFlag[Slot(team)] = false;
+    m_waitingCarrier[Slot(team)] = nullptr;
+    SendToBase(team, ScriptMessage::kDisable);
+  }
+  if (flagTeam != 0) MultiPlayerNarrator::BroadcastTeamSpecificMessage(kAnnounceFlagDropped, flagTeam);
+}
+
+void ObjectiveCTF::OnFlagReturned(int team, IAvatarContext*) {
+  if (!IsTeam(team)) return;
+  MultiPlayerNarrator::BroadcastTeamSpecificMessage(kAnnounceFlagReturned, team);
+  SpawnFlag(team);
+  if (IAvatarContext* waiting = m_waitingCarrier[Slot(team)]) {
+    m_waitingCarrier[Slot(team)] = nullptr;
+    OnFlagCaptured(team, waiting);
+  }
+  SendToBase(OtherTeam(team), ScriptMessage::kDisable);
+}
+
+void ObjectiveCTF::OnFlagCaptured(int team, IAvatarContext* avatar) {
+  if (!IsTeam(team) || avatar == nullptr) return;
+  if (!m_singleCapture) {
+    const auto showAll = kestrel::script::g_steps.showAllPlayersMessage;
+    const char* text = System::StringTable::Find(kTextCaptured[Slot(team)]);
+    if (showAll != nullptr && text != nullptr) showAll(kMessageType, text, nullptr);
+  }
+  SendToBase(team, ScriptMessage::kDisable);
+  g_GameSettings.AddMPPlayerPoints(avatar->GetAvatarNode(), 1);
+  ++m_captures[Slot(team)];
+  SpawnFlag(OtherTeam(team));
+  // A limit below 1 is none: only the clock ends such a round.
+  const int32_t limit = GetScoreLimit();
+  const bool limitReached = limit >= 1 && (m_captures[0] >= limit || m_captures[1] >= limit);
+  if (m_singleCapture || limitReached) {
+    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(team), nullptr,
+                                           MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+  }
+  avatar->SetCTFHasFlag(false);
+}
+
+// ---------------------------------------------------------------- the bases
+
+void ObjectiveCTF::BaseEntered(int team, IAvatarContext* avatar) {
+  if (!IsTeam(team) || avatar == nullptr || !avatar->CTFHasFlag() || avatar->GetTeamEnum() != team) return;
+  if (TeamOfFlag(avatar->GetCTFFlagType()) != OtherTeam(team)) return;
+  if (IsFlagOnBase(team)) {
+    OnFlagCaptured(team, avatar);
+  } else {
+    m_waitingCarrier[Slot(team)] = avatar;
+  }
+}
+
+void ObjectiveCTF::BaseExited(int team, IAvatarContext* avatar) {
+  if (!IsTeam(team) || avatar == nullptr || !avatar->CTFHasFlag() || avatar->GetTeamEnum() != team) return;
+  if (TeamOfFlag(avatar->GetCTFFlagType()) != OtherTeam(team)) return;
+  m_waitingCarrier[Slot(team)] = nullptr;
+}
+
+int ObjectiveCTF::BaseOfMessage(const IEvent& event, IAvatarContext** avatar) const {
+  const BSMessageEvent* message = event.AsBSMessageEvent();
+  if (message == nullptr) return 0;
+  *avatar = SceneNodeCast<IAvatarContext>(static_cast<SceneNode*>(message->GetPayload()));
+  const TriggerObject* trigger = message->GetTrigger();
+  if (*avatar == nullptr || trigger == nullptr) return 0;
+  for (int team = 1; team <= kTeams; ++team) {
+    const uint32_t group = m_baseGroups[Slot(team)];
+    if (group != 0 && trigger->IsInCategory(group)) return team;
+  }
+  return 0;
+}
+
+void ObjectiveCTF::Action_Initialize(IContext& context, const IEvent&, const Transition&) { Self(context).Initialize(); }
+
+void ObjectiveCTF::Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition&) {
+  IAvatarContext* avatar = nullptr;
+  if (const int team = Self(context).BaseOfMessage(event, &avatar)) Self(context).BaseEntered(team, avatar);
+}
+
+void ObjectiveCTF::Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition&) {
+  IAvatarContext* avatar = nullptr;
+  if (const int team = Self(context).BaseOfMessage(event, &avatar)) Self(context).BaseExited(team, avatar);
+}
+
+// ---------------------------------------------------------------- reminders
+
+void ObjectiveCTF::RemindTeams(int holdingTeam) {
+  ShowTeam(holdingTeam, kTextHoldingReminder);
+  ShowTeam(OtherTeam(holdingTeam), kTextHeldReminder);
+}
+
+void ObjectiveCTF::BeginUpdate(float ticks) {
+  SceneNode::BeginUpdate(ticks);
+  m_reminderTimer += ticks;
+  if (m_reminderSeconds <= 0 || m_reminderTimer <= static_cast<float>(m_reminderSeconds) * kTicksPerSecond) return;
+  m_reminderTimer = 0.0f;
+  for (int team = 1; team <= kTeams; ++team) {
+    if (m_holdsEnemyFlag[Slot(team)]) RemindTeams(team);
+  }
+}
