@@ -5,7 +5,6 @@
 
 #include "core/GameTicks.h"
 #include "core/Print.h"
-#include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
@@ -75,10 +74,7 @@ void CommandPost::InitClass() {
 
 bool CommandPost::CommandPostConstructor(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
   const bool create = message == BSOBJECT_CALLBACK_CREATE;
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return true;
-  }
+  if (create && !MPUtilities::IsInCurrentMapVariation(object)) return true;
   CreateOrDelete<CommandPost>(object, create, s_state_Inactive, kClassId);
   return true;
 }

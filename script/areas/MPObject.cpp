@@ -1,6 +1,5 @@
 #include "script/areas/MPObject.h"
 
-#include "game/CGameSettings.h"
 #include "objects/ObjectCreation.h"
 #include "scene/CScene.h"
 #include "script/match/MPUtilities.h"
@@ -21,10 +20,7 @@ void MPObject::InitClass() { static BSObjectClassInfo s_info(kClassId, &MPObject
 
 bool MPObject::MPObjectConstructor(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
   const bool create = message == BSOBJECT_CALLBACK_CREATE;
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return true;
-  }
+  if (create && !MPUtilities::IsInCurrentMapVariation(object)) return true;
   CreateOrDelete<MPObject>(object, create, s_state_Inactive, kClassId);
   return true;
 }

@@ -1,6 +1,5 @@
 #include "script/areas/TerritoryTrigger.h"
 
-#include "game/CGameSettings.h"
 #include "player/IMultiplayerPlayer.h"
 #include "scene/SceneNode.h"
 #include "script/match/MPUtilities.h"
@@ -22,10 +21,7 @@ void TerritoryTrigger::InitClass() {
 
 bool TerritoryTrigger::CreateTerritoryTrigger(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
   const bool create = message == BSOBJECT_CALLBACK_CREATE;
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return true;
-  }
+  if (create && !MPUtilities::IsInCurrentMapVariation(object)) return true;
   CreateOrDelete<TerritoryTrigger>(object, create, s_state_Active, kClassId);
   return true;
 }

@@ -2,7 +2,9 @@
 #include <cstdint>
 
 #include "core/Print.h"
+#include "game/CGameSettings.h"
 #include "script/match/MPUtilities.h"
+#include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
@@ -25,4 +27,8 @@ bool MPUtilities::IsObjectInMapVariation(const TriggerObject* object, int variat
     return value == variation;
   }
   return false;
+}
+
+bool MPUtilities::IsInCurrentMapVariation(const BSObject* object) {
+  return object != nullptr && IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation());
 }

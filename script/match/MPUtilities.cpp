@@ -39,20 +39,36 @@ CCamera* MPUtilities::InitializeAvatar(ILocalPlayer* player, int index) {
   return camera;
 }
 
+namespace {
+
+// The step on every camera of the scene.
+template <class Step>
+void OnEveryView(Step step) {
+  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
+    if (CCamera* camera = CScene::g_scene.GetCamera(view)) step(*camera);
+  }
+}
+
+}  // namespace
+
 void MPUtilities::MarkOnEveryCompass(uint32_t number, const CVector3& position) {
   const auto mark = kestrel::script::g_steps.markOnCompass;
-  if (mark == nullptr) return;
-  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    if (CCamera* camera = CScene::g_scene.GetCamera(view)) mark(*camera, number, position);
-  }
+  if (mark != nullptr) OnEveryView([&](CCamera& camera) { mark(camera, number, position); });
+}
+
+void MPUtilities::MarkTeamOnEveryCompass(uint32_t number, int team, const CVector3& position) {
+  const auto mark = kestrel::script::g_steps.markTeamOnCompass;
+  if (mark != nullptr) OnEveryView([&](CCamera& camera) { mark(camera, number, team, position); });
+}
+
+void MPUtilities::FlashOnEveryCompass(uint32_t number, float frames, float periodFrames, const CColor& colour) {
+  const auto flash = kestrel::script::g_steps.flashOnCompass;
+  if (flash != nullptr) OnEveryView([&](CCamera& camera) { flash(camera, number, frames, periodFrames, colour); });
 }
 
 void MPUtilities::UnmarkOnEveryCompass(uint32_t number) {
   const auto unmark = kestrel::script::g_steps.unmarkOnCompass;
-  if (unmark == nullptr) return;
-  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    if (CCamera* camera = CScene::g_scene.GetCamera(view)) unmark(*camera, number);
-  }
+  if (unmark != nullptr) OnEveryView([&](CCamera& camera) { unmark(camera, number); });
 }
 
 void MPUtilities::RayCastToGround(const CVector3& position, CMatrix& ground) {

@@ -9,6 +9,7 @@
 #include "core/CMatrix.h"
 #include "render/CColor.h"
 
+class BSObject;
 class CCamera;
 class CVector3;
 class IAvatarContext;
@@ -60,8 +61,12 @@ class MPUtilities {
   // cannot be made.
   static CCamera* InitializeAvatar(ILocalPlayer* player, int index);
   // Puts the mark of the number at the position on the compass of every camera of
-  // the scene, or takes it off them all; nothing without the display's compass step.
+  // the scene (a neutral bead, or a side's: team 1 Allied, 2 Axis), flashes it for
+  // `frames` (negative: until stopped) in pulses of `periodFrames`, or takes it off
+  // them all; nothing without the display's compass step.
   static void MarkOnEveryCompass(uint32_t number, const CVector3& position);
+  static void MarkTeamOnEveryCompass(uint32_t number, int team, const CVector3& position);
+  static void FlashOnEveryCompass(uint32_t number, float frames, float periodFrames, const CColor& colour);
   static void UnmarkOnEveryCompass(uint32_t number);
   // Where a dropped flag or item lies: the world's surface met by a ray from a little
   // above the position to far below it (world geometry only). The result is unrotated
@@ -92,6 +97,9 @@ class MPUtilities {
   // list decides when it has one; else the first single-variation field it has; an
   // object with neither belongs to no variation.
   static bool IsObjectInMapVariation(const TriggerObject* object, int variation);
+  // Whether the placed script object's trigger exists in the map variation being
+  // played; false for none.
+  static bool IsInCurrentMapVariation(const BSObject* object);
   // A sound heard by every player alike (no position): the alias (CRC-32 of its
   // name) at pitch 1.0; the handle of the started sound, 0 for none.
   static uint32_t PlayGlobalSound(uint32_t alias);

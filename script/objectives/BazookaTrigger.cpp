@@ -10,11 +10,11 @@
 #include "scene/IAvatarContext.h"
 #include "script/match/MPUtilities.h"
 #include "script/objectives/ObjectiveElimination.h"
-#include "scriptobjects/FlexPropDatabase.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
@@ -49,10 +49,7 @@ const LeanStateMachine::State BazookaTrigger::s_state_Active{"Active", nullptr, 
 void BazookaTrigger::InitClass() { static BSObjectClassInfo s_info(kClassId, &CreateBazookaTrigger, 1); }
 
 void BazookaTrigger::CreateBazookaTrigger(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
+  if (create && !MPUtilities::IsInCurrentMapVariation(object)) return;
   CreateOrDelete<BazookaTrigger>(object, create, s_state_Inactive, kClassId);
 }
 

@@ -8,16 +8,16 @@
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
-#include "objects/DumpObjects.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/IMultiplayerPlayer.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/objectives/BombSiteFactory.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerObjectivesMgr.h"
+#include "script/objectives/BombSiteFactory.h"
+#include "script/objectives/ModePickups.h"
 #include "script/objectives/ObjectiveFace2Face.h"
 #include "script/services/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
@@ -128,7 +128,7 @@ void BombSiteStateMachine::BombSiteTriggerCallback(BSObject* object, bool create
     delete site;
     return;
   }
-  if (!MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation())) return;
+  if (!MPUtilities::IsInCurrentMapVariation(object)) return;
   BombSiteSettings settings;
   if (!ReadSettings(object, settings)) return;
   BombSiteStateMachine* site = BombSiteFactory::Create(static_cast<int32_t>(kestrel::ToConsole(object)), settings, object);
@@ -242,7 +242,7 @@ void BombSiteStateMachine::PlayerWithBombDied(IAvatarContext* avatar) {
   matrix.SetFront(CVector3(0.0f, kDroppedBombScale, 0.0f));
   matrix.SetUp(CVector3(0.0f, 0.0f, kDroppedBombScale));
   matrix.SetPos(PositionOf(*avatar));
-  CreateDumpObject(matrix, kBombDumpType, false, false, nullptr, 0, kBombPickup, false, nullptr, true, -1);
+  mode_pickups::Lay(matrix, kBombDumpType, kBombPickup);
   OnPlayerDroppedBomb(avatar);
 }
 

@@ -5,21 +5,17 @@
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "scene/CScene.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
 #include "script/match/MultiPlayerNarrator.h"
-#include "script/objectives/SingleFlag.h"
+#include "script/objectives/ModePickups.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
-#include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
 
-bool IsTeam(int team) { return team == 1 || team == 2; }
-int Slot(int team) { return team - 1; }
 const char* const kSideNames[] = {"Allied", "Axis"};
 
 }  // namespace
@@ -29,39 +25,38 @@ void CObjectiveArtilleryFlag::InitClass() {
 }
 
 void CObjectiveArtilleryFlag::CObjectiveArtilleryFlagConstructor(BSObject* object, bool create) {
-  CreateOrDeleteMode<CObjectiveArtilleryFlag>(object, create, kObjectiveType);
+  CreateOrDeleteMode<CObjectiveArtilleryFlag>(object, create, s_state_Inactive, kObjectiveType);
 }
 
-CObjectiveArtilleryFlag::CObjectiveArtilleryFlag(BSObject* object) : DropZoneFlagMode(object) {
+CObjectiveArtilleryFlag::CObjectiveArtilleryFlag(BSObject* object) : ZoneMode(object) {
   const FlexProp& property = GetProperty();
   for (int team = 1; team <= kTeams; ++team) {
-    const FlexPropList groups = property.GetList(kDropGroupFields[Slot(team)]);
+    const FlexPropList groups = property.GetList(kDropGroupFields[TeamSlot(team)]);
     const int count = std::min(kGroupsPerTeam, static_cast<int>(groups.GetCount()));
-    for (int i = 0; i < count; ++i) m_dropGroups[Slot(team)][i] = groups.Get(i);
+    for (int i = 0; i < count; ++i) m_dropGroups[TeamSlot(team)][i] = groups.Get(i);
   }
   m_holdTime = property.GetFloat(single_flag::kHoldTimeField) * kTicksPerSecond;
   if (!(m_holdTime >= 0.0f)) {
     PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveArtilleryFlag %s: hold time below 0; a hold wins at once.\n",
-                 single_flag::NameOf(object));
+                 NameOf(object));
     m_holdTime = 0.0f;
   }
-  CScene::g_scene.Add(*this, nullptr);
 }
 
 // ---------------------------------------------------------------- level data
 
 uint32_t CObjectiveArtilleryFlag::GetDropGroup(int team, int index) const {
-  return IsTeam(team) && index >= 0 && index < kGroupsPerTeam ? m_dropGroups[Slot(team)][index] : kNoGroup;
+  return IsTeam(team) && index >= 0 && index < kGroupsPerTeam ? m_dropGroups[TeamSlot(team)][index] : kNoGroup;
 }
 
 int CObjectiveArtilleryFlag::GetDropPositionCount(int team) const {
-  return IsTeam(team) ? m_dropPositionCount[Slot(team)] : 0;
+  return IsTeam(team) ? m_dropPositionCount[TeamSlot(team)] : 0;
 }
 
 int CObjectiveArtilleryFlag::TeamOfDropZone(const TriggerObject* trigger) const {
   if (trigger == nullptr) return 0;
   for (int team = 1; team <= kTeams; ++team) {
-    for (const uint32_t group : m_dropGroups[Slot(team)]) {
+    for (const uint32_t group : m_dropGroups[TeamSlot(team)]) {
       if (group != kNoGroup && trigger->IsInCategory(group)) return team;
     }
   }
@@ -69,54 +64,41 @@ int CObjectiveArtilleryFlag::TeamOfDropZone(const TriggerObject* trigger) const 
 }
 
 void CObjectiveArtilleryFlag::AddDropPosition(int team, const CVector3& position) {
-  int& count = m_dropPositionCount[Slot(team)];
+  int& count = m_dropPositionCount[TeamSlot(team)];
   if (count == kMaxPositions) {
     PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveArtilleryFlag %s: more than %d %s drop zones; the rest are left out.\n",
-                 single_flag::NameOf(GetBSObject()), kMaxPositions, kSideNames[Slot(team)]);
+                 NameOf(GetBSObject()), kMaxPositions, kSideNames[TeamSlot(team)]);
     return;
   }
-  m_dropPositions[Slot(team)][count++] = position;
+  m_dropPositions[TeamSlot(team)][count++] = position;
 }
 
 void CObjectiveArtilleryFlag::AddAlliedDropsPosition(const CVector3& position) { AddDropPosition(1, position); }
 
 void CObjectiveArtilleryFlag::AddAxisDropsPosition(const CVector3& position) { AddDropPosition(2, position); }
 
-void CObjectiveArtilleryFlag::AddFlagPosition(const CVector3& position) {
-  if (m_flagPositionCount == kMaxPositions) {
-    PRINT_string(PRINT_CHANNEL_ALERT,
-                 "ObjectiveArtilleryFlag %s: more than %d flag spawn points; the rest are left out.\n",
-                 single_flag::NameOf(GetBSObject()), kMaxPositions);
-    return;
-  }
-  m_flagPositions[m_flagPositionCount++] = position;
-}
-
 void CObjectiveArtilleryFlag::Initialize() {
   const int variation = g_GameSettings.GetMapVariation();
   for (const TriggerObject* const* it = GetTriggersBegin(); it != GetTriggersEnd(); ++it) {
     const TriggerObject* trigger = *it;
-    if (trigger == nullptr) continue;
-    CVector3 position;
-    trigger->GetPosition(position);
-    if (trigger->IsFlagSpawnPoint()) {
-      if (MPUtilities::IsObjectInMapVariation(trigger, variation)) AddFlagPosition(position);
-    } else if (trigger->IsBasicTrigger()) {
-      if (const int team = TeamOfDropZone(trigger)) AddDropPosition(team, position);
+    if (trigger == nullptr || m_flagSpawns.Take(*trigger, variation, GetBSObject()) || !trigger->IsBasicTrigger()) {
+      continue;
+    }
+    if (const int team = TeamOfDropZone(trigger)) {
+      CVector3 position;
+      trigger->GetPosition(position);
+      AddDropPosition(team, position);
     }
   }
   for (int team = 1; team <= kTeams; ++team) {
-    if (m_dropGroups[Slot(team)][0] == kNoGroup) {
+    if (m_dropGroups[TeamSlot(team)][0] == kNoGroup) {
       PRINT_string(PRINT_CHANNEL_ALERT,
                    "ObjectiveArtilleryFlag %s: no %s drop list (field 0x%08X); that side has no drop zones.\n",
-                   single_flag::NameOf(GetBSObject()), kSideNames[Slot(team)],
-                   static_cast<unsigned>(kDropGroupFields[Slot(team)]));
+                   NameOf(GetBSObject()), kSideNames[TeamSlot(team)],
+                   static_cast<unsigned>(kDropGroupFields[TeamSlot(team)]));
     }
   }
-  if (m_flagPositionCount == 0) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveArtilleryFlag %s: no flag spawn point in map variation %d; no flag.\n",
-                 single_flag::NameOf(GetBSObject()), variation);
-  }
+  m_flagSpawns.ReportWhenNone(variation, GetBSObject());
   SpawnFlag();
 }
 
@@ -141,8 +123,7 @@ void CObjectiveArtilleryFlag::SetPlayerInDropZone(IAvatarContext* avatar, bool i
 // ---------------------------------------------------------------- the flag
 
 void CObjectiveArtilleryFlag::SpawnFlag() {
-  const int index = single_flag::PickIndex(m_flagPositionCount);
-  if (index >= 0) single_flag::CreateFlagAt(m_flagPositions[index]);
+  if (const CVector3* at = m_flagSpawns.Pick()) single_flag::CreateFlagAt(*at);
 }
 
 bool CObjectiveArtilleryFlag::CanPickupFlag(int32_t, IAvatarContext*) { return true; }
@@ -151,7 +132,7 @@ void CObjectiveArtilleryFlag::FlagPickedUp(int32_t, IAvatarContext* avatar, CSta
   if (avatar == nullptr) return;
   single_flag::GiveFlag(*avatar);
   m_carrierTeam = avatar->GetTeamEnum();
-  if (remove) single_flag::RemoveTouchedFlag(object);
+  if (remove) mode_pickups::RemoveTouched(object);
   if (!IsTeam(m_carrierTeam)) return;
   SetDropsAsObjective(m_carrierTeam);
   MultiPlayerNarrator::BroadcastTeamSpecificMessage(kAnnounceFlagTaken, m_carrierTeam);
@@ -162,23 +143,23 @@ void CObjectiveArtilleryFlag::FlagPickedUp(int32_t, IAvatarContext* avatar, CSta
 }
 
 void CObjectiveArtilleryFlag::SendToDropGroups(int team, uint32_t message) {
-  for (const uint32_t group : m_dropGroups[Slot(team)]) {
-    if (group != kNoGroup) BSSendMessageToGroup(group, message, GetBSObject(), nullptr, nullptr, nullptr);
+  for (const uint32_t group : m_dropGroups[TeamSlot(team)]) {
+    if (group != kNoGroup) SendToGroup(group, message);
   }
 }
 
 void CObjectiveArtilleryFlag::SetDropsAsObjective(int team) {
   SendToDropGroups(team, ScriptMessage::kEnable);
-  for (int i = 0; i < m_dropPositionCount[Slot(team)]; ++i) {
-    single_flag::MarkOnEveryCompass(BeadNumber(i), team, m_dropPositions[Slot(team)][i]);
+  for (int i = 0; i < m_dropPositionCount[TeamSlot(team)]; ++i) {
+    MPUtilities::MarkTeamOnEveryCompass(BeadNumber(i), team, m_dropPositions[TeamSlot(team)][i]);
   }
 }
 
 void CObjectiveArtilleryFlag::RemoveCurrentObjective() {
   const int team = m_carrierTeam == 1 ? 1 : 2;
   SendToDropGroups(team, ScriptMessage::kDisable);
-  const int count = IsTeam(m_carrierTeam) ? m_dropPositionCount[Slot(m_carrierTeam)] : 0;
-  for (int i = 0; i < count; ++i) single_flag::UnmarkOnEveryCompass(BeadNumber(i));
+  const int count = IsTeam(m_carrierTeam) ? m_dropPositionCount[TeamSlot(m_carrierTeam)] : 0;
+  for (int i = 0; i < count; ++i) MPUtilities::UnmarkOnEveryCompass(BeadNumber(i));
 }
 
 void CObjectiveArtilleryFlag::StopHolding() {
@@ -226,21 +207,14 @@ void CObjectiveArtilleryFlag::BaseLeft(int team, IAvatarContext* avatar) {
   if (avatar->CTFHasFlag()) StopHolding();
 }
 
-int CObjectiveArtilleryFlag::ZoneOfMessage(const IEvent& event, IAvatarContext** avatar) const {
-  const BSMessageEvent* message = event.AsBSMessageEvent();
-  if (message == nullptr) return 0;
-  *avatar = SceneNodeCast<IAvatarContext>(static_cast<SceneNode*>(message->GetPayload()));
-  return *avatar != nullptr ? TeamOfDropZone(message->GetTrigger()) : 0;
+void CObjectiveArtilleryFlag::OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) {
+  if (avatar == nullptr) return;
+  if (const int team = TeamOfDropZone(trigger)) BaseEntered(team, avatar);
 }
 
-void CObjectiveArtilleryFlag::OnPlayerEnter(const IEvent& event) {
-  IAvatarContext* avatar = nullptr;
-  if (const int team = ZoneOfMessage(event, &avatar)) BaseEntered(team, avatar);
-}
-
-void CObjectiveArtilleryFlag::OnPlayerExit(const IEvent& event) {
-  IAvatarContext* avatar = nullptr;
-  if (const int team = ZoneOfMessage(event, &avatar)) BaseLeft(team, avatar);
+void CObjectiveArtilleryFlag::OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) {
+  if (avatar == nullptr) return;
+  if (const int team = TeamOfDropZone(trigger)) BaseLeft(team, avatar);
 }
 
 // ---------------------------------------------------------------- each frame

@@ -22,16 +22,19 @@
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "scene/IAvatarContext.h"
-#include "script/objectives/DropZoneFlagMode.h"
+#include "script/match/ObjectiveFlagManager.h"
+#include "script/objectives/SingleFlag.h"
+#include "script/objectives/ZoneMode.h"
 
 class CStaticObject;
 class TriggerObject;
 
-class CObjectiveArtilleryFlag : public DropZoneFlagMode {
+class CObjectiveArtilleryFlag : public ZoneMode, public ObjectiveFlagManager {
   CORE_CLASS_ALLOCATION(0)
 
  public:
-  static constexpr uint32_t kClassId = NameCrc("ObjectiveArtilleryFlag");
+  static constexpr const char* kClassName = "ObjectiveArtilleryFlag";
+  static constexpr uint32_t kClassId = NameCrc(kClassName);
   static constexpr int32_t kObjectiveType = 5;
   static constexpr int kTeams = 2;
   static constexpr int kGroupsPerTeam = 2;
@@ -74,7 +77,7 @@ class CObjectiveArtilleryFlag : public DropZoneFlagMode {
   void SetPlayerInDropZone(IAvatarContext* avatar, bool in);
   void AddAlliedDropsPosition(const CVector3& position);
   void AddAxisDropsPosition(const CVector3& position);
-  void AddFlagPosition(const CVector3& position);
+  void AddFlagPosition(const CVector3& position) { m_flagSpawns.Add(position, GetBSObject()); }
 
   // A player entered or left a drop zone of the side (1 or 2).
   void BaseEntered(int team, IAvatarContext* avatar);
@@ -89,7 +92,7 @@ class CObjectiveArtilleryFlag : public DropZoneFlagMode {
   int TeamOfDropZone(const TriggerObject* trigger) const;
   uint32_t GetDropGroup(int team, int index) const;
   int GetDropPositionCount(int team) const;
-  int GetFlagPositionCount() const { return m_flagPositionCount; }
+  int GetFlagPositionCount() const { return m_flagSpawns.Count(); }
   float GetHoldTime() const { return m_holdTime; }
   float GetHoldTimer() const { return m_holdTimer; }
   bool IsHolding() const { return m_holding; }
@@ -99,10 +102,9 @@ class CObjectiveArtilleryFlag : public DropZoneFlagMode {
   static uint32_t BeadNumber(int index) { return kClassId + static_cast<uint32_t>(index); }
 
  private:
-  void OnPlayerEnter(const IEvent& event) override;
-  void OnPlayerExit(const IEvent& event) override;
+  void OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) override;
+  void OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) override;
 
-  int ZoneOfMessage(const IEvent& event, IAvatarContext** avatar) const;
   void AddDropPosition(int team, const CVector3& position);
   // Sends the message to the side's drop groups.
   void SendToDropGroups(int team, uint32_t message);
@@ -114,8 +116,7 @@ class CObjectiveArtilleryFlag : public DropZoneFlagMode {
   uint32_t m_dropGroups[kTeams][kGroupsPerTeam] = {{kNoGroup, kNoGroup}, {kNoGroup, kNoGroup}};
   CVector3 m_dropPositions[kTeams][kMaxPositions];
   int m_dropPositionCount[kTeams] = {};
-  CVector3 m_flagPositions[kMaxPositions];
-  int m_flagPositionCount = 0;
+  single_flag::FlagSpawnPoints m_flagSpawns{kClassName, kMaxPositions};
   float m_holdTime = 0.0f;
   float m_holdTimer = 0.0f;
   bool m_holding = false;

@@ -9,63 +9,33 @@
 #include "script/match/MultiPlayerNarrator.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
-#include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
 
-CObjectiveHillMgr& Self(LeanStateMachine::IContext& context) { return static_cast<CObjectiveHillMgr&>(context); }
-
-const char* NameOf(const BSObject* object) {
-  const TriggerObject* trigger = object != nullptr ? object->GetTrigger() : nullptr;
-  return trigger != nullptr ? trigger->GetName() : "?";
-}
-
 // A time field in seconds as ticks; a time not above 0 is refused for one second.
 float TicksOfField(const FlexProp& property, uint32_t field, const char* what, const BSObject* object) {
   const float seconds = property.GetFloat(field);
   if (seconds > 0.0f) return seconds * kTicksPerSecond;
-  PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveHill %s: %s %g s is not above 0; 1 s is used.\n", NameOf(object), what,
+  PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveHill %s: %s %g s is not above 0; 1 s is used.\n",
+               PlacedMode::NameOf(object), what,
                static_cast<double>(seconds));
   return kTicksPerSecond;
 }
 
 }  // namespace
 
-const LeanStateMachine::Transition CObjectiveHillMgr::s_inactiveTransitions[] = {
-    {ScriptMessage::kLevelStart, nullptr, &s_state_Ready, &Action_Initialize},
-    {},
-};
-
-const LeanStateMachine::Transition CObjectiveHillMgr::s_readyTransitions[] = {
-    {ScriptMessage::kActivate, nullptr, &s_state_Ready, &Action_OnPlayerEnter},
-    {ScriptMessage::kDeactivate, nullptr, &s_state_Ready, &Action_OnPlayerExit},
-    {},
-};
-
-const LeanStateMachine::State CObjectiveHillMgr::s_state_Inactive{"Inactive", nullptr, nullptr,
-                                                                  s_inactiveTransitions};
-const LeanStateMachine::State CObjectiveHillMgr::s_state_Ready{"Ready", nullptr, nullptr, s_readyTransitions};
-
 void CObjectiveHillMgr::InitClass() { static BSObjectClassInfo s_info(kClassId, &CObjectiveHillMgrConstructor, 1); }
 
 void CObjectiveHillMgr::CObjectiveHillMgrConstructor(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
-  CreateOrDelete<CObjectiveHillMgr>(object, create, s_state_Inactive, kClassId);
-  if (create && Of<CObjectiveHillMgr>(object, kClassId) != nullptr) {
-    g_GameSettings.SetMPLevelObjectiveType(kObjectiveType);
-  }
+  CreateOrDeleteMode<CObjectiveHillMgr>(object, create, s_state_Inactive, kObjectiveType);
 }
 
-CObjectiveHillMgr::CObjectiveHillMgr(BSObject* object) : ObjectiveBaseClass(object), LSMContextBase(object) {
+CObjectiveHillMgr::CObjectiveHillMgr(BSObject* object) : ZoneMode(object) {
   const FlexProp& property = GetProperty();
   m_holdTime = TicksOfField(property, kHoldTimeField, "hold time", object);
   m_captureTime = TicksOfField(property, kCaptureTimeField, "capture time", object);
-  CScene::g_scene.Add(*this, nullptr);
   const int groups = object != nullptr ? object->GetNumBroadcastGroups() : 0;
   if (groups > kMaxHills) {
     PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveHill %s: %d hill groups; only the first %d hills are played.\n",
@@ -81,7 +51,6 @@ CObjectiveHillMgr::CObjectiveHillMgr(BSObject* object) : ObjectiveBaseClass(obje
 }
 
 CObjectiveHillMgr::~CObjectiveHillMgr() {
-  EventReceivers::Remove(*this);
   if (s_instance == this) s_instance = nullptr;
 }
 
@@ -107,7 +76,7 @@ ETeam CObjectiveHillMgr::GetTeamWithAllHills() const {
 
 void CObjectiveHillMgr::SendToHill(int hill, uint32_t message) {
   const uint32_t group = GetHillGroup(hill);
-  if (group != 0) BSSendMessageToGroup(group, message, GetBSObject(), nullptr, nullptr, nullptr);
+  if (group != 0) SendToGroup(group, message);
 }
 
 void CObjectiveHillMgr::ShowAlliesFlag(int hill) { SendToHill(hill, ScriptMessage::kShowAlliesFlag); }
@@ -130,14 +99,14 @@ void CObjectiveHillMgr::Initialize() {
   }
 }
 
-void CObjectiveHillMgr::PlayerEntered(const TriggerObject* trigger, IAvatarContext* avatar) {
+void CObjectiveHillMgr::OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) {
   if (trigger == nullptr || avatar == nullptr) return;
   for (int i = 0; i < m_hillCount; ++i) {
     if (trigger->IsInCategory(m_hillGroups[i])) m_hills[i]->TrigEntered(avatar);
   }
 }
 
-void CObjectiveHillMgr::PlayerLeft(const TriggerObject* trigger, IAvatarContext* avatar) {
+void CObjectiveHillMgr::OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) {
   if (trigger == nullptr || avatar == nullptr) return;
   for (int i = 0; i < m_hillCount; ++i) {
     if (trigger->IsInCategory(m_hillGroups[i])) m_hills[i]->TrigExit(avatar);
@@ -167,25 +136,5 @@ void CObjectiveHillMgr::BeginUpdate(float ticks) {
   if (m_timerRunning) {
     m_timerRunning = false;
     MPUtilities::SetObjectiveTimerVisibilityForAllPlayers(false);
-  }
-}
-
-// ---------------------------------------------------------------- messages
-
-void CObjectiveHillMgr::Action_Initialize(IContext& context, const IEvent&, const Transition&) {
-  Self(context).Initialize();
-}
-
-void CObjectiveHillMgr::Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition&) {
-  if (const BSMessageEvent* message = event.AsBSMessageEvent()) {
-    Self(context).PlayerEntered(message->GetTrigger(),
-                                SceneNodeCast<IAvatarContext>(static_cast<SceneNode*>(message->GetPayload())));
-  }
-}
-
-void CObjectiveHillMgr::Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition&) {
-  if (const BSMessageEvent* message = event.AsBSMessageEvent()) {
-    Self(context).PlayerLeft(message->GetTrigger(),
-                             SceneNodeCast<IAvatarContext>(static_cast<SceneNode*>(message->GetPayload())));
   }
 }

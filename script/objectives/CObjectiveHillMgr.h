@@ -15,14 +15,11 @@
 
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
-#include "game/LeanStateMachine.h"
-#include "scene/SceneNode.h"
-#include "script/objectives/CObjectiveHill.h"
 #include "script/match/MPUtilities.h"
-#include "script/match/ObjectiveBaseClass.h"
-#include "scriptobjects/LSMContextBase.h"
+#include "script/objectives/CObjectiveHill.h"
+#include "script/objectives/ZoneMode.h"
 
-class CObjectiveHillMgr : public ObjectiveBaseClass, public LSMContextBase<LeanStateMachine>, public SceneNode {
+class CObjectiveHillMgr : public ZoneMode {
   CORE_CLASS_ALLOCATION(0)
 
  public:
@@ -38,9 +35,6 @@ class CObjectiveHillMgr : public ObjectiveBaseClass, public LSMContextBase<LeanS
   // The announcer's team message to the side that took every hill.
   static constexpr int32_t kAnnounceAllHills = 7;
 
-  static const State s_state_Inactive;
-  static const State s_state_Ready;
-
   static void InitClass();
   // The class's create and destroy callback: nothing is made for a placed object
   // outside the current map variation; a made one records objective type 9.
@@ -51,16 +45,9 @@ class CObjectiveHillMgr : public ObjectiveBaseClass, public LSMContextBase<LeanS
   // Reads the properties, makes the hills and joins the scene at its root with them.
   explicit CObjectiveHillMgr(BSObject* object);
   ~CObjectiveHillMgr() override;
-  CObjectiveHillMgr(const CObjectiveHillMgr&) = delete;
-  CObjectiveHillMgr& operator=(const CObjectiveHillMgr&) = delete;
-  using ObjectiveBaseClass::GetBSObject;
-  void Destroy() override {}
 
   // The level starts: each hill takes its location and position from its triggers.
-  void Initialize();
-  // A player entered or left the trigger: every hill whose group it is in hears it.
-  void PlayerEntered(const TriggerObject* trigger, IAvatarContext* avatar);
-  void PlayerLeft(const TriggerObject* trigger, IAvatarContext* avatar);
+  void Initialize() override;
   // Each frame: the all-hills timer and the round's end.
   void BeginUpdate(float ticks) override;
 
@@ -84,11 +71,10 @@ class CObjectiveHillMgr : public ObjectiveBaseClass, public LSMContextBase<LeanS
   bool IsRoundWon() const { return m_roundWon; }
 
  private:
-  static void Action_Initialize(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition& transition);
-  static const Transition s_inactiveTransitions[];
-  static const Transition s_readyTransitions[];
+  // A player entered or left the trigger: every hill whose group it is in hears it.
+  void OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) override;
+  void OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) override;
+
   static inline CObjectiveHillMgr* s_instance = nullptr;
 
   void SendToHill(int hill, uint32_t message);

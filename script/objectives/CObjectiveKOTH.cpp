@@ -14,7 +14,6 @@
 #include "script/services/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
-#include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
@@ -28,11 +27,6 @@ bool IsLiving(const IAvatarContext* avatar) { return avatar != nullptr && avatar
 
 // The side as this mode counts it: 0 the Allies, 1 the Axis.
 int32_t SideOf(const IAvatarContext& avatar) { return avatar.GetTeamEnum() == ETEAM_2 ? 1 : 0; }
-
-const char* NameOf(const BSObject* object) {
-  const TriggerObject* trigger = object != nullptr ? object->GetTrigger() : nullptr;
-  return trigger != nullptr ? trigger->GetName() : "?";
-}
 
 void ShowOnHillSprite(IAvatarContext& avatar, bool shown) {
   const auto show = kestrel::player::g_steps.showSprite;
@@ -60,15 +54,10 @@ const LeanStateMachine::State CObjectiveKOTH::s_state_Ready{"Ready", nullptr, nu
 void CObjectiveKOTH::InitClass() { static BSObjectClassInfo s_info(kClassId, &CObjectiveKOTHConstructor, 1); }
 
 void CObjectiveKOTH::CObjectiveKOTHConstructor(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
-  CreateOrDelete<CObjectiveKOTH>(object, create, s_state_Ready, kClassId);
-  if (create && Of<CObjectiveKOTH>(object, kClassId) != nullptr) g_GameSettings.SetMPLevelObjectiveType(kObjectiveType);
+  CreateOrDeleteMode<CObjectiveKOTH>(object, create, s_state_Ready, kObjectiveType);
 }
 
-CObjectiveKOTH::CObjectiveKOTH(BSObject* object) : ObjectiveBaseClass(object), LSMContextBase(object) {
+CObjectiveKOTH::CObjectiveKOTH(BSObject* object) : PlacedMode(object) {
   const FlexProp& property = GetProperty();
   m_holdPeriod = property.GetInt(kHoldPeriodField);
   if (m_holdPeriod < 0) {
@@ -77,12 +66,8 @@ CObjectiveKOTH::CObjectiveKOTH(BSObject* object) : ObjectiveBaseClass(object), L
     m_holdPeriod = 0;
   }
   if (object != nullptr && object->GetNumBroadcastGroups() > 0) m_hillGroup = object->GetBroadcastGroup(0);
-  const int32_t matchLimit = g_GameSettings.GetMPPointLimit();
-  SetScoreLimit(matchLimit != -1 ? matchLimit : property.GetInt(kScoreLimitField));
-  CScene::g_scene.Add(*this, nullptr);
+  SetScoreLimitFrom(kScoreLimitField);
 }
-
-CObjectiveKOTH::~CObjectiveKOTH() { EventReceivers::Remove(*this); }
 
 IAvatarContext* CObjectiveKOTH::GetPlayerOnHill(int index) const {
   return IsPlayerIndex(index) ? m_onHill[index] : nullptr;
@@ -96,7 +81,7 @@ void CObjectiveKOTH::Initialize() {
                  NameOf(GetBSObject()));
     return;
   }
-  BSSendMessageToGroup(m_hillGroup, ScriptMessage::kShowNeutralFlag, GetBSObject(), nullptr, nullptr, nullptr);
+  SendToGroup(m_hillGroup, ScriptMessage::kShowNeutralFlag);
   const kestrel::script::Steps& steps = kestrel::script::g_steps;
   // A restarted level starts with the hill's beads it had: they are replaced.
   for (int i = 0; i < CScene::g_scene.GetNumAvatars() && steps.unmarkOnCompass != nullptr; ++i) {

@@ -15,14 +15,11 @@
 
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
-#include "game/LeanStateMachine.h"
-#include "scene/SceneNode.h"
-#include "script/match/ObjectiveBaseClass.h"
-#include "scriptobjects/LSMContextBase.h"
+#include "script/objectives/PlacedMode.h"
 
 class IAvatarContext;
 
-class CObjectiveKOTH : public ObjectiveBaseClass, public LSMContextBase<LeanStateMachine>, public SceneNode {
+class CObjectiveKOTH : public PlacedMode {
   CORE_CLASS_ALLOCATION(0)
 
  public:
@@ -63,12 +60,6 @@ class CObjectiveKOTH : public ObjectiveBaseClass, public LSMContextBase<LeanStat
 
   // Reads the properties and joins the scene at its root.
   explicit CObjectiveKOTH(BSObject* object);
-  ~CObjectiveKOTH() override;
-  CObjectiveKOTH(const CObjectiveKOTH&) = delete;
-  CObjectiveKOTH& operator=(const CObjectiveKOTH&) = delete;
-  using ObjectiveBaseClass::GetBSObject;
-  // The mode belongs to its script object: the scene does not destroy it.
-  void Destroy() override {}
 
   // The level starts: the hill's flags show neutral and its triggers get beads.
   void Initialize();

@@ -5,5 +5,5 @@
 void ObjectiveBES::InitClass() { static BSObjectClassInfo s_info(kClassId, &ObjectiveBESConstructor, 1); }
 
 void ObjectiveBES::ObjectiveBESConstructor(BSObject* object, bool create) {
-  CreateOrDeleteMode<ObjectiveBES>(object, create, kObjectiveType);
+  CreateOrDeleteBombMode<ObjectiveBES>(object, create, kObjectiveType);
 }

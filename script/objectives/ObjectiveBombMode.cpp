@@ -1,6 +1,5 @@
 #include "script/objectives/ObjectiveBombMode.h"
 
-#include "scene/CScene.h"
 #include "script/objectives/BombSiteFactory.h"
 #include "script/objectives/ObjectiveBES.h"
 #include "script/objectives/ObjectiveFace2Face.h"
@@ -19,12 +18,6 @@ const LeanStateMachine::Transition ObjectiveBombMode::s_readyTransitions[] = {
 
 const LeanStateMachine::State ObjectiveBombMode::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions};
 const LeanStateMachine::State ObjectiveBombMode::s_state_Ready{"Ready", nullptr, nullptr, s_readyTransitions};
-
-ObjectiveBombMode::ObjectiveBombMode(BSObject* object) : ObjectiveBaseClass(object), LSMContextBase(object) {
-  CScene::g_scene.Add(*this, nullptr);
-}
-
-ObjectiveBombMode::~ObjectiveBombMode() { EventReceivers::Remove(*this); }
 
 void ObjectiveBombMode::Action_Initialize(IContext&, const IEvent&, const Transition&) {}
 

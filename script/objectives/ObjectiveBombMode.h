@@ -8,29 +8,16 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
-#include "game/CGameSettings.h"
-#include "game/LeanStateMachine.h"
-#include "scene/SceneNode.h"
-#include "script/match/MPUtilities.h"
-#include "script/match/ObjectiveBaseClass.h"
-#include "scriptobjects/BSObject.h"
-#include "scriptobjects/LSMContextBase.h"
+#include "script/objectives/PlacedMode.h"
 
-class ObjectiveBombMode : public ObjectiveBaseClass, public LSMContextBase<LeanStateMachine>, public SceneNode {
+class ObjectiveBombMode : public PlacedMode {
   CORE_CLASS_ALLOCATION(0)
 
  public:
   static const State s_state_Inactive;
   static const State s_state_Ready;
 
-  // Joins the scene at its root.
-  explicit ObjectiveBombMode(BSObject* object);
-  ~ObjectiveBombMode() override;
-  ObjectiveBombMode(const ObjectiveBombMode&) = delete;
-  ObjectiveBombMode& operator=(const ObjectiveBombMode&) = delete;
-  using ObjectiveBaseClass::GetBSObject;
-  // The mode belongs to its script object: the scene does not destroy it.
-  void Destroy() override {}
+  using PlacedMode::PlacedMode;
   // The mode has no rule of its own to check each frame.
   void BeginUpdate(float ticks) override { SceneNode::BeginUpdate(ticks); }
 
@@ -43,17 +30,9 @@ class ObjectiveBombMode : public ObjectiveBaseClass, public LSMContextBase<LeanS
   // object outside the current map variation; a made one records the objective type.
   // Both modes are played by sides.
   template <class Mode>
-  static Mode* CreateOrDeleteMode(BSObject* object, bool create, int32_t objectiveType) {
-    if (create && (object == nullptr ||
-                   !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-      return nullptr;
-    }
-    CreateOrDelete<Mode>(object, create, s_state_Inactive, Mode::kClassId);
-    Mode* made = create ? Of<Mode>(object, Mode::kClassId) : nullptr;
-    if (made != nullptr) {
-      g_GameSettings.SetMPLevelObjectiveType(objectiveType);
-      g_GameSettings.SetMultiplayerTeamGame(true);
-    }
+  static Mode* CreateOrDeleteBombMode(BSObject* object, bool create, int32_t objectiveType) {
+    Mode* made = CreateOrDeleteMode<Mode>(object, create, s_state_Inactive, objectiveType);
+    if (made != nullptr) g_GameSettings.SetMultiplayerTeamGame(true);
     return made;
   }
 

@@ -1,19 +1,17 @@
 #include "script/objectives/ObjectiveCTF.h"
 
-#include "core/CMatrix.h"
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
-#include "objects/DumpObjects.h"
 #include "scene/CScene.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
 #include "script/match/MultiPlayerNarrator.h"
+#include "script/objectives/ModePickups.h"
 #include "script/services/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
-#include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
@@ -22,23 +20,12 @@ namespace {
 // The mode's text messages are of the first type.
 constexpr int32_t kMessageType = 0;
 
-ObjectiveCTF& Self(LeanStateMachine::IContext& context) { return static_cast<ObjectiveCTF&>(context); }
-
-bool IsTeam(int team) { return team == 1 || team == 2; }
-int Slot(int team) { return team - 1; }
-int OtherTeam(int team) { return team == 1 ? 2 : 1; }
-
 // The side whose flag the pickup kind is; 0 for a kind that is no side's flag.
 int TeamOfFlag(int32_t powerupType) {
   for (int team = 1; team <= ObjectiveCTF::kTeams; ++team) {
-    if (ObjectiveCTF::kFlagPickups[Slot(team)] == powerupType) return team;
+    if (ObjectiveCTF::kFlagPickups[ObjectiveCTF::TeamSlot(team)] == powerupType) return team;
   }
   return 0;
-}
-
-const char* NameOf(const BSObject* object) {
-  const TriggerObject* trigger = object != nullptr ? object->GetTrigger() : nullptr;
-  return trigger != nullptr ? trigger->GetName() : "?";
 }
 
 void ShowPlayer(IAvatarContext* avatar, const char* text) {
@@ -59,36 +46,17 @@ void ShowTeam(int team, uint32_t textId) {
 
 }  // namespace
 
-const LeanStateMachine::Transition ObjectiveCTF::s_inactiveTransitions[] = {
-    {ScriptMessage::kLevelStart, nullptr, &s_state_Ready, &Action_Initialize},
-    {},
-};
-
-const LeanStateMachine::Transition ObjectiveCTF::s_readyTransitions[] = {
-    {ScriptMessage::kActivate, nullptr, &s_state_Ready, &Action_OnPlayerEnter},
-    {ScriptMessage::kDeactivate, nullptr, &s_state_Ready, &Action_OnPlayerExit},
-    {},
-};
-
-const LeanStateMachine::State ObjectiveCTF::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions};
-const LeanStateMachine::State ObjectiveCTF::s_state_Ready{"Ready", nullptr, nullptr, s_readyTransitions};
-
 void ObjectiveCTF::InitClass() { static BSObjectClassInfo s_info(kClassId, &ObjectiveCTFConstructor, 1); }
 
 void ObjectiveCTF::ObjectiveCTFConstructor(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
-  CreateOrDelete<ObjectiveCTF>(object, create, s_state_Inactive, kClassId);
-  if (create && Of<ObjectiveCTF>(object, kClassId) != nullptr) g_GameSettings.SetMPLevelObjectiveType(kObjectiveType);
+  CreateOrDeleteMode<ObjectiveCTF>(object, create, s_state_Inactive, kObjectiveType);
 }
 
-ObjectiveCTF::ObjectiveCTF(BSObject* object) : ObjectiveBaseClass(object), LSMContextBase(object) {
+ObjectiveCTF::ObjectiveCTF(BSObject* object) : ZoneMode(object) {
   const FlexProp& property = GetProperty();
   for (int team = 1; team <= kTeams; ++team) {
-    const FlexPropList bases = property.GetList(kBaseListFields[Slot(team)]);
-    if (bases.GetCount() > 0) m_baseGroups[Slot(team)] = bases.Get(0);
+    const FlexPropList bases = property.GetList(kBaseListFields[TeamSlot(team)]);
+    if (bases.GetCount() > 0) m_baseGroups[TeamSlot(team)] = bases.Get(0);
   }
   m_singleCapture = property.GetBool(kSingleCaptureField);
   m_reminderSeconds = property.GetInt(kReminderSecondsField);
@@ -97,46 +65,41 @@ ObjectiveCTF::ObjectiveCTF(BSObject* object) : ObjectiveBaseClass(object), LSMCo
                  NameOf(object), static_cast<int>(m_reminderSeconds));
     m_reminderSeconds = 0;
   }
-  const int32_t matchLimit = g_GameSettings.GetMPPointLimit();
-  SetScoreLimit(matchLimit != -1 ? matchLimit : property.GetInt(kCaptureLimitField));
-  CScene::g_scene.Add(*this, nullptr);
+  SetScoreLimitFrom(kCaptureLimitField);
 }
-
-ObjectiveCTF::~ObjectiveCTF() { EventReceivers::Remove(*this); }
 
 // ---------------------------------------------------------------- per side
 
-bool ObjectiveCTF::IsFlagOnBase(int team) const { return IsTeam(team) && m_flagAtBase[Slot(team)]; }
+bool ObjectiveCTF::IsFlagOnBase(int team) const { return IsTeam(team) && m_flagAtBase[TeamSlot(team)]; }
 
 void ObjectiveCTF::SetIsFlagOnBase(int team, bool atBase) {
-  if (IsTeam(team)) m_flagAtBase[Slot(team)] = atBase;
+  if (IsTeam(team)) m_flagAtBase[TeamSlot(team)] = atBase;
 }
 
-bool ObjectiveCTF::HoldsEnemyFlag(int team) const { return IsTeam(team) && m_holdsEnemyFlag[Slot(team)]; }
+bool ObjectiveCTF::HoldsEnemyFlag(int team) const { return IsTeam(team) && m_holdsEnemyFlag[TeamSlot(team)]; }
 
 IAvatarContext* ObjectiveCTF::GetWaitingCarrier(int team) const {
-  return IsTeam(team) ? m_waitingCarrier[Slot(team)] : nullptr;
+  return IsTeam(team) ? m_waitingCarrier[TeamSlot(team)] : nullptr;
 }
 
-int32_t ObjectiveCTF::GetCaptures(int team) const { return IsTeam(team) ? m_captures[Slot(team)] : 0; }
+int32_t ObjectiveCTF::GetCaptures(int team) const { return IsTeam(team) ? m_captures[TeamSlot(team)] : 0; }
 
-bool ObjectiveCTF::HasBase(int team) const { return IsTeam(team) && m_hasBase[Slot(team)]; }
+bool ObjectiveCTF::HasBase(int team) const { return IsTeam(team) && m_hasBase[TeamSlot(team)]; }
 
 const CVector3& ObjectiveCTF::GetBasePosition(int team) const {
   static const CVector3 s_none(0.0f, 0.0f, 0.0f);
-  return IsTeam(team) ? m_basePositions[Slot(team)] : s_none;
+  return IsTeam(team) ? m_basePositions[TeamSlot(team)] : s_none;
 }
 
-uint32_t ObjectiveCTF::GetBaseGroup(int team) const { return IsTeam(team) ? m_baseGroups[Slot(team)] : 0; }
+uint32_t ObjectiveCTF::GetBaseGroup(int team) const { return IsTeam(team) ? m_baseGroups[TeamSlot(team)] : 0; }
 
 CStaticObject* ObjectiveCTF::GetFlagOnGround(int team) const {
-  return IsTeam(team) ? m_flagOnGround[Slot(team)] : nullptr;
+  return IsTeam(team) ? m_flagOnGround[TeamSlot(team)] : nullptr;
 }
 
 void ObjectiveCTF::SendToBase(int team, uint32_t message) {
   const uint32_t group = GetBaseGroup(team);
-  if (group == 0) return;
-  BSSendMessageToGroup(group, message, GetBSObject(), nullptr, nullptr, nullptr);
+  if (group != 0) SendToGroup(group, message);
 }
 
 // ---------------------------------------------------------------- the flags on the ground
@@ -146,21 +109,21 @@ void ObjectiveCTF::Initialize() {
     const TriggerObject* trigger = *it;
     if (trigger == nullptr || !trigger->IsFlagSpawnPoint()) continue;
     for (int team = 1; team <= kTeams; ++team) {
-      const uint32_t group = m_baseGroups[Slot(team)];
+      const uint32_t group = m_baseGroups[TeamSlot(team)];
       if (group == 0 || !trigger->IsInCategory(group)) continue;
-      trigger->GetPosition(m_basePositions[Slot(team)]);
-      m_hasBase[Slot(team)] = true;
+      trigger->GetPosition(m_basePositions[TeamSlot(team)]);
+      m_hasBase[TeamSlot(team)] = true;
       break;
     }
   }
   for (int team = 1; team <= kTeams; ++team) {
-    if (m_baseGroups[Slot(team)] == 0) {
+    if (m_baseGroups[TeamSlot(team)] == 0) {
       PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveCTF %s: team %d names no base group; its flag is left out.\n",
                    NameOf(GetBSObject()), team);
-    } else if (!m_hasBase[Slot(team)]) {
+    } else if (!m_hasBase[TeamSlot(team)]) {
       PRINT_string(PRINT_CHANNEL_ALERT,
                    "ObjectiveCTF %s: team %d's base group 0x%08X holds no flag spawn point; its flag is left out.\n",
-                   NameOf(GetBSObject()), team, static_cast<unsigned>(m_baseGroups[Slot(team)]));
+                   NameOf(GetBSObject()), team, static_cast<unsigned>(m_baseGroups[TeamSlot(team)]));
     }
   }
   if (m_singleCapture) return;
@@ -169,17 +132,15 @@ void ObjectiveCTF::Initialize() {
 
 void ObjectiveCTF::SpawnFlag(int team) {
   if (!IsTeam(team)) return;
-  if (m_hasBase[Slot(team)]) DumpFlag(team, m_basePositions[Slot(team)]);
-  m_flagAtBase[Slot(team)] = true;
-  m_holdsEnemyFlag[Slot(OtherTeam(team))] = false;
+  if (m_hasBase[TeamSlot(team)]) DumpFlag(team, m_basePositions[TeamSlot(team)]);
+  m_flagAtBase[TeamSlot(team)] = true;
+  m_holdsEnemyFlag[TeamSlot(OtherTeam(team))] = false;
 }
 
 void ObjectiveCTF::DumpFlag(int team, const CVector3& position) {
   if (!IsTeam(team)) return;
-  CMatrix ground(true);
-  MPUtilities::RayCastToGround(position, ground);
-  m_flagOnGround[Slot(team)] = CreateDumpObject(ground, kFlagDumpTypes[Slot(team)], false, false, nullptr, 0,
-                                                kFlagPickups[Slot(team)], false, nullptr, true, -1);
+  m_flagOnGround[TeamSlot(team)] =
+      mode_pickups::LayOnGround(position, kFlagDumpTypes[TeamSlot(team)], kFlagPickups[TeamSlot(team)]);
 }
 
 // ---------------------------------------------------------------- what the players report
@@ -193,10 +154,8 @@ bool ObjectiveCTF::CanPickupFlag(int32_t powerupType, IAvatarContext* avatar) {
 void ObjectiveCTF::FlagPickedUp(int32_t powerupType, IAvatarContext* avatar, CStaticObject* object, bool remove) {
   const int flagTeam = TeamOfFlag(powerupType);
   if (avatar == nullptr || flagTeam == 0) return;
-  if (remove && object != nullptr) {
-    if (DumpObject* lying = CDumpObjectContainer::GetSingleton().Find(object)) MarkDumpObjectForDestruction(lying);
-  }
-  if (m_flagOnGround[Slot(flagTeam)] == object) m_flagOnGround[Slot(flagTeam)] = nullptr;
+  if (remove) mode_pickups::RemoveTouched(object);
+  if (m_flagOnGround[TeamSlot(flagTeam)] == object) m_flagOnGround[TeamSlot(flagTeam)] = nullptr;
   const int team = avatar->GetTeamEnum();
   if (flagTeam == team) {
     OnFlagReturned(team, avatar);
@@ -206,15 +165,15 @@ void ObjectiveCTF::FlagPickedUp(int32_t powerupType, IAvatarContext* avatar, CSt
   avatar->SetCTFFlagType(powerupType);
   avatar->SetCTFHasFlag(true);
   avatar->SetCTFDropZoneInfo(static_cast<int32_t>(kClassId), GetBasePosition(team));
-  m_holdsEnemyFlag[Slot(team)] = true;
+  m_holdsEnemyFlag[TeamSlot(team)] = true;
   SendToBase(team, ScriptMessage::kEnable);
   if (avatar->GetCamera() != nullptr) {
-    const char* flagName = System::StringTable::Find(kTextFlagNames[Slot(flagTeam)]);
+    const char* flagName = System::StringTable::Find(kTextFlagNames[TeamSlot(flagTeam)]);
     const uint32_t format = IsFlagOnBase(flagTeam) ? kTextTakenFromBase : kTextTakenElsewhere;
     ShowPlayer(avatar, System::StringTable::FormatLocalizedString(format, flagName != nullptr ? flagName : ""));
   }
   MultiPlayerNarrator::BroadcastTeamSpecificMessage(kAnnounceFlagTaken, flagTeam);
-  m_flagAtBase[Slot(flagTeam)] = false;
+  m_flagAtBase[TeamSlot(flagTeam)] = false;
 }
 
 void ObjectiveCTF::PlayerWithFlagDied(IAvatarContext* avatar) {
@@ -230,8 +189,8 @@ void ObjectiveCTF::OnFlagDropped(IAvatarContext* avatar) {
   const int team = avatar->GetTeamEnum();
   avatar->SetCTFHasFlag(false);
   if (IsTeam(team)) {
-    m_holdsEnemyFlag[Slot(team)] = false;
-    m_waitingCarrier[Slot(team)] = nullptr;
+    m_holdsEnemyFlag[TeamSlot(team)] = false;
+    m_waitingCarrier[TeamSlot(team)] = nullptr;
     SendToBase(team, ScriptMessage::kDisable);
   }
   if (flagTeam != 0) MultiPlayerNarrator::BroadcastTeamSpecificMessage(kAnnounceFlagDropped, flagTeam);
@@ -241,8 +200,8 @@ void ObjectiveCTF::OnFlagReturned(int team, IAvatarContext*) {
   if (!IsTeam(team)) return;
   MultiPlayerNarrator::BroadcastTeamSpecificMessage(kAnnounceFlagReturned, team);
   SpawnFlag(team);
-  if (IAvatarContext* waiting = m_waitingCarrier[Slot(team)]) {
-    m_waitingCarrier[Slot(team)] = nullptr;
+  if (IAvatarContext* waiting = m_waitingCarrier[TeamSlot(team)]) {
+    m_waitingCarrier[TeamSlot(team)] = nullptr;
     OnFlagCaptured(team, waiting);
   }
   SendToBase(OtherTeam(team), ScriptMessage::kDisable);
@@ -252,12 +211,12 @@ void ObjectiveCTF::OnFlagCaptured(int team, IAvatarContext* avatar) {
   if (!IsTeam(team) || avatar == nullptr) return;
   if (!m_singleCapture) {
     const auto showAll = kestrel::script::g_steps.showAllPlayersMessage;
-    const char* text = System::StringTable::Find(kTextCaptured[Slot(team)]);
+    const char* text = System::StringTable::Find(kTextCaptured[TeamSlot(team)]);
     if (showAll != nullptr && text != nullptr) showAll(kMessageType, text, nullptr);
   }
   SendToBase(team, ScriptMessage::kDisable);
   g_GameSettings.AddMPPlayerPoints(avatar->GetAvatarNode(), 1);
-  ++m_captures[Slot(team)];
+  ++m_captures[TeamSlot(team)];
   SpawnFlag(OtherTeam(team));
   // A limit below 1 is none: only the clock ends such a round.
   const int32_t limit = GetScoreLimit();
@@ -277,39 +236,33 @@ void ObjectiveCTF::BaseEntered(int team, IAvatarContext* avatar) {
   if (IsFlagOnBase(team)) {
     OnFlagCaptured(team, avatar);
   } else {
-    m_waitingCarrier[Slot(team)] = avatar;
+    m_waitingCarrier[TeamSlot(team)] = avatar;
   }
 }
 
 void ObjectiveCTF::BaseExited(int team, IAvatarContext* avatar) {
   if (!IsTeam(team) || avatar == nullptr || !avatar->CTFHasFlag() || avatar->GetTeamEnum() != team) return;
   if (TeamOfFlag(avatar->GetCTFFlagType()) != OtherTeam(team)) return;
-  m_waitingCarrier[Slot(team)] = nullptr;
+  m_waitingCarrier[TeamSlot(team)] = nullptr;
 }
 
-int ObjectiveCTF::BaseOfMessage(const IEvent& event, IAvatarContext** avatar) const {
-  const BSMessageEvent* message = event.AsBSMessageEvent();
-  if (message == nullptr) return 0;
-  *avatar = SceneNodeCast<IAvatarContext>(static_cast<SceneNode*>(message->GetPayload()));
-  const TriggerObject* trigger = message->GetTrigger();
-  if (*avatar == nullptr || trigger == nullptr) return 0;
+int ObjectiveCTF::BaseOf(const TriggerObject* trigger) const {
+  if (trigger == nullptr) return 0;
   for (int team = 1; team <= kTeams; ++team) {
-    const uint32_t group = m_baseGroups[Slot(team)];
+    const uint32_t group = m_baseGroups[TeamSlot(team)];
     if (group != 0 && trigger->IsInCategory(group)) return team;
   }
   return 0;
 }
 
-void ObjectiveCTF::Action_Initialize(IContext& context, const IEvent&, const Transition&) { Self(context).Initialize(); }
-
-void ObjectiveCTF::Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition&) {
-  IAvatarContext* avatar = nullptr;
-  if (const int team = Self(context).BaseOfMessage(event, &avatar)) Self(context).BaseEntered(team, avatar);
+void ObjectiveCTF::OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) {
+  if (avatar == nullptr) return;
+  if (const int team = BaseOf(trigger)) BaseEntered(team, avatar);
 }
 
-void ObjectiveCTF::Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition&) {
-  IAvatarContext* avatar = nullptr;
-  if (const int team = Self(context).BaseOfMessage(event, &avatar)) Self(context).BaseExited(team, avatar);
+void ObjectiveCTF::OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) {
+  if (avatar == nullptr) return;
+  if (const int team = BaseOf(trigger)) BaseExited(team, avatar);
 }
 
 // ---------------------------------------------------------------- reminders
@@ -325,6 +278,6 @@ void ObjectiveCTF::BeginUpdate(float ticks) {
   if (m_reminderSeconds <= 0 || m_reminderTimer <= static_cast<float>(m_reminderSeconds) * kTicksPerSecond) return;
   m_reminderTimer = 0.0f;
   for (int team = 1; team <= kTeams; ++team) {
-    if (m_holdsEnemyFlag[Slot(team)]) RemindTeams(team);
+    if (m_holdsEnemyFlag[TeamSlot(team)]) RemindTeams(team);
   }
 }

@@ -19,19 +19,13 @@
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
-#include "game/LeanStateMachine.h"
 #include "scene/IAvatarContext.h"
-#include "scene/SceneNode.h"
-#include "script/match/ObjectiveBaseClass.h"
 #include "script/match/ObjectiveFlagManager.h"
-#include "scriptobjects/LSMContextBase.h"
+#include "script/objectives/ZoneMode.h"
 
 class CStaticObject;
 
-class ObjectiveCTF : public ObjectiveBaseClass,
-                     public ObjectiveFlagManager,
-                     public LSMContextBase<LeanStateMachine>,
-                     public SceneNode {
+class ObjectiveCTF : public ZoneMode, public ObjectiveFlagManager {
   CORE_CLASS_ALLOCATION(0)
 
  public:
@@ -69,9 +63,6 @@ class ObjectiveCTF : public ObjectiveBaseClass,
   static constexpr int32_t kAnnounceFlagDropped = 4;
   static constexpr int32_t kAnnounceFlagReturned = 8;
 
-  static const State s_state_Inactive;
-  static const State s_state_Ready;
-
   // Start-up: registers the class.
   static void InitClass();
   // The class's create and destroy callback: nothing is made for a placed object
@@ -80,12 +71,6 @@ class ObjectiveCTF : public ObjectiveBaseClass,
 
   // Reads the properties and joins the scene at its root; it is the current flag mode.
   explicit ObjectiveCTF(BSObject* object);
-  ~ObjectiveCTF() override;
-  ObjectiveCTF(const ObjectiveCTF&) = delete;
-  ObjectiveCTF& operator=(const ObjectiveCTF&) = delete;
-  using ObjectiveBaseClass::GetBSObject;
-  // The mode belongs to its script object: the scene does not destroy it.
-  void Destroy() override {}
 
   // False only for the avatar's own flag at its base.
   bool CanPickupFlag(int32_t powerupType, IAvatarContext* avatar) override;
@@ -122,21 +107,18 @@ class ObjectiveCTF : public ObjectiveBaseClass,
   CStaticObject* GetFlagOnGround(int team) const;
 
   // Finds the bases, then places both flags (unless one capture ends the round).
-  void Initialize();
+  void Initialize() override;
   // The side's flag is made at its base.
   void SpawnFlag(int team);
   // The side's flag is made on the ground below the position.
   void DumpFlag(int team, const CVector3& position);
 
  private:
-  static void Action_Initialize(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition& transition);
-  static const Transition s_inactiveTransitions[];
-  static const Transition s_readyTransitions[];
+  void OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) override;
+  void OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) override;
 
-  // The side (1 or 2) whose base the message's sending trigger belongs to; 0 for none.
-  int BaseOfMessage(const IEvent& event, IAvatarContext** avatar) const;
+  // The side (1 or 2) whose base group the trigger is in; 0 for none.
+  int BaseOf(const TriggerObject* trigger) const;
   // The carrier no longer carries: his side no longer holds the enemy flag.
   void OnFlagDropped(IAvatarContext* avatar);
   // Sends the message to the base group of the side.

@@ -3,10 +3,9 @@
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "scene/CScene.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
-#include "script/objectives/SingleFlag.h"
+#include "script/objectives/ModePickups.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -22,60 +21,25 @@ const LeanStateMachine::State ObjectiveCatchMe::s_state_Inactive{"Inactive", nul
 void ObjectiveCatchMe::InitClass() { static BSObjectClassInfo s_info(kClassId, &ObjectiveCatchMeConstructor, 1); }
 
 void ObjectiveCatchMe::ObjectiveCatchMeConstructor(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
-  CreateOrDelete<ObjectiveCatchMe>(object, create, s_state_Inactive, kClassId);
-  if (create && Of<ObjectiveCatchMe>(object, kClassId) != nullptr) {
-    g_GameSettings.SetMPLevelObjectiveType(kObjectiveType);
-  }
+  CreateOrDeleteMode<ObjectiveCatchMe>(object, create, s_state_Inactive, kObjectiveType);
 }
 
-ObjectiveCatchMe::ObjectiveCatchMe(BSObject* object) : ObjectiveBaseClass(object), LSMContextBase(object) {
-  const FlexProp& property = GetProperty();
-  const int32_t seconds = property.GetInt(kPointSecondsField);
-  if (seconds < 0) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveCatchMe %s: point interval %d s is below 0; taken as 0.\n",
-                 single_flag::NameOf(object), static_cast<int>(seconds));
-  }
-  m_pointInterval = static_cast<float>(seconds > 0 ? seconds : 0) * kTicksPerSecond;
-  const int32_t matchLimit = g_GameSettings.GetMPPointLimit();
-  SetScoreLimit(matchLimit != -1 ? matchLimit : property.GetInt(kScoreLimitField));
-  CScene::g_scene.Add(*this, nullptr);
-}
-
-ObjectiveCatchMe::~ObjectiveCatchMe() { EventReceivers::Remove(*this); }
-
-void ObjectiveCatchMe::AddFlagPosition(const CVector3& position) {
-  if (m_flagPositionCount == kMaxFlagPositions) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveCatchMe %s: more than %d flag spawn points; the rest are left out.\n",
-                 single_flag::NameOf(GetBSObject()), kMaxFlagPositions);
-    return;
-  }
-  m_flagPositions[m_flagPositionCount++] = position;
+ObjectiveCatchMe::ObjectiveCatchMe(BSObject* object) : PlacedMode(object) {
+  m_pointInterval = WholeSecondsAsTicks(kPointSecondsField, kClassName, "point interval");
+  SetScoreLimitFrom(kScoreLimitField);
 }
 
 void ObjectiveCatchMe::Initialize() {
   const int variation = g_GameSettings.GetMapVariation();
   for (const TriggerObject* const* it = GetTriggersBegin(); it != GetTriggersEnd(); ++it) {
-    const TriggerObject* trigger = *it;
-    if (trigger == nullptr || !trigger->IsFlagSpawnPoint()) continue;
-    if (!MPUtilities::IsObjectInMapVariation(trigger, variation)) continue;
-    CVector3 position;
-    trigger->GetPosition(position);
-    AddFlagPosition(position);
+    if (*it != nullptr) m_flagSpawns.Take(**it, variation, GetBSObject());
   }
-  if (m_flagPositionCount == 0) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveCatchMe %s: no flag spawn point in map variation %d; no flag.\n",
-                 single_flag::NameOf(GetBSObject()), variation);
-  }
+  m_flagSpawns.ReportWhenNone(variation, GetBSObject());
   SpawnFlag();
 }
 
 void ObjectiveCatchMe::SpawnFlag() {
-  const int index = single_flag::PickIndex(m_flagPositionCount);
-  if (index >= 0) m_flagOnGround = single_flag::CreateFlagAt(m_flagPositions[index]);
+  if (const CVector3* at = m_flagSpawns.Pick()) m_flagOnGround = single_flag::CreateFlagAt(*at);
 }
 
 bool ObjectiveCatchMe::CanPickupFlag(int32_t, IAvatarContext*) { return true; }
@@ -85,7 +49,7 @@ void ObjectiveCatchMe::FlagPickedUp(int32_t, IAvatarContext* avatar, CStaticObje
   single_flag::GiveFlag(*avatar);
   m_carrier = avatar;
   m_carryTimer = 0.0f;
-  if (remove) single_flag::RemoveTouchedFlag(object);
+  if (remove) mode_pickups::RemoveTouched(object);
   if (m_flagOnGround == object) m_flagOnGround = nullptr;
   single_flag::AnnounceTaken(*avatar, kAnnounceTakenTeam, kAnnounceTakenPlayer);
 }

@@ -15,23 +15,19 @@
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
-#include "game/LeanStateMachine.h"
 #include "scene/IAvatarContext.h"
-#include "scene/SceneNode.h"
-#include "script/match/ObjectiveBaseClass.h"
 #include "script/match/ObjectiveFlagManager.h"
-#include "scriptobjects/LSMContextBase.h"
+#include "script/objectives/PlacedMode.h"
+#include "script/objectives/SingleFlag.h"
 
 class CStaticObject;
 
-class ObjectiveCatchMe : public ObjectiveBaseClass,
-                         public ObjectiveFlagManager,
-                         public LSMContextBase<LeanStateMachine>,
-                         public SceneNode {
+class ObjectiveCatchMe : public PlacedMode, public ObjectiveFlagManager {
   CORE_CLASS_ALLOCATION(0)
 
  public:
-  static constexpr uint32_t kClassId = NameCrc("ObjectiveCatchMe");
+  static constexpr const char* kClassName = "ObjectiveCatchMe";
+  static constexpr uint32_t kClassId = NameCrc(kClassName);
   static constexpr int32_t kObjectiveType = 7;
   static constexpr int kMaxFlagPositions = 3;
 
@@ -53,12 +49,6 @@ class ObjectiveCatchMe : public ObjectiveBaseClass,
 
   // Reads the properties and joins the scene at its root; it is the current flag mode.
   explicit ObjectiveCatchMe(BSObject* object);
-  ~ObjectiveCatchMe() override;
-  ObjectiveCatchMe(const ObjectiveCatchMe&) = delete;
-  ObjectiveCatchMe& operator=(const ObjectiveCatchMe&) = delete;
-  using ObjectiveBaseClass::GetBSObject;
-  // The mode belongs to its script object: the scene does not destroy it.
-  void Destroy() override {}
 
   bool CanPickupFlag(int32_t powerupType, IAvatarContext* avatar) override;
   // The taker carries the flag; his points run from 0.
@@ -68,12 +58,12 @@ class ObjectiveCatchMe : public ObjectiveBaseClass,
   // Each frame while the flag is carried and the round runs: the points.
   void BeginUpdate(float ticks) override;
 
-  void AddFlagPosition(const CVector3& position);
+  void AddFlagPosition(const CVector3& position) { m_flagSpawns.Add(position, GetBSObject()); }
   // Walks the triggers for flag spawn points, then makes the flag at one.
   void Initialize();
   void SpawnFlag();
 
-  int GetFlagPositionCount() const { return m_flagPositionCount; }
+  int GetFlagPositionCount() const { return m_flagSpawns.Count(); }
   float GetPointInterval() const { return m_pointInterval; }
   float GetCarryTimer() const { return m_carryTimer; }
   IAvatarContext* GetCarrier() const { return m_carrier; }
@@ -84,8 +74,7 @@ class ObjectiveCatchMe : public ObjectiveBaseClass,
   static void Action_Initialize(IContext& context, const IEvent& event, const Transition& transition);
   static const Transition s_inactiveTransitions[];
 
-  CVector3 m_flagPositions[kMaxFlagPositions];
-  int m_flagPositionCount = 0;
+  single_flag::FlagSpawnPoints m_flagSpawns{kClassName, kMaxFlagPositions};
   float m_pointInterval = 0.0f;
   float m_carryTimer = 0.0f;
   IAvatarContext* m_carrier = nullptr;

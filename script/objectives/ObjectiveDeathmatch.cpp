@@ -13,7 +13,7 @@
 void ObjectiveDeathmatch::InitClass() { static BSObjectClassInfo s_info(kClassId, &ObjectiveDeathmatchConstructor, 1); }
 
 void ObjectiveDeathmatch::ObjectiveDeathmatchConstructor(BSObject* object, bool create) {
-  CreateOrDeleteMode<ObjectiveDeathmatch>(object, create, CGameSettings::kObjectiveIndividualPoints, false);
+  CreateOrDeleteScoreLimitMode<ObjectiveDeathmatch>(object, create, CGameSettings::kObjectiveIndividualPoints, false);
 }
 
 void ObjectiveDeathmatch::EndRoundAtScoreLimit(int32_t limit) {

@@ -13,14 +13,15 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/objectives/BazookaTrigger.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
 #include "script/match/MultiPlayerNarrator.h"
-#include "scriptobjects/ScriptMessages.h"
+#include "script/objectives/BazookaTrigger.h"
+#include "script/objectives/ModePickups.h"
 #include "script/services/ScriptSteps.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
@@ -66,30 +67,20 @@ void ObjectiveElimination::InitClass() {
 }
 
 void ObjectiveElimination::ObjectiveEliminationConstructor(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
-  CreateOrDelete<ObjectiveElimination>(object, create, s_state_Inactive, kClassId);
-  if (create && Of<ObjectiveElimination>(object, kClassId) != nullptr) {
-    g_GameSettings.SetMPLevelObjectiveType(CGameSettings::kObjectiveElimination);
-  }
+  CreateOrDeleteMode<ObjectiveElimination>(object, create, s_state_Inactive, CGameSettings::kObjectiveElimination);
 }
 
-ObjectiveElimination::ObjectiveElimination(BSObject* object) : ObjectiveBaseClass(object), LSMContextBase(object) {
+ObjectiveElimination::ObjectiveElimination(BSObject* object) : PlacedMode(object) {
   const FlexProp& property = GetProperty();
   if (property.HasField(kRespawnDelayField)) m_respawnDelay = property.GetFloat(kRespawnDelayField) * kTicksPerSecond;
   if (property.HasField(kBazookaAmmoField)) m_bazookaAmmo = property.GetInt(kBazookaAmmoField);
-  const int32_t matchLimit = g_GameSettings.GetMPPointLimit();
-  SetScoreLimit(matchLimit != -1 ? matchLimit : property.GetInt(kScoreLimitField));
+  SetScoreLimitFrom(kScoreLimitField);
   m_pInstance = this;
-  CScene::g_scene.Add(*this, nullptr);
 }
 
 ObjectiveElimination::~ObjectiveElimination() {
   if (m_pInstance == this) m_pInstance = nullptr;
   m_respawnTimer.Cancel();
-  EventReceivers::Remove(*this);
 }
 
 // ---------------------------------------------------------------- registrations
@@ -121,8 +112,7 @@ void ObjectiveElimination::SpawnBazooka(const CMatrix* matrix) {
       ShowText(CScene::g_scene.GetCamera(view), kTextBazookaSpawned);
     }
   }
-  m_bazookaOnGround = CreateDumpObject(placement, kBazookaItemType, false, false, nullptr, 0, kPickupGeneral, false,
-                                       nullptr, true, -1);
+  m_bazookaOnGround = mode_pickups::Lay(placement, kBazookaItemType, kPickupGeneral);
 }
 
 // ---------------------------------------------------------------- the general

@@ -15,13 +15,10 @@
 #include "core/ClassAllocation.h"
 #include "core/GameTicks.h"
 #include "core/NameCrc.h"
-#include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "scene/ISubject.h"
-#include "scene/SceneNode.h"
-#include "script/match/ObjectiveBaseClass.h"
+#include "script/objectives/PlacedMode.h"
 #include "scriptobjects/ScriptMessages.h"
-#include "scriptobjects/LSMContextBase.h"
 
 class BazookaTrigger;
 class CMatrix;
@@ -29,7 +26,7 @@ class CStaticObject;
 class IAvatarContext;
 class IMultiplayerPlayer;
 
-class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<LeanStateMachine>, public SceneNode {
+class ObjectiveElimination : public PlacedMode {
   CORE_CLASS_ALLOCATION(0)
 
  public:
@@ -72,12 +69,6 @@ class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<Le
   // elimination object.
   explicit ObjectiveElimination(BSObject* object);
   ~ObjectiveElimination() override;
-  ObjectiveElimination(const ObjectiveElimination&) = delete;
-  ObjectiveElimination& operator=(const ObjectiveElimination&) = delete;
-
-  using ObjectiveBaseClass::GetBSObject;
-  // The mode belongs to its script object: the scene does not destroy it.
-  void Destroy() override {}
 
   // The general died: the title is free.
   virtual void OnGeneralDied(IMultiplayerPlayer* player);

@@ -17,7 +17,7 @@ ObjectiveFace2Face::Bomb BombOf(const BombSiteStateMachine* site) {
 void ObjectiveFace2Face::InitClass() { static BSObjectClassInfo s_info(kClassId, &ObjectiveFace2FaceConstructor, 1); }
 
 void ObjectiveFace2Face::ObjectiveFace2FaceConstructor(BSObject* object, bool create) {
-  if (ObjectiveFace2Face* made = CreateOrDeleteMode<ObjectiveFace2Face>(object, create, kObjectiveType)) {
+  if (ObjectiveFace2Face* made = CreateOrDeleteBombMode<ObjectiveFace2Face>(object, create, kObjectiveType)) {
     m_pInstance = made;
   }
 }

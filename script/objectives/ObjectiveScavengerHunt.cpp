@@ -7,24 +7,19 @@
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "objects/DumpObjects.h"
 #include "player/IMultiplayerPlayer.h"
 #include "scene/CScene.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
-#include "script/services/ScriptSteps.h"
+#include "script/objectives/ModePickups.h"
 #include "script/objectives/SingleFlag.h"
+#include "script/services/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
-#include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
-
-ObjectiveScavengerHunt& Self(LeanStateMachine::IContext& context) {
-  return static_cast<ObjectiveScavengerHunt&>(context);
-}
 
 // Item beads are drawn as the neutral side's.
 constexpr int kItemBeadTeam = 1;
@@ -33,10 +28,7 @@ constexpr int kItemBeadTeam = 1;
 constexpr uint32_t kHomePointBead = IMultiplayerPlayer::kFlagLostSound;
 
 CStaticObject* CreateItemAt(const CVector3& position) {
-  CMatrix ground(true);
-  MPUtilities::RayCastToGround(position, ground);
-  return CreateDumpObject(ground, ObjectiveScavengerHunt::kItemDumpType, false, false, nullptr, 0,
-                          ObjectiveScavengerHunt::kItemPickup, false, nullptr, true, -1);
+  return mode_pickups::LayOnGround(position, ObjectiveScavengerHunt::kItemDumpType, ObjectiveScavengerHunt::kItemPickup);
 }
 
 }  // namespace
@@ -62,20 +54,12 @@ void ObjectiveScavengerHunt::InitClass() {
 }
 
 void ObjectiveScavengerHunt::ObjectiveScavengerHuntConstructor(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
-  CreateOrDelete<ObjectiveScavengerHunt>(object, create, s_state_Inactive, kClassId);
-  if (create && Of<ObjectiveScavengerHunt>(object, kClassId) != nullptr) {
-    g_GameSettings.SetMPLevelObjectiveType(kObjectiveType);
-  }
+  CreateOrDeleteMode<ObjectiveScavengerHunt>(object, create, s_state_Inactive, kObjectiveType);
 }
 
-ObjectiveScavengerHunt::ObjectiveScavengerHunt(BSObject* object)
-    : ObjectiveBaseClass(object), LSMContextBase(object) {
+ObjectiveScavengerHunt::ObjectiveScavengerHunt(BSObject* object) : ZoneMode(object) {
   const FlexProp& property = GetProperty();
-  const char* name = single_flag::NameOf(object);
+  const char* name = NameOf(object);
   const FlexPropList groups = property.GetList(kGroupField);
   if (groups.GetCount() > 0) {
     m_group = groups.Get(0);
@@ -106,12 +90,8 @@ ObjectiveScavengerHunt::ObjectiveScavengerHunt(BSObject* object)
                  name, static_cast<int>(m_itemsAllowed), kMaxItemSpawns);
     m_itemsAllowed = 1;
   }
-  const int32_t matchLimit = g_GameSettings.GetMPPointLimit();
-  SetScoreLimit(matchLimit != -1 ? matchLimit : property.GetInt(kScoreLimitField));
-  CScene::g_scene.Add(*this, nullptr);
+  SetScoreLimitFrom(kScoreLimitField);
 }
-
-ObjectiveScavengerHunt::~ObjectiveScavengerHunt() { EventReceivers::Remove(*this); }
 
 uint32_t ObjectiveScavengerHunt::ItemBead(int index) {
   char text[32];
@@ -125,18 +105,18 @@ void ObjectiveScavengerHunt::AddItemSpawnPoint(const CVector3& position) {
   if (m_itemCount == kMaxItemSpawns) {
     PRINT_string(PRINT_CHANNEL_ALERT,
                  "ObjectiveScavengerHunt %s: more than %d item spawn points; the rest are left out.\n",
-                 single_flag::NameOf(GetBSObject()), kMaxItemSpawns);
+                 NameOf(GetBSObject()), kMaxItemSpawns);
     return;
   }
   m_items[m_itemCount++] = ItemSpawnPosition{position, nullptr, false};
 }
 
 void ObjectiveScavengerHunt::Initialize() {
-  BSSendMessageToGroup(m_group, ScriptMessage::kShowNeutralFlag, GetBSObject(), nullptr, nullptr, nullptr);
+  SendToGroup(m_group, ScriptMessage::kShowNeutralFlag);
   m_itemCount = 0;
   for (const TriggerObject* const* it = GetTriggersBegin(); it != GetTriggersEnd(); ++it) {
     const TriggerObject* trigger = *it;
-    if (trigger == nullptr || m_group == 0 || !trigger->IsInCategory(m_group)) continue;
+    if (!IsInGroup(trigger)) continue;
     CVector3 position(0.0f, 0.0f, 0.0f);
     trigger->GetPosition(position);
     if (trigger->IsFlagSpawnPoint()) {
@@ -148,11 +128,11 @@ void ObjectiveScavengerHunt::Initialize() {
   }
   if (m_itemCount == 0) {
     PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveScavengerHunt %s: no item spawn point in its group; no items.\n",
-                 single_flag::NameOf(GetBSObject()));
+                 NameOf(GetBSObject()));
   }
   if (!m_hasHomePoint) {
     PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveScavengerHunt %s: no home point in its group; nothing is delivered.\n",
-                 single_flag::NameOf(GetBSObject()));
+                 NameOf(GetBSObject()));
   }
 }
 
@@ -213,7 +193,7 @@ bool ObjectiveScavengerHunt::CanPickupFlag(int32_t, IAvatarContext* avatar) {
 
 void ObjectiveScavengerHunt::FlagPickedUp(int32_t powerupType, IAvatarContext* avatar, CStaticObject* object,
                                           bool remove) {
-  if (remove) single_flag::RemoveTouchedFlag(object);
+  if (remove) mode_pickups::RemoveTouched(object);
   if (avatar == nullptr || object == nullptr) return;
   for (int i = 0; i < m_itemCount; ++i) {
     ItemSpawnPosition& item = m_items[i];
@@ -223,7 +203,7 @@ void ObjectiveScavengerHunt::FlagPickedUp(int32_t powerupType, IAvatarContext* a
     avatar->SetScavengerHuntPickup(i);
     avatar->SetCTFFlagType(powerupType);
     avatar->SetCTFHasFlag(true);
-    single_flag::UnmarkOnEveryCompass(ItemBead(i));
+    MPUtilities::UnmarkOnEveryCompass(ItemBead(i));
     const auto mark = kestrel::script::g_steps.markTeamOnCompass;
     if (m_hasHomePoint && mark != nullptr && avatar->GetCamera() != nullptr) {
       mark(*avatar->GetCamera(), kHomePointBead, avatar->GetTeamEnum(), m_homePoint);
@@ -272,28 +252,20 @@ void ObjectiveScavengerHunt::HomePointExited(IAvatarContext* avatar) {
   avatar->ResetHomePointTimer();
 }
 
-IAvatarContext* ObjectiveScavengerHunt::AvatarOfHomeMessage(const IEvent& event) const {
-  const BSMessageEvent* message = event.AsBSMessageEvent();
-  if (message == nullptr) return nullptr;
-  const TriggerObject* trigger = message->GetTrigger();
-  if (trigger == nullptr || m_group == 0 || !trigger->IsInCategory(m_group)) return nullptr;
-  return SceneNodeCast<IAvatarContext>(static_cast<SceneNode*>(message->GetPayload()));
+bool ObjectiveScavengerHunt::IsInGroup(const TriggerObject* trigger) const {
+  return trigger != nullptr && m_group != 0 && trigger->IsInCategory(m_group);
 }
 
-void ObjectiveScavengerHunt::Action_Initialize(IContext& context, const IEvent&, const Transition&) {
-  Self(context).Initialize();
+void ObjectiveScavengerHunt::OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) {
+  if (IsInGroup(trigger)) HomePointEntered(avatar);
+}
+
+void ObjectiveScavengerHunt::OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) {
+  if (IsInGroup(trigger)) HomePointExited(avatar);
 }
 
 void ObjectiveScavengerHunt::Action_PlaneDropLanded(IContext& context, const IEvent&, const Transition&) {
-  Self(context).PlaneDropLanded();
-}
-
-void ObjectiveScavengerHunt::Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).HomePointEntered(Self(context).AvatarOfHomeMessage(event));
-}
-
-void ObjectiveScavengerHunt::Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).HomePointExited(Self(context).AvatarOfHomeMessage(event));
+  static_cast<ObjectiveScavengerHunt&>(context).PlaneDropLanded();
 }
 
 // ---------------------------------------------------------------- each frame

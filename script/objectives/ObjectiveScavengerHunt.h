@@ -20,22 +20,16 @@
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
-#include "game/LeanStateMachine.h"
 #include "scene/IAvatarContext.h"
-#include "scene/SceneNode.h"
-#include "script/match/ObjectiveBaseClass.h"
 #include "script/match/ObjectiveFlagManager.h"
-#include "scriptobjects/LSMContextBase.h"
-#include "scriptobjects/ScriptMessages.h"
+#include "script/objectives/ZoneMode.h"
 #include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class CStaticObject;
 class TriggerObject;
 
-class ObjectiveScavengerHunt : public ObjectiveBaseClass,
-                               public ObjectiveFlagManager,
-                               public LSMContextBase<LeanStateMachine>,
-                               public SceneNode {
+class ObjectiveScavengerHunt : public ZoneMode, public ObjectiveFlagManager {
   CORE_CLASS_ALLOCATION(0)
 
  public:
@@ -58,6 +52,7 @@ class ObjectiveScavengerHunt : public ObjectiveBaseClass,
   static constexpr uint32_t kPickedUpSound = 0x0E2E3A40;
   static constexpr uint32_t kDeliveredSound = 0x5D68D8F2;
 
+  // The zone mode's states, whose Ready state also hears the plane drop's landing.
   static const State s_state_Inactive;
   static const State s_state_Ready;
 
@@ -67,11 +62,6 @@ class ObjectiveScavengerHunt : public ObjectiveBaseClass,
   static void ObjectiveScavengerHuntConstructor(BSObject* object, bool create);
 
   explicit ObjectiveScavengerHunt(BSObject* object);
-  ~ObjectiveScavengerHunt() override;
-  ObjectiveScavengerHunt(const ObjectiveScavengerHunt&) = delete;
-  ObjectiveScavengerHunt& operator=(const ObjectiveScavengerHunt&) = delete;
-  using ObjectiveBaseClass::GetBSObject;
-  void Destroy() override {}
 
   // Only an avatar that carries nothing takes an item.
   bool CanPickupFlag(int32_t powerupType, IAvatarContext* avatar) override;
@@ -80,7 +70,7 @@ class ObjectiveScavengerHunt : public ObjectiveBaseClass,
   void BeginUpdate(float ticks) override;
 
   // Walks the triggers for item spawn points and the home point.
-  void Initialize();
+  void Initialize() override;
   void AddItemSpawnPoint(const CVector3& position);
   // The item of the record is made on the ground below its spot.
   void CreateItem(int index);
@@ -116,14 +106,14 @@ class ObjectiveScavengerHunt : public ObjectiveBaseClass,
     bool inPlay = false;
   };
 
-  static void Action_Initialize(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_PlaneDropLanded(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition& transition);
-  static void Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition& transition);
   static const Transition s_inactiveTransitions[];
   static const Transition s_readyTransitions[];
 
-  IAvatarContext* AvatarOfHomeMessage(const IEvent& event) const;
+  // A player entered or left the home point: a basic trigger of the mode's group.
+  void OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) override;
+  void OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) override;
+  bool IsInGroup(const TriggerObject* trigger) const;
   void SpawnItem(int index);
   void Deliver(IAvatarContext& avatar);
   bool EndRoundWhenLimitReached();

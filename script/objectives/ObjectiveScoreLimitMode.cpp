@@ -1,6 +1,5 @@
 #include "script/objectives/ObjectiveScoreLimitMode.h"
 
-#include "scene/CScene.h"
 #include "script/match/MultiPlayerLevelEnder.h"
 #include "scriptobjects/ScriptMessages.h"
 
@@ -17,12 +16,6 @@ const LeanStateMachine::Transition ObjectiveScoreLimitMode::s_activeTransitions[
 const LeanStateMachine::State ObjectiveScoreLimitMode::s_state_Inactive{"Inactive", nullptr, nullptr,
                                                                         s_inactiveTransitions};
 const LeanStateMachine::State ObjectiveScoreLimitMode::s_state_Active{"Active", nullptr, nullptr, s_activeTransitions};
-
-ObjectiveScoreLimitMode::ObjectiveScoreLimitMode(BSObject* object) : ObjectiveBaseClass(object), LSMContextBase(object) {
-  CScene::g_scene.Add(*this, nullptr);
-}
-
-ObjectiveScoreLimitMode::~ObjectiveScoreLimitMode() { EventReceivers::Remove(*this); }
 
 bool ObjectiveScoreLimitMode::IsRoundOver() const { return MultiPlayerLevelEnder::IsAddedToSceneGraph(); }
 

@@ -8,31 +8,16 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
-#include "game/CGameSettings.h"
-#include "game/LeanStateMachine.h"
-#include "scene/SceneNode.h"
-#include "script/match/MPUtilities.h"
-#include "script/match/ObjectiveBaseClass.h"
-#include "scriptobjects/BSObject.h"
-#include "scriptobjects/LSMContextBase.h"
+#include "script/objectives/PlacedMode.h"
 
-class ObjectiveScoreLimitMode : public ObjectiveBaseClass,
-                                public LSMContextBase<LeanStateMachine>,
-                                public SceneNode {
+class ObjectiveScoreLimitMode : public PlacedMode {
   CORE_CLASS_ALLOCATION(0)
 
  public:
   static const State s_state_Inactive;
   static const State s_state_Active;
 
-  // Joins the scene at its root.
-  explicit ObjectiveScoreLimitMode(BSObject* object);
-  ~ObjectiveScoreLimitMode() override;
-  ObjectiveScoreLimitMode(const ObjectiveScoreLimitMode&) = delete;
-  ObjectiveScoreLimitMode& operator=(const ObjectiveScoreLimitMode&) = delete;
-  using ObjectiveBaseClass::GetBSObject;
-  // The mode belongs to its script object: the scene does not destroy it.
-  void Destroy() override {}
+  using PlacedMode::PlacedMode;
   // Each frame until the round end has started: the mode's score limit rule.
   void BeginUpdate(float ticks) override;
 
@@ -45,14 +30,8 @@ class ObjectiveScoreLimitMode : public ObjectiveBaseClass,
   // and whether sides score (the kill bookkeeping scores a kill only when the two
   // agree, so a deathmatch played as a team game would score nothing).
   template <class Mode>
-  static void CreateOrDeleteMode(BSObject* object, bool create, int objectiveType, bool teamGame) {
-    if (create && (object == nullptr ||
-                   !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-      return;
-    }
-    CreateOrDelete<Mode>(object, create, s_state_Inactive, Mode::kClassId);
-    if (create && Of<Mode>(object, Mode::kClassId) != nullptr) {
-      g_GameSettings.SetMPLevelObjectiveType(objectiveType);
+  static void CreateOrDeleteScoreLimitMode(BSObject* object, bool create, int objectiveType, bool teamGame) {
+    if (CreateOrDeleteMode<Mode>(object, create, s_state_Inactive, objectiveType) != nullptr) {
       g_GameSettings.SetMultiplayerTeamGame(teamGame);
     }
   }

@@ -6,54 +6,37 @@
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "scene/CScene.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
-#include "script/objectives/SingleFlag.h"
+#include "script/objectives/ModePickups.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
-#include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
-
-namespace {
-
-// A whole number of seconds in ticks; below 0 is refused and taken as 0.
-float SecondsField(const FlexProp& property, uint32_t field, const char* what, const BSObject* object) {
-  const int32_t seconds = property.GetInt(field);
-  if (seconds >= 0) return static_cast<float>(seconds) * kTicksPerSecond;
-  PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveStolenFlag %s: %s %d s is below 0; taken as 0.\n",
-               single_flag::NameOf(object), what, static_cast<int>(seconds));
-  return 0.0f;
-}
-
-}  // namespace
 
 void ObjectiveStolenFlag::InitClass() {
   static BSObjectClassInfo s_info(kClassId, &ObjectiveStolenFlagConstructor, 1);
 }
 
 void ObjectiveStolenFlag::ObjectiveStolenFlagConstructor(BSObject* object, bool create) {
-  CreateOrDeleteMode<ObjectiveStolenFlag>(object, create, kObjectiveType);
+  CreateOrDeleteMode<ObjectiveStolenFlag>(object, create, s_state_Inactive, kObjectiveType);
 }
 
-ObjectiveStolenFlag::ObjectiveStolenFlag(BSObject* object) : DropZoneFlagMode(object) {
+ObjectiveStolenFlag::ObjectiveStolenFlag(BSObject* object) : ZoneMode(object) {
   const FlexProp& property = GetProperty();
   const FlexPropList groups = property.GetList(kDropGroupsField);
   for (int i = 0; i < static_cast<int>(groups.GetCount()); ++i) {
     if (m_dropGroupCount == kMaxDrops) {
       PRINT_string(PRINT_CHANNEL_ALERT,
                    "ObjectiveStolenFlag %s: %d drop groups, more than %d; the rest are left out.\n",
-                   single_flag::NameOf(object), static_cast<int>(groups.GetCount()), kMaxDrops);
+                   NameOf(object), static_cast<int>(groups.GetCount()), kMaxDrops);
       break;
     }
     m_dropGroups[m_dropGroupCount++] = groups.Get(i);
   }
-  m_holdTime = SecondsField(property, single_flag::kHoldTimeField, "hold time", object);
-  m_respawnDelay = SecondsField(property, kRespawnSecondsField, "respawn delay", object);
-  const int32_t matchLimit = g_GameSettings.GetMPPointLimit();
-  SetScoreLimit(matchLimit != -1 ? matchLimit : property.GetInt(kScoreLimitField));
-  CScene::g_scene.Add(*this, nullptr);
+  m_holdTime = WholeSecondsAsTicks(single_flag::kHoldTimeField, kClassName, "hold time");
+  m_respawnDelay = WholeSecondsAsTicks(kRespawnSecondsField, kClassName, "respawn delay");
+  SetScoreLimitFrom(kScoreLimitField);
 }
 
 // ---------------------------------------------------------------- level data
@@ -73,7 +56,7 @@ void ObjectiveStolenFlag::AddDropPosition(const TriggerObject* trigger, const CV
     if (m_dropFilled[i]) {
       PRINT_string(PRINT_CHANNEL_ALERT,
                    "ObjectiveStolenFlag %s: drop group 0x%08X has a second drop zone %s; left out.\n",
-                   single_flag::NameOf(GetBSObject()), static_cast<unsigned>(m_dropGroups[i]), trigger->GetName());
+                   NameOf(GetBSObject()), static_cast<unsigned>(m_dropGroups[i]), trigger->GetName());
       return;
     }
     m_dropPositions[i] = position;
@@ -83,37 +66,22 @@ void ObjectiveStolenFlag::AddDropPosition(const TriggerObject* trigger, const CV
   }
 }
 
-void ObjectiveStolenFlag::AddFlagPosition(const CVector3& position) {
-  if (m_flagPositionCount == kMaxFlagPositions) {
-    PRINT_string(PRINT_CHANNEL_ALERT,
-                 "ObjectiveStolenFlag %s: more than %d flag spawn points; the rest are left out.\n",
-                 single_flag::NameOf(GetBSObject()), kMaxFlagPositions);
-    return;
-  }
-  m_flagPositions[m_flagPositionCount++] = position;
-}
-
 void ObjectiveStolenFlag::Initialize() {
   const int variation = g_GameSettings.GetMapVariation();
   for (const TriggerObject* const* it = GetTriggersBegin(); it != GetTriggersEnd(); ++it) {
     const TriggerObject* trigger = *it;
-    if (trigger == nullptr) continue;
-    CVector3 position;
-    trigger->GetPosition(position);
-    if (trigger->IsFlagSpawnPoint()) {
-      if (MPUtilities::IsObjectInMapVariation(trigger, variation)) AddFlagPosition(position);
-    } else if (trigger->IsBasicTrigger() && IsInDropGroups(trigger)) {
+    if (trigger == nullptr || m_flagSpawns.Take(*trigger, variation, GetBSObject())) continue;
+    if (trigger->IsBasicTrigger() && IsInDropGroups(trigger)) {
+      CVector3 position;
+      trigger->GetPosition(position);
       AddDropPosition(trigger, position);
     }
   }
-  if (m_flagPositionCount == 0) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "ObjectiveStolenFlag %s: no flag spawn point in map variation %d; no flag.\n",
-                 single_flag::NameOf(GetBSObject()), variation);
-  }
+  m_flagSpawns.ReportWhenNone(variation, GetBSObject());
   if (m_dropCount < 2) {
     PRINT_string(PRINT_CHANNEL_ALERT,
                  "ObjectiveStolenFlag %s: %d drop zones, fewer than two; the carrier is sent to the nearest.\n",
-                 single_flag::NameOf(GetBSObject()), m_dropCount);
+                 NameOf(GetBSObject()), m_dropCount);
   }
   SpawnFlag();
 }
@@ -121,10 +89,10 @@ void ObjectiveStolenFlag::Initialize() {
 // ---------------------------------------------------------------- the flag
 
 void ObjectiveStolenFlag::SpawnFlag() {
-  const int index = single_flag::PickIndex(m_flagPositionCount);
-  if (index < 0) return;
-  m_flagOnGround = single_flag::CreateFlagAt(m_flagPositions[index]);
-  single_flag::MarkFlashingOnEveryCompass(kBeadNumber, kBeadTeam, m_flagPositions[index]);
+  const CVector3* at = m_flagSpawns.Pick();
+  if (at == nullptr) return;
+  m_flagOnGround = single_flag::CreateFlagAt(*at);
+  single_flag::MarkFlashingOnEveryCompass(kBeadNumber, kBeadTeam, *at);
 }
 
 bool ObjectiveStolenFlag::CanPickupFlag(int32_t, IAvatarContext*) { return true; }
@@ -153,27 +121,27 @@ int ObjectiveStolenFlag::ChooseDrop(const CVector3& takerPosition) const {
 void ObjectiveStolenFlag::FlagPickedUp(int32_t, IAvatarContext* avatar, CStaticObject* object, bool remove) {
   if (avatar == nullptr) return;
   single_flag::GiveFlag(*avatar);
-  if (remove) single_flag::RemoveTouchedFlag(object);
+  if (remove) mode_pickups::RemoveTouched(object);
   if (m_flagOnGround == object) m_flagOnGround = nullptr;
   const SceneNode* node = avatar->GetAvatarNode();
   m_chosenDrop = ChooseDrop(node != nullptr ? node->GetPosition() : CVector3(0.0f, 0.0f, 0.0f));
   m_chosenDropGroup = m_chosenDrop >= 0 ? m_dropGroups[m_chosenDrop] : 0;
-  single_flag::UnmarkOnEveryCompass(kBeadNumber);
+  MPUtilities::UnmarkOnEveryCompass(kBeadNumber);
   SetDropAsObjective();
   single_flag::AnnounceTaken(*avatar, kAnnounceTakenTeam, kAnnounceTakenPlayer);
 }
 
 void ObjectiveStolenFlag::SetDropAsObjective() {
   if (m_chosenDrop < 0) return;
-  BSSendMessageToGroup(m_chosenDropGroup, ScriptMessage::kEnable, GetBSObject(), nullptr, nullptr, nullptr);
+  SendToGroup(m_chosenDropGroup, ScriptMessage::kEnable);
   single_flag::MarkFlashingOnEveryCompass(kBeadNumber, kBeadTeam, m_dropPositions[m_chosenDrop]);
 }
 
 void ObjectiveStolenFlag::RemoveDropObjective() {
   if (m_chosenDrop >= 0) {
-    BSSendMessageToGroup(m_chosenDropGroup, ScriptMessage::kDisable, GetBSObject(), nullptr, nullptr, nullptr);
+    SendToGroup(m_chosenDropGroup, ScriptMessage::kDisable);
   }
-  single_flag::UnmarkOnEveryCompass(kBeadNumber);
+  MPUtilities::UnmarkOnEveryCompass(kBeadNumber);
 }
 
 void ObjectiveStolenFlag::PlayerWithFlagDied(IAvatarContext* avatar) {
@@ -216,23 +184,12 @@ void ObjectiveStolenFlag::DropZoneLeft(const TriggerObject* trigger, IAvatarCont
   m_carrier = nullptr;
 }
 
-const TriggerObject* ObjectiveStolenFlag::DropZoneOfMessage(const IEvent& event, IAvatarContext** avatar) const {
-  const BSMessageEvent* message = event.AsBSMessageEvent();
-  if (message == nullptr) return nullptr;
-  *avatar = SceneNodeCast<IAvatarContext>(static_cast<SceneNode*>(message->GetPayload()));
-  const TriggerObject* trigger = message->GetTrigger();
-  if (*avatar == nullptr || !IsInDropGroups(trigger)) return nullptr;
-  return trigger;
+void ObjectiveStolenFlag::OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) {
+  if (avatar != nullptr && IsInDropGroups(trigger)) DropZoneEntered(trigger, avatar);
 }
 
-void ObjectiveStolenFlag::OnPlayerEnter(const IEvent& event) {
-  IAvatarContext* avatar = nullptr;
-  if (const TriggerObject* zone = DropZoneOfMessage(event, &avatar)) DropZoneEntered(zone, avatar);
-}
-
-void ObjectiveStolenFlag::OnPlayerExit(const IEvent& event) {
-  IAvatarContext* avatar = nullptr;
-  if (const TriggerObject* zone = DropZoneOfMessage(event, &avatar)) DropZoneLeft(zone, avatar);
+void ObjectiveStolenFlag::OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) {
+  if (avatar != nullptr && IsInDropGroups(trigger)) DropZoneLeft(trigger, avatar);
 }
 
 // ---------------------------------------------------------------- each frame

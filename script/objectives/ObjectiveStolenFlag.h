@@ -22,17 +22,20 @@
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "scene/IAvatarContext.h"
-#include "script/objectives/DropZoneFlagMode.h"
+#include "script/match/ObjectiveFlagManager.h"
+#include "script/objectives/SingleFlag.h"
+#include "script/objectives/ZoneMode.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
 class CStaticObject;
 class TriggerObject;
 
-class ObjectiveStolenFlag : public DropZoneFlagMode {
+class ObjectiveStolenFlag : public ZoneMode, public ObjectiveFlagManager {
   CORE_CLASS_ALLOCATION(0)
 
  public:
-  static constexpr uint32_t kClassId = NameCrc("ObjectiveStolenFlag");
+  static constexpr const char* kClassName = "ObjectiveStolenFlag";
+  static constexpr uint32_t kClassId = NameCrc(kClassName);
   static constexpr int32_t kObjectiveType = 6;
   static constexpr int kMaxDrops = 6;
   static constexpr int kMaxFlagPositions = 6;
@@ -75,7 +78,7 @@ class ObjectiveStolenFlag : public DropZoneFlagMode {
   // in; a trigger in none, or a second one for a filled slot, is left out.
   void AddDropPosition(const TriggerObject* trigger, const CVector3& position);
   bool IsInDropGroups(const TriggerObject* trigger) const;
-  void AddFlagPosition(const CVector3& position);
+  void AddFlagPosition(const CVector3& position) { m_flagSpawns.Add(position, GetBSObject()); }
   // The drop index for a taker at the position: drawn among the filled slots other
   // than the nearest one (the first on ties); the nearest only when it is the sole
   // zone; -1 without zones.
@@ -91,7 +94,7 @@ class ObjectiveStolenFlag : public DropZoneFlagMode {
 
   int GetDropGroupCount() const { return m_dropGroupCount; }
   int GetDropCount() const { return m_dropCount; }
-  int GetFlagPositionCount() const { return m_flagPositionCount; }
+  int GetFlagPositionCount() const { return m_flagSpawns.Count(); }
   int GetChosenDrop() const { return m_chosenDrop; }
   uint32_t GetChosenDropGroup() const { return m_chosenDropGroup; }
   bool IsInZone() const { return m_inZone; }
@@ -104,11 +107,10 @@ class ObjectiveStolenFlag : public DropZoneFlagMode {
   CStaticObject* GetFlagOnGround() const { return m_flagOnGround; }
 
  private:
-  void OnPlayerEnter(const IEvent& event) override;
-  void OnPlayerExit(const IEvent& event) override;
+  // A player entered or left a drop zone: only a trigger of the drop groups counts.
+  void OnPlayerEnter(const TriggerObject* trigger, IAvatarContext* avatar) override;
+  void OnPlayerExit(const TriggerObject* trigger, IAvatarContext* avatar) override;
 
-  // The drop zone that sent the message, when the message names an avatar.
-  const TriggerObject* DropZoneOfMessage(const IEvent& event, IAvatarContext** avatar) const;
   bool IsChosenDrop(const TriggerObject* trigger) const;
   void SetDropAsObjective();
   void RemoveDropObjective();
@@ -120,8 +122,7 @@ class ObjectiveStolenFlag : public DropZoneFlagMode {
   CVector3 m_dropPositions[kMaxDrops];
   bool m_dropFilled[kMaxDrops] = {};
   int m_dropCount = 0;
-  CVector3 m_flagPositions[kMaxFlagPositions];
-  int m_flagPositionCount = 0;
+  single_flag::FlagSpawnPoints m_flagSpawns{kClassName, kMaxFlagPositions};
   int m_chosenDrop = -1;
   uint32_t m_chosenDropGroup = 0;
   float m_holdTime = 0.0f;

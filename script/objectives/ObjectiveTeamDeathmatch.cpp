@@ -8,7 +8,7 @@
 void ObjectiveTeamDeathmatch::InitClass() { static BSObjectClassInfo s_info(kClassId, &ObjectiveTeamDeathmatchConstructor, 1); }
 
 void ObjectiveTeamDeathmatch::ObjectiveTeamDeathmatchConstructor(BSObject* object, bool create) {
-  CreateOrDeleteMode<ObjectiveTeamDeathmatch>(object, create, CGameSettings::kObjectiveTeamPoints, true);
+  CreateOrDeleteScoreLimitMode<ObjectiveTeamDeathmatch>(object, create, CGameSettings::kObjectiveTeamPoints, true);
 }
 
 void ObjectiveTeamDeathmatch::EndRoundAtScoreLimit(int32_t limit) {

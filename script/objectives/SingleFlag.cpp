@@ -3,18 +3,18 @@
 #include "core/CMatrix.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
+#include "core/Print.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "objects/DumpObjects.h"
 #include "render/CColor.h"
-#include "scene/CScene.h"
 #include "scene/SceneNode.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
 #include "script/match/MultiPlayerNarrator.h"
+#include "script/objectives/ModePickups.h"
+#include "script/objectives/PlacedMode.h"
 #include "script/services/ScriptSteps.h"
-#include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace single_flag {
@@ -25,36 +25,54 @@ namespace {
 constexpr int32_t kMessageType = 0;
 const CColor kFlashColour{255, 255, 0, 200};
 
-CStaticObject* CreateFlag(const CMatrix& place) {
-  return CreateDumpObject(place, kFlagDumpType, false, false, nullptr, 0, kFlagPickup, false, nullptr, true, -1);
-}
-
-template <class Step>
-void OnEveryView(Step step) {
-  for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    if (CCamera* camera = CScene::g_scene.GetCamera(view)) step(*camera);
-  }
-}
-
 }  // namespace
+
+// ---------------------------------------------------------------- the flag spawn points
+
+FlagSpawnPoints::FlagSpawnPoints(const char* modeClass, int capacity)
+    : m_modeClass(modeClass), m_capacity(capacity < kMostPositions ? capacity : kMostPositions) {}
+
+void FlagSpawnPoints::Add(const CVector3& position, const BSObject* mode) {
+  if (m_count == m_capacity) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s %s: more than %d flag spawn points; the rest are left out.\n", m_modeClass,
+                 PlacedMode::NameOf(mode), m_capacity);
+    return;
+  }
+  m_positions[m_count++] = position;
+}
+
+bool FlagSpawnPoints::Take(const TriggerObject& trigger, int variation, const BSObject* mode) {
+  if (!trigger.IsFlagSpawnPoint()) return false;
+  if (MPUtilities::IsObjectInMapVariation(&trigger, variation)) {
+    CVector3 position;
+    trigger.GetPosition(position);
+    Add(position, mode);
+  }
+  return true;
+}
+
+void FlagSpawnPoints::ReportWhenNone(int variation, const BSObject* mode) const {
+  if (m_count > 0) return;
+  PRINT_string(PRINT_CHANNEL_ALERT, "%s %s: no flag spawn point in map variation %d; no flag.\n", m_modeClass,
+               PlacedMode::NameOf(mode), variation);
+}
+
+const CVector3* FlagSpawnPoints::Pick() const {
+  const int index = PickIndex(m_count);
+  return index >= 0 ? &m_positions[index] : nullptr;
+}
+
+// ---------------------------------------------------------------- the flag
 
 CStaticObject* CreateFlagAt(const CVector3& position) {
   CMatrix place(true);
   place.SetPos(position);
-  return CreateFlag(place);
+  return mode_pickups::Lay(place, kFlagDumpType, kFlagPickup);
 }
 
 CStaticObject* DropFlagBelow(IAvatarContext& avatar) {
   const SceneNode* node = avatar.GetAvatarNode();
-  if (node == nullptr) return nullptr;
-  CMatrix ground(true);
-  MPUtilities::RayCastToGround(node->GetPosition(), ground);
-  return CreateFlag(ground);
-}
-
-void RemoveTouchedFlag(CStaticObject* object) {
-  if (object == nullptr) return;
-  if (DumpObject* lying = CDumpObjectContainer::GetSingleton().Find(object)) MarkDumpObjectForDestruction(lying);
+  return node != nullptr ? mode_pickups::LayOnGround(node->GetPosition(), kFlagDumpType, kFlagPickup) : nullptr;
 }
 
 void GiveFlag(IAvatarContext& avatar) {
@@ -70,26 +88,13 @@ int PickIndex(int count) {
   return kestrel::core::RandomStep() % count;
 }
 
-void MarkOnEveryCompass(uint32_t number, int team, const CVector3& position) {
-  const auto mark = kestrel::script::g_steps.markTeamOnCompass;
-  if (mark == nullptr) return;
-  OnEveryView([&](CCamera& camera) { mark(camera, number, team, position); });
-}
-
 void MarkFlashingOnEveryCompass(uint32_t number, int team, const CVector3& position) {
-  MarkOnEveryCompass(number, team, position);
-  const auto flash = kestrel::script::g_steps.flashOnCompass;
-  if (flash == nullptr) return;
-  OnEveryView([&](CCamera& camera) {
-    flash(camera, number, kFlashSeconds * kTicksPerSecond, kFlashPeriodSeconds * kTicksPerSecond, kFlashColour);
-  });
+  MPUtilities::MarkTeamOnEveryCompass(number, team, position);
+  MPUtilities::FlashOnEveryCompass(number, kFlashSeconds * kTicksPerSecond, kFlashPeriodSeconds * kTicksPerSecond,
+                                   kFlashColour);
 }
 
-void UnmarkOnEveryCompass(uint32_t number) {
-  const auto unmark = kestrel::script::g_steps.unmarkOnCompass;
-  if (unmark == nullptr) return;
-  OnEveryView([&](CCamera& camera) { unmark(camera, number); });
-}
+// ---------------------------------------------------------------- takings and scores
 
 void AnnounceTaken(const IAvatarContext& avatar, int32_t teamMessage, int32_t playerMessage) {
   if (g_GameSettings.IsMultiplayerTeamGame()) {
@@ -121,11 +126,6 @@ bool EndRoundWhenScoreEqualsLimit(IAvatarContext& avatar, int32_t limit) {
                                            MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
   }
   return true;
-}
-
-const char* NameOf(const BSObject* object) {
-  const TriggerObject* trigger = object != nullptr ? object->GetTrigger() : nullptr;
-  return trigger != nullptr ? trigger->GetName() : "?";
 }
 
 }  // namespace single_flag

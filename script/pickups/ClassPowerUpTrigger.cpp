@@ -1,13 +1,12 @@
 #include "script/pickups/ClassPowerUpTrigger.h"
 
 #include "core/GameTicks.h"
-#include "game/CGameSettings.h"
 #include "player/IMultiplayerPlayer.h"
 #include "script/match/MPUtilities.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
@@ -52,10 +51,7 @@ const LeanStateMachine::State ClassPowerUpTrigger::s_state_WaitingBeforeReactiva
 void ClassPowerUpTrigger::InitClass() { static BSObjectClassInfo s_info(kClassId, &CreateClassPowerUpTrigger, 1); }
 
 void ClassPowerUpTrigger::CreateClassPowerUpTrigger(BSObject* object, bool create) {
-  if (create && (object == nullptr ||
-                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
-    return;
-  }
+  if (create && !MPUtilities::IsInCurrentMapVariation(object)) return;
   CreateOrDelete<ClassPowerUpTrigger>(object, create, s_state_Active, kClassId);
 }
 
