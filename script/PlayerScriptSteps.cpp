@@ -2,20 +2,20 @@
 
 #include <cstdint>
 
-#include "player/PlayerSteps.h"
-#include "script/objectives/BazookaTrigger.h"
-#include "script/objectives/BombSiteStateMachine.h"
 #include "objects/IGagActor.h"
+#include "player/PlayerSteps.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
 #include "script/match/MultiPlayerSpawnManager.h"
 #include "script/match/ObjectiveBaseClass.h"
-#include "script/objectives/ObjectiveElimination.h"
 #include "script/match/ObjectiveFlagManager.h"
-#include "script/services/SlowMotion.h"
 #include "script/match/SpawnPoints.h"
 #include "script/medals/WeaponExpertTrigger.h"
 #include "script/medals/WingsMedalTrigger.h"
+#include "script/objectives/BazookaTrigger.h"
+#include "script/objectives/BombSiteStateMachine.h"
+#include "script/objectives/ObjectiveElimination.h"
+#include "script/services/SlowMotion.h"
 
 namespace {
 

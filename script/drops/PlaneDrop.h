@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "core/ClassAllocation.h"
 #include "core/CVector3.h"
+#include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
 #include "scene/SceneNode.h"

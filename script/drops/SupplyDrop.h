@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "core/ClassAllocation.h"
 #include "core/CVector3.h"
+#include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"

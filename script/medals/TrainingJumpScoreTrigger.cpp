@@ -3,8 +3,8 @@
 #include "game/CGameSettings.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/ScriptMessages.h"
 
 namespace TrainingJumpScoreTrigger {
 

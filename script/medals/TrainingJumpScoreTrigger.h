@@ -12,9 +12,9 @@
 
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
+#include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/ScriptMessages.h"
-#include "scriptobjects/LSMContextBase.h"
 
 namespace TrainingJumpScoreTrigger {
 

@@ -3,9 +3,9 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "player/PlayerWeaponModels.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 constinit WeaponExpertTrigger::WeaponInfo WeaponExpertTrigger::sm_weaponInfo[kMaxWeapons] = {};

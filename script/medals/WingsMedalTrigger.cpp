@@ -2,8 +2,8 @@
 
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 constinit WingsMedalTrigger* WingsMedalTrigger::sm_instances[kMaxInstances] = {};

@@ -19,9 +19,9 @@
 #include "game/Timer.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "script/pickups/TriggerPlayerList.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class IMultiplayerPlayer;
 

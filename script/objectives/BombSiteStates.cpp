@@ -8,15 +8,15 @@
 #include "input/CInputManager.h"
 #include "objects/CExplosion.h"
 #include "objects/CSAEntry.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "player/CPlayerController.h"
 #include "player/IMultiplayerPlayer.h"
 #include "scene/IAvatarContext.h"
-#include "script/objectives/BombSiteStateMachine.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
 #include "script/match/MultiPlayerNarrator.h"
 #include "script/match/MultiPlayerObjectivesMgr.h"
-#include "platform/arena/ConsoleAddress.h"
+#include "script/objectives/BombSiteStateMachine.h"
 #include "scriptobjects/ScriptMessages.h"
 
 namespace {

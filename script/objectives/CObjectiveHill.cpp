@@ -5,8 +5,8 @@
 #include "player/PlayerSteps.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/objectives/CObjectiveHillMgr.h"
 #include "script/match/MultiPlayerNarrator.h"
+#include "script/objectives/CObjectiveHillMgr.h"
 
 CObjectiveHill::CObjectiveHill(CObjectiveHillMgr& manager, int32_t index, float captureMaximum)
     : m_manager(manager), m_index(index), m_captureMaximum(captureMaximum) {}

@@ -21,9 +21,9 @@
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
-#include "scriptobjects/LSMContextBase.h"
 #include "scene/CollisionGroups.h"
 #include "scene/ISubject.h"
+#include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/ScriptMessages.h"
 

@@ -10,9 +10,9 @@
 #include "objects/DumpObjects.h"
 #include "scene/IAvatarContext.h"
 #include "script/triggers/LocalPlayer.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
-#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace {
 

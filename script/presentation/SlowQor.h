@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
-#include "script/triggers/LogicTriggerFields.h"
 #include "game/LeanStateMachine.h"
+#include "script/triggers/LogicTriggerFields.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class SlowQor : public LSMContextBase<LeanStateMachine> {

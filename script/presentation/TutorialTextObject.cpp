@@ -1,8 +1,8 @@
 #include "script/presentation/TutorialTextObject.h"
 
 #include "game/EventReceivers.h"
-#include "script/triggers/LogicTriggerFields.h"
 #include "script/services/ScriptSteps.h"
+#include "script/triggers/LogicTriggerFields.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
 

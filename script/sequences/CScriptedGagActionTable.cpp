@@ -3,9 +3,9 @@
 
 #include "script/sequences/CScriptedGag.h"
 #include "script/sequences/GagFlowActions.h"
+#include "script/sequences/GagParticleActions.h"
 #include "script/sequences/GagPlayerActions.h"
 #include "script/sequences/GagScreenActions.h"
-#include "script/sequences/GagParticleActions.h"
 #include "script/sequences/GagWorldActions.h"
 
 const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {

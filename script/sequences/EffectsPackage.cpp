@@ -5,11 +5,11 @@
 #include "game/CheckpointMgr.h"
 #include "script/sequences/CScriptedGag.h"
 #include "script/sequences/GagTrigger.h"
-#include "scriptobjects/FlexPropDatabase.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace Gag {

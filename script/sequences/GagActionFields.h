@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "core/GameTicks.h"
-#include "core/ResourceFields.h"
 #include "ai/ObjectivePointFields.h"
+#include "core/GameTicks.h"
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 #include "script/sequences/GagWorldActions.h"
 #include "script/triggers/LogicTriggerFields.h"
 #include "scriptobjects/PlacedTriggerFields.h"

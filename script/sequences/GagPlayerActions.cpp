@@ -18,8 +18,8 @@
 #include "scene/WeaponClass.h"
 #include "script/sequences/GagActionFields.h"
 #include "script/sequences/GagFlowActions.h"
-#include "script/triggers/LocalPlayer.h"
 #include "script/services/ScriptSteps.h"
+#include "script/triggers/LocalPlayer.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 

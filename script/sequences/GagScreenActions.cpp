@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/CRC32.h"
+#include "core/Print.h"
+#include "core/StringTable.h"
 #include "effects/CBloomFilter.h"
 #include "effects/CBlurFilter.h"
 #include "effects/CFader.h"
@@ -10,16 +13,13 @@
 #include "game/Services.h"
 #include "input/CInputManager.h"
 #include "render/CCamera.h"
+#include "render/CScreen.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "core/CRC32.h"
-#include "core/Print.h"
-#include "core/StringTable.h"
-#include "render/CScreen.h"
 #include "script/sequences/GagActionFields.h"
-#include "script/triggers/LocalPlayer.h"
 #include "script/services/ScriptSteps.h"
 #include "script/services/SlowMotion.h"
+#include "script/triggers/LocalPlayer.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {

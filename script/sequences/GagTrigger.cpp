@@ -3,8 +3,8 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "script/sequences/CScriptedGag.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace Gag {
