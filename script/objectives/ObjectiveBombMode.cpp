@@ -1,8 +1,5 @@
 #include "script/objectives/ObjectiveBombMode.h"
 
-#include "script/objectives/BombSiteFactory.h"
-#include "script/objectives/ObjectiveBES.h"
-#include "script/objectives/ObjectiveFace2Face.h"
 #include "scriptobjects/ScriptMessages.h"
 
 const LeanStateMachine::Transition ObjectiveBombMode::s_inactiveTransitions[] = {
@@ -26,9 +23,3 @@ void ObjectiveBombMode::Action_LevelStart(IContext& context, const IEvent&, cons
 }
 
 void ObjectiveBombMode::Action_OnPlayerEnter(IContext&, const IEvent&, const Transition&) {}
-
-void InitBombModeClasses() {
-  BombSiteFactory::InitClass();
-  ObjectiveBES::InitClass();
-  ObjectiveFace2Face::InitClass();
-}

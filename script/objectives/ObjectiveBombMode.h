@@ -43,7 +43,3 @@ class ObjectiveBombMode : public PlacedMode {
   static const Transition s_inactiveTransitions[];
   static const Transition s_readyTransitions[];
 };
-
-// Start-up: registers the bomb-site modes' script classes (BES, face to face) and the
-// bomb site's own.
-void InitBombModeClasses();
