@@ -53,6 +53,11 @@ class MultiPlayerLevelEnder : public SceneNode {
   // mark the round completed. Ignored outside multiplayer and once started.
   static void AddToSceneGraph(ETeam team, Player* player, float delay, bool freezePlayers,
                               bool roundCompleted);
+  // The round end a mode's win rule starts: after kRoundEndDelayTicks, the players
+  // frozen, the round completed.
+  static void StartRoundEnd(ETeam team, Player* player) {
+    AddToSceneGraph(team, player, kRoundEndDelayTicks, true, true);
+  }
   // True while the sequence shows its static end camera.
   static bool IsUsingStaticCam();
   // The frame of a world that stands still behind the end cameras (the scene is not

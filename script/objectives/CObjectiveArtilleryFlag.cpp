@@ -233,6 +233,5 @@ void CObjectiveArtilleryFlag::BeginUpdate(float ticks) {
   MPUtilities::SetObjectiveTimerTicksForAllPlayers(m_holdTime - m_holdTimer);
   if (m_holdTimer < m_holdTime) return;
   m_holding = false;
-  MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(m_carrierTeam), nullptr,
-                                         MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+  MultiPlayerLevelEnder::StartRoundEnd(static_cast<ETeam>(m_carrierTeam), nullptr);
 }

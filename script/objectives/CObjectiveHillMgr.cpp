@@ -130,7 +130,7 @@ void CObjectiveHillMgr::BeginUpdate(float ticks) {
     MPUtilities::SetObjectiveTimerTicksForAllPlayers(m_holdTime - m_timer);
     if (m_timer < m_holdTime) return;
     m_roundWon = true;
-    MultiPlayerLevelEnder::AddToSceneGraph(team, nullptr, MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+    MultiPlayerLevelEnder::StartRoundEnd(team, nullptr);
     return;
   }
   if (m_timerRunning) {

@@ -214,14 +214,12 @@ void CObjectiveKOTH::EndRoundAtLimit() {
   if (core == nullptr || m_holder == nullptr || GetScoreLimit() < 1) return;
   if (g_GameSettings.IsMultiplayerTeamGame()) {
     if (m_holdingSide == kNoSide || core->mpTeamRoundPoints[m_holdingSide] != GetScoreLimit()) return;
-    MultiPlayerLevelEnder::AddToSceneGraph(m_holdingSide == 1 ? ETEAM_2 : ETEAM_1, nullptr,
-                                           MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+    MultiPlayerLevelEnder::StartRoundEnd(m_holdingSide == 1 ? ETEAM_2 : ETEAM_1, nullptr);
     return;
   }
   const int index = m_holder->GetPlayerIndex();
   if (!IsPlayerIndex(index) || core->mpRoundStats[index].points != GetScoreLimit()) return;
-  MultiPlayerLevelEnder::AddToSceneGraph(ETEAM_NONE, m_holder->AsPlayer(), MultiPlayerLevelEnder::kRoundEndDelayTicks,
-                                         true, true);
+  MultiPlayerLevelEnder::StartRoundEnd(ETEAM_NONE, m_holder->AsPlayer());
 }
 
 // ---------------------------------------------------------------- messages

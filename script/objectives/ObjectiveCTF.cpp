@@ -222,8 +222,7 @@ void ObjectiveCTF::OnFlagCaptured(int team, IAvatarContext* avatar) {
   const int32_t limit = GetScoreLimit();
   const bool limitReached = limit >= 1 && (m_captures[0] >= limit || m_captures[1] >= limit);
   if (m_singleCapture || limitReached) {
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(team), nullptr,
-                                           MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+    MultiPlayerLevelEnder::StartRoundEnd(static_cast<ETeam>(team), nullptr);
   }
   avatar->SetCTFHasFlag(false);
 }

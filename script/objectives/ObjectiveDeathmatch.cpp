@@ -31,6 +31,5 @@ void ObjectiveDeathmatch::EndRoundAtScoreLimit(int32_t limit) {
   }
   const int winner = PlayerReachingScoreLimit(points, limit);
   if (winner < 0) return;
-  MultiPlayerLevelEnder::AddToSceneGraph(ETEAM_NONE, avatarOfIndex[winner]->AsPlayer(),
-                                         MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+  MultiPlayerLevelEnder::StartRoundEnd(ETEAM_NONE, avatarOfIndex[winner]->AsPlayer());
 }

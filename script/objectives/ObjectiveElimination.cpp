@@ -181,14 +181,12 @@ void ObjectiveElimination::CheckScoreLimit() {
   const int index = mp->GetAvatarContext().GetPlayerIndex();
   if (g_GameSettings.IsMultiplayerTeamGame()) {
     if (side < 0 || side > 1 || core->mpTeamRoundPoints[side] < GetScoreLimit()) return;
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), nullptr,
-                                           MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+    MultiPlayerLevelEnder::StartRoundEnd(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), nullptr);
   } else {
     if (index < 0 || index >= SCoreGameSettings::kLocalPlayers || core->mpRoundStats[index].points < GetScoreLimit()) {
       return;
     }
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), mp->AsPlayer(),
-                                           MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+    MultiPlayerLevelEnder::StartRoundEnd(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), mp->AsPlayer());
   }
   AssignGeneral(nullptr, false);
 }

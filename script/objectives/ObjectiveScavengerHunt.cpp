@@ -28,7 +28,8 @@ constexpr int kItemBeadTeam = 1;
 constexpr uint32_t kHomePointBead = IMultiplayerPlayer::kFlagLostSound;
 
 CStaticObject* CreateItemAt(const CVector3& position) {
-  return mode_pickups::LayOnGround(position, ObjectiveScavengerHunt::kItemDumpType, ObjectiveScavengerHunt::kItemPickup);
+  using Hunt = ObjectiveScavengerHunt;
+  return mode_pickups::LayOnGround(position, Hunt::kItemDumpType, Hunt::kItemPickup);
 }
 
 }  // namespace
@@ -294,11 +295,9 @@ bool ObjectiveScavengerHunt::EndRoundWhenLimitReached() {
     IAvatarContext* avatar = PlayerContextOf(CScene::g_scene.GetAvatar(i));
     if (avatar == nullptr || single_flag::RoundPointsOf(*avatar) < limit) continue;
     if (g_GameSettings.IsMultiplayerTeamGame()) {
-      MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(avatar->GetTeamEnum()), avatar->AsPlayer(),
-                                             MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+      MultiPlayerLevelEnder::StartRoundEnd(static_cast<ETeam>(avatar->GetTeamEnum()), avatar->AsPlayer());
     } else {
-      MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(0), avatar->AsPlayer(),
-                                             MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+      MultiPlayerLevelEnder::StartRoundEnd(static_cast<ETeam>(0), avatar->AsPlayer());
     }
     return true;
   }

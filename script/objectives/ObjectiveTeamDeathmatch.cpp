@@ -16,6 +16,5 @@ void ObjectiveTeamDeathmatch::EndRoundAtScoreLimit(int32_t limit) {
   if (core == nullptr) return;
   const int winner = TeamReachingScoreLimit(core->mpTeamRoundPoints[0], core->mpTeamRoundPoints[1], limit);
   if (winner == 0) return;
-  MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(winner), nullptr,
-                                         MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+  MultiPlayerLevelEnder::StartRoundEnd(static_cast<ETeam>(winner), nullptr);
 }

@@ -5,9 +5,9 @@
 // root of the scene whose per-frame step is the mode's. It belongs to its script
 // object: the scene does not destroy it. Main thread.
 //
-// The modes: deathmatch and team deathmatch (ObjectiveScoreLimitMode.h), the bomb
-// modes (ObjectiveBombMode.h), elimination, king of the hill, catch me, and the modes
-// played in zones (ZoneMode.h).
+// The modes: deathmatch and team deathmatch (script/objectives/ObjectiveScoreLimitMode.h),
+// the bomb modes (script/objectives/ObjectiveBombMode.h), elimination, king of the
+// hill, catch me, and the modes played in zones (script/objectives/ZoneMode.h).
 
 #include <cstdint>
 

@@ -119,11 +119,9 @@ int32_t RoundPointsOf(const IAvatarContext& avatar) {
 bool EndRoundWhenScoreEqualsLimit(IAvatarContext& avatar, int32_t limit) {
   if (limit < 1 || RoundPointsOf(avatar) != limit) return false;
   if (g_GameSettings.IsMultiplayerTeamGame()) {
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(avatar.GetTeamEnum()), nullptr,
-                                           MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+    MultiPlayerLevelEnder::StartRoundEnd(static_cast<ETeam>(avatar.GetTeamEnum()), nullptr);
   } else {
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(1), avatar.AsPlayer(),
-                                           MultiPlayerLevelEnder::kRoundEndDelayTicks, true, true);
+    MultiPlayerLevelEnder::StartRoundEnd(static_cast<ETeam>(1), avatar.AsPlayer());
   }
   return true;
 }
