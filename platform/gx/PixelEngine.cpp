@@ -139,6 +139,7 @@ bool PixelEngine::SetAlphaCompare(CompareFunction comp0, uint8_t ref0, AlphaOp o
   m_alphaComp1 = comp1;
   m_alphaRef1 = ref1;
   for (uint32_t alpha = 0; alpha < 256; ++alpha) m_alphaPasses[alpha] = AlphaTestPasses(static_cast<uint8_t>(alpha));
+  m_everyAlphaPasses = std::all_of(m_alphaPasses.begin(), m_alphaPasses.end(), [](bool passes) { return passes; });
   return true;
 }
 
@@ -523,8 +524,7 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
   // Where nothing can fail a pixel (no depth test that matters, an alpha compare that
   // passes every alpha), runs of four neighbours inside the buffer are blended with
   // no test at all: a full-screen pass is nothing else.
-  const bool untested = F == PixelFormat::RGB8_Z24 && pairs && !compare &&
-                        std::all_of(alphaPasses, alphaPasses + 256, [](bool passes) { return passes; });
+  const bool untested = F == PixelFormat::RGB8_Z24 && pairs && !compare && m_everyAlphaPasses;
   const __m128i opaqueAlpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const bool overByAlpha = !subtract && m_sourceFactor == BlendFactor::SRCALPHA &&
                            m_destinationFactor == BlendFactor::INVSRCALPHA;

@@ -258,6 +258,7 @@ class PixelEngine {
     for (bool& pass : all) pass = true;
     return all;
   }
+  bool m_everyAlphaPasses = true;  // every entry of m_alphaPasses is true
 
   CompareFunction m_alphaComp0 = CompareFunction::ALWAYS;
   uint8_t m_alphaRef0 = 0;
