@@ -18,8 +18,8 @@
 #include "player/CSAList.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerState.h"
+#include "player/IMultiplayerPlayer.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
@@ -137,7 +137,7 @@ void CPlayerController::UpdateGrenadeButton(Player& player) {
   const PlayerWeaponObject* grenade = player.GetGrenadePlayerWeapon();
   if (!weapon->IsLauncherArmed() && grenade != nullptr && grenade->GetDefinitionCrc() == launcher->m_launcher &&
       grenade->GetClip() >= 1) {
-    player.TriggerScriptEvent(PlayerState::kEventAttachGrenade, nullptr);
+    player.TriggerScriptEvent(PlayerEvents::kEventAttachGrenade, nullptr);
   }
 }
 
@@ -223,14 +223,14 @@ bool CPlayerController::HoldForLetterBox(Player& player, float frames) {
 
 void CPlayerController::UpdateSquadOrIntent(Player& player) {
   if (g_GameSettings.IsMultiplayer()) {
-    if (PlayerMP* multiplayer = SceneNodeCast<PlayerMP>(&player)) PreUpdateCommIntent(*multiplayer);
+    if (auto* multiplayer = SceneNodeCast<IMultiplayerPlayer>(&player)) PreUpdateCommIntent(*multiplayer);
     return;
   }
   if (PlayerSP* single = SceneNodeCast<PlayerSP>(&player)) single->SetSquadCommand(Value(kEventSquadShow), Value(kEventSquadConfirm));
 }
 
 // The intent menu's switch first; a switch that changed it ends the frame's intent.
-void CPlayerController::PreUpdateCommIntent(PlayerMP& player) {
+void CPlayerController::PreUpdateCommIntent(IMultiplayerPlayer& player) {
   bool changed = false;
   if (Value(kEventIntentOpen) != 0) {
     changed = player.SetCommunicateIntentEnableFlag(true);

@@ -13,7 +13,7 @@
 #include "vehicles/IControlContext.h"
 
 class Player;
-class PlayerMP;
+class IMultiplayerPlayer;
 
 class CPlayerController : public IControlContext {
   CORE_CLASS_ALLOCATION(0x400)
@@ -76,7 +76,7 @@ class CPlayerController : public IControlContext {
   bool IsPromptInputHeld() const { return m_promptInputHeld; }
 
   // The communication-intent menu's input: opened or closed, else a direction.
-  void PreUpdateCommIntent(PlayerMP& player);
+  void PreUpdateCommIntent(IMultiplayerPlayer& player);
 
  private:
   // The event's value; while the player aims through a sniper scope, an event the

@@ -2,7 +2,7 @@
 
 #include "core/Print.h"
 #include "objects/CAnimObject.h"
-#include "player/Player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
 
@@ -25,7 +25,7 @@ void SetRenderBins(CAnimObject& object, int primaryBin, int translucentBin, cons
   if (node == nullptr) return;
   node->m_primaryBin = static_cast<ERenderBins>(primaryBin);
   node->m_translucentBin = static_cast<ERenderBins>(translucentBin);
-  const Player* player = owner != nullptr ? SceneNodeCast<Player>(owner) : nullptr;
+  const IAvatarContext* player = PlayerContextOf(owner);
   if (player == nullptr) return;
   node->m_playerFilterOn = 1;
   node->m_playerFilterMode = 1;

@@ -34,28 +34,28 @@ bool LetterBoxOpen(PlayerWeaponObject* model) {
 
 const LeanStateMachine::Transition GrenadeScript::s_idleTransitions[] = {
     {kEventCookedOut, &Guard_CheckCookingInHand, &s_state_Idle, &Action_ExplodeInHand},
-    {PlayerState::kEventFire, &Guard_HasAmmo, &s_state_Primed, &Action_ReadyThrow},
-    {PlayerState::kEventAim, &Guard_CanCook, &s_state_Idle, &Action_Cook},
+    {PlayerEvents::kEventFire, &Guard_HasAmmo, &s_state_Primed, &Action_ReadyThrow},
+    {PlayerEvents::kEventAim, &Guard_CanCook, &s_state_Idle, &Action_Cook},
     {kEventStopCooking, nullptr, &s_state_Idle, nullptr},
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_Idle, &Action_PutAway},
-    {PlayerState::kEventRaiseEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
+    {PlayerEvents::kEventLowerEnd, nullptr, &s_state_Idle, &Action_PutAway},
+    {PlayerEvents::kEventRaiseEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
     {},
 };
 
 // A second press of the aim button while the throw is readied cooks the grenade and
 // drops the throw: fire must be pressed again.
 const LeanStateMachine::Transition GrenadeScript::s_primedTransitions[] = {
-    {PlayerState::kEventAim, &Guard_CanCook, &s_state_Idle, &Action_Cook},
-    {PlayerState::kEventStopFire, nullptr, &s_state_GetGrenade, &Action_Throw},
+    {PlayerEvents::kEventAim, &Guard_CanCook, &s_state_Idle, &Action_Cook},
+    {PlayerEvents::kEventStopFire, nullptr, &s_state_GetGrenade, &Action_Throw},
     {kEventCookedOut, &Guard_CheckCookingInHand, &s_state_Idle, &Action_ExplodeInHand},
     {kEventStopCooking, nullptr, &s_state_Idle, &Action_DropThrow},
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_Idle, &Action_PutAway},
+    {PlayerEvents::kEventLowerEnd, nullptr, &s_state_Idle, &Action_PutAway},
     {},
 };
 
 const LeanStateMachine::Transition GrenadeScript::s_getGrenadeTransitions[] = {
     {kEventDrawNext, &Guard_IsPlayerLiving, &s_state_Idle, &Action_DrawNext},
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_Idle, &Action_PutAway},
+    {PlayerEvents::kEventLowerEnd, nullptr, &s_state_Idle, &Action_PutAway},
     {},
 };
 

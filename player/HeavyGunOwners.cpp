@@ -14,6 +14,8 @@ Player* HeavyGunOwners::GetPlayerOwner() const { return m_model != nullptr ? m_m
 
 CWeapon* HeavyGunOwners::GetWeapon() const { return m_model != nullptr ? m_model->GetWeapon() : nullptr; }
 
+const char* HeavyGunOwners::ModelFolder() const { return PlayerWeaponObject::AnimFolderOf(m_model); }
+
 int HeavyGunOwners::GetClip() const { return m_model != nullptr ? m_model->GetClip() : 0; }
 
 bool HeavyGunOwners::HasArmAnim(const char* name) const {

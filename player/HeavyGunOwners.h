@@ -16,13 +16,13 @@ class PlayerWeaponObject;
 class HeavyGunOwners {
  public:
   // Events both scripts answer.
-  static constexpr uint32_t kEventSetUp = PlayerState::kEventWeaponInit;
+  static constexpr uint32_t kEventSetUp = PlayerEvents::kEventWeaponInit;
   static constexpr uint32_t kEventSetUpUnsent = ScriptMessage::kActivate;  // the same; nothing sends it
-  static constexpr uint32_t kEventFire = PlayerState::kEventFire;
-  static constexpr uint32_t kEventSwapOut = PlayerState::kEventLowerEnd;
-  static constexpr uint32_t kEventSwapIn = PlayerState::kEventRaiseEnd;
+  static constexpr uint32_t kEventFire = PlayerEvents::kEventFire;
+  static constexpr uint32_t kEventSwapOut = PlayerEvents::kEventLowerEnd;
+  static constexpr uint32_t kEventSwapIn = PlayerEvents::kEventRaiseEnd;
   static constexpr uint32_t kEventAnimationDone = WeaponScript::kEventAnimationDone;
-  static constexpr uint32_t kEventTransitionDone = PlayerState::kEventTimerDone;
+  static constexpr uint32_t kEventTransitionDone = PlayerEvents::kEventTimerDone;
   static constexpr uint32_t kEventShoot = WeaponScript::kEventShoot;
   // A round: the weapon's shoot type and shot count, as for every weapon script.
   static constexpr int kShootType = WeaponScript::kShootType;
@@ -47,6 +47,9 @@ class HeavyGunOwners {
   CWeapon* GetWeapon() const;
   // Rounds in the model's clip; 0 without a model.
   int GetClip() const;
+  // The model's animation folder, whose hands animations the arms play; null
+  // without a model.
+  const char* ModelFolder() const;
   // Whether the arms have the named animation (false without arms).
   bool HasArmAnim(const char* name) const;
   // The model's weapon-ready and swap-allowed flags, together.

@@ -6,8 +6,8 @@
 #include "game/EventReceivers.h"
 #include "player/AirDropEvents.h"
 #include "player/ConstraintPlanner.h"
-#include "player/Player/Player.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 
 namespace AirDrop {
 
@@ -15,8 +15,7 @@ namespace {
 
 IEventReceiver* FirstAvatarsReceiver() {
   SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-  Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
-  return player != nullptr ? player->GetEventReceiver() : nullptr;
+  return PlayerContextOf(avatar) != nullptr ? avatar->GetEventReceiver() : nullptr;
 }
 
 // The filtered value truncated towards zero, within the stick's integer range.

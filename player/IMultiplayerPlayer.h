@@ -61,6 +61,11 @@ class IMultiplayerPlayer {
   virtual void SetTerritory(int32_t side) = 0;
   virtual int32_t GetTerritory() const = 0;
 
+  // The communicate-intent menu of his view: opened or closed (true when that changed
+  // it), and a press of one of the open menu's four directions (0 to 3).
+  virtual bool SetCommunicateIntentEnableFlag(bool on) = 0;
+  virtual void CommunicateIntent(int direction) = 0;
+
   // The player died: the fixed camera of index `index` (-1: none) while he waits, and
   // the start of his death sequence.
   virtual void SetStaticCameraInUse(bool inUse, int index) = 0;

@@ -29,9 +29,9 @@ bool IsHurt(CSoldierObject& soldier) {
 }  // namespace
 
 const LeanStateMachine::Transition InventoryScript::s_idleTransitions[] = {
-    {PlayerState::kEventFire, nullptr, &s_state_UsingItem, &Action_UseItem},
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
-    {PlayerState::kEventRaiseEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
+    {PlayerEvents::kEventFire, nullptr, &s_state_UsingItem, &Action_UseItem},
+    {PlayerEvents::kEventLowerEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
+    {PlayerEvents::kEventRaiseEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
     {},
 };
 
@@ -40,9 +40,9 @@ const LeanStateMachine::Transition InventoryScript::s_idleTransitions[] = {
 // UsingItem ends at once too, so an item put away with fire held does not keep the
 // player waiting.
 const LeanStateMachine::Transition InventoryScript::s_usingTransitions[] = {
-    {PlayerState::kEventFire, nullptr, &s_state_UsingItem, nullptr},
-    {PlayerState::kEventStopFire, nullptr, &s_state_Idle, nullptr},
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
+    {PlayerEvents::kEventFire, nullptr, &s_state_UsingItem, nullptr},
+    {PlayerEvents::kEventStopFire, nullptr, &s_state_Idle, nullptr},
+    {PlayerEvents::kEventLowerEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
     {},
 };
 

@@ -41,10 +41,10 @@ class MMGScript : public LSMContextBase<LeanStateMachine>, public HeavyGunOwners
   static constexpr uint32_t kWeaponClass = WeaponClass::kMountedMachineGun;
 
   // Events the script answers besides the shared ones.
-  static constexpr uint32_t kEventFireReleased = PlayerState::kEventStopFire;
+  static constexpr uint32_t kEventFireReleased = PlayerEvents::kEventStopFire;
   static constexpr uint32_t kEventBeltDone = 33;
   // What the script tells the player besides the swap events.
-  static constexpr uint32_t kEventMovementChange = PlayerState::kEventMovementChange;
+  static constexpr uint32_t kEventMovementChange = PlayerEvents::kEventMovementChange;
 
   // The swap's transition timer (ticks).
   static constexpr float kTransitionTicks = 5.0f;

@@ -25,7 +25,7 @@ void MMG::Action_IdleEnter(IContext& context, const IEvent&, const Transition&) 
   self.SetReadyFlags(true);
   model->PlayAnimationOnPartition("Idle", kNoDoneEvent, PlayerWeaponObject::kPartitionMMG, 0.0f);
   if (self.HasArmAnim("Aim")) {
-    self.m_arms->PlayAnimation("Aim", model, kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
+    self.m_arms->PlayAnimation("Aim", self.ModelFolder(), kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
   }
   model->PlayAnimationOnPartition("Idle", kNoDoneEvent, PlayerWeaponObject::kPartitionMMGBelt, 0.0f);
   if (self.m_arms != nullptr) self.m_arms->PlaySpineAnimation("Spine_MMG", kSpinePartition, kNoDoneEvent, kSpineBlend);
@@ -35,7 +35,7 @@ void MMG::Action_IdleEnter(IContext& context, const IEvent&, const Transition&) 
   // no projection.
   Player* player = self.GetPlayerOwner();
   if (player != nullptr && model->GetZoomFOV() > 0.0f) {
-    player->TransitionFOV(model->GetZoomFOV(), PlayerState::kAimFovRate);
+    player->TransitionFOV(model->GetZoomFOV(), Player::kAimFovRate);
   }
 }
 
@@ -62,7 +62,7 @@ void MMG::PlayFireAnimation() {
   if (m_model == nullptr) return;
   m_model->PlayAnimationOnPartition("Fire", kNoDoneEvent, PlayerWeaponObject::kPartitionMMG, 0.0f);
   if (HasArmAnim("FireBlend")) {
-    m_arms->PlayAnimation("FireBlend", m_model, kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
+    m_arms->PlayAnimation("FireBlend", ModelFolder(), kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
     return;
   }
   FireAtSelf(kEventShoot, nullptr);

@@ -41,9 +41,9 @@ constexpr uint32_t kDone = ParachuteScript::kEventAnimationDone;
 }  // namespace
 
 const LeanStateMachine::Transition ParachuteScript::s_inactiveTransitions[] = {
-    {PlayerState::kEventOpenChute, nullptr, &s_state_OpeningChute, nullptr},
-    {PlayerState::kEventRaiseEnd, nullptr, &s_state_SwappingIn, nullptr},
-    {PlayerState::kEventParachuteDropFromCheckpoint, nullptr, &s_state_ControlledFall, nullptr},
+    {PlayerEvents::kEventOpenChute, nullptr, &s_state_OpeningChute, nullptr},
+    {PlayerEvents::kEventRaiseEnd, nullptr, &s_state_SwappingIn, nullptr},
+    {PlayerEvents::kEventParachuteDropFromCheckpoint, nullptr, &s_state_ControlledFall, nullptr},
     {},
 };
 const LeanStateMachine::Transition ParachuteScript::s_openingTransitions[] = {
@@ -51,12 +51,12 @@ const LeanStateMachine::Transition ParachuteScript::s_openingTransitions[] = {
     {},
 };
 const LeanStateMachine::Transition ParachuteScript::s_fallTransitions[] = {
-    {PlayerState::kEventHitGround, nullptr, &s_state_Landed, nullptr},
+    {PlayerEvents::kEventHitGround, nullptr, &s_state_Landed, nullptr},
     {},
 };
 const LeanStateMachine::Transition ParachuteScript::s_landedTransitions[] = {
     {kDone, nullptr, &s_state_Landed, &Action_DoneLanding},
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_SwappingOut, nullptr},
+    {PlayerEvents::kEventLowerEnd, nullptr, &s_state_SwappingOut, nullptr},
     {},
 };
 const LeanStateMachine::Transition ParachuteScript::s_swappingInTransitions[] = {
@@ -108,7 +108,9 @@ void ParachuteScript::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
 // script's timer raises the done event after the animation's length instead.
 void ParachuteScript::PlayAnimation(const char* modelName, const char* armsName, int partition, float ticks) {
   if (m_model != nullptr) m_model->PlayAnimationOnPartition(modelName, -1, partition, 0.0f);
-  if (m_arms != nullptr) m_arms->PlayAnimation(armsName, m_model, partition, -1, 0.0f);
+  if (m_arms != nullptr) {
+    m_arms->PlayAnimation(armsName, PlayerWeaponObject::AnimFolderOf(m_model), partition, -1, 0.0f);
+  }
   if (ticks >= 0.0f) m_timer.Reset(ticks, kEventAnimationDone, this);
 }
 
@@ -148,7 +150,7 @@ void ParachuteScript::Action_OnOpenChute(IContext& context, const IEvent&, const
 void ParachuteScript::Action_ControlledFallEnter(IContext& context, const IEvent&, const Transition&) {
   ParachuteScript& script = Script(context);
   Player* player = LocalPlayer();
-  if (player != nullptr) player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventOpenChute), player);
+  if (player != nullptr) player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventOpenChute), player);
   script.PlayAnimation("Controlled_Fall", "Controlled_Fall", 0, -1.0f);
   if (player != nullptr) {
     if (PlayerLegs* legs = player->GetLegs()) legs->PlayAnimation("Legs_Parachute_Controlled_Fall", -1, 0.0f);
@@ -176,7 +178,7 @@ void ParachuteScript::Action_DoneLanding(IContext&, const IEvent&, const Transit
   if (player == nullptr) return;
   player->DestroyPlayerLegs();
   player->Disable(kLandingFlags);
-  player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventDoneLanding), player);
+  player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventDoneLanding), player);
 }
 
 void ParachuteScript::Action_LowerItem(IContext& context, const IEvent&, const Transition&) {
@@ -189,9 +191,9 @@ void ParachuteScript::Action_LowerItem(IContext& context, const IEvent&, const T
 }
 
 void ParachuteScript::Action_SendInEvent(IContext& context, const IEvent&, const Transition&) {
-  Script(context).TellOwner(PlayerState::kEventRaiseEnd);
+  Script(context).TellOwner(PlayerEvents::kEventRaiseEnd);
 }
 
 void ParachuteScript::Action_SendOutEvent(IContext& context, const IEvent&, const Transition&) {
-  Script(context).TellOwner(PlayerState::kEventLowerEnd);
+  Script(context).TellOwner(PlayerEvents::kEventLowerEnd);
 }

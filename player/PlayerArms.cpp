@@ -8,9 +8,8 @@
 #include "core/ResourceManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "player/FirstPersonObject.h"
-#include "player/Player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "player/PlayerArmsRecords.h"
-#include "player/PlayerWeaponObject.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/IRenderNode.h"
 #include "scene/CScene.h"
@@ -78,7 +77,10 @@ void PlayerArms::Init(int, SceneNode* owner) {
   PlaySpineAnimation("Spine_Idle_Standing", kSpinePartition, -1, 0.15f);
 }
 
-const Player* PlayerArms::GetOwningPlayer() const { return m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr; }
+const Player* PlayerArms::GetOwningPlayer() const {
+  const IAvatarContext* avatar = GetOwningAvatar();
+  return avatar != nullptr ? avatar->AsPlayer() : nullptr;
+}
 
 void PlayerArms::BeginUpdate(float dt) { CAnimObject::BeginUpdate(dt); }
 
@@ -92,10 +94,10 @@ void PlayerArms::TriggerScriptEvent(int event, void* data) {
   if (m_owner != nullptr) m_owner->TriggerScriptEvent(event, data);
 }
 
-void PlayerArms::PlayAnimation(const char* name, const PlayerWeaponObject* model, int, int callerId, float blendTime) {
-  if (model == nullptr || name == nullptr) return;
+void PlayerArms::PlayAnimation(const char* name, const char* weaponFolder, int, int callerId, float blendTime) {
+  if (weaponFolder == nullptr || name == nullptr) return;
   char path[kPathSize];
-  if (std::snprintf(path, sizeof path, "%sHands:%s", model->GetAnimFolder(), name) >= kPathSize) return;
+  if (std::snprintf(path, sizeof path, "%sHands:%s", weaponFolder, name) >= kPathSize) return;
   m_fire = std::strcmp(name, "Fire") == 0;
   m_reload = std::strcmp(name, "Reload") == 0;
   m_attach = StartsWith(name, "Attach") || StartsWith(name, "Detach");
@@ -163,7 +165,7 @@ void PlayerArms::HideHookGeo() {
   if (definition != nullptr && definition->mesh) definition->mesh->Hide(kHookPart);
 }
 
-const IAvatarContext* PlayerArms::GetOwningAvatar() const { return GetOwningPlayer(); }
+const IAvatarContext* PlayerArms::GetOwningAvatar() const { return PlayerContextOf(m_owner); }
 
 // Built in the player's part pool when its definition is there; null otherwise.
 CAnimObject* PlayerArms::MakeInPool(GameObjectFactory& pool, uint32_t definitionId, BSObject* scriptObject) {

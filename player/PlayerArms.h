@@ -16,7 +16,6 @@
 #include "objects/CAnimObject.h"
 
 class Player;
-class PlayerWeaponObject;
 namespace ResourceManager {
 class PlayerArmsHandler;
 struct PlayerArmsDefStruct;
@@ -78,10 +77,11 @@ class PlayerArms : public CAnimObject {
   // The scene object's own Init stays callable beside this one.
   using CAnimObject::Init;
 
-  // Plays "<folder>Hands:<name>" of the weapon model's folder on the whole skeleton
-  // (the partition is not read) and notes whether it is the fire, the reload or an
-  // attach or detach animation. Nothing without a model.
-  void PlayAnimation(const char* name, const PlayerWeaponObject* model, int partition, int callerId, float blendTime);
+  // Plays "<folder>Hands:<name>" of the held weapon model's animation folder
+  // (PlayerWeaponObject::AnimFolderOf) on the whole skeleton (the partition is not
+  // read) and notes whether it is the fire, the reload or an attach or detach
+  // animation. Nothing without a folder (no model).
+  void PlayAnimation(const char* name, const char* weaponFolder, int partition, int callerId, float blendTime);
   // Plays "Spine:<name>", on the spine partition for partition 2.
   void PlaySpineAnimation(const char* name, int partition, int callerId, float blendTime);
   // An in-context scene's states, given by ids: on the spine partition, or on the

@@ -35,7 +35,7 @@ Player* LocalPlayer() {
 // drop put away, and the checkpoint keeps that gun there (the parachute has its own).
 const PlayerWeaponObject* GunOfSlot(const Player& player, const PlayerWeaponObject* slot) {
   if (slot == nullptr || slot->GetDefinitionCrc() != kParachuteWeapon) return slot;
-  const PlayerState* state = player.GetPlayerState();
+  const PlayerState* state = PlayerState::Of(player);
   return state != nullptr ? state->GetOutgoingModel() : nullptr;
 }
 
@@ -211,7 +211,7 @@ bool Apply(Player& player, const SCheckpointPlayerDetails& details) {
     // Taken under the canopy: the fall goes on from where it was, the parachute in hand.
     if (PlayerWeaponObject* parachute = player.GetPlayerWeaponByCRC(kParachuteWeapon)) {
       player.SetCurrentPlayerWeapon(parachute);
-      player.TriggerScriptEvent(static_cast<int>(PlayerState::kEventParachuteDropFromCheckpoint), &player);
+      player.TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDropFromCheckpoint), &player);
     }
   } else if (details.currentWeapon != 0 && player.GetCurrentPlayerWeapon() != nullptr &&
              player.GetCurrentPlayerWeapon()->GetDefinitionCrc() != details.currentWeapon) {

@@ -1,6 +1,7 @@
 #include "player/PlayerFactory.h"
 
 #include "player/Player/PlayerSP.h"
+#include "player/PlayerICSController.h"
 #include "player/PlayerMP/PlayerMP.h"
 
 namespace PlayerFactory {
@@ -11,8 +12,8 @@ ILocalPlayer* CreateMultiplayerPlayer() { return new PlayerMP; }
 
 void ReleaseEveryAvatarModel() { PlayerMP::ReleaseEveryAvatarModel(); }
 
-void PICSCleanup() { Player::PICSCleanup(); }
+void PICSCleanup() { CinematicTools::PlayerICSController::CleanUpForRestart(); }
 
-void PICSShutdown() { Player::PICSShutdown(); }
+void PICSShutdown() { CinematicTools::PlayerICSController::ShutDownAll(); }
 
 }  // namespace PlayerFactory

@@ -10,12 +10,13 @@
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "core/Print.h"
+#include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
 #include "objects/EncounterManager.h"
 #include "player/LookAtController.h"
 #include "player/Player/Player.h"
 #include "player/PlayerICSArms.h"
-#include "player/PlayerState.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
@@ -200,6 +201,70 @@ void PlayerICSController::Destroy() {
   if (s_dispatchDepth == 0) DestroyPending();
 }
 
+void PlayerICSController::StartFor(Player& player, IRigInstance* rig, uint32_t startMessage,
+                                   const PICSFlexProperties& properties, PlayerICSPoint* point) {
+  PlayerICSController* current = player.GetPICSController();
+  // The point starts its scene afresh: the rig passes to the new scene.
+  if (current != nullptr && current->GetPoint() == point) current->ForgetRig();
+  EndFor(player);
+  PlayerICSController* controller = Create(rig, properties, point);
+  player.SetPICSController(controller);
+  if (controller == nullptr) return;
+  player.PostRespawn();
+  SimpleEvent start(startMessage);
+  controller->HandleEventOrMessage(start);
+}
+
+bool PlayerICSController::SendTo(Player& player, IEvent& event) {
+  PlayerICSController* controller = player.GetPICSController();
+  if (controller == nullptr) return false;
+  controller->HandleEventOrMessage(event);
+  return true;
+}
+
+bool PlayerICSController::IsPlayingFor(const Player& player) {
+  const PlayerICSController* controller = player.GetPICSController();
+  return controller != nullptr && controller->IsScriptPlaying();
+}
+
+void PlayerICSController::StepFor(Player& player, float frames) {
+  if (PlayerICSController* controller = player.GetPICSController()) controller->PostUpdate(frames);
+}
+
+void PlayerICSController::EndFor(Player& player) {
+  if (player.GetPICSController() != nullptr) Destroy();
+  player.ForgetPICSController();
+}
+
+namespace {
+
+// A single player's scene ends with a restart (also one that is no longer playing,
+// which would otherwise outlive the script objects it names).
+void CleanUpScene(Player& player) {
+  if (g_GameSettings.IsMultiplayer() || player.GetArms() == nullptr) return;
+  const bool playing = PlayerICSController::IsPlayingFor(player);
+  PlayerICSController::EndFor(player);
+  if (playing) player.TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventReset), &player);
+  if (PlayerArms* arms = player.GetArms()) arms->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventReset), nullptr);
+}
+
+void ShutDownScene(Player& player) {
+  if (g_GameSettings.IsMultiplayer() || player.GetArms() == nullptr) return;
+  PlayerICSController::EndFor(player);
+}
+
+void ForEveryPlayer(void (*step)(Player&)) {
+  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
+    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
+    if (Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr) step(*player);
+  }
+}
+
+}  // namespace
+
+void PlayerICSController::CleanUpForRestart() { ForEveryPlayer(&CleanUpScene); }
+void PlayerICSController::ShutDownAll() { ForEveryPlayer(&ShutDownScene); }
+
 void PlayerICSController::DestroyPending() {
   BSObject* object = s_pendingDestruction;
   s_pendingDestruction = nullptr;
@@ -263,7 +328,7 @@ void PlayerICSController::PostUpdate(float dt) {
   }
   if (m_arrived && !m_inRig) {
     if (Player* player = GetScenePlayer())
-      player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventMovementChange), nullptr);
+      player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventMovementChange), nullptr);
   }
 }
 
@@ -272,7 +337,7 @@ void PlayerICSController::PostUpdate(float dt) {
 bool PlayerICSController::IsPlayerReady(Player& player) const {
   if (!player.IsDropSequenceDone() && Player::IsJumpLevel()) return true;
   const PlayerWeaponObject* model = player.GetCurrentPlayerWeapon();
-  const bool ready = !player.IsStaticCameraInUse() && !player.IsEnabled(PlayerState::kWeaponSwitchFlag) &&
+  const bool ready = !player.IsStaticCameraInUse() && !player.IsEnabled(Player::kWeaponSwitchFlag) &&
                      !player.IsEnabled(IAvatarContext::kMountedGunFlag) &&
                      (model == nullptr || model->GetDefinitionCrc() != kMountedGunWeapon) &&
                      player.GetFOV() == g_playerTuning.defaultFieldOfView && IsWeaponModelIdle(model) &&
@@ -318,7 +383,7 @@ void PlayerICSController::WaitForPlayerStatePostUpdate(float dt) {
     m_postUpdate = nullptr;
     BeginMoveToRig();
   } else if (player->IsEnabled(IAvatarContext::kMountedGunFlag) &&
-             !player->IsEnabled(PlayerState::kWeaponSwitchFlag) && player->GetMMGPoint() != nullptr) {
+             !player->IsEnabled(Player::kWeaponSwitchFlag) && player->GetMMGPoint() != nullptr) {
     SimpleEvent dismount(ScriptMessage::kDismount);
     player->GetMMGPoint()->HandleEventOrMessage(dismount);
   }
@@ -344,7 +409,7 @@ void PlayerICSController::BeginMoveToRig() {
   if (m_hasPath) {
     const int value = MovementOf(m_properties.movementMode).startEvent;
     if (value >= 0) {
-      player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventMovementChange),
+      player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventMovementChange),
                                  reinterpret_cast<void*>(static_cast<intptr_t>(value)));
     }
     m_postUpdate = &PlayerICSController::MoveToRigWithPathFinderPostUpdate;
@@ -519,7 +584,7 @@ void PlayerICSController::ExitRig() {
   if (player == nullptr || IsMoveOnlyRig() || m_arms == nullptr) return;
   if (!m_arms->GiveBackPlayerArms(*player)) return;
   if (m_properties.parachute) {
-    player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventParachuteDrop), player);
+    player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDrop), player);
     player->SetDropSequenceFlags(player->IsDropSequenceDone(), true);
     return;
   }

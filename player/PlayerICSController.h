@@ -92,6 +92,22 @@ class PlayerICSController : public LSMContextBase<LeanStateMachine> {
   // Destroys the live controller's script object (once its dispatch has returned);
   // nothing without one.
   static void Destroy();
+  // A player's scene, as the player asks it (player/Player/PlayerParts.h): started for
+  // the point (the rig passes to the new scene when the point starts its scene afresh;
+  // the player is put back on his collision and the scene hears the start message),
+  // sent an event (false while he has none), whether one plays, its frame step and its
+  // end.
+  static void StartFor(Player& player, AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
+                       const PICSFlexProperties& properties, PlayerICSPoint* point);
+  static bool SendTo(Player& player, IEvent& event);
+  static bool IsPlayingFor(const Player& player);
+  static void StepFor(Player& player, float frames);
+  static void EndFor(Player& player);
+  // In-context scenes of a single player: a restart takes the scene away (the player
+  // holds his own arms again and hears the reset event, as do his arms); the game's
+  // shut-down ends it.
+  static void CleanUpForRestart();
+  static void ShutDownAll();
   // The scene's player: the player of the scene's first avatar slot; null for none.
   static Player* GetScenePlayer();
   // The live controller forgets the rig when it plays on it (a point's rig went).

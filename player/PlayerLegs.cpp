@@ -7,7 +7,7 @@
 #include "core/ResourceManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "player/FirstPersonObject.h"
-#include "player/Player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerArmsRecords.h"
 #include "render/IRenderNode.h"
@@ -71,7 +71,10 @@ void PlayerLegs::Init(int, SceneNode* owner) {
   PlayAnimation("Legs_Parachute_Open_Chute", -1, 0.0f);
 }
 
-const Player* PlayerLegs::GetOwningPlayer() const { return m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr; }
+const Player* PlayerLegs::GetOwningPlayer() const {
+  const IAvatarContext* avatar = GetOwningAvatar();
+  return avatar != nullptr ? avatar->AsPlayer() : nullptr;
+}
 
 void PlayerLegs::PostUpdate(float dt) {
   SceneNode::PostUpdate(dt);
@@ -102,7 +105,7 @@ void PlayerLegs::InitPartitionPose(int partition, bool) {
   GetChoreographer().AddNullTask(partition == PlayerArms::kSpinePartition ? &m_partitionSpine : nullptr, false);
 }
 
-const IAvatarContext* PlayerLegs::GetOwningAvatar() const { return GetOwningPlayer(); }
+const IAvatarContext* PlayerLegs::GetOwningAvatar() const { return PlayerContextOf(m_owner); }
 
 // Built in the player's part pool when its definition is there; null otherwise.
 CAnimObject* PlayerLegs::MakeInPool(GameObjectFactory& pool, uint32_t definitionId, BSObject* scriptObject) {

@@ -84,12 +84,14 @@ bool PlayerStateBase::OnMovementChange(IEvent& event) {
     arms->PlaySpineAnimation(SpineState(*player, value != 0), kSpinePartition, -1, kSpineBlend);
   }
   if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
-    model->TriggerScriptEvent(PlayerState::kEventMovementChange, data);
+    model->TriggerScriptEvent(PlayerEvents::kEventMovementChange, data);
   }
   return true;
 }
 
 // ---------------------------------------------------------------- root
+
+PlayerState* PlayerState::Of(const Player& player) { return static_cast<PlayerState*>(player.GetStateMachine()); }
 
 PlayerState::PlayerState()
     : m_idle(*this),
@@ -332,7 +334,8 @@ void PlayerState::DeadState::OnEnter() {
                              : stance == Player::kStanceCrouching ? "Spine_Death_Crouched"
                                                                   : "Spine_Death_Standing",
                              kSpinePartition, kEventArmsDeathDone, kSpineBlend);
-    arms->PlayAnimation("Death", player->GetCurrentPlayerWeapon(), 1, -1, 0.0f);
+    const char* folder = PlayerWeaponObject::AnimFolderOf(player->GetCurrentPlayerWeapon());
+    arms->PlayAnimation("Death", folder, 1, -1, 0.0f);
   }
   player->ChangeStance(Player::kStanceDead, Player::kStanceTest);
   if (g_GameSettings.GetLocalPlayerCount() <= 1) ActivateBus(kDeathBus, kDeathBusSlot);

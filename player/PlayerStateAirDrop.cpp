@@ -146,7 +146,7 @@ bool PlayerState::OnParachuteDropFromCheckPoint(IEvent&) {
   if (model != nullptr) model->TriggerScriptEvent(static_cast<int>(kEventParachuteDropFromCheckpoint), nullptr);
   m_weaponSwitchState = SwitchWeaponId();
   SetWeaponsLowered(*player, false);
-  player->Disable(kWeaponSwitchFlag);
+  player->Disable(Player::kWeaponSwitchFlag);
   RequestTutorial(Tutorials::TUTORIAL_PARACHUTE, player->GetPlayerIndex());
   return true;
 }
@@ -179,7 +179,7 @@ void PlayerState::AirDropSwitchToParachuteState::RegisterEventHandlers() {
 void PlayerState::AirDropSwitchToParachuteState::OnEnter() {
   Player* player = GetPlayer();
   if (player == nullptr) return;
-  player->Enable(kWeaponSwitchFlag | IAvatarContext::kParachutingFlag);
+  player->Enable(Player::kWeaponSwitchFlag | IAvatarContext::kParachutingFlag);
   player->SetViewMode(Player::kViewParachuteFall);
   SetWeaponsLowered(*player, true);
   if (PlayerWeaponObject* model = CurrentModel(player)) model->TriggerScriptEvent(kEventLowerEnd, nullptr);
@@ -190,7 +190,7 @@ void PlayerState::AirDropSwitchToParachuteState::OnExit() {
   Player* player = GetPlayer();
   if (player == nullptr) return;
   SetWeaponsLowered(*player, false);
-  player->Disable(kWeaponSwitchFlag);
+  player->Disable(Player::kWeaponSwitchFlag);
 }
 
 bool PlayerState::AirDropSwitchToParachuteState::OnLowerAnimationEnd(IEvent&) {
@@ -287,7 +287,7 @@ bool PlayerState::AirDropControlledFallState::OnOpenChute(IEvent&) {
   Player* player = GetPlayer();
   if (player == nullptr) return true;
   if (player->GetParent() != nullptr) player->Detach();
-  player->Disable(kAttachedToCarrierFlag);
+  player->Disable(Player::kAttachedToCarrierFlag);
   player->PlayerTeleported();
   player->GetRigController().RestoreSpecialPlayerRig(*player);
   player->OpenParachute();
@@ -301,7 +301,7 @@ bool PlayerState::AirDropControlledFallState::OnHitGround(IEvent&) {
   Player* player = GetPlayer();
   if (player == nullptr) return true;
   SetProxyFilter(*player, kProxyOnGround);
-  player->Disable(IAvatarContext::kParachutingFlag | kDropFlag);
+  player->Disable(IAvatarContext::kParachutingFlag | Player::kDropFlag);
   player->LandParachute();
   AirDrop::ConstraintPlanner::Instance()->Stop();
   if (PlayerWeaponObject* model = CurrentModel(player)) {
@@ -348,13 +348,13 @@ void PlayerState::AirDropSwitchFromParachuteState::RegisterEventHandlers() {
 void PlayerState::AirDropSwitchFromParachuteState::OnEnter() {
   Player* player = GetPlayer();
   if (player == nullptr) return;
-  player->Enable(kWeaponSwitchFlag);
+  player->Enable(Player::kWeaponSwitchFlag);
   if (PlayerWeaponObject* model = CurrentModel(player)) model->TriggerScriptEvent(kEventLowerEnd, nullptr);
 }
 
 void PlayerState::AirDropSwitchFromParachuteState::OnExit() {
   Root().m_weaponSwitchState = SwitchWeaponId();
-  if (Player* player = GetPlayer()) player->Disable(kWeaponSwitchFlag);
+  if (Player* player = GetPlayer()) player->Disable(Player::kWeaponSwitchFlag);
 }
 
 bool PlayerState::AirDropSwitchFromParachuteState::OnLowerAnimationEnd(IEvent&) {

@@ -22,13 +22,13 @@ void PlayerState::SwitchWeaponState::RegisterEventHandlers() {
 void PlayerState::SwitchWeaponState::OnEnter() {
   Player* player = GetPlayer();
   if (player == nullptr) return;
-  player->Enable(kWeaponSwitchFlag);
+  player->Enable(Player::kWeaponSwitchFlag);
   player->LeaveAiming();
   if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) model->TriggerScriptEvent(kEventLowerEnd, nullptr);
 }
 
 void PlayerState::SwitchWeaponState::OnExit() {
-  if (Player* player = GetPlayer()) player->Disable(kWeaponSwitchFlag);
+  if (Player* player = GetPlayer()) player->Disable(Player::kWeaponSwitchFlag);
 }
 
 // A scope toggle waiting for the scoped rifle to be put away fits or takes off its
@@ -77,7 +77,7 @@ bool PlayerState::SwitchWeaponState::OnRaiseAnimationEnd(IEvent&) {
       player->Disable(IAvatarContext::kAimingFlag);
     } else {
       model->SetIronSights(true);
-      player->TransitionFOV(model->GetZoomFOV(), kAimFovRate);
+      player->TransitionFOV(model->GetZoomFOV(), Player::kAimFovRate);
     }
   }
   Root().StateTransition(IdleId());

@@ -16,17 +16,11 @@
 #include "objects/StaticObjectFactory.h"
 #include "scene/WeaponClass.h"
 #include "player/FirstPersonObject.h"
-#include "player/MMGScript.h"
-#include "player/ParachuteScript.h"
-#include "player/TankMainGunScript.h"
-#include "player/ToolsScript.h"
-#include "player/Player/Player.h"
 #include "player/PlayerArms.h"
-#include "player/PlayerState.h"
-#include "player/GrenadeScript.h"
-#include "player/InventoryScript.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerWeaponHandler.h"
-#include "player/WeaponScript.h"
+#include "player/WeaponScriptKinds.h"
+#include "scene/IAvatarContext.h"
 #include "render/CAnimLight.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
@@ -60,13 +54,7 @@ void PlayerWeaponObject::InitClass() {
   namespace RM = Vantor::ResourceManager;
   if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
   if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
-  WeaponScript::InitClass();
-  GrenadeScript::InitClass();
-  MMGScript::InitClass();
-  TankMainGunScript::InitClass();
-  ParachuteScript::InitClass();
-  InventoryScript::InitClass();
-  ToolsScript::InitClass();
+  g_weaponScripts.initClasses();
   ResourceManager::InstallPlayerWeaponDefinitionLookup(&FindDefinition);
   IAnimObjectFactory::InstallPlayerPart(IAnimObjectFactory::kPlayerWeapon, sizeof(PlayerWeaponObject), nullptr);
   kestrel::render::InstallBinCallbacks(static_cast<ERenderBins>(PlayerArms::kWeaponBin),
@@ -189,19 +177,23 @@ void PlayerWeaponObject::CreateMeshActor(int32_t id) {
 }
 
 const Player* PlayerWeaponObject::GetOwningPlayer() const {
-  return m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr;
+  const IAvatarContext* avatar = GetOwningAvatar();
+  return avatar != nullptr ? avatar->AsPlayer() : nullptr;
 }
 
-Player* PlayerWeaponObject::GetOwningPlayer() { return m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr; }
+Player* PlayerWeaponObject::GetOwningPlayer() {
+  IAvatarContext* avatar = PlayerContextOf(m_owner);
+  return avatar != nullptr ? avatar->AsPlayer() : nullptr;
+}
 
-const IAvatarContext* PlayerWeaponObject::GetOwningAvatar() const { return GetOwningPlayer(); }
+const IAvatarContext* PlayerWeaponObject::GetOwningAvatar() const { return PlayerContextOf(m_owner); }
 
 void PlayerWeaponObject::AnswerLowerOrRaiseEnd(uint32_t event) {
-  if (event == PlayerState::kEventRaiseEnd) {
+  if (event == PlayerEvents::kEventRaiseEnd) {
     ClearStateFlags(kLoweredFlag);
     SetReadyAndIdle();
   }
-  if (Player* player = GetOwningPlayer()) player->TriggerScriptEvent(static_cast<int>(event), nullptr);
+  if (PlayerContextOf(m_owner) != nullptr) m_owner->TriggerScriptEvent(static_cast<int>(event), nullptr);
 }
 
 void PlayerWeaponObject::MarkForDestruction(int frameDelay) {

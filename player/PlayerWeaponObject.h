@@ -28,6 +28,7 @@
 #include "scene/ISubject.h"
 
 class BSObject;
+class Player;
 class CAnimLight;
 class CSprite;
 class IParticleSystem;
@@ -239,6 +240,10 @@ class PlayerWeaponObject : public CAnimObject {
   // state file for this weapon).
   void SetAnimFolder(const char* folder);
   const char* GetAnimFolder() const { return m_animFolder; }
+  // The model's folder; null without a model.
+  static const char* AnimFolderOf(const PlayerWeaponObject* model) {
+    return model != nullptr ? model->m_animFolder : nullptr;
+  }
   // The record's shares of the weapon's spread range that the player's spread moves by
   // while crouched, standing, through a scope (kept; not read) and through iron sights;
   // all 0 for a model without a record.

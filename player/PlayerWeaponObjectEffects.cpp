@@ -14,7 +14,8 @@
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
 #include "objects/SpecialThrownObjects.h"
-#include "player/Player/Player.h"
+#include "player/IWeaponHolder.h"
+#include "scene/IAvatarContext.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CAnimLight.h"
@@ -75,7 +76,7 @@ void PlayerWeaponObject::AimAlongView() { UpdateFireOrigin(); }
 // the view.
 void PlayerWeaponObject::UpdateFireOrigin() {
   CWeapon* weapon = m_weapon.Get();
-  const Player* player = GetOwningPlayer();
+  const IAvatarContext* player = GetOwningAvatar();
   const CCamera* camera = player != nullptr ? player->GetCamera() : nullptr;
   if (weapon == nullptr || camera == nullptr) return;
   const CMatrix& view = camera->GetTMLocalToWorld();
@@ -87,8 +88,8 @@ void PlayerWeaponObject::UpdateFireOrigin() {
     firePoint.Multiply(*joint, GetTMLocalToWorld());
     if (mountedGun) {
       CVector3 barrel = firePoint.GetFront();
-      if (Player* owner = m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr) {
-        owner->GetExtension().SetFireAxes(barrel, firePoint.GetRight(), firePoint.GetUp());
+      if (IWeaponHolder* owner = SceneNodeCast<IWeaponHolder>(m_owner)) {
+        owner->SetFireAxes(barrel, firePoint.GetRight(), firePoint.GetUp());
       }
       weapon->SetMuzzlePosition(firePoint.GetPos() - barrel * kMagicScaleFirepoint);
       m_extension.AdjustFireDirectionForRevolutionAiming(barrel);
@@ -121,7 +122,7 @@ void PlayerWeaponObject::UpdateMuzzleFlash() {
   CMatrix muzzle;
   if (GetAttachPointMatrix(kMuzzleJoint, muzzle)) flash->SetTMLocalToParent(muzzle);
   flash->StaticObjectSetDrawEnabled(true);
-  Player* player = m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr;
+  const IAvatarContext* player = GetOwningAvatar();
   weapon->ApplyViewOffsetForMuzzleFlash(flash, player);
   if (CRigidRenderNode* node = flash->GetRenderNode(); node != nullptr && player != nullptr) {
     node->m_playerFilterOn = 1;
@@ -162,7 +163,7 @@ void PlayerWeaponObject::PlaceMuzzleParticle(IParticleSystem& system, int index)
   CMatrix world;
   world.Multiply(point, GetTMLocalToWorld());
   system.SetTMLocalToWorld(world);
-  if (const Player* player = GetOwningPlayer()) system.RestrictToPlayerView(player->GetPlayerIndex());
+  if (const IAvatarContext* player = GetOwningAvatar()) system.RestrictToPlayerView(player->GetPlayerIndex());
   system.SetRenderBins(PlayerArms::kWeaponCardBin, PlayerArms::kWeaponCardBin);
 }
 
@@ -224,7 +225,7 @@ void PlayerWeaponObject::CreateEjectedShell(uint32_t kind, int32_t objectType) {
   velocity = GetTMLocalToWorld().TransformVector(velocity);
   if (m_owner != nullptr) velocity = velocity + m_owner->GetWorldLinearVelocity();
   shell->SetVelocity(velocity);
-  const Player* player = GetOwningPlayer();
+  const IAvatarContext* player = GetOwningAvatar();
   if (m_weapon.Get() != nullptr && player != nullptr) {
     CRigidRenderNode* node = shell->GetRenderNode();
     node->m_playerFilterOn = 1;

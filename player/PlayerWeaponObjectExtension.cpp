@@ -5,12 +5,13 @@
 
 #include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
-#include "player/Player/Player.h"
+#include "player/IWeaponHolder.h"
 #include "player/PlayerSteps.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "world/PlayerWorldQueries.h"
 
 void PlayerWeaponObjectExtension::HalfViewSize(const CCamera& camera, float& halfWidth, float& halfHeight) {
@@ -32,9 +33,8 @@ CVector3 PlayerWeaponObjectExtension::Normalised(const CVector3& vector) {
   return CVector3(vector.x * inverse, vector.y * inverse, vector.z * inverse);
 }
 
-Player* PlayerWeaponObjectExtension::OwnerPlayer() const {
-  SceneNode* owner = m_weapon != nullptr ? m_weapon->GetOwner() : nullptr;
-  return owner != nullptr ? SceneNodeCast<Player>(owner) : nullptr;
+const IAvatarContext* PlayerWeaponObjectExtension::OwnerPlayer() const {
+  return PlayerContextOf(m_weapon != nullptr ? m_weapon->GetOwner() : nullptr);
 }
 
 void PlayerWeaponObjectExtension::AdjustFireDirectionForRevolutionAiming(CVector3& direction) {
@@ -42,7 +42,7 @@ void PlayerWeaponObjectExtension::AdjustFireDirectionForRevolutionAiming(CVector
   float x = 0.0f;
   float y = 0.0f;
   bool found = steps.activeCrosshairAt != nullptr && steps.activeCrosshairAt(x, y);
-  Player* owner = OwnerPlayer();
+  const IAvatarContext* owner = OwnerPlayer();
   if (g_GameSettings.CurrentLevelIsMultiplayer() && owner != nullptr) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(owner->GetPlayerIndex());
     const IAvatarContext* context = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
@@ -54,7 +54,7 @@ void PlayerWeaponObjectExtension::AdjustFireDirectionForRevolutionAiming(CVector
 }
 
 CVector3 PlayerWeaponObjectExtension::CalculateDirectionFromScreenCoords(float x, float y) {
-  Player* owner = OwnerPlayer();
+  const IAvatarContext* owner = OwnerPlayer();
   const CCamera* camera = owner != nullptr ? owner->GetCamera() : nullptr;
   if (camera == nullptr) return CVector3(0.0f, 0.0f, 0.0f);
   const float sx = x + pointerXOffset;
@@ -83,7 +83,8 @@ CVector3 PlayerWeaponObjectExtension::CalculateDirectionFromScreenCoords(float x
   m_nearOffset = nearPoint - position;
   const CVector3 aimPoint = nearPoint + (farPoint - nearPoint) * Physics::AimRayFraction(nearPoint, farPoint);
   CVector3 from = position;
-  if (owner->GetViewMode() == Player::kViewMountedGun && m_weapon != nullptr && m_weapon->GetWeapon() != nullptr) {
+  const IWeaponHolder* holder = SceneNodeCast<IWeaponHolder>(m_weapon->GetOwner());
+  if (holder != nullptr && holder->IsInMountedGunView() && m_weapon->GetWeapon() != nullptr) {
     m_weapon->GetWeapon()->GetPosition(from);
   }
   return Normalised(aimPoint - from);
@@ -91,7 +92,7 @@ CVector3 PlayerWeaponObjectExtension::CalculateDirectionFromScreenCoords(float x
 
 bool PlayerWeaponObjectExtension::AimModeCalculateDistanceToObject(float& distance) {
   distance = 0.0f;
-  Player* owner = OwnerPlayer();
+  const IAvatarContext* owner = OwnerPlayer();
   const CCamera* camera = owner != nullptr ? owner->GetCamera() : nullptr;
   if (camera == nullptr) return false;
   const CMatrix& view = camera->GetTMLocalToWorld();

@@ -8,7 +8,7 @@
 #include "core/CVector3.h"
 
 class CCamera;
-class Player;
+class IAvatarContext;
 class PlayerWeaponObject;
 
 class PlayerWeaponObjectExtension {
@@ -49,7 +49,7 @@ class PlayerWeaponObjectExtension {
   static CVector3 Normalised(const CVector3& vector);
 
  private:
-  Player* OwnerPlayer() const;
+  const IAvatarContext* OwnerPlayer() const;
 
   PlayerWeaponObject* m_weapon;
   CVector3 m_nearOffset{0.0f, 0.0f, 0.0f};

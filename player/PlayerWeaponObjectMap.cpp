@@ -8,7 +8,7 @@
 #include "core/CMatrix.h"
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/Player/Player.h"
+#include "player/IWeaponHolder.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerSteps.h"
 #include "player/PlayerWeaponObject.h"
@@ -90,7 +90,7 @@ CStaticObject* PlayerWeaponObject::GetPlayerMapMarker() {
 
 void PlayerWeaponObject::UpdatePlayerMap() {
   if (!m_equipped) return;
-  const Player* player = GetOwningPlayer();
+  const IWeaponHolder* player = SceneNodeCast<IWeaponHolder>(m_owner);
   if (player == nullptr || player->GetCurrentPlayerWeapon() != this || player->GetMapPlayerWeapon() != this) {
     if (CStaticObject* marker = pPlayerLoc.Get()) marker->StaticObjectSetDrawEnabled(false);
     return;

@@ -2,7 +2,7 @@
 // bins 34 and 35 of every view (render/CSceneDraw.cpp).
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
-#include "player/Player/Player.h"
+#include "player/IWeaponHolder.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
@@ -16,18 +16,18 @@ constexpr float kFixedViewAngle = 35.0f;
 
 // The view being drawn and its local player; null outside the shell level's front end
 // and views that are not a local player's.
-struct PlayerView {
+struct DrawnView {
   CCamera* camera = nullptr;
-  const Player* player = nullptr;
+  const IWeaponHolder* player = nullptr;
 };
 
-PlayerView CurrentPlayerView() {
-  PlayerView view;
+DrawnView CurrentDrawnView() {
+  DrawnView view;
   if (g_GameSettings.CurrentLevelIsShell() || g_pDrawContext == nullptr) return view;
   CCamera* camera = g_pDrawContext->GetCamera();
   if (camera == nullptr || camera->GetPlayerIndex() >= g_GameSettings.GetLocalPlayerCount()) return view;
   const SceneNode* avatar = CScene::g_scene.GetAvatar(camera->GetPlayerIndex());
-  const Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
+  const IWeaponHolder* player = SceneNodeCast<IWeaponHolder>(avatar);
   if (player == nullptr) return view;
   view.camera = camera;
   view.player = player;
@@ -43,14 +43,14 @@ void BindPerspective(CCamera& camera, float halfAngle) {
 }
 
 void RestorePlayerPerspective() {
-  const PlayerView view = CurrentPlayerView();
+  const DrawnView view = CurrentDrawnView();
   if (view.camera != nullptr) BindPerspective(*view.camera, view.player->GetFOV());
 }
 
 }  // namespace
 
 void PlayerWeaponObject::InitPlayerWeaponRenderBin(void*) {
-  const PlayerView view = CurrentPlayerView();
+  const DrawnView view = CurrentDrawnView();
   if (view.camera == nullptr) return;
   const PlayerWeaponObject* model = view.player->GetCurrentPlayerWeapon();
   g_pDrawContext->ClearZBuffer();
@@ -61,7 +61,7 @@ void PlayerWeaponObject::InitPlayerWeaponRenderBin(void*) {
 void PlayerWeaponObject::CleanupPlayerWeaponRenderBin(void*) { RestorePlayerPerspective(); }
 
 void PlayerWeaponObject::InitPlayerWeaponCardRenderBin(void*) {
-  const PlayerView view = CurrentPlayerView();
+  const DrawnView view = CurrentDrawnView();
   if (view.camera == nullptr) return;
   BindPerspective(*view.camera, view.player->GetFOV() * g_playerTuning.weaponViewAngleFactor);
 }

@@ -10,17 +10,12 @@
 #include "scene/WeaponClass.h"
 #include "player/FirstPersonObject.h"
 #include "game/CGameSettings.h"
-#include "player/GrenadeScript.h"
-#include "player/InventoryScript.h"
-#include "player/MMGScript.h"
-#include "player/ParachuteScript.h"
-#include "player/TankMainGunScript.h"
-#include "player/ToolsScript.h"
-#include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
+#include "player/IWeaponHolder.h"
 #include "player/PlayerWeaponObject.h"
-#include "player/WeaponScript.h"
+#include "scene/IAvatarContext.h"
+#include "player/WeaponScriptKinds.h"
 #include "render/CAnimLight.h"
 #include "render/CCamera.h"
 #include "render/CRigidRenderNode.h"
@@ -34,8 +29,6 @@ namespace {
 constexpr uint32_t kInitClearedFlags = 0x04 | 0x40 | 0x80;
 // Frames to seconds for the holstered reload.
 using kestrel::core::kDegreesToRadians;
-// The weapon classes of ordinary guns, which run the weapon script.
-constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51CE3554u, 0x03EAA50Au};
 
 }  // namespace
 
@@ -58,64 +51,13 @@ void PlayerWeaponObject::SetupWeaponScript() {
   m_ownsScript = false;
   const CWeapon* weapon = m_weapon.Get();
   const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : 0;
-  Player* owner = m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr;
-  if (weaponClass == ParachuteScript::kWeaponClass) {
-    SetScript(CreateBSObject(ParachuteScript::kClassName, nullptr));
+  for (const WeaponScriptKind& kind : g_weaponScripts.kinds) {
+    if (!kind.runs(weaponClass)) continue;
+    if (kind.singlePlayerOnly && g_GameSettings.IsMultiplayer()) return;
+    SetScript(CreateBSObject(kind.className, nullptr));
     m_ownsScript = GetScriptObject() != nullptr;
-    if (ParachuteScript* script = ParachuteScript::Of(GetScriptObject())) {
-      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
-    }
+    kind.setOwners(GetScriptObject(), *this);
     return;
-  }
-  if (weaponClass == InventoryScript::kWeaponClass) {
-    // A multiplayer game's items have no script.
-    if (g_GameSettings.IsMultiplayer()) return;
-    SetScript(CreateBSObject(InventoryScript::kClassName, nullptr));
-    m_ownsScript = GetScriptObject() != nullptr;
-    if (InventoryScript* script = InventoryScript::Of(GetScriptObject())) {
-      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
-    }
-    return;
-  }
-  if (weaponClass == ToolsScript::kWeaponClass) {
-    SetScript(CreateBSObject(ToolsScript::kClassName, nullptr));
-    m_ownsScript = GetScriptObject() != nullptr;
-    if (ToolsScript* script = ToolsScript::Of(GetScriptObject())) {
-      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
-    }
-    return;
-  }
-  if (GrenadeScript::RunsWeaponClass(weaponClass)) {
-    SetScript(CreateBSObject(GrenadeScript::kClassName, nullptr));
-    m_ownsScript = GetScriptObject() != nullptr;
-    if (GrenadeScript* script = GrenadeScript::Of(GetScriptObject())) {
-      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
-    }
-    return;
-  }
-  if (weaponClass == MMGScript::kWeaponClass) {
-    SetScript(CreateBSObject(MMGScript::kClassName, nullptr));
-    m_ownsScript = GetScriptObject() != nullptr;
-    if (MMGScript* script = MMGScript::Of(GetScriptObject())) {
-      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
-    }
-    return;
-  }
-  if (weaponClass == TankMainGunScript::kWeaponClass) {
-    SetScript(CreateBSObject(TankMainGunScript::kClassName, nullptr));
-    m_ownsScript = GetScriptObject() != nullptr;
-    if (TankMainGunScript* script = TankMainGunScript::Of(GetScriptObject())) {
-      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
-    }
-    return;
-  }
-  bool gun = false;
-  for (uint32_t candidate : kGunClasses) gun = gun || candidate == weaponClass;
-  if (!gun) return;
-  SetScript(CreateBSObject(WeaponScript::kClassName, nullptr));
-  m_ownsScript = GetScriptObject() != nullptr;
-  if (WeaponScript* script = WeaponScript::Of(GetScriptObject())) {
-    script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
   }
 }
 
@@ -182,7 +124,7 @@ void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* ow
   // draws in the first-person bins.
   SetTMLocalToWorld(CMatrix(true));
   FirstPersonObject::SetRenderBins(*this, PlayerArms::kWeaponBin, PlayerArms::kWeaponCardBin, owner);
-  if (owner != nullptr && SceneNodeCast<Player>(owner) != nullptr) {
+  if (PlayerContextOf(owner) != nullptr) {
     CScene::g_scene.Attach(*this, *owner, InheritFromParent::All, KeepTransform::Local, CMatrix(true));
   }
   SetupWeaponScript();
@@ -260,8 +202,11 @@ bool PlayerWeaponObject::IsOkToReload() const {
 void PlayerWeaponObject::StartReloading() {
   m_reloadFlags = static_cast<uint8_t>(m_reloadFlags & ~kReloadDoneFlag);
   if (CWeapon* weapon = m_weapon.Get()) weapon->StartReloading();
-  Player* player = m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr;
-  if (player == nullptr || player->GetCurrentPlayerWeapon() == player->GetGrenadePlayerWeapon()) return;
+  const IAvatarContext* player = PlayerContextOf(m_owner);
+  const IWeaponHolder* holder = SceneNodeCast<IWeaponHolder>(m_owner);
+  if (player == nullptr || holder == nullptr || holder->GetCurrentPlayerWeapon() == holder->GetGrenadePlayerWeapon()) {
+    return;
+  }
   if (m_weaponTypeCrc == kScopedRifle) return;
   RequestTutorial(Tutorials::TUTORIAL_RELOAD, player->GetPlayerIndex());
 }

@@ -116,7 +116,7 @@ void Tank::PlayFireAnimation() {
   if (m_model == nullptr) return;
   m_model->PlayAnimation("Fire", kNoDoneEvent, 0.0f);
   if (HasArmAnim("Fire")) {
-    m_arms->PlayAnimation("Fire", m_model, kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
+    m_arms->PlayAnimation("Fire", ModelFolder(), kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
     return;
   }
   SendToSelf(kEventShoot);
@@ -135,7 +135,7 @@ void Tank::Action_IdleEnter(IContext& context, const IEvent&, const Transition&)
   self.SetReadyFlags(true);
   self.m_model->PlayAnimation("Idle", kNoDoneEvent, 0.0f);
   if (self.HasArmAnim("Idle")) {
-    self.m_arms->PlayAnimation("Idle", self.m_model, kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
+    self.m_arms->PlayAnimation("Idle", self.ModelFolder(), kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
   }
   if (self.m_arms != nullptr) {
     self.m_arms->PlaySpineAnimation("Spine_Idle_Standing", kSpinePartition, kNoDoneEvent, kSpineBlend);

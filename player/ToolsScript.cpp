@@ -5,8 +5,8 @@
 #include "scriptobjects/BSObjectClassInfo.h"
 
 const LeanStateMachine::Transition ToolsScript::s_idleTransitions[] = {
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
-    {PlayerState::kEventRaiseEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
+    {PlayerEvents::kEventLowerEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
+    {PlayerEvents::kEventRaiseEnd, nullptr, &s_state_Idle, &Action_AnswerOwner},
     {},
 };
 

@@ -37,24 +37,27 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   // The script class "WeaponScript" (its CRC-32).
   static constexpr uint32_t kClassId = NameCrc("WeaponScript");
   static constexpr const char* kClassName = "WeaponScript";
+  // The weapon classes of ordinary guns, which run this script.
+  static constexpr uint32_t kWeaponClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51CE3554u, 0x03EAA50Au};
+  static bool RunsWeaponClass(uint32_t weaponClass);
 
   // Events the script answers. The player's requests:
-  static constexpr uint32_t kEventSetUp = PlayerState::kEventWeaponInit;  // leave Inactive
+  static constexpr uint32_t kEventSetUp = PlayerEvents::kEventWeaponInit;  // leave Inactive
   static constexpr uint32_t kEventSetUpUnsent = 0x705598E1;               // the same; nothing sends it
-  static constexpr uint32_t kEventFire = PlayerState::kEventFire;
-  static constexpr uint32_t kEventFireReleased = PlayerState::kEventStopFire;
-  static constexpr uint32_t kEventReload = PlayerState::kEventReload;
-  static constexpr uint32_t kEventMelee = PlayerState::kEventMelee;
-  static constexpr uint32_t kEventAim = PlayerState::kEventAim;
-  static constexpr uint32_t kEventStopAim = PlayerState::kEventStopAim;
-  static constexpr uint32_t kEventSwapOut = PlayerState::kEventLowerEnd;
-  static constexpr uint32_t kEventSwapIn = PlayerState::kEventRaiseEnd;
-  static constexpr uint32_t kEventMovementChange = PlayerState::kEventMovementChange;
-  static constexpr uint32_t kEventDetachModifier = PlayerState::kEventDetachModifier;
-  static constexpr uint32_t kEventAttachUpgrade = PlayerState::kEventAttachUpgrade;
-  static constexpr uint32_t kEventAttachGrenade = PlayerState::kEventAttachingGrenade;
-  static constexpr uint32_t kEventRaiseAgain = PlayerState::kEventDemoLostFocus;
-  static constexpr uint32_t kEventHideForAction = PlayerState::kEventDemoCharge;
+  static constexpr uint32_t kEventFire = PlayerEvents::kEventFire;
+  static constexpr uint32_t kEventFireReleased = PlayerEvents::kEventStopFire;
+  static constexpr uint32_t kEventReload = PlayerEvents::kEventReload;
+  static constexpr uint32_t kEventMelee = PlayerEvents::kEventMelee;
+  static constexpr uint32_t kEventAim = PlayerEvents::kEventAim;
+  static constexpr uint32_t kEventStopAim = PlayerEvents::kEventStopAim;
+  static constexpr uint32_t kEventSwapOut = PlayerEvents::kEventLowerEnd;
+  static constexpr uint32_t kEventSwapIn = PlayerEvents::kEventRaiseEnd;
+  static constexpr uint32_t kEventMovementChange = PlayerEvents::kEventMovementChange;
+  static constexpr uint32_t kEventDetachModifier = PlayerEvents::kEventDetachModifier;
+  static constexpr uint32_t kEventAttachUpgrade = PlayerEvents::kEventAttachUpgrade;
+  static constexpr uint32_t kEventAttachGrenade = PlayerEvents::kEventAttachingGrenade;
+  static constexpr uint32_t kEventRaiseAgain = PlayerEvents::kEventDemoLostFocus;
+  static constexpr uint32_t kEventHideForAction = PlayerEvents::kEventDemoCharge;
   static constexpr uint32_t kEventHide = ScriptMessage::kHideWeapon;
   static constexpr uint32_t kEventShow = ScriptMessage::kShowWeapon;
   static constexpr uint32_t kEventTurn = 0xFF05E170;
@@ -65,7 +68,7 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   static constexpr uint32_t kEventJumpReaction = NameCrc("JumpReaction");
   // Animation ends, opcodes and the script's own events:
   static constexpr uint32_t kEventAnimationDone = 32;
-  static constexpr uint32_t kEventTransitionDone = PlayerState::kEventTimerDone;
+  static constexpr uint32_t kEventTransitionDone = PlayerEvents::kEventTimerDone;
   static constexpr uint32_t kEventShoot = 57;
   static constexpr uint32_t kEventFidgetCheck = 0x34B56AB9;
   static constexpr uint32_t kEventFidgetDone = 0xD0BAA075;
@@ -74,13 +77,13 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   static constexpr uint32_t kEventAimInDone = 0x80811888;
   static constexpr uint32_t kEventAimOutDone = 0xDC217386;
   static constexpr uint32_t kEventMeleeDone = 0x37DF4A8D;
-  static constexpr uint32_t kEventDetachDone = PlayerState::kEventDetachModifierDone;
-  static constexpr uint32_t kEventAttachDone = PlayerState::kEventAttachUpgradeDone;
+  static constexpr uint32_t kEventDetachDone = PlayerEvents::kEventDetachModifierDone;
+  static constexpr uint32_t kEventAttachDone = PlayerEvents::kEventAttachUpgradeDone;
   static constexpr uint32_t kEventGrenadeAttachDone = 0xEDF931C6;
   // What the script tells the player beyond the swap events.
-  static constexpr uint32_t kEventReloadStarted = PlayerState::kEventPlayReloadAnimation;
-  static constexpr uint32_t kEventReloadEnded = PlayerState::kEventEndOfReload;
-  static constexpr uint32_t kEventRifleGrenadeAttached = PlayerState::kEventGrenadeAttachDone;
+  static constexpr uint32_t kEventReloadStarted = PlayerEvents::kEventPlayReloadAnimation;
+  static constexpr uint32_t kEventReloadEnded = PlayerEvents::kEventEndOfReload;
+  static constexpr uint32_t kEventRifleGrenadeAttached = PlayerEvents::kEventGrenadeAttachDone;
 
   // Timings: the transition timer (ticks), the fidget delay's range (seconds).
   static constexpr float kTransitionTicks = 20.0f;
@@ -116,6 +119,9 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   void SetOwners(PlayerWeaponObject* model, PlayerArms* arms);
   PlayerWeaponObject* GetModel() const { return m_model; }
   PlayerArms* GetArms() const { return m_arms; }
+  // The model's animation folder, whose hands animations the arms play; null without
+  // a model.
+  const char* ModelFolder() const;
 
   float GetFidgetDelay() const { return m_fidgetDelay; }
   const ESM::Timer& GetFidgetTimer() const { return m_fidgetTimer; }

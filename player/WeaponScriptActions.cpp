@@ -88,7 +88,7 @@ void WS::PlayFireAnimation(bool aimed) {
   }
   const char* arms = aimed ? "AimFire" : "Fire";
   if (HasArmAnim(arms)) {
-    m_arms->PlayAnimation(arms, m_model, kArmsPartition, static_cast<int>(kEventFireDone), 0.0f);
+    m_arms->PlayAnimation(arms, ModelFolder(), kArmsPartition, static_cast<int>(kEventFireDone), 0.0f);
     return;
   }
   const CWeapon* weapon = GetWeapon();
@@ -148,10 +148,10 @@ void WS::Action_StartAiming(IContext& context, const IEvent&, const Transition&)
   self.SetPlayerBytes(false);
   self.PlayWeaponAnim("Idle");
   if (self.HasArmAnim("SightIn")) {
-    self.m_arms->PlayAnimation("SightIn", self.m_model, kArmsPartition, static_cast<int>(kEventAimInDone), 0.0f);
+    self.m_arms->PlayAnimation("SightIn", self.ModelFolder(), kArmsPartition, static_cast<int>(kEventAimInDone), 0.0f);
   } else {
     if (self.HasArmAnim("AimIdle")) {
-      self.m_arms->PlayAnimation("AimIdle", self.m_model, kArmsPartition, static_cast<int>(kEventAimInDone), 0.0f);
+      self.m_arms->PlayAnimation("AimIdle", self.ModelFolder(), kArmsPartition, static_cast<int>(kEventAimInDone), 0.0f);
     }
     self.StartTransitionTimer();
   }
@@ -189,10 +189,10 @@ void WS::Action_StopAiming(IContext& context, const IEvent&, const Transition&) 
   if (self.m_arms != nullptr) self.m_arms->SetHidden(false);
   self.PlayWeaponAnim("Idle");
   if (self.HasArmAnim("SightOut")) {
-    self.m_arms->PlayAnimation("SightOut", self.m_model, kArmsPartition, static_cast<int>(kEventAimOutDone), 0.0f);
+    self.m_arms->PlayAnimation("SightOut", self.ModelFolder(), kArmsPartition, static_cast<int>(kEventAimOutDone), 0.0f);
   } else {
     if (self.HasArmAnim("Idle")) {
-      self.m_arms->PlayAnimation("Idle", self.m_model, kArmsPartition, static_cast<int>(kEventAimOutDone), 0.0f);
+      self.m_arms->PlayAnimation("Idle", self.ModelFolder(), kArmsPartition, static_cast<int>(kEventAimOutDone), 0.0f);
     }
     self.StartTransitionTimer();
   }

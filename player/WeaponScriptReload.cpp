@@ -100,7 +100,7 @@ void WS::Action_Reload(IContext& context, const IEvent&, const Transition&) {
   if (model != nullptr) model->StartReloading();
   self.QueueReloadSounds();
   if (self.HasArmAnim("Reload")) {
-    self.m_arms->PlayAnimation("Reload", model, kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
+    self.m_arms->PlayAnimation("Reload", self.ModelFolder(), kArmsPartition, static_cast<int>(kEventAnimationDone), 0.0f);
     return;
   }
   if (model != nullptr) model->DoneReloading();
@@ -128,7 +128,7 @@ void WS::Action_ReloadOnIdle(IContext& context, const IEvent&, const Transition&
 void WS::Action_FidgetEnter(IContext& context, const IEvent&, const Transition&) {
   WeaponScript& self = Self(context);
   if (self.HasArmAnim("Fidget")) {
-    self.m_arms->PlayAnimation("Fidget", self.m_model, kArmsPartition, static_cast<int>(kEventFidgetDone), 0.0f);
+    self.m_arms->PlayAnimation("Fidget", self.ModelFolder(), kArmsPartition, static_cast<int>(kEventFidgetDone), 0.0f);
     self.m_fidgetPlaying = true;
   }
   self.PlayWeaponAnim("Fidget");

@@ -236,6 +236,15 @@ Player* WS::GetPlayerOwner() const { return m_model != nullptr ? m_model->GetOwn
 
 CWeapon* WS::GetWeapon() const { return m_model != nullptr ? m_model->GetWeapon() : nullptr; }
 
+bool WS::RunsWeaponClass(uint32_t weaponClass) {
+  for (uint32_t candidate : kWeaponClasses) {
+    if (candidate == weaponClass) return true;
+  }
+  return false;
+}
+
+const char* WS::ModelFolder() const { return PlayerWeaponObject::AnimFolderOf(m_model); }
+
 int WS::GetClip() const { return m_model != nullptr ? m_model->GetClip() : 0; }
 
 int WS::GetReserve() const { return m_model != nullptr ? m_model->GetReserve() : 0; }
@@ -256,7 +265,7 @@ void WS::PlayWeaponAnim(const char* name) {
 
 bool WS::PlayArmAnim(const char* name, int doneEvent, float blend) {
   if (HasArmAnim(name)) {
-    m_arms->PlayAnimation(name, m_model, kArmsPartition, doneEvent, blend);
+    m_arms->PlayAnimation(name, ModelFolder(), kArmsPartition, doneEvent, blend);
     return true;
   }
   if (doneEvent != kNoDoneEvent) SendToSelf(static_cast<uint32_t>(doneEvent));

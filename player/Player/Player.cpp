@@ -10,14 +10,14 @@
 
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
+#include "game/CState.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/CPlayerController.h"
 #include "player/Player/PlayerImpl.h"
-#include "player/PlayerICSController.h"
-#include "player/PlayerState.h"
+#include "player/Player/PlayerParts.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
@@ -58,6 +58,7 @@ void* Player::AsKind(const SceneNodeKind& kind) {
   if (&kind == &ILocalPlayer::kSceneNodeKind) return static_cast<ILocalPlayer*>(this);
   if (&kind == &IUpgradingPlayer::kSceneNodeKind) return static_cast<IUpgradingPlayer*>(this);
   if (&kind == &IInputPlayer::kSceneNodeKind) return static_cast<IInputPlayer*>(this);
+  if (&kind == &IWeaponHolder::kSceneNodeKind) return static_cast<IWeaponHolder*>(this);
   if (&kind == &TargetableObject::kSceneNodeKind) return static_cast<TargetableObject*>(&m_targetable);
   return SceneNode::AsKind(kind);
 }
@@ -75,8 +76,6 @@ int Player::GetControllerID() const {
   return controller != nullptr ? controller->GetControllerID() : -1;
 }
 
-CPlayerController* Player::GetPlayerController() const { return dynamic_cast<CPlayerController*>(GetController(0)); }
-
 IEventReceiver* Player::GetEventReceiver() { return m_state; }
 const IEventReceiver* Player::GetEventReceiver() const { return m_state; }
 
@@ -88,8 +87,7 @@ void Player::TriggerScriptEvent(int event, void* data) {
 
 void Player::Init_Create(int controllerId, int spawnIndex) {
   if (m_state == nullptr) {
-    m_state = new PlayerState;
-    if (m_state != nullptr) m_state->Setup("PlayerState");
+    m_state = kestrel::player::g_parts.makeStateMachine();
   }
   Reset(kResetLevelStart, static_cast<uint32_t>(spawnIndex >= 0 ? spawnIndex : controllerId));
   m_fieldOfView = g_playerTuning.defaultFieldOfView;
@@ -112,7 +110,7 @@ void Player::Init_GameStart() {
   } else {
     Respawn();
   }
-  TriggerScriptEvent(PlayerState::kEventInitialize, this);
+  TriggerScriptEvent(PlayerEvents::kEventInitialize, this);
   m_proximityTracker.Set(this, ProximityTracker::kPlayer);
   RegisterProximityTracker(&m_proximityTracker);
   if (CCamera* camera = GetCamera()) AttachCamera(*camera);
@@ -273,11 +271,7 @@ void Player::PlayArmsSpineAnimation(const char* name, int partition, int callerI
   if (PlayerArms* arms = GetArms()) arms->PlaySpineAnimation(name, partition, callerId, blendSeconds);
 }
 
-bool Player::SendToPICSController(IEvent& event) {
-  if (m_picsController == nullptr) return false;
-  m_picsController->HandleEventOrMessage(event);
-  return true;
-}
+bool Player::SendToPICSController(IEvent& event) { return kestrel::player::g_parts.sendToScene(*this, event); }
 
 bool Player::TakeOneShotKill() { return m_rallyMode.TakeOneShotKill(); }
 
@@ -288,52 +282,11 @@ void Player::TellControllerOfPlayerIndex() {
 void Player::CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
                                   const CinematicTools::PICSFlexProperties& properties,
                                   CinematicTools::PlayerICSPoint* point) {
-  // The point starts its scene afresh: the rig passes to the new scene.
-  if (m_picsController != nullptr && m_picsController->GetPoint() == point) m_picsController->ForgetRig();
-  DestroyPICSController();
-  m_picsController = CinematicTools::PlayerICSController::Create(rig, properties, point);
-  if (m_picsController == nullptr) return;
-  PostRespawn();
-  SimpleEvent start(startMessage);
-  m_picsController->HandleEventOrMessage(start);
+  kestrel::player::g_parts.startScene(*this, rig, startMessage, properties, point);
 }
 
-void Player::DestroyPICSController() {
-  if (m_picsController != nullptr) CinematicTools::PlayerICSController::Destroy();
-  m_picsController = nullptr;
-}
+void Player::DestroyPICSController() { kestrel::player::g_parts.endScene(*this); }
 
-bool Player::IsPICSPlaying() const { return m_picsController != nullptr && m_picsController->IsScriptPlaying(); }
+bool Player::IsPICSPlaying() const { return kestrel::player::g_parts.scenePlaying(*this); }
 
-void Player::PICSPostUpdate(float frames) {
-  if (m_picsController != nullptr) m_picsController->PostUpdate(frames);
-}
-
-namespace {
-
-// A single player's scene ends with a restart (also one that is no longer playing,
-// which would otherwise outlive the script objects it names).
-void CleanUpPICS(Player& player) {
-  if (g_GameSettings.IsMultiplayer() || player.GetArms() == nullptr) return;
-  const bool playing = player.IsPICSPlaying();
-  player.DestroyPICSController();
-  if (playing) player.TriggerScriptEvent(static_cast<int>(PlayerState::kEventReset), &player);
-  if (PlayerArms* arms = player.GetArms()) arms->TriggerScriptEvent(static_cast<int>(PlayerState::kEventReset), nullptr);
-}
-
-void ShutDownPICS(Player& player) {
-  if (g_GameSettings.IsMultiplayer() || player.GetArms() == nullptr) return;
-  player.DestroyPICSController();
-}
-
-void ForEveryPlayer(void (*step)(Player&)) {
-  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
-    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr) step(*player);
-  }
-}
-
-}  // namespace
-
-void Player::PICSCleanup() { ForEveryPlayer(&CleanUpPICS); }
-void Player::PICSShutdown() { ForEveryPlayer(&ShutDownPICS); }
+void Player::PICSPostUpdate(float frames) { kestrel::player::g_parts.stepScene(*this, frames); }

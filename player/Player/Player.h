@@ -35,6 +35,7 @@
 #include "player/CSAList.h"
 #include "player/ILocalPlayer.h"
 #include "player/IUpgradingPlayer.h"
+#include "player/IWeaponHolder.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerExtension.h"
@@ -62,11 +63,9 @@ struct PickupInfo;
 class CSoldierObject;
 class CVolFrustum;
 class PlayerMP;
-class CPlayerController;
 class CVehicle;
 class CWeapon;
 class WeaponModifier;
-class PlayerState;
 class DamageEvent;
 class TriggerObject;
 
@@ -80,6 +79,9 @@ class PlayerICSPoint;
 struct PICSFlexProperties;
 }  // namespace CinematicTools
 
+namespace ESM {
+class CState;
+}
 namespace Physics::Character {
 class PlayerCharacterProxy;
 }
@@ -90,7 +92,8 @@ class Player : public SceneNode,
                public AI::RuntimeRig::IRigRider,
                public IInputPlayer,
                public ILocalPlayer,
-               public IUpgradingPlayer {
+               public IUpgradingPlayer,
+               public IWeaponHolder {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -115,6 +118,11 @@ class Player : public SceneNode,
   static constexpr uint32_t kLookInputFlag = 0x10000000u;
   static constexpr uint32_t kCommunicateIntentFlag = 0x40000000u;
   static constexpr uint32_t kProneFlag = 0x80000000u;
+  // Flags the player's event state machine keeps: carried by the aircraft before a
+  // drop, the drop under way, and a weapon switch under way.
+  static constexpr uint32_t kAttachedToCarrierFlag = 0x10u;
+  static constexpr uint32_t kDropFlag = 0x20u;
+  static constexpr uint32_t kWeaponSwitchFlag = 0x20000000u;
   // Set at construction and at every reset: idle, and the two attachment bits.
   static constexpr uint32_t kInitialFlags = kIdleFlag | IAvatarContext::kAttachmentFlags;
 
@@ -147,6 +155,8 @@ class Player : public SceneNode,
   static constexpr float kStandingEyeHeight = kEyeHeights[kStanceStanding];
   static constexpr float kCapsuleRadius = 0.3f;
   static constexpr float kCapsuleBottom = 0.3f;
+  // Field-of-view change while aiming, degrees a second.
+  static constexpr float kAimFovRate = 45.0f;
   // The pitch limit the player starts with: 85 degrees each way.
   static constexpr float kDefaultPitchLimit = 1.4835298f;
 
@@ -209,8 +219,6 @@ class Player : public SceneNode,
   int GetPlayerIndex() const override { return m_playerIndex; }
   // The controller id of the first controller; -1 without one.
   int GetControllerID() const override;
-  // The first controller when it is the player's own controller; null otherwise.
-  CPlayerController* GetPlayerController() const;
 
   // Field of view, the hearing volume, the event machine; the rest starts with the
   // first frame. Reset(level start) places the player at the spawn point.
@@ -323,10 +331,15 @@ class Player : public SceneNode,
   // With blend, the change eases from the last camera matrix over a second.
   void SetViewMode(int mode, bool blend = false) override;
   int GetViewMode() const { return m_viewMode; }
+  bool IsInMountedGunView() const override { return m_viewMode == kViewMountedGun; }
+  // The pointer aiming follows the axes of the mounted gun's fire point.
+  void SetFireAxes(const CVector3& forward, const CVector3& right, const CVector3& up) override {
+    m_extension.SetFireAxes(forward, right, up);
+  }
   void UpdateView(float frames);
   void TransitionFOV(float target, float rate);
   void UpdateFOV(float frames);
-  float GetFOV() const { return m_fieldOfView; }
+  float GetFOV() const override { return m_fieldOfView; }
   // Also the zoom field of view of the model in hand.
   void SetFOV(float fov);
   float GetFOVRate() const { return m_fovRate; }
@@ -439,7 +452,8 @@ class Player : public SceneNode,
   const PlayerExtension& GetExtension() const { return m_extension; }
   Physics::Character::PlayerCharacterProxy* GetCharacterProxy() const { return m_proxy.get(); }
   CHearingVolume& GetHearingVolume() { return m_hearingVolume; }
-  PlayerState* GetPlayerState() const { return m_state; }
+  // The player's event state machine (state/PlayerState.h); null before Init_Create.
+  ESM::CState* GetStateMachine() const { return m_state; }
   void SetHudTimer(float seconds) override { m_hudTimer = seconds; }
   float GetHudTimer() const { return m_hudTimer; }
   void SetSpawnPointIndex(int index) override { m_spawnPointIndex = index; }
@@ -488,7 +502,8 @@ class Player : public SceneNode,
   // weapon's melee damage, each once.
   void DoMeleeImpact();
   void ApplyMeleeDamgeToNPC(CSoldierObject& soldier, float damage);
-  void ApplyMeleeDamgeToPlayer(PlayerMP& victim, float damage);
+  // A multiplayer player struck.
+  void ApplyMeleeDamgeToPlayer(Player& victim, float damage);
   void ApplyMeleeDamgeToGenericDestructible(SceneNode& node, float damage);
   // What lies under the cross-hair along the current weapon's aim, within 100 units:
   // a soldier (or, in multiplayer, an avatar body) in clear view, with its horizontal
@@ -529,10 +544,10 @@ class Player : public SceneNode,
   bool AddWeaponModel(PlayerWeaponObject* model);
   int GetNumWeapons() const { return m_numWeaponModels; }
   PlayerWeaponObject* GetPlayerWeaponByCRC(uint32_t definitionCrc) const;
-  PlayerWeaponObject* GetCurrentPlayerWeapon() const { return m_currentModel; }
+  PlayerWeaponObject* GetCurrentPlayerWeapon() const override { return m_currentModel; }
   PlayerWeaponObject* GetPrimaryPlayerWeapon() const { return m_primaryModel; }
   PlayerWeaponObject* GetSecondaryPlayerWeapon() const { return m_secondaryModel; }
-  PlayerWeaponObject* GetGrenadePlayerWeapon() const { return m_grenadeModel; }
+  PlayerWeaponObject* GetGrenadePlayerWeapon() const override { return m_grenadeModel; }
   uint32_t GetCurrentPlayerWeaponNameCrc() const override;
   void SetCurrentPlayerWeapon(PlayerWeaponObject* model);
   void SetPrimaryPlayerWeapon(PlayerWeaponObject* model) { m_primaryModel = model; }
@@ -614,7 +629,7 @@ class Player : public SceneNode,
   int GetWeaponIndexByCRC(uint32_t crc) const;
   int GetWeaponIndex(const PlayerWeaponObject* model) const;
   PlayerWeaponObject* GetWeaponByIndex(int index) const;
-  PlayerWeaponObject* GetMapPlayerWeapon() const { return m_mapModel; }
+  PlayerWeaponObject* GetMapPlayerWeapon() const override { return m_mapModel; }
   void SetMapPlayerWeapon(PlayerWeaponObject* model) { m_mapModel = model; }
   PlayerWeaponObject* GetBazookaPlayerWeapon() const { return m_bazookaModel; }
   void SetBazookaPlayerWeapon(PlayerWeaponObject* model) { m_bazookaModel = model; }
@@ -874,9 +889,10 @@ class Player : public SceneNode,
   void PlayArmsSpineAnimation(const char* name, int partition, int callerId, float blendSeconds) override;
   bool IsStaticCameraInUse() const override { return m_staticCameraInUse; }
   int GetStaticCameraIndex() const { return m_staticCameraIndex; }
-  // A multiplayer player's controllers each read the communication-intent input, in
-  // list order, stopping when the list changes (PlayerCommIntent.cpp).
-  void UpdateCommIntent();
+  // While a static camera takes the controllers' input away: a multiplayer player's
+  // controllers still read the communication-intent input (PlayerMP overrides it);
+  // nothing in the base.
+  virtual void UpdateCommIntent() {}
   // ---- rigs, mounted guns and in-context scenes ----
   // The rigs the player holds (ai/RigControllerPlayer.h): started at the game start,
   // following the player after each post-update, reset with the player.
@@ -918,16 +934,17 @@ class Player : public SceneNode,
   float GetAnchorHeading() const { return m_anchorHeading; }
   int GetAnchorPolicy() const { return m_anchorPolicy; }
   void ResetRigIsRequested() override { m_anchorRequested = false; }
-  // Makes the player's in-context-scene controller for the point (replacing one the
-  // player has), puts the player back on his collision and sends the controller the
-  // start message.
+  // The in-context scene of a rig point (control/PlayerICSController.h): made for the
+  // point (replacing one the player has), the player put back on his collision and the
+  // scene sent the start message.
   void CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
                             const CinematicTools::PICSFlexProperties& properties,
                             CinematicTools::PlayerICSPoint* point) override;
+  // The scene's controller while the player has one; the scene sets and forgets it.
   CinematicTools::PlayerICSController* GetPICSController() const { return m_picsController; }
-  void DestroyPICSController();
-  // The controller ended the scene itself.
+  void SetPICSController(CinematicTools::PlayerICSController* controller) { m_picsController = controller; }
   void ForgetPICSController() { m_picsController = nullptr; }
+  void DestroyPICSController();
   // A scene plays: a controller whose arms' animation has not ended.
   bool IsPICSPlaying() const;
   // The scene's frame step (frames in ticks) in place of the normal post-update.
@@ -936,11 +953,6 @@ class Player : public SceneNode,
   void SetAttachedToRig(bool attached) override { m_attachedToRig = attached; }
   bool IsAttachedToRig() const { return m_attachedToRig; }
   void SetHeading(float radians) override { SetYaw(radians); }
-  // In-context scenes of a single player: a restart takes the scene away (the player
-  // holds his own arms again and hears the reset event, as do his arms); the game's
-  // shut-down ends it.
-  static void PICSCleanup();
-  static void PICSShutdown();
 
   // ---- first-person legs (PlayerLegsSetup.cpp) ----
   // The legs of the player's legs type, made when the parachute opens: they hang from
@@ -1142,7 +1154,7 @@ class Player : public SceneNode,
   CHearingVolume m_hearingVolume;
   PlayerExtension m_extension;
   PlayerImpl m_impl{*this};
-  PlayerState* m_state = nullptr;
+  ESM::CState* m_state = nullptr;
   TargetablePlayerObject m_targetable;
   TargetingSystemPlayer m_targeting;
 

@@ -15,7 +15,7 @@
 #include "scene/WeaponClass.h"
 #include "player/Player/Player.h"
 #include "player/PlayerLevelDataFields.h"
-#include "player/PlayerState.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 
@@ -47,7 +47,7 @@ void Player::SetFOV(float fov) {
 
 void Player::LeaveAiming() {
   if (!IsEnabled(kAimingFlag)) return;
-  TransitionFOV(g_playerTuning.defaultFieldOfView, PlayerState::kAimFovRate);
+  TransitionFOV(g_playerTuning.defaultFieldOfView, Player::kAimFovRate);
   if (m_currentModel != nullptr) m_currentModel->SetIronSights(false);
   Disable(kAimingFlag);
 }
@@ -77,16 +77,16 @@ void Player::AimWeapon(int value) {
         if (!snap) TransitionFOV(model->GetZoomFOV(), kScopeFovRate);
         if (LODManager* lod = LODManager::GetInstance()) lod->EnterSniperMode(camera);
       } else if (!snap) {
-        TransitionFOV(model->GetZoomFOV(), PlayerState::kAimFovRate);
+        TransitionFOV(model->GetZoomFOV(), Player::kAimFovRate);
       }
-      TriggerScriptEvent(static_cast<int>(PlayerState::kEventAim), nullptr);
+      TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventAim), nullptr);
       model->SetIronSights(true);
       Enable(kAimingFlag);
       SetAvatarIronSights(true);
     }
     Enable(kLeanModeFlag);
     if (model == m_grenadeModel) {
-      TriggerScriptEvent(static_cast<int>(PlayerState::kEventAim), nullptr);
+      TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventAim), nullptr);
       Disable(kLeanModeFlag);
     }
   } else if (value < kAimLower) {
@@ -96,10 +96,10 @@ void Player::AimWeapon(int value) {
         if (camera != nullptr && setAimMode != nullptr) setAimMode(*camera, false);
         if (LODManager* lod = LODManager::GetInstance()) lod->ExitSniperMode(camera);
       } else if (!snap) {
-        TransitionFOV(defaultFov, PlayerState::kAimFovRate);
+        TransitionFOV(defaultFov, Player::kAimFovRate);
       }
       m_restoreFovPending = true;
-      TriggerScriptEvent(static_cast<int>(PlayerState::kEventStopAim), nullptr);
+      TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventStopAim), nullptr);
       model->SetIronSights(false);
       Disable(kAimingFlag);
       SetAvatarIronSights(false);
@@ -167,13 +167,13 @@ void Player::UpdateWeapons() {
 
 void Player::ShootWeapon() {
   PlayerWeaponObject* model = m_currentModel;
-  if (model == nullptr || IsEnabled(kShootingBlockedFlag | PlayerState::kWeaponSwitchFlag)) return;
+  if (model == nullptr || IsEnabled(kShootingBlockedFlag | Player::kWeaponSwitchFlag)) return;
   if (IsEnabled(kSprintingFlag) && model != m_grenadeModel) return;
   const CWeapon* weapon = model->GetWeapon();
   if (weapon != nullptr && weapon->IsFireDisabled()) return;
   // The arms play the shot at their normal speed.
   m_handsMultiplier = 1.0f;
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventFire), nullptr);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
   Enable(kShotThisFrameFlag | kFiredThisFrameFlag);
   const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : model->GetWeaponTypeCrc();
   if (weaponClass != WeaponClass::kThrown) {

@@ -7,7 +7,7 @@
 #include "objects/CWeapon.h"
 #include "objects/CameraAttachNode.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
@@ -39,7 +39,7 @@ void Player::StartDeathSequence() {
   if (CWeapon* weapon = GetCurrentWeapon()) weapon->StopFiring();
   m_fieldOfView = g_playerTuning.defaultFieldOfView;
   m_fovTarget = m_fieldOfView;
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventForcedDeath), nullptr);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventForcedDeath), nullptr);
   if (m_focusedPromptId != 0) {
     if (const CSAEntry* focused = m_prompts.FindEntry(m_focusedPromptId)) focused->NotifyOfPlayerDeath();
   }
@@ -102,7 +102,7 @@ void Player::Respawn() {
   const CVector3 front = GetTMLocalToWorld().GetFront();
   m_yaw = MathFunAtan2F(front.x, front.y);
   if (CCamera* camera = GetCamera()) camera->StartCameraShake(CCameraShaker::CameraShakeInitalizer{}, nullptr);
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), this);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventInitialize), this);
   PostRespawn();
   m_fieldOfView = g_playerTuning.defaultFieldOfView;
   m_fovTarget = m_fieldOfView;

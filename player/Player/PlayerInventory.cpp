@@ -12,7 +12,7 @@
 #include "objects/DumpObjects.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerState.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerSteps.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
@@ -163,7 +163,7 @@ void Player::ResetWeapons() {
     if (m_secondaryModel != nullptr) equipped(m_secondaryModel);
   }
   SetInitialMap(kMapDefinition);
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), this);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventInitialize), this);
 }
 
 void Player::SetInitialWeapons(uint32_t definition, int clip, int reserve, bool equip) {
@@ -350,8 +350,8 @@ void RequestSwitch(Player& player, PlayerWeaponObject* target) {
   if (target == nullptr) return;
   const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
   const bool restoring = checkpoints != nullptr && checkpoints->RestoringCheckpoint();
-  player.TriggerScriptEvent(static_cast<int>(restoring ? PlayerState::kEventSwitchWeaponFromCheckpoint
-                                                       : PlayerState::kEventSwitchWeapon),
+  player.TriggerScriptEvent(static_cast<int>(restoring ? PlayerEvents::kEventSwitchWeaponFromCheckpoint
+                                                       : PlayerEvents::kEventSwitchWeapon),
                             target);
 }
 
@@ -422,7 +422,7 @@ void Player::SwitchBazooka(BSObject* trigger) {
   }
   if (InEliminationMode()) bazooka->ClearStateFlags(kBazookaEliminationFlags);
   if (CWeapon* weapon = bazooka->GetWeapon()) LoadBazooka(*weapon);
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), bazooka);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventSwitchWeapon), bazooka);
 }
 
 void Player::PutBackWeapon(PlayerWeaponObject* model) {

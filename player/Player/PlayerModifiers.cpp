@@ -8,7 +8,7 @@
 #include "objects/WeaponProperties.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
-#include "player/PlayerState.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerSteps.h"
 #include "render/CCamera.h"
 
@@ -69,7 +69,7 @@ void Player::SetScopeDisabled() {
 }
 
 void Player::ResetOnRestore() {
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), this);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventInitialize), this);
   if (PlayerArms* arms = GetArms()) arms->SetWeaponsLowered(false);
   if (m_currentModel != nullptr) m_currentModel->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
   CCamera* camera = GetCamera();

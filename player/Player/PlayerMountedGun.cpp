@@ -12,7 +12,7 @@
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CollisionGroups.h"
 #include "scene/WeaponClass.h"
@@ -119,7 +119,7 @@ void Player::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, fl
     SetViewMode(kViewMountedGun, true);
     m_impl.SetBlendDuration(wasCrouched ? kBlendFromCrouch : wasProne ? kBlendFromProne : kBlendFromStanding);
   }
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), m_mmgModel.get());
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventSwitchWeapon), m_mmgModel.get());
 }
 
 // The gun's first-person model, bound to the definition as every weapon model is (the
@@ -182,7 +182,7 @@ void Player::DetachFromMMG(bool force) {
   Disable(kMountedGunFlag);
   PlayerWeaponObject* back = m_preMountWeapon;
   if (!force) {
-    TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), back);
+    TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventSwitchWeapon), back);
   } else {
     // Torn off the gun (killed on it), he stops looking through it here: no switch
     // runs to leave aiming and the gun's script is not lowered.

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "core/GameTicks.h"
+#include "game/EventReceivers.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
-#include "player/PlayerState.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerTuning.h"
 #include "scene/DamageEvent.h"
 #include "world/HavokBase.h"
@@ -209,7 +210,7 @@ void Player::TakeLanding(bool probeSupport, const CVector3& normal) {
     m_lastFallDamage = FallDamage(m_highestAirborneHeight - GetPosition().z);
     if (m_lastFallDamage > 0.0f) TakeFallDamage(m_lastFallDamage);
   }
-  if (parachuting) TriggerScriptEvent(static_cast<int>(PlayerState::kEventHitGround), nullptr);
+  if (parachuting) TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventHitGround), nullptr);
   if (probeSupport) {
     Enable(kProbeSupportFlag);
     Disable(kAirborneFlag | kSupportedFlag);

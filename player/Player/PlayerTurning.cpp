@@ -10,8 +10,8 @@
 #include "input/DirectionDetection.h"
 #include "input/GestureOptions.h"
 #include "input/SimulatedInput.h"
-#include "player/CPlayerController.h"
 #include "player/Player/Player.h"
+#include "player/Player/PlayerParts.h"
 #include "player/PlayerTuning.h"
 
 namespace {
@@ -56,8 +56,7 @@ void Player::ObjectTurn(float look, float turn) {
   const ControllerTuning& controllerTuning = g_controllerTuning;
   look = Shaped(look, controllerTuning.lookCurve) * GetAimingUpDownSpeed();
   turn = Shaped(turn, controllerTuning.turnCurve) * GetAimingLeftRightSpeed();
-  const CPlayerController* controller = GetPlayerController();
-  float t = controller != nullptr ? controller->GetFullDeflectionTime() : 0.0f;
+  float t = kestrel::player::g_parts.fullDeflectionTime(GetController(0));
   if (t > 0.0f && controllerTuning.edgeDistance > 0.0f) {
     if (IsEnabled(kAimingFlag)) t *= 0.5f;
     const float r = t >= controllerTuning.edgeDistance ? 1.0f : t / controllerTuning.edgeDistance;

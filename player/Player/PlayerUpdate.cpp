@@ -8,10 +8,10 @@
 #include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "objects/EncounterManager.h"
-#include "player/LookAtController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
-#include "player/PlayerState.h"
+#include "player/Player/PlayerParts.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
@@ -52,7 +52,7 @@ void Player::BeginUpdate(float frames) {
     if (GetPlayerWeaponByCRC(PlayerWeaponObject::kParachuteDefinition) == nullptr) {
       SetParachuteWeapon(PlayerWeaponObject::kParachuteDefinition);
     }
-    TriggerScriptEvent(static_cast<int>(PlayerState::kEventParachuteDrop), this);
+    TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDrop), this);
   }
   // 2. Frame start: vertical motion carries on unless movement changes it.
   m_frameStartPosition = GetPosition();
@@ -157,9 +157,7 @@ void Player::PostUpdate(float frames) {
   UpdateGroundSupportFlags();
   // 4. The view, turned first by a cinematic look-at.
   if (m_viewMode == kViewLookAt) {
-    if (CinematicTools::LookAtController* lookAt = CinematicTools::LookAtController::m_pLookAtController) {
-      lookAt->UpdateView(frames);
-    }
+    kestrel::player::g_parts.stepLookAt(frames);
   }
   UpdateView(frames);
   // 5. The look-at time; a node looked at is followed.

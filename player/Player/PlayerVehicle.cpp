@@ -5,12 +5,13 @@
 
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
-#include "player/CPlayerController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerParts.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "vehicles/CVehicle.h"
+#include "vehicles/IControlContext.h"
 
 namespace {
 
@@ -103,6 +104,6 @@ bool Player::IsCurrentWeaponPutAway() const {
 
 void Player::AddDefaultController() {
   if (GetNumControllers() != 0) return;
-  auto* controller = new CPlayerController(0);
+  IControlContext* controller = kestrel::player::g_parts.makeDefaultController();
   if (controller != nullptr && !AddController(controller)) delete controller;
 }

@@ -9,7 +9,7 @@
 #include "objects/EncounterManager.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerState.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerTuning.h"
 #include "scene/DamageEvent.h"
 
@@ -40,10 +40,10 @@ void Player::ReloadWeapon() {
   PlayerWeaponObject* model = m_currentModel;
   if (model == nullptr) return;
   if (model->IsOkToReload()) {
-    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+    TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventReload), nullptr);
     AI::EncounterManager::AISoundEventNotify(this, GetEyePosition(), g_playerTuning.reloadLoudness, true);
   } else if (model == m_grenadeModel) {
-    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+    TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventReload), nullptr);
   }
 }
 

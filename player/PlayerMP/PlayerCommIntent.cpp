@@ -3,18 +3,15 @@
 // While a static camera shows his view his controllers do not run, but the menu still
 // takes their input.
 #include "player/CPlayerController.h"
-#include "player/Player/Player.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerSteps.h"
 #include "render/CCamera.h"
 
-void Player::UpdateCommIntent() {
-  PlayerMP* player =SceneNodeCast<PlayerMP>(this);
-  if (player == nullptr) return;
+void PlayerMP::UpdateCommIntent() {
   const int count = GetNumControllers();
   for (int index = 0; index < count; ++index) {
     if (auto* controller = dynamic_cast<CPlayerController*>(GetController(index))) {
-      controller->PreUpdateCommIntent(*player);
+      controller->PreUpdateCommIntent(*this);
     }
     if (GetNumControllers() != count) break;
   }

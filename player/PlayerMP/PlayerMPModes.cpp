@@ -11,7 +11,7 @@
 #include "objects/StaticObjectFactory.h"
 #include "player/CSAList.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerState.h"
+#include "player/PlayerEvents.h"
 #include "player/PlayerSteps.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
@@ -91,7 +91,7 @@ bool PlayerMP::HandleHitPickup(CStaticObject* object, const PickupInfo& info, Du
     case kPickupDocument:
     case StaticObjectFactory::kPickupGrenades: return Player::HandleHitPickup(object, info, dump);
     case kPickupGearPack: {
-      if (IsEnabled(kAimingFlag | PlayerState::kWeaponSwitchFlag) || m_class == kClassGeneral || object == nullptr) {
+      if (IsEnabled(kAimingFlag | Player::kWeaponSwitchFlag) || m_class == kClassGeneral || object == nullptr) {
         return false;
       }
       CSAEntry prompt(kGearPackPromptId, kGearPackPriority, GearPackText(info.amount),

@@ -156,7 +156,7 @@ TEST(BazookaMatch, APlayerInTheTriggerTakesTheBazookaAndItComesBackAfterItIsEmpt
       offered = true;
       EXPECT_EQ(trigger->GetNumPlayersInside(), 1);
       // The action button on the chosen prompt.
-      player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventPlayerCSA), nullptr);
+      player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventPlayerCSA), nullptr);
       EXPECT_FALSE(trigger->IsAvailable());
     }
     if (offered && !inHand && player->HasBazooka()) {

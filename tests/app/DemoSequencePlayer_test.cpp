@@ -66,7 +66,7 @@ struct Frame {
 };
 
 bool InAirDrop(Player& player) {
-  PlayerState* state = player.GetPlayerState();
+  PlayerState* state = PlayerState::Of(player);
   if (state == nullptr) return false;
   const uint32_t id = state->GetCurrentStateId();
   return id == PlayerState::AirDropSetupId() || id == PlayerState::AirDropSwitchToParachuteId() ||

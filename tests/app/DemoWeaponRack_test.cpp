@@ -68,7 +68,7 @@ std::vector<RackFrame> TakeTheRifle() {
       // His first weapon, given as a level's start gives one (a full clip of 5 in hand,
       // 25 in reserve), then set up by the start's event, which brings its script to rest.
       player->SetInitialWeapons(testsupport::NameId("YardCarbine"), 5, 25, true);
-      player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), player);
+      player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventInitialize), player);
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
@@ -83,7 +83,7 @@ std::vector<RackFrame> TakeTheRifle() {
       seen.rifleRounds = rifle->GetClip() + rifle->GetReserve();
     }
     seen.state = rack->GetStateName();
-    seen.switching = player->IsEnabled(PlayerState::kWeaponSwitchFlag);
+    seen.switching = player->IsEnabled(Player::kWeaponSwitchFlag);
     run.push_back(seen);
   }
   kestrel::test::EndLevelPlayedFromInput();

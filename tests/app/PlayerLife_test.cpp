@@ -108,7 +108,7 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   Frames(1);
   EXPECT_TRUE(player->IsDying());
   EXPECT_EQ(player->GetViewMode(), Player::kViewDeath);
-  EXPECT_EQ(player->GetPlayerState()->GetCurrentStateId(), PlayerState::DeadId());
+  EXPECT_EQ(PlayerState::Of(*player)->GetCurrentStateId(), PlayerState::DeadId());
   EXPECT_EQ(CFader::GetNumCrossFades(), fades + 1);
 
   // Five seconds later the level is finished, and the level loop restarts it: the
@@ -123,7 +123,7 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   EXPECT_FALSE(player->IsDying());
   EXPECT_EQ(player->GetHealth(), 100.0f);
   EXPECT_EQ(player->GetViewMode(), Player::kViewFirstPerson);
-  EXPECT_EQ(player->GetPlayerState()->GetCurrentStateId(), PlayerState::IdleId());
+  EXPECT_EQ(PlayerState::Of(*player)->GetCurrentStateId(), PlayerState::IdleId());
   EXPECT_NEAR(player->GetPosition().x, start.x, 1e-3f);
   EXPECT_NEAR(player->GetPosition().y, start.y, 1e-3f);
   Game::s_Game.gameFlow.inPlay = 0;

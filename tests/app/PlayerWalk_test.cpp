@@ -181,13 +181,13 @@ TEST(PlayerWalk, TheActionButtonMountsTheGunOfThePromptAndLeavesIt) {
   ASSERT_NE(gunTrigger, nullptr);
   AI::RuntimeRig::MMGPoint* gun = AI::RuntimeRig::MMGPoint::Of(gunTrigger->GetBSObject());
   ASSERT_NE(gun, nullptr);
-  player->TriggerScriptEvent(PlayerState::kEventPlayerCSA, nullptr);
+  player->TriggerScriptEvent(PlayerEvents::kEventPlayerCSA, nullptr);
   EXPECT_TRUE(player->IsEnabled(IAvatarContext::kMountedGunFlag));
   EXPECT_STREQ(gun->GetStateName(), "Mounted");
   EXPECT_EQ(player->GetMMGPoint(), gun);
   Gameloop_Update(&g_StaticScreen);
   EXPECT_EQ(player->GetCSA(), nullptr) << "the gun's prompts go while it is manned";
-  player->TriggerScriptEvent(PlayerState::kEventPlayerCSA, nullptr);
+  player->TriggerScriptEvent(PlayerEvents::kEventPlayerCSA, nullptr);
   EXPECT_FALSE(player->IsEnabled(IAvatarContext::kMountedGunFlag));
   EXPECT_STREQ(gun->GetStateName(), "Active");
   kestrel::test::EndLevelByChangeRequest();

@@ -66,8 +66,8 @@ TEST_F(InventoryScriptTest, AKitHealsTheHurtPlayerUpToHisMaximumAndIsUsedUp) {
     ASSERT_EQ(player_->GetHealthMax(), 100.0f);
     player_->SetHealth(c.health);
     // Fire held three frames, then let go: one press, one kit.
-    for (int frame = 0; frame < 3; ++frame) kit->TriggerScriptEvent(static_cast<int>(PlayerState::kEventFire), nullptr);
-    kit->TriggerScriptEvent(static_cast<int>(PlayerState::kEventStopFire), nullptr);
+    for (int frame = 0; frame < 3; ++frame) kit->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
+    kit->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventStopFire), nullptr);
     EXPECT_FLOAT_EQ(player_->GetHealth(), c.healthAfter) << c.health << " " << c.kits;
     EXPECT_EQ(Kits(*kit), c.kitsAfter) << c.health << " " << c.kits;
     EXPECT_TRUE(kit->HasStateFlag(PlayerWeaponObject::kReadyFlag)) << "the release makes the item ready again";
@@ -79,7 +79,7 @@ TEST_F(InventoryScriptTest, AnotherItemIgnoresFireAndAToolOnlyHoldsItsModel) {
   PlayerWeaponObject* flask = Hold(kestrel::tools::LevelStreamId("Flask"), 3);
   ASSERT_NE(flask, nullptr);
   player_->SetHealth(50.0f);
-  flask->TriggerScriptEvent(static_cast<int>(PlayerState::kEventFire), nullptr);
+  flask->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 50.0f);
   EXPECT_EQ(Kits(*flask), 3);
   PlayerWeaponObject* wrench = player_->AddWeapon(kestrel::tools::LevelStreamId("Wrench"), 1);

@@ -130,11 +130,11 @@ class MountedGunScripts : public playertest::PlayerWorld {
   std::unique_ptr<PlayerWeaponObject> loose_;
 };
 
-constexpr uint32_t kSetUp = PlayerState::kEventWeaponInit;
-constexpr uint32_t kFire = PlayerState::kEventFire;
-constexpr uint32_t kRelease = PlayerState::kEventStopFire;
-constexpr uint32_t kSwapOut = PlayerState::kEventLowerEnd;
-constexpr uint32_t kSwapIn = PlayerState::kEventRaiseEnd;
+constexpr uint32_t kSetUp = PlayerEvents::kEventWeaponInit;
+constexpr uint32_t kFire = PlayerEvents::kEventFire;
+constexpr uint32_t kRelease = PlayerEvents::kEventStopFire;
+constexpr uint32_t kSwapOut = PlayerEvents::kEventLowerEnd;
+constexpr uint32_t kSwapIn = PlayerEvents::kEventRaiseEnd;
 constexpr uint32_t kAnimationDone = 32;
 
 TEST_F(MountedGunScripts, EventsWalkEachGunsTable) {
@@ -258,13 +258,13 @@ TEST_F(MountedGunScripts, TheMachineGunsSwapsTellThePlayer) {
   EXPECT_FLOAT_EQ(player_->GetFOV(), 40.0f);
 
   constexpr int kMoving = 0x4000;
-  player_->GetPlayerState()->SetMoveState(kMoving);
+  PlayerState::Of(*player_)->SetMoveState(kMoving);
   Run(*gun, {{kSwapOut}});
   EXPECT_TRUE(gun->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   Run(*gun, {{kPass, MMGScript::kTransitionTicks}});
   EXPECT_EQ(State(*gun), "Inactive");
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  EXPECT_NE(player_->GetPlayerState()->GetMoveState(), kMoving);
+  EXPECT_NE(PlayerState::Of(*player_)->GetMoveState(), kMoving);
 }
 
 TEST_F(MountedGunScripts, TheTankGunsSwapsHideTheArmsAndAimThroughItUntilLowered) {

@@ -48,7 +48,7 @@ class HeldEvents : public IHookInput {
 class ModelScript : public IEventReceiver {
  public:
   bool HandleEventOrMessage(IEvent& event) override {
-    if (event.GetUID() != PlayerState::kEventStopFire) heard.push_back(event.GetUID());
+    if (event.GetUID() != PlayerEvents::kEventStopFire) heard.push_back(event.GetUID());
     return true;
   }
   std::vector<uint32_t> heard;
@@ -97,11 +97,11 @@ TEST_F(PlayerActions, TheAimInputRaisesTheSightsAndLowersThemAgain) {
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_TRUE(rifle_->GetIronSights());
   EXPECT_LT(player_->GetFOVRate(), 0.0f) << "the view narrows to the rifle's 20 degrees";
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventAim}));
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventAim}));
   Press({});
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_FALSE(rifle_->GetIronSights());
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventAim, PlayerState::kEventStopAim}));
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventAim, PlayerEvents::kEventStopAim}));
   // Values between 16 and 32 change nothing.
   for (int value : {20, 32}) {
     player_->AimWeapon(value);
@@ -119,7 +119,7 @@ TEST_F(PlayerActions, FireAndReloadReachTheModelAndTheAIHearsThem) {
   rifle_->SetClipSize(30);
   rifle_->SetAmmo(30, 60);
   Press({{CPlayerController::kEventFire, 1}});
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventFire}));
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventFire}));
   AI::EncounterManager::Reset();
   player_->ShootWeapon();
   EXPECT_EQ(AI::EncounterManager::GetNumSoundNotices(), 1);
@@ -130,7 +130,7 @@ TEST_F(PlayerActions, FireAndReloadReachTheModelAndTheAIHearsThem) {
   EXPECT_EQ(listener_.heard.size(), 1u);
   rifle_->SetAmmo(10, 60);
   Press({{CPlayerController::kEventReload, 1}});
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventFire, PlayerState::kEventReload}));
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventFire, PlayerEvents::kEventReload}));
   AI::EncounterManager::Reset();
   player_->ReloadWeapon();
   EXPECT_FLOAT_EQ(AI::EncounterManager::GetLastSoundNotice().radius, g_playerTuning.reloadLoudness);
@@ -162,7 +162,7 @@ TEST_F(PlayerActions, TheMeleeGestureFollowsTheOptionsOfTheCurrentLevel) {
     };
     listener_.heard.clear();
     Press({{CPlayerController::kEventMeleeGesture, 1}});
-    EXPECT_EQ(listener_.heard == std::vector<uint32_t>{PlayerState::kEventMelee}, c.swings) << "level type " << c.levelType;
+    EXPECT_EQ(listener_.heard == std::vector<uint32_t>{PlayerEvents::kEventMelee}, c.swings) << "level type " << c.levelType;
   }
   setMeleeGesture(0, false, saved[0]);
   setMeleeGesture(0, true, saved[1]);
@@ -173,8 +173,8 @@ TEST_F(PlayerActions, TheNextWeaponInputSwitchesToTheSecondary) {
   ASSERT_TRUE(player_->AddWeaponModel(pistol));
   player_->SetSecondaryPlayerWeapon(pistol);
   Press({{CPlayerController::kEventNextWeapon, 1}});
-  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
-  EXPECT_EQ(player_->GetPlayerState()->GetIncomingModel(), pistol);
+  EXPECT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_EQ(PlayerState::Of(*player_)->GetIncomingModel(), pistol);
 }
 
 TEST_F(PlayerActions, ABazookaThatCannotBeTakenGoesBackToItsTriggerAndKeepsThePlayerOffTheGround) {
@@ -255,7 +255,7 @@ TEST_F(PlayerActions, AnOpenLetterboxHoldsTheControlsAndEndsASprint) {
   EXPECT_TRUE(listener_.heard.empty()) << "the fire input is not read";
   EXPECT_EQ(controller_->GetYawInput(), 0.0f);
   controller_->PreUpdate(player_.get(), 1.0f);
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventFire}));
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventFire}));
 }
 
 // The damage's attacker hears that it arrived; the player's bullet filter lets every
@@ -274,7 +274,7 @@ TEST_F(PlayerActions, TheAttackerOfADamageIsToldItArrived) {
   damage.InitializeAsGenericDamage(&attacker, player_.get(), 10.0f);
   const float before = player_->GetHealth();
   player_->GetEventReceiver()->HandleEventOrMessage(damage);
-  EXPECT_EQ(attacker.heard, (std::vector<uint32_t>{PlayerState::kEventDamageNotice}));
+  EXPECT_EQ(attacker.heard, (std::vector<uint32_t>{PlayerEvents::kEventDamageNotice}));
   EXPECT_LT(player_->GetHealth(), before);
   EXPECT_FALSE(player_->IsBulletFiltered());
 }

@@ -98,7 +98,7 @@ TEST_F(PlayerAiming, AimingRisesAboveThirtyTwoAndEndsBelowSixteen) {
   EXPECT_TRUE(player_->IsEnabled(Player::kLeanModeFlag));
   EXPECT_TRUE(rifle_->GetIronSights());
   EXPECT_EQ(rifle_->GetZoomKind(), 2);
-  EXPECT_FLOAT_EQ(player_->GetFOVRate(), PlayerState::kAimFovRate);
+  EXPECT_FLOAT_EQ(player_->GetFOVRate(), Player::kAimFovRate);
   player_->AimWeapon(20);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   player_->AimWeapon(10);
@@ -557,11 +557,11 @@ TEST_F(PlayerAiming, TheControllersZoomButtonsStepTheScopeAndItsGrenadeButtonTak
   scope_->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
   events.values = {{CPlayerController::kEventGrenade, 1}};
   Frames(1);
-  EXPECT_NE(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_NE(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
   scope_->SetStateFlags(PlayerWeaponObject::kReadyFlag);
   Frames(1);
-  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
-  EXPECT_EQ(player_->GetPlayerState()->GetIncomingModel(), grenade_);
+  EXPECT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_EQ(PlayerState::Of(*player_)->GetIncomingModel(), grenade_);
   g_inputMgr.SetHook(nullptr);
 }
 

@@ -160,7 +160,7 @@ TEST_F(PlayerHealth, HealthAtZeroStartsTheDeathSequenceOnce) {
   player_->UpdateHealth(1.0f);
   EXPECT_TRUE(player_->IsDying());
   EXPECT_EQ(player_->GetViewMode(), Player::kViewDeath);
-  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::DeadId());
+  EXPECT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::DeadId());
   EXPECT_EQ(CFader::GetNumCrossFades(), fades + 1);
   const CFader::CrossFadeRequest& fade = CFader::GetLastCrossFade();
   EXPECT_EQ(fade.from.r, 64);

@@ -52,8 +52,8 @@ class PlayerInventory : public PlayerWorld {
   // The model the last switch request named; null when none was sent.
   PlayerWeaponObject* Requested() {
     for (auto event = recorder_->events.rbegin(); event != recorder_->events.rend(); ++event) {
-      if (event->id == static_cast<int>(PlayerState::kEventSwitchWeapon) ||
-          event->id == static_cast<int>(PlayerState::kEventSwitchWeaponFromCheckpoint)) {
+      if (event->id == static_cast<int>(PlayerEvents::kEventSwitchWeapon) ||
+          event->id == static_cast<int>(PlayerEvents::kEventSwitchWeaponFromCheckpoint)) {
         return static_cast<PlayerWeaponObject*>(event->data);
       }
     }
@@ -145,7 +145,7 @@ TEST_F(PlayerInventory, ARequestedWeaponIsNextAndDuringARestoreTheSwitchIsImmedi
   CheckpointMgr::GetSingleton()->SetRestoringCheckpoint(false);
   CheckpointMgr::DestroyForTests();
   ASSERT_FALSE(recorder_->events.empty());
-  EXPECT_EQ(recorder_->events.back().id, static_cast<int>(PlayerState::kEventSwitchWeaponFromCheckpoint));
+  EXPECT_EQ(recorder_->events.back().id, static_cast<int>(PlayerEvents::kEventSwitchWeaponFromCheckpoint));
 }
 
 TEST_F(PlayerInventory, TheGrenadeSwitchFromTheMapKeepsTheGunToReturnTo) {
@@ -234,7 +234,7 @@ TEST_F(PlayerInventory, TheWeaponResetLeavesNoSlotPointingAtADestroyedModel) {
   EXPECT_EQ(recorder_->GetPrimaryPlayerWeapon(), nullptr);
   EXPECT_EQ(recorder_->GetGrenadePlayerWeapon(), nullptr);
   ASSERT_FALSE(recorder_->events.empty());
-  EXPECT_EQ(recorder_->events.back().id, static_cast<int>(PlayerState::kEventInitialize));
+  EXPECT_EQ(recorder_->events.back().id, static_cast<int>(PlayerEvents::kEventInitialize));
 }
 
 TEST_F(PlayerInventory, TheInventoryHoldsEachWeaponTypeOnce) {

@@ -158,7 +158,7 @@ class PlayerMPElimination : public PlayerWorld {
   // The model the last switch request named; null when none was sent.
   PlayerWeaponObject* Requested() {
     for (auto event = mp_->events.rbegin(); event != mp_->events.rend(); ++event) {
-      if (event->id == static_cast<int>(PlayerState::kEventSwitchWeapon)) {
+      if (event->id == static_cast<int>(PlayerEvents::kEventSwitchWeapon)) {
         return static_cast<PlayerWeaponObject*>(event->data);
       }
     }

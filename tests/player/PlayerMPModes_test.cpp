@@ -201,7 +201,7 @@ class PlayerMPModes : public PlayerWorld {
   // The model the last switch request named; null when none was sent.
   PlayerWeaponObject* Requested() {
     for (auto event = mp_->events.rbegin(); event != mp_->events.rend(); ++event) {
-      if (event->id == static_cast<int>(PlayerState::kEventSwitchWeapon)) {
+      if (event->id == static_cast<int>(PlayerEvents::kEventSwitchWeapon)) {
         return static_cast<PlayerWeaponObject*>(event->data);
       }
     }
@@ -228,7 +228,7 @@ class PlayerMPModes : public PlayerWorld {
   int32_t ClassPromptId() const { return static_cast<int32_t>(kestrel::ToConsole(mp_)); }
   void PressPromptButton() {
     mp_->PostUpdate(1.0f);
-    mp_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventPlayerCSA), nullptr);
+    mp_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventPlayerCSA), nullptr);
   }
 
   LoggingPlayer* mp_ = nullptr;
@@ -297,7 +297,7 @@ TEST_F(PlayerMPModes, AGearPackOffersItsPromptUnlessAimingSwitchingOrGeneral) {
     bool offered;
   } cases[] = {{"standing", 0, 0, true},
                {"aiming", IAvatarContext::kAimingFlag, 0, false},
-               {"switching", PlayerState::kWeaponSwitchFlag, 0, false},
+               {"switching", Player::kWeaponSwitchFlag, 0, false},
                {"general", 0, PlayerMP::kClassGeneral, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -653,7 +653,7 @@ TEST_F(PlayerMPModes, TheEndOfTheDeadStateHandsThePlayerToTheSpawnManager) {
     mp_->SetHealth(0.0f);
     mp_->StartDeathSequence();
     mp_->SetIsDying(true);
-    mp_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventTimerDone), nullptr);
+    mp_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventTimerDone), nullptr);
     EXPECT_EQ(mp_->IsDying(), lives);
     EXPECT_EQ(spawns->WillRespawn(mp_), lives);
     EXPECT_FALSE(mp_->AreLowHealthEffectsActive());
@@ -790,7 +790,7 @@ TEST_F(PlayerMPModes, AtTheMatchsEndTheDeadStatesEndFinishesTheLevel) {
     mp_->StartDeathSequence();
     mp_->SetIsDying(true);
     EXPECT_EQ(GetActiveBus(PlayerState::kDeathBusSlot), c.deathBus ? PlayerState::kDeathBus : 0u);
-    mp_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventTimerDone), nullptr);
+    mp_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventTimerDone), nullptr);
     EXPECT_EQ(g_levelsFinished, c.finished);
     EXPECT_FALSE(g_levelEnding);
     EXPECT_EQ(spawns->WillRespawn(mp_), !c.ending);

@@ -118,7 +118,7 @@ TEST_F(PlayerMelee, ACrateWithinReachTakesTheMeleeDamageAtTheHitMomentAndIsPushe
   EXPECT_NEAR(Eye().z, kEye, 0.02f);
   Victim crate;
   Place({0.2f, 0.2f, 0.2f}, {0.0f, 1.2f, Eye().z}, &crate);
-  player_->TriggerScriptEvent(PlayerState::kEventMeleeOpcode, nullptr);
+  player_->TriggerScriptEvent(PlayerEvents::kEventMeleeOpcode, nullptr);
   ASSERT_EQ(crate.hits.size(), 1u);
   EXPECT_EQ(crate.hits[0].GetDamageType(), DamageEvent::kMelee);
   EXPECT_FLOAT_EQ(crate.hits[0].GetAmount(), kMeleeDamage);
@@ -177,7 +177,7 @@ TEST_F(PlayerMelee, TheStrikeIsAskedOfTheHeldModelsScriptOnlyWithAModelInHand) {
   player_->SetCurrentPlayerWeapon(model);
   player_->MeleeAttack();
   ASSERT_EQ(script.heard.size(), 1u);
-  EXPECT_EQ(script.heard[0], PlayerState::kEventMelee);
+  EXPECT_EQ(script.heard[0], PlayerEvents::kEventMelee);
   object.RemoveStateMachine(&script);
   model->SetScriptObject(nullptr);
 }

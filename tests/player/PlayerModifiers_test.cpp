@@ -136,11 +136,11 @@ TEST_F(PlayerModifiers, AScopeToggleTakesOffOrFitsTheScopeWhileTheRifleIsPutAway
   for (const bool fitted : {false, true}) {
     scoped->SetStateFlags(PlayerWeaponObject::kReadyFlag);
     player_->GetImpl().ToggleScope();
-    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), scoped);
-    ASSERT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
-    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventLowerEnd), nullptr);
+    player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventSwitchWeapon), scoped);
+    ASSERT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+    player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventLowerEnd), nullptr);
     EXPECT_EQ(weapon->HasModifier(*scope_), fitted) << "scope enabled " << fitted;
-    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventRaiseEnd), nullptr);
+    player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventRaiseEnd), nullptr);
     EXPECT_FALSE(player_->GetImpl().IsScopeTogglePending());
   }
   player_->GetImpl().Reset();
@@ -157,9 +157,9 @@ TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTh
   ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
   rifle->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   camera.GetHUD().SetAimMode(true);
-  player_->TriggerScriptEvent(PlayerState::kEventForcedDeath, nullptr);
+  player_->TriggerScriptEvent(PlayerEvents::kEventForcedDeath, nullptr);
   player_->ResetOnRestore();
-  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::IdleId());
+  EXPECT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::IdleId());
   EXPECT_EQ(player_->GetStance(), Player::kStanceStanding);
   EXPECT_FALSE(rifle->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   EXPECT_FALSE(camera.GetHUD().IsAimMode());
@@ -220,10 +220,10 @@ TEST_F(PlayerModifiers, ACheckpointTakenUnderTheCanopyGoesOnWithTheFall) {
   player_->SetCurrentPlayerWeapon(rifle);
   rifle->SetStateFlags(PlayerWeaponObject::kReadyFlag);
   // The drop: the rifle put away for the parachute, the fall under way.
-  PlayerState* state = player_->GetPlayerState();
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventParachuteDrop), nullptr);
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventLowerEnd), nullptr);
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventRaiseEnd), nullptr);
+  PlayerState* state = PlayerState::Of(*player_);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDrop), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventLowerEnd), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventRaiseEnd), nullptr);
   ASSERT_EQ(state->GetCurrentStateId(), PlayerState::AirDropControlledFallId());
   SCheckpointPlayerDetails details;
   PlayerCheckpoint::Fill(*player_, details);
@@ -235,11 +235,11 @@ TEST_F(PlayerModifiers, ACheckpointTakenUnderTheCanopyGoesOnWithTheFall) {
   EXPECT_EQ(player_->GetCurrentPlayerWeapon()->GetDefinitionCrc(), PlayerCheckpoint::kParachuteWeapon);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kParachutingFlag));
   EXPECT_FALSE(camera.GetHUD().IsDrawEnabled());
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventHitGround), nullptr);
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventDoneLanding), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventHitGround), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventDoneLanding), nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), PlayerState::AirDropSwitchFromParachuteId());
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventLowerEnd), nullptr);
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventRaiseEnd), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventLowerEnd), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventRaiseEnd), nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), PlayerState::IdleId());
   ASSERT_NE(player_->GetCurrentPlayerWeapon(), nullptr);
   EXPECT_EQ(player_->GetCurrentPlayerWeapon()->GetDefinitionCrc(), LevelStreamId("Rifle")) << "the rifle back in hand";

@@ -188,18 +188,18 @@ TEST_F(PlayerUpdate, InvincibilityReachedExactlyEndsThatFrame) {
 }
 
 TEST_F(PlayerUpdate, TheEventMachineIdlesAfterTheStartAndDiesOnce) {
-  PlayerState* state = player_->GetPlayerState();
+  PlayerState* state = PlayerState::Of(*player_);
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), 0u) << "the root waits for its player";
   StartAt({0.0f, 0.0f, 0.0f});
   EXPECT_EQ(state->GetCurrentStateId(), ZQ::CRC32::CalcString("IdleState"));
   Frames(5, 1.0f);
   EXPECT_EQ(state->GetMoveState(), 2) << "running, as the movement event said";
-  player_->TriggerScriptEvent(PlayerState::kEventForcedDeath, nullptr);
+  player_->TriggerScriptEvent(PlayerEvents::kEventForcedDeath, nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), ZQ::CRC32::CalcString("DeadState"));
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kLockedFlag));
   EXPECT_EQ(player_->GetStance(), Player::kStanceDead);
-  player_->TriggerScriptEvent(PlayerState::kEventForcedDeath, nullptr);
+  player_->TriggerScriptEvent(PlayerEvents::kEventForcedDeath, nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), ZQ::CRC32::CalcString("DeadState"));
   Frames(5, 1.0f);
   EXPECT_LT(player_->GetPosition().y, 2.0f) << "a locked player does not walk";

@@ -63,7 +63,7 @@ class PlayerVehicle : public PlayerWorld {
   void UsePrompt() {
     player_->PostUpdate(1.0f);
     ASSERT_NE(player_->GetCSA(), nullptr);
-    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventPlayerCSA), nullptr);
+    player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventPlayerCSA), nullptr);
   }
   const CSAEntry* VehiclePrompt() { return player_->FindCSA(vehicle_->GetPromptId()); }
 

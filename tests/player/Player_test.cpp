@@ -25,7 +25,7 @@ TEST(Player, AvatarIsNumberedAndHasNoWeapon) {
   player->Init_Create(0);
   EXPECT_EQ(player->GetPlayerIndex(), 0);
   EXPECT_EQ(player->GetControllerID(), 0);
-  EXPECT_EQ(player->GetPlayerController(), controller);
+  EXPECT_EQ(dynamic_cast<CPlayerController*>(player->GetController(0)), controller);
   EXPECT_EQ(player->GetCurrentPlayerWeapon(), nullptr);
 }
 
