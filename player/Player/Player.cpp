@@ -1,7 +1,7 @@
 #include "player/Player/Player.h"
 
 #include "input/ControllerTuning.h"
-#include "player/DropZoneFields.h"
+#include "player/airdrop/DropZoneFields.h"
 
 #include "ai/MMGPoint.h"
 
@@ -17,9 +17,9 @@
 #include "objects/CWeaponFactory.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/Player/PlayerParts.h"
-#include "player/PlayerEvents.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"

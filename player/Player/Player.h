@@ -16,7 +16,7 @@
 // fills in: the avatar (scene/IAvatarContext.h), the controlled entity
 // (vehicles/IControlled.h), the rig rider (ai/IRigRider.h), the input player
 // (input/IInputPlayer.h, a kind its node answers) and the local player the level load drives
-// (player/ILocalPlayer.h, made by player/PlayerFactory.h).
+// (player/interfaces/ILocalPlayer.h, made by player/level/PlayerFactory.h).
 //
 // Times: `frames` are frames of 1/59.94 s; s = frames / 59.94 seconds. Angles in
 // radians; heading 0 faces +Y and grows counter-clockwise (the front of heading h is
@@ -32,20 +32,20 @@
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "input/IInputPlayer.h"
-#include "player/CSAList.h"
-#include "player/ILocalPlayer.h"
-#include "player/IUpgradingPlayer.h"
-#include "player/IWeaponHolder.h"
+#include "player/Player/CSAList.h"
+#include "player/interfaces/ILocalPlayer.h"
+#include "player/interfaces/IUpgradingPlayer.h"
+#include "player/weapon/IWeaponHolder.h"
 #include "player/Player/PlayerImpl.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerExtension.h"
-#include "player/PlayerLegs.h"
-#include "player/PlayerParachute.h"
-#include "player/PlayerWeaponObject.h"
-#include "player/RallyModeManager.h"
-#include "player/ShellShockManager.h"
-#include "player/TargetablePlayerObject.h"
-#include "player/TargetingSystemPlayer.h"
+#include "player/body/PlayerArms.h"
+#include "player/Player/PlayerExtension.h"
+#include "player/body/PlayerLegs.h"
+#include "player/Player/PlayerParachute.h"
+#include "player/weapon/PlayerWeaponObject.h"
+#include "player/Player/RallyModeManager.h"
+#include "player/Player/ShellShockManager.h"
+#include "player/Player/TargetablePlayerObject.h"
+#include "player/Player/TargetingSystemPlayer.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
@@ -282,7 +282,7 @@ class Player : public SceneNode,
   // The damage the last landing dealt (0 when it dealt none).
   float GetLastFallDamage() const { return m_lastFallDamage; }
   // ---- sounds (PlayerSounds.cpp) ----
-  // Plays a context sound (player/ContextSound.h): a foley movement on the surface
+  // Plays a context sound (player/Player/ContextSound.h): a foley movement on the surface
   // under the player or an alias at the player's node; values outside 0 to 27 play
   // nothing. The zoom step (25) and the parachute (27) loop: their handles are kept
   // until StopSound ends them; StopSound does nothing for other values.
@@ -872,7 +872,7 @@ class Player : public SceneNode,
   // projection takes the field of view.
   void HandleFreeFlyCamera();
 
-  // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/ShellShockManager.h).
+  // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/Player/ShellShockManager.h).
   void ActivateShellShock(int type, float strength) override { m_shellShock.StartShellShock(type, strength); }
   ShellShockManager& GetShellShockManager() { return m_shellShock; }
   RallyModeManager& GetRallyModeManager() { return m_rallyMode; }

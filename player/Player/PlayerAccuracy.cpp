@@ -8,8 +8,8 @@
 #include "core/GameTicks.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 
 namespace {
 

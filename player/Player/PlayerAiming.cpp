@@ -11,12 +11,12 @@
 #include "objects/CWeapon.h"
 #include "objects/EncounterManager.h"
 #include "objects/LODManager.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "scene/WeaponClass.h"
 #include "player/Player/Player.h"
-#include "player/PlayerLevelDataFields.h"
-#include "player/PlayerEvents.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerLevelDataFields.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/ContextSound.h"
-#include "player/PickupTexts.h"
+#include "player/Player/ContextSound.h"
+#include "player/Player/PickupTexts.h"
 #include "player/Player/Player.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 
 namespace {

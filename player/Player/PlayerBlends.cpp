@@ -6,7 +6,7 @@
 #include "core/MathFun.h"
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "player/Player/Player.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerTuning.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/DamageEvent.h"
 

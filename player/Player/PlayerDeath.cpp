@@ -7,9 +7,9 @@
 #include "objects/CWeapon.h"
 #include "objects/CameraAttachNode.h"
 #include "player/Player/Player.h"
-#include "player/PlayerEvents.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerTuning.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "world/PlayerCharacterProxy.h"
 

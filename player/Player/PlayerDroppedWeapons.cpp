@@ -12,9 +12,9 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/DumpObjects.h"
-#include "player/PickupTexts.h"
+#include "player/Player/PickupTexts.h"
 #include "player/Player/Player.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 #include "scriptobjects/BSObject.h"
 

@@ -3,7 +3,7 @@
 // the one in hand.
 #include "core/CMatrix.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 
 void Player::EquipGivenWeapon(uint32_t crc, int rounds) {
   const CMatrix at = GetTMLocalToWorld();

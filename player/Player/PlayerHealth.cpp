@@ -9,7 +9,7 @@
 #include "game/CGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "objects/EncounterManager.h"
-#include "player/ContextSound.h"
+#include "player/Player/ContextSound.h"
 #include "player/Player/Player.h"
 #include "scene/DamageEvent.h"
 

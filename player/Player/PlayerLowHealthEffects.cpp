@@ -2,7 +2,7 @@
 // the level's colours (a drained, tinted view), from settings pushed on the player's
 // bloom and blur stacks; back at normal health they are popped.
 #include "effects/CBloomFilter.h"
-#include "player/LevelScreenFilters.h"
+#include "player/tuning/LevelScreenFilters.h"
 #include "player/Player/Player.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "objects/CWeapon.h"
 #include "objects/WeaponProperties.h"
 #include "player/Player/Player.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerEvents.h"
-#include "player/PlayerSteps.h"
+#include "player/body/PlayerArms.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 
 bool Player::AddAcquiredModifierCRC(uint32_t modifierCrc) {

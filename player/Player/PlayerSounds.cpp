@@ -5,9 +5,9 @@
 
 #include "audio/GameSoundEvents.h"
 #include "objects/EncounterManager.h"
-#include "player/ContextSound.h"
+#include "player/Player/ContextSound.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 
 namespace {
 

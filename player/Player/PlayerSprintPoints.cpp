@@ -8,7 +8,7 @@
 #include "game/SPlayerProfile.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IVolume.h"

@@ -12,7 +12,7 @@
 #include "input/SimulatedInput.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerParts.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/Player/PlayerParts.h"
-#include "player/PlayerEvents.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerTuning.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "world/PlayerCharacterProxy.h"
 

@@ -8,7 +8,7 @@
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/Player/PlayerParts.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "vehicles/CVehicle.h"
 #include "vehicles/IControlContext.h"

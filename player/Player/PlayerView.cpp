@@ -8,8 +8,8 @@
 #include "core/MathFun.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 
 namespace {

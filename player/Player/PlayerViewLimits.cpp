@@ -7,7 +7,7 @@
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "objects/EncounterManager.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerEvents.h"
-#include "player/PlayerTuning.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/tuning/PlayerTuning.h"
 #include "scene/DamageEvent.h"
 
 namespace {

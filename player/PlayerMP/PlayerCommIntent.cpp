@@ -2,9 +2,9 @@
 // HUD, opened and closed by his controllers, with a pause after each message sent.
 // While a static camera shows his view his controllers do not run, but the menu still
 // takes their input.
-#include "player/CPlayerController.h"
+#include "player/control/CPlayerController.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 
 void PlayerMP::UpdateCommIntent() {

@@ -17,7 +17,7 @@
 #include "core/CVector3.h"
 #include "core/GameTicks.h"
 #include "objects/CAvatarBodyPair.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "player/Player/Player.h"
 
 class CSAEntry;

@@ -9,7 +9,7 @@
 #include "core/CMatrix.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/ContextSound.h"
+#include "player/Player/ContextSound.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"

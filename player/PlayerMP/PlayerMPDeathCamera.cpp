@@ -7,7 +7,7 @@
 
 #include "core/CMatrix.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerEvents.h"
+#include "player/interfaces/PlayerEvents.h"
 #include "render/CCamera.h"
 #include "world/HavokBase.h"
 
