@@ -10,7 +10,7 @@
 #include "game/CGameSettings.h"
 #include "objects/DumpObjects.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"

@@ -2,7 +2,7 @@
 
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "script/MPUtilities.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"

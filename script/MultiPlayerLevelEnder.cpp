@@ -11,7 +11,7 @@
 #include "game/SCoreGameSettings.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "script/MapCycle.h"
 #include "script/MultiPlayerNarrator.h"
 #include "script/ObjectiveBaseClass.h"

@@ -8,7 +8,7 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "objects/DumpObjects.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "scene/CScene.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"

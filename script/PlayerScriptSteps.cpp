@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "script/BazookaTrigger.h"
 #include "script/BombSiteStateMachine.h"
 #include "objects/IGagActor.h"

@@ -1,7 +1,7 @@
 #include "script/TerritoryTrigger.h"
 
 #include "game/CGameSettings.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "scene/SceneNode.h"
 #include "script/MPUtilities.h"
 #include "scriptobjects/BSObjectClassInfo.h"

@@ -2,7 +2,7 @@
 
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "player/PlayerWeaponModels.h"
+#include "player/weapon/PlayerWeaponModels.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"

@@ -16,7 +16,7 @@
 #include "game/flow/Level.h"
 #include "game/flow/LevelDataPrivate.h"
 #include "objects/TeamSpriteFields.h"
-#include "player/PlayerLevelDataFields.h"
+#include "player/tuning/PlayerLevelDataFields.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
 

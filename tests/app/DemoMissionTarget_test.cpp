@@ -20,7 +20,7 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "scene/CScene.h"
 #include "script/MissionObjective.h"
 #include "scriptobjects/BSObject.h"

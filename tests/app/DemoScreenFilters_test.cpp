@@ -21,7 +21,7 @@
 #include "game/flow/GameLoop.h"
 #include "platform/gx/GpuPipeline.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
 #include "tests/app/FramedInputFile.h"

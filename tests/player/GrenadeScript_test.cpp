@@ -15,10 +15,10 @@
 #include "game/Timer.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CWeapon.h"
-#include "player/GrenadeScript.h"
-#include "player/PlayerState.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/scripts/GrenadeScript.h"
+#include "player/state/PlayerState.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "tests/player/WeaponModelFixture.h"
 
 namespace grenade_script_test {

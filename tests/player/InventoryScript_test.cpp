@@ -8,11 +8,11 @@
 #include <string>
 
 #include "objects/CWeapon.h"
-#include "player/InventoryScript.h"
+#include "player/scripts/InventoryScript.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
-#include "player/ToolsScript.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponObject.h"
+#include "player/scripts/ToolsScript.h"
 #include "tests/player/PlayerWeaponLevel.h"
 
 namespace inventory_script_test {

@@ -9,7 +9,7 @@
 
 #include "core/ResourceManager.h"
 #include "objects/CWeaponFactory.h"
-#include "player/PlayerWeaponHandler.h"
+#include "player/weapon/PlayerWeaponHandler.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"

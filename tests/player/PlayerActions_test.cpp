@@ -16,7 +16,7 @@
 #include "input/GestureOptions.h"
 #include "input/IHookInput.h"
 #include "objects/EncounterManager.h"
-#include "player/PlayerState.h"
+#include "player/state/PlayerState.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"

@@ -10,10 +10,10 @@
 
 #include "anim/Choreographer.h"
 #include "objects/IAnimObjectFactory.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerArmsRecords.h"
-#include "player/PlayerLegs.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/body/PlayerArms.h"
+#include "player/body/PlayerArmsRecords.h"
+#include "player/body/PlayerLegs.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/IRenderNode.h"
 #include "tests/objects/AnimObjectSupport.h"
 

@@ -9,7 +9,7 @@
 #include "effects/CFader.h"
 #include "game/SPlayerProfile.h"
 #include "objects/EncounterManager.h"
-#include "player/PlayerState.h"
+#include "player/state/PlayerState.h"
 #include "scene/DamageEvent.h"
 #include "tests/player/PlayerWorld.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/CheckpointMgr.h"
-#include "player/PlayerState.h"
+#include "player/state/PlayerState.h"
 #include "scene/CDestructorQueue.h"
 #include "script/WeaponExpertTrigger.h"
 #include "tests/player/PlayerWorld.h"

@@ -13,7 +13,7 @@
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/PlayerState.h"
+#include "player/state/PlayerState.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"

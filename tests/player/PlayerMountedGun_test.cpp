@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "player/Player/PlayerImpl.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/WeaponClass.h"
 #include "tests/player/PlayerWorld.h"

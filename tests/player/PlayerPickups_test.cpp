@@ -8,7 +8,7 @@
 
 #include "audio/GameSoundEvents.h"
 #include "objects/DumpObjects.h"
-#include "player/ContextSound.h"
+#include "player/Player/ContextSound.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"

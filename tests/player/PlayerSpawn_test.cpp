@@ -17,7 +17,7 @@
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/support/PlacedObjectsData.h"

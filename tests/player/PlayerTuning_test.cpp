@@ -12,7 +12,7 @@
 #include "game/CGameSettings.h"
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/support/RecordTriggers.h"

@@ -9,7 +9,7 @@
 #include "objects/CWeapon.h"
 #include "objects/DumpObjects.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/IAvatarContext.h"
 #include "tests/player/PlayerWeaponLevel.h"
 

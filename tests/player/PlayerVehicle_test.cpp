@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "core/MathFun.h"
-#include "player/CSAList.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/Player/CSAList.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"

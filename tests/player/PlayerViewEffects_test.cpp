@@ -9,7 +9,7 @@
 #include "game/Services.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerLevelDataFields.h"
+#include "player/tuning/PlayerLevelDataFields.h"
 
 namespace {
 

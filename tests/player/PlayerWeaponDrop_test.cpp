@@ -16,7 +16,7 @@
 #include "objects/CWeapon.h"
 #include "objects/DumpObjects.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWeaponLevel.h"

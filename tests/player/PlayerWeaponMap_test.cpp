@@ -12,7 +12,7 @@
 
 #include "objects/CStaticObject.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "tests/objects/AnimObjectSupport.h"
 #include "tests/player/PlayerWeaponLevel.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "input/IInputPlayer.h"
-#include "player/CPlayerController.h"
+#include "player/control/CPlayerController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "player/PlayerMP/PlayerMP.h"

@@ -15,8 +15,8 @@
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerTuning.h"
-#include "player/RallyModeManager.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/Player/RallyModeManager.h"
 #include "script/SlowMotion.h"
 #include "tests/player/FilledPlayerSteps.h"
 

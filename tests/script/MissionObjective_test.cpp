@@ -13,7 +13,7 @@
 #include "core/StringTable.h"
 #include "game/Services.h"
 #include "objects/ObjectSteps.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "script/ObjectiveBead.h"
 #include "script/ScriptSteps.h"
 #include "tests/script/LogicTriggerFixture.h"

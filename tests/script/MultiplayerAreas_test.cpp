@@ -10,7 +10,7 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "scene/IAvatarContext.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"

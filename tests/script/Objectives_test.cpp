@@ -11,7 +11,7 @@
 #include "core/XmlParser.h"
 #include "core/XmlReader.h"
 #include "game/Services.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "script/MPUtilities.h"
 #include "script/MapCycle.h"
 #include "script/MultiPlayerLevelEnder.h"

@@ -24,7 +24,7 @@
 #include "scene/IAvatarContext.h"
 #include "script/ScriptSteps.h"
 #include "scene/CScene.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "script/CScriptedGag.h"
 #include "script/GagActionFields.h"
 #include "script/GagFlowActions.h"
