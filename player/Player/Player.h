@@ -36,6 +36,7 @@
 #include "player/interfaces/ILocalPlayer.h"
 #include "player/interfaces/IUpgradingPlayer.h"
 #include "player/weapon/IWeaponHolder.h"
+#include "player/Player/PlayerHealth.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/body/PlayerArms.h"
 #include "player/Player/PlayerExtension.h"
@@ -458,11 +459,6 @@ class Player : public SceneNode,
   float GetHudTimer() const { return m_hudTimer; }
   void SetSpawnPointIndex(int index) override { m_spawnPointIndex = index; }
   int GetSpawnPointIndex() const override { return m_spawnPointIndex; }
-  void SetInvincibilityTime(float frames) { m_invincibilityTime = frames; }
-  // On: health stays at or above the fraction (clamped to 0..1) of GetHealthMax for
-  // `frames` (0: until switched off). Off: the floor goes.
-  void SetInvincibility(bool on, float frames, float healthFraction) override;
-  float GetInvincibilityTime() const { return m_invincibilityTime; }
   float GetInactionTime() const { return m_inactionTime; }
   float GetIdleTime() const { return m_idleTime; }
   bool IsAnimationDriven() const { return m_animationDriven; }
@@ -692,41 +688,22 @@ class Player : public SceneNode,
   void CreateArms();
   // Each view update: the arms' local matrix (PlayerView.cpp).
   void PlaceArmsAndWeapon(const CMatrix& weapon);
-  // ---- health (PlayerHealth.cpp) ----
-  // Health lies between a floor (5 with the god-mode cheat, the health floor while
-  // invincible, else 0) and the maximum (GetHealthMax raised by the medal bonus).
-  // SetHealth clamps and reports whether the stored value changed; ModifyHealth adds
-  // (damage stops a sprint and takes rally mode's factor) and moves the low-health
-  // effects with the new share of GetHealthMax; with an event it also calls the hit
-  // hooks, and a change of 0 does nothing.
-  float GetHealth() const override { return m_health; }
-  virtual bool SetHealth(float health);
-  bool ModifyHealth(float change) override;
-  bool ModifyHealth(float change, const DamageEvent& event) override;
-  float GetMaximumHealth() const;
-  void SetHealthFloor(float floor) { m_healthFloor = floor; }
-  // Per frame: the death sequence at 0, regeneration after the delay, the low-health
-  // heartbeat and breathing.
-  void UpdateHealth(float frames);
+  // ---- health (player/Player/PlayerHealth.h) ----
+  PlayerHealth& Health() { return m_health; }
+  const PlayerHealth& Health() const { return m_health; }
+  float GetHealth() const override { return m_health.Get(); }
+  bool ModifyHealth(float change) override { return m_health.Modify(change); }
+  bool ModifyHealth(float change, const DamageEvent& event) override { return m_health.Modify(change, event); }
+  void SetInvincibility(bool on, float frames, float healthFraction) override {
+    m_health.SetInvincibility(on, frames, healthFraction);
+  }
+  // The hit hooks of a change of health with an event; nothing in the base.
   virtual void HandleHitBy(const DamageEvent&) {}
   virtual void SetAvatarDamageEvent(const DamageEvent&) {}
   virtual void UpdateDrifting(float) {}
-  void OnRegenerateHealth();
   // The variant's maximum and the regeneration it restarts after a hit.
   float GetHealthMax() const override { return 1.0f; }
   void ResetHealthRegenerateDelay() override {}
-  // ---- low-health screen effects (PlayerLowHealthEffects.cpp) ----
-  // The health code calls the transitions by the share of GetHealthMax: state 1 pushes
-  // the level's low-health bloom (once per activation) and 0.6 of its blur on the
-  // player's view, state 2 the full blur; normal health and a respawn pop what the
-  // effects pushed.
-  virtual void OnTransitionToLowHealthState1();
-  virtual void OnTransitionToLowHealthState2();
-  virtual void OnTransitionToNormalHealthState();
-  void RemoveLowHealthEffects();
-  bool AreLowHealthEffectsActive() const { return m_lowHealthEffectsActive; }
-  float GetHealthRegenerateDelay() const { return m_healthRegenerateDelay; }
-  float GetHealthRegenerationRate() const { return m_healthRegenerationRate; }
   // A weapon upgrade being fitted, and the modifiers acquired (eight slots, 0 empty, in
   // the order acquired; PlayerModifiers.cpp).
   bool IsUpgradeInProgress() const override { return m_upgradeInProgress; }
@@ -990,10 +967,6 @@ class Player : public SceneNode,
   void OnActivateEndLevelTrigger(const TriggerObject& trigger) override;
 
  protected:
-  void SetHealthRegeneration(float delay, float rate) {
-    m_healthRegenerateDelay = delay;
-    m_healthRegenerationRate = rate;
-  }
   void SetSprintRegenRate(float rate) { m_sprintRegenRate = rate; }
   // The base aiming speeds (left-right, up-down) and the factor of one stance in both
   // per-stance tables.
@@ -1054,9 +1027,7 @@ class Player : public SceneNode,
   // The parachute phantom follows the proxy.
   void FollowPhysicsStep(const CVector3& proxyPosition);
   void RemovePhantomParachute();
-  void PushLowHealthEffects(float blurShare);
   CWeapon* ScopeWeapon(WeaponModifier*& modifier);
-  void PopLowHealthBlur();
 
   int m_playerIndex = 0;
   uint32_t m_flags = kInitialFlags;
@@ -1142,7 +1113,6 @@ class Player : public SceneNode,
 
   // Health as far as the update reads it.
   bool m_dying = false;
-  float m_invincibilityTime = 0.0f;
   bool m_staticView = false;
   bool m_staticViewLastFrame = false;
   float m_lookAtTimeLeft = 0.0f;
@@ -1170,10 +1140,6 @@ class Player : public SceneNode,
   PlayerParachute m_parachute;
   bool m_parachuteDropPending = false;
   RallyModeManager m_rallyMode;
-  bool m_lowHealthEffectsActive = false;
-  bool m_lowHealthBloomPushed = false;
-  int m_lowHealthBlurPushes = 0;  // blur levels the low-health effects pushed
-  float m_lowHealthBlurShare = 0.0f;  // the share of the level's blur they show
   bool m_staticCameraInUse = false;
   int m_staticCameraIndex = -1;
   SimulatedRun m_simulatedRun;
@@ -1202,11 +1168,8 @@ class Player : public SceneNode,
   WeakPtr<PlayerArms, 12> m_arms;
   WeakPtr<PlayerLegs, 12> m_legs;
   uint32_t m_legsType = 0;
-  float m_health = 0.0f;
+  PlayerHealth m_health{*this};
   // Health, damage feedback, sounds and death.
-  float m_healthFloor = 0.0f;
-  float m_heartbeatTimer = 0.0f;   // seconds
-  float m_breathingTimer = 0.0f;   // seconds
   bool m_hitThisFrame = false;
   float m_accuracy = 0.0f;  // the weapon's spread, radians
   float m_explosionPush[2] = {0.0f, 0.0f};  // short, long (seconds)
@@ -1223,8 +1186,6 @@ class Player : public SceneNode,
   int m_pickupRotationIndex = 0;
   uint32_t m_cachedWeaponKey = 0;
   CVector3 m_lookAtPoint{0.0f, 0.0f, 0.0f};
-  float m_healthRegenerateDelay = 0.0f;
-  float m_healthRegenerationRate = 0.0f;
   bool m_upgradeInProgress = false;
   uint32_t m_acquiredModifiers[kMaxAcquiredModifiers] = {};
   bool m_dropSequenceDone = false;

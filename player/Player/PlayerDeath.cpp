@@ -109,9 +109,9 @@ void Player::Respawn() {
 }
 
 void Player::PreRespawn() {
-  SetHealth(GetMaximumHealth());
+  m_health.Set(m_health.GetMaximum());
   ResetHealthRegenerateDelay();
-  RemoveLowHealthEffects();
+  m_health.RemoveLowHealthEffects();
   ResetSprintRegenRate();
   ResetWeapons();
 }

@@ -120,7 +120,7 @@ bool Player::HandleHitPickup(CStaticObject* object, const PickupInfo& info, Dump
   const bool newContact = dump == nullptr || (dump->collisionState & PlayerBit(m_playerIndex)) == 0;
   switch (info.kind) {
     case kPickupCanteen: {
-      if (ModifyHealth(static_cast<float>(info.amount) * GetMaximumHealth() / 100.0f)) {
+      if (ModifyHealth(static_cast<float>(info.amount) * m_health.GetMaximum() / 100.0f)) {
         PlaySound(ContextSound::kCanteen);
         ShowTextMessage(kTextCanteenTaken, kFallbackCanteenTaken, false);
         return true;

@@ -60,13 +60,7 @@ void Player::BeginUpdate(float frames) {
   if (m_proxy != nullptr) m_desiredPosition.z += s * m_proxy->GetLinearVelocity().z;
   // 3. (The camera's HUD becomes the active one.)
   // 4. Timed invincibility runs out.
-  if (IsEnabled(kInvincibleFlag) && m_invincibilityTime > 0.0f) {
-    m_invincibilityTime -= frames;
-    if (m_invincibilityTime <= 0.0f) {
-      m_invincibilityTime = 0.0f;
-      Disable(kInvincibleFlag);
-    }
-  }
+  m_health.StepInvincibility(frames);
   // 5. This frame's zoom step and shot flags; the frame time.
   m_zoomActive = false;
   Disable(kFiredThisFrameFlag);
@@ -167,7 +161,7 @@ void Player::PostUpdate(float frames) {
   FocusPrompt();
   // 6. Weapons and health; the field of view, drifting and footsteps.
   UpdateWeapons();
-  UpdateHealth(frames);
+  m_health.Update(frames);
   UpdateAccuracy(frames);
   UpdateFOV(frames);
   UpdateDrifting(frames);

@@ -46,17 +46,6 @@ void Player::SetStaticCameraInUse(bool inUse, int index) {
   m_staticCameraIndex = index;
 }
 
-void Player::SetInvincibility(bool on, float frames, float healthFraction) {
-  if (on) {
-    m_invincibilityTime = frames;
-    m_healthFloor = MathFunClamp(healthFraction, 0.0f, 1.0f) * GetHealthMax();
-    Enable(kInvincibleFlag);
-  } else {
-    m_healthFloor = 0.0f;
-    Disable(kInvincibleFlag);
-  }
-}
-
 float Player::GetPeekHeight() const {
   const float peek = m_leanValues[1];
   switch (m_stance) {

@@ -73,8 +73,8 @@ float PlayerSP::GetHealthMax() const {
 }
 
 void PlayerSP::ResetHealthRegenerateDelay() {
-  SetHealthRegeneration(g_playerTuning.healthRegenerateDelay,
-                        g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
+  Health().SetRegeneration(g_playerTuning.healthRegenerateDelay,
+                           g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
 }
 
 bool Player::IsHoldingGrenade() const {

@@ -95,9 +95,9 @@ void PlayerMP::ChangeClass(int32_t mpClass) {
               static_cast<int>(mpClass));
   m_class = mpClass;
   if (m_avatarBodiesLoaded) m_avatarBodies.SetMPClass(mpClass);
-  SetHealth(GetMaximumHealth());
+  Health().Set(Health().GetMaximum());
   ResetHealthRegenerateDelay();
-  RemoveLowHealthEffects();
+  Health().RemoveLowHealthEffects();
   ResetSprintRegenRate();
 }
 
@@ -120,7 +120,7 @@ float PlayerMP::GetHealthMax() const {
 void PlayerMP::ResetHealthRegenerateDelay() {
   const PlayerClassTuning* block = ClassBlock();
   if (block == nullptr) return;
-  SetHealthRegeneration(block->healthRegenerateDelay, block->healthRegenerationRate);
+  Health().SetRegeneration(block->healthRegenerateDelay, block->healthRegenerationRate);
 }
 
 float PlayerMP::GetMoveSpeedFactor() const {

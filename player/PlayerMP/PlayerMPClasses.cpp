@@ -155,7 +155,7 @@ void PlayerMP::TakeGearPack(const PickupInfo& pickup) {
   if (PlayerWeaponObject* grenades = GetGrenadePlayerWeapon(); grenades != nullptr && hadGrenades) {
     grenades->SetAmmo(clip, reserve);
   }
-  if (healthBefore < GetHealth()) SetHealth(healthBefore);
+  if (healthBefore < GetHealth()) Health().Set(healthBefore);
 }
 
 void PlayerMP::HandleGearPackCSA(const CSAEntry* prompt) {
@@ -182,7 +182,7 @@ void PlayerMP::HandleClassChangeCSA(const CSAEntry*) {
   if (m_class == kClassGeneral) return;
   const float healthBefore = GetHealth();
   ChangeClass(NextClass(m_class));
-  SetHealth(healthBefore);
+  Health().Set(healthBefore);
   TakeGearPackWeapons();
   RemoveNextClassChangeCSA();
   AddNextClassChangeCSA();

@@ -143,7 +143,7 @@ bool PlayerMP::ShouldDoRespawn() {
   return !levelEnding && (matchEnding == nullptr || !matchEnding());
 }
 
-void PlayerMP::OnPlayerDied() { RemoveLowHealthEffects(); }
+void PlayerMP::OnPlayerDied() { Health().RemoveLowHealthEffects(); }
 
 void PlayerMP::TellModesOfDeath() {
   const kestrel::player::Steps& steps = kestrel::player::g_steps;

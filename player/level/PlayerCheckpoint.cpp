@@ -192,7 +192,7 @@ bool Apply(Player& player, const SCheckpointPlayerDetails& details) {
   player.ResetOnRestore();
   if (Player::IsJumpLevel()) player.SetDropSequenceFlags(details.jumpFlags[0] != 0, details.jumpFlags[1] != 0);
   player.SetTMLocalToWorld(details.view);
-  player.SetHealth(details.health);
+  player.Health().Set(details.health);
   player.PlayerTeleported();
   for (const uint32_t modifier : details.modifierIds) {
     if (modifier != 0 && !player.HasAcquiredModifier(modifier)) player.AddAcquiredModifierCRC(modifier);

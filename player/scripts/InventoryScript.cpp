@@ -91,7 +91,7 @@ bool InventoryScript::UseMedkit() {
     const float health = player->GetHealth();
     const float maximum = player->GetHealthMax();
     if (health < maximum) {
-      player->SetHealth(std::min(health + amount, maximum));
+      player->Health().Set(std::min(health + amount, maximum));
       healed = true;
     }
   }

@@ -86,9 +86,9 @@ TEST_F(DemoPlayerEffects, LowHealthBloomsAndBlursTheViewInTheLevelsColoursUntilH
   ASSERT_NE(player, nullptr);
   const int index = player->GetPlayerIndex();
   // The health code's transitions as a hit leaves the player below 0.4 of his health.
-  player->OnTransitionToLowHealthState2();
+  player->Health().OnTransitionToLowHealthState2();
   RunFrames(10);
-  EXPECT_TRUE(player->AreLowHealthEffectsActive());
+  EXPECT_TRUE(player->Health().AreLowHealthEffectsActive());
   ASSERT_EQ(CBlurFilter::GetSingleton()->GetDepth(index), 1);
   const CBlurFilter::Setting& blur = CBlurFilter::GetSingleton()->GetTop(index);
   EXPECT_EQ(blur.strength, 160);  // the demo level's full low-health blur, drained brown
@@ -96,7 +96,7 @@ TEST_F(DemoPlayerEffects, LowHealthBloomsAndBlursTheViewInTheLevelsColoursUntilH
   EXPECT_EQ(blur.colour.b, 70);
   ASSERT_EQ(CBloomFilter::GetSingleton()->GetDepth(index), 1);
   EXPECT_EQ(CBloomFilter::GetSingleton()->GetTop(index).intensity, 60);
-  player->OnTransitionToNormalHealthState();
+  player->Health().OnTransitionToNormalHealthState();
   RunFrames(2);
   EXPECT_EQ(CBlurFilter::GetSingleton()->GetDepth(index), 0);
   EXPECT_EQ(CBloomFilter::GetSingleton()->GetDepth(index), 0);

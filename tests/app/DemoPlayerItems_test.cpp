@@ -75,7 +75,7 @@ std::vector<ItemFrame> Play(int frames) {
     if (player == nullptr) break;
     if (frame == kKitFrame) {
       kit = player->AddWeapon(PlayerWeaponObject::kMedkitDefinition, 2);
-      player->SetHealth(kHurtHealth);
+      player->Health().Set(kHurtHealth);
       player->SetRequestedWeapon(PlayerWeaponObject::kMedkitDefinition);
       player->SwitchWeapon();
     }

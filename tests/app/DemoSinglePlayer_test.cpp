@@ -80,8 +80,8 @@ TEST_F(DemoSinglePlayer, HisMaximumHealthFollowsTheDifficulty) {
 
 TEST_F(DemoSinglePlayer, HisHealthRegeneratesAtTheTuningsDelayAndRate) {
   player_->ResetHealthRegenerateDelay();
-  EXPECT_EQ(player_->GetHealthRegenerateDelay(), g_playerTuning.healthRegenerateDelay);
-  EXPECT_EQ(player_->GetHealthRegenerationRate(),
+  EXPECT_EQ(player_->Health().GetRegenerateDelay(), g_playerTuning.healthRegenerateDelay);
+  EXPECT_EQ(player_->Health().GetRegenerationRate(),
             g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
 }
 

@@ -64,7 +64,7 @@ TEST_F(InventoryScriptTest, AKitHealsTheHurtPlayerUpToHisMaximumAndIsUsedUp) {
     ASSERT_NE(kit, nullptr);
     ASSERT_NE(InventoryScript::Of(kit->GetScriptObject()), nullptr);
     ASSERT_EQ(player_->GetHealthMax(), 100.0f);
-    player_->SetHealth(c.health);
+    player_->Health().Set(c.health);
     // Fire held three frames, then let go: one press, one kit.
     for (int frame = 0; frame < 3; ++frame) kit->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
     kit->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventStopFire), nullptr);
@@ -78,7 +78,7 @@ TEST_F(InventoryScriptTest, AKitHealsTheHurtPlayerUpToHisMaximumAndIsUsedUp) {
 TEST_F(InventoryScriptTest, AnotherItemIgnoresFireAndAToolOnlyHoldsItsModel) {
   PlayerWeaponObject* flask = Hold(kestrel::tools::LevelStreamId("Flask"), 3);
   ASSERT_NE(flask, nullptr);
-  player_->SetHealth(50.0f);
+  player_->Health().Set(50.0f);
   flask->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 50.0f);
   EXPECT_EQ(Kits(*flask), 3);

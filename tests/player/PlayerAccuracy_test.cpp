@@ -47,7 +47,7 @@ class PlayerAccuracy : public PlayerWorld {
     kestrel::test::ReadLevelStream(kRecords);
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     rifle_ = player_->AddWeapon(LevelStreamId("Rifle"), 48);
     scope_ = player_->AddWeapon(LevelStreamId("Scope"), 20);
     ASSERT_NE(rifle_, nullptr);

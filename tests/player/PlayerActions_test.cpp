@@ -61,7 +61,7 @@ class PlayerActions : public PlayerWorld {
     controller_ = new CPlayerController(0);
     ASSERT_TRUE(player_->AddController(controller_));
     StartAt({0.0f, 0.0f, 0.0f});
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     g_inputMgr.SetHook(&events_);
     rifle_ = new PlayerWeaponObject(0x1111, 0x2222, 20.0f);
     rifle_->SetZoomKind(2);  // iron sights

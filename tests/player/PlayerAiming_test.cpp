@@ -62,7 +62,7 @@ class PlayerAiming : public PlayerWorld {
     kestrel::test::ReadLevelStream(kRecords);
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     rifle_ = player_->AddWeapon(LevelStreamId("Rifle"), 48);
     scope_ = player_->AddWeapon(LevelStreamId("Scope"), 20);
     grenade_ = player_->AddWeapon(LevelStreamId("Grenade"), 4);

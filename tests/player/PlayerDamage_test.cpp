@@ -105,7 +105,7 @@ TEST_F(PlayerDamage, TheStateMachineAppliesAHitAndItsFeedback) {
   player_->GetEventReceiver()->HandleEventOrMessage(event);
   EXPECT_EQ(player_->GetHealth(), 70.0f);
   EXPECT_EQ(camera_->GetHUD().GetLastHitIndicator(), 0) << "travelling back towards -y";
-  EXPECT_EQ(player_->AreLowHealthEffectsActive(), true);
+  EXPECT_EQ(player_->Health().AreLowHealthEffectsActive(), true);
 }
 
 TEST_F(PlayerDamage, TheKickSpringsBackWithinItsLimitsAndNotPastZero) {

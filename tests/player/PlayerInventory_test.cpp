@@ -35,7 +35,7 @@ class PlayerInventory : public PlayerWorld {
     player_.reset(recorder_ = new RecordingPlayer);
     recorder_->Init_Create(0);
     StartAt({0.0f, 0.0f, 0.0f});
-    recorder_->SetHealth(100.0f);
+    recorder_->Health().Set(100.0f);
     primary_ = Give(0x1001);
     secondary_ = Give(0x1002);
     grenade_ = Give(0x1003);
@@ -125,9 +125,9 @@ TEST_F(PlayerInventory, SwitchesAreRefusedUnarmedDeadSprintingOrOnAMountedGun) {
     recorder_->SwitchWeapon();
     recorder_->Disable(flag);
   }
-  recorder_->SetHealth(0.0f);
+  recorder_->Health().Set(0.0f);
   recorder_->SwitchWeapon();
-  recorder_->SetHealth(100.0f);
+  recorder_->Health().Set(100.0f);
   recorder_->SetCurrentPlayerWeapon(nullptr);
   recorder_->SwitchWeapon();
   EXPECT_EQ(Requested(), nullptr);

@@ -412,7 +412,7 @@ TEST_F(PlayerMPElimination, TheGeneralsDeathFreesTheTitle) {
   mode.AssignGeneral(mp_, true);
   mode.BeginUpdate(1.0f);
   ASSERT_EQ(mode.GetGeneral(), static_cast<IAvatarContext*>(mp_));
-  mp_->SetHealth(0.0f);
+  mp_->Health().Set(0.0f);
   mode.BeginUpdate(1.0f);
   EXPECT_EQ(mode.GetGeneral(), nullptr);
   // The next frame finds no general to test.

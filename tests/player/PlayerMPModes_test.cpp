@@ -267,7 +267,7 @@ TEST_F(PlayerMPModes, TheButtonOnTheClassChangePromptCyclesTheClassKeepingHealth
   ASSERT_TRUE(mp_->AddCSA(CSAEntry(5, CSAEntry::kDefaultPriority, "Use", 0, true, false, 2, CVector3(0.0f, 2.0f, 1.35f),
                                    CVector3(0.0f, 1.0f, 0.0f), 0.0f, nullptr)));
   mp_->SetCurrentMPClass(2, false);
-  mp_->SetHealth(40.0f);
+  mp_->Health().Set(40.0f);
   mp_->AddNextClassChangeCSA();
   const int32_t expected[] = {3, 0, 1};
   for (int32_t next : expected) {
@@ -327,7 +327,7 @@ TEST_F(PlayerMPModes, AGearPackOfTheOwnClassOnlyRefillsTheGuns) {
   ASSERT_NE(pistol, nullptr);
   rifle->SetAmmo(1, 2);
   pistol->SetAmmo(0, 0);
-  mp_->SetHealth(30.0f);
+  mp_->Health().Set(30.0f);
   mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, PlayerMP::kClassSoldier));
   EXPECT_EQ(mp_->GetCurrentMPClass(), PlayerMP::kClassSoldier);
   EXPECT_EQ(mp_->GetPrimaryPlayerWeapon(), rifle);
@@ -348,7 +348,7 @@ TEST_F(PlayerMPModes, AGearPackOfAnotherClassNeverRaisesHealthAndKeepsTheGrenade
     SCOPED_TRACE(c.before);
     mp_->SetCurrentMPClass(PlayerMP::kClassSoldier, true);
     Ready(mp_->GetCurrentPlayerWeapon());
-    mp_->SetHealth(c.before);
+    mp_->Health().Set(c.before);
     mp_->GetGrenadePlayerWeapon()->SetAmmo(1, 0);
     mp_->events.clear();
     mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, 1));
@@ -650,13 +650,13 @@ TEST_F(PlayerMPModes, TheEndOfTheDeadStateHandsThePlayerToTheSpawnManager) {
   for (bool lives : {false, true}) {
     SCOPED_TRACE(lives);
     spawns->Initialize(lives, 5.0f, MultiPlayerSpawnManager::kUnlimitedLives, -1, -1);
-    mp_->SetHealth(0.0f);
+    mp_->Health().Set(0.0f);
     mp_->StartDeathSequence();
     mp_->SetIsDying(true);
     mp_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventTimerDone), nullptr);
     EXPECT_EQ(mp_->IsDying(), lives);
     EXPECT_EQ(spawns->WillRespawn(mp_), lives);
-    EXPECT_FALSE(mp_->AreLowHealthEffectsActive());
+    EXPECT_FALSE(mp_->Health().AreLowHealthEffectsActive());
     if (lives) {
       spawns->BeginUpdate(5.0f * 59.94f);
       EXPECT_FALSE(mp_->IsDying()) << "the wave brings him back";
@@ -786,7 +786,7 @@ TEST_F(PlayerMPModes, AtTheMatchsEndTheDeadStatesEndFinishesTheLevel) {
     g_levelEnding = c.ending;
     g_levelsFinished = 0;
     core_.mpPlayerCount = static_cast<uint8_t>(c.players);
-    mp_->SetHealth(0.0f);
+    mp_->Health().Set(0.0f);
     mp_->StartDeathSequence();
     mp_->SetIsDying(true);
     EXPECT_EQ(GetActiveBus(PlayerState::kDeathBusSlot), c.deathBus ? PlayerState::kDeathBus : 0u);

@@ -65,7 +65,7 @@ class PlayerStateMachine : public PlayerWorld {
     StartAt({0.0f, 0.0f, 0.0f});
     state_ = PlayerState::Of(*player_);
     ASSERT_NE(state_, nullptr);
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
   }
   // The player holds the models, the first in hand as its primary, the second as its
   // secondary.
@@ -290,7 +290,7 @@ TEST_F(PlayerStateMachine, DamageLowersHealthUnlessTheViewIsStaticOrThePlayerIsD
   };
   for (const Case& c : {Case{false, 100.0f, 70.0f}, Case{true, 100.0f, 100.0f}, Case{false, 0.0f, 0.0f},
                         Case{false, 20.0f, 0.0f}}) {
-    player_->SetHealth(c.before);
+    player_->Health().Set(c.before);
     player_->SetStaticCameraInUse(c.staticCamera);
     state_->HandleEventOrMessage(damage);
     EXPECT_FLOAT_EQ(player_->GetHealth(), c.after) << c.before << " " << c.staticCamera;
@@ -322,8 +322,8 @@ TEST_F(PlayerStateMachine, ATeamMatesHitIsSharedByTheFriendlyFireMode) {
                         {team, 2, true, 60.0f, 100.0f},   {SCoreGameSettings::kMultiplayer, 2, false, 60.0f, 100.0f}};
   for (const Case& c : cases) {
     core_.mpGameFlags = static_cast<uint8_t>(c.flags | c.mode << SCoreGameSettings::kFriendlyFireShift);
-    player_->SetHealth(100.0f);
-    mate.SetHealth(100.0f);
+    player_->Health().Set(100.0f);
+    mate.Health().Set(100.0f);
     DamageEvent damage;
     if (c.fall) {
       damage.InitializeAsFallingDamage(player_.get(), 40.0f);
@@ -362,7 +362,7 @@ TEST_F(PlayerStateMachine, ASoldierMatePaysHisShareOnlyOfAHitThatAlwaysApplies) 
   const uint8_t team = SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;
   core_.mpGameFlags = static_cast<uint8_t>(team | 1 << SCoreGameSettings::kFriendlyFireShift);
   for (const Case& c : {Case{false, 80.0f, 100.0f}, Case{true, 80.0f, 80.0f}}) {
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     mate.health = 100.0f;
     DamageEvent damage;
     if (c.alwaysApplies) {

@@ -179,12 +179,12 @@ TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
 TEST_F(PlayerUpdate, InvincibilityReachedExactlyEndsThatFrame) {
   StartAt({0.0f, 0.0f, 0.0f});
   player_->Enable(Player::kInvincibleFlag);
-  player_->SetInvincibilityTime(2.0f);
+  player_->Health().SetInvincibilityTime(2.0f);
   Frame();
   EXPECT_TRUE(player_->IsEnabled(Player::kInvincibleFlag));
   Frame();
   EXPECT_FALSE(player_->IsEnabled(Player::kInvincibleFlag));
-  EXPECT_EQ(player_->GetInvincibilityTime(), 0.0f);
+  EXPECT_EQ(player_->Health().GetInvincibilityTime(), 0.0f);
 }
 
 TEST_F(PlayerUpdate, TheEventMachineIdlesAfterTheStartAndDiesOnce) {

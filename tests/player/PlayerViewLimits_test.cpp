@@ -145,7 +145,7 @@ TEST_F(PlayerViewLimits, InvincibilityKeepsItsShareOfTheMaximumHealth) {
   const Case cases[] = {{1.5f, 100.0f}, {-0.2f, 0.0f}, {0.3f, 30.0f}};
   StartAt({0.0f, 0.0f, 0.0f});
   for (const Case& c : cases) {
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     player_->SetInvincibility(true, 0.0f, c.fraction);
     EXPECT_TRUE(player_->IsEnabled(Player::kInvincibleFlag));
     player_->ModifyHealth(-1000.0f);
@@ -153,7 +153,7 @@ TEST_F(PlayerViewLimits, InvincibilityKeepsItsShareOfTheMaximumHealth) {
   }
   player_->SetInvincibility(false, 0.0f, 0.0f);
   EXPECT_FALSE(player_->IsEnabled(Player::kInvincibleFlag));
-  player_->SetHealth(100.0f);
+  player_->Health().Set(100.0f);
   player_->ModifyHealth(-40.0f);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 60.0f);
 }
@@ -165,7 +165,7 @@ TEST_F(PlayerViewLimits, TimedInvincibilityRunsOutWithTheFrames) {
   EXPECT_TRUE(player_->IsEnabled(Player::kInvincibleFlag));
   Frames(1);
   EXPECT_FALSE(player_->IsEnabled(Player::kInvincibleFlag));
-  player_->SetHealth(100.0f);
+  player_->Health().Set(100.0f);
   player_->ModifyHealth(-80.0f);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 20.0f) << "the floor went with the flag";
 }
@@ -267,7 +267,7 @@ TEST_F(PlayerViewLimits, ABulletDamagesTheSinglePlayerLessItsAttenuationAndCount
   GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP();
   ASSERT_NE(stats, nullptr);
   for (const Case& c : cases) {
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     player_->SetIsDying(c.dying);
     const uint32_t hitsBefore = stats->GetTotal(GAMEPLAY_STAT_HITS_TAKEN);
     TestBullet bullet;
@@ -286,7 +286,7 @@ TEST_F(PlayerViewLimits, ABulletDamagesTheSinglePlayerLessItsAttenuationAndCount
 
 TEST_F(PlayerViewLimits, AKillingBulletStartsTheDeathSequenceOnce) {
   StartAt({0.0f, 0.0f, 0.0f});
-  player_->SetHealth(20.0f);
+  player_->Health().Set(20.0f);
   TestBullet bullet;
   bullet.damage = 50.0f;
   CCollision collision;

@@ -115,7 +115,7 @@ TEST_F(RallyModeTest, AFullMeterMakesItReadyAndTheButtonActivatesItWithItsEffect
   EXPECT_EQ(CBlurFilter::GetSingleton()->GetDepth(0), 1);
   // Damage taken is scaled while active.
   for (float& maximum : g_playerTuning.maximumHealth) maximum = 100.0f;
-  player_->SetHealth(100.0f);
+  player_->Health().Set(100.0f);
   player_->ModifyHealth(-20.0f);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 90.0f);
 
