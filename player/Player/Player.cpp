@@ -142,7 +142,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_targetable.ResetTarget();
   m_previousTurnInput = 0.0f;
   m_previousLookInput = 0.0f;
-  ClearStickyAim();
+  m_aiming.ClearStickyAim();
   RemovePhantomParachute();
   m_parachute = PlayerParachute{};
   m_parachuteDropPending = false;

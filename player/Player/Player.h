@@ -36,6 +36,7 @@
 #include "player/interfaces/ILocalPlayer.h"
 #include "player/interfaces/IUpgradingPlayer.h"
 #include "player/weapon/IWeaponHolder.h"
+#include "player/Player/PlayerAiming.h"
 #include "player/Player/PlayerHealth.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/body/PlayerArms.h"
@@ -362,6 +363,8 @@ class Player : public SceneNode,
   // The smoothed vehicle camera position of the previous frame (0) and of this one (1).
   const CVector3& GetVehicleViewPosition(int frame) const { return m_vehicleView[frame & 1]; }
   PlayerImpl& GetImpl() { return m_impl; }
+  // The node stands at the position turned to the yaw.
+  void PlaceNode(const CVector3& position);
   // The camera joint of the first-person view: the stance's eye above the player.
   CMatrix CameraJointMatrix() const;
   // Where the arms' own camera joint lies in their model: the eye they are drawn for.
@@ -413,6 +416,9 @@ class Player : public SceneNode,
   }
   const float* GetMovementInput() const { return m_movementInput; }
   float GetPitch() const { return m_pitch; }
+  // The pitch the last look step applied, and the turn speed the last turn was given.
+  float GetLookDelta() const { return m_lookDelta; }
+  float GetTurnSpeedArgument() const { return m_turnSpeedArgument; }
   void SetPitch(float pitch) { m_pitch = pitch; }
   float GetYaw() const { return m_yaw; }
   void SetYaw(float yaw) { m_yaw = yaw; }
@@ -501,27 +507,10 @@ class Player : public SceneNode,
   // A multiplayer player struck.
   void ApplyMeleeDamgeToPlayer(Player& victim, float damage);
   void ApplyMeleeDamgeToGenericDestructible(SceneNode& node, float damage);
-  // What lies under the cross-hair along the current weapon's aim, within 100 units:
-  // a soldier (or, in multiplayer, an avatar body) in clear view, with its horizontal
-  // offset from the aim line squared and the distance along it; another node with no
-  // offset; null for nothing.
-  SceneNode* GetCrossHairTarget(float& offset, float& distance);
-  // The cross-hair target, and the sticky target when it is a living enemy.
-  void FindBestTargets(SceneNode** sticky, SceneNode** crossHair);
-  // Turns the view after the sticky target by the tuning's gains, then takes the
-  // target as the new sticky target (null clears it). The frame time is not used.
-  void ApplyStickyAim(float frames, SceneNode* target);
   // Nothing between the two points for a sight line; otherwise the first hit point.
   bool HasLineOfSight(const CVector3& from, const CVector3& to, CVector3* hitPoint) const;
   // The node's centroid inside the frustum and in sight of the camera.
   bool NodeIsInView(const SceneNode& node, const CVolFrustum& frustum) const;
-  SceneNode* GetStickyTarget() const { return m_stickyTarget.Get(); }
-  SceneNode* GetCrossHairNode() const { return m_crossHairTarget.Get(); }
-  float GetCrossHairOffset() const { return m_crossHairOffset; }
-  float GetCrossHairDistance() const { return m_crossHairDistance; }
-  float GetStickyYaw() const { return m_stickyYaw; }
-  float GetStickyPitch() const { return m_stickyPitch; }
-  void ClearStickyAim();
   // Whether the player lets bullets pass this frame: none are filtered.
   bool IsBulletFiltered() const { return false; }
   // What the multiplayer player's third-person body plays (CAvatarBody's event
@@ -552,34 +541,21 @@ class Player : public SceneNode,
   // The definition the next switch goes to (0: none).
   void SetRequestedWeapon(uint32_t definitionCrc) { m_requestedWeapon = definitionCrc; }
   uint32_t GetRequestedWeapon() const { return m_requestedWeapon; }
-  // ---- aiming, zoom and firing (PlayerAiming.cpp) ----
-  // Aiming from the controller's value 0 to 255: above 32 the model in hand is raised
-  // to the eye or the scope (its zoom field of view, event 8, its sights, the aiming
-  // flag), below 16 it is lowered again (the default field of view, event 9); between,
-  // nothing changes. Not on a mounted gun, under a parachute, sprinting, with nothing
-  // in hand or with a model that cannot aim. A scope with an overlay snaps the field
-  // of view; sights ease it.
-  virtual void AimWeapon(int value);
-  // Stops aiming without the weapon's script: the view eases back to the default field
-  // of view, the model in hand lowers its sights and the aiming flag clears. Nothing
-  // while not aiming.
-  void LeaveAiming();
-  // One zoom step of a scope in or out, between the model's limits (the zoom sound
-  // loops while steps follow one another).
-  void ZoomWeapon();
-  void UnZoomWeapon();
-  // Once a frame: a frame without a zoom step ends the zoom sound.
-  virtual void UpdateWeapons();
-  bool IsZoomSoundPlaying() const { return m_zoomSoundPlaying; }
+  // ---- aiming: the sights, zoom, the shot's kick, the spread and the sticky aim
+  // (player/Player/PlayerAiming.h) ----
+  PlayerAiming& Aiming() { return m_aiming; }
+  const PlayerAiming& Aiming() const { return m_aiming; }
+  float GetAccuracy() const override { return m_aiming.GetSpread(); }
+  const void* GetScopeTexture() const override { return m_aiming.GetScopeTexture(); }
+  void ExplosionForce(float force) override { m_aiming.Push(force); }
+  // Once a frame from the post-update: a frame without a zoom step ends the zoom sound.
+  virtual void UpdateWeapons() { m_aiming.EndZoomFrame(); }
+
+  // ---- firing and reloading (PlayerWeapons.cpp) ----
   // A shot of the model in hand (event 4), heard by the AI unless it is a grenade;
   // not while shooting is blocked, during a switch, while the weapon may not fire, or
   // sprinting (but a grenade).
   void ShootWeapon() override;
-  // The view's kick of a shot: halved crouched, quartered prone, three quarters of
-  // that while aiming; a reduced kick restores 1.25 times as fast.
-  void KickWeapon(float kick, float restore);
-  float GetWeaponKickPending() const { return m_weaponKickPending; }
-  float GetWeaponKickRestoreRate() const { return m_weaponKickRestoreRate; }
   // The multiplayer avatar body's sights; nothing in the base.
   virtual void SetAvatarIronSights(bool) {}
   // The weapon scripts tell when the weapon in hand starts and stops firing and
@@ -598,16 +574,6 @@ class Player : public SceneNode,
   // request is refused while an upgrade is fitted, on a mounted gun, unarmed, dead or
   // sprinting. Event 6 names the model (103 while a checkpoint is restored).
   void SwitchWeapon();
-
-  // ---- the weapon's spread (PlayerAccuracy.cpp) ----
-  // Each frame from the post-update: the spread of the weapon in hand eases (8 a second,
-  // a third of that while an explosion's long push lasts) towards a target between the
-  // weapon's minimum and maximum spread, moved by the stance and the sights and raised
-  // by a jump, turning, moving, an explosion's short push, the frame's shot and a hit.
-  // Aiming through a scope gives the minimum at once. Nothing without a weapon in hand.
-  void UpdateAccuracy(float frames);
-  float GetAccuracy() const override { return m_accuracy; }
-  float GetAccuracyDrawDistance() const;
 
   // ---- weapon inventory and switching (PlayerInventory.cpp) ----
   // The map item's definition, given at every weapon reset.
@@ -749,9 +715,6 @@ class Player : public SceneNode,
   // hand grenade held cooking stops cooking (the post-update checks every frame).
   void CheckForCookingGrenade();
   void StopCookingGrenade();
-  // The mask of the scope the player looks through: the current model's aim mask
-  // texture while he aims with a magnifying scope; null otherwise.
-  const void* GetScopeTexture() const override;
   // The simulated run (input/IInputPlayer.h): while active, the run counts down its
   // frames.
   using SimulatedRun = ::SimulatedRun;
@@ -768,13 +731,6 @@ class Player : public SceneNode,
   bool CurrentModelAttachingUpgrade(uint32_t id) const override;
   int CountCurrentModelSpecialReload() override;
   bool IsRallyModeActive() const override { return m_rallyMode.IsActive(); }
-  // An explosion's push on the player (the last force is kept): a short push of 0.2 x
-  // force seconds that widens the spread and a long one of 2 x force seconds that
-  // slows its recovery.
-  void ExplosionForce(float force) override;
-  float GetExplosionForce() const { return m_explosionForce; }
-  float GetShortPushTime() const { return m_explosionPush[0]; }
-  float GetLongPushTime() const { return m_explosionPush[1]; }
   // ---- damage feedback (PlayerDamage.cpp) ----
   // The feedback of a hit the state machine applied: the HUD's hit indicator, a camera
   // shake (not for explosions), a view kick, the weapon model's event, an impact sound
@@ -800,7 +756,6 @@ class Player : public SceneNode,
   // spring back over `seconds` and gain what was taken; the rotation the offsets give
   // the camera (the roll about y after the pitch about x).
   CMatrix TakeDamageKick(float seconds);
-  bool WasHitThisFrame() const { return m_hitThisFrame; }
 
   // ---- pickups (PlayerPickups.cpp) ----
   // Pickups the player overlaps are seen once per physics update, at most five in
@@ -989,14 +944,7 @@ class Player : public SceneNode,
   // Off the gun without moving (a reset, the player's end): the model, its weapon and
   // the point are forgotten.
   void ForgetMountedGun();
-  // The frame's share of the spread range that movement, an explosion, the shot and a
-  // hit add to the spread's target (the short push runs down, the hit is used up).
-  float AccuracyCost(float frames, const CWeapon& weapon);
-  // Begin-update step 6: the targets found, and the sticky aim run or cleared.
-  void UpdateStickyAim(float frames);
   void StepMovementState();
-  // A zoom step in or out.
-  void StepZoom(bool in);
   // Destroys the temporary model being switched away from.
   void RemoveTemporaryModel(PlayerWeaponObject& model);
   // A gun given up for an upgrade: thrown down with its rounds (PlayerUpgradeWeapon.cpp).
@@ -1019,7 +967,6 @@ class Player : public SceneNode,
   void FocusPrompt();
   void StepInaction(float seconds);
   void SendMovementEvent(int state);
-  void PlaceNode(const CVector3& position);
   void TakeLanding(bool probeSupport, const CVector3& normal);
   // The physics step's velocity under the parachute: the state machine's constraints
   // change it.
@@ -1055,9 +1002,6 @@ class Player : public SceneNode,
   float m_sprintRegenRate = 0.0f;  // points per second
   bool m_sprintStarted = false;
   bool m_sprintAllowed = true;
-  bool m_zoomActive = false;        // a zoom step this frame
-  bool m_zoomSoundPlaying = false;  // the zoom sound loops
-  bool m_restoreFovPending = false;  // aiming ended; the default field of view comes back
 
   // Turning.
   float m_pitch = 0.0f;
@@ -1075,9 +1019,6 @@ class Player : public SceneNode,
   float m_laggedLookSpeed = 0.0f;
   float m_previousTurnInput = 0.0f;
   float m_previousLookInput = 0.0f;
-  float m_weaponKickRestoreRate = 0.0f;
-  float m_weaponKickPending = 0.0f;
-  float m_weaponKickAccumulated = 0.0f;
   float m_aimingSpeeds[2] = {0.0f, 0.0f};  // left-right, up-down
   float m_aimingSpeedFactors[2][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
 
@@ -1129,13 +1070,6 @@ class Player : public SceneNode,
   TargetingSystemPlayer m_targeting;
 
   // Targeting and sticky aim.
-  WeakPtr<SceneNode, 12> m_stickyTarget;
-  WeakPtr<SceneNode, 12> m_crossHairTarget;
-  float m_crossHairOffset = 0.0f;    // squared horizontal distance from the aim line
-  float m_crossHairDistance = 0.0f;  // along the aim ray
-  float m_stickyYaw = 0.0f;          // 0: unmeasured
-  float m_stickyPitch = 0.0f;
-  float m_explosionForce = 0.0f;
   ShellShockManager m_shellShock;
   PlayerParachute m_parachute;
   bool m_parachuteDropPending = false;
@@ -1169,10 +1103,8 @@ class Player : public SceneNode,
   WeakPtr<PlayerLegs, 12> m_legs;
   uint32_t m_legsType = 0;
   PlayerHealth m_health{*this};
+  PlayerAiming m_aiming{*this};
   // Health, damage feedback, sounds and death.
-  bool m_hitThisFrame = false;
-  float m_accuracy = 0.0f;  // the weapon's spread, radians
-  float m_explosionPush[2] = {0.0f, 0.0f};  // short, long (seconds)
   DamageKick m_damageKick;
   uint32_t m_zoomSoundHandle = 0;
   uint32_t m_parachuteSoundHandle = 0;

@@ -1,6 +1,5 @@
 // The feedback of a hit on the player: the HUD's hit indicator, the camera shake,
-// the view kick that springs back, the weapon model's hit event and the impact sound;
-// and an explosion's push.
+// the view kick that springs back, the weapon model's hit event and the impact sound.
 #include <cmath>
 
 #include "audio/GameSoundEvents.h"
@@ -23,9 +22,6 @@ constexpr int kImpactKindMelee = 5;
 // The cosine and sine of 22.5 degrees: the borders of the ring's eight sectors.
 constexpr float kSectorCos = 0.924f;
 constexpr float kSectorSin = 0.383f;
-// An explosion's push, seconds per unit of force.
-constexpr float kShortPushPerForce = 0.2f;
-constexpr float kLongPushPerForce = 2.0f;
 
 // In a team game a team-mate's hits give no feedback.
 bool FromTeamMate(const Player& player, const SceneNode* attacker) {
@@ -87,7 +83,7 @@ void Player::PlayDamage(const DamageEvent& event) {
   const int kind = explosion ? kImpactKindExplosion : melee ? kImpactKindMelee : kImpactKindBullet;
   const bool byAvatar = attacker != nullptr && SceneNodeCast<IAvatarContext>(attacker) != nullptr;
   PlayImpactSound(kImpactSoundPlayer, kind, event.GetHitPosition(), byAvatar, true);
-  m_hitThisFrame = true;
+  m_aiming.MarkHit();
 }
 
 void Player::SpringBackFromDamageKick(float seconds) {
@@ -120,10 +116,4 @@ CMatrix Player::TakeDamageKick(float seconds) {
   CMatrix kick;
   kick.Multiply(rollRotation, pitchRotation);
   return kick;
-}
-
-void Player::ExplosionForce(float force) {
-  m_explosionForce = force;
-  m_explosionPush[0] = kShortPushPerForce * force;
-  m_explosionPush[1] = kLongPushPerForce * force;
 }

@@ -186,7 +186,7 @@ void Player::DetachFromMMG(bool force) {
   } else {
     // Torn off the gun (killed on it), he stops looking through it here: no switch
     // runs to leave aiming and the gun's script is not lowered.
-    LeaveAiming();
+    m_aiming.Leave();
     m_mmgModel->SetEquipped(false);
     m_mmgModel->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
     if (CWeapon* weapon = m_mmgModel->GetWeapon()) weapon->StopFiring();

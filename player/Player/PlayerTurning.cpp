@@ -115,16 +115,7 @@ void Player::Look(float speed) {
   m_lookSpeedArgument = speed;
   if (m_viewMode == kViewLockedFreeLook || m_viewMode == kViewAnimationDriven) return;
   float d = speed * m_frameTime / kTicksPerSecond;
-  if (m_weaponKickAccumulated > 0.0f) {
-    if (d < 0.0f) m_weaponKickAccumulated = std::fmax(0.0f, m_weaponKickAccumulated + d);
-    float restore = m_weaponKickRestoreRate * m_frameTime / kTicksPerSecond;
-    if (restore > m_weaponKickAccumulated) restore = m_weaponKickAccumulated;
-    d -= restore;
-    m_weaponKickAccumulated -= restore;
-  }
-  const float pending = m_weaponKickPending > 0.0f ? m_weaponKickPending : 0.0f;
-  d += pending;
-  m_weaponKickPending = 0.0f;
+  const float pending = m_aiming.TakeKick(d, m_frameTime);
   float candidate = m_pitch + d;
   if (m_pitchLimitOn) {
     float low = m_pitchLimitLow;
@@ -139,7 +130,7 @@ void Player::Look(float speed) {
   const float applied = candidate - m_pitch;
   if (applied > 0.0f) {
     const float cut = (m_pitch + d) - candidate;
-    m_weaponKickAccumulated += MathFunClamp(pending - cut, 0.0f, pending);
+    m_aiming.KeepKick(pending, cut);
   }
   m_pitch += applied;
   const int port = GetControllerID();

@@ -62,11 +62,11 @@ void Player::BeginUpdate(float frames) {
   // 4. Timed invincibility runs out.
   m_health.StepInvincibility(frames);
   // 5. This frame's zoom step and shot flags; the frame time.
-  m_zoomActive = false;
+  m_aiming.BeginFrame();
   Disable(kFiredThisFrameFlag);
   m_frameTime = frames;
   // 6. The targets under the cross-hair and the sticky aim.
-  UpdateStickyAim(frames);
+  m_aiming.UpdateStickyAim(frames);
   // 7. The controllers, unless dying; a static camera takes their input away (a
   // multiplayer match still running keeps the communication-intent menu).
   if (!m_dying) {
@@ -162,7 +162,7 @@ void Player::PostUpdate(float frames) {
   // 6. Weapons and health; the field of view, drifting and footsteps.
   UpdateWeapons();
   m_health.Update(frames);
-  UpdateAccuracy(frames);
+  m_aiming.UpdateSpread(frames);
   UpdateFOV(frames);
   UpdateDrifting(frames);
   UpdateFootstepSounds(frames);

@@ -4,6 +4,7 @@
 // view moves towards its target. The builders start from the camera joint of the
 // first-person arms, which the player wears as the stance's eye above its position.
 #include "core/CQuaternion.h"
+#include "core/CPlane.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "player/Player/Player.h"
@@ -11,11 +12,24 @@
 #include "player/tuning/PlayerTuning.h"
 #include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
+#include "scene/CollisionGroups.h"
+#include "scene/IVolume.h"
+#include "world/HavokBase.h"
 
 namespace {
 
 using kestrel::core::kDegreesToRadians;
 constexpr float kLeanSmoothing = 0.75f;
+// The sight line's ray filter.
+constexpr uint32_t kSightRay = kClsnRayKind | 1;
+
+// The point lies on the inner side of all six planes (their normals point out).
+bool InsideFrustum(const CVolFrustum& frustum, const CVector3& point) {
+  for (const CPlane& plane : frustum.m_planes) {
+    if (plane.normal.Dot(point) - plane.d > 0.0f) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -206,4 +220,24 @@ void Player::UpdateFOV(float frames) {
     m_fieldOfView = m_fovTarget;
     m_fovRate = 0.0f;
   }
+}
+
+void Player::SetFOV(float fov) {
+  m_fieldOfView = fov;
+  if (m_currentModel != nullptr) m_currentModel->SetZoomFOV(fov);
+}
+
+bool Player::HasLineOfSight(const CVector3& from, const CVector3& to, CVector3* hitPoint) const {
+  float fraction = 1.0f;
+  if (!Physics::CastRay(from, to, fraction, kSightRay)) return true;
+  if (hitPoint != nullptr) *hitPoint = from + (to - from) * fraction;
+  return false;
+}
+
+bool Player::NodeIsInView(const SceneNode& node, const CVolFrustum& frustum) const {
+  CVector3 centre;
+  node.GetCentroid(centre);
+  if (!InsideFrustum(frustum, centre)) return false;
+  const CCamera* camera = GetCamera();
+  return camera != nullptr && HasLineOfSight(camera->GetPosition(), centre, nullptr);
 }

@@ -7,6 +7,8 @@
 #include "game/CheckpointMgr.h"
 #include "game/Services.h"
 #include "objects/EncounterManager.h"
+#include "objects/CWeapon.h"
+#include "scene/WeaponClass.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "player/interfaces/PlayerEvents.h"
@@ -91,4 +93,22 @@ bool Player::CurrentModelAttachingUpgrade(uint32_t id) const {
 
 int Player::CountCurrentModelSpecialReload() {
   return m_currentModel != nullptr ? m_currentModel->CountSpecialReload() : 0;
+}
+
+void Player::ShootWeapon() {
+  PlayerWeaponObject* model = m_currentModel;
+  if (model == nullptr || IsEnabled(kShootingBlockedFlag | Player::kWeaponSwitchFlag)) return;
+  if (IsEnabled(kSprintingFlag) && model != m_grenadeModel) return;
+  const CWeapon* weapon = model->GetWeapon();
+  if (weapon != nullptr && weapon->IsFireDisabled()) return;
+  // The arms play the shot at their normal speed.
+  m_handsMultiplier = 1.0f;
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
+  Enable(kShotThisFrameFlag | kFiredThisFrameFlag);
+  const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : model->GetWeaponTypeCrc();
+  if (weaponClass != WeaponClass::kThrown) {
+    CVector3 position = GetEyePosition();
+    if (weapon != nullptr) weapon->GetPosition(position);
+    AI::EncounterManager::AISoundEventNotify(this, position, g_playerTuning.shotLoudness, true);
+  }
 }

@@ -104,16 +104,16 @@ void CPlayerController::UpdateAttacks(Player& player) {
 }
 
 void CPlayerController::UpdateZoom(Player& player) {
-  if (Value(kEventZoomIn) != 0) player.ZoomWeapon();
-  if (Value(kEventZoomOut) != 0) player.UnZoomWeapon();
+  if (Value(kEventZoomIn) != 0) player.Aiming().ZoomIn();
+  if (Value(kEventZoomOut) != 0) player.Aiming().ZoomOut();
   const bool multiplayer = g_GameSettings.CurrentLevelIsMultiplayer();
   if (!usingZoomGesture(m_controllerId, multiplayer) || usingGunPeripheral(m_controllerId, multiplayer)) return;
   const float sideways = NunchukSideways(player.GetPlayerIndex());
   if (std::fabs(sideways) <= kNunchukZoomThreshold) return;
   if (sideways < 0.0f) {
-    player.ZoomWeapon();
+    player.Aiming().ZoomIn();
   } else {
-    player.UnZoomWeapon();
+    player.Aiming().ZoomOut();
   }
 }
 
@@ -251,7 +251,7 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
   if (HoldForLetterBox(*player, frames)) return;
   PlayerExtension& extension = player->GetExtension();
   m_scopeRestricted = false;
-  player->AimWeapon(255 * Value(kEventAim));
+  player->Aiming().Aim(255 * Value(kEventAim));
   const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
   m_scopeRestricted = player->IsEnabled(IAvatarContext::kAimingFlag) && model != nullptr && model->HasSniperScope();
   extension.AdjustHoldingBreath(Value(kEventHoldBreath) != 0);

@@ -365,7 +365,7 @@ void PlayerICSController::Action_OnWaitForPlayerState(IContext& context, const I
     if (CWeapon* weapon = player->GetCurrentWeapon()) {
       if ((weapon->GetFlagsA() & CWeapon::kFiring) != 0) weapon->StopFiring();
     }
-    player->AimWeapon(0);
+    player->Aiming().Aim(0);
     if (player->GetFOV() != g_playerTuning.defaultFieldOfView)
       player->TransitionFOV(g_playerTuning.defaultFieldOfView, kFovRate);
   }

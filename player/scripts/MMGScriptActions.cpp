@@ -93,7 +93,7 @@ void MMG::Action_Shoot(IContext& context, const IEvent&, const Transition&) {
     camera->StartCameraShake(CCameraShaker::CameraShakeInitalizer{kShakeMagnitude, kShakeCycles, kShakeTicks}, nullptr);
   }
   if (const CWeapon* weapon = self.GetWeapon()) {
-    player->KickWeapon(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
+    player->Aiming().Kick(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
   }
 }
 
@@ -148,6 +148,6 @@ void MMG::Action_SendOutEvent(IContext& context, const IEvent&, const Transition
   Player* player = self.GetPlayerOwner();
   if (self.m_model != nullptr) self.m_model->AnswerLowerOrRaiseEnd(kEventSwapOut);
   if (player == nullptr) return;
-  player->AimWeapon(0);
+  player->Aiming().Aim(0);
   player->TriggerScriptEvent(static_cast<int>(kEventMovementChange), nullptr);
 }

@@ -106,7 +106,7 @@ void Tank::KickWeapon() {
   const CWeapon* weapon = GetWeapon();
   Player* player = GetPlayerOwner();
   if (weapon != nullptr && player != nullptr) {
-    player->KickWeapon(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
+    player->Aiming().Kick(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
   }
 }
 

@@ -68,7 +68,7 @@ void WS::ApplyCameraKick() {
   const CWeapon* weapon = GetWeapon();
   Player* player = GetPlayerOwner();
   if (weapon != nullptr && player != nullptr) {
-    player->KickWeapon(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
+    player->Aiming().Kick(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
   }
 }
 

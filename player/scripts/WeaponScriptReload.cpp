@@ -90,10 +90,10 @@ void WS::Action_Reload(IContext& context, const IEvent&, const Transition&) {
   self.m_reloadKeptAim = false;
   if (player != nullptr) {
     if (self.UsesToggleAiming() && player->IsEnabled(IAvatarContext::kAimingFlag)) {
-      player->AimWeapon(1);
+      player->Aiming().Aim(1);
       self.m_reloadKeptAim = true;
     } else {
-      player->AimWeapon(0);
+      player->Aiming().Aim(0);
     }
   }
   self.m_reloadInterrupted = false;
@@ -111,7 +111,7 @@ void WS::Action_FinishedReload(IContext& context, const IEvent&, const Transitio
   WeaponScript& self = Self(context);
   Player* player = self.GetPlayerOwner();
   if (player == nullptr) return;
-  if (self.m_reloadKeptAim && self.UsesToggleAiming()) player->AimWeapon(1);
+  if (self.m_reloadKeptAim && self.UsesToggleAiming()) player->Aiming().Aim(1);
   player->OnWeaponStopReloading();
   player->TriggerScriptEvent(static_cast<int>(kEventReloadEnded), nullptr);
   player->Disable(Player::kReloadingFlag);

@@ -23,7 +23,7 @@ void PlayerState::SwitchWeaponState::OnEnter() {
   Player* player = GetPlayer();
   if (player == nullptr) return;
   player->Enable(Player::kWeaponSwitchFlag);
-  player->LeaveAiming();
+  player->Aiming().Leave();
   if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) model->TriggerScriptEvent(kEventLowerEnd, nullptr);
 }
 
@@ -98,7 +98,7 @@ void PlayerState::DemoChargeState::RegisterEventHandlers() {
 void PlayerState::DemoChargeState::OnEnter() {
   Player* player = GetPlayer();
   if (player == nullptr) return;
-  player->LeaveAiming();
+  player->Aiming().Leave();
   if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
     model->TriggerScriptEvent(static_cast<int>(kEventDemoCharge), nullptr);
   }

@@ -62,7 +62,7 @@ TEST_F(DemoPlayerEffects, ANearExplosionShellShocksThePlayerForTheTuningsTime) {
   ASSERT_LT(player->GetPosition().Length(), 0.1f);
   CExplosion blast(CExplosion::ExplosionType{}, CVector3(3.5f, 0.0f, 1.0f));
   blast.Visit(*player);
-  EXPECT_NEAR(player->GetExplosionForce(), 0.728f, 1e-3f);
+  EXPECT_NEAR(player->Aiming().GetExplosionForce(), 0.728f, 1e-3f);
   EXPECT_EQ(shock.GetState(), ShellShockManager::kActive);
   EXPECT_EQ(shock.GetType(), ShellShockManager::kType1);
   EXPECT_NEAR(player->GetHealth(), 72.8f, 0.1f);

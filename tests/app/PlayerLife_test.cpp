@@ -92,8 +92,8 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   EXPECT_EQ(HudOf(camera)->GetNumHitIndicators(), hits + 1);
   EXPECT_EQ(HudOf(camera)->GetLastHitIndicator(), 2);
   EXPECT_GT(player->GetDamageKick().pendingRoll + player->GetDamageKick().pendingPitch, 0.0f);
-  EXPECT_TRUE(player->WasHitThisFrame());
-  EXPECT_GT(player->GetShortPushTime(), 0.0f);
+  EXPECT_TRUE(player->Aiming().WasHitThisFrame());
+  EXPECT_GT(player->Aiming().GetShortPushTime(), 0.0f);
   EXPECT_EQ(AI::EncounterManager::GetNumPlayerDamaged(), damaged + 1);
   Frames(1);
   EXPECT_FALSE(player->IsDying());

@@ -96,7 +96,7 @@ TEST_F(PlayerAccuracy, AimingThroughAScopeGivesItsMinimumAtOnce) {
   player_->SetCurrentPlayerWeapon(scope_);
   player_->Enable(IAvatarContext::kAimingFlag);
   player_->Enable(Player::kAirborneFlag);
-  player_->UpdateAccuracy(2.0f);
+  player_->Aiming().UpdateSpread(2.0f);
   EXPECT_FLOAT_EQ(player_->GetAccuracy(), 0.002f);
 }
 
@@ -105,10 +105,10 @@ TEST_F(PlayerAccuracy, AJumpRaisesTheTargetByPointEightOfTheRangeUpToTheMaximum)
   const float before = player_->GetAccuracy();
   // One frame of two ticks eases a sixth of the way (8 a second) towards the target.
   player_->Enable(Player::kAirborneFlag);
-  player_->UpdateAccuracy(2.0f);
+  player_->Aiming().UpdateSpread(2.0f);
   const float target = kLow + 0.4f * kRange + 0.8f * kRange;
   EXPECT_NEAR(player_->GetAccuracy(), before + 8.0f * (target - before) * 2.0f / kTicksPerSecond, 1e-6f);
-  for (int frame = 0; frame < 300; ++frame) player_->UpdateAccuracy(2.0f);
+  for (int frame = 0; frame < 300; ++frame) player_->Aiming().UpdateSpread(2.0f);
   EXPECT_FLOAT_EQ(player_->GetAccuracy(), 0.05f) << "clamped to the weapon's maximum";
   player_->Disable(Player::kAirborneFlag);
 }
@@ -119,11 +119,11 @@ TEST_F(PlayerAccuracy, AHitAddsTheSpreadPerShotForItsFrameOnly) {
   DamageEvent hit;
   hit.InitializeAsExplosionDamage(nullptr, player_.get(), 10.0f, CVector3(0.0f, 5.0f, 0.0f));
   player_->PlayDamage(hit);
-  player_->UpdateAccuracy(1.0f);
+  player_->Aiming().UpdateSpread(1.0f);
   const float step = 8.0f * (kRange * 0.02f) / kTicksPerSecond;
   EXPECT_NEAR(player_->GetAccuracy() - settled, step, 1e-7f);
   const float afterHit = player_->GetAccuracy();
-  player_->UpdateAccuracy(1.0f);
+  player_->Aiming().UpdateSpread(1.0f);
   EXPECT_LT(player_->GetAccuracy(), afterHit) << "the hit counted once";
 }
 
@@ -134,17 +134,17 @@ TEST_F(PlayerAccuracy, AnExplosionRaisesTheSpreadThenSlowsItsRecovery) {
   Settle();
   const float settled = player_->GetAccuracy();
   player_->ExplosionForce(1.0f);
-  for (int frame = 0; frame < 12; ++frame) player_->UpdateAccuracy(1.0f);
+  for (int frame = 0; frame < 12; ++frame) player_->Aiming().UpdateSpread(1.0f);
   const float raised = player_->GetAccuracy();
   EXPECT_GT(raised, settled + 0.5f * 0.8f * kRange);
-  EXPECT_LE(player_->GetShortPushTime(), 0.0f);
-  player_->UpdateAccuracy(1.0f);
+  EXPECT_LE(player_->Aiming().GetShortPushTime(), 0.0f);
+  player_->Aiming().UpdateSpread(1.0f);
   const float rate = (raised - player_->GetAccuracy()) / (raised - settled) * kTicksPerSecond;
   EXPECT_NEAR(rate, 8.0f / 3.0f, 1e-3f);
-  for (int frame = 0; frame < 120; ++frame) player_->UpdateAccuracy(1.0f);
-  EXPECT_LE(player_->GetLongPushTime(), 0.0f);
+  for (int frame = 0; frame < 120; ++frame) player_->Aiming().UpdateSpread(1.0f);
+  EXPECT_LE(player_->Aiming().GetLongPushTime(), 0.0f);
   const float before = player_->GetAccuracy();
-  player_->UpdateAccuracy(1.0f);
+  player_->Aiming().UpdateSpread(1.0f);
   EXPECT_NEAR((before - player_->GetAccuracy()) / (before - settled) * kTicksPerSecond, 8.0f, 1e-2f);
 }
 

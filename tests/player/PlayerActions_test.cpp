@@ -104,14 +104,14 @@ TEST_F(PlayerActions, TheAimInputRaisesTheSightsAndLowersThemAgain) {
   EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventAim, PlayerEvents::kEventStopAim}));
   // Values between 16 and 32 change nothing.
   for (int value : {20, 32}) {
-    player_->AimWeapon(value);
+    player_->Aiming().Aim(value);
     EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag)) << value;
   }
-  player_->AimWeapon(33);
+  player_->Aiming().Aim(33);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->AimWeapon(16);
+  player_->Aiming().Aim(16);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->AimWeapon(15);
+  player_->Aiming().Aim(15);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
 }
 

@@ -89,19 +89,19 @@ class PlayerAiming : public PlayerWorld {
 };
 
 TEST_F(PlayerAiming, AimingRisesAboveThirtyTwoAndEndsBelowSixteen) {
-  player_->AimWeapon(20);
+  player_->Aiming().Aim(20);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag)) << "16 to 32 changes nothing";
-  player_->AimWeapon(10);
+  player_->Aiming().Aim(10);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->AimWeapon(200);
+  player_->Aiming().Aim(200);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_TRUE(player_->IsEnabled(Player::kLeanModeFlag));
   EXPECT_TRUE(rifle_->GetIronSights());
   EXPECT_EQ(rifle_->GetZoomKind(), 2);
   EXPECT_FLOAT_EQ(player_->GetFOVRate(), Player::kAimFovRate);
-  player_->AimWeapon(20);
+  player_->Aiming().Aim(20);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->AimWeapon(10);
+  player_->Aiming().Aim(10);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_FALSE(player_->IsEnabled(Player::kLeanModeFlag));
   EXPECT_FALSE(rifle_->GetIronSights());
@@ -109,11 +109,11 @@ TEST_F(PlayerAiming, AimingRisesAboveThirtyTwoAndEndsBelowSixteen) {
 
 TEST_F(PlayerAiming, NoAimingWhileSprintingOrWithAWeaponThatCannotAim) {
   player_->Enable(Player::kSprintingFlag);
-  player_->AimWeapon(255);
+  player_->Aiming().Aim(255);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   player_->Disable(Player::kSprintingFlag);
   player_->SetCurrentPlayerWeapon(grenade_);
-  player_->AimWeapon(255);
+  player_->Aiming().Aim(255);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
 }
 
@@ -121,26 +121,26 @@ TEST_F(PlayerAiming, AScopeZoomsBetweenItsLimitsWithOneLoopingSound) {
   player_->SetCurrentPlayerWeapon(scope_);
   scope_->SetStateFlags(PlayerWeaponObject::kZoomFlag);
   const float savedFov = player_->GetFOV();
-  player_->AimWeapon(255);
+  player_->Aiming().Aim(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   player_->SetFOV(20.0f);
-  player_->ZoomWeapon();
+  player_->Aiming().ZoomIn();
   EXPECT_FLOAT_EQ(player_->GetFOV(), 15.0f);
-  EXPECT_TRUE(player_->IsZoomSoundPlaying());
+  EXPECT_TRUE(player_->Aiming().IsZoomSoundPlaying());
   EXPECT_EQ(player_->GetLastContextSound(), 25);
-  player_->ZoomWeapon();
+  player_->Aiming().ZoomIn();
   EXPECT_FLOAT_EQ(player_->GetFOV(), 10.0f);
   // At the limit the step stops the sound on that call.
-  player_->ZoomWeapon();
+  player_->Aiming().ZoomIn();
   EXPECT_FLOAT_EQ(player_->GetFOV(), 10.0f);
-  EXPECT_FALSE(player_->IsZoomSoundPlaying());
-  player_->UnZoomWeapon();
+  EXPECT_FALSE(player_->Aiming().IsZoomSoundPlaying());
+  player_->Aiming().ZoomOut();
   EXPECT_FLOAT_EQ(player_->GetFOV(), 15.0f);
   EXPECT_FLOAT_EQ(scope_->GetZoomFOV(), 15.0f);
   // A frame without a step ends the sound.
   Frames(1);
-  EXPECT_FALSE(player_->IsZoomSoundPlaying());
-  player_->AimWeapon(0);
+  EXPECT_FALSE(player_->Aiming().IsZoomSoundPlaying());
+  player_->Aiming().Aim(0);
   player_->SetFOV(savedFov);
 }
 
@@ -155,10 +155,10 @@ TEST_F(PlayerAiming, TheKickShrinksCrouchedProneAndAiming) {
                         Case{Player::kProneFlag | IAvatarContext::kAimingFlag, 0.1875f, 2.5f},
                         Case{IAvatarContext::kAimingFlag, 0.75f, 2.5f}}) {
     player_->Enable(c.flags);
-    player_->KickWeapon(4.0f, 2.0f);
+    player_->Aiming().Kick(4.0f, 2.0f);
     player_->Disable(c.flags);
-    EXPECT_FLOAT_EQ(player_->GetWeaponKickPending(), 4.0f * c.share) << c.flags;
-    EXPECT_FLOAT_EQ(player_->GetWeaponKickRestoreRate(), c.restore) << c.flags;
+    EXPECT_FLOAT_EQ(player_->Aiming().GetKickPending(), 4.0f * c.share) << c.flags;
+    EXPECT_FLOAT_EQ(player_->Aiming().GetKickRestoreRate(), c.restore) << c.flags;
   }
 }
 
@@ -220,15 +220,15 @@ TEST_F(PlayerAiming, AReloadOrARaisedScopeAsksForItsTutorial) {
   rifle_->DoneReloading();
 
   player_->SetCurrentPlayerWeapon(rifle_);
-  player_->AimWeapon(255);
+  player_->Aiming().Aim(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_EQ(tutorials.TakeAsked(), -1) << "iron sights";
-  player_->AimWeapon(0);
+  player_->Aiming().Aim(0);
   player_->SetCurrentPlayerWeapon(scope_);
-  player_->AimWeapon(255);
+  player_->Aiming().Aim(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_ZOOM);
-  player_->AimWeapon(0);
+  player_->Aiming().Aim(0);
 
   g_PauseScreen.DisablePauseGame();
   g_PauseScreen.Shutdown();
@@ -543,10 +543,10 @@ TEST_F(PlayerAiming, TheControllersZoomButtonsStepTheScopeAndItsGrenadeButtonTak
   events.values = {{CPlayerController::kEventAim, 1}};
   Frames(1);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  EXPECT_FALSE(player_->IsZoomSoundPlaying());
+  EXPECT_FALSE(player_->Aiming().IsZoomSoundPlaying());
   events.values = {{CPlayerController::kEventAim, 1}, {CPlayerController::kEventZoomIn, 1}};
   Frames(1);
-  EXPECT_TRUE(player_->IsZoomSoundPlaying()) << "a zoom step";
+  EXPECT_TRUE(player_->Aiming().IsZoomSoundPlaying()) << "a zoom step";
   EXPECT_EQ(player_->GetLastContextSound(), 25);
   events.values = {};
   Frames(1);

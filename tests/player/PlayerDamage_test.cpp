@@ -74,7 +74,7 @@ TEST_F(PlayerDamage, ABlastShowsItsSideKicksTheViewAndPlaysTheImpactWithoutAShak
   EXPECT_EQ(kick.pitchRate, 1.0f);
   EXPECT_EQ(kick.rollRate, 0.5f);
   EXPECT_NEAR(player_->GetHitReactionBlend(), 0.5f * (1.0f + 0.70710678f), 1e-5f);
-  EXPECT_TRUE(player_->WasHitThisFrame());
+  EXPECT_TRUE(player_->Aiming().WasHitThisFrame());
   EXPECT_EQ(GetNumImpactSoundsPlayed(), impacts + 1);
   EXPECT_EQ(GetLastImpactSoundIndex(), 42);
 }
@@ -97,7 +97,7 @@ TEST_F(PlayerDamage, NoFeedbackForNoDamageTheirOwnHitsOrWhileDying) {
   player_->PlayDamage(Blast(CVector3(1.0f, 0.0f, 0.0f), 10.0f));
   player_->SetIsDying(false);
   EXPECT_EQ(camera_->GetHUD().GetNumHitIndicators(), shown);
-  EXPECT_FALSE(player_->WasHitThisFrame());
+  EXPECT_FALSE(player_->Aiming().WasHitThisFrame());
 }
 
 TEST_F(PlayerDamage, TheStateMachineAppliesAHitAndItsFeedback) {
@@ -130,9 +130,9 @@ TEST_F(PlayerDamage, TheKickSpringsBackWithinItsLimitsAndNotPastZero) {
 
 TEST_F(PlayerDamage, AnExplosionPushesForAFifthAndTwiceItsForceInSeconds) {
   player_->ExplosionForce(1.5f);
-  EXPECT_FLOAT_EQ(player_->GetShortPushTime(), 0.3f);
-  EXPECT_FLOAT_EQ(player_->GetLongPushTime(), 3.0f);
-  EXPECT_FLOAT_EQ(player_->GetExplosionForce(), 1.5f);
+  EXPECT_FLOAT_EQ(player_->Aiming().GetShortPushTime(), 0.3f);
+  EXPECT_FLOAT_EQ(player_->Aiming().GetLongPushTime(), 3.0f);
+  EXPECT_FLOAT_EQ(player_->Aiming().GetExplosionForce(), 1.5f);
 }
 
 }  // namespace
