@@ -63,6 +63,16 @@ void* Player::AsKind(const SceneNodeKind& kind) {
   return SceneNode::AsKind(kind);
 }
 
+void Player::Enable(uint32_t mask) {
+  m_flags |= mask;
+  if (mask == kStaticCameraFlag && GetArms() != nullptr) m_inventory.HideAll(true);
+}
+
+void Player::Disable(uint32_t mask) {
+  m_flags &= ~mask;
+  if (mask == kStaticCameraFlag && GetArms() != nullptr) m_inventory.HideAll(false);
+}
+
 void Player::SetPhysicsFrozen(bool frozen) {
   if (frozen) {
     Enable(kPhysicsFrozenFlag);
@@ -262,8 +272,8 @@ void Player::RequestAnchor(const CVector3& position, float heading, int policy, 
 // ---------------------------------------------------------------- in-context scenes
 
 bool Player::TriggerCurrentWeaponModelEvent(uint32_t event) {
-  if (m_currentModel == nullptr) return false;
-  m_currentModel->TriggerScriptEvent(static_cast<int>(event), nullptr);
+  if (m_inventory.GetCurrent() == nullptr) return false;
+  m_inventory.GetCurrent()->TriggerScriptEvent(static_cast<int>(event), nullptr);
   return true;
 }
 

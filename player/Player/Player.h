@@ -39,6 +39,7 @@
 #include "player/Player/PlayerAiming.h"
 #include "player/Player/PlayerHealth.h"
 #include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerInventory.h"
 #include "player/body/PlayerArms.h"
 #include "player/Player/PlayerExtension.h"
 #include "player/body/PlayerLegs.h"
@@ -517,30 +518,29 @@ class Player : public SceneNode,
   // numbers); the player itself has no body to tell.
   virtual void SendAvatarEvent(int) {}
 
-  // ---- weapon models, arms, health and upgrades (PlayerWeapons.cpp) ----
-  // The inventory of first-person weapon models (it owns them, each definition at
-  // most once) and the slots pointing into it; the player's state machine takes a
-  // model in hand when a switch completes. Models are added by the weapon inventory's
-  // operations (the level's start weapons); a player without any holds nothing.
-  static constexpr int kMaxWeaponModels = 8;
-  static constexpr int kMaxAcquiredModifiers = IUpgradingPlayer::kMaxAcquiredModifiers;
-  // Appends the model; false (the model is freed) when its definition is held or the
-  // inventory is full.
-  bool AddWeaponModel(PlayerWeaponObject* model);
-  int GetNumWeapons() const { return m_numWeaponModels; }
-  PlayerWeaponObject* GetPlayerWeaponByCRC(uint32_t definitionCrc) const;
-  PlayerWeaponObject* GetCurrentPlayerWeapon() const override { return m_currentModel; }
-  PlayerWeaponObject* GetPrimaryPlayerWeapon() const { return m_primaryModel; }
-  PlayerWeaponObject* GetSecondaryPlayerWeapon() const { return m_secondaryModel; }
-  PlayerWeaponObject* GetGrenadePlayerWeapon() const override { return m_grenadeModel; }
+  // ---- weapon models (player/Player/PlayerInventory.h) ----
+  PlayerInventory& Inventory() { return m_inventory; }
+  const PlayerInventory& Inventory() const { return m_inventory; }
+  // What the weapon models ask of their holder (IWeaponHolder) and the avatar's
+  // weapons: the inventory's slots.
+  PlayerWeaponObject* GetCurrentPlayerWeapon() const override { return m_inventory.GetCurrent(); }
+  PlayerWeaponObject* GetGrenadePlayerWeapon() const override { return m_inventory.GetGrenade(); }
+  PlayerWeaponObject* GetMapPlayerWeapon() const override { return m_inventory.GetMap(); }
+  CWeapon* GetCurrentWeapon() const override { return PlayerInventory::WeaponOf(m_inventory.GetCurrent()); }
+  CWeapon* GetPrimaryWeapon() const override { return PlayerInventory::WeaponOf(m_inventory.GetPrimary()); }
+  CWeapon* GetSecondaryWeapon() const override { return PlayerInventory::WeaponOf(m_inventory.GetSecondary()); }
+  CWeapon* GetGrenadeWeapon() const override { return PlayerInventory::WeaponOf(m_inventory.GetGrenade()); }
   uint32_t GetCurrentPlayerWeaponNameCrc() const override;
-  void SetCurrentPlayerWeapon(PlayerWeaponObject* model);
-  void SetPrimaryPlayerWeapon(PlayerWeaponObject* model) { m_primaryModel = model; }
-  void SetSecondaryPlayerWeapon(PlayerWeaponObject* model) { m_secondaryModel = model; }
-  void SetGrenadePlayerWeapon(PlayerWeaponObject* model) { m_grenadeModel = model; }
-  // The definition the next switch goes to (0: none).
-  void SetRequestedWeapon(uint32_t definitionCrc) { m_requestedWeapon = definitionCrc; }
-  uint32_t GetRequestedWeapon() const { return m_requestedWeapon; }
+  // Weapons a placed object hands over, through the avatar's interface
+  // (PlayerGivenWeapons.cpp).
+  void EquipGivenWeapon(uint32_t crc, int rounds) override;
+  bool HasWeaponInHand(uint32_t crc) const override;
+  void SwitchToWeapon(uint32_t crc, int rounds) override;
+  // The starting weapons of the player variant (none in the base).
+  virtual void ResetInitialWeapons() {}
+  // The multiplayer avatar body carries the weapon; nothing in the base.
+  virtual void SetAvatarWeapon(CWeapon*) {}
+  static constexpr int kMaxAcquiredModifiers = IUpgradingPlayer::kMaxAcquiredModifiers;
   // ---- aiming: the sights, zoom, the shot's kick, the spread and the sticky aim
   // (player/Player/PlayerAiming.h) ----
   PlayerAiming& Aiming() { return m_aiming; }
@@ -569,81 +569,6 @@ class Player : public SceneNode,
   void ReloadWeapon() override;
   // The single player carries no medkit of its own to use.
   virtual void ActivateMedkit() {}
-  // Asks the state machine to switch to the next weapon: the requested one, else
-  // primary to secondary and back (the grenade in the cycle when it holds one). The
-  // request is refused while an upgrade is fitted, on a mounted gun, unarmed, dead or
-  // sprinting. Event 6 names the model (103 while a checkpoint is restored).
-  void SwitchWeapon();
-
-  // ---- weapon inventory and switching (PlayerInventory.cpp) ----
-  // The map item's definition, given at every weapon reset.
-  static constexpr uint32_t kMapDefinition = 0xD6B65E17u;
-  // The held model of the weapon type; otherwise a new model bound to it with `ammo`
-  // cartridges, appended; null when it cannot be made or the inventory is full.
-  PlayerWeaponObject* AddWeapon(uint32_t crc, int ammo);
-  // The model of the type takes the place of `old`: a new one with `ammo` cartridges
-  // at old's place in the inventory, or the held model of the type (old then leaves
-  // the inventory); every slot that pointed at old points at it, and old goes with
-  // the frame's destructions. Null, with nothing changed, when old is not held or no
-  // model can be made.
-  PlayerWeaponObject* ReplaceWeaponModel(PlayerWeaponObject& old, uint32_t crc, int ammo);
-  // Inventory indices (-1: not held) and the model at an index (null outside).
-  int GetWeaponIndexByCRC(uint32_t crc) const;
-  int GetWeaponIndex(const PlayerWeaponObject* model) const;
-  PlayerWeaponObject* GetWeaponByIndex(int index) const;
-  PlayerWeaponObject* GetMapPlayerWeapon() const override { return m_mapModel; }
-  void SetMapPlayerWeapon(PlayerWeaponObject* model) { m_mapModel = model; }
-  PlayerWeaponObject* GetBazookaPlayerWeapon() const { return m_bazookaModel; }
-  void SetBazookaPlayerWeapon(PlayerWeaponObject* model) { m_bazookaModel = model; }
-  // The gun to go back to after a grenade, the map or the bazooka.
-  PlayerWeaponObject* GetReturnPlayerWeapon() const { return m_returnModel; }
-  void SetReturnPlayerWeapon(PlayerWeaponObject* model) { m_returnModel = model; }
-  // The slots' in-world weapons; null for an empty slot.
-  CWeapon* GetCurrentWeapon() const override;
-  CWeapon* GetPrimaryWeapon() const override;
-  CWeapon* GetSecondaryWeapon() const override;
-  CWeapon* GetGrenadeWeapon() const override;
-  // Asks the state machine for the grenade (or back from it); the type is not used:
-  // there is one grenade slot.
-  void SwitchGrenade(int grenadeType);
-  // A bazooka trigger hands out the bazooka model (or it is put back at once).
-  void SwitchBazooka(BSObject* trigger);
-  void PutBackWeapon(PlayerWeaponObject* model);
-  BSObject* GetBazookaTrigger() const { return m_bazookaTrigger; }
-  // Gives and equips a weapon (a pickup or a prompt), dropping the gun it replaces at
-  // `dropAt` when two guns are held and `dropAt` is not null.
-  void ForceEquipWeapon(uint32_t crc, int ammo, const CMatrix* dropAt);
-  bool IsForcedEquip() const { return m_forcedEquip; }
-  // A switch to a weapon given in place of the one in hand is under way (cleared when
-  // the new weapon is taken in hand).
-  void SetForcedEquip(bool forced) { m_forcedEquip = forced; }
-  // The model in hand is destroyed when the player switches away from it.
-  void SetTemporaryWeapon(bool temporary) { m_temporaryWeapon = temporary; }
-  bool IsTemporaryWeapon() const { return m_temporaryWeapon; }
-  // Weapons a placed object hands over, through the avatar's interface
-  // (PlayerGivenWeapons.cpp).
-  void EquipGivenWeapon(uint32_t crc, int rounds) override;
-  bool HasWeaponInHand(uint32_t crc) const override;
-  void SwitchToWeapon(uint32_t crc, int rounds) override;
-  // Every model destroyed, every slot but the map's emptied.
-  void DestroyWeapons();
-  // Level start and respawn: the inventory rebuilt with the starting weapons and the
-  // map; event 1 follows.
-  void ResetWeapons();
-  // The starting weapons of the player variant (none in the base).
-  virtual void ResetInitialWeapons() {}
-  void SetInitialWeapons(uint32_t definition, int clip, int reserve, bool equip);
-  // The model becomes the current, primary and return weapon, equipped.
-  void EquipInitialWeapon(PlayerWeaponObject& model);
-  void SetInitialGrenades(uint32_t definition, int count);
-  void SetParachuteWeapon(uint32_t definition);
-  void SetInitialMap(uint32_t definition);
-  // After a checkpoint restore: the placement's weapons the inventory lacks are added.
-  void ResetWeaponsAfterRestore();
-  // The ammunition display of the current weapon's class on the camera's HUD.
-  void ConfigHUDForCurrentWeapon();
-  // The multiplayer avatar body carries the weapon; nothing in the base.
-  virtual void SetAvatarWeapon(CWeapon*) {}
   // The first-person arms the models hang from; null while the player has none. The
   // arms live in the scene and the factory's pool, which destroy them (at a level's end
   // or restart); the player forgets them then.
@@ -852,6 +777,9 @@ class Player : public SceneNode,
   // left it); null before the first mount.
   PlayerWeaponObject* GetMMGModel() const { return m_mmgModel.get(); }
   PlayerWeaponObject* GetPreMountWeapon() const { return m_preMountWeapon; }
+  // Another model is taken in hand: the gun's model is forgotten and destroyed at the
+  // frame's destructions. Returns it (null when there was none).
+  PlayerWeaponObject* RetireMountedGunModel();
   // The weapon of the gun's model; null when there is none.
   CWeapon* GetMountedWeapon() const override;
   float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
@@ -938,20 +866,10 @@ class Player : public SceneNode,
   friend class PlayerImpl;
   CVector3 MountedStandingPoint(const CMatrix& gun, float upper, float lower) const;
   void CreateMountedGunModel(uint32_t weaponDefinition);
-  // Another model is taken in hand: the gun's model is forgotten and destroyed at the
-  // frame's destructions. Returns it (null when there was none).
-  PlayerWeaponObject* RetireMountedGunModel();
   // Off the gun without moving (a reset, the player's end): the model, its weapon and
   // the point are forgotten.
   void ForgetMountedGun();
   void StepMovementState();
-  // Destroys the temporary model being switched away from.
-  void RemoveTemporaryModel(PlayerWeaponObject& model);
-  // A gun given up for an upgrade: thrown down with its rounds (PlayerUpgradeWeapon.cpp).
-  int DropGunForUpgrade(PlayerWeaponObject* gun);
-  // A new model of the type bound to the player with `ammo` cartridges; null when it
-  // cannot be made.
-  PlayerWeaponObject* MakeWeaponModel(uint32_t crc, int ammo);
   void UpdateOverlapLists();
   // Pickup kinds 3 and 11 (PlayerAmmoPickups.cpp) and 4 (PlayerDroppedWeapons.cpp):
   // true when the pickup is used up.
@@ -1084,21 +1002,7 @@ class Player : public SceneNode,
   ProximityTracker m_proximityTracker;
   const TriggerObject* m_spawnTrigger = nullptr;
   int m_medkitCount = 0;
-  std::unique_ptr<PlayerWeaponObject> m_weaponModels[kMaxWeaponModels];
-  int m_numWeaponModels = 0;
-  PlayerWeaponObject* m_currentModel = nullptr;
-  PlayerWeaponObject* m_primaryModel = nullptr;
-  PlayerWeaponObject* m_secondaryModel = nullptr;
-  PlayerWeaponObject* m_grenadeModel = nullptr;
-  PlayerWeaponObject* m_mapModel = nullptr;
-  PlayerWeaponObject* m_bazookaModel = nullptr;
-  PlayerWeaponObject* m_returnModel = nullptr;
-  BSObject* m_bazookaTrigger = nullptr;
-  bool m_forcedEquip = false;
-  bool m_temporaryWeapon = false;
-  uint32_t m_levelPrimaryCrc = 0;    // read once from the placement by a restore
-  uint32_t m_levelSecondaryCrc = 0;
-  uint32_t m_requestedWeapon = 0;
+  PlayerInventory m_inventory{*this};
   WeakPtr<PlayerArms, 12> m_arms;
   WeakPtr<PlayerLegs, 12> m_legs;
   uint32_t m_legsType = 0;

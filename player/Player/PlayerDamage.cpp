@@ -79,7 +79,7 @@ void Player::PlayDamage(const DamageEvent& event) {
   m_damageKick.rollRate = g_playerTuning.damageKickAngles[3];
   m_damageKick.pendingRoll = g_playerTuning.damageKickAngles[1] * k.x;
   m_damageKick.pendingPitch = g_playerTuning.damageKickAngles[0] * std::fabs(k.y);
-  if (m_currentModel != nullptr) m_currentModel->TriggerScriptEvent(static_cast<int>(kEventWeaponHit), nullptr);
+  if (m_inventory.GetCurrent() != nullptr) m_inventory.GetCurrent()->TriggerScriptEvent(static_cast<int>(kEventWeaponHit), nullptr);
   const int kind = explosion ? kImpactKindExplosion : melee ? kImpactKindMelee : kImpactKindBullet;
   const bool byAvatar = attacker != nullptr && SceneNodeCast<IAvatarContext>(attacker) != nullptr;
   PlayImpactSound(kImpactSoundPlayer, kind, event.GetHitPosition(), byAvatar, true);

@@ -75,7 +75,7 @@ void Player::Respawn() {
   if (CCamera* camera = GetCamera(); camera != nullptr && camera->GetParent() == this) {
     camera->SetTMLocalToParent(CMatrix(true));
   }
-  if (m_currentModel != nullptr) m_currentModel->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
+  if (m_inventory.GetCurrent() != nullptr) m_inventory.GetCurrent()->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
   if (PlayerArms* arms = GetArms()) arms->SetWeaponsLowered(false);
   // The parachute went with the weapons: its landing, which takes the legs, never comes.
   DestroyPlayerLegs();
@@ -113,7 +113,7 @@ void Player::PreRespawn() {
   ResetHealthRegenerateDelay();
   m_health.RemoveLowHealthEffects();
   ResetSprintRegenRate();
-  ResetWeapons();
+  m_inventory.Reset();
 }
 
 void Player::PostRespawn() {

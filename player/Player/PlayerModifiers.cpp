@@ -40,7 +40,7 @@ void Player::RestoreWeaponModifiers() {
   for (const uint32_t crc : m_acquiredModifiers) {
     WeaponModifier* modifier = CWeapon::FindModifier(crc);
     if (modifier == nullptr) continue;
-    const PlayerWeaponObject* model = GetPlayerWeaponByCRC(modifier->m_targetWeapon);
+    const PlayerWeaponObject* model = m_inventory.GetByCRC(modifier->m_targetWeapon);
     if (CWeapon* weapon = model != nullptr ? model->GetWeapon() : nullptr) weapon->AddModifier(*modifier);
   }
 }
@@ -50,7 +50,7 @@ void Player::RestoreWeaponModifiers() {
 CWeapon* Player::ScopeWeapon(WeaponModifier*& modifier) {
   modifier = CWeapon::FindModifier(PlayerImpl::kScopeModifier);
   if (modifier == nullptr) return nullptr;
-  PlayerWeaponObject* model = AddWeapon(modifier->m_targetWeapon, 0);
+  PlayerWeaponObject* model = m_inventory.Add(modifier->m_targetWeapon, 0);
   return model != nullptr ? model->GetWeapon() : nullptr;
 }
 
@@ -71,7 +71,7 @@ void Player::SetScopeDisabled() {
 void Player::ResetOnRestore() {
   TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventInitialize), this);
   if (PlayerArms* arms = GetArms()) arms->SetWeaponsLowered(false);
-  if (m_currentModel != nullptr) m_currentModel->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
+  if (m_inventory.GetCurrent() != nullptr) m_inventory.GetCurrent()->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
   CCamera* camera = GetCamera();
   const auto setAimMode = kestrel::player::g_steps.setAimMode;
   if (camera != nullptr && setAimMode != nullptr) setAimMode(*camera, false);
@@ -81,3 +81,17 @@ void Player::ResetOnRestore() {
   m_rigController.Reset();
   m_rigController.Start(*this);
 }
+
+// What a weapon upgrade station asks besides: whether the weapon in hand is ready, the
+// upgrade its model is told, and the weapon brought into the player's hands.
+
+bool Player::IsWeaponReady() const {
+  const PlayerWeaponObject* model = m_inventory.GetCurrent();
+  return model == nullptr || model->HasStateFlag(PlayerWeaponObject::kReadyFlag);
+}
+
+void Player::SetUpgradeBeingAttached(uint32_t modifierCrc) {
+  if (PlayerWeaponObject* model = m_inventory.GetCurrent()) model->SetUpgradeBeingAttached(modifierCrc);
+}
+
+bool Player::BringWeaponForUpgrade(uint32_t weaponId) { return m_inventory.BringForUpgrade(weaponId); }

@@ -53,7 +53,7 @@ void MoveBack(CMatrix& matrix, float distance) { matrix.SetPos(matrix.GetPos() -
 
 bool Player::CanAttachToMMG() const {
   if (m_dying || m_stanceChangeTimer > 0.0f || IsEnabled(kMountedGunFlag)) return false;
-  return m_currentModel == nullptr || m_currentModel->GetWeaponTypeCrc() != WeaponClass::kMountedMachineGun;
+  return m_inventory.GetCurrent() == nullptr || m_inventory.GetCurrent()->GetWeaponTypeCrc() != WeaponClass::kMountedMachineGun;
 }
 
 bool Player::CanDetachFromMMG() const {
@@ -101,7 +101,7 @@ void Player::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, fl
   Enable(kMountedGunFlag);
   PlayerStopSprinting();
   CreateMountedGunModel(weaponDefinition);
-  m_preMountWeapon = m_currentModel;
+  m_preMountWeapon = m_inventory.GetCurrent();
   m_savedPitch = m_pitch;
   m_savedYaw = m_yaw;
   m_savedPitchLimit = {m_pitchLimitOn, m_pitchLimitLow, m_pitchLimitHigh};
@@ -193,7 +193,7 @@ void Player::DetachFromMMG(bool force) {
     m_mmgModel->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
     SimpleEvent torn(kPointPlayerDeath);
     m_mmgPoint->HandleEventOrMessage(torn);
-    SetCurrentPlayerWeapon(back);
+    m_inventory.SetCurrent(back);
     if (back != nullptr) {
       back->SetEquipped(true);
       back->SetStateFlags(PlayerWeaponObject::kLoweredFlag);

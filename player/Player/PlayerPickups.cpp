@@ -218,8 +218,8 @@ void Player::MergeOverlaps(WeakPtr<SceneNode, 8>* list, int& count, SceneNode* c
 
 void Player::HandleSpecialObjectCollision() {
   for (int32_t type : kPassPromptTypes) m_prompts.DirtyAllEntries(type);
-  const uint32_t primary = m_primaryModel != nullptr ? m_primaryModel->GetDefinitionCrc() : 0u;
-  const uint32_t secondary = m_secondaryModel != nullptr ? m_secondaryModel->GetDefinitionCrc() : 0u;
+  const uint32_t primary = m_inventory.GetPrimary() != nullptr ? m_inventory.GetPrimary()->GetDefinitionCrc() : 0u;
+  const uint32_t secondary = m_inventory.GetSecondary() != nullptr ? m_inventory.GetSecondary()->GetDefinitionCrc() : 0u;
   const uint32_t key = primary | secondary;
   CDumpObjectContainer& container = CDumpObjectContainer::GetSingleton();
   container.UpdateDumpObjectFlags(key != m_cachedWeaponKey, primary, secondary);

@@ -49,8 +49,8 @@ void Player::BeginUpdate(float frames) {
   // the parachute in his kit.
   if (m_parachuteDropPending) {
     m_parachuteDropPending = false;
-    if (GetPlayerWeaponByCRC(PlayerWeaponObject::kParachuteDefinition) == nullptr) {
-      SetParachuteWeapon(PlayerWeaponObject::kParachuteDefinition);
+    if (m_inventory.GetByCRC(PlayerWeaponObject::kParachuteDefinition) == nullptr) {
+      m_inventory.SetParachuteWeapon(PlayerWeaponObject::kParachuteDefinition);
     }
     TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDrop), this);
   }

@@ -85,7 +85,7 @@ void Player::UpdateView(float frames) {
 // The arms and the weapon model in hand take the weapon matrix under the player's node.
 void Player::PlaceArmsAndWeapon(const CMatrix& weapon) {
   if (PlayerArms* arms = m_arms.Get()) arms->SetTMLocalToParent(weapon);
-  if (m_currentModel != nullptr) m_currentModel->SetTMLocalToParent(weapon);
+  if (m_inventory.GetCurrent() != nullptr) m_inventory.GetCurrent()->SetTMLocalToParent(weapon);
 }
 
 void PlayerImpl::UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weapon) {
@@ -224,7 +224,7 @@ void Player::UpdateFOV(float frames) {
 
 void Player::SetFOV(float fov) {
   m_fieldOfView = fov;
-  if (m_currentModel != nullptr) m_currentModel->SetZoomFOV(fov);
+  if (m_inventory.GetCurrent() != nullptr) m_inventory.GetCurrent()->SetZoomFOV(fov);
 }
 
 bool Player::HasLineOfSight(const CVector3& from, const CVector3& to, CVector3* hitPoint) const {

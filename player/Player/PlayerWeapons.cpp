@@ -22,29 +22,17 @@ constexpr uint32_t kJumpLevels[] = {0xEEB71E4B, 0xC67FE39B, 0xB6151714, 0x5F76B2
 
 }  // namespace
 
-bool Player::AddWeaponModel(PlayerWeaponObject* model) {
-  std::unique_ptr<PlayerWeaponObject> owned(model);
-  if (model == nullptr || m_numWeaponModels >= kMaxWeaponModels) return false;
-  if (GetPlayerWeaponByCRC(model->GetDefinitionCrc()) != nullptr) return false;
-  m_weaponModels[m_numWeaponModels++] = std::move(owned);
-  return true;
-}
-
-PlayerWeaponObject* Player::GetPlayerWeaponByCRC(uint32_t definitionCrc) const {
-  return GetWeaponByIndex(GetWeaponIndexByCRC(definitionCrc));
-}
-
 uint32_t Player::GetCurrentPlayerWeaponNameCrc() const {
-  return m_currentModel != nullptr ? m_currentModel->GetDefinitionCrc() : 0;
+  return m_inventory.GetCurrent() != nullptr ? m_inventory.GetCurrent()->GetDefinitionCrc() : 0;
 }
 
 void Player::ReloadWeapon() {
-  PlayerWeaponObject* model = m_currentModel;
+  PlayerWeaponObject* model = m_inventory.GetCurrent();
   if (model == nullptr) return;
   if (model->IsOkToReload()) {
     TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventReload), nullptr);
     AI::EncounterManager::AISoundEventNotify(this, GetEyePosition(), g_playerTuning.reloadLoudness, true);
-  } else if (model == m_grenadeModel) {
+  } else if (model == m_inventory.GetGrenade()) {
     TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventReload), nullptr);
   }
 }
@@ -84,21 +72,21 @@ bool Player::IsHoldingGrenade() const {
 }
 
 bool Player::CurrentWeaponHasModifier(uint32_t id) const {
-  return m_currentModel != nullptr && m_currentModel->WeaponHasModifier(id);
+  return m_inventory.GetCurrent() != nullptr && m_inventory.GetCurrent()->WeaponHasModifier(id);
 }
 
 bool Player::CurrentModelAttachingUpgrade(uint32_t id) const {
-  return m_currentModel != nullptr && m_currentModel->GetUpgradeBeingAttached() == id;
+  return m_inventory.GetCurrent() != nullptr && m_inventory.GetCurrent()->GetUpgradeBeingAttached() == id;
 }
 
 int Player::CountCurrentModelSpecialReload() {
-  return m_currentModel != nullptr ? m_currentModel->CountSpecialReload() : 0;
+  return m_inventory.GetCurrent() != nullptr ? m_inventory.GetCurrent()->CountSpecialReload() : 0;
 }
 
 void Player::ShootWeapon() {
-  PlayerWeaponObject* model = m_currentModel;
+  PlayerWeaponObject* model = m_inventory.GetCurrent();
   if (model == nullptr || IsEnabled(kShootingBlockedFlag | Player::kWeaponSwitchFlag)) return;
-  if (IsEnabled(kSprintingFlag) && model != m_grenadeModel) return;
+  if (IsEnabled(kSprintingFlag) && model != m_inventory.GetGrenade()) return;
   const CWeapon* weapon = model->GetWeapon();
   if (weapon != nullptr && weapon->IsFireDisabled()) return;
   // The arms play the shot at their normal speed.

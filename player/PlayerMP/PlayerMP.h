@@ -114,7 +114,7 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   const Player* AsPlayer() const override { return this; }
   CSAEntry* GetCSA() override { return Player::GetCSA(); }
   bool IsProne() const override { return Player::IsProne(); }
-  void SwitchBazooka(BSObject* trigger) override { Player::SwitchBazooka(trigger); }
+  void SwitchBazooka(BSObject* trigger) override { Inventory().SwitchBazooka(trigger); }
 
   // ---- teams and names (PlayerMP.cpp) ----
   // The side byte of the player's record in the match settings: 0 Allied, 1 Axis.

@@ -151,13 +151,13 @@ void PlayerMP::TellModesOfDeath() {
   if ((m_carriesFlag || ScavengerHuntHasPickup()) && steps.flagCarrierDied != nullptr) steps.flagCarrierDied(this);
   if (m_onHill && steps.diedInBase != nullptr) steps.diedInBase(this);
   const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
-  if (held == nullptr || held != GetBazookaPlayerWeapon()) return;
+  if (held == nullptr || held != Inventory().GetBazooka()) return;
   // In the elimination mode the level's mode object is the elimination objective.
   BSObject* told = nullptr;
   if (g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveElimination) {
     told = steps.modeScriptObject != nullptr ? steps.modeScriptObject() : nullptr;
   } else {
-    told = GetBazookaTrigger();
+    told = Inventory().GetBazookaTrigger();
   }
   if (told != nullptr) BSObjectTriggerEvent(told, kEventBazookaCarrierDied, nullptr, GetScriptObject());
 }

@@ -131,7 +131,7 @@ void CPlayerController::UpdateGrenadeButton(Player& player) {
     if (modifier != nullptr && modifier->m_launcher != 0) launcher = modifier;
   }
   if (launcher == nullptr) {
-    player.SwitchGrenade(0);
+    player.Inventory().SwitchGrenade();
     return;
   }
   const PlayerWeaponObject* grenade = player.GetGrenadePlayerWeapon();
@@ -147,7 +147,7 @@ void CPlayerController::UpdateItemsAndWeapons(Player& player) {
   if (Value(kEventRally) != 0) player.GetRallyModeManager().SetState(RallyModeManager::kActive);
   if (Value(kEventReload) != 0 && !player.IsEnabled(IAvatarContext::kAimingFlag)) player.ReloadWeapon();
   if (Value(kEventCentreView) != 0 && !player.IsEnabled(IAvatarContext::kMountedGunFlag)) player.SetPitch(0.0f);
-  if (Value(kEventNextWeapon) != 0) player.SwitchWeapon();
+  if (Value(kEventNextWeapon) != 0) player.Inventory().Switch();
   if (Value(kEventToggleScope) != 0 && player.GetImpl().CanToggleScope()) {
     player.GetImpl().ToggleScope();
     player.TriggerScriptEvent(6, player.GetCurrentPlayerWeapon());
@@ -184,7 +184,7 @@ void CPlayerController::UpdateStance(Player& player, bool stanceUpRequest) {
   if (player.IsEnabled(Player::kSprintingFlag)) return;
   if (stance == Player::kStanceStanding) {
     player.ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest);
-  } else if (stance == Player::kStanceCrouching && player.GetBazookaPlayerWeapon() == nullptr) {
+  } else if (stance == Player::kStanceCrouching && player.Inventory().GetBazooka() == nullptr) {
     player.ChangeStance(Player::kStanceProne, Player::kStanceNoTest);
   }
 }

@@ -97,10 +97,10 @@ void Fill(const Player& player, SCheckpointPlayerDetails& details) {
     details.compartments[0] = g_pWorld->GetIdOfCompartmentInSlot(1);
     details.compartments[1] = g_pWorld->GetIdOfCompartmentInSlot(2);
   }
-  FillWeapon(GunOfSlot(player, player.GetPrimaryPlayerWeapon()), details.weapons[kPrimarySlot]);
-  FillWeapon(GunOfSlot(player, player.GetSecondaryPlayerWeapon()), details.weapons[kSecondarySlot]);
+  FillWeapon(GunOfSlot(player, player.Inventory().GetPrimary()), details.weapons[kPrimarySlot]);
+  FillWeapon(GunOfSlot(player, player.Inventory().GetSecondary()), details.weapons[kSecondarySlot]);
   FillWeapon(player.GetGrenadePlayerWeapon(), details.weapons[kGrenadeSlot]);
-  FillWeapon(player.GetPlayerWeaponByCRC(kParachuteWeapon), details.weapons[kParachuteSlot]);
+  FillWeapon(player.Inventory().GetByCRC(kParachuteWeapon), details.weapons[kParachuteSlot]);
   const PlayerWeaponObject* current = player.GetCurrentPlayerWeapon();
   details.currentWeapon = current != nullptr ? current->GetDefinitionCrc() : 0;
   for (int i = 0; i < Player::kMaxAcquiredModifiers; ++i) {
@@ -180,15 +180,15 @@ bool Apply(Player& player, const SCheckpointPlayerDetails& details) {
   CCamera* camera = player.GetCamera();
   const auto setHudDrawEnabled = kestrel::player::g_steps.setHudDrawEnabled;
   if (camera != nullptr && setHudDrawEnabled != nullptr) setHudDrawEnabled(*camera, true);
-  player.DestroyWeapons();
+  player.Inventory().DestroyAll();
   const SCheckpointPlayerDetails::Weapon* weapons = details.weapons;
-  player.SetInitialGrenades(weapons[kGrenadeSlot].id, weapons[kGrenadeSlot].ammunition[0] + weapons[kGrenadeSlot].ammunition[1]);
-  player.SetParachuteWeapon(weapons[kParachuteSlot].id);
-  player.SetInitialWeapons(weapons[kPrimarySlot].id, weapons[kPrimarySlot].ammunition[0],
+  player.Inventory().SetInitialGrenades(weapons[kGrenadeSlot].id, weapons[kGrenadeSlot].ammunition[0] + weapons[kGrenadeSlot].ammunition[1]);
+  player.Inventory().SetParachuteWeapon(weapons[kParachuteSlot].id);
+  player.Inventory().SetInitialWeapons(weapons[kPrimarySlot].id, weapons[kPrimarySlot].ammunition[0],
                            weapons[kPrimarySlot].ammunition[1], true);
-  player.SetInitialWeapons(weapons[kSecondarySlot].id, weapons[kSecondarySlot].ammunition[0],
+  player.Inventory().SetInitialWeapons(weapons[kSecondarySlot].id, weapons[kSecondarySlot].ammunition[0],
                            weapons[kSecondarySlot].ammunition[1], false);
-  player.ResetWeaponsAfterRestore();
+  player.Inventory().ResetAfterRestore();
   player.ResetOnRestore();
   if (Player::IsJumpLevel()) player.SetDropSequenceFlags(details.jumpFlags[0] != 0, details.jumpFlags[1] != 0);
   player.SetTMLocalToWorld(details.view);
@@ -209,14 +209,14 @@ bool Apply(Player& player, const SCheckpointPlayerDetails& details) {
   }
   if (details.currentWeapon == kParachuteWeapon) {
     // Taken under the canopy: the fall goes on from where it was, the parachute in hand.
-    if (PlayerWeaponObject* parachute = player.GetPlayerWeaponByCRC(kParachuteWeapon)) {
-      player.SetCurrentPlayerWeapon(parachute);
+    if (PlayerWeaponObject* parachute = player.Inventory().GetByCRC(kParachuteWeapon)) {
+      player.Inventory().SetCurrent(parachute);
       player.TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDropFromCheckpoint), &player);
     }
   } else if (details.currentWeapon != 0 && player.GetCurrentPlayerWeapon() != nullptr &&
              player.GetCurrentPlayerWeapon()->GetDefinitionCrc() != details.currentWeapon) {
-    player.SetRequestedWeapon(details.currentWeapon);
-    player.SwitchWeapon();
+    player.Inventory().SetRequested(details.currentWeapon);
+    player.Inventory().Switch();
   }
   if (details.alliedDialogueOff) {
     AI::EncounterManager::DisableAlliedAID();

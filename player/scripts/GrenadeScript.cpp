@@ -150,7 +150,7 @@ bool GrenadeScript::ReloadWeapon() {
     m_model->DoneReloading();
     return true;
   }
-  if (Player* player = m_model->GetOwningPlayer()) player->SwitchWeapon();
+  if (Player* player = m_model->GetOwningPlayer()) player->Inventory().Switch();
   return false;
 }
 
@@ -252,7 +252,7 @@ void GrenadeScript::Action_Throw(IContext& context, const IEvent&, const Transit
   if (model->GetReserve() > 0) {
     script.m_drawTimer.Reset(kDrawTicks, kEventDrawNext, &script);
   } else if (Player* player = model->GetOwningPlayer()) {
-    player->SwitchWeapon();
+    player->Inventory().Switch();
   }
 }
 

@@ -167,7 +167,7 @@ void PlayerState::HandOver(PlayerWeaponObject* from, PlayerWeaponObject* to) {
   Player* player = m_player;
   if (player == nullptr) return;
   if (from != nullptr) from->SetEquipped(false);
-  player->SetCurrentPlayerWeapon(to);
+  player->Inventory().SetCurrent(to);
   if (to == nullptr) return;
   to->SetEquipped(true);
   if (PlayerArms* arms = player->GetArms()) arms->SetScript(to->GetScriptObject());
@@ -206,10 +206,10 @@ bool PlayerState::OnSwitchWeapon(IEvent& event) {
   if (current == nullptr) return true;
   if (!current->HasStateFlag(PlayerWeaponObject::kReadyFlag)) {
     // A bazooka a trigger handed out that cannot be taken now goes back to the trigger.
-    if (target != nullptr && target == player->GetBazookaPlayerWeapon()) player->PutBackWeapon(target);
+    if (target != nullptr && target == player->Inventory().GetBazooka()) player->Inventory().PutBack(target);
     return true;
   }
-  if (player->GetNumWeapons() > 1) {
+  if (player->Inventory().GetCount() > 1) {
     m_outgoing = current;
     m_incoming = target;
     StateTransition(m_weaponSwitchState);

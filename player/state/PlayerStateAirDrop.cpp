@@ -103,15 +103,15 @@ void SetProxyFilter(Player& player, uint32_t filterInfo) {
 // replaced: that gun is the one held in no slot; failing one, the first slotted gun
 // that is not the parachute.
 PlayerWeaponObject* GunBeforeTheDrop(const Player& player) {
-  const PlayerWeaponObject* const special[] = {player.GetPrimaryPlayerWeapon(), player.GetSecondaryPlayerWeapon(),
+  const PlayerWeaponObject* const special[] = {player.Inventory().GetPrimary(), player.Inventory().GetSecondary(),
                                                player.GetGrenadePlayerWeapon(), player.GetMapPlayerWeapon(),
-                                               player.GetBazookaPlayerWeapon()};
-  for (int i = 0; i < player.GetNumWeapons(); ++i) {
-    PlayerWeaponObject* model = player.GetWeaponByIndex(i);
+                                               player.Inventory().GetBazooka()};
+  for (int i = 0; i < player.Inventory().GetCount(); ++i) {
+    PlayerWeaponObject* model = player.Inventory().GetByIndex(i);
     if (model == nullptr || model->GetDefinitionCrc() == PlayerWeaponObject::kParachuteDefinition) continue;
     if (std::find(std::begin(special), std::end(special), model) == std::end(special)) return model;
   }
-  for (PlayerWeaponObject* slot : {player.GetPrimaryPlayerWeapon(), player.GetSecondaryPlayerWeapon()}) {
+  for (PlayerWeaponObject* slot : {player.Inventory().GetPrimary(), player.Inventory().GetSecondary()}) {
     if (slot != nullptr && slot->GetDefinitionCrc() != PlayerWeaponObject::kParachuteDefinition) return slot;
   }
   return nullptr;
@@ -161,8 +161,8 @@ void PlayerState::AirDropSetupState::OnEnter() {
   PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
   if (model != nullptr) model->SetStateFlags(PlayerWeaponObject::kReadyFlag);
   if (model != nullptr && model->GetDefinitionCrc() == PlayerWeaponObject::kParachuteDefinition) return;
-  player->SetRequestedWeapon(PlayerWeaponObject::kParachuteDefinition);
-  player->SwitchWeapon();
+  player->Inventory().SetRequested(PlayerWeaponObject::kParachuteDefinition);
+  player->Inventory().Switch();
 }
 
 // ---------------------------------------------------------------- switch to the parachute
@@ -322,8 +322,8 @@ bool PlayerState::AirDropControlledFallState::OnDoneLanding(IEvent&) {
   Root().m_weaponSwitchState = AirDropSwitchFromParachuteId();
   SetWeaponsLowered(*player, true);
   PlayerWeaponObject* before = Root().m_outgoing;
-  player->SetRequestedWeapon(before != nullptr ? before->GetDefinitionCrc() : 0);
-  player->SwitchWeapon();
+  player->Inventory().SetRequested(before != nullptr ? before->GetDefinitionCrc() : 0);
+  player->Inventory().Switch();
   player->PlayerTeleported();
   return true;
 }

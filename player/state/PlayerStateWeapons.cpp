@@ -59,8 +59,8 @@ bool PlayerState::SwitchWeaponState::OnLowerAnimationEnd(IEvent&) {
     return model == nullptr || model->GetDefinitionCrc() == PlayerWeaponObject::kParachuteDefinition ||
            model == player->GetGrenadePlayerWeapon();
   };
-  if (player->GetSecondaryPlayerWeapon() == nullptr && outgoing != incoming && !special(outgoing) && !special(incoming)) {
-    player->SetSecondaryPlayerWeapon(outgoing);
+  if (player->Inventory().GetSecondary() == nullptr && outgoing != incoming && !special(outgoing) && !special(incoming)) {
+    player->Inventory().SetSecondary(outgoing);
   }
   Root().HandOver(outgoing, incoming);
   return true;

@@ -144,7 +144,7 @@ TEST(BazookaMatch, APlayerInTheTriggerTakesTheBazookaAndItComesBackAfterItIsEmpt
       EXPECT_TRUE(trigger->IsAvailable());
       EXPECT_EQ(ObjectiveElimination::m_pInstance, nullptr);
       for (int index = 0; index < kPlayers; ++index) {
-        const PlayerWeaponObject* bazooka = MatchPlayer(index)->GetBazookaPlayerWeapon();
+        const PlayerWeaponObject* bazooka = MatchPlayer(index)->Inventory().GetBazooka();
         ASSERT_NE(bazooka, nullptr);
         EXPECT_EQ(bazooka->GetDefinitionCrc(), bazookaType);
         EXPECT_FALSE(MatchPlayer(index)->HasBazooka());
@@ -162,18 +162,18 @@ TEST(BazookaMatch, APlayerInTheTriggerTakesTheBazookaAndItComesBackAfterItIsEmpt
     if (offered && !inHand && player->HasBazooka()) {
       inHand = true;
       EXPECT_EQ(player->FindCSA(trigger->GetPromptId()), nullptr);
-      EXPECT_EQ(player->GetBazookaTrigger(), trigger->GetBSObject());
+      EXPECT_EQ(player->Inventory().GetBazookaTrigger(), trigger->GetBSObject());
     }
     // Its rocket spent: put away on the next update.
     if (inHand && emptied < 0 &&
         player->GetCurrentPlayerWeapon()->HasStateFlag(PlayerWeaponObject::kReadyFlag)) {
-      player->GetBazookaPlayerWeapon()->GetWeapon()->SetAmmo(0, 0);
+      player->Inventory().GetBazooka()->GetWeapon()->SetAmmo(0, 0);
       emptied = frame;
     }
     if (emptied >= 0 && !switchedBack && !player->HasBazooka()) {
       switchedBack = true;
       back = frame;
-      EXPECT_EQ(player->GetCurrentPlayerWeapon(), player->GetPrimaryPlayerWeapon());
+      EXPECT_EQ(player->GetCurrentPlayerWeapon(), player->Inventory().GetPrimary());
       EXPECT_TRUE(trigger->GetRespawnTimer().IsArmed());
       EXPECT_FALSE(trigger->IsAvailable());
     }

@@ -74,10 +74,10 @@ std::vector<ItemFrame> Play(int frames) {
     Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
     if (frame == kKitFrame) {
-      kit = player->AddWeapon(PlayerWeaponObject::kMedkitDefinition, 2);
+      kit = player->Inventory().Add(PlayerWeaponObject::kMedkitDefinition, 2);
       player->Health().Set(kHurtHealth);
-      player->SetRequestedWeapon(PlayerWeaponObject::kMedkitDefinition);
-      player->SwitchWeapon();
+      player->Inventory().SetRequested(PlayerWeaponObject::kMedkitDefinition);
+      player->Inventory().Switch();
     }
     if (frame == kUseFrame) {
       for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {

@@ -62,7 +62,7 @@ TEST(DemoRifleModifier, TheLevelsModificationsFitTheRifleALongClipAndComeOffAgai
 
   Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
-  PlayerWeaponObject* model = player->GetPlayerWeaponByCRC(longClip->m_targetWeapon);
+  PlayerWeaponObject* model = player->Inventory().GetByCRC(longClip->m_targetWeapon);
   CWeapon* rifle = model != nullptr ? model->GetWeapon() : nullptr;
   ASSERT_NE(rifle, nullptr);
   EXPECT_EQ(rifle->GetClipSize(), 5);

@@ -162,7 +162,7 @@ TEST_F(DemoScreenFilters, AimingTheScopedCarbineTurnsTheScopeOn) {
   Player* player = SceneNodeCast<Player>(avatar_);
   ASSERT_NE(player, nullptr);
   const uint32_t carbineId = ZQ::CRC32::CalcString("PlayerCarbine");
-  player->ForceEquipWeapon(carbineId, 10, nullptr);
+  player->Inventory().ForceEquip(carbineId, 10, nullptr);
   Frames(90);
   PlayerWeaponObject* carbine = player->GetCurrentPlayerWeapon();
   ASSERT_NE(carbine, nullptr);

@@ -42,14 +42,14 @@ class DemoSinglePlayer : public ::testing::Test {
 
 TEST_F(DemoSinglePlayer, HeStartsWithHisStartsWeapons) {
   const PlayerWeaponObject* held = player_->GetCurrentPlayerWeapon();
-  const PlayerWeaponObject* second = player_->GetSecondaryPlayerWeapon();
+  const PlayerWeaponObject* second = player_->Inventory().GetSecondary();
   ASSERT_NE(held, nullptr);
   ASSERT_NE(second, nullptr);
   const TriggerObject* start = player_->GetSpawnTrigger();
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(held->GetDefinitionCrc(), start->GetEnum(PlacedTriggerField::kStartPrimaryWeapon));
   EXPECT_EQ(second->GetDefinitionCrc(), start->GetEnum(PlacedTriggerField::kStartSecondaryWeapon));
-  EXPECT_EQ(player_->GetPrimaryPlayerWeapon(), held);
+  EXPECT_EQ(player_->Inventory().GetPrimary(), held);
   // The start's grenades, put away, the count it names.
   const PlayerWeaponObject* grenade = player_->GetGrenadePlayerWeapon();
   ASSERT_NE(grenade, nullptr);

@@ -99,7 +99,7 @@ class PlayerCheckpointOnTheDemoLevel : public ::testing::Test {
     player->SetTMLocalToWorld(matrix);
     player->SetPitch(pitch);
     player->ModifyHealth(-damage);
-    PlayerWeaponObject* rifle = player->GetPrimaryPlayerWeapon();
+    PlayerWeaponObject* rifle = player->Inventory().GetPrimary();
     ASSERT_NE(rifle, nullptr);
     rifle->SetAmmo(rifle->GetClip() - shots, rifle->GetReserve());
   }

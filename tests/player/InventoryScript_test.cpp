@@ -39,8 +39,8 @@ class InventoryScriptTest : public playertest::PlayerWeaponLevel {
   }
   // The item with `count` uses, in the player's hand.
   PlayerWeaponObject* Hold(uint32_t id, int count) {
-    PlayerWeaponObject* model = player_->AddWeapon(id, count);
-    if (model != nullptr) player_->EquipInitialWeapon(*model);
+    PlayerWeaponObject* model = player_->Inventory().Add(id, count);
+    if (model != nullptr) player_->Inventory().EquipInitial(*model);
     return model;
   }
   static int Kits(const PlayerWeaponObject& model) { return model.GetWeapon()->GetReserve(); }
@@ -71,7 +71,7 @@ TEST_F(InventoryScriptTest, AKitHealsTheHurtPlayerUpToHisMaximumAndIsUsedUp) {
     EXPECT_FLOAT_EQ(player_->GetHealth(), c.healthAfter) << c.health << " " << c.kits;
     EXPECT_EQ(Kits(*kit), c.kitsAfter) << c.health << " " << c.kits;
     EXPECT_TRUE(kit->HasStateFlag(PlayerWeaponObject::kReadyFlag)) << "the release makes the item ready again";
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
   }
 }
 
@@ -82,7 +82,7 @@ TEST_F(InventoryScriptTest, AnotherItemIgnoresFireAndAToolOnlyHoldsItsModel) {
   flask->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 50.0f);
   EXPECT_EQ(Kits(*flask), 3);
-  PlayerWeaponObject* wrench = player_->AddWeapon(kestrel::tools::LevelStreamId("Wrench"), 1);
+  PlayerWeaponObject* wrench = player_->Inventory().Add(kestrel::tools::LevelStreamId("Wrench"), 1);
   ASSERT_NE(wrench, nullptr);
   EXPECT_NE(ToolsScript::Of(wrench->GetScriptObject()), nullptr);
   EXPECT_TRUE(wrench->HasStateFlag(PlayerWeaponObject::kReadyFlag));

@@ -77,7 +77,7 @@ class MountedGunScripts : public playertest::PlayerWorld {
   }
   void TearDown() override {
     loose_.reset();
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     CDestructorQueue::Reset();
     CBulletFactory::Shutdown();
     CWeaponFactory::Shutdown();
@@ -96,7 +96,7 @@ class MountedGunScripts : public playertest::PlayerWorld {
       loose_->Init(LevelStreamId(record), clip + reserve, &listener_);
       model = loose_.get();
     } else {
-      model = player_->AddWeapon(LevelStreamId(record), clip + reserve);
+      model = player_->Inventory().Add(LevelStreamId(record), clip + reserve);
     }
     if (model != nullptr) model->SetAmmo(clip, reserve);
     return model;
@@ -244,7 +244,7 @@ TEST_F(MountedGunScripts, TheMachineGunsSwapsTellThePlayer) {
 
   PlayerWeaponObject* gun = Make("Gun", 100, 0);
   ASSERT_NE(gun, nullptr);
-  player_->SetCurrentPlayerWeapon(gun);
+  player_->Inventory().SetCurrent(gun);
   Run(*gun, {{kSwapIn}});
   EXPECT_EQ(SoundAliasEvent::GetLastAlias(), MMGScript::kRaiseSoundAlias);
   EXPECT_EQ(SoundAliasEvent::GetLastSceneNode(), player_.get());

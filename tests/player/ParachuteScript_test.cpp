@@ -45,13 +45,13 @@ class ParachuteScriptTest : public playertest::PlayerWorld {
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
     ASSERT_TRUE(CScene::g_scene.AddAvatar(player_.get()));
-    model_ = player_->AddWeapon(LevelStreamId("PlayerParachute"), 1);
+    model_ = player_->Inventory().Add(LevelStreamId("PlayerParachute"), 1);
     ASSERT_NE(model_, nullptr);
     script_ = ParachuteScript::Of(model_->GetScriptObject());
     ASSERT_NE(script_, nullptr);
   }
   void TearDown() override {
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();

@@ -48,15 +48,15 @@ class PlayerAccuracy : public PlayerWorld {
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
     player_->Health().Set(100.0f);
-    rifle_ = player_->AddWeapon(LevelStreamId("Rifle"), 48);
-    scope_ = player_->AddWeapon(LevelStreamId("Scope"), 20);
+    rifle_ = player_->Inventory().Add(LevelStreamId("Rifle"), 48);
+    scope_ = player_->Inventory().Add(LevelStreamId("Scope"), 20);
     ASSERT_NE(rifle_, nullptr);
     ASSERT_NE(rifle_->GetWeapon(), nullptr);
-    player_->SetCurrentPlayerWeapon(rifle_);
-    player_->SetPrimaryPlayerWeapon(rifle_);
+    player_->Inventory().SetCurrent(rifle_);
+    player_->Inventory().SetPrimary(rifle_);
   }
   void TearDown() override {
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -93,7 +93,7 @@ TEST_F(PlayerAccuracy, TheSpreadSettlesByTheStanceAndTheSights) {
 
 TEST_F(PlayerAccuracy, AimingThroughAScopeGivesItsMinimumAtOnce) {
   Settle();
-  player_->SetCurrentPlayerWeapon(scope_);
+  player_->Inventory().SetCurrent(scope_);
   player_->Enable(IAvatarContext::kAimingFlag);
   player_->Enable(Player::kAirborneFlag);
   player_->Aiming().UpdateSpread(2.0f);
@@ -151,7 +151,7 @@ TEST_F(PlayerAccuracy, AnExplosionRaisesTheSpreadThenSlowsItsRecovery) {
 TEST_F(PlayerAccuracy, WithoutAWeaponInHandTheSpreadIsLeftAsItIs) {
   Settle();
   const float settled = player_->GetAccuracy();
-  player_->SetCurrentPlayerWeapon(nullptr);
+  player_->Inventory().SetCurrent(nullptr);
   player_->Enable(Player::kAirborneFlag);
   Frames(10);
   EXPECT_EQ(player_->GetAccuracy(), settled);

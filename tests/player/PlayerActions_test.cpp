@@ -67,9 +67,9 @@ class PlayerActions : public PlayerWorld {
     rifle_->SetZoomKind(2);  // iron sights
     rifle_->SetScriptObject(&object_);
     object_.AddStateMachine(&listener_);
-    ASSERT_TRUE(player_->AddWeaponModel(rifle_));
-    player_->SetCurrentPlayerWeapon(rifle_);
-    player_->SetPrimaryPlayerWeapon(rifle_);
+    ASSERT_TRUE(player_->Inventory().AddModel(rifle_));
+    player_->Inventory().SetCurrent(rifle_);
+    player_->Inventory().SetPrimary(rifle_);
     AI::EncounterManager::Reset();
   }
   void TearDown() override {
@@ -170,8 +170,8 @@ TEST_F(PlayerActions, TheMeleeGestureFollowsTheOptionsOfTheCurrentLevel) {
 
 TEST_F(PlayerActions, TheNextWeaponInputSwitchesToTheSecondary) {
   auto* pistol = new PlayerWeaponObject(0x3333, 0x4444, 50.0f);
-  ASSERT_TRUE(player_->AddWeaponModel(pistol));
-  player_->SetSecondaryPlayerWeapon(pistol);
+  ASSERT_TRUE(player_->Inventory().AddModel(pistol));
+  player_->Inventory().SetSecondary(pistol);
   Press({{CPlayerController::kEventNextWeapon, 1}});
   EXPECT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
   EXPECT_EQ(PlayerState::Of(*player_)->GetIncomingModel(), pistol);
@@ -179,8 +179,8 @@ TEST_F(PlayerActions, TheNextWeaponInputSwitchesToTheSecondary) {
 
 TEST_F(PlayerActions, ABazookaThatCannotBeTakenGoesBackToItsTriggerAndKeepsThePlayerOffTheGround) {
   auto* bazooka = new PlayerWeaponObject(0x5555, 0x6666, 50.0f);
-  ASSERT_TRUE(player_->AddWeaponModel(bazooka));
-  player_->SetBazookaPlayerWeapon(bazooka);
+  ASSERT_TRUE(player_->Inventory().AddModel(bazooka));
+  player_->Inventory().SetBazooka(bazooka);
   // Crouched with the bazooka, stance down does not go prone.
   ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
   Press({{CPlayerController::kEventStanceDown, 1}});
@@ -191,9 +191,9 @@ TEST_F(PlayerActions, ABazookaThatCannotBeTakenGoesBackToItsTriggerAndKeepsThePl
   ModelScript triggerHeard;
   trigger.AddStateMachine(&triggerHeard);
   rifle_->ClearStateFlags(PlayerWeaponObject::kReadyFlag);  // the rifle is busy
-  player_->SwitchBazooka(&trigger);
+  player_->Inventory().SwitchBazooka(&trigger);
   EXPECT_EQ(triggerHeard.heard, (std::vector<uint32_t>{48}));
-  EXPECT_EQ(player_->GetBazookaTrigger(), nullptr);
+  EXPECT_EQ(player_->Inventory().GetBazookaTrigger(), nullptr);
   EXPECT_EQ(player_->GetCurrentPlayerWeapon(), rifle_);
   trigger.RemoveStateMachine(&triggerHeard);
 }
@@ -292,8 +292,8 @@ TEST_F(PlayerActions, HisPartsReadTheCurrentModelsUpgradeAndCountItsSpecialReloa
   rifle_->SetUpgradeBeingAttached(bayonet);
   EXPECT_TRUE(player_->CurrentModelAttachingUpgrade(bayonet));
   rifle_->SetUpgradeBeingAttached(0);
-  player_->SetCurrentPlayerWeapon(nullptr);
+  player_->Inventory().SetCurrent(nullptr);
   EXPECT_EQ(player_->CountCurrentModelSpecialReload(), 0);
   EXPECT_FALSE(player_->CurrentWeaponHasModifier(bayonet));
-  player_->SetCurrentPlayerWeapon(rifle_);
+  player_->Inventory().SetCurrent(rifle_);
 }

@@ -63,17 +63,17 @@ class PlayerAiming : public PlayerWorld {
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
     player_->Health().Set(100.0f);
-    rifle_ = player_->AddWeapon(LevelStreamId("Rifle"), 48);
-    scope_ = player_->AddWeapon(LevelStreamId("Scope"), 20);
-    grenade_ = player_->AddWeapon(LevelStreamId("Grenade"), 4);
+    rifle_ = player_->Inventory().Add(LevelStreamId("Rifle"), 48);
+    scope_ = player_->Inventory().Add(LevelStreamId("Scope"), 20);
+    grenade_ = player_->Inventory().Add(LevelStreamId("Grenade"), 4);
     ASSERT_NE(rifle_, nullptr);
     ASSERT_NE(rifle_->GetWeapon(), nullptr);
-    player_->SetCurrentPlayerWeapon(rifle_);
-    player_->SetPrimaryPlayerWeapon(rifle_);
-    player_->SetGrenadePlayerWeapon(grenade_);
+    player_->Inventory().SetCurrent(rifle_);
+    player_->Inventory().SetPrimary(rifle_);
+    player_->Inventory().SetGrenade(grenade_);
   }
   void TearDown() override {
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -112,13 +112,13 @@ TEST_F(PlayerAiming, NoAimingWhileSprintingOrWithAWeaponThatCannotAim) {
   player_->Aiming().Aim(255);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   player_->Disable(Player::kSprintingFlag);
-  player_->SetCurrentPlayerWeapon(grenade_);
+  player_->Inventory().SetCurrent(grenade_);
   player_->Aiming().Aim(255);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
 }
 
 TEST_F(PlayerAiming, AScopeZoomsBetweenItsLimitsWithOneLoopingSound) {
-  player_->SetCurrentPlayerWeapon(scope_);
+  player_->Inventory().SetCurrent(scope_);
   scope_->SetStateFlags(PlayerWeaponObject::kZoomFlag);
   const float savedFov = player_->GetFOV();
   player_->Aiming().Aim(255);
@@ -166,7 +166,7 @@ TEST_F(PlayerAiming, WhileSprintingOnlyTheGrenadeIsThrown) {
   player_->Enable(Player::kSprintingFlag);
   player_->ShootWeapon();
   EXPECT_FALSE(player_->IsEnabled(Player::kFiredThisFrameFlag));
-  player_->SetCurrentPlayerWeapon(grenade_);
+  player_->Inventory().SetCurrent(grenade_);
   player_->ShootWeapon();
   EXPECT_TRUE(player_->IsEnabled(Player::kFiredThisFrameFlag));
   player_->Disable(Player::kSprintingFlag);
@@ -214,17 +214,17 @@ TEST_F(PlayerAiming, AReloadOrARaisedScopeAsksForItsTutorial) {
   rifle_->StartReloading();
   EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_RELOAD);
   rifle_->DoneReloading();
-  player_->SetCurrentPlayerWeapon(grenade_);
+  player_->Inventory().SetCurrent(grenade_);
   rifle_->StartReloading();
   EXPECT_EQ(tutorials.TakeAsked(), -1) << "the grenade in hand";
   rifle_->DoneReloading();
 
-  player_->SetCurrentPlayerWeapon(rifle_);
+  player_->Inventory().SetCurrent(rifle_);
   player_->Aiming().Aim(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_EQ(tutorials.TakeAsked(), -1) << "iron sights";
   player_->Aiming().Aim(0);
-  player_->SetCurrentPlayerWeapon(scope_);
+  player_->Inventory().SetCurrent(scope_);
   player_->Aiming().Aim(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_ZOOM);
@@ -338,7 +338,7 @@ TEST_F(WeaponPointerAiming, TheArmsTurnMostOfTheWayTowardThePointerAboutTheEye) 
   };
   const CVector3 eye = player_->CameraJointMatrix().GetPos();
   for (const Case& c : cases) {
-    player_->SetCurrentPlayerWeapon(c.model);
+    player_->Inventory().SetCurrent(c.model);
     g_inputMgr.SetPointerCoords(0, c.pointer);
     CMatrix weapon(true);
     player_->GetExtension().AdjustWeaponAimMatrix(weapon);
@@ -347,7 +347,7 @@ TEST_F(WeaponPointerAiming, TheArmsTurnMostOfTheWayTowardThePointerAboutTheEye) 
     const CVector3 pivot = weapon.TransformPoint(eye);
     EXPECT_NEAR((pivot - eye).Length(), 0.0f, 1e-5f) << c.name << ": the eye stays where it is";
   }
-  player_->SetCurrentPlayerWeapon(rifle_);
+  player_->Inventory().SetCurrent(rifle_);
   // Before an input update places the pointer it is the screen's centre: the arms turn
   // by the pointer's offsets only, right and down.
   g_inputMgr.ResetPointers();
@@ -538,7 +538,7 @@ TEST_F(PlayerAiming, TheControllersZoomButtonsStepTheScopeAndItsGrenadeButtonTak
   HeldEvents events;
   g_inputMgr.SetHook(&events);
   ASSERT_TRUE(player_->AddController(new CPlayerController(0)));
-  player_->SetCurrentPlayerWeapon(scope_);
+  player_->Inventory().SetCurrent(scope_);
   scope_->SetStateFlags(PlayerWeaponObject::kZoomFlag);
   events.values = {{CPlayerController::kEventAim, 1}};
   Frames(1);

@@ -175,8 +175,8 @@ class PlayerMPModes : public PlayerWorld {
     mp_->Init_Create(0);
     StartAt({0.0f, 0.0f, 0.0f});
     ASSERT_EQ(mp_->GetCurrentMPClass(), PlayerMP::kClassSoldier);
-    ASSERT_NE(mp_->GetPrimaryPlayerWeapon(), nullptr);
-    ASSERT_EQ(mp_->GetPrimaryPlayerWeapon()->GetDefinitionCrc(), Id("Rifle"));
+    ASSERT_NE(mp_->Inventory().GetPrimary(), nullptr);
+    ASSERT_EQ(mp_->Inventory().GetPrimary()->GetDefinitionCrc(), Id("Rifle"));
     Ready(mp_->GetCurrentPlayerWeapon());
     // The respawn's invincibility would keep the health full.
     mp_->SetInvincibility(false, 0.0f, 0.0f);
@@ -184,7 +184,7 @@ class PlayerMPModes : public PlayerWorld {
   }
   void TearDown() override {
     g_pBombRunBombSite = nullptr;
-    mp_->DestroyWeapons();
+    mp_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -284,7 +284,7 @@ TEST_F(PlayerMPModes, TheButtonOnTheClassChangePromptCyclesTheClassKeepingHealth
   // The Sniper's first weapon is asked for in place of the Soldier's rifle.
   ASSERT_NE(Requested(), nullptr);
   EXPECT_EQ(Requested()->GetDefinitionCrc(), Id("SniperRifle"));
-  EXPECT_TRUE(mp_->IsForcedEquip());
+  EXPECT_TRUE(mp_->Inventory().IsForcedEquip());
 }
 
 // ---------------------------------------------------------------- gear packs
@@ -322,16 +322,16 @@ TEST_F(PlayerMPModes, AGearPackOffersItsPromptUnlessAimingSwitchingOrGeneral) {
 }
 
 TEST_F(PlayerMPModes, AGearPackOfTheOwnClassOnlyRefillsTheGuns) {
-  PlayerWeaponObject* rifle = mp_->GetPrimaryPlayerWeapon();
-  PlayerWeaponObject* pistol = mp_->GetSecondaryPlayerWeapon();
+  PlayerWeaponObject* rifle = mp_->Inventory().GetPrimary();
+  PlayerWeaponObject* pistol = mp_->Inventory().GetSecondary();
   ASSERT_NE(pistol, nullptr);
   rifle->SetAmmo(1, 2);
   pistol->SetAmmo(0, 0);
   mp_->Health().Set(30.0f);
   mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, PlayerMP::kClassSoldier));
   EXPECT_EQ(mp_->GetCurrentMPClass(), PlayerMP::kClassSoldier);
-  EXPECT_EQ(mp_->GetPrimaryPlayerWeapon(), rifle);
-  EXPECT_EQ(mp_->GetSecondaryPlayerWeapon(), pistol);
+  EXPECT_EQ(mp_->Inventory().GetPrimary(), rifle);
+  EXPECT_EQ(mp_->Inventory().GetSecondary(), pistol);
   EXPECT_EQ(rifle->GetReserve(), rifle->GetWeapon()->GetMaxReserveAmo());
   EXPECT_EQ(pistol->GetReserve(), pistol->GetWeapon()->GetMaxReserveAmo());
   EXPECT_GT(rifle->GetReserve(), 2);
@@ -434,14 +434,14 @@ TEST_F(PlayerMPModes, AClassUpgradeWaitsForTheWeaponInHandThenFitsTheUpgrades) {
   // replaced in place, hidden, with their counts.
   ASSERT_NE(Requested(), nullptr);
   EXPECT_EQ(Requested()->GetDefinitionCrc(), Id("BetterRifle"));
-  EXPECT_TRUE(mp_->IsForcedEquip());
+  EXPECT_TRUE(mp_->Inventory().IsForcedEquip());
   PlayerWeaponObject* stick = mp_->GetGrenadePlayerWeapon();
   ASSERT_NE(stick, nullptr);
   EXPECT_EQ(stick->GetDefinitionCrc(), Id("StickGrenade"));
   EXPECT_TRUE(stick->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   EXPECT_EQ(stick->GetClip(), 1);
   EXPECT_EQ(stick->GetReserve(), 1);
-  EXPECT_EQ(mp_->GetWeaponIndexByCRC(Id("Grenade")), -1);
+  EXPECT_EQ(mp_->Inventory().GetIndexByCRC(Id("Grenade")), -1);
   // Death loses the upgrade.
   mp_->StartDeathSequence();
   EXPECT_FALSE(mp_->IsClassUpgraded());
@@ -450,24 +450,24 @@ TEST_F(PlayerMPModes, AClassUpgradeWaitsForTheWeaponInHandThenFitsTheUpgrades) {
 // The secondary put away takes the new weapon in its place in the inventory, with the
 // old weapon's maximum; the gun in hand is not touched.
 TEST_F(PlayerMPModes, AnUpgradeOfAWeaponPutAwayReplacesItInPlace) {
-  PlayerWeaponObject* pistol = mp_->GetSecondaryPlayerWeapon();
-  const int index = mp_->GetWeaponIndex(pistol);
-  const int count = mp_->GetNumWeapons();
+  PlayerWeaponObject* pistol = mp_->Inventory().GetSecondary();
+  const int index = mp_->Inventory().GetIndex(pistol);
+  const int count = mp_->Inventory().GetCount();
   const int maximum = pistol->GetWeapon()->GetMaxAmo();
-  mp_->SetReturnPlayerWeapon(pistol);
+  mp_->Inventory().SetReturn(pistol);
   mp_->UpgradeWeapon(Id("BetterRifle"), false, -1);
-  PlayerWeaponObject* better = mp_->GetSecondaryPlayerWeapon();
+  PlayerWeaponObject* better = mp_->Inventory().GetSecondary();
   ASSERT_NE(better, pistol);
   EXPECT_EQ(better->GetDefinitionCrc(), Id("BetterRifle"));
-  EXPECT_EQ(mp_->GetWeaponIndex(better), index);
-  EXPECT_EQ(mp_->GetNumWeapons(), count);
-  EXPECT_EQ(mp_->GetReturnPlayerWeapon(), better) << "the previous weapon follows";
+  EXPECT_EQ(mp_->Inventory().GetIndex(better), index);
+  EXPECT_EQ(mp_->Inventory().GetCount(), count);
+  EXPECT_EQ(mp_->Inventory().GetReturn(), better) << "the previous weapon follows";
   EXPECT_TRUE(better->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   EXPECT_EQ(better->GetClip() + better->GetReserve(), maximum);
   EXPECT_EQ(Requested(), nullptr);
   // The same type again changes nothing.
   mp_->UpgradeWeapon(Id("BetterRifle"), false, 3);
-  EXPECT_EQ(mp_->GetSecondaryPlayerWeapon(), better);
+  EXPECT_EQ(mp_->Inventory().GetSecondary(), better);
 }
 
 // ---------------------------------------------------------------- flags and the bomb

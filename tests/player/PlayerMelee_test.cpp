@@ -173,8 +173,8 @@ TEST_F(PlayerMelee, TheStrikeIsAskedOfTheHeldModelsScriptOnlyWithAModelInHand) {
   EXPECT_TRUE(script.heard.empty());
   auto* model = new PlayerWeaponObject(0x1111, 0x2222, 20.0f);
   model->SetScriptObject(&object);
-  ASSERT_TRUE(player_->AddWeaponModel(model));
-  player_->SetCurrentPlayerWeapon(model);
+  ASSERT_TRUE(player_->Inventory().AddModel(model));
+  player_->Inventory().SetCurrent(model);
   player_->MeleeAttack();
   ASSERT_EQ(script.heard.size(), 1u);
   EXPECT_EQ(script.heard[0], PlayerEvents::kEventMelee);

@@ -57,7 +57,7 @@ class PlayerModifiers : public PlayerWorld {
     ASSERT_NE(bayonet_, nullptr);
   }
   void TearDown() override {
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -68,7 +68,7 @@ class PlayerModifiers : public PlayerWorld {
     PlayerWorld::TearDown();
   }
   CWeapon* WeaponOf(const char* name) {
-    PlayerWeaponObject* model = player_->GetPlayerWeaponByCRC(LevelStreamId(name));
+    PlayerWeaponObject* model = player_->Inventory().GetByCRC(LevelStreamId(name));
     return model != nullptr ? model->GetWeapon() : nullptr;
   }
 
@@ -90,19 +90,19 @@ TEST_F(PlayerModifiers, EightSlotsInOrderAndEveryIndexOutsideThemReadsEmpty) {
 }
 
 TEST_F(PlayerModifiers, ARestoreFitsEachAcquiredModifierToItsWeaponWhenHeld) {
-  ASSERT_NE(player_->AddWeapon(LevelStreamId("Rifle"), 48), nullptr);
+  ASSERT_NE(player_->Inventory().Add(LevelStreamId("Rifle"), 48), nullptr);
   player_->AddAcquiredModifierCRC(0x12345678);                   // no such modifier
   player_->AddAcquiredModifierCRC(LevelStreamId("Launcher"));    // its weapon is not held
   player_->AddAcquiredModifierCRC(LevelStreamId("Bayonet"));
   player_->RestoreWeaponModifiers();
   EXPECT_TRUE(WeaponOf("Rifle")->HasModifier(*bayonet_));
-  EXPECT_EQ(player_->GetNumWeapons(), 1) << "no weapon is added for a modifier";
+  EXPECT_EQ(player_->Inventory().GetCount(), 1) << "no weapon is added for a modifier";
   player_->RestoreWeaponModifiers();
   EXPECT_EQ(WeaponOf("Rifle")->GetNumModifiers(), 1) << "fitted once";
 }
 
 TEST_F(PlayerModifiers, TheScopeUpgradeFitsAndRemovesTheScopeOnItsRifle) {
-  ASSERT_NE(player_->AddWeapon(LevelStreamId("Scoped"), 20), nullptr);
+  ASSERT_NE(player_->Inventory().Add(LevelStreamId("Scoped"), 20), nullptr);
   player_->SetScopeDisabled();
   EXPECT_FALSE(player_->IsScopeEnabled());
   EXPECT_EQ(WeaponOf("Scoped")->GetNumModifiers(), 0) << "nothing to remove";
@@ -126,10 +126,10 @@ TEST_F(PlayerModifiers, TheScopeUpgradeGivesTheScopedRifleToAPlayerWithoutIt) {
 // The scope toggle puts the scoped rifle away and raises it again: put away, it loses
 // or gains its scope as the toggle asked.
 TEST_F(PlayerModifiers, AScopeToggleTakesOffOrFitsTheScopeWhileTheRifleIsPutAway) {
-  PlayerWeaponObject* scoped = player_->AddWeapon(PlayerWeaponObject::kScopedRifle, 20);
+  PlayerWeaponObject* scoped = player_->Inventory().Add(PlayerWeaponObject::kScopedRifle, 20);
   ASSERT_NE(scoped, nullptr);
-  ASSERT_NE(player_->AddWeapon(LevelStreamId("Rifle"), 48), nullptr);
-  player_->SetCurrentPlayerWeapon(scoped);
+  ASSERT_NE(player_->Inventory().Add(LevelStreamId("Rifle"), 48), nullptr);
+  player_->Inventory().SetCurrent(scoped);
   CWeapon* weapon = scoped->GetWeapon();
   ASSERT_NE(weapon, nullptr);
   weapon->AddModifier(*scope_);
@@ -151,9 +151,9 @@ TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTh
   camera.Initialize(0);
   CScene::g_scene.Reset();
   CScene::g_scene.AddCamera(&camera);
-  PlayerWeaponObject* rifle = player_->AddWeapon(LevelStreamId("Rifle"), 48);
+  PlayerWeaponObject* rifle = player_->Inventory().Add(LevelStreamId("Rifle"), 48);
   ASSERT_NE(rifle, nullptr);
-  player_->SetCurrentPlayerWeapon(rifle);
+  player_->Inventory().SetCurrent(rifle);
   ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
   rifle->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   camera.GetHUD().SetAimMode(true);
@@ -213,11 +213,11 @@ TEST_F(PlayerModifiers, ACheckpointTakenUnderTheCanopyGoesOnWithTheFall) {
   camera.Initialize(0);
   CScene::g_scene.Reset();
   CScene::g_scene.AddCamera(&camera);
-  PlayerWeaponObject* rifle = player_->AddWeapon(LevelStreamId("Rifle"), 48);
+  PlayerWeaponObject* rifle = player_->Inventory().Add(LevelStreamId("Rifle"), 48);
   ASSERT_NE(rifle, nullptr);
-  ASSERT_NE(player_->AddWeapon(PlayerCheckpoint::kParachuteWeapon, 1), nullptr);
-  player_->SetPrimaryPlayerWeapon(rifle);
-  player_->SetCurrentPlayerWeapon(rifle);
+  ASSERT_NE(player_->Inventory().Add(PlayerCheckpoint::kParachuteWeapon, 1), nullptr);
+  player_->Inventory().SetPrimary(rifle);
+  player_->Inventory().SetCurrent(rifle);
   rifle->SetStateFlags(PlayerWeaponObject::kReadyFlag);
   // The drop: the rifle put away for the parachute, the fall under way.
   PlayerState* state = PlayerState::Of(*player_);

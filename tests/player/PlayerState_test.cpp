@@ -70,12 +70,12 @@ class PlayerStateMachine : public PlayerWorld {
   // The player holds the models, the first in hand as its primary, the second as its
   // secondary.
   void Hold(Model& first, Model* second = nullptr) {
-    ASSERT_TRUE(player_->AddWeaponModel(first.model));
-    player_->SetCurrentPlayerWeapon(first.model);
-    player_->SetPrimaryPlayerWeapon(first.model);
+    ASSERT_TRUE(player_->Inventory().AddModel(first.model));
+    player_->Inventory().SetCurrent(first.model);
+    player_->Inventory().SetPrimary(first.model);
     if (second != nullptr) {
-      ASSERT_TRUE(player_->AddWeaponModel(second->model));
-      player_->SetSecondaryPlayerWeapon(second->model);
+      ASSERT_TRUE(player_->Inventory().AddModel(second->model));
+      player_->Inventory().SetSecondary(second->model);
     }
   }
   void Fire(uint32_t event, void* data = nullptr) { player_->TriggerScriptEvent(static_cast<int>(event), data); }
@@ -90,16 +90,16 @@ TEST_F(PlayerStateMachine, ASwitchLowersTheGunInHandAndRaisesTheOther) {
   // One weapon held: the switch event changes nothing.
   Fire(PlayerEvents::kEventSwitchWeapon, pistol.model);
   EXPECT_EQ(Current(), PlayerState::IdleId());
-  ASSERT_TRUE(player_->AddWeaponModel(pistol.model));
-  player_->SetSecondaryPlayerWeapon(pistol.model);
+  ASSERT_TRUE(player_->Inventory().AddModel(pistol.model));
+  player_->Inventory().SetSecondary(pistol.model);
   // Not ready: refused too.
   rifle.model->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
-  player_->SwitchWeapon();
+  player_->Inventory().Switch();
   EXPECT_EQ(Current(), PlayerState::IdleId());
   rifle.model->SetStateFlags(PlayerWeaponObject::kReadyFlag);
   player_->Enable(IAvatarContext::kAimingFlag);
   rifle.model->SetIronSights(true);
-  player_->SwitchWeapon();  // primary to secondary
+  player_->Inventory().Switch();  // primary to secondary
   EXPECT_EQ(Current(), PlayerState::SwitchWeaponId());
   EXPECT_TRUE(player_->IsEnabled(Player::kWeaponSwitchFlag));
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag)) << "a switch leaves aiming";
@@ -174,9 +174,9 @@ TEST_F(PlayerStateMachine, ChargeUpgradeAndRifleGrenadeEachReturnToIdle) {
 TEST_F(PlayerStateMachine, StrikesGrenadeSwitchesAndDropsAskForTheirTutorials) {
   Model rifle(kRifle), grenade(0x3333), chute(PlayerWeaponObject::kParachuteDefinition);
   Hold(rifle);
-  ASSERT_TRUE(player_->AddWeaponModel(grenade.model));
-  player_->SetGrenadePlayerWeapon(grenade.model);
-  ASSERT_TRUE(player_->AddWeaponModel(chute.model));
+  ASSERT_TRUE(player_->Inventory().AddModel(grenade.model));
+  player_->Inventory().SetGrenade(grenade.model);
+  ASSERT_TRUE(player_->Inventory().AddModel(chute.model));
   playertest::TutorialRequests tutorials;
   ASSERT_NO_FATAL_FAILURE(tutorials.Listen(player_.get()));
 
@@ -206,7 +206,7 @@ TEST_F(PlayerStateMachine, StrikesGrenadeSwitchesAndDropsAskForTheirTutorials) {
 TEST_F(PlayerStateMachine, AParachuteDropSwapsTheGunForTheChuteAndBack) {
   Model rifle(kRifle), chute(PlayerWeaponObject::kParachuteDefinition);
   Hold(rifle);
-  ASSERT_TRUE(player_->AddWeaponModel(chute.model));
+  ASSERT_TRUE(player_->Inventory().AddModel(chute.model));
   AirDrop::ConstraintPlanner* planner = AirDrop::ConstraintPlanner::Instance();
   Fire(PlayerEvents::kEventParachuteDrop);
   // The set-up asked for the chute; its switch event entered the switch to it.

@@ -162,15 +162,15 @@ TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
     object.AddStateMachine(script);
     auto* model = new PlayerWeaponObject(NameCrc("PlayerGrenade"), c.weaponClass, 30.0f);
     model->SetScriptObject(&object);
-    ASSERT_TRUE(player_->AddWeaponModel(model));
-    player_->SetCurrentPlayerWeapon(model);
+    ASSERT_TRUE(player_->Inventory().AddModel(model));
+    player_->Inventory().SetCurrent(model);
     if (c.letterbox) camera.GetHUD().GetLetterBox().Open(0.5f);
     Frame();
     EXPECT_EQ(grenade.stops, c.stops) << std::hex << c.weaponClass << " letterbox " << c.letterbox;
     EXPECT_EQ(grenade.cooking, c.cooking && c.stops == 0) << std::hex << c.weaponClass;
     camera.GetHUD().GetLetterBox().Close();
-    player_->SetCurrentPlayerWeapon(nullptr);
-    player_->DestroyWeapons();
+    player_->Inventory().SetCurrent(nullptr);
+    player_->Inventory().DestroyAll();
     object.RemoveStateMachine(script);
   }
   CScene::g_scene.Reset();

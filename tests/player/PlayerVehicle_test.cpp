@@ -41,8 +41,8 @@ class PlayerVehicle : public PlayerWorld {
     camera_->Reset();
     player_->AttachCamera(*camera_);
     rifle_ = new PlayerWeaponObject(kRifle, 0, 30.0f);
-    ASSERT_TRUE(player_->AddWeaponModel(rifle_));
-    player_->SetCurrentPlayerWeapon(rifle_);
+    ASSERT_TRUE(player_->Inventory().AddModel(rifle_));
+    player_->Inventory().SetCurrent(rifle_);
     vehicle_ = std::make_unique<CVehicle>();
     CScene::g_scene.Add(*vehicle_, nullptr);
     PlaceVehicle(CVector3(0.0f, 5.0f, 0.0f));

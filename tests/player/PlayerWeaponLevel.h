@@ -47,7 +47,7 @@ class PlayerWeaponLevel : public PlayerWorld {
   }
   void TearDown() override {
     namespace RM = Vantor::ResourceManager;
-    if (player_ != nullptr) player_->DestroyWeapons();
+    if (player_ != nullptr) player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();

@@ -55,7 +55,7 @@ class WeaponRenderBins : public ::testing::Test {
     player_->SetFOV(30.0f);
   }
   void TearDown() override {
-    player_->SetCurrentPlayerWeapon(nullptr);
+    player_->Inventory().SetCurrent(nullptr);
     CScene::g_scene.Reset();  // the next test finds no avatar of this one's
     g_pDrawContext = savedContext_;
     g_playerTuning = savedTuning_;
@@ -89,7 +89,7 @@ TEST_F(WeaponRenderBins, BothBinsDrawWithThePlayersFieldOfViewTimesTheFactorAndR
 TEST_F(WeaponRenderBins, AFixedViewAngleModelDrawsAt35DegreesButItsCardBinKeepsTheFieldOfView) {
   model_ = std::make_unique<PlayerWeaponObject>(0x1111, 0x2222, 20.0f);
   model_->SetFixedViewAngle(true);
-  player_->SetCurrentPlayerWeapon(model_.get());
+  player_->Inventory().SetCurrent(model_.get());
   player_->SetFOV(20.0f);
   PlayerWeaponObject::InitPlayerWeaponRenderBin(nullptr);
   EXPECT_FLOAT_EQ(camera_.GetHFOV(), HalfAngleFor(17.5f));
