@@ -15,7 +15,7 @@
 #include "game/Services.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "player/Player/PlayerParts.h"
 #include "player/interfaces/PlayerEvents.h"
 #include "player/tuning/PlayerTuning.h"
@@ -100,9 +100,7 @@ void Player::Init_Create(int controllerId, int spawnIndex) {
     m_state = kestrel::player::g_parts.makeStateMachine();
   }
   Reset(kResetLevelStart, static_cast<uint32_t>(spawnIndex >= 0 ? spawnIndex : controllerId));
-  m_fieldOfView = g_playerTuning.defaultFieldOfView;
-  m_fovTarget = m_fieldOfView;
-  m_appliedFieldOfView = m_fieldOfView;
+  m_view.ResetFOV(true);
   m_hearingVolume.Init(this, CLSN_ID_HEARING_VOLUME, kHearingRadius, kHearingSecondSize,
                        &CHearingVolume::PlayBulletWhizBys);
   m_targeting.Init(TargetableObject::kAllied, &m_targetable);
@@ -160,7 +158,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_prompts.ClearAll();
   m_focusedPromptId = 0;
   m_focusedPrompt = nullptr;
-  m_impl.Reset();
+  m_view.Reset();
   m_shellShock.Init(this);
   m_rallyMode.Init(this);
   m_rigController.Reset();
@@ -197,7 +195,7 @@ void Player::SetSpawnTMLocalToWorld(const TriggerObject& trigger) {
   CMatrix placement;
   trigger.GetMatrix(placement);
   float pitch = 0.0f;
-  PlayerImpl::CarryEndLevelPose(trigger, placement, pitch);
+  PlayerView::CarryEndLevelPose(trigger, placement, pitch);
   const CVector3 front = placement.GetFront();
   m_yaw = MathFunAtan2F(front.x, front.y);
   m_pitch = pitch;

@@ -38,7 +38,7 @@
 #include "player/weapon/IWeaponHolder.h"
 #include "player/Player/PlayerAiming.h"
 #include "player/Player/PlayerHealth.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "player/Player/PlayerInventory.h"
 #include "player/body/PlayerArms.h"
 #include "player/Player/PlayerExtension.h"
@@ -197,7 +197,7 @@ class Player : public SceneNode,
   // ---- what the input layer asks (IInputPlayer) ----
   void TellControllerOfPlayerIndex() override;
   bool IsDead() const override { return m_stance == kStanceDead; }
-  bool IsInLockedFreeLook() const override { return m_viewMode == kViewLockedFreeLook; }
+  bool IsInLockedFreeLook() const override { return m_view.GetMode() == kViewLockedFreeLook; }
   bool IsHoldingGrenade() const override;
   // ---- what the rigs ask (AI::RuntimeRig::IRigRider) ----
   bool SendToPICSController(IEvent& event) override;
@@ -330,24 +330,18 @@ class Player : public SceneNode,
   // The capsule's outward normal at a point (zero on its axis).
   static CVector3 GetSurfaceNormal(const CVector3& point, const CVector3& a, const CVector3& b);
 
-  // ---- views and field of view (PlayerView.cpp) ----
+  // ---- the view and the field of view (player/Player/PlayerView.h) ----
+  PlayerView& View() { return m_view; }
+  const PlayerView& View() const { return m_view; }
   // With blend, the change eases from the last camera matrix over a second.
-  void SetViewMode(int mode, bool blend = false) override;
-  int GetViewMode() const { return m_viewMode; }
-  bool IsInMountedGunView() const override { return m_viewMode == kViewMountedGun; }
+  void SetViewMode(int mode, bool blend = false) override { m_view.SetMode(mode, blend); }
+  int GetViewMode() const { return m_view.GetMode(); }
+  bool IsInMountedGunView() const override { return m_view.GetMode() == kViewMountedGun; }
+  float GetFOV() const override { return m_view.GetFOV(); }
   // The pointer aiming follows the axes of the mounted gun's fire point.
   void SetFireAxes(const CVector3& forward, const CVector3& right, const CVector3& up) override {
     m_extension.SetFireAxes(forward, right, up);
   }
-  void UpdateView(float frames);
-  void TransitionFOV(float target, float rate);
-  void UpdateFOV(float frames);
-  float GetFOV() const override { return m_fieldOfView; }
-  // Also the zoom field of view of the model in hand.
-  void SetFOV(float fov);
-  float GetFOVRate() const { return m_fovRate; }
-  // The view in the world: the last camera matrix carried by the player's matrix.
-  const CMatrix& GetViewMatrix() const { return m_viewMatrix; }
   // The camera's matrix under the player's node (nothing without a camera).
   void SetHeadHook(const CMatrix& matrix) override;
 
@@ -358,32 +352,8 @@ class Player : public SceneNode,
   CVehicle* GetVehicle() const;
   void SetSeatedInVehicle(bool seated) { m_seatedInVehicle = seated; }
   bool IsSeatedInVehicle() const { return m_seatedInVehicle; }
-  // Forgets the vehicle camera's smoothed position: the next vehicle frame places the
-  // camera straight at its target.
-  void ResetVehicleView();
-  // The smoothed vehicle camera position of the previous frame (0) and of this one (1).
-  const CVector3& GetVehicleViewPosition(int frame) const { return m_vehicleView[frame & 1]; }
-  PlayerImpl& GetImpl() { return m_impl; }
   // The node stands at the position turned to the yaw.
   void PlaceNode(const CVector3& position);
-  // The camera joint of the first-person view: the stance's eye above the player.
-  CMatrix CameraJointMatrix() const;
-  // Where the arms' own camera joint lies in their model: the eye they are drawn for.
-  // The view carries that point to the stance's eye, so the arms follow the eye when
-  // the player crouches or lies down. The stance's eye when there are no arms or the
-  // skeleton has no camera joint.
-  CVector3 ArmsEyeInModel() const;
-  // The peek and lean offsets of the view (lean mode only): a lean rolls the view and
-  // moves the eye sideways; a peek raises or lowers it by GetPeekHeight.
-  void ApplyPeekAndLean(CMatrix& matrix) const;
-  // The eye's rise by the peek value: standing only down (0.6 per unit), crouched
-  // 0.5 per unit within -0.34..0.61, prone only up (0.25 per unit).
-  float GetPeekHeight() const;
-  // The lean (sideways) and peek values, -1 to 1, that the movement writes in lean mode.
-  void SetLeanValues(float lean, float peek) {
-    m_leanValues[0] = lean;
-    m_leanValues[1] = peek;
-  }
   // The speed in units per second; the top speed of the stance (or of any stance).
   float GetSpeed() const;
   float GetMaxSpeed(bool anyStance) const;
@@ -417,6 +387,8 @@ class Player : public SceneNode,
   }
   const float* GetMovementInput() const { return m_movementInput; }
   float GetPitch() const { return m_pitch; }
+  // The head's turn (radians) the locked free look shows.
+  float GetHeadTurn() const { return m_headTurn[0]; }
   // The pitch the last look step applied, and the turn speed the last turn was given.
   float GetLookDelta() const { return m_lookDelta; }
   float GetTurnSpeedArgument() const { return m_turnSpeedArgument; }
@@ -508,10 +480,6 @@ class Player : public SceneNode,
   // A multiplayer player struck.
   void ApplyMeleeDamgeToPlayer(Player& victim, float damage);
   void ApplyMeleeDamgeToGenericDestructible(SceneNode& node, float damage);
-  // Nothing between the two points for a sight line; otherwise the first hit point.
-  bool HasLineOfSight(const CVector3& from, const CVector3& to, CVector3* hitPoint) const;
-  // The node's centroid inside the frustum and in sight of the camera.
-  bool NodeIsInView(const SceneNode& node, const CVolFrustum& frustum) const;
   // Whether the player lets bullets pass this frame: none are filtered.
   bool IsBulletFiltered() const { return false; }
   // What the multiplayer player's third-person body plays (CAvatarBody's event
@@ -577,8 +545,6 @@ class Player : public SceneNode,
   // Makes the arms from the "PlayerArms" record and hangs them from the player's node,
   // unless it has them (PlayerArmsSetup.cpp).
   void CreateArms();
-  // Each view update: the arms' local matrix (PlayerView.cpp).
-  void PlaceArmsAndWeapon(const CMatrix& weapon);
   // ---- health (player/Player/PlayerHealth.h) ----
   PlayerHealth& Health() { return m_health; }
   const PlayerHealth& Health() const { return m_health; }
@@ -615,7 +581,7 @@ class Player : public SceneNode,
   void RestoreWeaponModifiers();
   // The scope upgrade: the view's scope flag, and the scope modifier fitted to (or
   // removed from) its rifle, which is added to the inventory when the player lacks it.
-  bool IsScopeEnabled() const { return m_impl.IsScopeEnabled(); }
+  bool IsScopeEnabled() const { return m_view.IsScopeEnabled(); }
   void SetScopeEnabled();
   void SetScopeDisabled();
   // After a checkpoint restore: the event machine starts again from idle, the weapons
@@ -665,22 +631,6 @@ class Player : public SceneNode,
   // The indicator (0 to 7) of the HUD's ring for a hit travelling along `direction`
   // (world axes).
   static int GetHitIndicatorDirection(const CVector3& direction);
-  // The view's damage kick: the first-person view takes the pending kicks, lets the
-  // offsets spring back over `seconds` and adds what it took.
-  void SpringBackFromDamageKick(float seconds);
-  struct DamageKick {
-    float pitchRate = 0.0f;
-    float pendingPitch = 0.0f;
-    float pitchOffset = 0.0f;
-    float rollRate = 0.0f;
-    float pendingRoll = 0.0f;
-    float rollOffset = 0.0f;
-  };
-  const DamageKick& GetDamageKick() const { return m_damageKick; }
-  // The first-person view's step of the kick: the pending kicks are taken, the offsets
-  // spring back over `seconds` and gain what was taken; the rotation the offsets give
-  // the camera (the roll about y after the pitch about x).
-  CMatrix TakeDamageKick(float seconds);
 
   // ---- pickups (PlayerPickups.cpp) ----
   // Pickups the player overlaps are seen once per physics update, at most five in
@@ -724,10 +674,6 @@ class Player : public SceneNode,
   virtual void StopLookAtTarget() { m_lookAtTimeLeft = 0.0f; }
   float GetLookAtTime() const { return m_lookAtTimeLeft; }
   const CVector3& GetLookAtPoint() const { return m_lookAtPoint; }
-  // The per-frame camera placement: a static camera in use shows its attach node's
-  // view at the default field of view (the begin-update takes the input away); the
-  // projection takes the field of view.
-  void HandleFreeFlyCamera();
 
   // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/Player/ShellShockManager.h).
   void ActivateShellShock(int type, float strength) override { m_shellShock.StartShellShock(type, strength); }
@@ -846,7 +792,7 @@ class Player : public SceneNode,
   // with the player's first update.
   bool IsParachuteDropPending() const { return m_parachuteDropPending; }
   // The end-of-level trigger fired: the player's pose relative to it, the level and
-  // the pitch are kept for the next level's start (PlayerImpl's class record).
+  // the pitch are kept for the next level's start (PlayerView's class record).
   void OnActivateEndLevelTrigger(const TriggerObject& trigger) override;
 
  protected:
@@ -863,7 +809,6 @@ class Player : public SceneNode,
   }
 
  private:
-  friend class PlayerImpl;
   CVector3 MountedStandingPoint(const CMatrix& gun, float upper, float lower) const;
   void CreateMountedGunModel(uint32_t weaponDefinition);
   // Off the gun without moving (a reset, the player's end): the model, its weapon and
@@ -943,17 +888,8 @@ class Player : public SceneNode,
   // Stance and view.
   int m_stance = kStanceStanding;
   float m_stanceChangeTimer = 0.0f;  // seconds
-  int m_viewMode = kViewFirstPerson;
   WeakPtr<SceneNode, 8> m_vehicle;
   bool m_seatedInVehicle = false;
-  CVector3 m_vehicleView[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-  float m_fieldOfView = 0.0f;
-  float m_fovTarget = 0.0f;
-  float m_fovRate = 0.0f;
-  float m_appliedFieldOfView = 0.0f;
-  float m_leanValues[2] = {0.0f, 0.0f};  // side lean, forward peek
-  float m_previousLeanValues[2] = {0.0f, 0.0f};
-  CMatrix m_viewMatrix{true};
   float m_hudTimer = 0.0f;
 
   // Movement state and animation blends.
@@ -982,7 +918,7 @@ class Player : public SceneNode,
   std::unique_ptr<Physics::Character::PlayerCharacterProxy> m_proxy;
   CHearingVolume m_hearingVolume;
   PlayerExtension m_extension;
-  PlayerImpl m_impl{*this};
+  PlayerView m_view{*this};
   ESM::CState* m_state = nullptr;
   TargetablePlayerObject m_targetable;
   TargetingSystemPlayer m_targeting;
@@ -1009,7 +945,6 @@ class Player : public SceneNode,
   PlayerHealth m_health{*this};
   PlayerAiming m_aiming{*this};
   // Health, damage feedback, sounds and death.
-  DamageKick m_damageKick;
   uint32_t m_zoomSoundHandle = 0;
   uint32_t m_parachuteSoundHandle = 0;
   CVector3 m_footstepPosition{0.0f, 0.0f, 0.0f};

@@ -105,7 +105,7 @@ bool IsStickyAvatar(const CAvatarBody& body, const Player& player) {
 
 void PlayerAiming::Leave() {
   if (!m_player.IsEnabled(Player::kAimingFlag)) return;
-  m_player.TransitionFOV(g_playerTuning.defaultFieldOfView, Player::kAimFovRate);
+  m_player.View().TransitionFOV(g_playerTuning.defaultFieldOfView, Player::kAimFovRate);
   if (PlayerWeaponObject* model = m_player.GetCurrentPlayerWeapon()) model->SetIronSights(false);
   m_player.Disable(Player::kAimingFlag);
 }
@@ -135,10 +135,10 @@ void PlayerAiming::Aim(int value) {
         RequestTutorial(Tutorials::TUTORIAL_ZOOM, player.GetPlayerIndex());
         if (!g_GameSettings.IsMultiplayer()) PlayerSquad::Instance()->SetSquadOrdersEnabled(false);
         if (camera != nullptr && setAimMode != nullptr) setAimMode(*camera, true);
-        if (!snap) player.TransitionFOV(model->GetZoomFOV(), kScopeFovRate);
+        if (!snap) player.View().TransitionFOV(model->GetZoomFOV(), kScopeFovRate);
         if (LODManager* lod = LODManager::GetInstance()) lod->EnterSniperMode(camera);
       } else if (!snap) {
-        player.TransitionFOV(model->GetZoomFOV(), Player::kAimFovRate);
+        player.View().TransitionFOV(model->GetZoomFOV(), Player::kAimFovRate);
       }
       player.TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventAim), nullptr);
       model->SetIronSights(true);
@@ -157,7 +157,7 @@ void PlayerAiming::Aim(int value) {
         if (camera != nullptr && setAimMode != nullptr) setAimMode(*camera, false);
         if (LODManager* lod = LODManager::GetInstance()) lod->ExitSniperMode(camera);
       } else if (!snap) {
-        player.TransitionFOV(defaultFov, Player::kAimFovRate);
+        player.View().TransitionFOV(defaultFov, Player::kAimFovRate);
       }
       m_restoreFovPending = true;
       player.TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventStopAim), nullptr);
@@ -170,9 +170,9 @@ void PlayerAiming::Aim(int value) {
   // A snapping scope switches the field of view at once.
   const bool zoomBit = model->HasStateFlag(PlayerWeaponObject::kZoomFlag);
   if (player.IsEnabled(Player::kAimingFlag) && snap && zoomBit) {
-    player.SetFOV(model->GetZoomFOV());
+    player.View().SetFOV(model->GetZoomFOV());
   } else if (!player.IsEnabled(Player::kAimingFlag) && m_restoreFovPending && snap && !zoomBit) {
-    player.SetFOV(defaultFov);
+    player.View().SetFOV(defaultFov);
     m_restoreFovPending = false;
   }
 }
@@ -201,7 +201,7 @@ void PlayerAiming::StepZoom(bool in) {
     m_zoomSoundPlaying = false;
     return;
   }
-  m_player.SetFOV(target);
+  m_player.View().SetFOV(target);
   m_zoomActive = true;
   if (!m_zoomSoundPlaying) {
     m_player.PlaySound(kZoomSound);

@@ -75,10 +75,7 @@ void Player::PlayDamage(const DamageEvent& event) {
   CVector3 k(right.Dot(d), front.Dot(d), 0.0f);
   if (k.LengthSquared() > 0.0f) k.SetLength(1.0f);
   m_hitReactionBlend = k.x;
-  m_damageKick.pitchRate = g_playerTuning.damageKickAngles[2];
-  m_damageKick.rollRate = g_playerTuning.damageKickAngles[3];
-  m_damageKick.pendingRoll = g_playerTuning.damageKickAngles[1] * k.x;
-  m_damageKick.pendingPitch = g_playerTuning.damageKickAngles[0] * std::fabs(k.y);
+  m_view.KickFromHit(k.x, k.y);
   if (m_inventory.GetCurrent() != nullptr) m_inventory.GetCurrent()->TriggerScriptEvent(static_cast<int>(kEventWeaponHit), nullptr);
   const int kind = explosion ? kImpactKindExplosion : melee ? kImpactKindMelee : kImpactKindBullet;
   const bool byAvatar = attacker != nullptr && SceneNodeCast<IAvatarContext>(attacker) != nullptr;
@@ -86,34 +83,4 @@ void Player::PlayDamage(const DamageEvent& event) {
   m_aiming.MarkHit();
 }
 
-void Player::SpringBackFromDamageKick(float seconds) {
-  DamageKick& kick = m_damageKick;
-  if (kick.pitchOffset > 0.0f) {
-    kick.pitchOffset = std::fmin(kick.pitchOffset, g_playerTuning.damageKickSpringBackLimits[0]);
-    kick.pitchOffset = std::fmax(0.0f, kick.pitchOffset - kick.pitchRate * seconds);
-  }
-  if (kick.rollOffset != 0.0f) {
-    const float limit = g_playerTuning.damageKickSpringBackLimits[1];
-    kick.rollOffset = std::fmax(-limit, std::fmin(kick.rollOffset, limit));
-    const float step = std::fabs(kick.rollRate * seconds);
-    kick.rollOffset = kick.rollOffset > 0.0f ? std::fmax(0.0f, kick.rollOffset - step)
-                                             : std::fmin(0.0f, kick.rollOffset + step);
-  }
-  kick.pendingPitch = 0.0f;
-  kick.pendingRoll = 0.0f;
-}
 
-CMatrix Player::TakeDamageKick(float seconds) {
-  const float pitch = m_damageKick.pendingPitch;
-  const float roll = m_damageKick.pendingRoll;
-  SpringBackFromDamageKick(seconds);
-  m_damageKick.pitchOffset += pitch;
-  m_damageKick.rollOffset += roll;
-  CMatrix rollRotation;
-  rollRotation.BuildRotY(m_damageKick.rollOffset);
-  CMatrix pitchRotation;
-  pitchRotation.BuildRotX(m_damageKick.pitchOffset);
-  CMatrix kick;
-  kick.Multiply(rollRotation, pitchRotation);
-  return kick;
-}

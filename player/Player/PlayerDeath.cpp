@@ -37,8 +37,7 @@ void Player::StartDeathSequence() {
   Disable(kLookInputFlag);
   SetMovementInput(0.0f, 0.0f, 0.0f);
   if (CWeapon* weapon = GetCurrentWeapon()) weapon->StopFiring();
-  m_fieldOfView = g_playerTuning.defaultFieldOfView;
-  m_fovTarget = m_fieldOfView;
+  m_view.ResetFOV(false);
   TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventForcedDeath), nullptr);
   if (m_focusedPromptId != 0) {
     if (const CSAEntry* focused = m_prompts.FindEntry(m_focusedPromptId)) focused->NotifyOfPlayerDeath();
@@ -53,7 +52,7 @@ void Player::StartDeathSequence() {
   }
   m_deathPosition = GetPosition();
   SendAvatarEvent(CAvatarBody::EVENT_DEATH);
-  if (m_viewMode != kViewDeath) SetViewMode(kViewDeath, true);
+  if (m_view.GetMode() != kViewDeath) SetViewMode(kViewDeath, true);
   if (singlePlayer) g_GameSettings.CountPlayerDeath();
 }
 
@@ -61,7 +60,7 @@ void Player::Respawn() {
   if (!ShouldDoRespawn()) return;
   m_dying = false;
   SetStaticCameraInUse(false, -1);
-  if (m_viewMode != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
+  if (m_view.GetMode() != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
   const kestrel::player::Steps& steps = kestrel::player::g_steps;
   if (steps.placeAtSpawnPoint != nullptr) steps.placeAtSpawnPoint(*this, static_cast<uint8_t>(SpawnPointId(*this)), false);
   PreRespawn();
@@ -69,7 +68,7 @@ void Player::Respawn() {
   m_frameTime = 0.0f;
   m_pitch = 0.0f;
   m_hudTimer = 0.0f;
-  m_leanValues[0] = m_leanValues[1] = 0.0f;
+  m_view.SetLeanValues(0.0f, 0.0f);
   const CVector3 position = GetPosition();
   SceneNode::SetTMLocalToWorld(CMatrix(true));
   if (CCamera* camera = GetCamera(); camera != nullptr && camera->GetParent() == this) {
@@ -104,8 +103,7 @@ void Player::Respawn() {
   if (CCamera* camera = GetCamera()) camera->StartCameraShake(CCameraShaker::CameraShakeInitalizer{}, nullptr);
   TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventInitialize), this);
   PostRespawn();
-  m_fieldOfView = g_playerTuning.defaultFieldOfView;
-  m_fovTarget = m_fieldOfView;
+  m_view.ResetFOV(false);
 }
 
 void Player::PreRespawn() {
@@ -133,16 +131,3 @@ void Player::StartLookAtTarget(const CVector3& point, float frames) {
   m_lookAtTimeLeft = frames;
 }
 
-void Player::HandleFreeFlyCamera() {
-  CCamera* camera = GetCamera();
-  if (camera == nullptr) return;
-  if (m_staticCameraInUse) {
-    if (const CameraAttachNode* node = CameraAttachNode::GetAttachNode(m_staticCameraIndex)) {
-      CMatrix matrix;
-      node->GetMatrix(matrix);
-      camera->SetTMLocalToWorld(matrix);
-    }
-    m_fieldOfView = g_playerTuning.defaultFieldOfView;
-  }
-  camera->CalculateAndSetPerspective(m_fieldOfView * kDegreesToRadians);
-}

@@ -265,7 +265,7 @@ void PlayerExtension::AdjustWeaponAimMatrix(CMatrix& weapon) {
     CVector2 pointer;
     if (model == nullptr || !PointerInView(pointer)) return;
     aim = model->GetExtension().CalculateDirectionFromScreenCoords(pointer.x, pointer.y);
-    pivot = m_player->ArmsEyeInModel();
+    pivot = m_player->View().ArmsEyeInModel();
     level = model == m_player->GetGrenadePlayerWeapon();
   }
   const CMatrix& view = camera->GetTMLocalToWorld();
@@ -280,7 +280,7 @@ void PlayerExtension::AdjustWeaponAimMatrix(CMatrix& weapon) {
   CMatrix rotation(true);
   rotation.RotateZ(kWeaponAimShare * yaw);
   rotation.RotateX(-kWeaponAimShare * pitch);
-  if (m_player->GetViewMode() != Player::kViewMountedGun) m_player->ApplyPeekAndLean(rotation);
+  if (m_player->GetViewMode() != Player::kViewMountedGun) m_player->View().ApplyPeekAndLean(rotation);
   rotation.SetPos(rotation.GetPos() + pivot);
   weapon.Multiply(rotation, weapon);
   weapon.PreTranslate(-pivot);

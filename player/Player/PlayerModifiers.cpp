@@ -48,21 +48,21 @@ void Player::RestoreWeaponModifiers() {
 // The scope modifier's weapon (added to the inventory when the player lacks it); null
 // when there is no scope modifier or its weapon cannot be had.
 CWeapon* Player::ScopeWeapon(WeaponModifier*& modifier) {
-  modifier = CWeapon::FindModifier(PlayerImpl::kScopeModifier);
+  modifier = CWeapon::FindModifier(PlayerView::kScopeModifier);
   if (modifier == nullptr) return nullptr;
   PlayerWeaponObject* model = m_inventory.Add(modifier->m_targetWeapon, 0);
   return model != nullptr ? model->GetWeapon() : nullptr;
 }
 
 void Player::SetScopeEnabled() {
-  m_impl.SetScopeEnabled(true);
+  m_view.SetScopeEnabled(true);
   WeaponModifier* modifier = nullptr;
   CWeapon* weapon = ScopeWeapon(modifier);
   if (weapon != nullptr && !weapon->HasModifier(*modifier)) weapon->AddModifier(*modifier);
 }
 
 void Player::SetScopeDisabled() {
-  m_impl.SetScopeEnabled(false);
+  m_view.SetScopeEnabled(false);
   WeaponModifier* modifier = nullptr;
   CWeapon* weapon = ScopeWeapon(modifier);
   if (weapon != nullptr && weapon->HasModifier(*modifier)) weapon->RemoveModifier(*modifier);

@@ -67,7 +67,7 @@ CVector3 Player::MountedStandingPoint(const CMatrix& gun, float upper, float low
   CVector3 point(gun.GetPos().x, gun.GetPos().y, position.z);
   if (!IsEnabled(kSupportedFlag | kProbeSupportFlag)) {
     CVector3 ground;
-    if (!HasLineOfSight(position + CVector3(0.0f, 0.0f, kGroundTestAbove),
+    if (!m_view.HasLineOfSight(position + CVector3(0.0f, 0.0f, kGroundTestAbove),
                         position - CVector3(0.0f, 0.0f, kGroundTestBelow), &ground)) {
       point.z = ground.z;
     }
@@ -115,9 +115,9 @@ void Player::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, fl
     SetTurnLimitZ(m_mmgTurnRange[0], m_mmgTurnRange[1]);
   }
   SetMMGControllerValues(0.0f, 0.0f);
-  if (m_viewMode != kViewMountedGun) {
+  if (m_view.GetMode() != kViewMountedGun) {
     SetViewMode(kViewMountedGun, true);
-    m_impl.SetBlendDuration(wasCrouched ? kBlendFromCrouch : wasProne ? kBlendFromProne : kBlendFromStanding);
+    m_view.SetBlendDuration(wasCrouched ? kBlendFromCrouch : wasProne ? kBlendFromProne : kBlendFromStanding);
   }
   TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventSwitchWeapon), m_mmgModel.get());
 }
@@ -201,5 +201,5 @@ void Player::DetachFromMMG(bool force) {
     }
   }
   m_mmgPoint = nullptr;
-  if (m_viewMode != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
+  if (m_view.GetMode() != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
 }

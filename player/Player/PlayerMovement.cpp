@@ -6,7 +6,7 @@
 #include "core/GameTicks.h"
 #include "game/EventReceivers.h"
 #include "player/Player/Player.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "player/interfaces/PlayerEvents.h"
 #include "player/tuning/PlayerTuning.h"
 #include "scene/DamageEvent.h"
@@ -42,12 +42,11 @@ void Player::ObjectMove(float forward, float side, float up) {
   if (IsEnabled(kMountedGunFlag)) return;
   if (IsEnabled(kLockedFlag)) forward = side = up = 0.0f;
   if (IsEnabled(kLeanModeFlag)) {
-    m_leanValues[0] = side;
-    m_leanValues[1] = forward;
+    m_view.SetLeanValues(side, forward);
     forward = side = 0.0f;
-    SetAvatarPeekLean(m_previousLeanValues[1], m_previousLeanValues[0]);
+    SetAvatarPeekLean(m_view.GetPreviousPeek(), m_view.GetPreviousLean());
   } else {
-    m_leanValues[0] = m_leanValues[1] = 0.0f;
+    m_view.SetLeanValues(0.0f, 0.0f);
   }
   const PlayerTuning& tuning = g_playerTuning;
   float f = GetMoveSpeedFactor();
@@ -289,7 +288,6 @@ void Player::PlayerTeleported() {
   }
   m_desiredPosition = position;
   m_velocity = CVector3(0.0f, 0.0f, 0.0f);
-  m_viewMatrix = GetTMLocalToParent();
-  if (m_stance < kStanceDead) m_viewMatrix.Translate(CVector3(0.0f, 0.0f, kEyeHeights[m_stance]));
+  m_view.PlaceAtEye();
 }
 

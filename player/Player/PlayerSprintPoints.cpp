@@ -48,13 +48,13 @@ void Player::PlayerHoldingSprint() {
     m_sprintStarted = true;
     if (m_stance == kStanceCrouching || m_stance == kStanceProne) {
       const int remembered = m_stance;
-      m_impl.SetStanceToReturnTo(remembered);
+      m_view.SetStanceToReturnTo(remembered);
       if (!ChangeStance(kStanceStanding, kStanceTest)) {
         ChangeStance(remembered, kStanceNoTest);
         return;
       }
     } else {
-      m_impl.SetStanceToReturnTo(kStanceStanding);
+      m_view.SetStanceToReturnTo(kStanceStanding);
     }
     Enable(kSprintingFlag);
     return;
@@ -70,7 +70,7 @@ void Player::PlayerHoldingSprint() {
 
 void Player::PlayerStopSprinting() {
   if (IsEnabled(kSprintingFlag)) {
-    ChangeStance(m_impl.GetStanceToReturnTo(), kStanceNoTest);
+    ChangeStance(m_view.GetStanceToReturnTo(), kStanceNoTest);
     Disable(kSprintingFlag);
     m_sprintSpeedMultiplier = 1.0f;
   }

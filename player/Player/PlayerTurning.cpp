@@ -46,7 +46,7 @@ float Player::GetAnalogSensitivity() const {
 }
 
 void Player::ObjectTurn(float look, float turn) {
-  if (m_viewMode == kViewLookAt) {
+  if (m_view.GetMode() == kViewLookAt) {
     Turn(0.0f);
     Look(0.0f);
     return;
@@ -74,7 +74,7 @@ void Player::ObjectTurn(float look, float turn) {
     look *= 0.35f;
     turn *= 0.35f;
   } else if (IsEnabled(kAimingFlag) && tuning.defaultFieldOfView != 0.0f) {
-    const float share = 0.5f * m_fieldOfView / tuning.defaultFieldOfView;
+    const float share = 0.5f * m_view.GetFOV() / tuning.defaultFieldOfView;
     look *= share;
     turn *= share;
   }
@@ -88,7 +88,7 @@ void Player::ObjectTurn(float look, float turn) {
 
 void Player::Turn(float speed) {
   m_turnSpeedArgument = speed;
-  if (m_viewMode == kViewLockedFreeLook || m_viewMode == kViewAnimationDriven) return;
+  if (m_view.GetMode() == kViewLockedFreeLook || m_view.GetMode() == kViewAnimationDriven) return;
   const float s = m_frameTime / kTicksPerSecond;
   const int port = GetControllerID();
   if (port >= 0 && simulatedInputDoing180(port)) {
@@ -113,7 +113,7 @@ void Player::Turn(float speed) {
 
 void Player::Look(float speed) {
   m_lookSpeedArgument = speed;
-  if (m_viewMode == kViewLockedFreeLook || m_viewMode == kViewAnimationDriven) return;
+  if (m_view.GetMode() == kViewLockedFreeLook || m_view.GetMode() == kViewAnimationDriven) return;
   float d = speed * m_frameTime / kTicksPerSecond;
   const float pending = m_aiming.TakeKick(d, m_frameTime);
   float candidate = m_pitch + d;

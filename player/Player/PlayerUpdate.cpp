@@ -9,7 +9,7 @@
 #include "game/Services.h"
 #include "objects/EncounterManager.h"
 #include "player/Player/Player.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "player/Player/PlayerParts.h"
 #include "player/interfaces/PlayerEvents.h"
 #include "player/interfaces/PlayerSteps.h"
@@ -142,18 +142,18 @@ void Player::PostUpdate(float frames) {
   // 2. While an in-context scene plays it moves the player; the view follows.
   if (IsPICSPlaying()) {
     PICSPostUpdate(frames);
-    UpdateView(frames);
-    UpdateFOV(frames);
-    HandleFreeFlyCamera();
+    m_view.Update(frames);
+    m_view.UpdateFOV(frames);
+    m_view.HandleFreeFlyCamera();
     return;
   }
   // 3. Ground support.
   UpdateGroundSupportFlags();
   // 4. The view, turned first by a cinematic look-at.
-  if (m_viewMode == kViewLookAt) {
+  if (m_view.GetMode() == kViewLookAt) {
     kestrel::player::g_parts.stepLookAt(frames);
   }
-  UpdateView(frames);
+  m_view.Update(frames);
   // 5. The look-at time; a node looked at is followed.
   if (m_lookAtTimeLeft > 0.0f) m_lookAtTimeLeft -= frames;
   if (const SceneNode* node = m_lookAtNode.Get()) m_lookAtPoint = node->GetPosition();
@@ -163,7 +163,7 @@ void Player::PostUpdate(float frames) {
   UpdateWeapons();
   m_health.Update(frames);
   m_aiming.UpdateSpread(frames);
-  UpdateFOV(frames);
+  m_view.UpdateFOV(frames);
   UpdateDrifting(frames);
   UpdateFootstepSounds(frames);
   // 7.-10. The movement state and its event.
@@ -186,7 +186,7 @@ void Player::PostUpdate(float frames) {
   StepInaction(s);
   // 12. The free-fly camera; the flag word is remembered; the hearing volume's
   // post-update.
-  HandleFreeFlyCamera();
+  m_view.HandleFreeFlyCamera();
   m_previousFlags = m_flags;
   m_hearingVolume.PostUpdate(frames);
   // 13. The controllers' post-update, unless dying or the view was a static camera's.
@@ -201,7 +201,7 @@ void Player::PostUpdate(float frames) {
 // While aiming only a grenade's kick prompt (type 10) may take the focus.
 void Player::FocusPrompt() {
   constexpr int32_t kKickGrenadePrompt = 10;
-  CSAEntry* winner = m_prompts.FindHighestPriorityEntry(m_viewMatrix.GetPos(), m_viewMatrix.GetFront());
+  CSAEntry* winner = m_prompts.FindHighestPriorityEntry(m_view.GetMatrix().GetPos(), m_view.GetMatrix().GetFront());
   if (winner != nullptr && IsEnabled(kAimingFlag) && winner->type != kKickGrenadePrompt) winner = nullptr;
   const int32_t id = winner != nullptr ? winner->id : 0;
   if (id != m_focusedPromptId && m_focusedPromptId != 0) {

@@ -37,7 +37,7 @@ void Player::ReloadWeapon() {
   }
 }
 
-bool PlayerImpl::CanToggleScope() const {
+bool PlayerView::CanToggleScope() const {
   if (m_scopeTogglePending) return false;
   if (m_owner.IsEnabled(Player::kMountedGunFlag | Player::kSprintingFlag | Player::kAimingFlag)) return false;
   const PlayerWeaponObject* model = m_owner.GetCurrentPlayerWeapon();

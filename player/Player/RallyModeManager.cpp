@@ -218,11 +218,11 @@ void RallyModeManager::ProcessActive(float frames) {
   }
   if (m_points <= Field::ReadFloat(Field::kRallyFirstThreshold) && !m_firstThresholdReached) {
     m_firstThresholdReached = true;
-    m_player->TransitionFOV(Field::ReadFloat(Field::kRallyFieldOfView), Field::ReadFloat(Field::kRallyFieldOfViewRate));
+    m_player->View().TransitionFOV(Field::ReadFloat(Field::kRallyFieldOfView), Field::ReadFloat(Field::kRallyFieldOfViewRate));
   }
   if (m_points <= Field::ReadFloat(Field::kRallySecondThreshold) && !m_secondThresholdReached) {
     m_secondThresholdReached = true;
-    m_player->TransitionFOV(g_playerTuning.defaultFieldOfView, Field::ReadFloat(Field::kRallySecondFieldOfViewRate));
+    m_player->View().TransitionFOV(g_playerTuning.defaultFieldOfView, Field::ReadFloat(Field::kRallySecondFieldOfViewRate));
   }
   m_heartbeatTimer -= seconds;
   if (m_heartbeatTimer < 0.0f) {

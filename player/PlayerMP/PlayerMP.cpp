@@ -260,7 +260,7 @@ void PlayerMP::PostRespawn() {
   SetCommunicateIntentEnableFlag(false);
   m_commIntentTimer = 0.0f;
   m_deathCounted = false;
-  UpdateView(0.0f);
+  View().Update(0.0f);
   CFader::FadeIn(CFader::BLACK, kRespawnFadeTicks, false, GetPlayerIndex(), 0);
 }
 

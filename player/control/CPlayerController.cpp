@@ -148,8 +148,8 @@ void CPlayerController::UpdateItemsAndWeapons(Player& player) {
   if (Value(kEventReload) != 0 && !player.IsEnabled(IAvatarContext::kAimingFlag)) player.ReloadWeapon();
   if (Value(kEventCentreView) != 0 && !player.IsEnabled(IAvatarContext::kMountedGunFlag)) player.SetPitch(0.0f);
   if (Value(kEventNextWeapon) != 0) player.Inventory().Switch();
-  if (Value(kEventToggleScope) != 0 && player.GetImpl().CanToggleScope()) {
-    player.GetImpl().ToggleScope();
+  if (Value(kEventToggleScope) != 0 && player.View().CanToggleScope()) {
+    player.View().ToggleScope();
     player.TriggerScriptEvent(6, player.GetCurrentPlayerWeapon());
   }
 }

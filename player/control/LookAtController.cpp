@@ -212,7 +212,7 @@ bool LookAtController::SetActionParameters(const PitchProperties& request, ILook
 // its eye.
 void LookAtController::SetActionOrientation(Player& player) {
   const CCamera* camera = player.GetCamera();
-  m_startCamera = camera != nullptr ? camera->GetTMLocalToWorld() : player.GetViewMatrix();
+  m_startCamera = camera != nullptr ? camera->GetTMLocalToWorld() : player.View().GetMatrix();
   const CVector3 front = m_startCamera.GetFront();
   m_yaw = HeadingOf(front);
   m_pitch = ElevationOf(front);
@@ -292,7 +292,7 @@ void LookAtController::Catch() {
   Player* player = FirstPlayer();
   if (m_started && player != nullptr) {
     CCamera* camera = player->GetCamera();
-    const CMatrix kept = camera != nullptr ? camera->GetTMLocalToWorld() : player->GetViewMatrix();
+    const CMatrix kept = camera != nullptr ? camera->GetTMLocalToWorld() : player->View().GetMatrix();
     if (camera != nullptr && camera->GetParent() != player) player->AttachCamera(*camera);
     const CVector3 front = kept.GetFront();
     player->SetYaw(HeadingOf(front));

@@ -97,7 +97,7 @@ void PlayerICSArms::Action_OnActivate(IContext& context, const IEvent&, const Tr
 }
 
 void PlayerICSArms::SetPlayerArms(Player& player) {
-  player.GetImpl().OnViewModeChange(player.GetViewMode(), true);
+  player.View().OnViewModeChange(player.GetViewMode(), true);
   if (PlayerWeaponObject* model = player.GetCurrentPlayerWeapon()) {
     model->TriggerScriptEvent(static_cast<int>(ScriptMessage::kHideWeapon), nullptr);
     model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);

@@ -367,7 +367,7 @@ void PlayerICSController::Action_OnWaitForPlayerState(IContext& context, const I
     }
     player->Aiming().Aim(0);
     if (player->GetFOV() != g_playerTuning.defaultFieldOfView)
-      player->TransitionFOV(g_playerTuning.defaultFieldOfView, kFovRate);
+      player->View().TransitionFOV(g_playerTuning.defaultFieldOfView, kFovRate);
   }
   controller.m_postUpdate = &PlayerICSController::WaitForPlayerStatePostUpdate;
 }
@@ -589,7 +589,7 @@ void PlayerICSController::ExitRig() {
     return;
   }
   if (PlayerArms* arms = player->GetArms()) arms->SetHidden(false);
-  player->GetImpl().OnViewModeChange(player->GetViewMode(), true);
+  player->View().OnViewModeChange(player->GetViewMode(), true);
   player->PlayerTeleported();
   if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
     model->TriggerScriptEvent(static_cast<int>(ScriptMessage::kShowWeapon), nullptr);

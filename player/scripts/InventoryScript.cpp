@@ -118,7 +118,7 @@ bool InventoryScript::HealSoldiersInView(float amount) {
     CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(node.Get());
     if (soldier == nullptr || !IsHurt(*soldier) || eye.DistanceSquared(soldier->GetPosition()) > reach * reach) continue;
     IEventReceiver* receiver = soldier->GetEventReceiver();
-    if (receiver == nullptr || !player->NodeIsInView(*soldier, view)) continue;
+    if (receiver == nullptr || !player->View().NodeIsInView(*soldier, view)) continue;
     AI::Life::HealEvent heal;
     heal.InitializeAsGenericHeal(amount);
     receiver->HandleEventOrMessage(heal);

@@ -35,7 +35,7 @@ void MMG::Action_IdleEnter(IContext& context, const IEvent&, const Transition&) 
   // no projection.
   Player* player = self.GetPlayerOwner();
   if (player != nullptr && model->GetZoomFOV() > 0.0f) {
-    player->TransitionFOV(model->GetZoomFOV(), Player::kAimFovRate);
+    player->View().TransitionFOV(model->GetZoomFOV(), Player::kAimFovRate);
   }
 }
 

@@ -3,7 +3,7 @@
 #include "objects/CWeapon.h"
 #include "player/Player/CSAList.h"
 #include "player/Player/Player.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "player/state/PlayerState.h"
 #include "scriptobjects/BSUtil.h"
 
@@ -34,12 +34,12 @@ void PlayerState::SwitchWeaponState::OnExit() {
 // A scope toggle waiting for the scoped rifle to be put away fits or takes off its
 // scope as the toggle asked.
 void PlayerState::SwitchWeaponState::ApplyPendingScopeChange(Player& player) {
-  const PlayerImpl& view = player.GetImpl();
+  const PlayerView& view = player.View();
   const PlayerWeaponObject* model = player.GetCurrentPlayerWeapon();
   if (!view.IsScopeTogglePending() || model == nullptr || model->GetDefinitionCrc() != PlayerWeaponObject::kScopedRifle) {
     return;
   }
-  WeaponModifier* scope = CWeapon::FindModifier(PlayerImpl::kScopeModifier);
+  WeaponModifier* scope = CWeapon::FindModifier(PlayerView::kScopeModifier);
   CWeapon* weapon = model->GetWeapon();
   if (scope == nullptr || weapon == nullptr) return;
   if (view.IsScopeEnabled() && !weapon->HasModifier(*scope)) weapon->AddModifier(*scope);
@@ -70,14 +70,14 @@ bool PlayerState::SwitchWeaponState::OnLowerAnimationEnd(IEvent&) {
 bool PlayerState::SwitchWeaponState::OnRaiseAnimationEnd(IEvent&) {
   Player* player = GetPlayer();
   if (player == nullptr) return true;
-  player->GetImpl().ClearScopeTogglePending();
+  player->View().ClearScopeTogglePending();
   PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
   if (player->IsEnabled(IAvatarContext::kAimingFlag) && model != nullptr) {
     if (model->GetDefinitionCrc() == PlayerWeaponObject::kMedkitDefinition) {
       player->Disable(IAvatarContext::kAimingFlag);
     } else {
       model->SetIronSights(true);
-      player->TransitionFOV(model->GetZoomFOV(), Player::kAimFovRate);
+      player->View().TransitionFOV(model->GetZoomFOV(), Player::kAimFovRate);
     }
   }
   Root().StateTransition(IdleId());

@@ -91,7 +91,7 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   EXPECT_GT(hurt, 0.0f);
   EXPECT_EQ(HudOf(camera)->GetNumHitIndicators(), hits + 1);
   EXPECT_EQ(HudOf(camera)->GetLastHitIndicator(), 2);
-  EXPECT_GT(player->GetDamageKick().pendingRoll + player->GetDamageKick().pendingPitch, 0.0f);
+  EXPECT_GT(player->View().GetDamageKick().pendingRoll + player->View().GetDamageKick().pendingPitch, 0.0f);
   EXPECT_TRUE(player->Aiming().WasHitThisFrame());
   EXPECT_GT(player->Aiming().GetShortPushTime(), 0.0f);
   EXPECT_EQ(AI::EncounterManager::GetNumPlayerDamaged(), damaged + 1);

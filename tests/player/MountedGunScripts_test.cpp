@@ -239,7 +239,7 @@ TEST_F(MountedGunScripts, TheMachineGunsSwapsTellThePlayer) {
   ASSERT_NE(bare, nullptr);
   Run(*bare, {{kSwapIn}, {kPass, MMGScript::kTransitionTicks}});
   ASSERT_EQ(State(*bare), "Idle");
-  player_->UpdateFOV(1000.0f);
+  player_->View().UpdateFOV(1000.0f);
   EXPECT_EQ(player_->GetFOV(), ownFieldOfView);
 
   PlayerWeaponObject* gun = Make("Gun", 100, 0);
@@ -254,7 +254,7 @@ TEST_F(MountedGunScripts, TheMachineGunsSwapsTellThePlayer) {
   EXPECT_TRUE(gun->GetIronSights());
   EXPECT_TRUE(gun->HasStateFlag(PlayerWeaponObject::kReadyFlag));
   EXPECT_TRUE(gun->HasStateFlag(PlayerWeaponObject::kIdleFlag));
-  player_->UpdateFOV(1000.0f);
+  player_->View().UpdateFOV(1000.0f);
   EXPECT_FLOAT_EQ(player_->GetFOV(), 40.0f);
 
   constexpr int kMoving = 0x4000;

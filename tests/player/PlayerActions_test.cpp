@@ -96,7 +96,7 @@ TEST_F(PlayerActions, TheAimInputRaisesTheSightsAndLowersThemAgain) {
   Press({{CPlayerController::kEventAim, 1}});
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_TRUE(rifle_->GetIronSights());
-  EXPECT_LT(player_->GetFOVRate(), 0.0f) << "the view narrows to the rifle's 20 degrees";
+  EXPECT_LT(player_->View().GetFOVRate(), 0.0f) << "the view narrows to the rifle's 20 degrees";
   EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventAim}));
   Press({});
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));

@@ -98,7 +98,7 @@ TEST_F(PlayerAiming, AimingRisesAboveThirtyTwoAndEndsBelowSixteen) {
   EXPECT_TRUE(player_->IsEnabled(Player::kLeanModeFlag));
   EXPECT_TRUE(rifle_->GetIronSights());
   EXPECT_EQ(rifle_->GetZoomKind(), 2);
-  EXPECT_FLOAT_EQ(player_->GetFOVRate(), Player::kAimFovRate);
+  EXPECT_FLOAT_EQ(player_->View().GetFOVRate(), Player::kAimFovRate);
   player_->Aiming().Aim(20);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   player_->Aiming().Aim(10);
@@ -123,7 +123,7 @@ TEST_F(PlayerAiming, AScopeZoomsBetweenItsLimitsWithOneLoopingSound) {
   const float savedFov = player_->GetFOV();
   player_->Aiming().Aim(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->SetFOV(20.0f);
+  player_->View().SetFOV(20.0f);
   player_->Aiming().ZoomIn();
   EXPECT_FLOAT_EQ(player_->GetFOV(), 15.0f);
   EXPECT_TRUE(player_->Aiming().IsZoomSoundPlaying());
@@ -141,7 +141,7 @@ TEST_F(PlayerAiming, AScopeZoomsBetweenItsLimitsWithOneLoopingSound) {
   Frames(1);
   EXPECT_FALSE(player_->Aiming().IsZoomSoundPlaying());
   player_->Aiming().Aim(0);
-  player_->SetFOV(savedFov);
+  player_->View().SetFOV(savedFov);
 }
 
 TEST_F(PlayerAiming, TheKickShrinksCrouchedProneAndAiming) {
@@ -336,7 +336,7 @@ TEST_F(WeaponPointerAiming, TheArmsTurnMostOfTheWayTowardThePointerAboutTheEye) 
       {"the lower left corner", {-2.0f, 474.0f}, rifle_, -share * right, -share * up},
       {"the top edge with a grenade in hand", {318.0f, -6.0f}, grenade_, 0.0f, 0.0f},
   };
-  const CVector3 eye = player_->CameraJointMatrix().GetPos();
+  const CVector3 eye = player_->View().CameraJointMatrix().GetPos();
   for (const Case& c : cases) {
     player_->Inventory().SetCurrent(c.model);
     g_inputMgr.SetPointerCoords(0, c.pointer);
@@ -368,14 +368,14 @@ TEST_F(WeaponPointerAiming, TheViewTurnsTheArmsUnlessTheParachuteFalls) {
   Look({0.0f, -30.0f, 6.0f});
   g_inputMgr.SetPointerCoords(0, CVector2(638.0f, 234.0f));
   const float turned = PlayerExtension::kWeaponAimShare * std::atan(camera_.GetXExtent());
-  player_->UpdateView(1.0f);
+  player_->View().Update(1.0f);
   EXPECT_NEAR(Heading(rifle_->GetTMLocalToParent()), turned, 1e-5f);
   player_->Enable(IAvatarContext::kAimingFlag);
-  player_->UpdateView(1.0f);
+  player_->View().Update(1.0f);
   EXPECT_NEAR(Heading(rifle_->GetTMLocalToParent()), turned, 1e-5f) << "raised to the eye";
   player_->Disable(IAvatarContext::kAimingFlag);
   player_->SetViewMode(Player::kViewParachuteFall, false);
-  player_->UpdateView(1.0f);
+  player_->View().Update(1.0f);
   EXPECT_NEAR(Heading(rifle_->GetTMLocalToParent()), 0.0f, 1e-6f) << "under the parachute";
   player_->SetViewMode(Player::kViewFirstPerson, false);
 }
@@ -388,12 +388,12 @@ TEST_F(WeaponPointerAiming, WhileAimingTheArmsLeanWithTheView) {
   g_inputMgr.SetPointerCoords(0, CVector2(318.0f, 234.0f));
   player_->SetPitch(0.0f);
   player_->Enable(IAvatarContext::kAimingFlag | Player::kLeanModeFlag);
-  player_->SetLeanValues(1.0f, 0.0f);
-  player_->UpdateView(1.0f);
+  player_->View().SetLeanValues(1.0f, 0.0f);
+  player_->View().Update(1.0f);
   CMatrix toPlayer;
   toPlayer.FastInverse(player_->GetTMLocalToWorld());
   CMatrix camera;
-  camera.Multiply(player_->GetViewMatrix(), toPlayer);
+  camera.Multiply(player_->View().GetMatrix(), toPlayer);
   const CMatrix& arms = rifle_->GetTMLocalToParent();
   EXPECT_GT(std::fabs(camera.GetRight().z), 0.01f) << "the view rolls";
   for (const auto& [armsAxis, cameraAxis] : {std::pair{arms.GetRight(), camera.GetRight()},
@@ -401,10 +401,10 @@ TEST_F(WeaponPointerAiming, WhileAimingTheArmsLeanWithTheView) {
                                              std::pair{arms.GetUp(), camera.GetUp()}}) {
     EXPECT_NEAR((armsAxis - cameraAxis).Length(), 0.0f, 1e-5f);
   }
-  const CVector3 eye = player_->CameraJointMatrix().GetPos();
+  const CVector3 eye = player_->View().CameraJointMatrix().GetPos();
   EXPECT_NEAR((arms.TransformPoint(eye) - camera.GetPos()).Length(), 0.0f, 1e-5f);
   player_->Disable(IAvatarContext::kAimingFlag | Player::kLeanModeFlag);
-  player_->SetLeanValues(0.0f, 0.0f);
+  player_->View().SetLeanValues(0.0f, 0.0f);
 }
 
 // Entering aim mode: the limits centre on where the pointer aims (a tenth of the way

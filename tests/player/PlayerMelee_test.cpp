@@ -204,11 +204,11 @@ TEST_F(PlayerMelee, TheCrossHairFindsTheNodeAheadAndItsDistanceAlongTheAim) {
 TEST_F(PlayerMelee, ASightLineIsBlockedAtTheFirstWorldSurface) {
   Place({2.0f, 0.1f, 2.0f}, {0.0f, 5.1f, 1.0f});
   CVector3 hit(9.0f, 9.0f, 9.0f);
-  EXPECT_TRUE(player_->HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 4.0f, 1.0f}, &hit));
+  EXPECT_TRUE(player_->View().HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 4.0f, 1.0f}, &hit));
   EXPECT_EQ(hit.x, 9.0f);
-  EXPECT_FALSE(player_->HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 10.0f, 1.0f}, &hit));
+  EXPECT_FALSE(player_->View().HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 10.0f, 1.0f}, &hit));
   EXPECT_NEAR(hit.y, 5.0f, 1e-3f);
-  EXPECT_FALSE(player_->HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 10.0f, 1.0f}, nullptr));
+  EXPECT_FALSE(player_->View().HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 10.0f, 1.0f}, nullptr));
 }
 
 // The horizontal angle of a point in the camera's view (right of the view is positive).

@@ -10,7 +10,7 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/EncounterManager.h"
 #include "objects/WeaponProperties.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "player/airdrop/ConstraintPlanner.h"
 #include "player/body/PlayerArms.h"
 #include "player/level/PlayerCheckpoint.h"
@@ -51,7 +51,7 @@ class PlayerModifiers : public PlayerWorld {
     kestrel::test::ReadLevelStream(kRecords);
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
-    scope_ = CWeapon::FindModifier(PlayerImpl::kScopeModifier);
+    scope_ = CWeapon::FindModifier(PlayerView::kScopeModifier);
     bayonet_ = CWeapon::FindModifier(LevelStreamId("Bayonet"));
     ASSERT_NE(scope_, nullptr);
     ASSERT_NE(bayonet_, nullptr);
@@ -135,15 +135,15 @@ TEST_F(PlayerModifiers, AScopeToggleTakesOffOrFitsTheScopeWhileTheRifleIsPutAway
   weapon->AddModifier(*scope_);
   for (const bool fitted : {false, true}) {
     scoped->SetStateFlags(PlayerWeaponObject::kReadyFlag);
-    player_->GetImpl().ToggleScope();
+    player_->View().ToggleScope();
     player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventSwitchWeapon), scoped);
     ASSERT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
     player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventLowerEnd), nullptr);
     EXPECT_EQ(weapon->HasModifier(*scope_), fitted) << "scope enabled " << fitted;
     player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventRaiseEnd), nullptr);
-    EXPECT_FALSE(player_->GetImpl().IsScopeTogglePending());
+    EXPECT_FALSE(player_->View().IsScopeTogglePending());
   }
-  player_->GetImpl().Reset();
+  player_->View().Reset();
 }
 
 TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTheViewHis) {
@@ -171,7 +171,7 @@ TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTh
 // A checkpoint keeps whether each acquired modifier shows its parts and which sides'
 // AI voice calls are off, and puts both back as stored.
 TEST_F(PlayerModifiers, ACheckpointPutsBackTheModifiersPartsAndTheSidesVoiceCalls) {
-  ASSERT_TRUE(player_->AddAcquiredModifierCRC(PlayerImpl::kScopeModifier));
+  ASSERT_TRUE(player_->AddAcquiredModifierCRC(PlayerView::kScopeModifier));
   ASSERT_TRUE(player_->AddAcquiredModifierCRC(LevelStreamId("Bayonet")));
   bayonet_->m_attached = true;
   AI::EncounterManager::DisableAxisAID();

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/WeaponClass.h"
@@ -70,7 +70,7 @@ TEST_F(PlayerMountedGun, ThePlayerStandsBehindTheGunUprightWithItsModelAndPitchR
   EXPECT_EQ(player_->GetMMGControllerX(), 0.0f);
   EXPECT_EQ(player_->GetMMGControllerZ(), 0.0f);
   EXPECT_EQ(player_->GetViewMode(), Player::kViewMountedGun);
-  EXPECT_FLOAT_EQ(player_->GetImpl().GetBlendDuration(), 0.45f) << "from a crouch";
+  EXPECT_FLOAT_EQ(player_->View().GetBlendDuration(), 0.45f) << "from a crouch";
   EXPECT_EQ(player_->GetPreMountWeapon(), nullptr);
   // While mounted the player neither walks nor changes stance.
   const CVector3 before = player_->GetPosition();
@@ -89,7 +89,7 @@ TEST_F(PlayerMountedGun, TheViewBlendsOntoTheGunByTheStanceLeft) {
     Restart(c.stance);
     Mount();
     ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kMountedGunFlag)) << c.stance;
-    EXPECT_FLOAT_EQ(player_->GetImpl().GetBlendDuration(), c.seconds) << c.stance;
+    EXPECT_FLOAT_EQ(player_->View().GetBlendDuration(), c.seconds) << c.stance;
   }
 }
 

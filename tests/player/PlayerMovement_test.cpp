@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "input/GestureOptions.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {
@@ -211,24 +211,24 @@ TEST_F(PlayerMovement, TheSpineFollowsTheWalkingPace) {
 TEST_F(PlayerMovement, FieldOfViewTransitions) {
   StartAt({0.0f, 0.0f, 0.0f});
   const float start = player_->GetFOV();
-  player_->TransitionFOV(start, 45.0f);
-  EXPECT_EQ(player_->GetFOVRate(), 0.0f);
-  player_->TransitionFOV(start - 10.0f, 45.0f);
-  EXPECT_EQ(player_->GetFOVRate(), -45.0f);
-  player_->UpdateFOV(59.94f);
+  player_->View().TransitionFOV(start, 45.0f);
+  EXPECT_EQ(player_->View().GetFOVRate(), 0.0f);
+  player_->View().TransitionFOV(start - 10.0f, 45.0f);
+  EXPECT_EQ(player_->View().GetFOVRate(), -45.0f);
+  player_->View().UpdateFOV(59.94f);
   EXPECT_EQ(player_->GetFOV(), start - 10.0f) << "overshooting stops at the target";
-  EXPECT_EQ(player_->GetFOVRate(), 0.0f);
+  EXPECT_EQ(player_->View().GetFOVRate(), 0.0f);
 }
 
 TEST_F(PlayerMovement, ViewModeChangesBlendOverASecondAndLeavingDeathSnaps) {
   StartAt({0.0f, 0.0f, 0.0f});
   player_->SetViewMode(Player::kViewSprint, true);
-  EXPECT_TRUE(player_->GetImpl().IsBlending());
+  EXPECT_TRUE(player_->View().IsBlending());
   player_->SetViewMode(Player::kViewSprint, true);
-  EXPECT_EQ(player_->GetImpl().GetBlendTime(), 0.0f) << "the same mode does not restart the blend";
+  EXPECT_EQ(player_->View().GetBlendTime(), 0.0f) << "the same mode does not restart the blend";
   player_->SetViewMode(Player::kViewDeath, true);
   player_->SetViewMode(Player::kViewFirstPerson, true);
-  EXPECT_EQ(player_->GetImpl().GetBlendDuration(), 0.0f);
+  EXPECT_EQ(player_->View().GetBlendDuration(), 0.0f);
 }
 
 }  // namespace

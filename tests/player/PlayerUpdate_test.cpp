@@ -37,7 +37,7 @@ class Recorder : public IControlContext {
   void PostUpdate(IControlled* controlled) override {
     Player* player = controlled->AsPlayer();
     positionsAfter.push_back(player->GetPosition().y);
-    viewsAfter.push_back(player->GetViewMatrix().GetPos().y);
+    viewsAfter.push_back(player->View().GetMatrix().GetPos().y);
   }
   std::vector<float> positionsBefore, positionsAfter, viewsAfter;
 };

@@ -14,7 +14,7 @@
 #include "input/IHookInput.h"
 #include "objects/CProjectileBullet.h"
 #include "player/control/CPlayerController.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "player/state/PlayerState.h"
 #include "render/CCamera.h"
@@ -46,9 +46,9 @@ class PlayerViewLimits : public PlayerWorld {
   }
   // Where the peek and lean put an eye at the origin looking along +y.
   CMatrix Leaned(float lean, float peek) {
-    player_->SetLeanValues(lean, peek);
+    player_->View().SetLeanValues(lean, peek);
     CMatrix view(true);
-    player_->ApplyPeekAndLean(view);
+    player_->View().ApplyPeekAndLean(view);
     return view;
   }
 
@@ -99,10 +99,10 @@ TEST_F(PlayerViewLimits, ALeanRollsTheViewAndMovesTheEyeToItsSideHalfAsFarProne)
 // easing towards the full lean.
 TEST_F(PlayerViewLimits, TheFirstPersonViewLeansWithTheSidewaysInputInLeanMode) {
   StartAt({0.0f, 0.0f, 0.0f});
-  const CVector3 upright = player_->GetImpl().GetLastCameraMatrix().GetPos();
+  const CVector3 upright = player_->View().GetLastCameraMatrix().GetPos();
   player_->Enable(Player::kLeanModeFlag);
   Frames(30, 0.0f, 1.0f);
-  const CMatrix& leaned = player_->GetImpl().GetLastCameraMatrix();
+  const CMatrix& leaned = player_->View().GetLastCameraMatrix();
   const CVector3 shift = leaned.GetPos() - upright;
   EXPECT_NEAR(shift.Length(), std::sqrt(0.5f * 0.5f + 0.1f * 0.1f), 1e-3f);
   EXPECT_GT(shift.x, 0.45f) << "to the right";
@@ -110,7 +110,7 @@ TEST_F(PlayerViewLimits, TheFirstPersonViewLeansWithTheSidewaysInputInLeanMode) 
   EXPECT_NEAR(player_->GetPosition().x, 0.0f, 1e-3f) << "leaning does not move the player";
   player_->Disable(Player::kLeanModeFlag);
   Frames(1);
-  EXPECT_NEAR(player_->GetImpl().GetLastCameraMatrix().GetPos().x, upright.x, 1e-5f);
+  EXPECT_NEAR(player_->View().GetLastCameraMatrix().GetPos().x, upright.x, 1e-5f);
 }
 
 TEST_F(PlayerViewLimits, ALowerStanceIsTestedWithTheNextHigherStancesCapsule) {

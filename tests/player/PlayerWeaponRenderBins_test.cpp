@@ -52,7 +52,7 @@ class WeaponRenderBins : public ::testing::Test {
     }
     ASSERT_EQ(index, 0) << "the first local player's view";
     camera_.SetPlayerIndex(static_cast<uint8_t>(index));
-    player_->SetFOV(30.0f);
+    player_->View().SetFOV(30.0f);
   }
   void TearDown() override {
     player_->Inventory().SetCurrent(nullptr);
@@ -90,7 +90,7 @@ TEST_F(WeaponRenderBins, AFixedViewAngleModelDrawsAt35DegreesButItsCardBinKeepsT
   model_ = std::make_unique<PlayerWeaponObject>(0x1111, 0x2222, 20.0f);
   model_->SetFixedViewAngle(true);
   player_->Inventory().SetCurrent(model_.get());
-  player_->SetFOV(20.0f);
+  player_->View().SetFOV(20.0f);
   PlayerWeaponObject::InitPlayerWeaponRenderBin(nullptr);
   EXPECT_FLOAT_EQ(camera_.GetHFOV(), HalfAngleFor(17.5f));
   PlayerWeaponObject::InitPlayerWeaponCardRenderBin(nullptr);
