@@ -47,7 +47,7 @@ Player::~Player() {
   DestroyPICSController();
   ForgetMountedGun();
   RemovePhantomParachute();
-  DeInitCollision();
+  m_movement.DeInitCollision();
   delete m_state;
   m_state = nullptr;
 }
@@ -112,9 +112,9 @@ void Player::Init_Create(int controllerId, int spawnIndex) {
 void Player::Init_GameStart() {
   const auto& services = kestrel::game::g_services;
   if (services.levelIsShell != nullptr && services.levelIsShell()) {
-    DeInitCollision();
-    InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
-    m_holdStillFrames = 4;
+    m_movement.DeInitCollision();
+    m_movement.InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
+    m_movement.HoldStill(4);
   } else {
     Respawn();
   }
@@ -136,7 +136,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_pitch = 0.0f;
   m_yaw = 0.0f;
   m_flags = 0;
-  m_airborneTime = 0.0f;
+  m_movement.SetAirborneTime(0.0f);
   ResetDefaultTurnLimitX();
   ResetDefaultTurnLimitZ();
   SceneNode::SetTMLocalToWorld(CMatrix(true));
@@ -235,7 +235,8 @@ void Player::PlaceNode(const CVector3& position) {
 }
 
 void Player::GetCentroid(CVector3& centroid) const {
-  centroid = m_proxy != nullptr ? m_proxy->GetCentroid() : GetPosition();
+  const Physics::Character::PlayerCharacterProxy* proxy = m_movement.GetProxy();
+  centroid = proxy != nullptr ? proxy->GetCentroid() : GetPosition();
 }
 
 CSAEntry* Player::GetCSA() { return m_focusedPrompt; }

@@ -40,6 +40,7 @@
 #include "player/Player/PlayerHealth.h"
 #include "player/Player/PlayerView.h"
 #include "player/Player/PlayerInventory.h"
+#include "player/Player/PlayerMovement.h"
 #include "player/body/PlayerArms.h"
 #include "player/Player/PlayerExtension.h"
 #include "player/body/PlayerLegs.h"
@@ -206,7 +207,6 @@ class Player : public SceneNode,
   // side's bullets strike.
   uint32_t GetCollisionId() const override { return CLSN_ID_PLAYER; }
   bool IsVisible(CDrawContext&) const { return false; }
-  CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
   void GetCentroid(CVector3& centroid) const override;
   IEventReceiver* GetEventReceiver() override;
   const IEventReceiver* GetEventReceiver() const override;
@@ -259,11 +259,27 @@ class Player : public SceneNode,
   void BeginUpdate(float frames) override;
   void PostUpdate(float frames) override;
 
-  // ---- movement and turning (PlayerMovement.cpp, PlayerTurning.cpp) ----
-  void ObjectMove(float forward, float side, float up) override;
-  void SetPlayerFlags(float side, float forward, float up);
-  virtual void HavokUpdate(float frames);
-  void UpdateGroundSupportFlags();
+  // ---- movement (player/Player/PlayerMovement.h) ----
+  PlayerMovement& Movement() { return m_movement; }
+  const PlayerMovement& Movement() const { return m_movement; }
+  // The stick's movement (the player variant may hold it back first).
+  void ObjectMove(float forward, float side, float up) override { m_movement.Move(forward, side, up); }
+  // The physics step (the player variant counts its timers with it).
+  virtual void HavokUpdate(float frames) { m_movement.PhysicsStep(frames); }
+  // A jump from the ground; the player variant may hold it back.
+  virtual bool CanJump() const { return m_movement.IsOnGroundToJump(); }
+  virtual void HasJumped() {}
+  void SetMovementInput(float forward, float side, float up) override { m_movement.SetInput(forward, side, up); }
+  CVector3 GetWorldLinearVelocity() const override { return m_movement.GetVelocity(); }
+  // The proxy at the node, no velocity, the view at the stance's eye.
+  void PlayerTeleported() override { m_movement.Teleported(); }
+  // The sprint points' regeneration rate of the player variant, in points per second:
+  // the tuning's.
+  virtual void ResetSprintRegenRate();
+  // The frame's time (frames of 1/59.94 s) the begin-update was given.
+  float GetFrameTime() const { return m_frameTime; }
+
+  // ---- turning (PlayerTurning.cpp) ----
   virtual void ObjectTurn(float look, float turn);
   void Turn(float speed);
   void Look(float speed);
@@ -271,19 +287,6 @@ class Player : public SceneNode,
   void SetTurnLimitZ(float low, float high);
   void ResetDefaultTurnLimitX();
   void ResetDefaultTurnLimitZ();
-  virtual bool CanJump() const;
-  virtual void HasJumped() {}
-  // Capsule, phantom, proxy and listener, with the collision id as filter info.
-  void InitCollision(uint32_t collisionId);
-  void DeInitCollision();
-  // The proxy at the node, no velocity, the view at the stance's eye.
-  void PlayerTeleported() override;
-  // The damage of a fall of `drop` units with the tuning's break points.
-  static float FallDamage(float drop);
-  // Deals a fall's damage to the player.
-  void TakeFallDamage(float amount);
-  // The damage the last landing dealt (0 when it dealt none).
-  float GetLastFallDamage() const { return m_lastFallDamage; }
   // ---- sounds (PlayerSounds.cpp) ----
   // Plays a context sound (player/Player/ContextSound.h): a foley movement on the surface
   // under the player or an alias at the player's node; values outside 0 to 27 play
@@ -354,9 +357,12 @@ class Player : public SceneNode,
   bool IsSeatedInVehicle() const { return m_seatedInVehicle; }
   // The node stands at the position turned to the yaw.
   void PlaceNode(const CVector3& position);
+  // The physics step's velocity under the parachute: the state machine's constraints
+  // change it.
+  CVector3 ParachuteStepVelocity(float seconds, const CVector3& velocity);
+  // The parachute phantom follows the proxy.
+  void FollowPhysicsStep(const CVector3& proxyPosition);
   // The speed in units per second; the top speed of the stance (or of any stance).
-  float GetSpeed() const;
-  float GetMaxSpeed(bool anyStance) const;
 
   // ---- animation blends (PlayerBlends.cpp) ----
   void UpdateGetMovementSpeedBlend(float frames);
@@ -376,16 +382,10 @@ class Player : public SceneNode,
   void SetHeadLookRange(float minimum, float maximum);
 
   // ---- inputs and state the controller and views use ----
-  void SetMovementInput(float forward, float side, float up) override {
-    m_movementInput[0] = forward;
-    m_movementInput[1] = side;
-    m_movementInput[2] = up;
-  }
   void SetLookInput(float look, float turn) override {
     m_lookInput[0] = look;
     m_lookInput[1] = turn;
   }
-  const float* GetMovementInput() const { return m_movementInput; }
   float GetPitch() const { return m_pitch; }
   // The head's turn (radians) the locked free look shows.
   float GetHeadTurn() const { return m_headTurn[0]; }
@@ -400,37 +400,11 @@ class Player : public SceneNode,
   bool IsPitchLimitOn() const { return m_pitchLimitOn; }
   // A yaw limit switched on also stops a quick turn from turning.
   bool IsTurnLimitOn() const override { return m_yawLimitOn; }
-  float GetSprintSpeedMultiplier() const { return m_sprintSpeedMultiplier; }
-  void SetSprintSpeedMultiplier(float multiplier) { m_sprintSpeedMultiplier = multiplier; }
-  bool IsSprintStarted() const { return m_sprintStarted; }
-  void SetSprintStarted(bool started) { m_sprintStarted = started; }
-  // Every frame the sprint input is held: starts a sprint (standing up first; a
-  // refusal ends it) or, sprinting, speeds it up to 2.5 times; out of sprint points it
-  // stops.
-  void PlayerHoldingSprint();
-  // Back to the stance held before the sprint; the speed multiplier eases back to 1.
-  void PlayerStopSprinting();
-  // Cleared while a parachute drop forbids sprinting.
-  void SetSprintAllowed(bool allowed) { m_sprintAllowed = allowed; }
-  bool IsSprintAllowed() const { return m_sprintAllowed; }
-  float GetSprintPoints() const { return m_sprintPoints; }
-  void SetSprintPoints(float points) { m_sprintPoints = points; }
-  // Once a frame (PlayerSprintPoints.cpp): sprinting drains the points at the tuning's
-  // drain rate per second down to 0 (not with the unlimited-sprint cheat); otherwise
-  // they refill at the regeneration rate up to 100.
-  void UpdateSprintPoints();
-  // The regeneration rate of the player variant, in points per second: the tuning's.
-  virtual void ResetSprintRegenRate();
-  float GetSprintRegenRate() const { return m_sprintRegenRate; }
   int GetMovementState() const { return m_movementState; }
-  float GetAirborneTime() const { return m_airborneTime; }
-  float GetHighestAirborneHeight() const { return m_highestAirborneHeight; }
-  int16_t GetSurfaceType() const { return m_surfaceType; }
   bool IsDying() const override { return m_dying; }
   void SetIsDying(bool dying) { m_dying = dying; }
   PlayerExtension& GetExtension() { return m_extension; }
   const PlayerExtension& GetExtension() const { return m_extension; }
-  Physics::Character::PlayerCharacterProxy* GetCharacterProxy() const { return m_proxy.get(); }
   CHearingVolume& GetHearingVolume() { return m_hearingVolume; }
   // The player's event state machine (state/PlayerState.h); null before Init_Create.
   ESM::CState* GetStateMachine() const { return m_state; }
@@ -441,11 +415,8 @@ class Player : public SceneNode,
   float GetInactionTime() const { return m_inactionTime; }
   float GetIdleTime() const { return m_idleTime; }
   bool IsAnimationDriven() const { return m_animationDriven; }
-  // Restores and tests set these directly.
-  void SetAirborneTime(float frames) { m_airborneTime = frames; }
+  // Restores and tests set it directly.
   void SetMovementSpeedBlend(float blend) { m_movementSpeedBlend = blend; }
-  // The velocity (per tick) of a move made for the player, as by an in-context scene.
-  void SetVelocity(const CVector3& velocity) { m_velocity = velocity; }
 
   // ---- prompts ----
   bool AddCSA(const CSAEntry& entry) override { return m_prompts.AddEntry(entry); }
@@ -796,7 +767,6 @@ class Player : public SceneNode,
   void OnActivateEndLevelTrigger(const TriggerObject& trigger) override;
 
  protected:
-  void SetSprintRegenRate(float rate) { m_sprintRegenRate = rate; }
   // The base aiming speeds (left-right, up-down) and the factor of one stance in both
   // per-stance tables.
   void SetAimingSpeeds(float leftRight, float upDown) {
@@ -830,12 +800,6 @@ class Player : public SceneNode,
   void FocusPrompt();
   void StepInaction(float seconds);
   void SendMovementEvent(int state);
-  void TakeLanding(bool probeSupport, const CVector3& normal);
-  // The physics step's velocity under the parachute: the state machine's constraints
-  // change it.
-  CVector3 ParachuteStepVelocity(float seconds, const CVector3& velocity);
-  // The parachute phantom follows the proxy.
-  void FollowPhysicsStep(const CVector3& proxyPosition);
   void RemovePhantomParachute();
   CWeapon* ScopeWeapon(WeaponModifier*& modifier);
 
@@ -846,25 +810,10 @@ class Player : public SceneNode,
   int m_spawnPointIndex = -1;
 
   // Motion.
-  CVector3 m_velocity{0.0f, 0.0f, 0.0f};  // per frame
-  float m_highestAirborneHeight = -99999.0f;
-  CVector3 m_frameStartPosition{0.0f, 0.0f, 0.0f};
-  CVector3 m_desiredPosition{0.0f, 0.0f, 0.0f};
-  float m_movementInput[3] = {0.0f, 0.0f, 0.0f};  // forward, side, up
   float m_lookInput[2] = {0.0f, 0.0f};            // look, turn
   float m_previousLookPair[2] = {0.0f, 0.0f};
-  float m_strafeInput = 0.0f;
-  float m_airborneTime = 0.0f;
-  int m_holdStillFrames = 0;
   bool m_animationDriven = false;
-  float m_lastFallDamage = 0.0f;
   int m_lastContextSound = -1;
-  int16_t m_surfaceType = 41;
-  float m_sprintPoints = 100.0f;
-  float m_sprintSpeedMultiplier = 1.0f;
-  float m_sprintRegenRate = 0.0f;  // points per second
-  bool m_sprintStarted = false;
-  bool m_sprintAllowed = true;
 
   // Turning.
   float m_pitch = 0.0f;
@@ -915,7 +864,7 @@ class Player : public SceneNode,
   CSAList m_prompts;
   int32_t m_focusedPromptId = 0;
   CSAEntry* m_focusedPrompt = nullptr;
-  std::unique_ptr<Physics::Character::PlayerCharacterProxy> m_proxy;
+  PlayerMovement m_movement{*this};
   CHearingVolume m_hearingVolume;
   PlayerExtension m_extension;
   PlayerView m_view{*this};

@@ -81,9 +81,9 @@ void Player::Respawn() {
   m_flags |= kInitialFlags;
   ChangeStance(kStanceStanding, kStanceNoTest);
   SetMovementInput(0.0f, 0.0f, 0.0f);
-  m_strafeInput = 0.0f;
-  m_highestAirborneHeight = -99999.0f;
-  m_holdStillFrames = kHoldStillFrames;
+  m_movement.ClearStrafeInput();
+  m_movement.ForgetAirborneHeight();
+  m_movement.HoldStill(kHoldStillFrames);
   if (kestrel::player::g_steps.restartAtSpawnPoint != nullptr) kestrel::player::g_steps.restartAtSpawnPoint(*this);
   // A match's restart puts the player at the start chosen for it above. Outside a match
   // (where that choice is only the level's first start), or when the match's level has
@@ -115,8 +115,8 @@ void Player::PreRespawn() {
 }
 
 void Player::PostRespawn() {
-  DeInitCollision();
-  InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
+  m_movement.DeInitCollision();
+  m_movement.InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
   PlayerTeleported();
   if (IsEnabled(kMountedGunFlag)) DetachFromMMG(false);
 }

@@ -53,8 +53,8 @@ bool PlayerHealth::Set(float health) {
 bool PlayerHealth::Modify(float change) {
   if (change < 0.0f) {
     if (m_player.IsEnabled(Player::kSprintingFlag)) {
-      m_player.SetSprintPoints(0.0f);
-      m_player.PlayerStopSprinting();
+      m_player.Movement().SetSprintPoints(0.0f);
+      m_player.Movement().StopSprinting();
     }
     change *= m_player.GetRallyModeManager().GetPlayerReceiveDamage();
   }

@@ -99,7 +99,7 @@ void Player::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, fl
   const bool wasProne = IsEnabled(kProneFlag);
   ChangeStance(kStanceStanding, kStanceNoTest);
   Enable(kMountedGunFlag);
-  PlayerStopSprinting();
+  m_movement.StopSprinting();
   CreateMountedGunModel(weaponDefinition);
   m_preMountWeapon = m_inventory.GetCurrent();
   m_savedPitch = m_pitch;

@@ -84,10 +84,11 @@ bool Player::ChangeStance(int stance, int mode) {
   if (!supported && m_stance != kStanceDead) return false;
   const Capsule capsule = GetNewStanceCapsule(stance);
   Physics::Character::PlayerCapsule shape{capsule.bottom, capsule.top, capsule.radius};
-  if (m_proxy != nullptr && mode == kStanceTest) {
+  Physics::Character::PlayerCharacterProxy* proxy = m_movement.GetProxy();
+  if (proxy != nullptr && mode == kStanceTest) {
     Physics::Character::PlayerCapsuleContact contacts[kMaxStanceContacts];
-    const int found = m_proxy->TestCapsule(shape, contacts, kMaxStanceContacts);
-    const CVector3 base = m_proxy->GetPosition();
+    const int found = proxy->TestCapsule(shape, contacts, kMaxStanceContacts);
+    const CVector3 base = proxy->GetPosition();
     for (int i = found - 1; i >= 0; --i) {
       if (DoesContactPreventStanceChange(contacts[i].point, contacts[i].normal, contacts[i].owner,
                                          base + capsule.bottom, base + capsule.top)) {
@@ -95,7 +96,7 @@ bool Player::ChangeStance(int stance, int mode) {
       }
     }
   }
-  if (m_proxy != nullptr) m_proxy->SetCapsule(shape);
+  if (proxy != nullptr) proxy->SetCapsule(shape);
   const int from = m_stance;
   if (from == kStanceCrouching) Disable(kCrouchedFlag);
   if (stance == kStanceCrouching) Enable(kCrouchedFlag);

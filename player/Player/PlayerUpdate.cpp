@@ -55,9 +55,7 @@ void Player::BeginUpdate(float frames) {
     TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDrop), this);
   }
   // 2. Frame start: vertical motion carries on unless movement changes it.
-  m_frameStartPosition = GetPosition();
-  m_desiredPosition = m_frameStartPosition;
-  if (m_proxy != nullptr) m_desiredPosition.z += s * m_proxy->GetLinearVelocity().z;
+  m_movement.BeginFrame(s);
   // 3. (The camera's HUD becomes the active one.)
   // 4. Timed invincibility runs out.
   m_health.StepInvincibility(frames);
@@ -81,7 +79,7 @@ void Player::BeginUpdate(float frames) {
     }
   }
   // 8. Sprint ends when the stick no longer pushes forward.
-  if (IsEnabled(kSprintingFlag) && m_movementInput[0] <= 0.0f) PlayerStopSprinting();
+  if (IsEnabled(kSprintingFlag) && m_movement.GetInput()[0] <= 0.0f) m_movement.StopSprinting();
   // 9.-10. Turning (parachute steering replaces 10 and 11).
   if (!IsEnabled(kParachutingFlag)) {
     float turn = m_lookInput[1];
@@ -92,9 +90,11 @@ void Player::BeginUpdate(float frames) {
     m_previousLookPair[0] = m_lookInput[0];
     m_previousLookPair[1] = m_lookInput[1];
     // 11. Movement.
-    if (!m_animationDriven) ObjectMove(m_movementInput[0], m_movementInput[1], m_movementInput[2]);
+    const float* input = m_movement.GetInput();
+    if (!m_animationDriven) ObjectMove(input[0], input[1], input[2]);
   } else if (m_parachute.open) {
-    ProcessParachuteControls(m_movementInput[0], m_movementInput[1], m_lookInput[1], m_lookInput[0]);
+    const float* input = m_movement.GetInput();
+    ProcessParachuteControls(input[0], input[1], m_lookInput[1], m_lookInput[0]);
   }
   // 12. A static-view frame is remembered for the post-update.
   m_staticViewLastFrame = m_staticView;
@@ -130,7 +130,7 @@ void Player::BeginUpdate(float frames) {
   m_rigController.Update(*this);
   m_rallyMode.Update(frames);
   m_shellShock.Update(frames);
-  UpdateSprintPoints();
+  m_movement.UpdateSprintPoints();
   if (PlayerSquad::Instance()->GetNumSoldiersInSquad() > 0) PlayerSquad::Instance()->Update(s, *this);
 }
 
@@ -148,7 +148,7 @@ void Player::PostUpdate(float frames) {
     return;
   }
   // 3. Ground support.
-  UpdateGroundSupportFlags();
+  m_movement.UpdateGroundSupportFlags();
   // 4. The view, turned first by a cinematic look-at.
   if (m_view.GetMode() == kViewLookAt) {
     kestrel::player::g_parts.stepLookAt(frames);
@@ -169,7 +169,7 @@ void Player::PostUpdate(float frames) {
   // 7.-10. The movement state and its event.
   StepMovementState();
   // 8. Airborne time.
-  if (IsEnabled(kAirborneFlag)) m_airborneTime += frames;
+  if (IsEnabled(kAirborneFlag)) m_movement.StepAirborneTime(frames);
   const bool lookInputEnded = (m_previousFlags & kLookInputFlag) != 0 && !IsEnabled(kLookInputFlag);
   if ((m_movementState != m_previousMovementState || lookInputEnded) && !(m_stanceChangeTimer > 0.0f)) {
     SendMovementEvent(m_movementState);

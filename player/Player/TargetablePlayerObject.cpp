@@ -90,12 +90,12 @@ bool TargetablePlayerObject::ShouldLeadTarget(const SoldierAI* shooter) const {
     held = targeting.GetLeadTime() > 0.0f ? targeting.GetTimeOnTarget() / targeting.GetLeadTime() : 1.0f;
     if (held > 1.0f) held = 1.0f;
   }
-  return held >= 1.0f && m_owner->GetSpeed() > 0.0f;
+  return held >= 1.0f && m_owner->Movement().GetSpeed() > 0.0f;
 }
 
 CVector3 TargetablePlayerObject::GetAimLeadOffset() const {
-  const float speed = m_owner != nullptr ? m_owner->GetSpeed() : 0.0f;
-  const float topSpeed = m_owner != nullptr ? m_owner->GetMaxSpeed(false) : 0.0f;
+  const float speed = m_owner != nullptr ? m_owner->Movement().GetSpeed() : 0.0f;
+  const float topSpeed = m_owner != nullptr ? m_owner->Movement().GetMaxSpeed(false) : 0.0f;
   if (!(speed > 0.0f) || !(topSpeed > 0.0f)) return CVector3(0.0f, 0.0f, 0.0f);
   const CVector3 velocity = m_owner->GetWorldLinearVelocity();
   const float length = velocity.Length();

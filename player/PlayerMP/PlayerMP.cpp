@@ -232,7 +232,7 @@ void PlayerMP::StartDeathSequence() {
   StartDeathCamera();
   DropGearPack(*this);
   TellModesOfDeath();
-  if (Physics::Character::PlayerCharacterProxy* proxy = GetCharacterProxy()) {
+  if (Physics::Character::PlayerCharacterProxy* proxy = Movement().GetProxy()) {
     proxy->SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
   }
   m_classUpgraded = false;

@@ -192,19 +192,19 @@ void CPlayerController::UpdateStance(Player& player, bool stanceUpRequest) {
 void CPlayerController::UpdateSprint(Player& player, float frames) {
   const bool running = processRunning(&player);
   if (Value(kEventSprint) != 0 || Value(kEventSprintSecond) != 0 || running) {
-    if (!isRunning(m_controllerId) || running) player.PlayerHoldingSprint();
+    if (!isRunning(m_controllerId) || running) player.Movement().HoldingSprint();
     return;
   }
   ReleaseSprint(player, frames);
 }
 
 void CPlayerController::ReleaseSprint(Player& player, float frames) {
-  player.SetSprintStarted(false);
-  if (player.IsEnabled(Player::kSprintingFlag)) player.PlayerStopSprinting();
-  float multiplier = player.GetSprintSpeedMultiplier();
+  player.Movement().SetSprintStarted(false);
+  if (player.IsEnabled(Player::kSprintingFlag)) player.Movement().StopSprinting();
+  float multiplier = player.Movement().GetSprintSpeedMultiplier();
   if (multiplier > 1.0f) {
     multiplier -= 3.0f * (frames * kSecondsPerTick);
-    player.SetSprintSpeedMultiplier(multiplier < 1.0f ? 1.0f : multiplier);
+    player.Movement().SetSprintSpeedMultiplier(multiplier < 1.0f ? 1.0f : multiplier);
   }
 }
 

@@ -483,7 +483,7 @@ void PlayerICSController::MoveToRigWithPathFinder(float dt) {
                          dt / kTicksPerSecond;
     const float distance = step.Length();
     if (distance > length) step = step * (length / distance);
-    player->SetVelocity(dt > 0.0f ? step * (1.0f / dt) : CVector3(0.0f, 0.0f, 0.0f));
+    player->Movement().SetVelocity(dt > 0.0f ? step * (1.0f / dt) : CVector3(0.0f, 0.0f, 0.0f));
     PlacePlayer(*player, position + step);
     player->UpdateGetMovementSpeedBlend(dt);
     UpdateFootstepSounds(*player, step.Length());
@@ -529,7 +529,7 @@ void PlayerICSController::UpdateFootstepSounds(Player& player, float distance) {
   m_lastFootstep = position;
   if (!player.IsEnabled(Player::kProbeSupportFlag | Player::kSupportedFlag)) return;
   OpCodesSoundEvent footstep;
-  footstep.surfaceType = player.GetSurfaceType();
+  footstep.surfaceType = player.Movement().GetSurfaceType();
   footstep.movementKind = MovementOf(m_properties.movementMode).footstepKind;
   footstep.volumeScale = 1.0f - 4.0f * distance;
   footstep.pitchScale = 0.8f + 4.0f * distance;

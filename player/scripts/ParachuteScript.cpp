@@ -23,7 +23,7 @@ Player* LocalPlayer() {
 
 // The player stands on ground no steeper than it can walk.
 bool OnWalkableGround(const Player& player) {
-  const Physics::Character::PlayerCharacterProxy* proxy = player.GetCharacterProxy();
+  const Physics::Character::PlayerCharacterProxy* proxy = player.Movement().GetProxy();
   CVector3 normal(0.0f, 0.0f, 1.0f);
   if (proxy == nullptr || !proxy->CheckSupportDown(normal)) return true;
   return normal.z >= proxy->GetWalkableSlopeCosine();

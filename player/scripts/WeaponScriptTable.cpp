@@ -314,7 +314,7 @@ void WS::SetReadyFlags(bool weaponReady, bool swapAllowed) {
 
 // The player's sprint-allowed byte follows the weapon's readiness.
 void WS::SetPlayerBytes(bool ready) {
-  if (Player* player = GetPlayerOwner()) player->SetSprintAllowed(ready);
+  if (Player* player = GetPlayerOwner()) player->Movement().SetSprintAllowed(ready);
 }
 
 void WS::OnMovementChange() {

@@ -95,7 +95,7 @@ void SetHudDrawn(Player& player, bool drawn) {
 }
 
 void SetProxyFilter(Player& player, uint32_t filterInfo) {
-  if (Physics::Character::PlayerCharacterProxy* proxy = player.GetCharacterProxy()) proxy->SetCollisionId(filterInfo);
+  if (Physics::Character::PlayerCharacterProxy* proxy = player.Movement().GetProxy()) proxy->SetCollisionId(filterInfo);
 }
 
 // The weapon a landing after a restore in mid-air brings back. The restore made the

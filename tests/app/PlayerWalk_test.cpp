@@ -86,7 +86,7 @@ std::vector<WalkFrame> Walk(int frames) {
     const Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
     const CSAEntry* prompt = const_cast<Player*>(player)->GetCSA();
-    walk.push_back({player->GetPosition(), player->GetYaw(), player->GetStance(), player->GetLastFallDamage(),
+    walk.push_back({player->GetPosition(), player->GetYaw(), player->GetStance(), player->Movement().GetLastFallDamage(),
                     prompt != nullptr ? prompt->id : 0, Columns()});
   }
   kestrel::test::EndLevelPlayedFromInput();

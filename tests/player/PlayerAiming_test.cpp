@@ -184,23 +184,23 @@ TEST_F(PlayerAiming, AWeaponWhoseFiringIsSwitchedOffRefusesTheShot) {
 
 TEST_F(PlayerAiming, ASprintStandsUpAndSpeedsUpButNotUnderALowCeiling) {
   player_->SetMovementInput(1.0f, 0.0f, 0.0f);
-  player_->PlayerHoldingSprint();
+  player_->Movement().HoldingSprint();
   EXPECT_TRUE(player_->IsEnabled(Player::kSprintingFlag));
-  EXPECT_TRUE(player_->IsSprintStarted());
-  player_->PlayerHoldingSprint();
-  EXPECT_GT(player_->GetSprintSpeedMultiplier(), 1.0f);
-  player_->PlayerStopSprinting();
+  EXPECT_TRUE(player_->Movement().IsSprintStarted());
+  player_->Movement().HoldingSprint();
+  EXPECT_GT(player_->Movement().GetSprintSpeedMultiplier(), 1.0f);
+  player_->Movement().StopSprinting();
   EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));
-  EXPECT_FLOAT_EQ(player_->GetSprintSpeedMultiplier(), 1.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetSprintSpeedMultiplier(), 1.0f);
   // Crouched under the low ceiling: the sprint is refused and the player stays down.
-  player_->SetSprintStarted(false);
+  player_->Movement().SetSprintStarted(false);
   CMatrix place(true);
   place.SetPos(CVector3(2.0f, 22.0f, 0.0f));
   player_->SetTMLocalToWorld(place);
   Frames(10);
   ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
   player_->SetMovementInput(1.0f, 0.0f, 0.0f);
-  player_->PlayerHoldingSprint();
+  player_->Movement().HoldingSprint();
   EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));
   EXPECT_EQ(player_->GetStance(), Player::kStanceCrouching);
 }

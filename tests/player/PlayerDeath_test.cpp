@@ -145,7 +145,7 @@ TEST_F(PlayerDeath, EachContextSoundPlaysItsFoleyOrAliasOrNothing) {
     EXPECT_EQ(SoundAliasEvent::GetNumSent() - aliases, c.alias != 0 ? 1 : 0) << c.sound;
     if (c.foleyKind >= 0) {
       EXPECT_EQ(OpCodesSoundEvent::GetLastSent().movementKind, c.foleyKind);
-      EXPECT_EQ(OpCodesSoundEvent::GetLastSent().surfaceType, player_->GetSurfaceType());
+      EXPECT_EQ(OpCodesSoundEvent::GetLastSent().surfaceType, player_->Movement().GetSurfaceType());
     }
     if (c.alias != 0) {
       EXPECT_EQ(SoundAliasEvent::GetLastAlias(), c.alias);

@@ -164,7 +164,7 @@ TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTh
   EXPECT_FALSE(rifle->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   EXPECT_FALSE(camera.GetHUD().IsAimMode());
   EXPECT_EQ(camera.GetParent(), player_.get());
-  EXPECT_NE(player_->GetCharacterProxy(), nullptr) << "the collision is made again";
+  EXPECT_NE(player_->Movement().GetProxy(), nullptr) << "the collision is made again";
   CScene::g_scene.Reset();
 }
 

@@ -66,10 +66,10 @@ TEST_F(PlayerMovement, ALedgeIsAFallWithItsDamageAndLandingSound) {
   EXPECT_GT(airborneFrames, 16);
   EXPECT_EQ(player_->GetLastContextSound(), 14) << "a hard landing";
   // The drop is the 3 units less what the player slid down the ledge's edge.
-  EXPECT_GT(player_->GetLastFallDamage(), Player::FallDamage(2.7f));
-  EXPECT_LE(player_->GetLastFallDamage(), Player::FallDamage(3.0f) + 1e-3f);
+  EXPECT_GT(player_->Movement().GetLastFallDamage(), ::PlayerMovement::FallDamage(2.7f));
+  EXPECT_LE(player_->Movement().GetLastFallDamage(), ::PlayerMovement::FallDamage(3.0f) + 1e-3f);
   // The fall hurts (and health regenerates after it).
-  EXPECT_FLOAT_EQ(lowest, health - player_->GetLastFallDamage());
+  EXPECT_FLOAT_EQ(lowest, health - player_->Movement().GetLastFallDamage());
 }
 
 TEST_F(PlayerMovement, LandingSoundsByAirborneFrames) {
@@ -82,10 +82,10 @@ TEST_F(PlayerMovement, LandingSoundsByAirborneFrames) {
     StartAt({0.0f, 0.0f, 0.0f});
     player_->PlaySound(-1);
     player_->Enable(Player::kAirborneFlag);
-    player_->SetAirborneTime(c.frames);
-    player_->UpdateGroundSupportFlags();
+    player_->Movement().SetAirborneTime(c.frames);
+    player_->Movement().UpdateGroundSupportFlags();
     EXPECT_EQ(player_->GetLastContextSound(), c.sound) << c.frames;
-    EXPECT_EQ(player_->GetAirborneTime(), 0.0f);
+    EXPECT_EQ(player_->Movement().GetAirborneTime(), 0.0f);
   }
 }
 
@@ -118,10 +118,10 @@ TEST_F(PlayerMovement, SprintAndStrafeAndRunThresholds) {
   player_->ObjectMove(0.011f, 0.0f, 0.0f);
   EXPECT_TRUE(player_->IsEnabled(Player::kRunningFlag)) << "0.011 is";
   player_->Disable(Player::kSprintingFlag);
-  player_->SetPlayerFlags(1e-7f, 0.0f, 0.0f);
+  player_->Movement().SetMovementFlags(1e-7f, 0.0f, 0.0f);
   EXPECT_FALSE(player_->IsEnabled(Player::kStrafingFlag));
   EXPECT_TRUE(player_->IsEnabled(Player::kIdleFlag));
-  player_->SetPlayerFlags(0.0f, 0.8f * g_playerTuning.runSpeed, 0.0f);
+  player_->Movement().SetMovementFlags(0.0f, 0.8f * g_playerTuning.runSpeed, 0.0f);
   EXPECT_TRUE(player_->IsEnabled(Player::kRunningFlag));
 }
 

@@ -71,7 +71,7 @@ TEST_F(PlayerUpdate, AStaticCameraOrDyingLeavesTheControllersOut) {
   Frame();
   EXPECT_TRUE(recorder->positionsBefore.empty());
   EXPECT_TRUE(recorder->positionsAfter.empty());
-  EXPECT_EQ(player_->GetMovementInput()[0], 0.0f) << "the input is taken away";
+  EXPECT_EQ(player_->Movement().GetInput()[0], 0.0f) << "the input is taken away";
   player_->SetStaticCameraInUse(false);
   Frame();
   EXPECT_EQ(recorder->positionsBefore.size(), 1u);

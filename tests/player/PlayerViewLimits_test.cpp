@@ -211,12 +211,12 @@ TEST_F(PlayerViewLimits, SprintPointsDrainWhileSprintingAndRefillOtherwiseWithin
   };
   for (const Case& c : cases) {
     StartAt({0.0f, 0.0f, 0.0f});
-    EXPECT_FLOAT_EQ(player_->GetSprintRegenRate(), 25.0f) << "the respawn resets the rate";
+    EXPECT_FLOAT_EQ(player_->Movement().GetSprintRegenRate(), 25.0f) << "the respawn resets the rate";
     g_cheats.flags[SCheatFlags::kUnlimitedSprint] = c.cheat ? 1 : 0;
-    player_->SetSprintPoints(c.start);
+    player_->Movement().SetSprintPoints(c.start);
     if (c.sprinting) player_->Enable(Player::kSprintingFlag);
     Frames(60, c.sprinting ? 1.0f : 0.0f);
-    EXPECT_NEAR(player_->GetSprintPoints(), c.expected, 1e-3f) << c.start << (c.sprinting ? " sprinting" : "");
+    EXPECT_NEAR(player_->Movement().GetSprintPoints(), c.expected, 1e-3f) << c.start << (c.sprinting ? " sprinting" : "");
     player_->Disable(Player::kSprintingFlag);
   }
 }
@@ -228,10 +228,10 @@ TEST_F(PlayerViewLimits, TheSinglePlayersSprintRefillTakesTheMedalsBonus) {
   };
   core_.profile.sprintBonusCount = 2;
   player_->ResetSprintRegenRate();
-  EXPECT_FLOAT_EQ(player_->GetSprintRegenRate(), 25.0f * 2.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetSprintRegenRate(), 25.0f * 2.0f);
   kestrel::game::g_services.playerTuning = nullptr;
   player_->ResetSprintRegenRate();
-  EXPECT_FLOAT_EQ(player_->GetSprintRegenRate(), 25.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetSprintRegenRate(), 25.0f);
   core_.profile.sprintBonusCount = 0;
 }
 
@@ -369,17 +369,17 @@ TEST_F(PlayerViewLimits, ANodesFacingAndSquaredDistanceFromThePlayer) {
 
 TEST_F(PlayerViewLimits, SpeedIsUnitsPerSecondAndTheTopSpeedFollowsTheStance) {
   StartAt({0.0f, 0.0f, 0.0f});
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(false), 4.0f);
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(true), 4.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(false), 4.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(true), 4.0f);
   Settle(Player::kStanceProne);
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(false), 1.3f);
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(true), 4.0f) << "the fastest of the three";
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(false), 1.3f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(true), 4.0f) << "the fastest of the three";
   Settle(Player::kStanceCrouching);
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(false), 0.03f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(false), 0.03f);
   Settle(Player::kStanceStanding);
   Frames(30, 1.0f);
-  EXPECT_NEAR(player_->GetSpeed(), player_->GetWorldLinearVelocity().Length() * 59.94f, 1e-4f);
-  EXPECT_NEAR(player_->GetSpeed(), 4.0f, 0.1f) << "running at the tuning's speed";
+  EXPECT_NEAR(player_->Movement().GetSpeed(), player_->GetWorldLinearVelocity().Length() * 59.94f, 1e-4f);
+  EXPECT_NEAR(player_->Movement().GetSpeed(), 4.0f, 0.1f) << "running at the tuning's speed";
 }
 
 }  // namespace player_view_limits_test
