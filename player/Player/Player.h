@@ -800,6 +800,12 @@ class Player : public SceneNode,
   void FocusPrompt();
   void StepInaction(float seconds);
   void SendMovementEvent(int state);
+  // The begin-update's steps (PlayerUpdate.cpp).
+  void StartPendingParachuteDrop();
+  void RunControllers(float frames);
+  void TurnAndMove();
+  void StepStanceChange(float seconds);
+  void UpdateFollowers(float frames);
   void RemovePhantomParachute();
   CWeapon* ScopeWeapon(WeaponModifier*& modifier);
 

@@ -45,15 +45,7 @@ void Player::BeginUpdate(float frames) {
   SceneNode::BeginUpdate(frames);
   if (InShellLevel()) return;
   const float s = frames / kTicksPerSecond;
-  // A start that begins with a parachute drop begins it now, with the player made and
-  // the parachute in his kit.
-  if (m_parachuteDropPending) {
-    m_parachuteDropPending = false;
-    if (m_inventory.GetByCRC(PlayerWeaponObject::kParachuteDefinition) == nullptr) {
-      m_inventory.SetParachuteWeapon(PlayerWeaponObject::kParachuteDefinition);
-    }
-    TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDrop), this);
-  }
+  StartPendingParachuteDrop();
   // 2. Frame start: vertical motion carries on unless movement changes it.
   m_movement.BeginFrame(s);
   // 3. (The camera's HUD becomes the active one.)
@@ -65,22 +57,61 @@ void Player::BeginUpdate(float frames) {
   m_frameTime = frames;
   // 6. The targets under the cross-hair and the sticky aim.
   m_aiming.UpdateStickyAim(frames);
-  // 7. The controllers, unless dying; a static camera takes their input away (a
-  // multiplayer match still running keeps the communication-intent menu).
-  if (!m_dying) {
-    if (m_staticCameraInUse) {
-      SetMovementInput(0.0f, 0.0f, 0.0f);
-      SetLookInput(0.0f, 0.0f);
-      Disable(kLookInputFlag);
-      if (g_GameSettings.IsMultiplayer() && !MatchEnded()) UpdateCommIntent();
-      m_staticView = true;
-    } else {
-      PreUpdateControllers(frames);
-    }
-  }
+  // 7. The controllers, unless dying.
+  if (!m_dying) RunControllers(frames);
   // 8. Sprint ends when the stick no longer pushes forward.
   if (IsEnabled(kSprintingFlag) && m_movement.GetInput()[0] <= 0.0f) m_movement.StopSprinting();
-  // 9.-10. Turning (parachute steering replaces 10 and 11).
+  // 9.-11. Turning and movement.
+  TurnAndMove();
+  // 12. A static-view frame is remembered for the post-update.
+  m_staticViewLastFrame = m_staticView;
+  m_staticView = false;
+  // 13. The shot events.
+  if (!IsEnabled(kShotThisFrameFlag)) TriggerScriptEvent(kEventNotShot, this);
+  TriggerScriptEvent(kEventEveryFrame, this);
+  Disable(kShotThisFrameFlag);
+  // 14. The stance change runs out.
+  StepStanceChange(s);
+  // 15. The physics proxy.
+  if (!m_animationDriven) HavokUpdate(frames);
+  // 16. The hearing volume follows.
+  m_hearingVolume.BeginUpdate(frames);
+  // 17. The HUD timer.
+  m_hudTimer -= s;
+  if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
+  // 18.-19. The parts that run on after the physics step.
+  UpdateFollowers(frames);
+}
+
+// A start that begins with a parachute drop begins it now, with the player made and
+// the parachute in his kit.
+void Player::StartPendingParachuteDrop() {
+  if (!m_parachuteDropPending) return;
+  m_parachuteDropPending = false;
+  if (m_inventory.GetByCRC(PlayerWeaponObject::kParachuteDefinition) == nullptr) {
+    m_inventory.SetParachuteWeapon(PlayerWeaponObject::kParachuteDefinition);
+  }
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDrop), this);
+}
+
+// A static camera takes the controllers' input away (a multiplayer match still running
+// keeps the communication-intent menu); otherwise they run.
+void Player::RunControllers(float frames) {
+  if (!m_staticCameraInUse) {
+    PreUpdateControllers(frames);
+    return;
+  }
+  SetMovementInput(0.0f, 0.0f, 0.0f);
+  SetLookInput(0.0f, 0.0f);
+  Disable(kLookInputFlag);
+  if (g_GameSettings.IsMultiplayer() && !MatchEnded()) UpdateCommIntent();
+  m_staticView = true;
+}
+
+// Turning, clamped while sprinting, then the movement; parachute steering replaces
+// both once the canopy is open.
+void Player::TurnAndMove() {
+  const float* input = m_movement.GetInput();
   if (!IsEnabled(kParachutingFlag)) {
     float turn = m_lookInput[1];
     if (IsEnabled(kSprintingFlag) && turn != 0.0f) {
@@ -89,40 +120,27 @@ void Player::BeginUpdate(float frames) {
     ObjectTurn(m_lookInput[0], turn);
     m_previousLookPair[0] = m_lookInput[0];
     m_previousLookPair[1] = m_lookInput[1];
-    // 11. Movement.
-    const float* input = m_movement.GetInput();
     if (!m_animationDriven) ObjectMove(input[0], input[1], input[2]);
   } else if (m_parachute.open) {
-    const float* input = m_movement.GetInput();
     ProcessParachuteControls(input[0], input[1], m_lookInput[1], m_lookInput[0]);
   }
-  // 12. A static-view frame is remembered for the post-update.
-  m_staticViewLastFrame = m_staticView;
-  m_staticView = false;
-  // 13. The shot events.
-  if (!IsEnabled(kShotThisFrameFlag)) TriggerScriptEvent(kEventNotShot, this);
-  TriggerScriptEvent(kEventEveryFrame, this);
-  Disable(kShotThisFrameFlag);
-  // 14. The stance change runs out: the movement event with walking (1), running (2),
-  // strafing (1) or still (0).
-  if (m_stanceChangeTimer > 0.0f) {
-    m_stanceChangeTimer -= s;
-    if (m_stanceChangeTimer <= 0.0f) {
-      m_stanceChangeTimer = 0.0f;
-      const int state = IsEnabled(kWalkingFlag) ? 1 : IsEnabled(kRunningFlag) ? 2 : IsEnabled(kStrafingFlag) ? 1 : 0;
-      SendMovementEvent(state);
-    }
-  }
-  // 15. The physics proxy.
-  if (!m_animationDriven) HavokUpdate(frames);
-  // 16. The hearing volume follows.
-  m_hearingVolume.BeginUpdate(frames);
-  // 17. The HUD timer.
-  m_hudTimer -= s;
-  if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
-  // 18. The view's HUD runs on; the targeting view tells the enemies close by; the rig
-  // controller follows the player; rally mode and shell shock run on; the sprint
-  // points drain or refill; 19. the squad he leads.
+}
+
+// When the stance change runs out, the movement event with walking (1), running (2),
+// strafing (1) or still (0).
+void Player::StepStanceChange(float seconds) {
+  if (m_stanceChangeTimer <= 0.0f) return;
+  m_stanceChangeTimer -= seconds;
+  if (m_stanceChangeTimer > 0.0f) return;
+  m_stanceChangeTimer = 0.0f;
+  const int state = IsEnabled(kWalkingFlag) ? 1 : IsEnabled(kRunningFlag) ? 2 : IsEnabled(kStrafingFlag) ? 1 : 0;
+  SendMovementEvent(state);
+}
+
+// The view's HUD runs on; the targeting view tells the enemies close by; the rig
+// controller follows the player; rally mode and shell shock run on; the sprint points
+// drain or refill; the squad he leads.
+void Player::UpdateFollowers(float frames) {
   CCamera* camera = GetCamera();
   const auto updateHud = kestrel::player::g_steps.updateHud;
   if (camera != nullptr && updateHud != nullptr) updateHud(*camera, frames);
@@ -131,7 +149,9 @@ void Player::BeginUpdate(float frames) {
   m_rallyMode.Update(frames);
   m_shellShock.Update(frames);
   m_movement.UpdateSprintPoints();
-  if (PlayerSquad::Instance()->GetNumSoldiersInSquad() > 0) PlayerSquad::Instance()->Update(s, *this);
+  if (PlayerSquad::Instance()->GetNumSoldiersInSquad() > 0) {
+    PlayerSquad::Instance()->Update(frames / kTicksPerSecond, *this);
+  }
 }
 
 void Player::PostUpdate(float frames) {

@@ -91,6 +91,83 @@ void TakeShare(IAvatarContext& avatar, float share, const DamageEvent& damage) {
   avatar.ModifyHealth(-share, sharedHit);
 }
 
+// The button pressed with no prompt to use (or a weapon not ready for one): a grenade
+// at the player's feet is kicked away whatever the weapon is doing; otherwise the
+// mounted gun is left and an open parachute flares.
+void PressWithoutPrompt(Player& player, const CSAEntry* prompt) {
+  if (prompt != nullptr && prompt->type == kPromptKickGrenade) {
+    const CSAEntry kicked(*prompt);
+    player.HandleKickGrenadeCSA(&kicked);
+    return;
+  }
+  if (player.IsEnabled(IAvatarContext::kMountedGunFlag)) {
+    if (AI::RuntimeRig::MMGPoint* point = player.GetMMGPoint()) {
+      SimpleEvent dismount(PlayerEvents::kEventDismountGun);
+      point->HandleEventOrMessage(dismount);
+    }
+  }
+  if (player.IsEnabled(IAvatarContext::kParachutingFlag)) player.GetParachute().StartFlare();
+}
+
+// The gear-pack, class-change and flag prompts are a multiplayer player's only; true
+// when the prompt was one of them.
+bool UseMultiplayerPrompt(Player& player, const CSAEntry& used) {
+  PlayerMP* mp = SceneNodeCast<PlayerMP>(&player);
+  if (mp == nullptr) return false;
+  if (used.type == PlayerMP::kPromptGearPack) {
+    mp->HandleGearPackCSA(&used);
+  } else if (used.type == PlayerMP::kPromptClassChange) {
+    mp->HandleClassChangeCSA(&used);
+  } else if (used.type == kPromptObjectiveFlag) {
+    mp->HandleObjectiveFlagCSA(&used);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Uses the prompt by its type; true when its script object is told it was used.
+bool UsePrompt(Player& player, const CSAEntry& used, const PlayerWeaponObject* model) {
+  switch (used.type) {
+    case CVehicle::kPromptEnter:
+    case CVehicle::kPromptExit:
+      UseVehiclePrompt(player, used);
+      return false;
+    case kPromptMountedGun:
+      if (AI::RuntimeRig::MMGPoint* point = MountedGunOf(used)) {
+        player.SetMMGPoint(point);
+        SimpleEvent mount(PlayerEvents::kEventMountGun);
+        point->HandleEventOrMessage(mount);
+      }
+      return true;
+    case kPromptDemoCharge:
+    case kPromptDemoChargeSecond:
+      if (model == nullptr || !model->HasStateFlag(PlayerWeaponObject::kReloadingFlag)) {
+        player.TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventDemoCharge), &player);
+      }
+      return false;
+    case CSAEntry::kTypeDroppedWeapon:
+      player.HandleDroppedWeaponCSA(&used);
+      return false;
+    case kPromptKickGrenade:
+      player.HandleKickGrenadeCSA(&used);
+      return false;
+    case kPromptPickupText:
+      player.ShowTextMessage(PickupText::kDocumentTitle, nullptr, true);
+      player.PlaySound(kSoundPickupText);
+      if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatisticPickup, 0, 1);
+      UseUpPickup(player, used);
+      return true;
+    case kPromptCarriedItem:
+      player.AddCarriedItem();
+      player.PlaySound(kSoundCarriedItem);
+      UseUpPickup(player, used);
+      return true;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 // Damage is not taken while a static camera shows the view, while an upgrade is
@@ -139,80 +216,13 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
   const bool leavingSeat =
       prompt != nullptr && prompt->type == CVehicle::kPromptExit && player->IsCurrentWeaponPutAway();
   if (prompt == nullptr || !(ModelReady(model) || leavingSeat)) {
-    // A grenade at the player's feet can be kicked away whatever the weapon is doing.
-    if (prompt != nullptr && prompt->type == kPromptKickGrenade) {
-      const CSAEntry kicked(*prompt);
-      player->HandleKickGrenadeCSA(&kicked);
-      return true;
-    }
-    if (player->IsEnabled(IAvatarContext::kMountedGunFlag)) {
-      if (AI::RuntimeRig::MMGPoint* point = player->GetMMGPoint()) {
-        SimpleEvent dismount(kEventDismountGun);
-        point->HandleEventOrMessage(dismount);
-      }
-    }
-    if (player->IsEnabled(IAvatarContext::kParachutingFlag)) player->GetParachute().StartFlare();
+    PressWithoutPrompt(*player, prompt);
     return true;
   }
   // Copied: using a pickup takes the entry out of the player's list.
   const CSAEntry used(*prompt);
-  bool promptUsed = true;
-  // The gear-pack, class-change and flag prompts are a multiplayer player's only.
-  PlayerMP* mp = SceneNodeCast<PlayerMP>(player);
-  if (mp != nullptr && (used.type == PlayerMP::kPromptGearPack || used.type == PlayerMP::kPromptClassChange ||
-                        used.type == kPromptObjectiveFlag)) {
-    if (used.type == PlayerMP::kPromptGearPack) {
-      mp->HandleGearPackCSA(&used);
-    } else if (used.type == PlayerMP::kPromptClassChange) {
-      mp->HandleClassChangeCSA(&used);
-    } else {
-      mp->HandleObjectiveFlagCSA(&used);
-    }
-    return true;
-  }
-  switch (used.type) {
-    case CVehicle::kPromptEnter:
-    case CVehicle::kPromptExit:
-      promptUsed = false;
-      UseVehiclePrompt(*player, used);
-      break;
-    case kPromptMountedGun:
-      if (AI::RuntimeRig::MMGPoint* point = MountedGunOf(used)) {
-        player->SetMMGPoint(point);
-        SimpleEvent mount(kEventMountGun);
-        point->HandleEventOrMessage(mount);
-      }
-      break;
-    case kPromptDemoCharge:
-    case kPromptDemoChargeSecond:
-      promptUsed = false;
-      if (model == nullptr || !model->HasStateFlag(PlayerWeaponObject::kReloadingFlag)) {
-        player->TriggerScriptEvent(static_cast<int>(kEventDemoCharge), player);
-      }
-      break;
-    case CSAEntry::kTypeDroppedWeapon:
-      promptUsed = false;
-      player->HandleDroppedWeaponCSA(&used);
-      break;
-    case kPromptKickGrenade:
-      promptUsed = false;
-      player->HandleKickGrenadeCSA(&used);
-      break;
-    case kPromptPickupText:
-      player->ShowTextMessage(PickupText::kDocumentTitle, nullptr, true);
-      player->PlaySound(kSoundPickupText);
-      if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatisticPickup, 0, 1);
-      UseUpPickup(*player, used);
-      break;
-    case kPromptCarriedItem:
-      player->AddCarriedItem();
-      player->PlaySound(kSoundCarriedItem);
-      UseUpPickup(*player, used);
-      break;
-    default:
-      break;
-  }
-  if (promptUsed && used.id != 0 && used.scriptObject != nullptr) {
+  if (UseMultiplayerPrompt(*player, used)) return true;
+  if (UsePrompt(*player, used, model) && used.id != 0 && used.scriptObject != nullptr) {
     const uintptr_t definition = model != nullptr ? model->GetDefinitionCrc() : 0;
     BSObjectTriggerEvent(used.scriptObject, static_cast<int>(kEventPromptUsed), reinterpret_cast<void*>(definition),
                          player->GetScriptObject());

@@ -55,6 +55,63 @@ void AppendId(uint32_t* list, int32_t& count, int capacity, uint32_t value) {
   if (count < capacity) list[count++] = value;
 }
 
+// The ejected shell and clip and the muzzle's light, flash and particles (first and
+// third person); false for any other field.
+bool ReadEjectAndMuzzleField(PlayerWeaponDefStruct& d, const RM::Field& field) {
+  switch (field.GetID()) {
+    case kShellObjectType: d.shellObjectType = field.GetInt32(0); break;
+    case kClipObjectType: d.clipObjectType = field.GetInt32(0); break;
+    case kEjectVelocityMinX: ReadFloat(field, d.ejectVelocityMin.x); break;
+    case kEjectVelocityMinY: ReadFloat(field, d.ejectVelocityMin.y); break;
+    case kEjectVelocityMinZ: ReadFloat(field, d.ejectVelocityMin.z); break;
+    case kEjectVelocityMaxX: ReadFloat(field, d.ejectVelocityMax.x); break;
+    case kEjectVelocityMaxY: ReadFloat(field, d.ejectVelocityMax.y); break;
+    case kEjectVelocityMaxZ: ReadFloat(field, d.ejectVelocityMax.z); break;
+    case kEjectAngleMinX: ReadFloat(field, d.ejectAngleMin.x); break;
+    case kEjectAngleMinY: ReadFloat(field, d.ejectAngleMin.y); break;
+    case kEjectAngleMinZ: ReadFloat(field, d.ejectAngleMin.z); break;
+    case kEjectAngleMaxX: ReadFloat(field, d.ejectAngleMax.x); break;
+    case kEjectAngleMaxY: ReadFloat(field, d.ejectAngleMax.y); break;
+    case kEjectAngleMaxZ: ReadFloat(field, d.ejectAngleMax.z); break;
+    case kMuzzleLight: d.muzzleLight = field.GetInt32(0); break;
+    case kMuzzleFlashMesh: d.muzzleFlashMesh = field.GetInt32(0); break;
+    case kMuzzleParticle:
+      AppendId(d.muzzleParticles, d.muzzleParticleCount, PlayerWeaponDefStruct::kMaxMuzzleParticles,
+               static_cast<uint32_t>(field.GetInt32(0)));
+      break;
+    case kMuzzleFlashScale: ReadFloat(field, d.muzzleFlashScale); break;
+    case kThirdPersonMuzzleParticle:
+      AppendId(d.thirdPersonMuzzleParticles, d.thirdPersonMuzzleParticleCount,
+               PlayerWeaponDefStruct::kMaxMuzzleParticles, static_cast<uint32_t>(field.GetInt32(0)));
+      break;
+    case kThirdPersonMuzzleFlash: d.thirdPersonMuzzleFlash = field.GetInt32(0); break;
+    default: return false;
+  }
+  return true;
+}
+
+// The zoom and the scope: the views, the step, the turn and look factors, the spread
+// shares and the scoped camera kick; false for any other field.
+bool ReadScopeField(PlayerWeaponDefStruct& d, const RM::Field& field) {
+  switch (field.GetID()) {
+    case kMinimumZoomView: ReadFloat(field, d.minimumZoomView); break;
+    case kMaximumZoomView: ReadFloat(field, d.maximumZoomView); break;
+    case kViewAngleMode: d.viewAngleMode = field.GetInt32(0); break;
+    case kZoomStep: ReadFloat(field, d.zoomStep); break;
+    case kScopeTurnFactor: ReadFloat(field, d.scopeTurnFactor); break;
+    case kScopeLookFactor: ReadFloat(field, d.scopeLookFactor); break;
+    case kCrouchSpreadShare: ReadFloat(field, d.crouchSpreadShare); break;
+    case kStandingSpreadShare: ReadFloat(field, d.standingSpreadShare); break;
+    case kScopedSpreadShare: ReadFloat(field, d.scopedSpreadShare); break;
+    case kZoomSpreadShare: ReadFloat(field, d.zoomSpreadShare); break;
+    case kSniperScope: d.sniperScope = FlagOf(field); break;
+    case kScopedCameraKick: ReadFloat(field, d.scopedCameraKick); break;
+    case kScopedCameraKickRestore: ReadFloat(field, d.scopedCameraKickRestore); break;
+    default: return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PlayerWeaponHandler::~PlayerWeaponHandler() { Shutdown(); }
@@ -174,6 +231,7 @@ void PlayerWeaponHandler::StoreAnimationFolder(PlayerWeaponDefStruct& d, const R
 }
 
 bool PlayerWeaponHandler::ProcessPresentationField(PlayerWeaponDefStruct& d, const RM::Field& field) {
+  if (ReadEjectAndMuzzleField(d, field) || ReadScopeField(d, field)) return true;
   switch (field.GetID()) {
     case kNameText: d.nameTextId = field.GetCRC(0); break;
     case kZoomKind: d.zoomKind = field.GetInt32(0); break;
@@ -182,38 +240,7 @@ bool PlayerWeaponHandler::ProcessPresentationField(PlayerWeaponDefStruct& d, con
     case kPickupValue2: d.pickupValues[1] = field.GetInt32(0); break;
     case kPickupValue3: d.pickupValues[2] = field.GetInt32(0); break;
     case kPickupValue4: d.pickupValues[3] = field.GetInt32(0); break;
-    case kShellObjectType: d.shellObjectType = field.GetInt32(0); break;
-    case kClipObjectType: d.clipObjectType = field.GetInt32(0); break;
-    case kEjectVelocityMinX: ReadFloat(field, d.ejectVelocityMin.x); break;
-    case kEjectVelocityMinY: ReadFloat(field, d.ejectVelocityMin.y); break;
-    case kEjectVelocityMinZ: ReadFloat(field, d.ejectVelocityMin.z); break;
-    case kEjectVelocityMaxX: ReadFloat(field, d.ejectVelocityMax.x); break;
-    case kEjectVelocityMaxY: ReadFloat(field, d.ejectVelocityMax.y); break;
-    case kEjectVelocityMaxZ: ReadFloat(field, d.ejectVelocityMax.z); break;
-    case kEjectAngleMinX: ReadFloat(field, d.ejectAngleMin.x); break;
-    case kEjectAngleMinY: ReadFloat(field, d.ejectAngleMin.y); break;
-    case kEjectAngleMinZ: ReadFloat(field, d.ejectAngleMin.z); break;
-    case kEjectAngleMaxX: ReadFloat(field, d.ejectAngleMax.x); break;
-    case kEjectAngleMaxY: ReadFloat(field, d.ejectAngleMax.y); break;
-    case kEjectAngleMaxZ: ReadFloat(field, d.ejectAngleMax.z); break;
-    case kMuzzleLight: d.muzzleLight = field.GetInt32(0); break;
-    case kMuzzleFlashMesh: d.muzzleFlashMesh = field.GetInt32(0); break;
-    case kMuzzleParticle:
-      AppendId(d.muzzleParticles, d.muzzleParticleCount, PlayerWeaponDefStruct::kMaxMuzzleParticles,
-               static_cast<uint32_t>(field.GetInt32(0)));
-      break;
-    case kMuzzleFlashScale: ReadFloat(field, d.muzzleFlashScale); break;
     case kModelKeptInteger: d.modelKeptInteger = field.GetInt32(0); break;
-    case kMinimumZoomView: ReadFloat(field, d.minimumZoomView); break;
-    case kMaximumZoomView: ReadFloat(field, d.maximumZoomView); break;
-    case kViewAngleMode: d.viewAngleMode = field.GetInt32(0); break;
-    case kZoomStep: ReadFloat(field, d.zoomStep); break;
-    case kScopeTurnFactor: ReadFloat(field, d.scopeTurnFactor); break;
-    case kScopeLookFactor: ReadFloat(field, d.scopeLookFactor); break;
-    case kCrouchSpreadShare: ReadFloat(field, d.crouchSpreadShare); break;
-    case kStandingSpreadShare: ReadFloat(field, d.standingSpreadShare); break;
-    case kScopedSpreadShare: ReadFloat(field, d.scopedSpreadShare); break;
-    case kZoomSpreadShare: ReadFloat(field, d.zoomSpreadShare); break;
     case kKeptFloat1: ReadFloat(field, d.keptFloats[0]); break;
     case kKeptFloat2: ReadFloat(field, d.keptFloats[1]); break;
     case kKeptFloat3: ReadFloat(field, d.keptFloats[2]); break;
@@ -241,15 +268,7 @@ bool PlayerWeaponHandler::ProcessPresentationField(PlayerWeaponDefStruct& d, con
     case kTurnSpeedFactor:
       if (ReadFloat(field, d.turnSpeedFactor)) d.turnSpeedFactor = std::clamp(d.turnSpeedFactor, 0.25f, 1.0f);
       break;
-    case kSniperScope: d.sniperScope = FlagOf(field); break;
-    case kScopedCameraKick: ReadFloat(field, d.scopedCameraKick); break;
-    case kScopedCameraKickRestore: ReadFloat(field, d.scopedCameraKickRestore); break;
     case kThirdPersonValue: ReadFloat(field, d.thirdPersonValue); break;
-    case kThirdPersonMuzzleParticle:
-      AppendId(d.thirdPersonMuzzleParticles, d.thirdPersonMuzzleParticleCount,
-               PlayerWeaponDefStruct::kMaxMuzzleParticles, static_cast<uint32_t>(field.GetInt32(0)));
-      break;
-    case kThirdPersonMuzzleFlash: d.thirdPersonMuzzleFlash = field.GetInt32(0); break;
     case kKeptInteger1: d.keptInteger1 = field.GetInt32(0); break;
     case kKeptInteger2: d.keptInteger2 = field.GetInt32(0); break;
     case kKeptFloat7: ReadFloat(field, d.keptFloat7); break;
