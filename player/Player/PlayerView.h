@@ -14,6 +14,7 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "game/PlayerWeaponIds.h"
 
 class CVolFrustum;
 class Player;
@@ -25,7 +26,7 @@ class PlayerView {
 
  public:
   // The weapon modifier that gives the scoped rifle its scope.
-  static constexpr uint32_t kScopeModifier = 0x397E08E0;
+  static constexpr uint32_t kScopeModifier = PlayerWeaponModifierId::kScope;
 
   explicit PlayerView(Player& owner) : m_owner(owner) {}
   PlayerView(const PlayerView&) = delete;

@@ -24,6 +24,7 @@
 #include "core/NameCrc.h"
 #include "game/Timer.h"
 #include "player/state/PlayerState.h"
+#include "scene/WeaponClass.h"
 #include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/ScriptMessages.h"
 
@@ -38,7 +39,9 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   static constexpr uint32_t kClassId = NameCrc("WeaponScript");
   static constexpr const char* kClassName = "WeaponScript";
   // The weapon classes of ordinary guns, which run this script.
-  static constexpr uint32_t kWeaponClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51CE3554u, 0x03EAA50Au};
+  static constexpr uint32_t kWeaponClasses[] = {WeaponClass::kBurstGun, WeaponClass::kSecondBurstGun,
+                                                WeaponClass::kIronSightsGun, WeaponClass::kSingleShotGun,
+                                                WeaponClass::kRifle};
   static bool RunsWeaponClass(uint32_t weaponClass);
 
   // Events the script answers. The player's requests:
