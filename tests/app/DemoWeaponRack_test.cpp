@@ -17,7 +17,7 @@
 #include "player/Player/Player.h"
 #include "player/state/PlayerState.h"
 #include "player/weapon/PlayerWeaponObject.h"
-#include "script/PlayerWeaponTrigger.h"
+#include "script/pickups/PlayerWeaponTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"

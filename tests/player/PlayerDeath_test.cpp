@@ -14,7 +14,7 @@
 #include "objects/EncounterManager.h"
 #include "player/Player/ContextSound.h"
 #include "player/state/PlayerState.h"
-#include "script/SpawnPoints.h"
+#include "script/match/SpawnPoints.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/PlacedObjectsData.h"

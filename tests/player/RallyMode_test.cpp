@@ -17,7 +17,7 @@
 #include "player/Player/PlayerSP.h"
 #include "player/tuning/PlayerTuning.h"
 #include "player/Player/RallyModeManager.h"
-#include "script/SlowMotion.h"
+#include "script/services/SlowMotion.h"
 #include "tests/player/FilledPlayerSteps.h"
 
 namespace {
