@@ -20,7 +20,7 @@
 #include "platform/os/OSExit.h"
 #include "platform/startup/PlatformStartup.h"
 #include "platform/wpad/HostInput.h"
-#include "player/PlayerRegistrations.h"
+#include "player/level/PlayerRegistrations.h"
 
 namespace {
 

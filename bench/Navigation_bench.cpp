@@ -44,7 +44,7 @@
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "platform/physics/Physics.h"
-#include "player/PlayerFactory.h"
+#include "player/level/PlayerFactory.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"
 #include "scene/CollisionGroups.h"

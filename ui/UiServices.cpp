@@ -8,7 +8,7 @@
 #include "game/Services.h"
 #include "input/InputSteps.h"
 #include "objects/ObjectSteps.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"

@@ -97,7 +97,7 @@ void PlayerSP::UpdateCSC(float) {
 
 bool PlayerSP::GetCSCPosition(CVector3& position, bool refine) {
   const CCamera* camera = GetCamera();
-  const CMatrix& view = camera != nullptr ? camera->GetTMLocalToWorld() : GetViewMatrix();
+  const CMatrix& view = camera != nullptr ? camera->GetTMLocalToWorld() : View().GetMatrix();
   const CVector3 eye = view.GetPos();
   CVector3 forward = view.GetFront();
   forward.SetLength(1.0f);
@@ -112,7 +112,7 @@ bool PlayerSP::GetCSCPosition(CVector3& position, bool refine) {
   CVector3 ground = lookedAt - CVector3(0.0f, 0.0f, kGroundReach * down);
   AI::Pathfinding::PathfinderManager* pathfinder = AI::Pathfinding::PathfinderManager::Instance();
   pathfinder->GetClosestPointAndPathNode(ground);
-  const bool inSight = HasLineOfSight(ground + kIconHeight, eye, nullptr);
+  const bool inSight = PlayerView::HasLineOfSight(ground + kIconHeight, eye, nullptr);
   CVector3 target = ground;
   if (refine) {
     target = pathfinder->GetRefinedPosition(eye, ground, kRefinementRadius);

@@ -11,7 +11,7 @@
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "objects/CWeapon.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"

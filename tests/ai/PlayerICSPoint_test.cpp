@@ -8,7 +8,7 @@
 #include "ai/RigControllerPlayer.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerICSController.h"
+#include "player/control/PlayerICSController.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 

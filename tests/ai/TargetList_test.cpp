@@ -10,7 +10,7 @@
 
 #include "ai/TargetableFakeObject.h"
 #include "player/Player/Player.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "tests/ai/TargetFixture.h"
 
 namespace target_list_test {

@@ -21,7 +21,7 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CSoldierObject.h"
 #include "player/Player/Player.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"

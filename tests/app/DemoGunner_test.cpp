@@ -18,7 +18,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"

@@ -43,7 +43,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
 #include "ui/TutorialTextManager.h"

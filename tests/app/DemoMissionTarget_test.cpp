@@ -20,7 +20,7 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "scene/CScene.h"
 #include "script/objectives/MissionObjective.h"
 #include "scriptobjects/BSObject.h"

@@ -19,7 +19,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/PlacedSoldier.h"

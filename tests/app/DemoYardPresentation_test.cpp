@@ -18,7 +18,7 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/wpad/HostInput.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/presentation/AnimationActionTrigger.h"

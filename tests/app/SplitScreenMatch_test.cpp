@@ -32,7 +32,7 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/match/MPUtilities.h"

@@ -113,7 +113,7 @@ TEST_F(Soldiers, ASoldierChoosesTheVisiblePlayerAndKeepsHimUnseenBehindAWall) {
   TargetingSystem& targeting = agent.Targeting();
   targeting.Init(TargetableObject::kAxis, 40.0f, SceneNodeCast<TargetableObject>(&soldier), &agent);
   Player player;
-  player.SetHealth(1.0f);
+  player.Health().Set(1.0f);
   player.SetPosition(CVector3(0.0f, 10.0f, 0.0f));
   CSoldierObject ally;
   Prepare(ally, CSoldierObject::kAllied);

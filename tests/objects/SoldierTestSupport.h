@@ -37,7 +37,7 @@
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/LODManager.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "scene/CCollision.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "objects/SpawnNpc.h"

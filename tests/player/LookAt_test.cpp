@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/CMatrix.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "render/CCamera.h"

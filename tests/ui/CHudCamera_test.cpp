@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 #include "script/services/ScriptSteps.h"
 #include "tests/support/SavedHooks.h"
