@@ -1,0 +1,186 @@
+#include "vui/VyxValue.h"
+
+#include "vui/StringPool.h"
+#include "vui/VyxHost.h"
+
+bool VyxValue::sbSuspendRefcountDeletions = false;
+VyxValueVector* gpValuesToRelease = nullptr;
+VyxNone* gpUndefinedValue = nullptr;
+VyxExtern* gpExternValue = nullptr;
+
+VyxBoolean* VyxBoolean::spFirstFree = nullptr;
+VyxFloat* VyxFloat::spFirstFree = nullptr;
+VyxInteger* VyxInteger::spFirstFree = nullptr;
+
+VyxValue::VyxValue(uint8_t kind) : kind_(kind) {
+  if (kind != kVyxKindScriptFunction && kind != kVyxKindPrototype) QueueAsTemporary();
+}
+
+void VyxValue::QueueAsTemporary() {
+  onReleaseList_ = gpValuesToRelease != nullptr && gpValuesToRelease->Append(this);
+}
+
+void VyxValue::AddRef() { ++refCount_; }
+
+void VyxValue::Release() {
+  // A release of a value nobody holds changes nothing.
+  if (refCount_ == 0) return;
+  if (--refCount_ != 0) return;
+  if (sbSuspendRefcountDeletions && IsGarbageCollected()) return;
+  if (!deferredRelease_) {
+    ForceDelete();
+    return;
+  }
+  if (onReleaseList_) return;
+  if (gpValuesToRelease == nullptr || !gpValuesToRelease->Append(this)) {
+    ForceDelete();
+    return;
+  }
+  onReleaseList_ = true;
+}
+
+void VyxValue::ForceDelete() {
+  PreDestroy();
+  DestroyGCPointers();
+  delete this;
+}
+
+void VyxValue::DeleteThis() { delete this; }
+
+VyxValue* VyxValue::objectMemberLookup(VyxValue*, const ZQStringC&) { return nullptr; }
+
+int VyxValue::objectMemberSet(VyxValue*, const ZQStringC&, VyxValue*) { return 0; }
+
+void* VyxValueNoGC::operator new(size_t size) noexcept { return VyxMemAlloc(size); }
+
+void VyxValueNoGC::operator delete(void* block, size_t size) noexcept { VyxMemFreeSized(block, size); }
+
+VyxValueVector::VyxValueVector(int32_t capacity) : capacity_(capacity > 0 ? capacity : 0) {
+  items_ = static_cast<VyxValue**>(VyxMemAlloc(static_cast<size_t>(capacity_ > 0 ? capacity_ : 1) * sizeof(VyxValue*)));
+  if (items_ == nullptr) capacity_ = 0;
+}
+
+VyxValueVector::~VyxValueVector() { VyxMemFree(items_); }
+
+bool VyxValueVector::Append(VyxValue* value) {
+  if (count_ >= capacity_) return false;
+  items_[count_++] = value;
+  return true;
+}
+
+void VyxValueVector::RemoveAt(int32_t index) {
+  if (index < 0 || index >= count_) return;
+  for (int32_t i = index + 1; i < count_; ++i) items_[i - 1] = items_[i];
+  --count_;
+}
+
+void VyxValueVector::ReleaseValues() {
+  while (count_ > 0) {
+    VyxValue* value = items_[--count_];
+    value->onReleaseList_ = false;
+    if (value->refCount_ == 0) value->ForceDelete();
+  }
+}
+
+void VyxReleasePendingValues() {
+  if (gpValuesToRelease != nullptr) gpValuesToRelease->ReleaseValues();
+}
+
+VyxNone::VyxNone() : VyxValueNoGC(kVyxKindUndefined) {
+  defined_ = false;
+  refCount_ = 4095;
+}
+
+VyxExtern::VyxExtern() : VyxValueNoGC(kVyxKindExtern) {
+  refCount_ = 4095;
+  pinCount_ = 1;
+}
+
+VyxValue* VyxExtern::objectMemberLookup(VyxValue*, const ZQStringC& name) {
+  if (gVyxFuncs.getExternalVariable == nullptr) return nullptr;
+  char* text = gVyxFuncs.getExternalVariable(name.c_str());
+  VyxString* value = VyxString::Make(text != nullptr ? text : "");
+  VyxMemFree(text);
+  return value;
+}
+
+int VyxExtern::objectMemberSet(VyxValue*, const ZQStringC& name, VyxValue* value) {
+  ZQStringC text;
+  if (value != nullptr) value->toString(text);
+  if (gVyxFuncs.setExternalVariable != nullptr) gVyxFuncs.setExternalVariable(name.c_str(), text.c_str());
+  return 1;
+}
+
+
+#define VYX_POOLED_VALUE(Class, Type)                                                          \
+  Class* Class::Make(Type v) {                                                                 \
+    Class* value = spFirstFree;                                                                \
+    if (value != nullptr) {                                                                    \
+      spFirstFree = value->nextFree_;                                                          \
+      value->nextFree_ = nullptr;                                                              \
+      value->refCount_ = 0;                                                                    \
+      value->onReleaseList_ = gpValuesToRelease != nullptr && gpValuesToRelease->Append(value); \
+    } else {                                                                                   \
+      value = new Class();                                                                     \
+      if (value == nullptr) return nullptr;                                                    \
+    }                                                                                          \
+    value->value = v;                                                                          \
+    return value;                                                                              \
+  }                                                                                            \
+  void Class::DeleteThis() {                                                                   \
+    nextFree_ = spFirstFree;                                                                   \
+    spFirstFree = this;                                                                        \
+  }                                                                                            \
+  void Class::ClearPool() {                                                                    \
+    while (spFirstFree != nullptr) {                                                           \
+      Class* value = spFirstFree;                                                              \
+      spFirstFree = value->nextFree_;                                                          \
+      delete value;                                                                            \
+    }                                                                                          \
+  }                                                                                            \
+  int32_t Class::PoolSize() {                                                                  \
+    int32_t n = 0;                                                                             \
+    for (Class* v = spFirstFree; v != nullptr; v = v->nextFree_) ++n;                          \
+    return n;                                                                                  \
+  }
+
+VYX_POOLED_VALUE(VyxBoolean, bool)
+VYX_POOLED_VALUE(VyxFloat, float)
+VYX_POOLED_VALUE(VyxInteger, int32_t)
+
+#undef VYX_POOLED_VALUE
+
+VyxString* VyxString::Make() {
+  VyxString* value = StringPool::spFirstFree;
+  if (value != nullptr) {
+    StringPool::spFirstFree = value->next;
+    value->next = nullptr;
+    value->refCount_ = 0;
+    value->pinCount_ = 0;
+    value->onReleaseList_ = gpValuesToRelease != nullptr && gpValuesToRelease->Append(value);
+    if (!value->text.IsSharedEmpty()) value->text.ReserveSize(0);
+    return value;
+  }
+  return new VyxString();
+}
+
+VyxString* VyxString::Make(const char* text) {
+  VyxString* value = Make();
+  if (value != nullptr) value->text = text;
+  return value;
+}
+
+VyxString* VyxString::Make(const ZQStringC& text) {
+  VyxString* value = Make();
+  if (value != nullptr) value->text = text;
+  return value;
+}
+
+void VyxString::DeleteThis() {
+  // A block with room for more than 33 bytes goes back to the host; a small one is
+  // kept with the value for its next use.
+  if (text.Capacity() > 33 || text.References() > 1) text = ZQStringC();
+  pinCount_ = 0;
+  next = StringPool::spFirstFree;
+  StringPool::spFirstFree = this;
+}
