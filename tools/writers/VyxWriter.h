@@ -1,0 +1,34 @@
+#pragma once
+// The vector-UI movie writer: assembles a movie's data block (.vyx) and constant
+// block (.const), big-endian, from a readable source: frames holding action blocks
+// written as assembly, one opcode a line with its operands, labels for branches.
+//
+//   version 6              the script version the header carries (default 6)
+//   frametime 33           milliseconds a frame (default 33)
+//   frame                  starts the next frame of the root timeline
+//   actions ... end        an action block of the current frame
+//
+// Inside an action block, one statement a line (# starts a comment):
+//   NAME:                                 a label
+//   push ITEM, ITEM ...                   ITEM: "text", 12, -3, 1.5, true, false,
+//                                         undefined, r2 (register), c0 (pool entry)
+//   constants "a", "b" ...                the constant pool (DefineDictionary)
+//   storeregister N | branchalways L | branchiftrue L | branchiffalse L
+//   geturl "URL" "TARGET"
+//   function NAME (a, b) ... endfunction          DefineFunction ("-" for no name)
+//   function2 NAME FLAGS (r1:a, b) ... endfunction  DefineFunction2; FLAGS a number
+//   raw 0x96 0x00 ...                     bytes as they stand
+//   any other opcode by its name (add2, getvariable, setmember ...), or "op 0xNN"
+// Constant items are numbered in the order the player meets them, so a movie the
+// player prepares and unprepares comes back byte for byte.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrel::tools {
+
+bool AssembleVyx(const std::string& source, std::vector<uint8_t>& data, std::vector<uint8_t>& constants,
+                 std::string& error);
+
+}  // namespace kestrel::tools
