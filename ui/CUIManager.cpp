@@ -1,6 +1,7 @@
 #include "ui/CUIManager.h"
 
 #include "ui/TutorialManager.h"
+#include "ui/frontend/CVyxManager.h"
 
 namespace {
 int32_t s_gameState = CUIManager::GS_NONE;
@@ -13,7 +14,9 @@ void CUIManager::Initialize() {}
 
 void CUIManager::LoadScreen(const char*) {}
 
-void CUIManager::Update(float) {
+void CUIManager::Update(float dt) {
+  // The movies advance by the elapsed frames times 16 milliseconds.
+  CVyxManager::Update(static_cast<uint32_t>(dt * 16.0f));
   if (s_tutorialEndDue) {
     s_tutorialEndDue = false;
     if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->HideTutorial();

@@ -15,6 +15,7 @@
 #include "objects/SoldierObjectFactory.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "tests/app/ProgramStartUp.h"
+#include "ui/frontend/CVyxManager.h"
 #include "vehicles/VehicleClassRegistrations.h"
 #include "vehicles/VehicleFactory.h"
 
@@ -72,6 +73,23 @@ TEST(ProgramStartUp, TheFirstLevelHasItsLevelDataCommonDataAndDropTables) {
   EXPECT_EQ(level->alliedDropTable.items[0].weight, 1.0f);
   EXPECT_EQ(common->GetInt(0x26924DAC), 30);
   kestrel::test::EndLevelByChangeRequest();
+}
+
+}  // namespace
+
+// The movie player starts with the program: the start-up movie of the demo disc runs
+// its first frame's script, which hands its greeting to the game through an extern
+// variable and an FS command.
+namespace {
+
+TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
+  kestrel::test::StartProgramOnDemoDisc();
+  ASSERT_TRUE(CVyxManager::IsInitialized());
+  const char* greeting = CVyxManager::GetExternVariable("kestrelStartup");
+  ASSERT_NE(greeting, nullptr);
+  EXPECT_STREQ(greeting, "hello a%20b%2Fc");
+  ASSERT_NE(CVyxManager::GetLastFSCommand(), nullptr);
+  EXPECT_STREQ(CVyxManager::GetLastFSCommand(), "startup|ready");
 }
 
 }  // namespace
