@@ -3,14 +3,11 @@
 
 #include <cmath>
 
-#include "platform/arena/ByteSwap.h"
 #include "vui/StringPool.h"
 #include "vui/Vyx.h"
 #include "vui/VyxActionInterpreter.h"
+#include "vui/VyxMovieFormat.h"
 #include "vui/VyxScriptFunction.h"
-
-using kestrel::LoadBE32;
-using kestrel::StoreBE32;
 
 namespace {
 
@@ -251,19 +248,27 @@ namespace {
 void DefineFunction(VyxActionInterpreter& vm, VyxExecutionContext& c, VyxScriptFunction::Form form) {
   c.Align();
   const uint32_t record = c.position;
-  uint8_t* r = c.movie->Data() + record;
-  const bool two = form == VyxScriptFunction::Form::kFunction2;
+  uint8_t* data = c.movie->Data();
   VyxScriptFunction* f = VyxScriptFunction::Define(form, c.movie, record, vm.currentFunction, c.target);
-  const uint32_t bodySize = LoadBE32(r + (two ? 16 : 12));
-  c.position = record + (two ? 28 : 24) + bodySize;
-  if (f == nullptr) return;
   // The constant pool in effect goes with the function, and into its record.
+  uint32_t nameOffset;
+  if (form == VyxScriptFunction::Form::kFunction2) {
+    VyxFunction2Record& r = VyxRecordAt<VyxFunction2Record>(data, record);
+    c.position = record + sizeof r + r.bodySize;
+    r.poolCount = vm.constantPool.count;
+    r.poolItems = vm.constantPool.arrayOffset;
+    nameOffset = r.name;
+  } else {
+    VyxFunctionRecord& r = VyxRecordAt<VyxFunctionRecord>(data, record);
+    c.position = record + sizeof r + r.bodySize;
+    r.poolCount = vm.constantPool.count;
+    r.poolItems = vm.constantPool.arrayOffset;
+    nameOffset = r.name;
+  }
+  if (f == nullptr) return;
   f->pool = vm.constantPool;
-  const uint32_t words = record + (two ? 20 : 16);
-  StoreBE32(c.movie->Data() + words, vm.constantPool.count);
-  StoreBE32(c.movie->Data() + words + 4, vm.constantPool.arrayOffset);
   f->AddRef();
-  const char* name = c.Text(LoadBE32(r));
+  const char* name = c.Text(nameOffset);
   if (name == nullptr || name[0] == 0) {
     vm.Push(f);
   } else {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "vui/VyxActionInterpreter.h"
+#include "vui/VyxOpcodes.h"
 
 namespace {
 
@@ -17,50 +18,52 @@ constexpr std::array<VyxActionHandler, 256> BuildTable() {
   {
     for (VyxActionHandler& h : table) h = Unsupported;
     // The empty handlers: their operands stay on the stack.
-    for (int op : {0x00, 0x08, 0x09, 0x29, 0x31, 0x32, 0x35, 0x36, 0x37, 0x65, 0x8A}) {
+    for (VyxOpcode op : {kVyxOpEnd, kVyxOpToggleQuality, kVyxOpStopSounds, kVyxOpStringLessThan, kVyxOpMBLength,
+                          kVyxOpCharToAscii, kVyxOpMBSubString, kVyxOpMBCharToAscii, kVyxOpMBAsciiToChar,
+                          kVyxOpBitURShift, kVyxOpWaitForFrame}) {
       table[op] = VM::_FunctionVyxActionEmpty;
     }
-    table[0x0B] = VM::_FunctionVyxActionSubtract;
-    table[0x0C] = VM::_FunctionVyxActionMultiply;
-    table[0x12] = VM::_FunctionVyxActionNot;
-    table[0x17] = VM::_FunctionVyxActionPop;
-    table[0x1C] = VM::_FunctionVyxActionGetVariable;
-    table[0x1D] = VM::_FunctionVyxActionSetVariable;
-    table[0x21] = VM::_FunctionVyxActionStringAdd;
-    table[0x22] = VM::_FunctionVyxActionGetProperty;
-    table[0x23] = VM::_FunctionVyxActionSetProperty;
-    table[0x26] = VM::_FunctionVyxActionTrace;
-    table[0x3A] = VM::_FunctionVyxActionDelete;
-    table[0x3B] = VM::_FunctionVyxActionDelete2;
-    table[0x3C] = VM::_FunctionVyxActionDefineLocal;
-    table[0x3D] = VM::_FunctionVyxActionCallFunction;
-    table[0x3E] = VM::_FunctionVyxActionReturn;
-    table[0x40] = VM::_FunctionVyxActionNewObject;
-    table[0x41] = VM::_FunctionVyxActionDefineLocal2;
-    table[0x42] = VM::_FunctionVyxActionInitArray;
-    table[0x43] = VM::_FunctionVyxActionInitObject;
-    table[0x46] = VM::_FunctionVyxActionEnumerate;
-    table[0x47] = VM::_FunctionVyxActionAdd2;
-    table[0x48] = VM::_FunctionVyxActionLess2;
-    table[0x49] = VM::_FunctionVyxActionEquals2;
-    table[0x4C] = VM::_FunctionVyxActionPushDuplicate;
-    table[0x4D] = VM::_FunctionVyxActionStackSwap;
-    table[0x4E] = VM::_FunctionVyxActionGetMember;
-    table[0x4F] = VM::_FunctionVyxActionSetMember;
-    table[0x50] = VM::_FunctionVyxActionIncrement;
-    table[0x51] = VM::_FunctionVyxActionDecrement;
-    table[0x52] = VM::_FunctionVyxActionCallMethod;
-    table[0x55] = VM::_FunctionVyxActionEnumerate2;
-    table[0x83] = VM::_FunctionVyxActionGetUrl;
-    table[0x87] = VM::_FunctionVyxActionStoreRegister;
-    table[0x88] = VM::_FunctionVyxActionDefineDictionary;
-    table[0x8E] = VM::_FunctionVyxActionDefineFunction2;
-    table[0x96] = VM::_FunctionVyxActionPush;
-    table[0x99] = VM::_FunctionVyxActionBranchAlways;
-    table[0x9A] = VM::_FunctionVyxActionGetUrl2;
-    table[0x9B] = VM::_FunctionVyxActionDefineFunction;
-    table[0x9D] = VM::_FunctionVyxActionBranchIfTrue;
-    table[0xB8] = VM::_FunctionVyxActionBranchIfFalse;
+    table[kVyxOpSubtract] = VM::_FunctionVyxActionSubtract;
+    table[kVyxOpMultiply] = VM::_FunctionVyxActionMultiply;
+    table[kVyxOpNot] = VM::_FunctionVyxActionNot;
+    table[kVyxOpPop] = VM::_FunctionVyxActionPop;
+    table[kVyxOpGetVariable] = VM::_FunctionVyxActionGetVariable;
+    table[kVyxOpSetVariable] = VM::_FunctionVyxActionSetVariable;
+    table[kVyxOpStringAdd] = VM::_FunctionVyxActionStringAdd;
+    table[kVyxOpGetProperty] = VM::_FunctionVyxActionGetProperty;
+    table[kVyxOpSetProperty] = VM::_FunctionVyxActionSetProperty;
+    table[kVyxOpTrace] = VM::_FunctionVyxActionTrace;
+    table[kVyxOpDelete] = VM::_FunctionVyxActionDelete;
+    table[kVyxOpDelete2] = VM::_FunctionVyxActionDelete2;
+    table[kVyxOpDefineLocal] = VM::_FunctionVyxActionDefineLocal;
+    table[kVyxOpCallFunction] = VM::_FunctionVyxActionCallFunction;
+    table[kVyxOpReturn] = VM::_FunctionVyxActionReturn;
+    table[kVyxOpNewObject] = VM::_FunctionVyxActionNewObject;
+    table[kVyxOpDefineLocal2] = VM::_FunctionVyxActionDefineLocal2;
+    table[kVyxOpInitArray] = VM::_FunctionVyxActionInitArray;
+    table[kVyxOpInitObject] = VM::_FunctionVyxActionInitObject;
+    table[kVyxOpEnumerate] = VM::_FunctionVyxActionEnumerate;
+    table[kVyxOpAdd2] = VM::_FunctionVyxActionAdd2;
+    table[kVyxOpLessThan2] = VM::_FunctionVyxActionLess2;
+    table[kVyxOpEquals2] = VM::_FunctionVyxActionEquals2;
+    table[kVyxOpPushDuplicate] = VM::_FunctionVyxActionPushDuplicate;
+    table[kVyxOpStackSwap] = VM::_FunctionVyxActionStackSwap;
+    table[kVyxOpGetMember] = VM::_FunctionVyxActionGetMember;
+    table[kVyxOpSetMember] = VM::_FunctionVyxActionSetMember;
+    table[kVyxOpIncrement] = VM::_FunctionVyxActionIncrement;
+    table[kVyxOpDecrement] = VM::_FunctionVyxActionDecrement;
+    table[kVyxOpCallMethod] = VM::_FunctionVyxActionCallMethod;
+    table[kVyxOpEnumerate2] = VM::_FunctionVyxActionEnumerate2;
+    table[kVyxOpGetUrl] = VM::_FunctionVyxActionGetUrl;
+    table[kVyxOpStoreRegister] = VM::_FunctionVyxActionStoreRegister;
+    table[kVyxOpDefineDictionary] = VM::_FunctionVyxActionDefineDictionary;
+    table[kVyxOpDefineFunction2] = VM::_FunctionVyxActionDefineFunction2;
+    table[kVyxOpPush] = VM::_FunctionVyxActionPush;
+    table[kVyxOpBranchAlways] = VM::_FunctionVyxActionBranchAlways;
+    table[kVyxOpGetUrl2] = VM::_FunctionVyxActionGetUrl2;
+    table[kVyxOpDefineFunction] = VM::_FunctionVyxActionDefineFunction;
+    table[kVyxOpBranchIfTrue] = VM::_FunctionVyxActionBranchIfTrue;
+    table[kVyxOpBranchIfFalse] = VM::_FunctionVyxActionBranchIfFalse;
   }
   return table;
 }

@@ -2,25 +2,11 @@
 
 #include <new>
 
-#include "platform/arena/ByteSwap.h"
 #include "vui/VyxActionInterpreter.h"
 #include "vui/VyxHost.h"
-
-using kestrel::LoadBE32;
-using kestrel::StoreBE32;
+#include "vui/VyxMovieFormat.h"
 
 namespace {
-
-constexpr uint32_t kMovieRecordType = 9;
-constexpr uint32_t kActionControl = 1;
-constexpr uint32_t kInitActionControl = 8;
-// The root record: its 8-byte header and the body fields the player reads.
-constexpr uint32_t kBody = 8;
-constexpr uint32_t kBodyFrameCount = 0x00;
-constexpr uint32_t kBodyFrameTable = 0x04;
-constexpr uint32_t kBodyFrameDuration = 0x1C;
-constexpr uint32_t kBodyCounter = 0x30;
-constexpr uint32_t kRootRecordSize = kBody + 0x34;
 
 bool Within(uint32_t offset, uint32_t bytes, uint32_t size) { return offset <= size && bytes <= size - offset; }
 
@@ -38,16 +24,17 @@ bool VyxFile::Refuse(const char* what) {
 bool VyxFile::Resolve(uint8_t* data, uint32_t dataSize, const uint8_t* constants, uint32_t constantsSize, void* h) {
   host = h;
   if (data == nullptr || constants == nullptr) return Refuse("a block is missing");
-  if (constantsSize < 32) return Refuse("the constant file is shorter than its header");
-  const uint32_t root = LoadBE32(constants + 20);
-  if (root % 4 != 0 || !Within(root, kRootRecordSize, dataSize)) return Refuse("the root record lies past the data");
-  if (LoadBE32(data + root) != kMovieRecordType) return Refuse("the root record is not a movie");
-  const uint32_t body = root + kBody;
-  const uint32_t frameCount = LoadBE32(data + body + kBodyFrameCount);
-  const uint32_t frameTable = LoadBE32(data + body + kBodyFrameTable);
-  frameDuration_ = LoadBE32(data + body + kBodyFrameDuration);
+  if (constantsSize < sizeof(VyxConstFileHeader)) return Refuse("the constant file is shorter than its header");
+  const uint32_t root = VyxRecordAt<VyxConstFileHeader>(constants, 0).root;
+  if (root % 4 != 0 || !Within(root, sizeof(VyxMovieRoot), dataSize)) return Refuse("the root record lies past the data");
+  VyxMovieRoot& movie = VyxRecordAt<VyxMovieRoot>(data, root);
+  if (movie.header.type != kVyxCharacterMovie) return Refuse("the root record is not a movie");
+  const uint32_t frameCount = movie.frameCount;
+  const uint32_t frameTable = movie.frameTable;
+  frameDuration_ = movie.frameDuration;
   if (frameDuration_ == 0) return Refuse("its frame time is 0");
-  if (frameCount == 0 || frameCount > dataSize / 8 || !Within(frameTable, frameCount * 8, dataSize)) {
+  if (frameCount == 0 || frameCount > dataSize / sizeof(VyxFrameEntry) ||
+      !Within(frameTable, frameCount * static_cast<uint32_t>(sizeof(VyxFrameEntry)), dataSize)) {
     return Refuse("the frame table lies past the data");
   }
   void* memory = VyxMemAlloc(sizeof(VyxMovieActions));
@@ -55,27 +42,31 @@ bool VyxFile::Resolve(uint8_t* data, uint32_t dataSize, const uint8_t* constants
   actions_ = new (memory) VyxMovieActions(data, dataSize, name.c_str());
   data_ = data;
   dataSize_ = dataSize;
-  rootBody_ = body;
-  StoreBE32(data + body + kBodyCounter, 0);
+  root_ = root;
+  movie.referenceCounter = 0;
   counter_ = 0;
   frames_.assign(frameCount, {});
   for (uint32_t f = 0; f < frameCount; ++f) {
-    const uint32_t controlCount = LoadBE32(data + frameTable + 8 * f);
-    const uint32_t controls = LoadBE32(data + frameTable + 8 * f + 4);
+    const VyxFrameEntry& frame = VyxRecordAt<VyxFrameEntry>(data, frameTable + sizeof(VyxFrameEntry) * f);
+    const uint32_t controlCount = frame.controlCount;
+    const uint32_t controls = frame.controls;
     if (controlCount != 0 && (controlCount > dataSize / 4 || !Within(controls, controlCount * 4, dataSize))) {
       return Refuse("a frame's control list lies past the data");
     }
     for (uint32_t c = 0; c < controlCount; ++c) {
-      const uint32_t control = LoadBE32(data + controls + 4 * c);
-      if (control % 4 != 0 || !Within(control, 12, dataSize)) return Refuse("a control lies past the data");
-      const uint32_t type = LoadBE32(data + control);
-      if (type != kActionControl && type != kInitActionControl) continue;
-      const uint32_t stream = LoadBE32(data + control + (type == kActionControl ? 4 : 8));
+      const uint32_t control = kestrel::LoadBE32(data + controls + 4 * c);
+      if (control % 4 != 0 || !Within(control, 4, dataSize)) return Refuse("a control lies past the data");
+      const uint32_t type = kestrel::LoadBE32(data + control);
+      if (type != kVyxControlAction && type != kVyxControlInitAction) continue;
+      const uint32_t size = type == kVyxControlAction ? sizeof(VyxControlAction) : sizeof(VyxControlInitAction);
+      if (!Within(control, size, dataSize)) return Refuse("a control lies past the data");
+      const uint32_t stream = type == kVyxControlAction ? VyxRecordAt<VyxControlAction>(data, control).stream
+                                                        : VyxRecordAt<VyxControlInitAction>(data, control).stream;
       if (!gVyxActionInterpreter.resolveStream(*actions_, stream, constants, constantsSize, &counter_)) {
         return Refuse("an action stream failed its checks");
       }
       streams_.push_back(stream);
-      if (type == kActionControl) frames_[f].push_back(stream);
+      if (type == kVyxControlAction) frames_[f].push_back(stream);
     }
   }
   state = State::kResolved;
@@ -86,7 +77,7 @@ void VyxFile::Unresolve() {
   if (actions_ == nullptr) return;
   int32_t counter = 0;
   for (uint32_t stream : streams_) gVyxActionInterpreter.unresolveStream(*actions_, stream, &counter);
-  StoreBE32(data_ + rootBody_ + kBodyCounter, 0);
+  VyxRecordAt<VyxMovieRoot>(data_, root_).referenceCounter = 0;
   streams_.clear();
   frames_.clear();
   actions_->~VyxMovieActions();

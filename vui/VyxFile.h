@@ -40,7 +40,7 @@ class VyxFile {
 
   uint8_t* data_ = nullptr;
   uint32_t dataSize_ = 0;
-  uint32_t rootBody_ = 0;
+  uint32_t root_ = 0;
   uint32_t frameDuration_ = 0;
   VyxMovieActions* actions_ = nullptr;
   std::vector<std::vector<uint32_t>> frames_;

@@ -1,6 +1,10 @@
 #include "vui/VyxMovieActions.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "vui/VyxHost.h"
+#include "vui/VyxMovieFormat.h"
 #include "vui/VyxValue.h"
 
 VyxMovieActions::VyxMovieActions(uint8_t* data, uint32_t size, const char* name)
@@ -37,13 +41,23 @@ VyxValue* VyxMovieActions::TakeItem(uint32_t n) {
 }
 
 int32_t VyxMovieActions::SwfVersion() const {
-  if (size_ > 9 && data_[8] == ':' && data_[9] >= '0' && data_[9] <= '9') return data_[9] - '0';
-  return 6;
+  const uint32_t at = kVyxVersionMarkOffset;
+  if (size_ > at + 1 && data_[at] == kVyxVersionMark && data_[at + 1] >= '0' && data_[at + 1] <= '9') {
+    return data_[at + 1] - '0';
+  }
+  return kVyxDefaultVersion;
 }
 
 bool VyxMovieActions::Overlaps(const Span& span) const {
-  for (const Span& s : spans_) {
-    if (span.first < s.last && s.first < span.last) return true;
-  }
-  return false;
+  // The first span that ends after this one starts is the only one that can overlap.
+  const auto after = std::partition_point(spans_.begin(), spans_.end(),
+                                          [&](const Span& s) { return s.last <= span.first; });
+  return after != spans_.end() && after->first < span.last;
+}
+
+void VyxMovieActions::AddSpans(const std::vector<Span>& spans) {
+  const auto middle = static_cast<std::ptrdiff_t>(spans_.size());
+  spans_.insert(spans_.end(), spans.begin(), spans.end());
+  std::inplace_merge(spans_.begin(), spans_.begin() + middle, spans_.end(),
+                     [](const Span& a, const Span& b) { return a.first < b.first; });
 }

@@ -37,14 +37,15 @@ class VyxMovieActions {
 
   // The byte ranges [first, last) that prepared streams occupy and that preparation
   // writes (item arrays): a new stream may overlap none of them, so that preparing
-  // one stream never changes the code of another.
+  // one stream never changes the code of another. Kept in order and apart.
   struct Span {
     uint32_t first;
     uint32_t last;
   };
   bool Overlaps(const Span& span) const;
-  void AddSpan(const Span& span) { spans_.push_back(span); }
-  void ClearSpans() { spans_.clear(); }
+  // Adds a prepared stream's spans: in order, apart from one another and from every
+  // span added before.
+  void AddSpans(const std::vector<Span>& spans);
 
  private:
   uint8_t* data_;

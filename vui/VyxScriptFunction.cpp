@@ -3,10 +3,10 @@
 #include "platform/arena/ByteSwap.h"
 #include "vui/StringPool.h"
 #include "vui/VyxCIH.h"
+#include "vui/VyxMovieFormat.h"
 #include "vui/VyxPlayer.h"
 #include "vui/VyxValueStartup.h"
 
-using kestrel::LoadBE16;
 using kestrel::LoadBE32;
 
 namespace {
@@ -44,15 +44,17 @@ VyxScriptFunction* VyxScriptFunction::Define(Form form, VyxMovieActions* movie, 
   if (parent != nullptr) parent->CreatingNestedFunction(vm);
   f->form = form;
   f->record = at;
-  const uint8_t* r = movie->Data() + at;
-  f->parameterCount = LoadBE32(r + 4);
   if (form == Form::kFunction2) {
-    f->flags = LoadBE16(r + 10);
-    f->bodySize = LoadBE32(r + 16);
-    f->bodyOffset = at + 28;
+    const VyxFunction2Record& r = VyxRecordAt<VyxFunction2Record>(movie->Data(), at);
+    f->parameterCount = r.parameterCount;
+    f->flags = r.flags;
+    f->bodySize = r.bodySize;
+    f->bodyOffset = at + static_cast<uint32_t>(sizeof r);
   } else {
-    f->bodySize = LoadBE32(r + 12);
-    f->bodyOffset = at + 24;
+    const VyxFunctionRecord& r = VyxRecordAt<VyxFunctionRecord>(movie->Data(), at);
+    f->parameterCount = r.parameterCount;
+    f->bodySize = r.bodySize;
+    f->bodyOffset = at + static_cast<uint32_t>(sizeof r);
   }
   f->Bind(movie, owner, parent != nullptr ? vm.currentActivation : nullptr);
   VyxPrototype* prototype = new VyxPrototype();
@@ -99,7 +101,8 @@ VyxScriptFunction* VyxScriptFunction::Duplicate(VyxValue* newOwner) {
 const char* VyxScriptFunction::GetName() const {
   if (form == Form::kCodeBlock) return codeBlockName != nullptr ? codeBlockName : "";
   if (movie == nullptr) return "";
-  const char* name = movie->Text(LoadBE32(movie->Data() + record));
+  // Both function records begin with the name.
+  const char* name = movie->Text(VyxRecordAt<VyxFunctionRecord>(movie->Data(), record).name);
   return name != nullptr ? name : "";
 }
 
@@ -154,20 +157,22 @@ void VyxScriptFunction::SetupBeforeExecution(VyxActionInterpreter& vm, VyxValue*
 
 void VyxScriptFunction::SetArgument(VyxActionInterpreter& vm, VyxValue* value, uint32_t index) {
   if (movie == nullptr) return;
-  const uint8_t* r = movie->Data() + record;
+  const uint8_t* data = movie->Data();
   if (form == Form::kFunction2) {
-    const uint8_t* entry = movie->Data() + LoadBE32(r + 12) + 8 * index;
-    const uint32_t reg = LoadBE32(entry);
-    if (reg != 0) {
-      vm.SetRegisterValue(reg, value);
+    const uint32_t parameters = VyxRecordAt<VyxFunction2Record>(data, record).parameters;
+    const VyxFunction2Parameter& entry =
+        VyxRecordAt<VyxFunction2Parameter>(data, parameters + sizeof(VyxFunction2Parameter) * index);
+    if (entry.reg != 0) {
+      vm.SetRegisterValue(entry.reg, value);
       return;
     }
-    const char* name = movie->Text(LoadBE32(entry + 4));
+    const char* name = movie->Text(entry.name);
     if (VyxFrameStack* frame = vm.EnsureActivation(this)) frame->hash.Set(ZQStringC(name != nullptr ? name : ""), value);
     return;
   }
   if (form != Form::kFunction1) return;
-  const char* name = movie->Text(LoadBE32(movie->Data() + LoadBE32(r + 8) + 4 * index));
+  const uint32_t parameters = VyxRecordAt<VyxFunctionRecord>(data, record).parameters;
+  const char* name = movie->Text(LoadBE32(data + parameters + 4 * index));
   if (VyxFrameStack* frame = vm.EnsureActivation(this)) frame->hash.Set(ZQStringC(name != nullptr ? name : ""), value);
 }
 

@@ -3,50 +3,23 @@
 #include <bit>
 #include <cctype>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <algorithm>
 #include <map>
 #include <sstream>
 
 #include "platform/arena/ByteSwap.h"
+#include "vui/VyxMovieFormat.h"
+#include "vui/VyxOpcodes.h"
 
 namespace kestrel::tools {
 
 namespace {
 
-struct OpcodeName {
-  const char* name;
-  uint8_t code;
-};
-
-// The opcodes written by name alone (no operands).
-constexpr OpcodeName kPlainOpcodes[] = {
-    {"end", 0x00}, {"nextframe", 0x04}, {"prevframe", 0x05}, {"play", 0x06}, {"stop", 0x07},
-    {"togglequality", 0x08}, {"stopsounds", 0x09}, {"add", 0x0A}, {"subtract", 0x0B}, {"multiply", 0x0C},
-    {"divide", 0x0D}, {"equals", 0x0E}, {"lessthan", 0x0F}, {"and", 0x10}, {"or", 0x11}, {"not", 0x12},
-    {"stringequals", 0x13}, {"stringlength", 0x14}, {"substring", 0x15}, {"pop", 0x17}, {"tointeger", 0x18},
-    {"getvariable", 0x1C}, {"setvariable", 0x1D}, {"settarget2", 0x20}, {"stringadd", 0x21},
-    {"getproperty", 0x22}, {"setproperty", 0x23}, {"clonesprite", 0x24}, {"removesprite", 0x25},
-    {"trace", 0x26}, {"startdragmovie", 0x27}, {"stopdragmovie", 0x28}, {"stringlessthan", 0x29},
-    {"throw", 0x2A}, {"castop", 0x2B}, {"implementsop", 0x2C}, {"random", 0x30}, {"mblength", 0x31},
-    {"chartoascii", 0x32}, {"asciitochar", 0x33}, {"gettimer", 0x34}, {"mbsubstring", 0x35},
-    {"mbchartoascii", 0x36}, {"mbasciitochar", 0x37}, {"delete", 0x3A}, {"delete2", 0x3B},
-    {"definelocal", 0x3C}, {"callfunction", 0x3D}, {"return", 0x3E}, {"modulo", 0x3F}, {"newobject", 0x40},
-    {"definelocal2", 0x41}, {"initarray", 0x42}, {"initobject", 0x43}, {"typeof", 0x44}, {"targetpath", 0x45},
-    {"enumerate", 0x46}, {"add2", 0x47}, {"lessthan2", 0x48}, {"equals2", 0x49}, {"tonumber", 0x4A},
-    {"tostring", 0x4B}, {"pushduplicate", 0x4C}, {"stackswap", 0x4D}, {"getmember", 0x4E},
-    {"setmember", 0x4F}, {"increment", 0x50}, {"decrement", 0x51}, {"callmethod", 0x52}, {"newmethod", 0x53},
-    {"instanceof", 0x54}, {"enumerate2", 0x55}, {"pushthis", 0x56}, {"pushglobal", 0x58}, {"push0", 0x59},
-    {"push1", 0x5A}, {"callfuncandpop", 0x5B}, {"callfuncsetvar", 0x5C}, {"callmethodpop", 0x5D},
-    {"callmethodsetvar", 0x5E}, {"bitand", 0x60}, {"bitor", 0x61}, {"bitxor", 0x62}, {"bitlshift", 0x63},
-    {"bitrshift", 0x64}, {"biturshift", 0x65}, {"strictequals", 0x66}, {"greater", 0x67}, {"extends", 0x69},
-    {"pushthisvariable", 0x70}, {"pushglobalvariable", 0x71}, {"pushzerosetvar", 0x72}, {"pushtrue", 0x73},
-    {"pushfalse", 0x74}, {"pushnull", 0x75}, {"pushundefined", 0x76}, {"waitforframe", 0x8A},
-    {"geturl2", 0x9A}, {"callframe", 0x9E}};
-
+// The data block starts with a 16-byte header: a name and the version mark.
 constexpr uint32_t kHeaderSize = 16;
-constexpr uint32_t kRootRecordSize = 8 + 0x34;
-constexpr uint32_t kConstantsHeader = 32;
+constexpr char kHeaderName[8] = {'K', 'V', 'Y', 'X', 'M', 'O', 'V', 'I'};
 
 struct Item {
   uint32_t type;
@@ -87,6 +60,11 @@ class Assembler {
     StoreBE32(b, w);
     code_.insert(code_.end(), b, b + 4);
   }
+  template <typename Record>
+  void Append(const Record& record) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+    code_.insert(code_.end(), bytes, bytes + sizeof record);
+  }
   void PatchWord(uint32_t codeAt, uint32_t w) { StoreBE32(code_.data() + (codeAt - codeBase_), w); }
   void DataWordRef(uint32_t offset) {
     fixups_.push_back({CodePosition(), offset});
@@ -96,6 +74,7 @@ class Assembler {
   uint32_t DataWords(const std::vector<uint32_t>& words, std::vector<std::pair<size_t, uint32_t>> textRefs = {});
   uint32_t AddItem(const std::string& token);
   bool Statement(const std::string& line);
+  bool Opcode(const VyxOpcodeInfo& op, const std::string& rest);
   bool ItemList(uint8_t opcode, const std::string& rest);
   bool FunctionStart(bool two, const std::string& rest);
 
@@ -107,7 +86,11 @@ class Assembler {
   std::vector<BranchFixup> branches_;
   std::map<std::string, uint32_t> labels_;
   std::vector<Item> items_;
-  std::vector<uint32_t> functionStack_;  // body-size positions of open functions
+  struct OpenFunction {
+    uint32_t bodySizeField;
+    uint32_t bodyStart;
+  };
+  std::vector<OpenFunction> functionStack_;
   std::vector<std::vector<uint32_t>> frames_;  // stream starts per frame
   std::string error_;
   int line_ = 0;
@@ -152,6 +135,11 @@ std::vector<std::string> Tokens(const std::string& text) {
   return out;
 }
 
+// A number written with a point or an exponent (and not in hexadecimal).
+bool IsFloatText(const std::string& token) {
+  return token.find_first_of(".eE") != std::string::npos && token.find("0x") == std::string::npos;
+}
+
 bool Unquote(const std::string& token, std::string& out) {
   if (token.size() < 2 || token.front() != '"' || token.back() != '"') return false;
   out.clear();
@@ -190,17 +178,18 @@ uint32_t Assembler::AddItem(const std::string& token) {
   Item item{0, 0, {}};
   std::string text;
   if (Unquote(token, text)) {
-    item = {1, 0, text};
+    item = {kVyxItemString, 0, text};
   } else if (token == "true" || token == "false") {
-    item = {5, token == "true" ? 1u : 0u, {}};
+    item = {kVyxItemBoolean, token == "true" ? 1u : 0u, {}};
   } else if (token == "undefined") {
-    item = {3, 0, {}};
+    item = {kVyxItemUndefined, 0, {}};
   } else if (token.size() > 1 && (token[0] == 'r' || token[0] == 'c') && std::isdigit(static_cast<unsigned char>(token[1]))) {
-    item = {token[0] == 'r' ? 4u : 8u, static_cast<uint32_t>(std::strtoul(token.c_str() + 1, nullptr, 10)), {}};
-  } else if (token.find_first_of(".eE") != std::string::npos && token.find("0x") == std::string::npos) {
-    item = {6, std::bit_cast<uint32_t>(std::strtof(token.c_str(), nullptr)), {}};
+    item = {token[0] == 'r' ? kVyxItemRegister : kVyxItemLookup,
+            static_cast<uint32_t>(std::strtoul(token.c_str() + 1, nullptr, 10)), {}};
+  } else if (IsFloatText(token)) {
+    item = {kVyxItemFloat, std::bit_cast<uint32_t>(std::strtof(token.c_str(), nullptr)), {}};
   } else {
-    item = {7, static_cast<uint32_t>(static_cast<int32_t>(std::strtol(token.c_str(), nullptr, 0))), {}};
+    item = {kVyxItemInteger, static_cast<uint32_t>(static_cast<int32_t>(std::strtol(token.c_str(), nullptr, 0))), {}};
   }
   items_.push_back(item);
   return static_cast<uint32_t>(items_.size() - 1);
@@ -245,24 +234,34 @@ bool Assembler::FunctionStart(bool two, const std::string& rest) {
     refs.push_back({words.size(), DataText(param)});
     words.push_back(0);
   }
-  Byte(two ? 0x8E : 0x9B);
+  Byte(two ? kVyxOpDefineFunction2 : kVyxOpDefineFunction);
   Align();
-  if (name.empty()) {
-    Word(0);
+  const uint32_t record = CodePosition();
+  const uint32_t nameOffset = name.empty() ? 0 : DataText(name);
+  const uint32_t parameters = count == 0 ? 0 : DataWords(words, refs);
+  // The record's text and list offsets count from the data area until the layout
+  // is known.
+  auto areaRef = [&](uint32_t field, uint32_t offset) { fixups_.push_back({record + field, offset}); };
+  if (two) {
+    VyxFunction2Record r{};
+    r.parameterCount = count;
+    r.flags = static_cast<uint16_t>(flags);
+    r.poolCount = kVyxPoolMarker0;
+    r.poolItems = kVyxPoolMarker1;
+    Append(r);
+    if (!name.empty()) areaRef(offsetof(VyxFunction2Record, name), nameOffset);
+    if (count != 0) areaRef(offsetof(VyxFunction2Record, parameters), parameters);
+    functionStack_.push_back({record + static_cast<uint32_t>(offsetof(VyxFunction2Record, bodySize)), CodePosition()});
   } else {
-    DataWordRef(DataText(name));
+    VyxFunctionRecord r{};
+    r.parameterCount = count;
+    r.poolCount = kVyxPoolMarker0;
+    r.poolItems = kVyxPoolMarker1;
+    Append(r);
+    if (!name.empty()) areaRef(offsetof(VyxFunctionRecord, name), nameOffset);
+    if (count != 0) areaRef(offsetof(VyxFunctionRecord, parameters), parameters);
+    functionStack_.push_back({record + static_cast<uint32_t>(offsetof(VyxFunctionRecord, bodySize)), CodePosition()});
   }
-  Word(count);
-  if (two) Word((0u << 16) | (flags & 0xffff));
-  if (count == 0) {
-    Word(0);
-  } else {
-    DataWordRef(DataWords(words, refs));
-  }
-  functionStack_.push_back(CodePosition());
-  Word(0);  // body size
-  Word(0x98765432);
-  Word(0x12345678);
   return true;
 }
 
@@ -276,39 +275,13 @@ bool Assembler::Statement(const std::string& raw) {
   const size_t space = line.find_first_of(" \t");
   const std::string word = Lower(line.substr(0, space));
   const std::string rest = space == std::string::npos ? "" : Trim(line.substr(space));
-  if (word == "push") return ItemList(0x96, rest);
-  if (word == "constants") return ItemList(0x88, rest);
-  if (word == "storeregister") {
-    Byte(0x87);
-    Align();
-    Word(static_cast<uint32_t>(std::strtoul(rest.c_str(), nullptr, 0)));
-    return true;
-  }
-  if (word == "branchalways" || word == "branchiftrue" || word == "branchiffalse") {
-    Byte(word == "branchalways" ? 0x99 : word == "branchiftrue" ? 0x9D : 0xB8);
-    Align();
-    branches_.push_back({CodePosition(), rest, line_});
-    Word(0);
-    return true;
-  }
-  if (word == "geturl") {
-    std::vector<std::string> tokens = Tokens(rest);
-    std::string url, target;
-    if (tokens.size() != 2 || !Unquote(tokens[0], url) || !Unquote(tokens[1], target)) {
-      return Fail("geturl takes two quoted texts");
-    }
-    Byte(0x83);
-    Align();
-    DataWordRef(DataText(url));
-    DataWordRef(DataText(target));
-    return true;
-  }
+  if (word == "constants") return ItemList(kVyxOpDefineDictionary, rest);
   if (word == "function" || word == "function2") return FunctionStart(word == "function2", rest);
   if (word == "endfunction") {
     if (functionStack_.empty()) return Fail("endfunction without a function");
-    const uint32_t at = functionStack_.back();
+    const OpenFunction open = functionStack_.back();
     functionStack_.pop_back();
-    PatchWord(at, CodePosition() - (at + 12));
+    PatchWord(open.bodySizeField, CodePosition() - open.bodyStart);
     return true;
   }
   if (word == "raw") {
@@ -319,14 +292,78 @@ bool Assembler::Statement(const std::string& raw) {
     Byte(static_cast<uint8_t>(std::strtoul(rest.c_str(), nullptr, 0)));
     return true;
   }
-  for (const OpcodeName& op : kPlainOpcodes) {
-    if (word == op.name) {
-      if (!rest.empty()) return Fail(word + " takes no operands");
-      Byte(op.code);
-      return true;
-    }
+  for (const VyxOpcodeInfo& op : kVyxOpcodes) {
+    if (word == Lower(op.name)) return Opcode(op, rest);
   }
   return Fail("unknown statement \"" + word + "\"");
+}
+
+// An opcode by its name, with its operands as the opcode table lays them out.
+bool Assembler::Opcode(const VyxOpcodeInfo& op, const std::string& rest) {
+  const std::vector<std::string> tokens = Tokens(rest);
+  const std::string name = Lower(op.name);
+  auto number = [&](size_t i) { return static_cast<uint32_t>(std::strtoul(tokens[i].c_str(), nullptr, 0)); };
+  auto integer = [&](size_t i) { return static_cast<uint32_t>(std::strtol(tokens[i].c_str(), nullptr, 0)); };
+  std::string text, second;
+  switch (op.operands) {
+    case VyxOperands::kNone:
+      if (!tokens.empty()) return Fail(name + " takes no operands");
+      Byte(op.code);
+      return true;
+    case VyxOperands::kItemList:
+      return ItemList(op.code, rest);
+    case VyxOperands::kIndex8:
+    case VyxOperands::kInt8:
+      if (tokens.size() != 1) return Fail(name + " takes one number");
+      Byte(op.code);
+      Byte(static_cast<uint8_t>(integer(0)));
+      return true;
+    case VyxOperands::kIndex16:
+    case VyxOperands::kInt16:
+      if (tokens.size() != 1) return Fail(name + " takes one number");
+      Byte(op.code);
+      Byte(static_cast<uint8_t>(integer(0) >> 8));
+      Byte(static_cast<uint8_t>(integer(0)));
+      return true;
+    case VyxOperands::kWord: {
+      if (tokens.size() != 1) return Fail(name + " takes one number");
+      const uint32_t word = IsFloatText(tokens[0]) ? std::bit_cast<uint32_t>(std::strtof(tokens[0].c_str(), nullptr))
+                                                   : integer(0);
+      Byte(op.code);
+      for (int shift = 24; shift >= 0; shift -= 8) Byte(static_cast<uint8_t>(word >> shift));
+      return true;
+    }
+    case VyxOperands::kNumber:
+      if (tokens.size() != 1) return Fail(name + " takes one number");
+      Byte(op.code);
+      Align();
+      Word(number(0));
+      return true;
+    case VyxOperands::kBranch:
+      if (tokens.size() != 1) return Fail(name + " takes a label");
+      Byte(op.code);
+      Align();
+      branches_.push_back({CodePosition(), tokens[0], line_});
+      Word(0);
+      return true;
+    case VyxOperands::kText:
+      if (tokens.size() != 1 || !Unquote(tokens[0], text)) return Fail(name + " takes one quoted text");
+      Byte(op.code);
+      Align();
+      DataWordRef(DataText(text));
+      return true;
+    case VyxOperands::kTwoTexts:
+      if (tokens.size() != 2 || !Unquote(tokens[0], text) || !Unquote(tokens[1], second)) {
+        return Fail(name + " takes two quoted texts");
+      }
+      Byte(op.code);
+      Align();
+      DataWordRef(DataText(text));
+      DataWordRef(DataText(second));
+      return true;
+    default:
+      return Fail(name + " is written with function, function2 or raw bytes");
+  }
 }
 
 bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::vector<uint8_t>& constants,
@@ -348,12 +385,14 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::
     error = "the movie has no frame";
     return false;
   }
+  // The layout: header, root record, character table (the root alone), frame table,
+  // each frame's control list, the action controls, the code, then the data area.
   const uint32_t root = kHeaderSize;
-  const uint32_t characterTable = root + kRootRecordSize;
+  const uint32_t characterTable = root + sizeof(VyxMovieRoot);
   const uint32_t frameTable = characterTable + 4;
-  const uint32_t controlArrays = frameTable + 8 * frameCount;
+  const uint32_t controlArrays = frameTable + sizeof(VyxFrameEntry) * frameCount;
   const uint32_t controls = controlArrays + 4 * blockCount;
-  codeBase_ = controls + 8 * blockCount;
+  codeBase_ = controls + sizeof(VyxControlAction) * blockCount;
 
   std::istringstream in(source);
   std::string l;
@@ -388,7 +427,7 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::
     }
     if (lower == "end") {
       if (!functionStack_.empty()) return (error = "line " + std::to_string(line_) + ": a function is still open", false);
-      Byte(0x00);
+      Byte(kVyxOpEnd);
       for (const BranchFixup& b : branches_) {
         auto found = labels_.find(b.label);
         if (found == labels_.end()) return (error = "line " + std::to_string(b.line) + ": no label " + b.label, false);
@@ -408,49 +447,52 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::
 
   const uint32_t areaBase = (CodePosition() + 3) & ~3u;
   data.assign(areaBase + area_.size(), 0);
-  std::memcpy(data.data(), "KVYXMOVI", 8);
-  data[8] = ':';
-  data[9] = static_cast<uint8_t>('0' + version);
+  std::memcpy(data.data(), kHeaderName, sizeof kHeaderName);
+  data[kVyxVersionMarkOffset] = kVyxVersionMark;
+  data[kVyxVersionMarkOffset + 1] = static_cast<uint8_t>('0' + version);
   if (!code_.empty()) std::memcpy(data.data() + codeBase_, code_.data(), code_.size());
   if (!area_.empty()) std::memcpy(data.data() + areaBase, area_.data(), area_.size());
   for (const DataFixup& f : fixups_) StoreBE32(data.data() + f.at, areaBase + f.offset);
   for (const auto& [word, offset] : areaFixups_) StoreBE32(data.data() + areaBase + word, areaBase + offset);
-  uint8_t* r = data.data() + root;
-  StoreBE32(r, 9);
-  StoreBE32(r + 8 + 0x00, frameCount);
-  StoreBE32(r + 8 + 0x04, frameTable);
-  StoreBE32(r + 8 + 0x0C, 1);
-  StoreBE32(r + 8 + 0x10, characterTable);
-  StoreBE32(r + 8 + 0x1C, frameTime);
+  VyxMovieRoot& movie = VyxRecordAt<VyxMovieRoot>(data.data(), root);
+  movie.header.type = kVyxCharacterMovie;
+  movie.frameCount = frameCount;
+  movie.frameTable = frameTable;
+  movie.characterCount = 1;
+  movie.characterTable = characterTable;
+  movie.frameDuration = frameTime;
   StoreBE32(data.data() + characterTable, root);
   uint32_t block = 0;
   for (uint32_t f = 0; f < frameCount; ++f) {
     const auto& streams = frames_[f];
-    StoreBE32(data.data() + frameTable + 8 * f, static_cast<uint32_t>(streams.size()));
-    StoreBE32(data.data() + frameTable + 8 * f + 4, streams.empty() ? 0 : controlArrays + 4 * block);
+    VyxFrameEntry& frame = VyxRecordAt<VyxFrameEntry>(data.data(), frameTable + sizeof(VyxFrameEntry) * f);
+    frame.controlCount = static_cast<uint32_t>(streams.size());
+    frame.controls = streams.empty() ? 0 : controlArrays + 4 * block;
     for (uint32_t stream : streams) {
-      const uint32_t control = controls + 8 * block;
-      StoreBE32(data.data() + controlArrays + 4 * block, control);
-      StoreBE32(data.data() + control, 1);
-      StoreBE32(data.data() + control + 4, stream);
+      const uint32_t at = controls + static_cast<uint32_t>(sizeof(VyxControlAction)) * block;
+      StoreBE32(data.data() + controlArrays + 4 * block, at);
+      VyxControlAction& control = VyxRecordAt<VyxControlAction>(data.data(), at);
+      control.type = kVyxControlAction;
+      control.stream = stream;
       ++block;
     }
   }
 
-  constants.assign(kConstantsHeader + 8 * items_.size(), 0);
-  StoreBE32(constants.data() + 20, root);
-  StoreBE32(constants.data() + 28, kConstantsHeader);
+  const uint32_t itemTable = sizeof(VyxConstFileHeader);
+  constants.assign(itemTable + sizeof(VyxConstItem) * items_.size(), 0);
+  VyxConstFileHeader& header = VyxRecordAt<VyxConstFileHeader>(constants.data(), 0);
+  header.root = root;
+  header.itemTable = itemTable;
   for (size_t i = 0; i < items_.size(); ++i) {
-    uint8_t* item = constants.data() + kConstantsHeader + 8 * i;
-    StoreBE32(item, items_[i].type);
     uint32_t value = items_[i].value;
-    if (items_[i].type == 1) {
+    if (items_[i].type == kVyxItemString) {
       value = static_cast<uint32_t>(constants.size());
       constants.insert(constants.end(), items_[i].text.begin(), items_[i].text.end());
       constants.push_back(0);
-      item = constants.data() + kConstantsHeader + 8 * i;
     }
-    StoreBE32(item + 4, value);
+    VyxConstItem& item = VyxRecordAt<VyxConstItem>(constants.data(), itemTable + static_cast<uint32_t>(sizeof(VyxConstItem) * i));
+    item.type = items_[i].type;
+    item.value = value;
   }
   return true;
 }

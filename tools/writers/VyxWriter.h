@@ -13,12 +13,13 @@
 //   push ITEM, ITEM ...                   ITEM: "text", 12, -3, 1.5, true, false,
 //                                         undefined, r2 (register), c0 (pool entry)
 //   constants "a", "b" ...                the constant pool (DefineDictionary)
-//   storeregister N | branchalways L | branchiftrue L | branchiffalse L
-//   geturl "URL" "TARGET"
 //   function NAME (a, b) ... endfunction          DefineFunction ("-" for no name)
 //   function2 NAME FLAGS (r1:a, b) ... endfunction  DefineFunction2; FLAGS a number
-//   raw 0x96 0x00 ...                     bytes as they stand
-//   any other opcode by its name (add2, getvariable, setmember ...), or "op 0xNN"
+//   raw 0x96 0x00 ...                     bytes as they stand; "op 0xNN" one byte
+//   any other opcode by its name in lower case, with its operands: none (add2,
+//   getvariable ...), a number (storeregister 1, gotoframe 2, pushbyte -1,
+//   pushfloat 1.5), a label (branchiftrue L), quoted texts (settarget "a",
+//   geturl "URL" "TARGET"); With and Try are written as raw bytes
 // Constant items are numbered in the order the player meets them, so a movie the
 // player prepares and unprepares comes back byte for byte.
 
