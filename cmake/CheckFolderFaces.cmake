@@ -2,7 +2,8 @@
 # include of production code (tests may include any header) is held to three rules:
 #
 #  order  A folder includes only folders below it. Lowest first: platform/; core/;
-#         game/ (without flow/); gfxlib/ (with rendermethods/); then the gameplay
+#         vui/ (the movie player, which reads only core/ and platform/); game/
+#         (without flow/); gfxlib/ (with rendermethods/); then the gameplay
 #         folders: scene/; scriptobjects/; audio/; render/, world/, anim/ and
 #         effects/ as one tier; objects/; vehicles/; ai/; input/; player/; script/;
 #         ui/; save/. game/flow/, app/, tools/, bench/ and fuzz/ stand above them all.
@@ -27,7 +28,7 @@
 cmake_policy(VERSION 3.25)
 
 set(layers
-  platform core game gfxlib
+  platform core vui game gfxlib
   scene scriptobjects audio "render|world|anim|effects" objects vehicles ai input player script ui save
   "game/flow|app|tools|bench|fuzz")
 set(gameplay_folders scene scriptobjects audio render world anim effects objects vehicles ai input player script ui save)

@@ -340,6 +340,7 @@ bool Assembler::Opcode(const VyxOpcodeInfo& op, const std::string& rest) {
       Word(number(0));
       return true;
     case VyxOperands::kBranch:
+    case VyxOperands::kWith:  // the block's size: from the operand's end to the label
       if (tokens.size() != 1) return Fail(name + " takes a label");
       Byte(op.code);
       Align();

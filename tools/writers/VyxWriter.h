@@ -18,8 +18,8 @@
 //   raw 0x96 0x00 ...                     bytes as they stand; "op 0xNN" one byte
 //   any other opcode by its name in lower case, with its operands: none (add2,
 //   getvariable ...), a number (storeregister 1, gotoframe 2, pushbyte -1,
-//   pushfloat 1.5), a label (branchiftrue L), quoted texts (settarget "a",
-//   geturl "URL" "TARGET"); With and Try are written as raw bytes
+//   pushfloat 1.5), a label (branchiftrue L; with L, the block ending at L),
+//   quoted texts (settarget "a", geturl "URL" "TARGET"); Try as raw bytes
 // Constant items are numbered in the order the player meets them, so a movie the
 // player prepares and unprepares comes back byte for byte.
 
