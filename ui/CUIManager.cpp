@@ -1,5 +1,7 @@
 #include "ui/CUIManager.h"
 
+#include "core/GameTicks.h"
+
 #include "ui/TutorialManager.h"
 #include "ui/frontend/CVyxManager.h"
 
@@ -15,8 +17,9 @@ void CUIManager::Initialize() {}
 void CUIManager::LoadScreen(const char*) {}
 
 void CUIManager::Update(float dt) {
-  // The movies advance by the elapsed frames times 16 milliseconds.
-  CVyxManager::Update(static_cast<uint32_t>(dt * 16.0f));
+  // The movies advance by the whole elapsed ticks times a tick's whole milliseconds.
+  static const uint32_t kMillisecondsPerTick = static_cast<uint32_t>(1000.0f / kTicksPerSecond);
+  CVyxManager::Update(static_cast<uint32_t>(dt) * kMillisecondsPerTick);
   if (s_tutorialEndDue) {
     s_tutorialEndDue = false;
     if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->HideTutorial();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
@@ -15,9 +18,13 @@
 #include "objects/SoldierObjectFactory.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "tests/app/ProgramStartUp.h"
+#include "ui/CUIManager.h"
 #include "ui/frontend/CVyxManager.h"
 #include "vehicles/VehicleClassRegistrations.h"
 #include "vehicles/VehicleFactory.h"
+#include "vui/StringPool.h"
+#include "vui/Vyx.h"
+#include "vui/VyxGC.h"
 
 namespace {
 
@@ -90,6 +97,55 @@ TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
   EXPECT_STREQ(greeting, "hello a%20b%2Fc");
   ASSERT_NE(CVyxManager::GetLastFSCommand(), nullptr);
   EXPECT_STREQ(CVyxManager::GetLastFSCommand(), "startup|ready");
+}
+
+}  // namespace
+
+// Past its greeting the start-up movie builds a small graph of objects that hold one
+// another every frame and drops it. Advanced by the UI manager as the game's frames
+// advance it, its host collects every 1000 updates, so the values stay bounded; after
+// 10,000 movie frames a collection leaves the values and their pools where they were.
+namespace {
+
+struct MoviePools {
+  int32_t collected = VyxGC::Count();
+  int32_t booleans = VyxBoolean::PoolSize();
+  int32_t integers = VyxInteger::PoolSize();
+  int32_t floats = VyxFloat::PoolSize();
+  int32_t strings = StringPool::TemporaryPoolSize();
+  int32_t temporaries = gpValuesToRelease->Count();
+  bool operator==(const MoviePools&) const = default;
+};
+
+int ChurnedFrames() {
+  char text[32];
+  VyxGetVariableText(0, "churned", text, sizeof text);
+  return std::atoi(text);
+}
+
+void CollectMovieValues() {
+  VyxPartialGarbageCollection();
+  CVyxManager::Update(0);
+}
+
+TEST(ProgramStartUp, TheStartUpMovieDropsObjectGraphsForTenThousandFramesAndEndsWhereItStarted) {
+  kestrel::test::StartProgramOnDemoDisc();
+  ASSERT_TRUE(CVyxManager::IsInitialized());
+  CollectMovieValues();
+  const MoviePools start;
+  const int first = ChurnedFrames();
+  ASSERT_GT(first, 0);
+  int32_t most = start.collected;
+  for (int update = 0; update < 20000 && ChurnedFrames() < first + 10000; ++update) {
+    CUIManager::Update(2.0f);  // a level frame: two ticks
+    most = std::max(most, VyxGC::Count());
+  }
+  ASSERT_GE(ChurnedFrames(), first + 10000);
+  // Six values a frame are left to the collector; without the host's collections
+  // they would pile up past 60,000.
+  EXPECT_LT(most - start.collected, 10000);
+  CollectMovieValues();
+  EXPECT_EQ(MoviePools(), start);
 }
 
 }  // namespace

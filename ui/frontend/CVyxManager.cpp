@@ -15,6 +15,8 @@
 namespace {
 
 constexpr uint32_t kMovieMemoryFlags = 0x400;
+// Every this many updates the player collects its unreachable values once.
+constexpr uint32_t kUpdatesPerCollection = 1000;
 
 struct ExternVariable {
   std::string name;
@@ -25,16 +27,18 @@ bool s_initialized = false;
 std::vector<ExternVariable> s_externs;
 std::string s_lastCommand;
 bool s_haveCommand = false;
+// Counts across start-ups, as the collections keep their pace over the whole run.
+uint32_t s_updatesSinceCollection = 0;
 
-// A loaded movie's two blocks, handed back on slot 9.
+// A loaded movie's data block, handed back on slot 9 (the constant block comes back
+// on slot 10 once the movie is prepared).
 struct LoadedMovie {
   void* data;
-  void* constants;
 };
 
-void* VyxMemAlloc(size_t size) { return VOP_alloc("Vyx", static_cast<int32_t>(size), kMovieMemoryFlags); }
+void* MovieAlloc(size_t size) { return VOP_alloc("Vyx", static_cast<int32_t>(size), kMovieMemoryFlags); }
 
-void VyxMemFree(void* block) { VOP_free(block); }
+void MovieFree(void* block) { VOP_free(block); }
 
 void DebugPrint(const char* format, ...) {
   char text[512];
@@ -60,11 +64,17 @@ void LoadAnimation(const char* name, VyxFile* file) {
   std::snprintf(path, sizeof path, "%s%s.const", CVyxManager::kMovieFolder, name);
   void* constants = ORVOFileSystem::File_Load(path, &constantsSize, 0);
   if (data == nullptr || constants == nullptr) SysPrintMsg("Vyx: movie \"%s\" is not on the disc\n", name);
-  LoadedMovie* host = static_cast<LoadedMovie*>(VOP_alloc("Vyx", sizeof(LoadedMovie), kMovieMemoryFlags));
-  if (host != nullptr) *host = LoadedMovie{data, nullptr};
+  LoadedMovie* host = static_cast<LoadedMovie*>(MovieAlloc(sizeof(LoadedMovie)));
+  if (host == nullptr) {
+    // Without its record the data block could never be handed back: the load fails.
+    ORVOFileSystem::File_Unload(data);
+    ORVOFileSystem::File_Unload(constants);
+    VyxCompleteAnimationAsyncLoad(file, nullptr, 0, nullptr, 0, nullptr);
+    return;
+  }
+  *host = LoadedMovie{data};
   VyxCompleteAnimationAsyncLoad(file, data, static_cast<uint32_t>(dataSize), constants,
                                 static_cast<uint32_t>(constantsSize), host);
-  if (host == nullptr) ORVOFileSystem::File_Unload(data);
 }
 
 void FreeAnimation(void* host) {
@@ -95,7 +105,7 @@ char* GetExternalVariable(const char* name) {
   if (std::strcmp(name, "gPlatform") == 0) answer = "NGC";
   if (std::strcmp(name, "in_vyx") == 0) answer = "1";
   const size_t length = std::strlen(answer) + 1;
-  char* text = static_cast<char*>(VyxMemAlloc(length));
+  char* text = static_cast<char*>(MovieAlloc(length));
   if (text != nullptr) std::memcpy(text, answer, length);
   return text;
 }
@@ -110,8 +120,8 @@ void GetRealTimeClock(VyxSysClock* clock, int32_t) {
 
 void SetupCallbacks() {
   gVyxFuncs = VyxUserFunctions{};
-  gVyxFuncs.memAlloc = VyxMemAlloc;
-  gVyxFuncs.memFree = VyxMemFree;
+  gVyxFuncs.memAlloc = MovieAlloc;
+  gVyxFuncs.memFree = MovieFree;
   gVyxFuncs.debugPrint = DebugPrint;
   gVyxFuncs.loadAnimation = LoadAnimation;
   gVyxFuncs.freeAnimation = FreeAnimation;
@@ -152,7 +162,12 @@ void CVyxManager::Shutdown() {
 bool CVyxManager::IsInitialized() { return s_initialized; }
 
 void CVyxManager::Update(uint32_t milliseconds) {
-  if (s_initialized) VyxUpdate(milliseconds);
+  if (!s_initialized) return;
+  if (++s_updatesSinceCollection >= kUpdatesPerCollection) {
+    VyxPartialGarbageCollection();
+    s_updatesSinceCollection = 0;
+  }
+  VyxUpdate(milliseconds);
 }
 
 void CVyxManager::LoadScreen(const char* name, const char* level) {

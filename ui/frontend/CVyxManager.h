@@ -13,7 +13,8 @@ class CVyxManager {
   static bool Initialize();
   static void Shutdown();
   static bool IsInitialized();
-  // Elapsed milliseconds.
+  // Advances the movies by the elapsed milliseconds; every 1000th update ends with a
+  // collection of the values scripts no longer reach.
   static void Update(uint32_t milliseconds);
   static void LoadScreen(const char* name, const char* level);
   // The text a script last gave the extern variable (extern.name = value), or null.
