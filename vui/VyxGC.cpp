@@ -112,7 +112,7 @@ void VyxGC::CleanUnreachable() {
   ClearFreePools();
 }
 
-void VyxGC::CleanAll() {
+void VyxGC::DropAllReferences() {
   VyxReleasePendingValues();
   const bool suspended = VyxValue::sbSuspendRefcountDeletions;
   VyxValue::sbSuspendRefcountDeletions = true;
@@ -122,6 +122,10 @@ void VyxGC::CleanAll() {
   }
   VyxValue::sbSuspendRefcountDeletions = suspended;
   VyxReleasePendingValues();
+}
+
+void VyxGC::CleanAll() {
+  DropAllReferences();
   while (sFirstVyxValue != nullptr) {
     VyxValue* head = sFirstVyxValue;
     head->DeleteThis();

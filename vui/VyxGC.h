@@ -48,6 +48,9 @@ class VyxGC {
   static void AddGCVyxValue(VyxValue* value);
   static void RemoveGCVyxValue(VyxValue* value);
   static void CleanUnreachable();
+  // Every collected value drops the values it holds; none is freed yet. Run before
+  // the built-in values are freed at shutdown, so nothing releases them afterwards.
+  static void DropAllReferences();
   static void CleanAll();
   // The number of collected values alive.
   static int32_t Count();

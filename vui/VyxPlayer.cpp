@@ -280,10 +280,11 @@ void VyxShutdown(int flag) {
   s_links.clear();
   for (int32_t level = 0; level < kLevelCount; ++level) RemoveLevel(level);
   gpPool->Destroy();
-  VyxValueShutdown(flag);
-  VyxRelease(gVyxActionInterpreter.pendingException);
-  gVyxActionInterpreter.pendingException = nullptr;
+  // Whatever holds a value lets go of it before the built-in values are freed: the
+  // interpreter's stacks and registers, then every collected value.
   gVyxActionInterpreter.shutdown();
+  VyxGC::DropAllReferences();
+  VyxValueShutdown(flag);
   VyxGC::CleanAll();
   for (VyxFile* file : s_files) {
     file->Unresolve();

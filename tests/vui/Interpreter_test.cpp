@@ -221,3 +221,39 @@ end
 }
 
 }  // namespace
+
+namespace {
+
+// Values still holding the built-in objects when the player shuts down: each lets go
+// of them before the built-in objects are freed.
+TEST(VyxInterpreter, ShutdownFreesValuesThatStillHoldTheBuiltInObjects) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frame
+actions
+  push "kept", "Math"
+  getvariable
+  push "_global"
+  getvariable
+  push "Key"
+  getvariable
+  push "String"
+  getvariable
+  push 4
+  initarray
+  setvariable
+  push "holder", "stage", "Stage"
+  getvariable
+  push 1
+  initobject
+  setvariable
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(33);
+  // The first element is the one pushed last: the String class, whose text is empty.
+  EXPECT_EQ(Host::Var("kept"), ",[object Object],[object Object],[object Object]");
+  VyxShutdown(0);
+  EXPECT_FALSE(VyxIsInitialized());
+}
+
+}  // namespace
