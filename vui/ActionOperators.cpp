@@ -1,7 +1,9 @@
 // The operators, member, function and control-flow opcodes the interpreter's own
 // scripts lean on (arithmetic, comparison, members, calls, branches, host URLs).
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "vui/StringPool.h"
 #include "vui/Vyx.h"
@@ -13,7 +15,7 @@ namespace {
 
 // The version-7 rule: with version 7 an undefined operand makes the result undefined.
 bool UndefinedByVersion7(VyxValue* a, VyxValue* b) {
-  return VyxGetSwfVersion() == 7 && (!a->IsDefined() || (b != nullptr && !b->IsDefined()));
+  return (!a->IsDefined() || (b != nullptr && !b->IsDefined())) && VyxGetSwfVersion() == 7;
 }
 
 VyxValue* NumberResult(double value, bool integral) {
@@ -25,16 +27,32 @@ VyxValue* NumberResult(double value, bool integral) {
 
 bool BothIntegers(VyxValue* a, VyxValue* b) { return a->IsKind(kVyxKindInteger) && b->IsKind(kVyxKindInteger); }
 
+int64_t IntegerOf(VyxValue* v) { return static_cast<VyxInteger*>(v)->value; }
+
+// The exact result of two integers: an integer when it fits, else the float the
+// double result rounds to.
+VyxValue* IntegerResult(int64_t value) {
+  if (value >= INT32_MIN && value <= INT32_MAX) return VyxInteger::Make(static_cast<int32_t>(value));
+  return VyxFloat::Make(static_cast<float>(static_cast<double>(value)));
+}
+
 double Number(VyxValue* v) {
   return v->IsKind(kVyxKindInteger) ? static_cast<double>(static_cast<VyxInteger*>(v)->value) : v->toFloat();
 }
 
+// op takes the second operand first; both integers are worked in 64 bits.
 template <typename Op>
 void Arithmetic(VyxActionInterpreter& vm, Op op) {
   VyxValue* a = vm.Peek(0);
   VyxValue* b = vm.Peek(1);
-  VyxValue* result = UndefinedByVersion7(a, b) ? static_cast<VyxValue*>(gpUndefinedValue)
-                                                : NumberResult(op(Number(b), Number(a)), BothIntegers(a, b));
+  VyxValue* result;
+  if (BothIntegers(a, b)) {
+    result = IntegerResult(op(IntegerOf(b), IntegerOf(a)));
+  } else if (UndefinedByVersion7(a, b)) {
+    result = gpUndefinedValue;
+  } else {
+    result = NumberResult(op(Number(b), Number(a)), false);
+  }
   vm.ReplaceN(2, result);
 }
 
@@ -83,21 +101,23 @@ VyxValue* GetMemberOf(VyxValue* object, VyxValue* key) {
 void VyxActionInterpreter::_FunctionVyxActionAdd2(VyxActionInterpreter& vm, VyxExecutionContext&) {
   VyxValue* a = vm.Peek(0);
   VyxValue* b = vm.Peek(1);
-  if (UndefinedByVersion7(a, b)) {
+  if (BothIntegers(a, b)) {
+    vm.ReplaceN(2, IntegerResult(IntegerOf(b) + IntegerOf(a)));
+  } else if (UndefinedByVersion7(a, b)) {
     vm.ReplaceN(2, gpUndefinedValue);
   } else if (a->IsString() || b->IsString()) {
     vm.ReplaceN(2, vm._concatAsStrings(a, b));
   } else {
-    vm.ReplaceN(2, NumberResult(Number(b) + Number(a), BothIntegers(a, b)));
+    vm.ReplaceN(2, NumberResult(Number(b) + Number(a), false));
   }
 }
 
 void VyxActionInterpreter::_FunctionVyxActionSubtract(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  Arithmetic(vm, [](double b, double a) { return b - a; });
+  Arithmetic(vm, [](auto b, auto a) { return b - a; });
 }
 
 void VyxActionInterpreter::_FunctionVyxActionMultiply(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  Arithmetic(vm, [](double b, double a) { return b * a; });
+  Arithmetic(vm, [](auto b, auto a) { return b * a; });
 }
 
 void VyxActionInterpreter::_FunctionVyxActionLess2(VyxActionInterpreter& vm, VyxExecutionContext&) {
@@ -108,7 +128,9 @@ void VyxActionInterpreter::_FunctionVyxActionLess2(VyxActionInterpreter& vm, Vyx
     return;
   }
   bool less;
-  if (a->IsString() && b->IsString()) {
+  if (BothIntegers(a, b)) {
+    less = IntegerOf(b) < IntegerOf(a);
+  } else if (a->IsString() && b->IsString()) {
     ZQStringC x, y;
     b->toString(x);
     a->toString(y);

@@ -43,7 +43,7 @@ int32_t VyxActionInterpreter::getContext(VyxValue* target, VyxValue* withObject,
     i = 1;
   }
   bool withUsed = false;
-  char segment[kSegmentLimit + 1];
+  char segment[kSegmentLimit + 1] = {};
   uint32_t n = 0;
   auto lookup = [&]() -> VyxValue* {
     segment[n] = 0;

@@ -13,19 +13,6 @@ VyxValue* VyxConstantPool::Entry(uint32_t index) const {
   return movie->Item(kestrel::LoadBE32(movie->Data() + arrayOffset + 4 * index));
 }
 
-uint32_t VyxExecutionContext::ReadWord() {
-  const uint32_t word = kestrel::LoadBE32(movie->Data() + position);
-  position += 4;
-  return word;
-}
-
-void VyxExecutionContext::Align() { position = (position + 3) & ~3u; }
-
-uint32_t VyxExecutionContext::ReadAlignedWord() {
-  Align();
-  return ReadWord();
-}
-
 namespace {
 
 template <typename T>
@@ -93,30 +80,9 @@ void VyxActionInterpreter::RegisterReferences(VyxMarkStack& marks) const {
   marks.Visit(pendingException);
 }
 
-VyxValue* VyxActionInterpreter::Peek(int32_t i) const {
-  const int32_t at = stackCount_ - 1 - i;
-  if (i < 0 || at < frameBase_) return gpUndefinedValue;
-  return stack_[at];
-}
-
-bool VyxActionInterpreter::Push(VyxValue* value) {
-  if (value == nullptr) value = gpUndefinedValue;
-  if (stackCount_ >= stackCapacity_) {
-    Abort(nullptr, "the value stack is full");
-    return false;
-  }
-  value->AddRef();
-  stack_[stackCount_++] = value;
-  return true;
-}
-
-void VyxActionInterpreter::PopN(int32_t n) {
-  if (n <= 0 || stackCount_ - frameBase_ < n) return;
-  for (int32_t i = 0; i < n; ++i) {
-    VyxValue* value = stack_[--stackCount_];
-    stack_[stackCount_] = nullptr;
-    value->Release();
-  }
+bool VyxActionInterpreter::PushPastCapacity() {
+  Abort(nullptr, "the value stack is full");
+  return false;
 }
 
 void VyxActionInterpreter::ClearStack() {
@@ -254,12 +220,6 @@ void VyxActionInterpreter::CleanupAfterExecution(VyxSavedFrame saved, VyxActionS
   }
   ReportAbort();
   PopStaticData(saved);
-}
-
-VyxValue* VyxActionInterpreter::GetRegisterValue(uint32_t index) const {
-  const int64_t at = static_cast<int64_t>(registerBase) + index;
-  if (at >= registerCapacity) return gpUndefinedValue;
-  return registers[at];
 }
 
 bool VyxActionInterpreter::SetRegisterValue(uint32_t index, VyxValue* value) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/arena/ByteSwap.h"
 #include "vui/VyxHost.h"
 #include "vui/VyxMovieActions.h"
 #include "vui/VyxObject.h"
@@ -42,9 +43,18 @@ struct VyxExecutionContext {
   bool stop = false;
 
   const uint8_t* Bytes() const { return movie->Data(); }
-  uint32_t ReadWord();           // 4 bytes big-endian at the position, not aligned
-  uint32_t ReadAlignedWord();    // aligned to 4 from the block's start first
-  void Align();
+  // 4 bytes big-endian at the position, not aligned.
+  uint32_t ReadWord() {
+    const uint32_t word = kestrel::LoadBE32(movie->Data() + position);
+    position += 4;
+    return word;
+  }
+  // Aligned to 4 from the block's start first.
+  uint32_t ReadAlignedWord() {
+    Align();
+    return ReadWord();
+  }
+  void Align() { position = (position + 3) & ~3u; }
   const char* Text(uint32_t offset) const { return movie->Text(offset); }
 };
 
@@ -87,12 +97,29 @@ class VyxActionInterpreter {
   int32_t StackCount() const { return stackCount_; }
   int32_t FrameBase() const { return frameBase_; }
   // Operand i from the top (0 = top); undefined below the running stream's base.
-  VyxValue* Peek(int32_t i) const;
+  VyxValue* Peek(int32_t i) const {
+    const int32_t at = stackCount_ - 1 - i;
+    if (i < 0 || at < frameBase_) return gpUndefinedValue;
+    return stack_[at];
+  }
   // Argument i of a native call with argc arguments (0 = first = top).
   VyxValue* Argument(int32_t i, int32_t argc) const { return i < argc ? Peek(i) : gpUndefinedValue; }
-  bool Push(VyxValue* value);
+  bool Push(VyxValue* value) {
+    if (value == nullptr) value = gpUndefinedValue;
+    if (stackCount_ >= stackCapacity_) return PushPastCapacity();
+    value->AddRef();
+    stack_[stackCount_++] = value;
+    return true;
+  }
   // Pop n: only when at least n values lie above the base.
-  void PopN(int32_t n);
+  void PopN(int32_t n) {
+    if (n <= 0 || stackCount_ - frameBase_ < n) return;
+    for (int32_t i = 0; i < n; ++i) {
+      VyxValue* value = stack_[--stackCount_];
+      stack_[stackCount_] = nullptr;
+      value->Release();
+    }
+  }
   void ReplaceN(int32_t n, VyxValue* value) {
     PopN(n);
     Push(value);
@@ -126,7 +153,10 @@ class VyxActionInterpreter {
 
   // Calls: the arguments are the top values, first on top; one result replaces them.
   void callFunction(VyxValue* thisObject, VyxValue* function, int32_t argumentCount);
-  VyxValue* GetRegisterValue(uint32_t index) const;
+  VyxValue* GetRegisterValue(uint32_t index) const {
+    const int64_t at = static_cast<int64_t>(registerBase) + index;
+    return at < registerCapacity ? registers[at] : gpUndefinedValue;
+  }
   bool SetRegisterValue(uint32_t index, VyxValue* value);
   VyxSavedFrame PushStaticData();
   void PopStaticData(VyxSavedFrame saved);
@@ -216,6 +246,8 @@ class VyxActionInterpreter {
   bool storeInScopes(const ZQStringC& name, VyxValue* value);
   void _getNameString(VyxValue* instance, ZQStringC& out, bool slash);
   void ReportAbort();
+  // A push onto a full stack ends the running actions.
+  bool PushPastCapacity();
 
   VyxValue** stack_ = nullptr;
   int32_t stackCount_ = 0;

@@ -312,8 +312,10 @@ VyxValue* VyxValue::findChild(const ZQStringC& name, VyxValue* scope) {
 }
 
 VyxValue* VyxString::objectMemberLookup(VyxValue* thisObject, const ZQStringC& name) {
-  if (thisObject == nullptr) return nullptr;
-  if (std::strcmp(name.c_str(), "length") != 0) return nullptr;
+  if (thisObject == nullptr || !name.Is("length")) return nullptr;
+  if (thisObject->Kind() == kVyxKindString) {
+    return VyxInteger::Make(static_cast<VyxString*>(thisObject)->text.UTF8_Size());
+  }
   ZQStringC text;
   thisObject->toString(text);
   return VyxInteger::Make(text.UTF8_Size());

@@ -12,10 +12,7 @@ VyxMovieActions::VyxMovieActions(uint8_t* data, uint32_t size, const char* name)
 
 VyxMovieActions::~VyxMovieActions() { VyxMemFree(items_); }
 
-VyxValue* VyxMovieActions::Item(uint32_t n) const {
-  if (n >= itemCount_ || items_[n] == nullptr) return gpUndefinedValue;
-  return items_[n];
-}
+VyxValue* VyxMovieActions::UndefinedItem() { return gpUndefinedValue; }
 
 bool VyxMovieActions::SetItem(uint32_t n, VyxValue* value) {
   if (n >= itemCapacity_) {

@@ -27,7 +27,10 @@ class VyxMovieActions {
     return offset == 0 ? nullptr : reinterpret_cast<const char*>(data_ + offset);
   }
   // Item number n of the prepared values; the undefined value when out of range.
-  VyxValue* Item(uint32_t n) const;
+  VyxValue* Item(uint32_t n) const {
+    VyxValue* value = n < itemCount_ ? items_[n] : nullptr;
+    return value != nullptr ? value : UndefinedItem();
+  }
   // Stores a prepared value under number n (growing the table); false without memory.
   bool SetItem(uint32_t n, VyxValue* value);
   VyxValue* TakeItem(uint32_t n);
@@ -48,6 +51,8 @@ class VyxMovieActions {
   void AddSpans(const std::vector<Span>& spans);
 
  private:
+  static VyxValue* UndefinedItem();
+
   uint8_t* data_;
   uint32_t size_;
   ZQStringC name_;

@@ -7,6 +7,7 @@
 
 VyxValueGlobalWithHash::VyxValueGlobalWithHash(uint8_t kind, int32_t hashCapacity)
     : VyxValueWithHash(kind, hashCapacity) {
+  counted_ = false;
   pinCount_ = 1;
   refCount_ = 4095;
 }
@@ -28,7 +29,7 @@ int VyxGlobal::objectMemberSet(VyxValue*, const ZQStringC& name, VyxValue* value
 VyxObject::~VyxObject() { VyxMemFree(interfaces); }
 
 VyxValue* VyxObject::objectMemberLookup(VyxValue*, const ZQStringC& name) {
-  if (std::strcmp(name.c_str(), "registerClass") == 0) return gpObjRegistrationFunc;
+  if (name.Is("registerClass")) return gpObjRegistrationFunc;
   return nullptr;
 }
 
@@ -68,12 +69,12 @@ bool VyxObject::DoesImplementObject(const VyxValue* value) const {
 }
 
 VyxValue* VyxPrototype::objectMemberLookup(VyxValue*, const ZQStringC& name) {
-  if (std::strcmp(name.c_str(), "__constructor__") == 0) return constructor;
+  if (name.Is("__constructor__")) return constructor;
   return nullptr;
 }
 
 int VyxPrototype::objectMemberSet(VyxValue*, const ZQStringC& name, VyxValue* value) {
-  if (std::strcmp(name.c_str(), "__constructor__") != 0) return 0;
+  if (!name.Is("__constructor__")) return 0;
   VyxAssign(constructor, value);
   return 1;
 }

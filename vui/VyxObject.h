@@ -24,8 +24,6 @@ class VyxValueWithHash : public VyxValueGC {
 class VyxValueGlobalWithHash : public VyxValueWithHash {
  public:
   VyxValueGlobalWithHash(uint8_t kind, int32_t hashCapacity);
-  void AddRef() override {}
-  void Release() override {}
 };
 
 // The global object: the host's extension members first, then its own table.

@@ -21,7 +21,6 @@ uint32_t gnCurTick = 0;
 
 namespace {
 
-constexpr int32_t kLevelCount = 25;
 constexpr int32_t kMaxCallArguments = 40;
 
 struct PendingLink {
@@ -32,7 +31,7 @@ struct PendingLink {
 bool s_initialized = false;
 bool s_garbageCollectThisFrame = false;
 int32_t s_swfVersion = 0;
-VyxCIH* s_levels[kLevelCount] = {};
+VyxCIH* s_levels[kVyxLevelCount] = {};
 std::vector<VyxFile*> s_files;
 std::vector<PendingLink> s_links;
 
@@ -137,12 +136,12 @@ bool _tick(uint32_t milliseconds) {
 }  // namespace
 
 VyxCIH* VyxFindLevel(int32_t level) {
-  if (level < 0 || level >= kLevelCount) return nullptr;
+  if (level < 0 || level >= kVyxLevelCount) return nullptr;
   return s_levels[level];
 }
 
 VyxCIH* _VyxGetAnimationAtLevel(int32_t level) {
-  if (!s_initialized || level < 0 || level >= kLevelCount) return nullptr;
+  if (!s_initialized || level < 0 || level >= kVyxLevelCount) return nullptr;
   if (s_levels[level] == nullptr) s_levels[level] = NewLevelInstance(kVyxKindEmptyLevel, level);
   return s_levels[level];
 }
@@ -278,7 +277,7 @@ void VyxShutdown(int flag) {
   gVyxActionInterpreter.shuttingDown = true;
   gVyxActionInterpreter.ClearStack();
   s_links.clear();
-  for (int32_t level = 0; level < kLevelCount; ++level) RemoveLevel(level);
+  for (int32_t level = 0; level < kVyxLevelCount; ++level) RemoveLevel(level);
   gpPool->Destroy();
   // Whatever holds a value lets go of it before the built-in values are freed: the
   // interpreter's stacks and registers, then every collected value.

@@ -20,12 +20,7 @@ void VyxValue::QueueAsTemporary() {
   onReleaseList_ = gpValuesToRelease != nullptr && gpValuesToRelease->Append(this);
 }
 
-void VyxValue::AddRef() { ++refCount_; }
-
-void VyxValue::Release() {
-  // A release of a value nobody holds changes nothing.
-  if (refCount_ == 0) return;
-  if (--refCount_ != 0) return;
+void VyxValue::ReleaseLastReference() {
   if (sbSuspendRefcountDeletions && IsGarbageCollected()) return;
   if (!deferredRelease_) {
     ForceDelete();
@@ -88,10 +83,12 @@ void VyxReleasePendingValues() {
 
 VyxNone::VyxNone() : VyxValueNoGC(kVyxKindUndefined) {
   defined_ = false;
+  counted_ = false;
   refCount_ = 4095;
 }
 
 VyxExtern::VyxExtern() : VyxValueNoGC(kVyxKindExtern) {
+  counted_ = false;
   refCount_ = 4095;
   pinCount_ = 1;
 }

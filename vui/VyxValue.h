@@ -67,8 +67,14 @@ class VyxValue {
   VyxValue(const VyxValue&) = delete;
   VyxValue& operator=(const VyxValue&) = delete;
 
-  virtual void AddRef();
-  virtual void Release();
+  // Reference counting: values that live for the whole run are not counted.
+  void AddRef() {
+    if (counted_) ++refCount_;
+  }
+  void Release() {
+    // A release of a value nobody holds changes nothing.
+    if (counted_ && refCount_ != 0 && --refCount_ == 0) ReleaseLastReference();
+  }
   // PreDestroy, DestroyGCPointers, then the deleting destruction.
   virtual void ForceDelete();
   virtual VyxNativeHash* GetNativeHashVirtual() { return nullptr; }
@@ -115,6 +121,7 @@ class VyxValue {
   bool defined_ = true;
   bool deferredRelease_ = true;
   bool onReleaseList_ = false;
+  bool counted_ = true;
   // Wider than the 12 bits of the original word, so no count of holders can wrap
   // and free a value that is still held.
   uint32_t refCount_ = 0;
@@ -125,6 +132,10 @@ class VyxValue {
  protected:
   // Appends a new temporary to the vector of values to release (when there is room).
   void QueueAsTemporary();
+
+ private:
+  // The last holder let go: queued for release, or destroyed at once.
+  void ReleaseLastReference();
 };
 
 // A value the collector does not track: built from slot 0, freed through slot 2.
@@ -167,23 +178,19 @@ void VyxReleasePendingValues();
 class VyxNone : public VyxValueNoGC {
  public:
   VyxNone();
-  void AddRef() override {}
-  void Release() override {}
 };
 
 // The extern value: its members are the host's variables (slots 15 and 16).
 class VyxExtern : public VyxValueNoGC {
  public:
   VyxExtern();
-  void AddRef() override {}
-  void Release() override {}
   VyxValue* objectMemberLookup(VyxValue* thisObject, const ZQStringC& name) override;
   int objectMemberSet(VyxValue* thisObject, const ZQStringC& name, VyxValue* value) override;
 };
 
 // The pooled small values: destroyed ones wait on a free list for the next creation
 // of their kind; the collector empties the lists.
-class VyxBoolean : public VyxValueNoGC {
+class VyxBoolean final : public VyxValueNoGC {
  public:
   static VyxBoolean* Make(bool value);
   void ForceDelete() override { DeleteThis(); }
@@ -198,7 +205,7 @@ class VyxBoolean : public VyxValueNoGC {
   static VyxBoolean* spFirstFree;
 };
 
-class VyxFloat : public VyxValueNoGC {
+class VyxFloat final : public VyxValueNoGC {
  public:
   static VyxFloat* Make(float value);
   void ForceDelete() override { DeleteThis(); }
@@ -213,7 +220,7 @@ class VyxFloat : public VyxValueNoGC {
   static VyxFloat* spFirstFree;
 };
 
-class VyxInteger : public VyxValueNoGC {
+class VyxInteger final : public VyxValueNoGC {
  public:
   static VyxInteger* Make(int32_t value);
   void ForceDelete() override { DeleteThis(); }
@@ -244,7 +251,7 @@ class VyxLookup : public VyxValueNoGC {
 
 // The string value. Its destruction returns it to the string pool's free list,
 // keeping a small text block for reuse.
-class VyxString : public VyxValueNoGC {
+class VyxString final : public VyxValueNoGC {
  public:
   // A new temporary string: from the free list, else newly made.
   static VyxString* Make();

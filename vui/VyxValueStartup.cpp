@@ -189,7 +189,7 @@ int32_t VyxSpecialNameIndex(const char* name, uint32_t length) {
     if (length == 7 && digits[0] >= '0' && digits[0] <= '9') return kObjLevel0 + (digits[0] - '0');
     if (length == 8 && digits[0] >= '1' && digits[0] <= '2' && digits[1] >= '0' && digits[1] <= '9') {
       const int32_t level = (digits[0] - '0') * 10 + (digits[1] - '0');
-      if (level <= 24) return kObjLevel10 + level - 10;
+      if (level < kVyxLevelCount) return kObjLevel10 + level - 10;
     }
   }
   return 0;
@@ -197,6 +197,6 @@ int32_t VyxSpecialNameIndex(const char* name, uint32_t length) {
 
 int32_t VyxLevelOfIndex(int32_t index) {
   if (index >= kObjLevel0 && index < kObjLevel0 + 10) return index - kObjLevel0;
-  if (index >= kObjLevel10 && index <= kObjLevel10 + 14) return index - kObjLevel10 + 10;
+  if (index >= kObjLevel10 && index < kObjLevel10 + kVyxLevelCount - 10) return index - kObjLevel10 + 10;
   return -1;
 }

@@ -27,6 +27,9 @@ void VyxValueShutdownRemaining();
 // A native function value of the routine: pin count 1, one reference held.
 VyxNativeFunction* VyxMakeNativeFunction(VyxNativeRoutine routine);
 
+// Movies play on the levels "_level0" to "_level24".
+constexpr int32_t kVyxLevelCount = 25;
+
 // The special path names: their number, or 0 for a member name (exact match).
 enum VyxObjectIndex : int32_t {
   kObjTarget = 1,

@@ -317,10 +317,20 @@ int32_t ZQStringC::EndWithRemove(const char* suffix) {
 }
 
 int32_t ZQStringC::UTF8_Size() const {
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(block_->text);
+  const uint32_t size = Size();
   int32_t count = 0;
   uint32_t i = 0;
-  while (i < Size() && block_->text[i] != 0) {
-    i += SequenceLength(static_cast<uint8_t>(block_->text[i]));
+  while (i < size && text[i] != 0) {
+    // Eight bytes at a time while they are all ASCII and none is 0: one character each.
+    uint64_t word;
+    if (i + 8 <= size && (std::memcpy(&word, text + i, 8), true) &&
+        ((word | ((word - 0x0101010101010101u) & ~word)) & 0x8080808080808080u) == 0) {
+      i += 8;
+      count += 8;
+      continue;
+    }
+    i += text[i] <= 0x7f ? 1 : SequenceLength(text[i]);
     ++count;
   }
   return count;

@@ -6,6 +6,7 @@
 // past 65535 bytes is cut there. Main thread only.
 
 #include <cstdint>
+#include <cstring>
 
 class ZQStringC {
  public:
@@ -28,6 +29,11 @@ class ZQStringC {
 
   bool operator==(const ZQStringC& other) const;
   bool operator!=(const ZQStringC& other) const { return !(*this == other); }
+  // Equal to a text literal, byte for byte.
+  template <uint32_t N>
+  bool Is(const char (&text)[N]) const {
+    return block_->length == N - 1 && std::memcmp(block_->text, text, N - 1) == 0;
+  }
   // Equal once A-Z are taken as a-z; bytes from 0x80 compare as they are.
   bool EqualNoCase(const char* text) const;
   bool EqualNoCase(const ZQStringC& other) const;

@@ -82,6 +82,24 @@ TEST(VyxStrings, NamesHashWithoutRegardToCase) {
   EXPECT_EQ(ZQStringC(bytes, 3).Hash(), ZQHash("a"));
 }
 
+TEST(VyxStrings, Utf8SizeCountsCharactersByTheirLeadBytes) {
+  Host host(false);
+  const struct {
+    std::string bytes;
+    int32_t characters;
+  } cases[] = {
+      {"a\xC3\xA9", 2},
+      {"a\x80zzz", 2},  // a stray continuation byte leads a four-byte sequence
+      {"abcdefghi\xC3\xA9jklmnopq", 18},
+      {"abcdefghijklmnopqrstuvwxyz0123456789", 36},
+      {std::string("abcdefghij\0klmnopqrs", 20), 10},  // a 0 byte ends the text
+      {"abcdefg\xE2\x82\xAC", 8},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZQStringC(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())).UTF8_Size(), c.characters) << c.bytes;
+  }
+}
+
 TEST(VyxRandom, SeededWith4357ItGivesTheReferenceSequence) {
   VyxSeedRand(4357);
   const uint32_t first[] = {3510405877u, 4290933890u, 2191955339u, 564929546u, 152112058u};
