@@ -164,9 +164,11 @@ class StreamChecker {
     }
   }
 
-  // A block of size bytes from from must end inside the stream on an opcode.
+  // A block of size bytes from from must end on an opcode of the stream, at its End
+  // at the latest: what runs after the block is still the stream.
   bool CheckBlockEnd(uint32_t from, uint32_t blockSize, uint32_t at, Refusal& refusal) const {
-    if (blockSize > end_ - from || !OnBoundary(from + blockSize)) {
+    const uint32_t lastOpcode = end_ - 1;
+    if (from > lastOpcode || blockSize > lastOpcode - from || !OnBoundary(from + blockSize)) {
       return refusal.Fail(at, "a block runs past its stream");
     }
     return true;

@@ -138,6 +138,9 @@ TEST(VyxInterpreter, BadStreamsAreRefusedWithOneMessage) {
       "raw 0x99 0 0 0 0x00 0x00 0x10 0x00",  // a branch far past the stream
       "raw 0x01",                            // an opcode the table leaves empty
       "raw 0x96",                            // a Push whose operands run past the block
+      // A function whose body takes in the stream's End: defining it would go on
+      // past the stream (the opcode lands at 100, its record at 104, End at 128).
+      "raw 0x9B 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 1  0 0 0 0  0 0 0 0",
   };
   for (const char* actions : bad) {
     Host host;
