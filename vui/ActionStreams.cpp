@@ -308,6 +308,19 @@ void DropItem(VyxValue* value) {
   }
 }
 
+// Visits each item slot of the item list whose record is at offset record, releasing
+// pending temporaries after every 16.
+template <typename Visit>
+void ForEachItemSlot(uint8_t* data, uint32_t record, Visit visit) {
+  const VyxItemList& list = VyxRecordAt<VyxItemList>(data, record);
+  const uint32_t count = list.count;
+  uint8_t* slots = data + list.items;
+  for (uint32_t i = 0; i < count; ++i) {
+    visit(slots + 4 * i);
+    if ((i + 1) % 16 == 0) VyxReleasePendingValues();
+  }
+}
+
 // Walks a checked (or prepared) stream from start to its End.
 template <typename Visit>
 void Walk(const uint8_t* data, uint32_t size, uint32_t start, Visit visit) {
@@ -343,23 +356,17 @@ bool VyxActionInterpreter::resolveStream(VyxMovieActions& movie, uint32_t start,
         StoreBE32(record, s.next + LoadBE32(record));
         break;
       }
-      case Operands::kItemList: {
-        const VyxItemList& list = VyxRecordAt<VyxItemList>(data, s.record);
-        const uint32_t count = list.count;
-        const uint32_t array = list.items;
-        for (uint32_t i = 0; i < count; ++i) {
-          const uint32_t index = LoadBE32(data + array + 4 * i);
+      case Operands::kItemList:
+        ForEachItemSlot(data, s.record, [&](uint8_t* slot) {
           const uint32_t number = static_cast<uint32_t>((*counter)++);
-          VyxValue* value = PrepareItem(constants, checker.ItemTable(), index);
+          VyxValue* value = PrepareItem(constants, checker.ItemTable(), LoadBE32(slot));
           if (!movie.SetItem(number, value)) {
             DropItem(value);
             ok = false;
           }
-          StoreBE32(data + array + 4 * i, number);
-          if ((i + 1) % 16 == 0) VyxReleasePendingValues();
-        }
+          StoreBE32(slot, number);
+        });
         break;
-      }
       default:
         break;
     }
@@ -399,17 +406,12 @@ void VyxActionInterpreter::unresolveStream(VyxMovieActions& movie, uint32_t star
         f.poolItems = kVyxPoolMarker1;
         break;
       }
-      case Operands::kItemList: {
-        const VyxItemList& list = VyxRecordAt<VyxItemList>(data, s.record);
-        const uint32_t count = list.count;
-        const uint32_t array = list.items;
-        for (uint32_t i = 0; i < count; ++i) {
-          DropItem(movie.TakeItem(LoadBE32(data + array + 4 * i)));
-          StoreBE32(data + array + 4 * i, static_cast<uint32_t>((*counter)++));
-          if ((i + 1) % 16 == 0) VyxReleasePendingValues();
-        }
+      case Operands::kItemList:
+        ForEachItemSlot(data, s.record, [&](uint8_t* slot) {
+          DropItem(movie.TakeItem(LoadBE32(slot)));
+          StoreBE32(slot, static_cast<uint32_t>((*counter)++));
+        });
         break;
-      }
       default:
         break;
     }

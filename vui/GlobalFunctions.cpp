@@ -43,6 +43,14 @@ void Unescape(const char* text, size_t length, ZQStringC& out) {
   }
 }
 
+// The text of a native call's first argument when it is a string.
+bool FirstStringArgument(int32_t argc, ZQStringC& text) {
+  VyxValue* v = vm().Argument(0, argc);
+  if (argc == 0 || !v->IsString()) return false;
+  v->toString(text);
+  return true;
+}
+
 }  // namespace
 
 bool VyxTextIsNumber(const char* text) {
@@ -162,10 +170,8 @@ VyxValue* cbCallMethod_boolean(VyxValue*, int32_t argc) {
 VyxValue* cbCallMethod_escape(VyxValue*, int32_t argc) {
   VyxString* result = VyxString::Make();
   if (result == nullptr) return gpUndefinedValue;
-  VyxValue* v = vm().Argument(0, argc);
-  if (argc == 0 || !v->IsString()) return result;
   ZQStringC text;
-  v->toString(text);
+  if (!FirstStringArgument(argc, text)) return result;
   static const char kHex[] = "0123456789ABCDEF";
   for (uint32_t i = 0; i < text.Size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -183,11 +189,8 @@ VyxValue* cbCallMethod_escape(VyxValue*, int32_t argc) {
 VyxValue* cbCallMethod_unescape(VyxValue*, int32_t argc) {
   VyxString* result = VyxString::Make();
   if (result == nullptr) return gpUndefinedValue;
-  VyxValue* v = vm().Argument(0, argc);
-  if (argc == 0 || !v->IsString()) return result;
   ZQStringC text;
-  v->toString(text);
-  Unescape(text.c_str(), text.Size(), result->text);
+  if (FirstStringArgument(argc, text)) Unescape(text.c_str(), text.Size(), result->text);
   return result;
 }
 

@@ -51,16 +51,10 @@ void VyxActionInterpreter::shutdown() {
   ClearStack();
   while (targetCount_ > 0) PopTarget();
   if (registers != nullptr) {
-    for (int32_t i = 0; i < registerCapacity; ++i) {
-      VyxValue* old = registers[i];
-      registers[i] = nullptr;
-      VyxRelease(old);
-    }
+    for (int32_t i = 0; i < registerCapacity; ++i) VyxDrop(registers[i]);
   }
-  VyxRelease(pendingException);
-  pendingException = nullptr;
-  VyxRelease(currentActivation);
-  currentActivation = nullptr;
+  VyxDrop(pendingException);
+  VyxDrop(currentActivation);
   VyxMemFree(stack_);
   VyxMemFree(targets_);
   VyxMemFree(constructionStack);
@@ -112,9 +106,7 @@ bool VyxActionInterpreter::PushTarget(VyxValue* value) {
 
 void VyxActionInterpreter::PopTarget() {
   if (targetCount_ == 0) return;
-  VyxValue* value = targets_[--targetCount_];
-  targets_[targetCount_] = nullptr;
-  VyxRelease(value);
+  VyxDrop(targets_[--targetCount_]);
 }
 
 namespace {

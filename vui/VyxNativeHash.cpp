@@ -178,9 +178,7 @@ void VyxNativeHash::Unset(const ZQStringC& name) {
       VyxHashItem& slot = slots_[i];
       slot.key = ZQStringC();
       slot.state = 2;
-      VyxValue* old = slot.value;
-      slot.value = nullptr;
-      VyxRelease(old);
+      VyxDrop(slot.value);
       return;
     }
   }
@@ -217,18 +215,10 @@ void VyxNativeHash::RegisterReferences(VyxMarkStack& marks) const {
 }
 
 void VyxNativeHash::DestroyGCPointers() {
-  VyxValue* prototype = prototype_;
-  prototype_ = nullptr;
-  VyxRelease(prototype);
-  VyxValue* proto = proto_;
-  proto_ = nullptr;
-  VyxRelease(proto);
+  VyxDrop(prototype_);
+  VyxDrop(proto_);
   if (slots_ == nullptr) return;
-  for (int32_t i = 0; i < capacity_; ++i) {
-    VyxValue* value = slots_[i].value;
-    slots_[i].value = nullptr;
-    VyxRelease(value);
-  }
+  for (int32_t i = 0; i < capacity_; ++i) VyxDrop(slots_[i].value);
 }
 
 void VyxNativeHash::ClearData() {

@@ -86,12 +86,8 @@ void VyxPrototype::RegisterReferences(VyxMarkStack& marks) {
 }
 
 void VyxPrototype::DestroyGCPointers() {
-  VyxValue* old = constructor;
-  constructor = nullptr;
-  VyxRelease(old);
-  old = classLink;
-  classLink = nullptr;
-  VyxRelease(old);
+  VyxDrop(constructor);
+  VyxDrop(classLink);
   hash.DestroyGCPointers();
 }
 
@@ -100,9 +96,7 @@ VyxStringObject::VyxStringObject(VyxValue* value) : VyxObject(kVyxKindStringObje
 }
 
 VyxStringObject::~VyxStringObject() {
-  VyxValue* old = wrapped;
-  wrapped = nullptr;
-  VyxRelease(old);
+  VyxDrop(wrapped);
 }
 
 VyxValue* VyxStringObject::objectMemberLookup(VyxValue* thisObject, const ZQStringC& name) {
@@ -145,11 +139,7 @@ void VyxArray::RegisterReferences(VyxMarkStack& marks) {
 }
 
 void VyxArray::DestroyGCPointers() {
-  for (int32_t i = 0; i < length && i < capacity_; ++i) {
-    VyxValue* old = elements_[i];
-    elements_[i] = nullptr;
-    VyxRelease(old);
-  }
+  for (int32_t i = 0; i < length && i < capacity_; ++i) VyxDrop(elements_[i]);
   VyxObject::DestroyGCPointers();
 }
 
@@ -163,8 +153,6 @@ void VyxFrameStack::RegisterReferences(VyxMarkStack& marks) {
 }
 
 void VyxFrameStack::DestroyGCPointers() {
-  VyxValue* old = parent;
-  parent = nullptr;
-  VyxRelease(old);
+  VyxDrop(parent);
   hash.DestroyGCPointers();
 }

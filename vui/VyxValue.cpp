@@ -8,9 +8,6 @@ VyxValueVector* gpValuesToRelease = nullptr;
 VyxNone* gpUndefinedValue = nullptr;
 VyxExtern* gpExternValue = nullptr;
 
-VyxBoolean* VyxBoolean::spFirstFree = nullptr;
-VyxFloat* VyxFloat::spFirstFree = nullptr;
-VyxInteger* VyxInteger::spFirstFree = nullptr;
 
 VyxValue::VyxValue(uint8_t kind) : kind_(kind) {
   if (kind != kVyxKindScriptFunction && kind != kVyxKindPrototype) QueueAsTemporary();
@@ -109,43 +106,47 @@ int VyxExtern::objectMemberSet(VyxValue*, const ZQStringC& name, VyxValue* value
 }
 
 
-#define VYX_POOLED_VALUE(Class, Type)                                                          \
-  Class* Class::Make(Type v) {                                                                 \
-    Class* value = spFirstFree;                                                                \
-    if (value != nullptr) {                                                                    \
-      spFirstFree = value->nextFree_;                                                          \
-      value->nextFree_ = nullptr;                                                              \
-      value->refCount_ = 0;                                                                    \
-      value->onReleaseList_ = gpValuesToRelease != nullptr && gpValuesToRelease->Append(value); \
-    } else {                                                                                   \
-      value = new Class();                                                                     \
-      if (value == nullptr) return nullptr;                                                    \
-    }                                                                                          \
-    value->value = v;                                                                          \
-    return value;                                                                              \
-  }                                                                                            \
-  void Class::DeleteThis() {                                                                   \
-    nextFree_ = spFirstFree;                                                                   \
-    spFirstFree = this;                                                                        \
-  }                                                                                            \
-  void Class::ClearPool() {                                                                    \
-    while (spFirstFree != nullptr) {                                                           \
-      Class* value = spFirstFree;                                                              \
-      spFirstFree = value->nextFree_;                                                          \
-      delete value;                                                                            \
-    }                                                                                          \
-  }                                                                                            \
-  int32_t Class::PoolSize() {                                                                  \
-    int32_t n = 0;                                                                             \
-    for (Class* v = spFirstFree; v != nullptr; v = v->nextFree_) ++n;                          \
-    return n;                                                                                  \
+template <typename T, uint8_t kKind>
+VyxPooledValue<T, kKind>* VyxPooledValue<T, kKind>::Make(T v) {
+  VyxPooledValue* value = spFirstFree;
+  if (value != nullptr) {
+    spFirstFree = value->nextFree_;
+    value->nextFree_ = nullptr;
+    value->refCount_ = 0;
+    value->QueueAsTemporary();
+  } else {
+    value = new VyxPooledValue();
+    if (value == nullptr) return nullptr;
   }
+  value->value = v;
+  return value;
+}
 
-VYX_POOLED_VALUE(VyxBoolean, bool)
-VYX_POOLED_VALUE(VyxFloat, float)
-VYX_POOLED_VALUE(VyxInteger, int32_t)
+template <typename T, uint8_t kKind>
+void VyxPooledValue<T, kKind>::DeleteThis() {
+  nextFree_ = spFirstFree;
+  spFirstFree = this;
+}
 
-#undef VYX_POOLED_VALUE
+template <typename T, uint8_t kKind>
+void VyxPooledValue<T, kKind>::ClearPool() {
+  while (spFirstFree != nullptr) {
+    VyxPooledValue* value = spFirstFree;
+    spFirstFree = value->nextFree_;
+    delete value;
+  }
+}
+
+template <typename T, uint8_t kKind>
+int32_t VyxPooledValue<T, kKind>::PoolSize() {
+  int32_t n = 0;
+  for (VyxPooledValue* v = spFirstFree; v != nullptr; v = v->nextFree_) ++n;
+  return n;
+}
+
+template class VyxPooledValue<bool, kVyxKindBoolean>;
+template class VyxPooledValue<float, kVyxKindFloat>;
+template class VyxPooledValue<int32_t, kVyxKindInteger>;
 
 VyxString* VyxString::Make() {
   VyxString* value = StringPool::spFirstFree;
@@ -154,7 +155,7 @@ VyxString* VyxString::Make() {
     value->next = nullptr;
     value->refCount_ = 0;
     value->pinCount_ = 0;
-    value->onReleaseList_ = gpValuesToRelease != nullptr && gpValuesToRelease->Append(value);
+    value->QueueAsTemporary();
     if (!value->text.IsSharedEmpty()) value->text.ReserveSize(0);
     return value;
   }

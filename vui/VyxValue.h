@@ -188,52 +188,28 @@ class VyxExtern : public VyxValueNoGC {
   int objectMemberSet(VyxValue* thisObject, const ZQStringC& name, VyxValue* value) override;
 };
 
-// The pooled small values: destroyed ones wait on a free list for the next creation
-// of their kind; the collector empties the lists.
-class VyxBoolean final : public VyxValueNoGC {
+// The pooled small values (booleans, floats, integers): destroyed ones wait on a free
+// list of their kind for the next creation; the collector empties the lists.
+template <typename T, uint8_t kKind>
+class VyxPooledValue final : public VyxValueNoGC {
  public:
-  static VyxBoolean* Make(bool value);
+  // A new temporary holding value: from the free list, else newly made.
+  static VyxPooledValue* Make(T value);
   void ForceDelete() override { DeleteThis(); }
   void DeleteThis() override;
   static void ClearPool();
   static int32_t PoolSize();
-  bool value = false;
+  T value{};
 
  private:
-  VyxBoolean() : VyxValueNoGC(kVyxKindBoolean) {}
-  VyxBoolean* nextFree_ = nullptr;
-  static VyxBoolean* spFirstFree;
+  VyxPooledValue() : VyxValueNoGC(kKind) {}
+  VyxPooledValue* nextFree_ = nullptr;
+  static inline VyxPooledValue* spFirstFree = nullptr;
 };
 
-class VyxFloat final : public VyxValueNoGC {
- public:
-  static VyxFloat* Make(float value);
-  void ForceDelete() override { DeleteThis(); }
-  void DeleteThis() override;
-  static void ClearPool();
-  static int32_t PoolSize();
-  float value = 0.0f;
-
- private:
-  VyxFloat() : VyxValueNoGC(kVyxKindFloat) {}
-  VyxFloat* nextFree_ = nullptr;
-  static VyxFloat* spFirstFree;
-};
-
-class VyxInteger final : public VyxValueNoGC {
- public:
-  static VyxInteger* Make(int32_t value);
-  void ForceDelete() override { DeleteThis(); }
-  void DeleteThis() override;
-  static void ClearPool();
-  static int32_t PoolSize();
-  int32_t value = 0;
-
- private:
-  VyxInteger() : VyxValueNoGC(kVyxKindInteger) {}
-  VyxInteger* nextFree_ = nullptr;
-  static VyxInteger* spFirstFree;
-};
+using VyxBoolean = VyxPooledValue<bool, kVyxKindBoolean>;
+using VyxFloat = VyxPooledValue<float, kVyxKindFloat>;
+using VyxInteger = VyxPooledValue<int32_t, kVyxKindInteger>;
 
 // A prepared Push item naming a register.
 class VyxRegister : public VyxValueNoGC {
@@ -278,6 +254,13 @@ inline void VyxAddRef(VyxValue* v) {
 }
 inline void VyxRelease(VyxValue* v) {
   if (v != nullptr) v->Release();
+}
+// Empties slot, then releases what it held.
+template <typename T>
+void VyxDrop(T*& slot) {
+  T* old = slot;
+  slot = nullptr;
+  VyxRelease(old);
 }
 // Stores value in slot with the references moved: the new one gains, the old loses.
 inline void VyxAssign(VyxValue*& slot, VyxValue* value) {
