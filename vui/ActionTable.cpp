@@ -1,5 +1,5 @@
 // The dispatch table: one handler per opcode byte. Opcodes the table knows whose
-// handler this player does not have yet end the running actions with a message;
+// handler this player does not run end the running actions with a message;
 // bytes the table does not know never reach it (preparation refuses them).
 
 #include <array>

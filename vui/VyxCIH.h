@@ -19,7 +19,7 @@ class VyxCharacterInst {
   int32_t currentFrame = 0;
   bool playing = true;
   bool pointersDropped = false;
-  uint32_t carryMilliseconds = 0;  // the level-0 movie's time not yet run as a frame
+  uint32_t carryMilliseconds = 0;  // the level-0 movie's time left over, short of a frame
 };
 
 class VyxCIH : public VyxValueGC {

@@ -48,7 +48,7 @@ class VyxGC {
   static void AddGCVyxValue(VyxValue* value);
   static void RemoveGCVyxValue(VyxValue* value);
   static void CleanUnreachable();
-  // Every collected value drops the values it holds; none is freed yet. Run before
+  // Every collected value drops the values it holds; none is freed here. Run before
   // the built-in values are freed at shutdown, so nothing releases them afterwards.
   static void DropAllReferences();
   static void CleanAll();
