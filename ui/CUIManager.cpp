@@ -42,6 +42,8 @@ void CUIManager::SetGameStateInGame(int32_t state) {
 int32_t CUIManager::GetGameState() { return s_gameState; }
 
 void CUIManager::Shutdown() {
+  // The movies outlive the level: what its frames left behind in them goes now.
+  CVyxManager::CollectGarbage();
   s_gameState = GS_NONE;
   s_autoSaveReportDue = false;
   s_tutorialEndDue = false;

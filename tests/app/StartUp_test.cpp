@@ -123,10 +123,7 @@ int ChurnedFrames() {
   return std::atoi(text);
 }
 
-void CollectMovieValues() {
-  VyxPartialGarbageCollection();
-  CVyxManager::Update(0);
-}
+void CollectMovieValues() { CVyxManager::CollectGarbage(); }
 
 TEST(ProgramStartUp, TheStartUpMovieDropsObjectGraphsForTenThousandFramesAndEndsWhereItStarted) {
   kestrel::test::StartProgramOnDemoDisc();

@@ -170,6 +170,12 @@ void CVyxManager::Update(uint32_t milliseconds) {
   VyxUpdate(milliseconds);
 }
 
+void CVyxManager::CollectGarbage() {
+  if (!s_initialized) return;
+  VyxPartialGarbageCollection();
+  VyxUpdate(0);
+}
+
 void CVyxManager::LoadScreen(const char* name, const char* level) {
   if (s_initialized) VyxLoadAnimation(name, level);
 }

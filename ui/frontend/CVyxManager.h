@@ -17,6 +17,9 @@ class CVyxManager {
   // collection of the values scripts no longer reach.
   static void Update(uint32_t milliseconds);
   static void LoadScreen(const char* name, const char* level);
+  // Collects the values scripts no longer reach now, so that the player holds only
+  // what its movies still use (the UI manager asks at its shutdown, as a level ends).
+  static void CollectGarbage();
   // The text a script last gave the extern variable (extern.name = value), or null.
   static const char* GetExternVariable(const char* name);
   // The last FS command a script sent ("command|arguments"), or null.
