@@ -85,18 +85,44 @@ TEST(ProgramStartUp, TheFirstLevelHasItsLevelDataCommonDataAndDropTables) {
 }  // namespace
 
 // The movie player starts with the program: the start-up movie of the demo disc runs
-// its first frame's script, which hands its greeting to the game through an extern
-// variable and an FS command.
+// its first frame's script, which hands the game its greeting and what it found
+// through extern variables and an FS command; its interval reports five ticks as the
+// game's frames advance the movie, then stops.
 namespace {
 
 TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
   kestrel::test::StartProgramOnDemoDisc();
   ASSERT_TRUE(CVyxManager::IsInitialized());
-  const char* greeting = CVyxManager::GetExternVariable("kestrelStartup");
-  ASSERT_NE(greeting, nullptr);
-  EXPECT_STREQ(greeting, "hello a%20b%2Fc");
+  const struct {
+    const char* name;
+    const char* text;
+  } externs[] = {
+      {"kestrelStartup", "hello a%20b%2Fc"},  // escape("a b/c") through a registered function
+      {"kestrelChecks", "a bA|true|true"},    // unescape("a+b%41"), isNaN("1e5"), Boolean("2")
+      {"kestrelMembers", "2"},                // {a, b, c} enumerated once b is deleted
+      {"kestrelAlpha", "50"},                 // _root's _alpha set and read as property 6
+  };
+  for (const auto& e : externs) {
+    const char* text = CVyxManager::GetExternVariable(e.name);
+    ASSERT_NE(text, nullptr) << e.name;
+    EXPECT_STREQ(text, e.text) << e.name;
+  }
   ASSERT_NE(CVyxManager::GetLastFSCommand(), nullptr);
   EXPECT_STREQ(CVyxManager::GetLastFSCommand(), "startup|ready");
+}
+
+TEST(ProgramStartUp, TheStartUpMoviesIntervalCountsFiveTicksAndStops) {
+  kestrel::test::StartProgramOnDemoDisc();
+  ASSERT_TRUE(CVyxManager::IsInitialized());
+  // 100-millisecond ticks: 40 level frames of 32 milliseconds hold more than five.
+  for (int frame = 0; frame < 40; ++frame) CUIManager::Update(2.0f);
+  const char* ticks = CVyxManager::GetExternVariable("kestrelTicks");
+  ASSERT_NE(ticks, nullptr);
+  EXPECT_STREQ(ticks, "5");
+  for (int frame = 0; frame < 40; ++frame) CUIManager::Update(2.0f);
+  char counted[16];
+  ASSERT_TRUE(VyxGetVariableText(0, "ticks", counted, sizeof counted));
+  EXPECT_STREQ(counted, "5");
 }
 
 }  // namespace
