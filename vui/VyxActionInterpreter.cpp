@@ -42,7 +42,7 @@ bool VyxActionInterpreter::initialize(const VyxInitParmsT& parms) {
   currentActivation = nullptr;
   constantPool = VyxConstantPool{};
   pendingException = nullptr;
-  aborted_ = abortReported_ = false;
+  aborted_ = budgetReported_ = false;
   shuttingDown = false;
   return true;
 }
@@ -131,7 +131,7 @@ void VyxActionInterpreter::Abort(const VyxExecutionContext* context, const char*
 
 void VyxActionInterpreter::ReportAbort() {
   if (!aborted_) return;
-  VyxPrint("%s", abortMessage_);
+  if (abortMessage_[0] != 0) VyxPrint("%s", abortMessage_);
   aborted_ = false;
 }
 
@@ -163,7 +163,14 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
       break;
     }
     if (++steps_ > stepBudget_) {
-      Abort(&context, "the step budget of the frame is spent");
+      // One message a frame: the streams the frame still starts end at once, unreported.
+      if (budgetReported_) {
+        aborted_ = true;
+        abortMessage_[0] = 0;
+      } else {
+        Abort(&context, "the step budget of the frame is spent");
+        budgetReported_ = true;
+      }
       break;
     }
     sGlobalTable[opcode](*this, context);

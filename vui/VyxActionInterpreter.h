@@ -137,7 +137,11 @@ class VyxActionInterpreter {
   void Abort(const VyxExecutionContext* context, const char* what);
   bool Aborted() const { return aborted_; }
   void SetStepBudget(uint32_t steps) { stepBudget_ = steps; }
-  void ResetSteps() { steps_ = 0; }
+  // A new frame: its step budget is whole again.
+  void ResetSteps() {
+    steps_ = 0;
+    budgetReported_ = false;
+  }
 
   // Variables and paths.
   int32_t getContext(VyxValue* target, VyxValue* withObject, const ZQStringC& name, VyxValue*& context,
@@ -260,7 +264,7 @@ class VyxActionInterpreter {
   uint32_t steps_ = 0;
   uint32_t stepBudget_ = 1000000;
   bool aborted_ = false;
-  bool abortReported_ = false;
+  bool budgetReported_ = false;  // this frame's spent budget has had its message
   char abortMessage_[256] = {};
 };
 

@@ -159,7 +159,7 @@ TEST(VyxInterpreter, RunawayScriptsEndWithAMessage) {
       {"loop:\nbranchalways loop", "step budget"},
       {"function f ()\n  push 0, \"f\"\n  callfunction\nendfunction\npush 0, \"f\"\ncallfunction", "target stack is full"},
       {"loop:\npush 1\nbranchalways loop", "value stack is full"},
-      {"push 1\nstoreregister 129", "register"},
+      {"push 1\nstoreregister 128", "register"},  // the 129th register
   };
   for (const auto& c : cases) {
     Host host;
@@ -171,6 +171,51 @@ TEST(VyxInterpreter, RunawayScriptsEndWithAMessage) {
     EXPECT_TRUE(Host::HasMessage("opcode offset")) << c.actions;
     VyxSetStepBudget(1000000);
   }
+}
+
+// A script asking for a thousand intervals of a function that never returns: the
+// timer table bounds them, and each frame's runaway ends with one message.
+TEST(VyxInterpreter, AnIntervalStormIsBoundedAndEachFrameEndsWithOneMessage) {
+  Host host;
+  VyxSetStepBudget(20000);
+  ASSERT_TRUE(Host::Load(R"(frametime 10
+frame
+actions
+  function spin ()
+  loop:
+    branchalways loop
+  endfunction
+  push "i", 0
+  setvariable
+top:
+  push "last", 0, "spin"
+  getvariable
+  push 2, "setInterval"
+  callfunction
+  setvariable
+  push "i", "i"
+  getvariable
+  increment
+  setvariable
+  push "i"
+  getvariable
+  push 1000
+  lessthan2
+  branchiftrue top
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(10);
+  EXPECT_EQ(Host::Var("i"), "1000");
+  EXPECT_EQ(Host::Var("last"), std::to_string(VyxDefaultInitParms().intervalTimers));  // the table was full
+  for (int frame = 0; frame < 3; ++frame) {
+    vui_test::Log().messages.clear();
+    VyxUpdate(10);
+    int budgetMessages = 0;
+    for (const std::string& m : vui_test::Log().messages) budgetMessages += m.find("step budget") != std::string::npos;
+    EXPECT_EQ(budgetMessages, 1) << "frame " << frame;
+  }
+  VyxSetStepBudget(1000000);
 }
 
 TEST(VyxInterpreter, UpdatesRunWholeFramesAndCarryTheRest) {
