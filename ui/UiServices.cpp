@@ -31,7 +31,7 @@
 #include "ui/TextMessageHandler.h"
 #include "ui/TutorialManager.h"
 #include "ui/TutorialTextManager.h"
-#include "ui/VyxDebug.h"
+#include "vui/Vyx.h"
 
 namespace {
 
@@ -402,7 +402,10 @@ void MapPoint(const CVector3& world, CVector3& map) { OverheadMap::GetSingleton(
 void MapDirection(const CVector3& world, CVector3& map) { OverheadMap::GetSingleton()->GetMapDirection(world, map); }
 
 void CallDebugMovie(const char* function, const char* argument) {
-  if (VyxDebugIsPlaying(0) != -1) VyxCallFunction(function, argument);
+  const char* arguments[1] = {argument};
+  if (VyxIsInitialized() && VyxDebugIsPlaying(0) != -1) {
+    VyxCallFunction(function, nullptr, 0, nullptr, argument != nullptr ? 1 : 0, arguments);
+  }
 }
 
 // A match round's end opens the statistics screen of the round.

@@ -44,6 +44,7 @@
 #include "ui/CMoviePlayer.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
+#include "ui/frontend/CVyxManager.h"
 #include "ui/HeadsUpDisplays.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "world/HavokBase.h"
@@ -241,6 +242,10 @@ void GameStartUp() {
   QorLoaderRvl* loader = Loader();
   if (g_pPersistent != nullptr) g_pPersistent->initialised = 0;
   InitCORE();
+  // The movie player, with the host the front end gives it; its start-up movie runs
+  // its first frame here.
+  CVyxManager::Initialize();
+  VESK_addexit([] { CVyxManager::Shutdown(); });
   CHomeMenu::GetInstance()->Init();
   if (!loader->IsGameDataValid()) {
     CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);
