@@ -19,7 +19,7 @@
 #include "script/MPUtilities.h"
 #include "script/SpawnPoints.h"
 #include "scriptobjects/BSUtil.h"
-#include "ui/HeadsUpDisplays.h"
+#include "ui/hud/HeadsUpDisplays.h"
 #include "world/CWorldObject.h"
 
 namespace {

@@ -44,7 +44,7 @@
 #include "ui/CMoviePlayer.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
-#include "ui/HeadsUpDisplays.h"
+#include "ui/hud/HeadsUpDisplays.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "world/HavokBase.h"
 
