@@ -19,7 +19,7 @@
 #include "script/match/MPUtilities.h"
 #include "script/match/SpawnPoints.h"
 #include "scriptobjects/BSUtil.h"
-#include "ui/HeadsUpDisplays.h"
+#include "ui/hud/HeadsUpDisplays.h"
 #include "world/CWorldObject.h"
 
 namespace {

@@ -45,7 +45,7 @@
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
 #include "ui/frontend/CVyxManager.h"
-#include "ui/HeadsUpDisplays.h"
+#include "ui/hud/HeadsUpDisplays.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "world/HavokBase.h"
 

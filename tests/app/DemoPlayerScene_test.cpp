@@ -28,8 +28,8 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 
 namespace {

@@ -29,9 +29,9 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/RgbPng.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CStaticScreen.h"
-#include "ui/LetterBoxOverlay.h"
+#include "ui/hud/LetterBoxOverlay.h"
 
 namespace demo_screen_filters_test {
 namespace {

@@ -28,7 +28,7 @@
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
-#include "ui/TutorialTextManager.h"
+#include "ui/hud/TutorialTextManager.h"
 
 namespace demo_yard_presentation_test {
 namespace {

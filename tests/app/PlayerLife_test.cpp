@@ -31,7 +31,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 
 namespace player_life_test {

@@ -34,7 +34,7 @@
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 
 namespace {

@@ -43,9 +43,9 @@
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/FrameEnds.h"
 #include "tests/support/RgbPng.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CStaticScreen.h"
-#include "ui/TextMessageHandler.h"
+#include "ui/hud/TextMessageHandler.h"
 
 namespace split_screen_match {
 

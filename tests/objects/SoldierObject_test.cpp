@@ -26,7 +26,7 @@
 #include "scene/CSimNodeFactory.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/RenderNodeFactory.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "objects/ObjectSteps.h"
 #include "ui/UiServices.h"
 #include "render/LightVolumes.h"

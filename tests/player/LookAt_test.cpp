@@ -19,7 +19,7 @@
 #include "tests/player/FilledPlayerSteps.h"
 #include "tests/support/RecordTriggers.h"
 #include "objects/SpawnNpc.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
 

@@ -25,7 +25,7 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/SavedHooks.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace {
 

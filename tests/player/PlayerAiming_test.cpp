@@ -29,11 +29,11 @@
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/player/TutorialRequests.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CPauseMenu.h"
-#include "ui/HudManager.h"
-#include "ui/HudObject.h"
+#include "ui/hud/HudManager.h"
+#include "ui/hud/HudObject.h"
 #include "ui/TutorialManager.h"
 
 namespace player_aiming_test {

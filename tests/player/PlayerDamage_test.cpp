@@ -9,7 +9,7 @@
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
 #include "tests/player/PlayerWorld.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/RecordTriggers.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace player_mp_elimination_test {
 

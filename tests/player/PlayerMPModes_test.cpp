@@ -36,10 +36,10 @@
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/SavedHooks.h"
-#include "ui/CHudCamera.h"
-#include "ui/Compass.h"
-#include "ui/HudManager.h"
-#include "ui/HudObject.h"
+#include "ui/hud/CHudCamera.h"
+#include "ui/hud/Compass.h"
+#include "ui/hud/HudManager.h"
+#include "ui/hud/HudObject.h"
 #include "ui/UiServices.h"
 
 namespace player_mp_modes_test {

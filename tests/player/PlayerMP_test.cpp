@@ -23,9 +23,9 @@
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
 #include "tests/player/PlayerWorld.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/CHudCamera.h"
-#include "ui/CommIntent.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
+#include "ui/hud/CommIntent.h"
 
 namespace player_mp_test {
 

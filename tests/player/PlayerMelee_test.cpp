@@ -21,7 +21,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace {
 

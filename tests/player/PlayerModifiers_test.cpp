@@ -21,7 +21,7 @@
 #include "scene/CScene.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace player_modifiers_test {
 

@@ -12,7 +12,7 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace {
 

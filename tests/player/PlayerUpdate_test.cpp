@@ -19,7 +19,7 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/ai/TargetFixture.h"
 #include "tests/player/PlayerWorld.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace {
 

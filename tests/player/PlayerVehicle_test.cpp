@@ -15,7 +15,7 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 #include "vehicles/CVehicle.h"
 
 namespace player_vehicle_test {

@@ -21,7 +21,7 @@
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace player_view_limits_test {
 

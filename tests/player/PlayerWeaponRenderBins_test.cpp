@@ -16,7 +16,7 @@
 #include "scene/CScene.h"
 #include "tests/render/DrawContextFixture.h"
 #include "tests/support/SavedHooks.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace {
 
