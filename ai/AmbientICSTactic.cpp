@@ -9,6 +9,7 @@
 #include "ai/ICSPoint.h"
 #include "ai/IRigInstance.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/TacticRigSearch.h"
 #include "ai/TargetableObject.h"
 #include "ai/TimerController.h"
@@ -69,8 +70,8 @@ bool AmbientICSTactic::Eval(SoldierAI* soldier) {
     IRigInstance* rig = nullptr;
     if (!SelectRig(soldier, &rig)) return false;
     const GpsMemberController* member = soldier->GetSquadMemberController();
-    if (!MoveToRig(soldier, rig, GetDesiredTravelSpeed(soldier), false,
-                   member->GetProperty(GpsMemberController::kProperty2), FLT_MAX, false, nullptr)) {
+    if (!TacticMovement::MoveToRig(soldier, rig, TacticMovement::GetDesiredTravelSpeed(soldier), false,
+                                   member->GetProperty(GpsMemberController::kProperty2), FLT_MAX, false, nullptr)) {
       return false;
     }
   }
@@ -121,12 +122,14 @@ bool AmbientICSTactic::PlayICS(SoldierAI* soldier, IRigInstance* rig, bool headT
     }
     return true;
   }
-  if (CStationaryAction* action = AddStationaryAction(soldier, rig, kActionStep, nullptr, WeaponController::kNoVoiceCall)) {
+  if (CStationaryAction* action =
+          TacticMovement::AddStationaryAction(soldier, rig, kActionStep, nullptr, WeaponController::kNoVoiceCall)) {
     action->RequestHeadTracking(headTracking && point != nullptr && point->GetHeadTracking() != 0);
   }
   // A point that keeps the soldier leaves him in the rig after the action.
   if (point != nullptr && point->IsLoop()) return true;
-  if (CStationaryAction* exit = AddStationaryAction(soldier, rig, kExitStep, nullptr, WeaponController::kNoVoiceCall)) {
+  if (CStationaryAction* exit =
+          TacticMovement::AddStationaryAction(soldier, rig, kExitStep, nullptr, WeaponController::kNoVoiceCall)) {
     exit->SetReleaseRigOnEnd(true);
     exit->RequestHeadTracking(false);
   }

@@ -14,6 +14,10 @@
 #include "ai/RigManager.h"
 #include "core/NameCrc.h"
 
+namespace AI::RuntimeRig {
+class IRigInstance;
+}
+
 namespace AI {
 
 class AmbientICSTactic : public ITactic {

@@ -12,6 +12,7 @@
 #include "ai/PathfinderManager.h"
 #include "ai/RigControllerNPC.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
 #include "ai/TimerController.h"
@@ -51,7 +52,7 @@ bool LeaveRigToward(SoldierAI* soldier, IRigInstance* rig, const CVector3& towar
   RigAlias exit;
   if (!soldier->GetRigController().GetBestAlias(false, toward, RigAlias::kLong, rig, exit)) return false;
   CStationaryAction* leave =
-      ITactic::AddStationaryAction(soldier, rig, exit.animationId, nullptr, WeaponController::kNoVoiceCall);
+      TacticMovement::AddStationaryAction(soldier, rig, exit.animationId, nullptr, WeaponController::kNoVoiceCall);
   if (leave == nullptr) return false;
   leave->SetReleaseRigOnEnd(true);
   return true;
@@ -188,7 +189,10 @@ bool CloseCombatTactic::Approach(SoldierAI* soldier, IRigInstance* meleeRig, con
   request.agent = soldier;
   request.startRig = mine.GetRig();
   request.endRig = meleeRig;
-  if (Move(request, GetMaxTravelSpeed(soldier), false, kApproachClipDistance, kApproachMaxLength)) return true;
+  if (TacticMovement::Move(request, TacticMovement::GetMaxTravelSpeed(soldier), false, kApproachClipDistance,
+                           kApproachMaxLength)) {
+    return true;
+  }
   // No walk: the rig is left for another attacker.
   if (taken) mine.ReleaseEnemyMeleeRig(false);
   return false;

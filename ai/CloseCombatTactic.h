@@ -15,6 +15,10 @@
 #include "core/MathFun.h"
 #include "core/NameCrc.h"
 
+namespace AI::RuntimeRig {
+class IRigInstance;
+}
+
 class CloseCombatTactic : public CombatTactic {
  public:
   static constexpr const char* kName = "Tactic:CloseCombat";

@@ -14,6 +14,8 @@
 #include "anim/SoldierAnimationController.h"
 #include "core/NameCrc.h"
 
+class TargetableObject;
+
 namespace AI::RuntimeRig {
 class IRigInstance;
 }

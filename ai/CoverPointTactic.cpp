@@ -12,6 +12,7 @@
 #include "ai/GpsMemberController.h"
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/TacticRigSearch.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
@@ -66,7 +67,8 @@ AI::TimerController& Timers(SoldierAI* soldier) { return *soldier->GetTimerContr
 
 // A stationary step playing the animation at the rig, said without a voice call.
 bool QueueStep(SoldierAI* soldier, IRigInstance* rig, uint32_t animation) {
-  return ITactic::AddStationaryAction(soldier, rig, animation, nullptr, WeaponController::kNoVoiceCall) != nullptr;
+  return TacticMovement::AddStationaryAction(soldier, rig, animation, nullptr, WeaponController::kNoVoiceCall) !=
+         nullptr;
 }
 
 }  // namespace
@@ -146,8 +148,8 @@ bool CoverPointTactic::InitiateEntry(SoldierAI* soldier) {
   IRigInstance* rig = found.GetRig();
   // A rig held already can only be this soldier's own: he lets it go to walk into it.
   if (rig->GetLockedBy() != nullptr) soldier->GetRigController().ActionSetRig(nullptr, false);
-  if (!MoveToRig(soldier, rig, GetMaxTravelSpeed(soldier), false, member->GetProperty(GpsMemberController::kProperty2),
-                 FLT_MAX, false, nullptr)) {
+  if (!TacticMovement::MoveToRig(soldier, rig, TacticMovement::GetMaxTravelSpeed(soldier), false,
+                                 member->GetProperty(GpsMemberController::kProperty2), FLT_MAX, false, nullptr)) {
     return false;
   }
   if (CSoldierObject* body = SceneNodeCast<CSoldierObject>(soldier->GetGameObject())) {

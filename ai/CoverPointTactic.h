@@ -19,6 +19,7 @@
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 
+class TargetableObject;
 
 class CoverPointTactic : public ITactic {
  public:

@@ -13,6 +13,7 @@
 #include "ai/IRigInstance.h"
 #include "ai/ResetTimerAction.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/TacticRigSearch.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
@@ -110,7 +111,10 @@ bool DeathFromAboveTactic::Eval(SoldierAI* soldier) {
   IRigInstance* rig = nullptr;
   if (!SelectRigLocation(soldier, &rig)) return false;
   if (rig->GetLockedBy() != nullptr) rigs.ActionSetRig(nullptr, false);
-  if (!MoveToRig(soldier, rig, GetMaxTravelSpeed(soldier), true, FLT_MAX, FLT_MAX, false, nullptr)) return false;
+  if (!TacticMovement::MoveToRig(soldier, rig, TacticMovement::GetMaxTravelSpeed(soldier), true, FLT_MAX, FLT_MAX,
+                                 false, nullptr)) {
+    return false;
+  }
   soldier->GetTimerController()->TrackTimers(kTimerTacticId, kTimerCount);
   QueueStepThenResetTimer(soldier, rig, kHold);
   return true;
@@ -121,7 +125,7 @@ bool DeathFromAboveTactic::UseDeathFromAbove(SoldierAI* soldier, IRigInstance* r
   timers->TrackTimers(kTimerTacticId, kTimerCount);
   WeaponController& weapons = soldier->WeaponSystem();
   if (weapons.WeaponQuery(WeaponController::kClipEmpty)) {
-    AddStationaryAction(soldier, rig, kReload, nullptr, WeaponController::kNoVoiceCall);
+    TacticMovement::AddStationaryAction(soldier, rig, kReload, nullptr, WeaponController::kNoVoiceCall);
     soldier->Actions().AddAction(std::make_unique<CWeaponAction>(kReloadWeaponAction));
     QueueStepThenResetTimer(soldier, nullptr, 0);
     return true;
@@ -150,7 +154,9 @@ bool DeathFromAboveTactic::UseDeathFromAbove(SoldierAI* soldier, IRigInstance* r
 }
 
 void DeathFromAboveTactic::QueueStepThenResetTimer(SoldierAI* soldier, IRigInstance* rig, uint32_t protocol) {
-  if (protocol != 0) AddStationaryAction(soldier, rig, protocol, nullptr, WeaponController::kNoVoiceCall);
+  if (protocol != 0) {
+    TacticMovement::AddStationaryAction(soldier, rig, protocol, nullptr, WeaponController::kNoVoiceCall);
+  }
   auto reset = std::make_unique<ResetTimerAction>();
   if (reset == nullptr) return;
   reset->SetTimerIndex(0);
@@ -158,7 +164,7 @@ void DeathFromAboveTactic::QueueStepThenResetTimer(SoldierAI* soldier, IRigInsta
 }
 
 void DeathFromAboveTactic::QueueFireSequence(SoldierAI* soldier, IRigInstance* rig, const TargetableObject* target) {
-  AddStationaryAction(soldier, rig, kPopUp, target, WeaponController::kNoVoiceCall);
+  TacticMovement::AddStationaryAction(soldier, rig, kPopUp, target, WeaponController::kNoVoiceCall);
   const int bullets = soldier->WeaponSystem().GenerateNumBulletsForBurst();
   if (!soldier->Actions().AddAction(std::make_unique<CFireAction>(bullets, CSoldierObject::kPrimaryWeapon))) return;
   // Without memory for the pose the burst is fired unshown.

@@ -14,6 +14,12 @@
 #include "ai/ITactic.h"
 #include "core/NameCrc.h"
 
+namespace AI::RuntimeRig {
+class IRigInstance;
+}
+
+class TargetableObject;
+
 namespace AI::Creative {
 
 class DeathFromAboveTactic : public ITactic {

@@ -7,6 +7,7 @@
 #include "ai/IRigInstance.h"
 #include "ai/ObjectiveController.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/WeaponController.h"
 #include "scene/SceneNode.h"
 
@@ -43,7 +44,7 @@ bool FixedFireIdleTactic::Eval(SoldierAI* soldier) {
   const GpsMemberController* member = soldier->GetSquadMemberController();
   const Gps* squad = member != nullptr ? member->GetSquad() : nullptr;
   const int32_t stance = squad != nullptr ? squad->GetObjectiveController().GetIdleStance() : 0;
-  AddStationaryAction(soldier, rig, IdleOfStance(stance), nullptr, WeaponController::kNoVoiceCall);
+  TacticMovement::AddStationaryAction(soldier, rig, IdleOfStance(stance), nullptr, WeaponController::kNoVoiceCall);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "ai/RigControllerNPC.h"
 #include "ai/RigPlacement.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
 #include "ai/TimerController.h"
@@ -110,10 +111,10 @@ bool FixedFireTactic::MoveToMicroObjective(SoldierAI* soldier, bool) {
   const CMatrix placement = AI::RuntimeRig::RigPlacementFacing(heading, objective);
   IRigInstance* rig = soldier->GetRigController().GetFixedFireRigAtDestination(placement);
   if (rig == nullptr) return false;
-  PositionRigOnTerrain(rig);
-  const float speed = GetDesiredTravelSpeed(soldier);
-  const bool moved = MoveToRig(soldier, rig, speed, false, member->GetProperty(GpsMemberController::kProperty2),
-                               FLT_MAX, false, nullptr);
+  TacticMovement::PositionRigOnTerrain(rig);
+  const float speed = TacticMovement::GetDesiredTravelSpeed(soldier);
+  const bool moved = TacticMovement::MoveToRig(
+      soldier, rig, speed, false, member->GetProperty(GpsMemberController::kProperty2), FLT_MAX, false, nullptr);
   if (moved) soldier->WeaponSystem().RestartCrouchFireTimer();
   return moved;
 }

@@ -14,6 +14,7 @@
 #include "ai/PathfinderController.h"
 #include "ai/PickupGrenadeAction.h"
 #include "ai/RigControllerNPC.h"
+#include "ai/TacticMovement.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
 #include "ai/WeaponController.h"
@@ -105,9 +106,9 @@ bool GrenadeReactionsTactic::GetClear(SoldierAI* soldier, HotSpotPoint* spot) {
     CMatrix placement = body->GetTMLocalToWorld();
     placement.SetPos(escape);
     if (IRigInstance* rig = soldier->GetRigController().GetFixedFireRigAtDestination(placement)) {
-      PositionRigOnTerrain(rig);
-      queued = MoveToRig(soldier, rig, GetMaxTravelSpeed(soldier), false, HotSpotTactic::ClipDistance(soldier),
-                         FLT_MAX, true, nullptr);
+      TacticMovement::PositionRigOnTerrain(rig);
+      queued = TacticMovement::MoveToRig(soldier, rig, TacticMovement::GetMaxTravelSpeed(soldier), false,
+                                         HotSpotTactic::ClipDistance(soldier), FLT_MAX, true, nullptr);
     }
   }
   soldier->SetRequestWord(1, queued ? kAfterReaction : NextRetry(soldier->GetRequestWord(1)));
@@ -123,16 +124,16 @@ void GrenadeReactionsTactic::ReactToSeenGrenade(SoldierAI* soldier, HotSpotPoint
   const bool reachable = spot->GetReactionFlag() && rig != nullptr && rig->GetLockedBy() == nullptr &&
                          distanceSquared <= kReachSquared;
   // The walk to the grenade is clipped and limited by the squared distance itself.
-  if (!reachable ||
-      !MoveToRig(soldier, rig, GetMaxTravelSpeed(soldier), false, distanceSquared, distanceSquared, true, nullptr)) {
+  if (!reachable || !TacticMovement::MoveToRig(soldier, rig, TacticMovement::GetMaxTravelSpeed(soldier), false,
+                                               distanceSquared, distanceSquared, true, nullptr)) {
     GetClear(soldier, spot);
     return;
   }
   CThrownBullet* grenade = GrenadeOf(spot);
   if (MathFunRandomReal(0.0f, 1.0f) < kKickBelow) {
-    AddStationaryAction(soldier, rig, kKick, nullptr, WeaponController::kNoVoiceCall);
-    if (CStationaryAction* follow =
-            AddStationaryAction(soldier, rig, kKickFollowThrough, nullptr, WeaponController::kNoVoiceCall)) {
+    TacticMovement::AddStationaryAction(soldier, rig, kKick, nullptr, WeaponController::kNoVoiceCall);
+    if (CStationaryAction* follow = TacticMovement::AddStationaryAction(soldier, rig, kKickFollowThrough, nullptr,
+                                                                        WeaponController::kNoVoiceCall)) {
       follow->SetReleaseRigOnEnd(true);
       soldier->Actions().AddLinkedAction(std::make_unique<KickGrenadeAction>(grenade));
     }
@@ -143,7 +144,7 @@ void GrenadeReactionsTactic::ReactToSeenGrenade(SoldierAI* soldier, HotSpotPoint
       soldier->Actions().AddAction(std::move(pickup));
     }
     if (CStationaryAction* throwBack =
-            AddStationaryAction(soldier, rig, kThrowBack, nullptr, WeaponController::kNoVoiceCall)) {
+            TacticMovement::AddStationaryAction(soldier, rig, kThrowBack, nullptr, WeaponController::kNoVoiceCall)) {
       throwBack->SetReleaseRigOnEnd(true);
     }
   }
@@ -163,7 +164,7 @@ bool GrenadeReactionsTactic::AfterReaction(SoldierAI* soldier) {
       return true;
     }
   }
-  AddStationaryAction(soldier, rig, kIdleAfterReaction, nullptr, WeaponController::kNoVoiceCall);
+  TacticMovement::AddStationaryAction(soldier, rig, kIdleAfterReaction, nullptr, WeaponController::kNoVoiceCall);
   soldier->SetRequestWord(1, kAfterReaction);
   return true;
 }
@@ -187,7 +188,7 @@ bool GrenadeReactionsTactic::Eval(SoldierAI* soldier) {
     case kGrenadeBehindCover: {
       IRigInstance* held = soldier->GetRigController().GetRig();
       if (held == nullptr || (held->GetFlags() & AI::RuntimeRig::Protocols::kCoverPoint) == 0) return false;
-      AddStationaryAction(soldier, held, kCrouch, nullptr, WeaponController::kNoVoiceCall);
+      TacticMovement::AddStationaryAction(soldier, held, kCrouch, nullptr, WeaponController::kNoVoiceCall);
       return true;
     }
     default:

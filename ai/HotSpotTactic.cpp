@@ -9,6 +9,7 @@
 #include "ai/PathfinderController.h"
 #include "ai/RigControllerNPC.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/WeaponController.h"
 #include "objects/HotSpotPoint.h"
 
@@ -60,7 +61,8 @@ bool HotSpotTactic::Eval(SoldierAI* soldier) {
   if (d2 >= r * r && d2 <= (r + kWaitRing) * (r + kWaitRing)) {
     AI::RuntimeRig::IRigInstance* rig =
         soldier->GetRigController().GetRigOfProtocol(AI::RuntimeRig::Protocols::kFixedFire);
-    return AddStationaryAction(soldier, rig, kWaitPose, nullptr, WeaponController::kNoVoiceCall) != nullptr;
+    return TacticMovement::AddStationaryAction(soldier, rig, kWaitPose, nullptr, WeaponController::kNoVoiceCall) !=
+           nullptr;
   }
   if (d2 > r * r) return false;
   AI::Pathfinding::PathFindInfo request;
@@ -68,5 +70,6 @@ bool HotSpotTactic::Eval(SoldierAI* soldier) {
   request.endPosition = GetSafePosition(soldier, c, r + kFleeBeyondRadius);
   request.agent = soldier;
   request.startRig = soldier->GetRigController().GetRig();
-  return Move(request, GetMaxTravelSpeed(soldier), false, ClipDistance(soldier), FLT_MAX);
+  return TacticMovement::Move(request, TacticMovement::GetMaxTravelSpeed(soldier), false, ClipDistance(soldier),
+                              FLT_MAX);
 }

@@ -10,6 +10,7 @@
 #include "ai/ICSPoint.h"
 #include "ai/IRigInstance.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/TacticRigSearch.h"
 #include "ai/TargetableObject.h"
 #include "ai/WeaponController.h"
@@ -87,17 +88,19 @@ bool LocomotionICSTactic::SelectRigAhead(SoldierAI* soldier, uint32_t rigType, f
 bool LocomotionICSTactic::WalkToRig(SoldierAI* soldier, IRigInstance* rig) {
   const GpsMemberController* member = soldier->GetSquadMemberController();
   if (member == nullptr) return false;
-  return MoveToRig(soldier, rig, GetDesiredTravelSpeed(soldier), true,
-                   member->GetProperty(GpsMemberController::kProperty2), FLT_MAX, false, nullptr);
+  return TacticMovement::MoveToRig(soldier, rig, TacticMovement::GetDesiredTravelSpeed(soldier), true,
+                                   member->GetProperty(GpsMemberController::kProperty2), FLT_MAX, false, nullptr);
 }
 
 bool LocomotionICSTactic::Eval(SoldierAI* soldier) {
   if (soldier == nullptr) return false;
   if (IRigInstance* held = AI::AmbientICSTactic::HeldScene(soldier)) {
-    if (AddStationaryAction(soldier, held, AI::AmbientICSTactic::kActionStep, nullptr, WeaponController::kNoVoiceCall) == nullptr) {
+    if (TacticMovement::AddStationaryAction(soldier, held, AI::AmbientICSTactic::kActionStep, nullptr,
+                                            WeaponController::kNoVoiceCall) == nullptr) {
       return false;
     }
-    if (CStationaryAction* exit = AddStationaryAction(soldier, held, AI::AmbientICSTactic::kExitStep, nullptr, WeaponController::kNoVoiceCall)) {
+    if (CStationaryAction* exit = TacticMovement::AddStationaryAction(soldier, held, AI::AmbientICSTactic::kExitStep,
+                                                                      nullptr, WeaponController::kNoVoiceCall)) {
       exit->SetReleaseRigOnEnd(true);
     }
     return true;

@@ -11,6 +11,10 @@
 #include "ai/ITactic.h"
 #include "core/NameCrc.h"
 
+namespace AI::RuntimeRig {
+class IRigInstance;
+}
+
 namespace AI::Creative {
 
 class LocomotionICSTactic : public ITactic {

@@ -15,6 +15,7 @@
 #include "ai/RigControllerNPC.h"
 #include "ai/RigQuery.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/TacticRigSearch.h"
 #include "ai/TargetableObject.h"
 #include "ai/TargetingSystem.h"
@@ -155,8 +156,8 @@ bool MMGTactic::InitiateEntry(SoldierAI* soldier) {
   request.agent = soldier;
   request.startRig = soldier->GetRigController().GetRig();
   request.endRig = rig;
-  const bool moved = Move(request, GetMaxTravelSpeed(soldier), false,
-                          SquadProperty(soldier, GpsMemberController::kProperty2), FLT_MAX);
+  const bool moved = TacticMovement::Move(request, TacticMovement::GetMaxTravelSpeed(soldier), false,
+                                          SquadProperty(soldier, GpsMemberController::kProperty2), FLT_MAX);
   if (moved) {
     StartTimers(soldier);
     soldier->GetTimerController()->SetTimer(kBurstClock, kNotFiring);

@@ -16,6 +16,12 @@
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 
+namespace AI::RuntimeRig {
+class IRigInstance;
+}
+
+class TargetableObject;
+
 namespace AI {
 
 class MMGTactic : public ITactic {

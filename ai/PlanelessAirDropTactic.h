@@ -15,6 +15,10 @@
 #include "objects/CSoldierObject.h"
 #include "scriptobjects/ScriptMessages.h"
 
+namespace AI::RuntimeRig {
+class IRigInstance;
+}
+
 class TriggerObject;
 
 namespace AI::Creative {

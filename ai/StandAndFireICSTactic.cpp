@@ -9,6 +9,7 @@
 #include "ai/IRigInstance.h"
 #include "ai/LocomotionICSTactic.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/WeaponController.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
@@ -52,8 +53,8 @@ bool StandAndFireICSTactic::Eval(SoldierAI* soldier) {
   // Without memory for it the stand plays without the burst.
   soldier->Actions().AddLinkedAction(std::make_unique<CFireAction>(
       kRounds, CSoldierObject::kPrimaryWeapon, static_cast<AI::Weapon::EFireDirectionBase>(kFireDirectionBase)));
-  if (CStationaryAction* exit = AddStationaryAction(soldier, held, AI::AmbientICSTactic::kExitStep, nullptr,
-                                                    WeaponController::kNoVoiceCall)) {
+  if (CStationaryAction* exit = TacticMovement::AddStationaryAction(soldier, held, AI::AmbientICSTactic::kExitStep,
+                                                                    nullptr, WeaponController::kNoVoiceCall)) {
     exit->SetReleaseRigOnEnd(true);
   }
   return true;

@@ -10,6 +10,10 @@
 #include "ai/MMGTactic.h"
 #include "core/NameCrc.h"
 
+namespace AI::RuntimeRig {
+class IRigInstance;
+}
+
 namespace AI::Creative {
 
 class StayOnMMGTactic : public MMGTactic {

@@ -1,5 +1,4 @@
-// The movement helpers every tactic shares: a path searched, cut at the tactic's clip
-// distance and queued as a walk with the rig animations at its ends.
+#include "ai/TacticMovement.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +7,6 @@
 #include "ai/CStationaryAction.h"
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
-#include "ai/ITactic.h"
 #include "ai/PathfinderController.h"
 #include "ai/SoldierAI.h"
 #include "ai/SolutionNode.h"
@@ -57,20 +55,22 @@ std::unique_ptr<CLocomotionAction> MakeWalk(const CLocomotionAction::WayPoints& 
 bool QueueWalk(SoldierAI* agent, std::unique_ptr<CLocomotionAction> walk, bool fireWhileMoving) {
   CLocomotionAction* queued = walk.get();
   if (!agent->Actions().AddAction(std::move(walk))) return false;
-  if (fireWhileMoving) ITactic::FireWhileMoving(agent, *queued);
+  if (fireWhileMoving) TacticMovement::FireWhileMoving(agent, *queued);
   return true;
 }
 
 }  // namespace
 
-float ITactic::WalkPace(float speed, int32_t locomotionType, float walkSpeed) {
+namespace TacticMovement {
+
+float WalkPace(float speed, int32_t locomotionType, float walkSpeed) {
   // Before any soldier has walked the bank knows no walk speed: nothing to cap at.
   if (locomotionType != AI::RuntimeRig::RigAlias::kLong && walkSpeed > 0.0f) speed = std::min(speed, walkSpeed);
   return speed * (1.0f + MathFunRandomReal(-kPaceVariation, kPaceVariation));
 }
 
-bool ITactic::ClipThePath(SoldierAI* agent, PathfinderController* controller, bool endsAtRig, float pathLength,
-                          float clipDistance, int& nodeCount, CVector3& end) {
+bool ClipThePath(SoldierAI* agent, PathfinderController* controller, bool endsAtRig, float pathLength,
+                 float clipDistance, int& nodeCount, CVector3& end) {
   const int count = controller != nullptr ? static_cast<int>(controller->GetSolutionCount()) : 0;
   if (count == 0) {
     nodeCount = -1;
@@ -102,7 +102,7 @@ bool ITactic::ClipThePath(SoldierAI* agent, PathfinderController* controller, bo
   return false;
 }
 
-bool ITactic::Move(PathFindInfo& info, float speed, bool fireWhileMoving, float clipDistance, float maxLength) {
+bool Move(PathFindInfo& info, float speed, bool fireWhileMoving, float clipDistance, float maxLength) {
   SoldierAI* agent = info.agent;
   if (agent == nullptr) return false;
   info.motionSpeedClass = LocomotionBank::GetInstance().GetMotionSpeedEnum(speed);
@@ -158,8 +158,8 @@ bool ITactic::Move(PathFindInfo& info, float speed, bool fireWhileMoving, float 
   return true;
 }
 
-bool ITactic::MoveToRig(SoldierAI* agent, IRigInstance* rig, float speed, bool, float clipDistance, float maxLength,
-                        bool orientRig, PathFindInfo* out) {
+bool MoveToRig(SoldierAI* agent, IRigInstance* rig, float speed, bool, float clipDistance, float maxLength,
+               bool orientRig, PathFindInfo* out) {
   if (agent == nullptr || rig == nullptr) return false;
   PathFindInfo request;
   const SceneNode* body = agent->GetGameObject();
@@ -174,7 +174,7 @@ bool ITactic::MoveToRig(SoldierAI* agent, IRigInstance* rig, float speed, bool, 
   return moved;
 }
 
-void ITactic::FireWhileMoving(SoldierAI* agent, CLocomotionAction& locomotion) {
+void FireWhileMoving(SoldierAI* agent, CLocomotionAction& locomotion) {
   if (agent == nullptr) return;
   WeaponController& weapons = agent->WeaponSystem();
   if (weapons.WeaponQuery(WeaponController::kFiresWhileMoving)) weapons.DoCheatReload();
@@ -184,8 +184,8 @@ void ITactic::FireWhileMoving(SoldierAI* agent, CLocomotionAction& locomotion) {
   }
 }
 
-CStationaryAction* ITactic::AddStationaryAction(SoldierAI* soldier, IRigInstance* rig, uint32_t protocol,
-                                                const TargetableObject* target, int32_t voice) {
+CStationaryAction* AddStationaryAction(SoldierAI* soldier, IRigInstance* rig, uint32_t protocol,
+                                       const TargetableObject* target, int32_t voice) {
   if (soldier == nullptr) return nullptr;
   auto action = std::make_unique<CStationaryAction>();
   if (action == nullptr) return nullptr;
@@ -207,12 +207,12 @@ bool SquadAsksFastRun(const SoldierAI* soldier) {
 
 }  // namespace
 
-float ITactic::GetMaxTravelSpeed(SoldierAI* soldier) {
+float GetMaxTravelSpeed(SoldierAI* soldier) {
   return LocomotionBank::GetInstance().GetMotionSpeed(SquadAsksFastRun(soldier) ? LOCOMOTION::MS_FAST_RUN
                                                                                  : LOCOMOTION::MS_RUN);
 }
 
-float ITactic::GetDesiredTravelSpeed(SoldierAI* soldier) {
+float GetDesiredTravelSpeed(SoldierAI* soldier) {
   if (SquadAsksFastRun(soldier)) return LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_FAST_RUN);
   const GpsMemberController* member = soldier != nullptr ? soldier->GetSquadMemberController() : nullptr;
   const Gps* squad = member != nullptr ? member->GetSquad() : nullptr;
@@ -224,7 +224,7 @@ float ITactic::GetDesiredTravelSpeed(SoldierAI* soldier) {
       known ? static_cast<LOCOMOTION::MOTION_SPEED>(speedClass) : LOCOMOTION::MS_RUN);
 }
 
-bool ITactic::PositionRigOnTerrain(IRigInstance* rig) {
+bool PositionRigOnTerrain(IRigInstance* rig) {
   if (rig == nullptr) return false;
   CVector3 position;
   rig->GetPosition(position);
@@ -233,3 +233,5 @@ bool ITactic::PositionRigOnTerrain(IRigInstance* rig) {
   rig->SetPosition(position);
   return true;
 }
+
+}  // namespace TacticMovement

@@ -8,6 +8,7 @@
 #include "ai/RigControllerNPC.h"
 #include "ai/RigPlacement.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticMovement.h"
 #include "ai/TimerController.h"
 #include "core/CMatrix.h"
 #include "objects/IAgentBody.h"
@@ -70,7 +71,7 @@ bool TacticPathFinder::MoveToMicroObjective(SoldierAI* soldier) {
   const CMatrix placement = AI::RuntimeRig::RigPlacementFacing(member->GetThreatDirection(), objective);
   IRigInstance* rig = soldier->GetRigController().GetFixedFireRigAtDestination(placement);
   if (rig == nullptr) return false;
-  PositionRigOnTerrain(rig);
-  return MoveToRig(soldier, rig, GetDesiredTravelSpeed(soldier), false,
-                   member->GetProperty(GpsMemberController::kProperty2), FLT_MAX, false, nullptr);
+  TacticMovement::PositionRigOnTerrain(rig);
+  return TacticMovement::MoveToRig(soldier, rig, TacticMovement::GetDesiredTravelSpeed(soldier), false,
+                                   member->GetProperty(GpsMemberController::kProperty2), FLT_MAX, false, nullptr);
 }
