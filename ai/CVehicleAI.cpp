@@ -6,6 +6,7 @@
 #include "ai/ITactic.h"
 #include "ai/ObjectiveController.h"
 #include "ai/TacticManager.h"
+#include "ai/TacticVehiclePathFinder.h"
 #include "ai/TacticsList.h"
 #include "core/CMatrix.h"
 #include "core/CRC32.h"
@@ -26,6 +27,8 @@ void CVehicleAI::Install() {
   kestrel::vehicles::g_steps.makeVehicleAgent = [](CVehicle& vehicle) -> IVehicleAgent* {
     return new CVehicleAI(vehicle);
   };
+  TacticManager::RegisterTactic(TacticVehiclePathFinder::kRegistryKey,
+                                []() -> ITactic* { return TacticVehiclePathFinder::GetInstance(); });
 }
 
 SceneNode* CVehicleAI::GetGameObject() const { return &m_vehicle; }

@@ -96,7 +96,8 @@ class CVehicleAI : public IVehicleAgent {
   ~CVehicleAI() override;
   CVehicleAI(const CVehicleAI&) = delete;
   CVehicleAI& operator=(const CVehicleAI&) = delete;
-  // Installs the step through which vehicles make their crews.
+  // Installs the step through which vehicles make their crews, and registers the
+  // crews' tactic (ai/TacticVehiclePathFinder.h) with the tactic manager.
   static void Install();
 
   void Init() override;

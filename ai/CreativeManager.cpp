@@ -13,45 +13,44 @@
 #include "ai/PlanelessAirDropTactic.h"
 #include "ai/StandAndFireICSTactic.h"
 #include "ai/StayOnMMGTactic.h"
+#include "ai/TacticManager.h"
 #include "ai/VanishOnArrivalTactic.h"
 #include "ai/VehicleSOBTactic.h"
 
 namespace AI::Creative {
+
 namespace {
+
+struct ScriptedTactic {
+  uint32_t key;
+  TacticManager::TacticGetter getter;
+};
+
+// Every scripted tactic under the key lists name it by.
+constexpr ScriptedTactic kScriptedTactics[] = {
+    {LocomotionICSTactic::kRegistryKey, []() -> ITactic* { return LocomotionICSTactic::GetInstance(); }},
+    {DistanceBasedLocomotionICSTactic::kRegistryKey,
+     []() -> ITactic* { return DistanceBasedLocomotionICSTactic::GetInstance(); }},
+    {StandAndFireICSTactic::kRegistryKey, []() -> ITactic* { return StandAndFireICSTactic::GetInstance(); }},
+    {FixedFireIdleTactic::kRegistryKey, []() -> ITactic* { return FixedFireIdleTactic::GetInstance(); }},
+    {VanishOnArrivalTactic::kRegistryKey, []() -> ITactic* { return VanishOnArrivalTactic::GetInstance(); }},
+    {VehicleSOBTactic::kRegistryKey, []() -> ITactic* { return VehicleSOBTactic::GetInstance(); }},
+    {AirDropTactic::kRegistryKey, []() -> ITactic* { return AirDropTactic::GetInstance(); }},
+    {PlanelessAirDropTactic::kRegistryKey, []() -> ITactic* { return PlanelessAirDropTactic::GetInstance(); }},
+    {AirDropCharacterTactic::kRegistryKey, []() -> ITactic* { return AirDropCharacterTactic::GetInstance(); }},
+    {DeathFromAboveTactic::kRegistryKey, []() -> ITactic* { return DeathFromAboveTactic::GetInstance(); }},
+    {LowResolutionAmbientICS::kRegistryKey, []() -> ITactic* { return LowResolutionAmbientICS::GetInstance(); }},
+    {StayOnMMGTactic::kRegistryKey, []() -> ITactic* { return StayOnMMGTactic::GetInstance(); }},
+    {AnimationTactic::kRegistryKey, []() -> ITactic* { return AnimationTactic::GetInstance(); }},
+};
 
 class ManagerPrivate final : public Manager {
  public:
   ITactic* GetTactic(unsigned int crc) override {
-    switch (crc) {
-      case LocomotionICSTactic::kRegistryKey:
-        return LocomotionICSTactic::GetInstance();
-      case DistanceBasedLocomotionICSTactic::kRegistryKey:
-        return DistanceBasedLocomotionICSTactic::GetInstance();
-      case StandAndFireICSTactic::kRegistryKey:
-        return StandAndFireICSTactic::GetInstance();
-      case FixedFireIdleTactic::kRegistryKey:
-        return FixedFireIdleTactic::GetInstance();
-      case VanishOnArrivalTactic::kRegistryKey:
-        return VanishOnArrivalTactic::GetInstance();
-      case VehicleSOBTactic::kRegistryKey:
-        return VehicleSOBTactic::GetInstance();
-      case AirDropTactic::kRegistryKey:
-        return AirDropTactic::GetInstance();
-      case PlanelessAirDropTactic::kRegistryKey:
-        return PlanelessAirDropTactic::GetInstance();
-      case AirDropCharacterTactic::kRegistryKey:
-        return AirDropCharacterTactic::GetInstance();
-      case DeathFromAboveTactic::kRegistryKey:
-        return DeathFromAboveTactic::GetInstance();
-      case LowResolutionAmbientICS::kRegistryKey:
-        return LowResolutionAmbientICS::GetInstance();
-      case StayOnMMGTactic::kRegistryKey:
-        return StayOnMMGTactic::GetInstance();
-      case AnimationTactic::kRegistryKey:
-        return AnimationTactic::GetInstance();
-      default:
-        return nullptr;
+    for (const ScriptedTactic& tactic : kScriptedTactics) {
+      if (tactic.key == crc) return tactic.getter();
     }
+    return nullptr;
   }
 };
 
@@ -64,6 +63,7 @@ Manager* s_manager = nullptr;
 
 bool Manager::InitClass() {
   if (s_manager == nullptr) s_manager = new (s_storage) ManagerPrivate();
+  for (const ScriptedTactic& tactic : kScriptedTactics) TacticManager::RegisterTactic(tactic.key, tactic.getter);
   return s_manager != nullptr;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The scripted ("creative") tactics: level designers name them in tactics lists next
-// to the ordinary ones, and the tactics registry passes every name it does not know
-// itself to this manager, which answers with the scripted tactic of that name (made on
-// first use, never freed) or with none. One instance, made at start-up, lives to the
-// end. Main thread only.
+// to the ordinary ones. The manager registers each under its name with the tactic
+// manager (ai/TacticManager.h) when it is made, and answers with the scripted tactic of
+// a name (made on first use, never freed) or with none. One instance, made at
+// start-up, lives to the end. Main thread only.
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@ namespace AI::Creative {
 
 class Manager {
  public:
-  // Makes the instance once; whether it exists.
+  // Makes the instance once and registers the scripted tactics; whether it exists.
   static bool InitClass();
   // Null before InitClass.
   static Manager* GetSingleton();

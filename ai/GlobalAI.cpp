@@ -2,7 +2,6 @@
 
 #include "ai/AreaPathBSP.h"
 #include "ai/CArchetypeManager.h"
-#include "ai/CreativeManager.h"
 #include "ai/CreativeRigPoint.h"
 #include "ai/GpsManager.h"
 #include "ai/IRigCollection.h"
@@ -24,6 +23,7 @@
 #include "ai/SmartObjectTargetable.h"
 #include "ai/SoldierAgent.h"
 #include "ai/TacticManager.h"
+#include "ai/TacticRegistration.h"
 #include "ai/TargetableObject.h"
 #include "core/CQuaternion.h"
 #include "anim/AnimSteps.h"
@@ -148,7 +148,7 @@ void GlobalAI::InitClass() {
   GpsManager::InitClass();
   Archetype::CArchetypeManager::InitClass();
   TacticManager::InitClass();
-  Creative::Manager::InitClass();
+  RegisterTactics();
   DialogueManager::InitClass();
   PatrolRoutes::InitClass();
   HotSpotManager::Instance()->InitClass();

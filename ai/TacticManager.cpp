@@ -2,16 +2,6 @@
 
 #include <new>
 
-#include "ai/AmbientICSTactic.h"
-#include "ai/CloseCombatTactic.h"
-#include "ai/CoverPointTactic.h"
-#include "ai/CreativeManager.h"
-#include "ai/FixedFireTactic.h"
-#include "ai/GrenadeReactionsTactic.h"
-#include "ai/HotSpotTactic.h"
-#include "ai/MMGTactic.h"
-#include "ai/TacticPathFinder.h"
-#include "ai/TacticVehiclePathFinder.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
 #include "core/Print.h"
@@ -25,6 +15,14 @@ constexpr const char* kAllocationTag = "tactic_manager.cpp";
 constexpr uint32_t kAllocationFlags = 0x400;
 
 TacticManager* s_TacticManagerInstance = nullptr;
+
+// The registration list: it lives as long as the program, apart from every level.
+struct RegisteredTactic {
+  uint32_t key = 0;
+  TacticManager::TacticGetter getter = nullptr;
+};
+RegisteredTactic s_registered[TacticManager::kMaxRegisteredTactics];
+int32_t s_registeredCount = 0;
 
 }  // namespace
 
@@ -40,40 +38,26 @@ void TacticManager::Shutdown() {
 
 TacticManager* TacticManager::GetInstance() { return s_TacticManagerInstance; }
 
-ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
-  switch (crc) {
-    case FixedFireTactic::kRegistryKey:
-      return FixedFireTactic::GetInstance();
-    case FixedFireTactic::kNoGrenadesKey:
-      return FixedFireTactic::GetVariantInstance(FixedFireTactic::kNoGrenadesBit);
-    case FixedFireTactic::kRecentTargetKey:
-      return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit);
-    case TacticPathFinder::kRegistryKey:
-      return TacticPathFinder::GetInstance();
-    case TacticVehiclePathFinder::kRegistryKey:
-      return TacticVehiclePathFinder::GetInstance();
-    case CloseCombatTactic::kRegistryKey:
-      return CloseCombatTactic::GetInstance();
-    case AI::AmbientICSTactic::kRegistryKey:
-      return AI::AmbientICSTactic::GetInstance();
-    case AI::AmbientICSTactic::kVariantKey:
-      return AI::AmbientICSTactic::GetVariantInstance();
-    case HotSpotTactic::kRegistryKey:
-      return HotSpotTactic::GetInstance();
-    case AI::Creative::GrenadeReactionsTactic::kRegistryKey:
-      return AI::Creative::GrenadeReactionsTactic::GetInstance();
-    case AI::MMGTactic::kRegistryKey:
-      return AI::MMGTactic::GetInstance();
-    case CoverPointTactic::kRegistryKey:
-      return CoverPointTactic::GetInstance();
-    case CoverPointTactic::kNoThrowKey:
-      return CoverPointTactic::GetVariantInstance(CoverPointTactic::kNoThrowBit);
-    default:
-      break;
+bool TacticManager::RegisterTactic(uint32_t key, TacticGetter getter) {
+  for (int32_t i = 0; i < s_registeredCount; ++i) {
+    if (s_registered[i].key != key) continue;
+    s_registered[i].getter = getter;
+    return true;
   }
-  // Any other name may be a scripted tactic's.
-  AI::Creative::Manager* scripted = AI::Creative::Manager::GetSingleton();
-  return scripted != nullptr ? scripted->GetTactic(crc) : nullptr;
+  if (s_registeredCount >= kMaxRegisteredTactics) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "TacticManager: %d tactics are registered already; tactic %08X is not\n",
+                 kMaxRegisteredTactics, key);
+    return false;
+  }
+  s_registered[s_registeredCount++] = {key, getter};
+  return true;
+}
+
+ITactic* TacticManager::GetTacticByCRC(unsigned int crc) {
+  for (int32_t i = 0; i < s_registeredCount; ++i) {
+    if (s_registered[i].key == crc) return s_registered[i].getter();
+  }
+  return nullptr;
 }
 
 TacticsList* TacticManager::GetTacticList(unsigned int crc, const char*) const {

@@ -1,9 +1,11 @@
 #pragma once
 // The level's tactics lists: the handler of the level stream's "TacticsListType"
 // records (ai/TacticsListFields.h) and the owner of every list, from the stream's
-// notification to the level's end. A list holds the tactics the registry resolves
-// from its record's names; the names it cannot resolve are reported and left out. Life
-// cycle from the global AI. Main thread only.
+// notification to the level's end. A list holds the tactics its record names, each
+// found in the registration list by its name's CRC; the names none registered are
+// reported and left out. The rooms that make tactics register them when their classes
+// come up (ai/TacticRegistration.h, the vehicle crews' CVehicleAI::Install); the list
+// outlives every level. Life cycle from the global AI. Main thread only.
 
 #include <cstdint>
 
@@ -23,9 +25,15 @@ class TacticManager : public Vantor::ResourceManager::Handler {
   static void Shutdown();
   // Null before InitClass.
   static TacticManager* GetInstance();
-  // The tactic singleton of a tactic name CRC (a variant key asks for the variant with
-  // its flag); a name the registry does not know goes to the scripted tactics'
-  // manager (ai/CreativeManager.h); null when that knows none either.
+  // What a key of the registration list gives: the tactic's singleton, or a variant
+  // of it with the flag the key asks for.
+  using TacticGetter = ITactic* (*)();
+  static constexpr int kMaxRegisteredTactics = 48;
+  // Registers the tactic's getter under the key (the CRC-32 of the name lists give
+  // it); a key registered again takes the new getter. False, with a message, when the
+  // list holds kMaxRegisteredTactics keys already.
+  static bool RegisterTactic(uint32_t key, TacticGetter getter);
+  // The tactic registered under the name CRC; null when none is.
   static ITactic* GetTacticByCRC(unsigned int crc);
 
   // The first list whose name CRC is crc; without one the first list; null when the

@@ -13,6 +13,7 @@
 #include "ai/GpsMemberController.h"
 #include "ai/SoldierAI.h"
 #include "ai/TacticManager.h"
+#include "ai/TacticRegistration.h"
 #include "ai/TimerController.h"
 #include "core/MathRandom.h"
 #include "scene/SceneNode.h"
@@ -25,6 +26,7 @@ using AI::AmbientICSTactic;
 using AI::RuntimeRig::IRigInstance;
 
 TEST(AmbientICSInstances, ThePlainInstanceMayBeInterruptedAndTheVariantMayNot) {
+  AI::RegisterTactics();
   struct Case {
     uint32_t key;
     AmbientICSTactic* tactic;

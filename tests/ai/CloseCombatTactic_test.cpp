@@ -21,6 +21,7 @@
 #include "ai/RigManager.h"
 #include "ai/RigManagerPrivate.h"
 #include "ai/TacticManager.h"
+#include "ai/TacticRegistration.h"
 #include "ai/TimerController.h"
 #include "core/MathFun.h"
 #include "core/VOP.h"
@@ -145,6 +146,7 @@ class CloseCombat : public weapontest::WeaponControllers {
 };
 
 TEST(CloseCombatRegistry, TheRegistryHandsOutTheOneInstanceByItsKey) {
+  AI::RegisterTactics();
   EXPECT_EQ(CloseCombatTactic::kRegistryKey, 0x35ADF15Fu);
   ITactic* tactic = TacticManager::GetTacticByCRC(0x35ADF15F);
   ASSERT_EQ(tactic, CloseCombatTactic::GetInstance());

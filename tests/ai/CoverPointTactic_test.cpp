@@ -16,6 +16,7 @@
 #include "ai/GpsMemberController.h"
 #include "ai/IRigInstance.h"
 #include "ai/TacticManager.h"
+#include "ai/TacticRegistration.h"
 #include "ai/TimerController.h"
 #include "core/MathRandom.h"
 #include "tests/ai/WeaponFixture.h"
@@ -102,6 +103,7 @@ class TestRig : public IRigInstance {
 };
 
 TEST(CoverPointRegistry, BothKeysGiveTheirOwnInstanceTheSecondThrowingNoGrenades) {
+  AI::RegisterTactics();
   ITactic* plain = TacticManager::GetTacticByCRC(0x68CD9E10);
   ITactic* noThrow = TacticManager::GetTacticByCRC(0x5DD39DD8);
   ASSERT_EQ(plain, Cover::GetInstance());

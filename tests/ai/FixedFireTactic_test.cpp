@@ -12,6 +12,7 @@
 #include "ai/FireActions.h"
 #include "ai/FixedFireTactic.h"
 #include "ai/TacticManager.h"
+#include "ai/TacticRegistration.h"
 #include "ai/TimerController.h"
 #include "core/MathFun.h"
 #include "tests/ai/WeaponFixture.h"
@@ -50,6 +51,7 @@ TEST(CombatTurns, ATurnIsChosenOnlyStrictlyPastEachBound) {
 }
 
 TEST(FixedFireVariants, EveryVariantKeyGetsTheOneVariantWithEveryFlagAskedFor) {
+  AI::RegisterTactics();
   ITactic* plain = TacticManager::GetTacticByCRC(FixedFireTactic::kRegistryKey);
   ITactic* noGrenades = TacticManager::GetTacticByCRC(FixedFireTactic::kNoGrenadesKey);
   ITactic* recentTarget = TacticManager::GetTacticByCRC(FixedFireTactic::kRecentTargetKey);

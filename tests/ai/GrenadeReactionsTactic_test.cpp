@@ -19,6 +19,7 @@
 #include "objects/ObjectSteps.h"
 #include "tests/ai/RigFixture.h"
 #include "ai/TacticManager.h"
+#include "ai/TacticRegistration.h"
 #include "core/MathFun.h"
 #include "objects/HotSpotManager.h"
 #include "objects/HotSpotPoint.h"
@@ -57,6 +58,7 @@ class GrenadeReactions : public WeaponControllers {
 };
 
 TEST_F(GrenadeReactions, TheRegistryKnowsTheOneTactic) {
+  AI::RegisterTactics();
   EXPECT_EQ(TacticManager::GetTacticByCRC(0x08FC78A2), GrenadeReactionsTactic::GetInstance());
   EXPECT_STREQ(Tactic().GetName(), "Tactic:GrenadeReactionsTactic");
   EXPECT_TRUE(Tactic().IsInterruptible(nullptr));

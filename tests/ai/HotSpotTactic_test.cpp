@@ -13,6 +13,7 @@
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "ai/TacticManager.h"
+#include "ai/TacticRegistration.h"
 #include "objects/HotSpotManager.h"
 #include "objects/HotSpotPoint.h"
 #include "scene/SceneNode.h"
@@ -59,6 +60,7 @@ class HotSpotFlight : public RigFixture {
 };
 
 TEST_F(HotSpotFlight, TheRegistryKnowsTheOneTactic) {
+  AI::RegisterTactics();
   EXPECT_EQ(TacticManager::GetTacticByCRC(0x6609028C), HotSpotTactic::GetInstance());
   EXPECT_STREQ(Tactic().GetName(), "Tactic:HotSpotTactic");
   EXPECT_TRUE(Tactic().IsInterruptible(nullptr));

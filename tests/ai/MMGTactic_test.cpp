@@ -15,6 +15,7 @@
 #include "ai/CMMGTrackingAction.h"
 #include "ai/FireActions.h"
 #include "ai/FireController.h"
+#include "ai/TacticRegistration.h"
 #include "ai/TimerController.h"
 #include "ai/MMGPoint.h"
 #include "ai/MMGTactic.h"
@@ -71,6 +72,7 @@ TEST(MountedGunTracking, TheActionIsAMountedGunTrackerOfItsRig) {
 }
 
 TEST(MountedGunTactic, TheRegistryKnowsTheOneTactic) {
+  AI::RegisterTactics();
   EXPECT_EQ(TacticManager::GetTacticByCRC(0xD3420044), MMGTactic::GetInstance());
   EXPECT_STREQ(MMGTactic::GetInstance()->GetName(), "Tactic:MMGTactic");
   EXPECT_TRUE(MMGTactic::GetInstance()->IsInterruptible(nullptr));

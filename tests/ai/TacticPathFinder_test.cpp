@@ -11,6 +11,7 @@
 #include "ai/RigControllerNPC.h"
 #include "ai/TacticManager.h"
 #include "ai/TacticPathFinder.h"
+#include "ai/TacticRegistration.h"
 #include "ai/TimerController.h"
 #include "tests/ai/SquadFixture.h"
 
@@ -62,6 +63,7 @@ TEST_F(PathFinderWithoutRigs, WithoutAFixedFireRigTheTacticDeclines) {
 }
 
 TEST(PathFinderRegistry, TheRegistryHandsOutTheOneInstanceByItsName) {
+  AI::RegisterTactics();
   EXPECT_EQ(TacticPathFinder::kRegistryKey, 0xE0E055C9u);
   ITactic* tactic = TacticManager::GetTacticByCRC(TacticPathFinder::kRegistryKey);
   ASSERT_EQ(tactic, TacticPathFinder::GetInstance());

@@ -1,0 +1,53 @@
+#include "ai/TacticRegistration.h"
+
+#include <cstdint>
+
+#include "ai/AmbientICSTactic.h"
+#include "ai/CloseCombatTactic.h"
+#include "ai/CoverPointTactic.h"
+#include "ai/CreativeManager.h"
+#include "ai/FixedFireTactic.h"
+#include "ai/GrenadeReactionsTactic.h"
+#include "ai/HotSpotTactic.h"
+#include "ai/MMGTactic.h"
+#include "ai/TacticManager.h"
+#include "ai/TacticPathFinder.h"
+
+namespace AI {
+
+namespace {
+
+struct RegisteredTactic {
+  uint32_t key;
+  TacticManager::TacticGetter getter;
+};
+
+// Every tactic of this room under the key lists name it by; a variant key gives the
+// variant with its flag.
+constexpr RegisteredTactic kTactics[] = {
+    {FixedFireTactic::kRegistryKey, []() -> ITactic* { return FixedFireTactic::GetInstance(); }},
+    {FixedFireTactic::kNoGrenadesKey,
+     []() -> ITactic* { return FixedFireTactic::GetVariantInstance(FixedFireTactic::kNoGrenadesBit); }},
+    {FixedFireTactic::kRecentTargetKey,
+     []() -> ITactic* { return FixedFireTactic::GetVariantInstance(FixedFireTactic::kRecentTargetBit); }},
+    {TacticPathFinder::kRegistryKey, []() -> ITactic* { return TacticPathFinder::GetInstance(); }},
+    {CloseCombatTactic::kRegistryKey, []() -> ITactic* { return CloseCombatTactic::GetInstance(); }},
+    {AmbientICSTactic::kRegistryKey, []() -> ITactic* { return AmbientICSTactic::GetInstance(); }},
+    {AmbientICSTactic::kVariantKey, []() -> ITactic* { return AmbientICSTactic::GetVariantInstance(); }},
+    {HotSpotTactic::kRegistryKey, []() -> ITactic* { return HotSpotTactic::GetInstance(); }},
+    {Creative::GrenadeReactionsTactic::kRegistryKey,
+     []() -> ITactic* { return Creative::GrenadeReactionsTactic::GetInstance(); }},
+    {MMGTactic::kRegistryKey, []() -> ITactic* { return MMGTactic::GetInstance(); }},
+    {CoverPointTactic::kRegistryKey, []() -> ITactic* { return CoverPointTactic::GetInstance(); }},
+    {CoverPointTactic::kNoThrowKey,
+     []() -> ITactic* { return CoverPointTactic::GetVariantInstance(CoverPointTactic::kNoThrowBit); }},
+};
+
+}  // namespace
+
+void RegisterTactics() {
+  for (const RegisteredTactic& tactic : kTactics) TacticManager::RegisterTactic(tactic.key, tactic.getter);
+  Creative::Manager::InitClass();
+}
+
+}  // namespace AI

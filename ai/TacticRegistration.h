@@ -1,0 +1,12 @@
+#pragma once
+// The tactics this room makes, registered with the tactic manager under the names the
+// levels' tactics lists give them (ai/TacticManager.h): the fighting, moving and
+// reacting tactics with their variants, and the scripted tactics of the creative
+// manager (ai/CreativeManager.h). The global AI registers them at class start-up;
+// registering again is harmless. Main thread only.
+
+namespace AI {
+
+void RegisterTactics();
+
+}  // namespace AI
