@@ -27,8 +27,7 @@ void CVehicleAI::Install() {
   kestrel::vehicles::g_steps.makeVehicleAgent = [](CVehicle& vehicle) -> IVehicleAgent* {
     return new CVehicleAI(vehicle);
   };
-  TacticManager::RegisterTactic(TacticVehiclePathFinder::kRegistryKey,
-                                []() -> ITactic* { return TacticVehiclePathFinder::GetInstance(); });
+  TacticVehiclePathFinder::Register();
 }
 
 SceneNode* CVehicleAI::GetGameObject() const { return &m_vehicle; }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/AgentSteps.h"
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
 #include "ai/ObjectivePointFields.h"
@@ -45,7 +46,12 @@ GpsManager& GpsManager::Instance() {
   return s_instance;
 }
 
-void GpsManager::InitClass() { Gps::InitClass(); }
+void GpsManager::InitClass() {
+  Gps::InitClass();
+  AI::g_agentSteps.joinSquad = [](uint32_t squadId, SoldierAI& agent) {
+    return Instance().RegisterNPCSquadMember(squadId, &agent);
+  };
+}
 
 void GpsManager::Init(int32_t capacity) {
   Shutdown();

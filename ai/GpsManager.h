@@ -24,7 +24,8 @@ class GpsManager {
 
   // The singleton, made empty on first use.
   static GpsManager& Instance();
-  // Registers the squads' script class (start-up).
+  // Registers the squads' script class and installs the step through which agents
+  // join their squads (ai/AgentSteps.h) (start-up).
   static void InitClass();
 
   // Room for the level's squad count; no squad.

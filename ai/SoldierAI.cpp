@@ -1,15 +1,12 @@
 #include "ai/SoldierAI.h"
 
-#include "ai/GpsManager.h"
-#include "ai/GpsMemberController.h"
+#include "ai/AgentSteps.h"
 #include "ai/CStationaryAction.h"
 #include "ai/FireActions.h"
+#include "ai/GpsMemberController.h"
 #include "ai/ITactic.h"
 #include "ai/RigManager.h"
-#include "ai/TacticHitReaction.h"
 #include "ai/TacticManager.h"
-#include "ai/TacticPatrol.h"
-#include "ai/TacticSquadMove.h"
 #include "ai/TacticsList.h"
 #include "anim/SoldierAnimationController.h"
 #include "core/GameTicks.h"
@@ -29,6 +26,15 @@
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 #include "world/HavokBase.h"
+
+constinit AI::AgentSteps AI::g_agentSteps;
+
+namespace {
+
+// A step of the rooms above the agent, skipped when none is installed.
+bool RunStep(bool (*step)(SoldierAI&), SoldierAI& agent) { return step != nullptr && step(agent); }
+
+}  // namespace
 
 bool SoldierAI::GetSquadMicroObjective(CVector3& objective, float& threshold) const {
   if (m_squadMember == nullptr) return false;
@@ -98,7 +104,8 @@ SoldierAI::~SoldierAI() { LeaveSquad(); }
 void SoldierAI::JoinSquad(uint32_t squadId) {
   LeaveSquad();
   m_squadId = squadId;
-  m_squadMember = GpsManager::Instance().RegisterNPCSquadMember(squadId, this);
+  const auto join = AI::g_agentSteps.joinSquad;
+  m_squadMember = join != nullptr ? join(squadId, *this) : nullptr;
 }
 
 void SoldierAI::LeaveSquad() {
@@ -181,13 +188,13 @@ void SoldierAI::ChooseTactic() {
   if (m_health.GetHealthState() == AI::Life::Health::kDead) {
     // The death is chosen once; an agent its health removes at once has none.
     if (!m_deathQueued && !m_health.ShouldKillImmediately(m_health.GetLastHit(), *this)) {
-      m_deathQueued = AI::TacticHitReaction::Eval(*this);
+      m_deathQueued = RunStep(AI::g_agentSteps.reactToHit, *this);
     }
     return;
   }
   // Being hit comes before the list's tactics too: the flinch takes the queue, and
   // the tactic under way gives way to it.
-  if (AI::TacticHitReaction::Eval(*this)) {
+  if (RunStep(AI::g_agentSteps.reactToHit, *this)) {
     m_currentTactic = nullptr;
     return;
   }
@@ -197,11 +204,11 @@ void SoldierAI::ChooseTactic() {
   // (a fight may have left it in another rig) or keeps its squad place, and its
   // targeting chooses its enemy each step for the weapon to aim at.
   if (m_patrolRoute != 0) {
-    AI::TacticPatrol::Eval(*this);
+    RunStep(AI::g_agentSteps.walkPatrolRoute, *this);
   } else if (m_rigPoint != 0) {
     if (m_rigController.GetRig() != m_rigPointRig) TakeRigPoint(m_rigPoint);
   } else if (m_squadMember != nullptr) {
-    AI::TacticSquadMove::Eval(*this);
+    RunStep(AI::g_agentSteps.keepSquadPlace, *this);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ai/AgentSteps.h"
 #include "ai/AmbientICSTactic.h"
 #include "ai/CloseCombatTactic.h"
 #include "ai/CoverPointTactic.h"
@@ -10,8 +11,11 @@
 #include "ai/GrenadeReactionsTactic.h"
 #include "ai/HotSpotTactic.h"
 #include "ai/MMGTactic.h"
+#include "ai/TacticHitReaction.h"
 #include "ai/TacticManager.h"
 #include "ai/TacticPathFinder.h"
+#include "ai/TacticPatrol.h"
+#include "ai/TacticSquadMove.h"
 
 namespace AI {
 
@@ -48,6 +52,9 @@ constexpr RegisteredTactic kTactics[] = {
 void RegisterTactics() {
   for (const RegisteredTactic& tactic : kTactics) TacticManager::RegisterTactic(tactic.key, tactic.getter);
   Creative::Manager::InitClass();
+  g_agentSteps.reactToHit = &TacticHitReaction::Eval;
+  g_agentSteps.walkPatrolRoute = &TacticPatrol::Eval;
+  g_agentSteps.keepSquadPlace = &TacticSquadMove::Eval;
 }
 
 }  // namespace AI

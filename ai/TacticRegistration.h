@@ -2,8 +2,9 @@
 // The tactics this room makes, registered with the tactic manager under the names the
 // levels' tactics lists give them (ai/TacticManager.h): the fighting, moving and
 // reacting tactics with their variants, and the scripted tactics of the creative
-// manager (ai/CreativeManager.h). The global AI registers them at class start-up;
-// registering again is harmless. Main thread only.
+// manager (ai/CreativeManager.h); and the tactics an agent turns to outside its list,
+// installed as the agent's steps (ai/AgentSteps.h). The global AI registers them at
+// class start-up; registering again is harmless. Main thread only.
 
 namespace AI {
 

@@ -8,6 +8,7 @@
 #include "ai/CVehicleMotionAction.h"
 #include "ai/CVehicleTankGunFireAction.h"
 #include "ai/GpsMemberController.h"
+#include "ai/TacticManager.h"
 #include "vehicles/CVehicle.h"
 
 namespace {
@@ -31,6 +32,10 @@ TargetableObject* FreshTarget(CVehicleAI& crew) {
 TacticVehiclePathFinder* TacticVehiclePathFinder::GetInstance() {
   if (s_instance == nullptr) s_instance = new (s_storage) TacticVehiclePathFinder();
   return s_instance;
+}
+
+void TacticVehiclePathFinder::Register() {
+  TacticManager::RegisterTactic(kRegistryKey, []() -> ITactic* { return GetInstance(); });
 }
 
 bool TacticVehiclePathFinder::EvalVehicle(CVehicleAI* crew) {

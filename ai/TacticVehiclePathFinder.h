@@ -20,6 +20,8 @@ class TacticVehiclePathFinder : public ITactic {
   static constexpr float kSeenWithin = 3.0f;
 
   static TacticVehiclePathFinder* GetInstance();
+  // Registers the tactic with the tactic manager under its key (ai/TacticManager.h).
+  static void Register();
 
   bool Eval(SoldierAI*) override { return false; }
   bool IsInterruptible(SoldierAI*) override { return true; }

@@ -14,6 +14,7 @@
 #include "ai/ITactic.h"
 #include "ai/TacticManager.h"
 #include "ai/TacticRegistration.h"
+#include "ai/TacticVehiclePathFinder.h"
 #include "ai/TacticsList.h"
 #include "ai/TacticsListFields.h"
 #include "core/NameCrc.h"
@@ -45,6 +46,7 @@ class TacticManagerTest : public ::testing::Test {
     VOP_startmemory();
     TacticManager::InitClass();
     AI::RegisterTactics();
+    TacticVehiclePathFinder::Register();
     ASSERT_NE(TacticManager::GetInstance(), nullptr);
   }
   void TearDown() override {
