@@ -110,7 +110,7 @@ GpsMemberController* CVehicleAI::GetSquadMemberController() {
   if (HasSwitch(kSquadJoined)) return m_squadMember;
   SetSwitch(kSquadJoined, true);
   const uint32_t squad = SquadId();
-  if (squad != 0) m_squadMember = GpsManager::Instance().RegisterVehicleSquadMember(squad, this);
+  if (squad != 0) m_squadMember = GpsManager::Instance().RegisterVehicleSquadMember(squad, this, GetGameObject());
   return m_squadMember;
 }
 

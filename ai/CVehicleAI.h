@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "ai/AIActionList.h"
+#include "ai/ISquadVehicleCrew.h"
 #include "ai/TankTargetingSystem.h"
 #include "ai/TargetableVehicleObject.h"
 #include "ai/TimerController.h"
@@ -30,7 +31,7 @@ class GpsMemberController;
 class ITactic;
 class TacticsList;
 
-class CVehicleAI : public IVehicleAgent {
+class CVehicleAI : public IVehicleAgent, public ISquadVehicleCrew {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -138,8 +139,8 @@ class CVehicleAI : public IVehicleAgent {
   bool HasOrder(uint8_t flag) const { return (m_orders & flag) != 0; }
   void SetSwitch(uint8_t flag, bool on) { m_switches = on ? (m_switches | flag) : (m_switches & ~flag); }
   void SetOrder(uint8_t flag, bool on) { m_orders = on ? (m_orders | flag) : (m_orders & ~flag); }
-  void SetHold(bool hold) { SetSwitch(kHold, hold); }
-  void SetAlternateSpeed(bool alternate) { SetOrder(kAlternateSpeed, alternate); }
+  void SetHold(bool hold) override { SetSwitch(kHold, hold); }
+  void SetAlternateSpeed(bool alternate) override { SetOrder(kAlternateSpeed, alternate); }
   uint8_t GetSwitches() const { return m_switches; }
   uint8_t GetOrders() const { return m_orders; }
   void SetIsDying(bool dying) { SetSwitch(kDying, dying); }

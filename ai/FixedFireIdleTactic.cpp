@@ -2,10 +2,8 @@
 
 #include <new>
 
-#include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
 #include "ai/IRigInstance.h"
-#include "ai/ObjectiveController.h"
 #include "ai/SoldierAI.h"
 #include "ai/TacticMovement.h"
 #include "ai/WeaponController.h"
@@ -42,8 +40,8 @@ bool FixedFireIdleTactic::Eval(SoldierAI* soldier) {
     }
   }
   const GpsMemberController* member = soldier->GetSquadMemberController();
-  const Gps* squad = member != nullptr ? member->GetSquad() : nullptr;
-  const int32_t stance = squad != nullptr ? squad->GetObjectiveController().GetIdleStance() : 0;
+  const ISquad* squad = member != nullptr ? member->GetSquad() : nullptr;
+  const int32_t stance = squad != nullptr ? squad->GetIdleStance() : 0;
   TacticMovement::AddStationaryAction(soldier, rig, IdleOfStance(stance), nullptr, WeaponController::kNoVoiceCall);
   return true;
 }

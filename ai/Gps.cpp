@@ -104,6 +104,12 @@ bool Gps::AddMember(GpsMemberController* member) {
   return true;
 }
 
+float Gps::GetThreatDirection() const { return m_behavior != nullptr ? m_behavior->GetThreatDirection() : 0.0f; }
+
+void Gps::MemberLeaving() {
+  if (m_behavior != nullptr) m_behavior->ProceedGpsMessage(kGpsMessageMemberLeft);
+}
+
 void Gps::RemoveMember(const GpsMemberController* member) {
   for (int32_t i = 0; i < m_memberCount; ++i) {
     if (m_members[i] != member) continue;

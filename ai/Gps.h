@@ -4,7 +4,7 @@
 // until the level restarts or ends. It owns an objective controller that walks it
 // through its objective points, one behaviour that decides where its members go, and
 // the list of its members (at most 20, in join order), each linked to it by its
-// GpsMemberController. It is also a script object ("Squad"): an event sent to it
+// GpsMemberController, which asks the squad what its members ask (ai/ISquad.h). It is also a script object ("Squad"): an event sent to it
 // reaches every member and then its one-state machine, whose six transitions attach
 // or detach the player, remove every member in one of three ways or move every member
 // to another squad. Main thread only.
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "ai/GpsBehavior.h"
+#include "ai/ISquad.h"
 #include "ai/ObjectiveController.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
@@ -24,7 +25,7 @@ class SceneNode;
 class SoldierAI;
 class TriggerObject;
 
-class Gps : public LeanStateMachine, public LeanStateMachine::IContext {
+class Gps : public LeanStateMachine, public LeanStateMachine::IContext, public ISquad {
  public:
   using IContext = LeanStateMachine::IContext;
   static constexpr int32_t kMaxMembers = 20;
@@ -74,7 +75,9 @@ class Gps : public LeanStateMachine, public LeanStateMachine::IContext {
   // Appends the member; false (reported) when the squad has 20.
   bool AddMember(GpsMemberController* member);
   // Takes the member out, the later ones moving down one place.
-  void RemoveMember(const GpsMemberController* member);
+  void RemoveMember(const GpsMemberController* member) override;
+  // The behaviour hears that a member leaves.
+  void MemberLeaving() override;
   int32_t GetMemberCount() const { return m_memberCount; }
   GpsMemberController* GetMember(int32_t index) const {
     return index >= 0 && index < m_memberCount ? m_members[index] : nullptr;
@@ -83,6 +86,17 @@ class Gps : public LeanStateMachine, public LeanStateMachine::IContext {
 
   AI::ObjectiveController& GetObjectiveController() { return m_objectiveController; }
   const AI::ObjectiveController& GetObjectiveController() const { return m_objectiveController; }
+
+  // What the members ask: the behaviour's threat heading and the objective
+  // controller's answers.
+  float GetThreatDirection() const override;
+  float GetMicroObjectiveThreshold() const override { return m_objectiveController.GetMicroObjectiveThreshold(); }
+  bool GetObjectiveProperty(uint32_t mask) const override { return m_objectiveController.GetObjectiveProperty(mask); }
+  int32_t GetIdleStance() const override { return m_objectiveController.GetIdleStance(); }
+  int32_t GetLocomotionSpeed() const override { return m_objectiveController.GetLocomotionSpeed(); }
+  bool DoesTargetGroupMatch(const propertydata::FlexPropList& groups) const override {
+    return m_objectiveController.DoesTargetGroupMatch(groups);
+  }
 
   // The event goes to every member's body, then to the squad's state machine.
   bool HandleEventOrMessage(IEvent& event) override;

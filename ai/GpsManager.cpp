@@ -21,18 +21,18 @@ void CreateSquadPropHandler(TriggerObject* property) { GpsManager::Instance().Cr
 PropertyCreationCallbackObject s_squadDefinitionCallback(AI::SquadDefinitionField::kClassName,
                                                          &CreateSquadPropHandler);
 
-// A new membership of the member (a soldier or a vehicle's crew) in the squad of the
-// id, the squad's behaviour told; none when there is no squad or it is full (said,
-// naming the joiner).
+// A new membership of the member (a soldier or a vehicle's crew, with its body) in the
+// squad of the id, the squad's behaviour told; none when there is no squad or it is
+// full (said, naming the joiner).
 template <class Member>
-GpsMemberController* JoinSquad(Gps* squad, uint32_t squadId, Member* member, const char* joiner) {
+GpsMemberController* JoinSquad(Gps* squad, uint32_t squadId, Member* member, SceneNode* body, const char* joiner) {
   if (squad == nullptr || member == nullptr) return nullptr;
   if (squad->GetMemberCount() >= Gps::kMaxMembers) {
     PRINT_string(PRINT_CHANNEL_ALERT, "GpsManager: squad 0x%08X has %d members; the %s joins none\n", squadId,
                  squad->GetMemberCount(), joiner);
     return nullptr;
   }
-  auto* membership = new GpsMemberController(member, squad);
+  auto* membership = new GpsMemberController(member, body, squad);
   if (membership == nullptr) return nullptr;
   squad->AddMember(membership);
   if (squad->GetBehavior() != nullptr) squad->GetBehavior()->ProceedGpsMessage(kGpsMessageMemberJoined);
@@ -123,11 +123,12 @@ Gps* GpsManager::GetNextSquad(int& index) const {
 }
 
 GpsMemberController* GpsManager::RegisterNPCSquadMember(uint32_t squadId, SoldierAI* agent) {
-  return JoinSquad(GetSquad(squadId), squadId, agent, "agent");
+  return JoinSquad(GetSquad(squadId), squadId, agent, agent != nullptr ? agent->GetGameObject() : nullptr, "agent");
 }
 
-GpsMemberController* GpsManager::RegisterVehicleSquadMember(uint32_t squadId, CVehicleAI* crew) {
-  return JoinSquad(GetSquad(squadId), squadId, crew, "vehicle");
+GpsMemberController* GpsManager::RegisterVehicleSquadMember(uint32_t squadId, ISquadVehicleCrew* crew,
+                                                            SceneNode* vehicle) {
+  return JoinSquad(GetSquad(squadId), squadId, crew, vehicle, "vehicle");
 }
 
 void GpsManager::CollideWithVehicles(GpsBehavior* behavior) const {

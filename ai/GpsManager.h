@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-class CVehicleAI;
+class ISquadVehicleCrew;
+class SceneNode;
 class Gps;
 class GpsBehavior;
 class GpsMemberController;
@@ -51,8 +52,8 @@ class GpsManager {
   // Joins the agent to the squad of the id: the new membership, or null when no squad
   // has the id or the squad is full (reported).
   GpsMemberController* RegisterNPCSquadMember(uint32_t squadId, SoldierAI* agent);
-  // The same for a vehicle's crew.
-  GpsMemberController* RegisterVehicleSquadMember(uint32_t squadId, CVehicleAI* crew);
+  // The same for a vehicle's crew, with its vehicle.
+  GpsMemberController* RegisterVehicleSquadMember(uint32_t squadId, ISquadVehicleCrew* crew, SceneNode* vehicle);
   // Offers the behaviour the vehicle of every vehicle squad (behaviour kind 3, one
   // member whose body is a vehicle), in table order: parked vehicles never, destroyed
   // ones only to the player's squad.

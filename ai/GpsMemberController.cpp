@@ -1,14 +1,11 @@
 #include "ai/GpsMemberController.h"
 
-#include "ai/CVehicleAI.h"
-#include "ai/Gps.h"
-#include "ai/SoldierAI.h"
 #include "scene/SceneNode.h"
 
 GpsMemberController::~GpsMemberController() {
-  Gps* squad = m_squad;
+  ISquad* squad = m_squad;
   if (squad == nullptr) return;
-  if (squad->GetBehavior() != nullptr) squad->GetBehavior()->ProceedGpsMessage(kGpsMessageMemberLeft);
+  squad->MemberLeaving();
   Reset();
   squad->RemoveMember(this);
 }
@@ -16,16 +13,11 @@ GpsMemberController::~GpsMemberController() {
 void GpsMemberController::Reset() {
   m_agent = nullptr;
   m_vehicle = nullptr;
+  m_body = nullptr;
   m_squad = nullptr;
   m_microObjectiveSet = false;
   m_nextMicroObjectiveSet = false;
   m_homePositionSet = false;
-}
-
-SceneNode* GpsMemberController::GetBody() const {
-  if (m_agent != nullptr) return m_agent->GetGameObject();
-  if (m_vehicle != nullptr) return m_vehicle->GetGameObject();
-  return nullptr;
 }
 
 void GpsMemberController::GetMicroObjective(CVector3& out) const {
@@ -38,11 +30,11 @@ void GpsMemberController::GetMicroObjective(CVector3& out) const {
 }
 
 float GpsMemberController::GetThreatDirection() const {
-  return m_squad != nullptr && m_squad->GetBehavior() != nullptr ? m_squad->GetBehavior()->GetThreatDirection() : 0.0f;
+  return m_squad != nullptr ? m_squad->GetThreatDirection() : 0.0f;
 }
 
 float GpsMemberController::GetProperty(int property) const {
-  const float pointThreshold = m_squad != nullptr ? m_squad->GetObjectiveController().GetMicroObjectiveThreshold() : 0.0f;
+  const float pointThreshold = m_squad != nullptr ? m_squad->GetMicroObjectiveThreshold() : 0.0f;
   return PropertyForThreshold(property, pointThreshold);
 }
 
@@ -58,8 +50,7 @@ float GpsMemberController::PropertyForThreshold(int property, float pointThresho
 
 bool GpsMemberController::IsPropertySet(int property) const {
   if (m_squad == nullptr) return false;
-  const AI::ObjectiveController& objectives = m_squad->GetObjectiveController();
-  if (property == kProperty3) return objectives.GetObjectiveProperty(0x80);
-  if (property == kProperty4) return objectives.GetObjectiveProperty(0x100);
+  if (property == kProperty3) return m_squad->GetObjectiveProperty(0x80);
+  if (property == kProperty4) return m_squad->GetObjectiveProperty(0x100);
   return false;
 }

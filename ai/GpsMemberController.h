@@ -3,15 +3,17 @@
 // manager's RegisterNPCSquadMember) and deleted when it leaves, dies or is destroyed:
 // the squad's behaviour writes where the member is to go now (its micro objective)
 // and its place in the newest formation (its next micro objective); the member asks
-// the squad's properties through it. Main thread only.
+// the squad's properties through it (ai/ISquad.h). A member is a soldier's agent or a
+// vehicle's crew (ai/ISquadVehicleCrew.h), with the body it had when it joined. Main
+// thread only.
 
 #include <cstdint>
 
+#include "ai/ISquad.h"
+#include "ai/ISquadVehicleCrew.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 
-class CVehicleAI;
-class Gps;
 class SceneNode;
 class SoldierAI;
 
@@ -31,17 +33,18 @@ class GpsMemberController {
 
   // No agent and no squad (a stand-alone membership a test drives).
   GpsMemberController() = default;
-  // Links the agent and the squad; nothing is set.
-  GpsMemberController(SoldierAI* agent, Gps* squad) : m_agent(agent), m_squad(squad) {}
-  // Links a vehicle's crew and the squad; nothing is set.
-  GpsMemberController(CVehicleAI* vehicle, Gps* squad) : m_vehicle(vehicle), m_squad(squad) {}
+  // Links the agent, with its soldier's body, and the squad; nothing is set.
+  GpsMemberController(SoldierAI* agent, SceneNode* body, ISquad* squad) : m_agent(agent), m_body(body), m_squad(squad) {}
+  // Links a vehicle's crew, with the vehicle, and the squad; nothing is set.
+  GpsMemberController(ISquadVehicleCrew* crew, SceneNode* vehicle, ISquad* squad)
+      : m_vehicle(crew), m_body(vehicle), m_squad(squad) {}
   // Leaves the squad: its behaviour hears that a member left, and the later members
   // move down one place.
   ~GpsMemberController();
   GpsMemberController(const GpsMemberController&) = delete;
   GpsMemberController& operator=(const GpsMemberController&) = delete;
 
-  // Forgets agent, squad and the three flags.
+  // Forgets agent, body, squad and the three flags.
   void Reset();
 
   // The point the member is to go to now; the agent's position until the squad sets
@@ -86,15 +89,16 @@ class GpsMemberController {
 
   // The member's soldier, or its vehicle's crew (null for the other kind of member).
   SoldierAI* GetAgent() const { return m_agent; }
-  CVehicleAI* GetVehicleAgent() const { return m_vehicle; }
+  ISquadVehicleCrew* GetVehicleAgent() const { return m_vehicle; }
   // The member's body in the scene: the soldier's, or the vehicle; null without one.
-  SceneNode* GetBody() const;
-  Gps* GetSquad() const { return m_squad; }
+  SceneNode* GetBody() const { return m_body; }
+  ISquad* GetSquad() const { return m_squad; }
 
  private:
   SoldierAI* m_agent = nullptr;
-  CVehicleAI* m_vehicle = nullptr;
-  Gps* m_squad = nullptr;
+  ISquadVehicleCrew* m_vehicle = nullptr;
+  SceneNode* m_body = nullptr;
+  ISquad* m_squad = nullptr;
   CVector3 m_microObjective{0.0f, 0.0f, 0.0f};
   CVector3 m_nextMicroObjective{0.0f, 0.0f, 0.0f};
   CVector3 m_homePosition{0.0f, 0.0f, 0.0f};

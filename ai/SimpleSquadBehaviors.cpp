@@ -1,6 +1,5 @@
 #include "ai/SimpleSquadBehaviors.h"
 
-#include "ai/CVehicleAI.h"
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
 #include "ai/ObjectivePoint.h"
@@ -82,7 +81,7 @@ void VehicleBhv::Update(float) {
   GpsMemberController& vehicle = *m_squad->GetMember(0);
   const AI::ObjectiveController& objectives = m_squad->GetObjectiveController();
   vehicle.SetMicroObjective(objectives.GetPosition());
-  if (CVehicleAI* crew = vehicle.GetVehicleAgent()) {
+  if (ISquadVehicleCrew* crew = vehicle.GetVehicleAgent()) {
     crew->SetHold(objectives.GetObjectiveProperty(AI::ObjectivePoint::kNoThreatSearch));
     crew->SetAlternateSpeed(objectives.GetObjectiveProperty(AI::ObjectivePoint::kFastAdvance));
   }

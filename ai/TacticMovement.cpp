@@ -5,7 +5,6 @@
 
 #include "ai/CLocomotionAction.h"
 #include "ai/CStationaryAction.h"
-#include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
 #include "ai/PathfinderController.h"
 #include "ai/SoldierAI.h"
@@ -215,9 +214,9 @@ float GetMaxTravelSpeed(SoldierAI* soldier) {
 float GetDesiredTravelSpeed(SoldierAI* soldier) {
   if (SquadAsksFastRun(soldier)) return LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_FAST_RUN);
   const GpsMemberController* member = soldier != nullptr ? soldier->GetSquadMemberController() : nullptr;
-  const Gps* squad = member != nullptr ? member->GetSquad() : nullptr;
+  const ISquad* squad = member != nullptr ? member->GetSquad() : nullptr;
   if (squad == nullptr) return LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_RUN);
-  const int32_t speedClass = squad->GetObjectiveController().GetLocomotionSpeed();
+  const int32_t speedClass = squad->GetLocomotionSpeed();
   // A class outside the bank's is read as the run.
   const bool known = speedClass >= LOCOMOTION::MS_SPRINT && speedClass <= LOCOMOTION::MS_SLOW_WALK;
   return LocomotionBank::GetInstance().GetMotionSpeed(

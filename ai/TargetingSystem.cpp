@@ -4,7 +4,6 @@
 
 #include "ai/AmbientICSTactic.h"
 #include "ai/CArchetypeManager.h"
-#include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
 #include "ai/ITactic.h"
 #include "ai/SoldierAI.h"
@@ -263,8 +262,8 @@ bool TargetingSystem::InViewCone(const TargetableObject* candidate) const {
 // Without a squad (or its objective controller) every target matches.
 bool TargetingSystem::DoesTargetGroupMatch(const TargetableObject* target) const {
   const GpsMemberController* member = m_pAgent != nullptr ? m_pAgent->GetSquadMemberController() : nullptr;
-  const Gps* squad = member != nullptr ? member->GetSquad() : nullptr;
-  return squad == nullptr || squad->GetObjectiveController().DoesTargetGroupMatch(target->GetGroupList());
+  const ISquad* squad = member != nullptr ? member->GetSquad() : nullptr;
+  return squad == nullptr || squad->DoesTargetGroupMatch(target->GetGroupList());
 }
 
 bool TargetingSystem::AcceptsThreat(const TargetableObject* threat, AI::ThreatType kind) const {
