@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "ai/ITactic.h"
+#include "ai/RigAnimationSteps.h"
 #include "ai/RigManager.h"
 #include "core/NameCrc.h"
 
@@ -27,9 +28,9 @@ class AmbientICSTactic : public ITactic {
   static constexpr uint32_t kVariantKey = 0x26BCCC8D;
   // In-context scenes: the rig type, the held-rig flag, the steps' animations.
   static constexpr uint32_t kRigType = AI::RuntimeRig::RigManager::kAmbientInContextSceneType;
-  static constexpr uint32_t kIdleStep = NameCrc("IDLE");
-  static constexpr uint32_t kActionStep = NameCrc("ACTION");
-  static constexpr uint32_t kExitStep = NameCrc("EXIT");
+  static constexpr uint32_t kIdleStep = RuntimeRig::AnimationStep::kIdle;
+  static constexpr uint32_t kActionStep = RuntimeRig::AnimationStep::kAction;
+  static constexpr uint32_t kExitStep = RuntimeRig::AnimationStep::kExit;
   // The tactic's timers: its own id, no timers.
   static constexpr int32_t kTimerTacticId = 1;
 

@@ -3,7 +3,6 @@
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
 #include "ai/RigPointEvents.h"
-#include "ai/SoldierAI.h"
 #include "audio/GameSoundEvents.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
@@ -188,19 +187,17 @@ void CreativeRigPoint::Action_OnDeactivate(IContext& context, const IEvent&, con
 
 void CreativeRigPoint::Action_OnNpcEnterRig(IContext& context, const IEvent& event, const Transition&) {
   CreativeRigPoint& point = Of(context);
-  SoldierAI* agent = static_cast<const RigEnterEvent&>(event).GetObject();
-  SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
+  SceneNode* node = static_cast<const RigEnterEvent&>(event).GetObject();
   point.m_occupant = node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
   point.SendMessagesToGroups(Field::kEnter);
-  if (point.m_rigType == kWindowRigType && agent != nullptr && agent->GetTeam() == CSoldierObject::kAxis) {
+  if (point.m_rigType == kWindowRigType && node != nullptr && node->GetTeam() == CSoldierObject::kAxis) {
     EncounterManager::RegisterAxisInWindow(point.m_occupant);
   }
 }
 
 void CreativeRigPoint::Action_OnNpcExitRig(IContext& context, const IEvent& event, const Transition&) {
   CreativeRigPoint& point = Of(context);
-  SoldierAI* agent = static_cast<const RigExitEvent&>(event).GetObject();
-  SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
+  SceneNode* node = static_cast<const RigExitEvent&>(event).GetObject();
   if (node == nullptr || SceneNodeCast<CSoldierObject>(node) == nullptr) point.m_occupant = nullptr;
   point.SendMessagesToGroups(Field::kLeave);
   if (point.m_disableWhenLeft) point.FireAtSelf(ScriptMessage::kDisable, nullptr);

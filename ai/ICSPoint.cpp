@@ -3,14 +3,14 @@
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
 #include "ai/RigPointEvents.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
 #include "audio/GameSoundEvents.h"
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
+#include "objects/CSoldierObject.h"
 #include "objects/IAgentBody.h"
+#include "objects/ISoldierAgent.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/FlexPropDatabase.h"
@@ -94,7 +94,11 @@ CVector3 ICSPoint::GetTrackingTargetPosition() const {
       SceneNode* avatar = CScene::g_scene.GetAvatar(i);
       const IAvatarContext* player = SceneNodeCast<IAvatarContext>(avatar);
       if (player == nullptr || !player->IsPlayer()) continue;
-      return SceneNodeCast<TargetableObject>(avatar)->GetVisualAimLocation(&m_soldier->GetAgent());
+      // Where the soldier's agent sees the player.
+      const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(&m_soldier->GetBodyNode());
+      CVector3 seen;
+      if (soldier != nullptr && soldier->GetSoldierAgent().GetVisualAimLocationOf(*avatar, seen)) return seen;
+      break;
     }
   }
   CMatrix matrix(true);
@@ -197,8 +201,7 @@ void ICSPoint::Action_OnDeactivate(IContext& context, const IEvent&, const Trans
 
 void ICSPoint::Action_OnNpcEnterICS(IContext& context, const IEvent& event, const Transition&) {
   ICSPoint& point = Of(context);
-  SoldierAI* agent = static_cast<const RigEnterEvent&>(event).GetObject();
-  SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
+  SceneNode* node = static_cast<const RigEnterEvent&>(event).GetObject();
   point.m_soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr;
   point.RunReaction(kEnterReaction);
 }

@@ -8,7 +8,6 @@
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
 #include "ai/RigPointEvents.h"
-#include "ai/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
@@ -288,7 +287,7 @@ void MMGPoint::NPCMount(IAgentBody& soldier) {
   const float heading = m_rig != nullptr ? m_rig->GetOrientation() : 0.0f;
   const uint32_t gun = m_definition != nullptr ? static_cast<uint32_t>(m_definition->enemyGun) : 0;
   soldier.MountGun(gun, kGunJoint, CWeapon::kHandGrip, CVector3(-std::sin(heading), std::cos(heading), 0.0f));
-  if (soldier.GetAgent().GetTeam() == 2) EncounterManager::RegisterAxisMMGMounted();
+  if (soldier.GetBodyNode().GetTeam() == 2) EncounterManager::RegisterAxisMMGMounted();
 }
 
 void MMGPoint::NPCDismount(IAgentBody& soldier) { soldier.DismountGun(kGunJoint); }
@@ -363,8 +362,7 @@ void MMGPoint::Action_OnUnlockMMG(IContext& context, const IEvent& event, const 
 
 void MMGPoint::Action_OnNpcEnterMMG(IContext& context, const IEvent& event, const Transition&) {
   MMGPoint& point = Of(context);
-  SoldierAI* agent = static_cast<const RigEnterEvent&>(event).GetObject();
-  SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
+  SceneNode* node = static_cast<const RigEnterEvent&>(event).GetObject();
   if (IAgentBody* soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr) point.NPCMount(*soldier);
   point.HideStaticObjects(false);
   point.SendMessageSet(kSoldierMounts);
@@ -372,8 +370,7 @@ void MMGPoint::Action_OnNpcEnterMMG(IContext& context, const IEvent& event, cons
 
 void MMGPoint::Action_OnNpcExitMMG(IContext& context, const IEvent& event, const Transition&) {
   MMGPoint& point = Of(context);
-  SoldierAI* agent = static_cast<const RigExitEvent&>(event).GetObject();
-  SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
+  SceneNode* node = static_cast<const RigExitEvent&>(event).GetObject();
   if (IAgentBody* soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr) point.NPCDismount(*soldier);
   point.ShowStaticObjects();
   if (point.m_playersInVolume != 0) point.AddAllCSA();

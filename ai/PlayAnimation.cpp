@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "ai/AmbientICSTactic.h"
 #include "ai/CStationaryAction.h"
 #include "ai/IRigInstance.h"
 #include "ai/RigControllerNPC.h"
@@ -29,14 +28,16 @@ bool PlayAnimation::Run(float, SoldierAI* agent) {
   if (rig == nullptr) return false;
   if (m_enterStep != 0) QueueStep(*agent, rig, kEnterStep, m_animPackage);
   if (m_actionStep != 0) {
-    CStationaryAction* action = QueueStep(*agent, rig, AI::AmbientICSTactic::kActionStep, m_animPackage);
+    CStationaryAction* action = QueueStep(*agent, rig, AI::RuntimeRig::AnimationStep::kAction, m_animPackage);
     if (action != nullptr && m_holdSeconds > 0.0f) {
       action->SetHold(true);
       action->SetDuration(m_holdSeconds * kTicksPerSecond);
     }
   }
   if (m_exitStep != 0) {
-    if (CStationaryAction* exit = QueueStep(*agent, rig, AI::AmbientICSTactic::kExitStep, m_animPackage)) exit->SetReleaseRigOnEnd(true);
+    if (CStationaryAction* exit = QueueStep(*agent, rig, AI::RuntimeRig::AnimationStep::kExit, m_animPackage)) {
+      exit->SetReleaseRigOnEnd(true);
+    }
   }
   return false;
 }

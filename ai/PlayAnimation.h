@@ -8,14 +8,14 @@
 #include <cstdint>
 
 #include "ai/AIActionList.h"
-#include "core/NameCrc.h"
+#include "ai/RigAnimationSteps.h"
 
 class PlayAnimation : public AIAction {
  public:
   static constexpr uint32_t kType = ActionTypeCode("PAAA");
   // The package's enter step; its action and exit steps are the in-context scenes'
-  // (AI::AmbientICSTactic::kActionStep, kExitStep).
-  static constexpr uint32_t kEnterStep = NameCrc("ENTER");
+  // (ai/RigAnimationSteps.h).
+  static constexpr uint32_t kEnterStep = AI::RuntimeRig::AnimationStep::kEnter;
 
   // The hold of the action step in seconds (0 or less: the animation's own length).
   PlayAnimation(float holdSeconds, bool enterStep, bool actionStep, bool exitStep, uint32_t animPackage)

@@ -2,11 +2,11 @@
 
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
-#include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
 #include "game/EventReceivers.h"
 #include "game/Services.h"
 #include "objects/IAgentBody.h"
+#include "scene/SceneNode.h"
 
 namespace AI::RuntimeRig {
 
@@ -18,10 +18,10 @@ bool LevelInPlay() {
 }
 
 template <typename Event>
-void Tell(IRigInstance* rig, SoldierAI* agent) {
+void Tell(IRigInstance* rig, const IRigUser* agent) {
   IEventReceiver* receiver = rig->GetEventReceiver();
   if (receiver == nullptr) return;
-  Event event(agent);
+  Event event(agent != nullptr ? agent->GetGameObject() : nullptr);
   receiver->HandleEventOrMessage(event);
 }
 
@@ -37,7 +37,7 @@ RigControllerNPC::~RigControllerNPC() {
   DestroySpecialRigs();
 }
 
-void RigControllerNPC::Init(SoldierAI* agent) {
+void RigControllerNPC::Init(IRigUser* agent) {
   m_agent = agent;
   // A soldier made again from his pool slot makes his rigs afresh.
   DestroySpecialRigs();

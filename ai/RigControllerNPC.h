@@ -5,7 +5,8 @@
 // melee), made by Init and destroyed with the controller. It also holds the melee rig
 // of the enemy the soldier goes for in close combat, one at a time, and gives it back
 // when he turns to another, dies or goes (held weakly: the enemy may go first, taking
-// his rig along). Main thread only.
+// his rig along). The soldier is reached through what the controller asks of the agent
+// it serves (IRigUser below). Main thread only.
 
 #include <cstdint>
 
@@ -13,9 +14,23 @@
 #include "scene/ISubject.h"
 
 class CMatrix;
-class SoldierAI;
+class SceneNode;
 
 namespace AI::RuntimeRig {
+
+// What a soldier's rig controller asks of the agent it serves (ai/SoldierAI.h fills it
+// in): the soldier's body, which his rigs' receivers hear enter and leave them and at
+// which his own rigs are placed; and an interrupt when a rig is deleted under him.
+class IRigUser {
+ public:
+  virtual SceneNode* GetGameObject() const = 0;
+  // Empties the agent's queue so that it weighs its tactics again (the crc names who
+  // asks; 0 nobody); false when the agent refuses.
+  virtual bool InterruptAI(uint32_t crc) = 0;
+
+ protected:
+  ~IRigUser() = default;
+};
 
 class RigControllerNPC : public RigController {
  public:
@@ -29,7 +44,7 @@ class RigControllerNPC : public RigController {
   ~RigControllerNPC() override;
 
   // Binds the controller to its agent and makes the special rigs.
-  void Init(SoldierAI* agent);
+  void Init(IRigUser* agent);
   void RigDestroyed(IRigInstance* rig) override;
   IRigInstance* GetMeleeRig() const override { return m_melee; }
   void SetRig(IRigInstance* rig) override;
@@ -54,7 +69,6 @@ class RigControllerNPC : public RigController {
   void ReleaseEnemyMeleeRig(bool evenIfCurrent);
   IRigInstance* GetEnemyMeleeRig() const { return m_enemyMelee.Get(); }
 
-  SoldierAI* GetAgent() const { return m_agent; }
   IRigInstance* GetFixedFireRig(int which) const { return which == 0 ? m_fixedFireA : m_fixedFireB; }
   IRigInstance* GetHitReactionRig() const { return m_hitReaction; }
 
@@ -68,7 +82,7 @@ class RigControllerNPC : public RigController {
   // stay his current rig, unlocked, and go with its enemy, which then tells nobody.
   WeakPtr<IRigInstance, SUBJECT_EVENT_DESTROYED> m_lastEnemyMelee;
   IRigInstance* m_lastEnemyMeleeAddress = nullptr;
-  SoldierAI* m_agent = nullptr;
+  IRigUser* m_agent = nullptr;
 };
 
 }  // namespace AI::RuntimeRig

@@ -1,14 +1,15 @@
 #pragma once
 // The events a rig's receiver (its in-context-scene or mounted-gun point, or any
 // other receiver attached to it) hears: locks, unlocks, a soldier entering it and
-// leaving it. Each carries one object; its data word is that object's console address.
+// leaving it. Each carries one object (the locking controller, the soldier's body);
+// its data word is that object's console address.
 
 #include <cstdint>
 
 #include "game/IEvent.h"
 #include "platform/arena/ConsoleAddress.h"
 
-class SoldierAI;
+class SceneNode;
 
 namespace AI::RuntimeRig {
 
@@ -33,9 +34,9 @@ class RigEvent : public IEvent {
 using RigLockEvent = RigEvent<0x622E6B27, RigController>;
 // The unlocking controller.
 using RigUnlockEvent = RigEvent<0x936DE6FC, RigController>;
-// The soldier taking the rig.
-using RigEnterEvent = RigEvent<0xF1014D1D, SoldierAI>;
-// The soldier leaving the rig; null when the soldier is gone.
-using RigExitEvent = RigEvent<0x9CD82900, SoldierAI>;
+// The body of the soldier taking the rig.
+using RigEnterEvent = RigEvent<0xF1014D1D, SceneNode>;
+// The body of the soldier leaving the rig; null when the soldier is gone.
+using RigExitEvent = RigEvent<0x9CD82900, SceneNode>;
 
 }  // namespace AI::RuntimeRig

@@ -38,7 +38,7 @@ class SceneNode;
 class SoldierAI;
 class TacticsList;
 
-class SoldierAI final : public ILocomotionAgent {
+class SoldierAI final : public ILocomotionAgent, public AI::RuntimeRig::IRigUser {
  public:
   // The request that hands the agent to the grenade-reaction tactic: the tactic's id
   // and its state for a grenade behind cover and for one in the open.
@@ -98,7 +98,7 @@ class SoldierAI final : public ILocomotionAgent {
   // Whether the death tactic has queued the agent's death.
   bool IsDeathQueued() const { return m_deathQueued; }
 
-  SceneNode* GetGameObject() const { return m_node; }
+  SceneNode* GetGameObject() const override { return m_node; }
   // 1 the Allied side (the player's), 2 the Axis side, 0 none.
   int32_t GetTeam() const override { return m_team; }
   void SetTeam(int32_t team) {
@@ -133,7 +133,7 @@ class SoldierAI final : public ILocomotionAgent {
   // pending request is for), when the agent is dying, or when it was hit this step,
   // still lives and its first action plays hit reactions itself. What the first action
   // played is kept for the hit reaction.
-  bool InterruptAI(uint32_t crc);
+  bool InterruptAI(uint32_t crc) override;
   // Interrupts that emptied the queue, and the crc of the last.
   int32_t GetInterruptCount() const { return m_interrupts; }
   uint32_t GetInterruptWord() const { return m_interruptWord; }

@@ -7,12 +7,12 @@
 #include "ai/CStationaryAction.h"
 #include "ai/GpsMemberController.h"
 #include "ai/PathfinderController.h"
+#include "ai/RigAnimationSteps.h"
 #include "ai/SoldierAI.h"
 #include "ai/SolutionNode.h"
 #include "ai/WeaponController.h"
 #include "anim/LocomotionBank.h"
 #include "core/MathRandom.h"
-#include "core/NameCrc.h"
 #include "objects/DialogueManager.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
@@ -28,7 +28,6 @@ using AI::RuntimeRig::IRigInstance;
 
 // Leaving a rig of this type through its plain exit cuts straight to the walk.
 constexpr uint32_t kInstantExitRigType = 0xD59422FA;
-constexpr uint32_t kExitState = NameCrc("EXIT");
 // A rig is put on the ground found within this distance below or above it.
 constexpr float kRigSnapDistance = 10.0f;
 // The share by which a walk's pace is varied either way.
@@ -123,7 +122,8 @@ bool Move(PathFindInfo& info, float speed, bool fireWhileMoving, float clipDista
         AddStationaryAction(agent, info.startRig, info.startAlias.animationId, nullptr, WeaponController::kNoVoiceCall);
     if (leave == nullptr) return false;
     leave->SetReleaseRigOnEnd(true);
-    if (info.startRig->GetType() == kInstantExitRigType && info.startAlias.animationId == kExitState) {
+    if (info.startRig->GetType() == kInstantExitRigType &&
+        info.startAlias.animationId == AI::RuntimeRig::AnimationStep::kExit) {
       leave->SetBlendTime(0.0f);
     }
   }

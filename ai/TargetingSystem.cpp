@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "ai/AmbientICSTactic.h"
 #include "ai/CArchetypeManager.h"
 #include "ai/GpsMemberController.h"
 #include "ai/ITactic.h"
+#include "ai/RigAnimationSteps.h"
 #include "ai/SoldierAI.h"
 #include "core/CMatrix.h"
 #include "core/MathRandom.h"
@@ -277,7 +277,8 @@ bool TargetingSystem::AcceptsThreat(const TargetableObject* threat, AI::ThreatTy
   // that is taking the soldier out of a rig.
   const ITactic* tactic = m_pAgent != nullptr ? m_pAgent->GetCurrentTactic() : nullptr;
   if (tactic != nullptr && !tactic->LetsNearThreatsInterrupt()) return false;
-  if (m_pAgent != nullptr && m_pAgent->Actions().GetProtocolFromCurrentAction() == AI::AmbientICSTactic::kExitStep) {
+  if (m_pAgent != nullptr &&
+      m_pAgent->Actions().GetProtocolFromCurrentAction() == AI::RuntimeRig::AnimationStep::kExit) {
     return false;
   }
   // A current target at least as close blocks the interrupt.
