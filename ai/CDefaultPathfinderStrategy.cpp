@@ -3,7 +3,6 @@
 #include "ai/CoverPoint.h"
 #include "ai/IRigInstance.h"
 #include "ai/SearchNode.h"
-#include "ai/SoldierAI.h"
 
 namespace AI::Pathfinding {
 
@@ -15,10 +14,10 @@ bool CDefaultPathfinderStrategy::ShouldAddBridge(const SearchNode& from, const R
   if (!IPathfinderStrategy::ShouldAddBridge(from, rig)) return false;
   if ((rig.GetFlags() & RuntimeRig::Protocols::kCoverPoint) != 0) {
     // Cover is a way only where it protects the soldier walking it.
-    if (m_agent == nullptr) return false;
+    if (!m_hasAgent) return false;
     CoverPoint cover;
     cover.Init(const_cast<RuntimeRig::IRigInstance*>(&rig));
-    return cover.IsUseful(*m_agent);
+    return cover.IsUseful(m_threat);
   }
   return (rig.GetFlags() & RuntimeRig::Protocols::kPath) != 0;
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The path of an agent from a start to a destination, allowed to use rigs as bridges:
-// cover rigs only where the cover protects the soldier. A search without an agent
-// settles for a partial path. Main thread only.
+// cover rigs only where the cover protects the soldier from his threat
+// (ai/CoverPoint.h). A search without an agent settles for a partial path. Main thread
+// only.
 
 #include <cstdint>
 
+#include "ai/CoverPoint.h"
 #include "ai/IPathfinderStrategy.h"
-
-class SoldierAI;
 
 namespace AI::Pathfinding {
 
@@ -16,14 +16,16 @@ class CDefaultPathfinderStrategy : public IPathfinderStrategy {
   // The cost the path controller allows a path.
   static constexpr float kDefaultMaxCost = 500.0f;
 
-  CDefaultPathfinderStrategy(const CVector3& start, const CVector3& end, float maxCost, SoldierAI* agent,
-                             bool agentGiven)
-      : m_start(start), m_end(end), m_maxCost(maxCost), m_agent(agent), m_agentGiven(agentGiven ? 1u : 0u) {}
+  // The agent's threat (null: no agent) is copied.
+  CDefaultPathfinderStrategy(const CVector3& start, const CVector3& end, float maxCost, const CoverThreat* agentThreat)
+      : m_start(start), m_end(end), m_maxCost(maxCost), m_hasAgent(agentThreat != nullptr) {
+    if (agentThreat != nullptr) m_threat = *agentThreat;
+  }
 
   void VisitArea(AreaSearchNode&) override {}
   void VisitBridge(BridgeSearchNode&) override {}
   bool ShouldFindSolution() const override { return true; }
-  bool ShouldFindPartialSolution() const override { return m_agent == nullptr; }
+  bool ShouldFindPartialSolution() const override { return !m_hasAgent; }
   // Nodes within the maximum cost go on, and so do nodes near the start whose
   // estimate alone is large (cost so far within a quarter of the maximum).
   bool ShouldContinueSearch(const SearchNode& node) const override;
@@ -39,8 +41,8 @@ class CDefaultPathfinderStrategy : public IPathfinderStrategy {
   CVector3 m_start;
   CVector3 m_end;
   float m_maxCost;
-  SoldierAI* m_agent;
-  uint32_t m_agentGiven;
+  bool m_hasAgent;
+  CoverThreat m_threat;
 };
 
 }  // namespace AI::Pathfinding

@@ -80,7 +80,7 @@ bool CloseCombatTactic::Eval(SoldierAI* soldier) {
   if (current != nullptr && (current->GetFlags() & AI::RuntimeRig::Protocols::kCoverPoint) != 0) {
     AI::CoverPoint cover;
     cover.Init(current);
-    if (cover.IsUseful(*soldier)) return false;
+    if (cover.IsUseful(soldier->Targeting().GetCoverThreat())) return false;
   }
   return HasMeleeAttacked(soldier, target);
 }

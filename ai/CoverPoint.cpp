@@ -2,13 +2,8 @@
 
 #include <cmath>
 
-#include "ai/GpsMemberController.h"
 #include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
 #include "core/MathFun.h"
-#include "scene/CScene.h"
-#include "scene/SceneNode.h"
 
 namespace AI {
 
@@ -33,25 +28,17 @@ bool CoverPoint::WillProtectFromPosition(const CVector3& position, int test) con
   return WillProtectFromAngle(MathFunAtan2F(position.x - rig.x, position.y - rig.y), test);
 }
 
-bool CoverPoint::IsUseful(const SoldierAI& soldier) const {
+bool CoverPoint::IsUseful(const CoverThreat& threat) const {
   if (m_rig == nullptr) return false;
-  const TargetableObject* target = soldier.Targeting().GetLastComputedTarget();
-  const SceneNode* player = CScene::g_scene.GetAvatar(0);
-  const int test = target != nullptr && player != nullptr && target == SceneNodeCast<TargetableObject>(player) ? 1 : 0;
-  if (target != nullptr) {
-    const CVector3 aim = target->GetVisualAimLocation(&soldier);
+  if (threat.kind == CoverThreat::kTarget) {
     CVector3 rig;
     m_rig->GetPosition(rig);
     if ((m_rig->GetFlags() & RuntimeRig::Visability::kHighCentre) != 0 &&
-        aim.DistanceSquaredXY(rig) < kHighCentreTooNearSquared)
+        threat.aim.DistanceSquaredXY(rig) < kHighCentreTooNearSquared)
       return false;
-    return WillProtectFromPosition(aim, test);
+    return WillProtectFromPosition(threat.aim, threat.test);
   }
-  // Without a target the squad's threat direction decides; a soldier in no squad has
-  // nothing to take cover from.
-  const GpsMemberController* member = soldier.GetSquadMemberController();
-  if (member == nullptr) return false;
-  return WillProtectFromAngle(member->GetThreatDirection(), test);
+  return threat.kind == CoverThreat::kHeading && WillProtectFromAngle(threat.heading, threat.test);
 }
 
 }  // namespace AI

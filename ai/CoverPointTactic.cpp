@@ -127,9 +127,9 @@ bool CoverPointTactic::Eval(SoldierAI* soldier) {
   cover.Init(rig);
   m_inCoverState = IsInCoverPose(soldier);
   if (m_inCoverState) return EvalUseCover(soldier, cover);
-  const bool stays = cover.IsUseful(*soldier) &&
-                     (soldier->WeaponSystem().WeaponQuery(WeaponController::kClipLow) ||
-                      NearMicroObjective(soldier, *rig));
+  const bool stays =
+      cover.IsUseful(soldier->Targeting().GetCoverThreat()) &&
+      (soldier->WeaponSystem().WeaponQuery(WeaponController::kClipLow) || NearMicroObjective(soldier, *rig));
   if (stays) return EvalUseCover(soldier, cover);
   if (SearchTarget(soldier, soldier->Targeting().GetLastComputedTarget())) return true;
   return InitiateEntry(soldier);
@@ -182,7 +182,7 @@ bool CoverPointTactic::FindBestCoverPoint(SoldierAI* soldier, AI::CoverPoint& ou
     if (holder != nullptr && holder != &soldier->GetRigController()) continue;
     AI::CoverPoint candidate;
     candidate.Init(rig);
-    if (!candidate.IsUseful(*soldier)) continue;
+    if (!candidate.IsUseful(soldier->Targeting().GetCoverThreat())) continue;
     const float distance = RigPosition(*rig).DistanceSquaredXY(here);
     if (distance < bestDistance) {
       best = rig;
@@ -202,7 +202,7 @@ bool CoverPointTactic::IsFreeUsefulRig(SoldierAI* soldier, IRigInstance* rig) {
   if (!NearMicroObjective(soldier, *rig)) return false;
   AI::CoverPoint cover;
   cover.Init(rig);
-  return cover.IsUseful(*soldier);
+  return cover.IsUseful(soldier->Targeting().GetCoverThreat());
 }
 
 IRigInstance* CoverPointTactic::SearchTarget(SoldierAI* soldier, const TargetableObject*, IRigInstance* rig,

@@ -61,8 +61,9 @@ int PathfinderController::Pathfind(PathFindInfo& info) {
     SetStraightSolution(start, end);
     info.result = 1;
   } else {
-    CDefaultPathfinderStrategy strategy(start, end, CDefaultPathfinderStrategy::kDefaultMaxCost, info.agent,
-                                        info.agent != nullptr);
+    const CoverThreat threat = info.agent != nullptr ? info.agent->Targeting().GetCoverThreat() : CoverThreat{};
+    CDefaultPathfinderStrategy strategy(start, end, CDefaultPathfinderStrategy::kDefaultMaxCost,
+                                        info.agent != nullptr ? &threat : nullptr);
     info.result = PathfinderManager::Instance()->ExecuteStrategy(info.agent, strategy, info.destinationInfo);
     if (info.result != 1) return info.result;
     EstablishSolution(strategy.GetStartPosition(), strategy.GetEndPosition());

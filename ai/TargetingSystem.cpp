@@ -11,6 +11,7 @@
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "objects/CSoldierObject.h"
+#include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 #include "world/HavokBase.h"
@@ -257,6 +258,23 @@ bool TargetingSystem::InViewCone(const TargetableObject* candidate) const {
   if (!view.hasCone) return true;
   const CVector3 toCandidate = UnitOrZero(GroundOf(*candidate) - GroundOf(*m_pOwnerTarget));
   return view.front.Dot(toCandidate) >= view.coneCosine;
+}
+
+AI::CoverThreat TargetingSystem::GetCoverThreat() const {
+  AI::CoverThreat threat;
+  const TargetableObject* target = m_currentTarget.Get();
+  if (target != nullptr) {
+    const SceneNode* player = CScene::g_scene.GetAvatar(0);
+    threat.kind = AI::CoverThreat::kTarget;
+    threat.aim = target->GetVisualAimLocation(m_pAgent);
+    threat.test = player != nullptr && target == SceneNodeCast<TargetableObject>(player) ? 1 : 0;
+    return threat;
+  }
+  const GpsMemberController* member = m_pAgent != nullptr ? m_pAgent->GetSquadMemberController() : nullptr;
+  if (member == nullptr) return threat;
+  threat.kind = AI::CoverThreat::kHeading;
+  threat.heading = member->GetThreatDirection();
+  return threat;
 }
 
 // Without a squad (or its objective controller) every target matches.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "ai/CoverPoint.h"
 #include "ai/TargetableFakeObject.h"
 #include "ai/TargetableObject.h"
 #include "core/GameTicks.h"
@@ -104,6 +105,10 @@ class TargetingSystem {
   // Whether an interrupt was accepted after the last full computation.
   bool TargetIsInterrupt() const { return m_fTimeSinceInterrupt <= m_fTimeSinceCompute; }
 
+  // Where the threat a cover rig must protect the agent from comes from: where he sees
+  // his current target, else his squad's threat heading; none in no squad
+  // (ai/CoverPoint.h).
+  AI::CoverThreat GetCoverThreat() const;
   // Whether the target's groups are ones the agent's squad may fight.
   virtual bool DoesTargetGroupMatch(const TargetableObject* target) const;
   // Puts the threat of the kind to the system; true when it took the threat as its

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager.Update(7.0f);
     AreaPathBSP::DisableOverlappingBox({-10, -10, -10}, {10, 10, 10}, 0);
     manager.ResetAreaPathNodes();
-    CDefaultPathfinderStrategy strategy(points[1], points[4], 500.0f, nullptr, false);
+    CDefaultPathfinderStrategy strategy(points[1], points[4], 500.0f, nullptr);
     manager.ExecuteStrategy(nullptr, strategy, 1);
   }
   manager.Shutdown();

@@ -303,13 +303,13 @@ TEST_F(RigControllers, CoverProtectsWithinAnArcThatNeighboursWiden) {
   SoldierAI soldier;
   StandingTarget ahead({30, 40, 0}), near({30.5f, 32, 0});
   soldier.Targeting().SetCurrentTarget(&ahead, 0.0f, true);
-  EXPECT_TRUE(lone.IsUseful(soldier));
+  EXPECT_TRUE(lone.IsUseful(soldier.Targeting().GetCoverThreat()));
   LoadedRig("CoverC")->SetFlags(Visability::kHighCentre);
   soldier.Targeting().SetCurrentTarget(&near, 0.0f, true);
-  EXPECT_FALSE(lone.IsUseful(soldier));
+  EXPECT_FALSE(lone.IsUseful(soldier.Targeting().GetCoverThreat()));
   // Without a target and without a squad there is nothing to take cover from.
   soldier.Targeting().SetCurrentTarget(nullptr, 0.0f, false);
-  EXPECT_FALSE(lone.IsUseful(soldier));
+  EXPECT_FALSE(lone.IsUseful(soldier.Targeting().GetCoverThreat()));
 }
 
 }  // namespace
