@@ -6,7 +6,6 @@
 #include "ai/ITactic.h"
 #include "ai/ObjectiveController.h"
 #include "ai/TacticManager.h"
-#include "ai/TacticVehiclePathFinder.h"
 #include "ai/TacticsList.h"
 #include "core/CMatrix.h"
 #include "core/CRC32.h"
@@ -27,7 +26,6 @@ void CVehicleAI::Install() {
   kestrel::vehicles::g_steps.makeVehicleAgent = [](CVehicle& vehicle) -> IVehicleAgent* {
     return new CVehicleAI(vehicle);
   };
-  TacticVehiclePathFinder::Register();
 }
 
 SceneNode* CVehicleAI::GetGameObject() const { return &m_vehicle; }

@@ -97,8 +97,7 @@ class CVehicleAI : public IVehicleAgent, public ISquadVehicleCrew {
   ~CVehicleAI() override;
   CVehicleAI(const CVehicleAI&) = delete;
   CVehicleAI& operator=(const CVehicleAI&) = delete;
-  // Installs the step through which vehicles make their crews, and registers the
-  // crews' tactic (ai/TacticVehiclePathFinder.h) with the tactic manager.
+  // Installs the step through which vehicles make their crews.
   static void Install();
 
   void Init() override;

@@ -24,6 +24,7 @@
 #include "ai/SoldierAgent.h"
 #include "ai/TacticManager.h"
 #include "ai/TacticRegistration.h"
+#include "ai/TacticVehiclePathFinder.h"
 #include "ai/TargetableObject.h"
 #include "core/CQuaternion.h"
 #include "anim/AnimSteps.h"
@@ -169,6 +170,7 @@ void GlobalAI::InitClass() {
   InstallSoldierAgents();
   SmartObject::Targetable::Install();
   CVehicleAI::Install();
+  TacticVehiclePathFinder::Register();
 }
 
 void GlobalAI::InstallSoldierAgents() { SoldierAgent::Install(); }

@@ -198,7 +198,8 @@ void SoldierAI::ChooseTactic() {
     m_currentTactic = nullptr;
     return;
   }
-  m_currentTactic = m_tactics != nullptr ? m_tactics->EvaluateTactics(m_currentTactic, this, &m_timers) : nullptr;
+  m_currentTactic =
+      m_tactics != nullptr ? m_tactics->EvaluateTactics(m_currentTactic, this, m_aiLOD == 0, &m_timers) : nullptr;
   if (m_currentTactic != nullptr) return;
   // No tactic of the list takes the agent: it walks its route, holds its rig point
   // (a fight may have left it in another rig) or keeps its squad place, and its

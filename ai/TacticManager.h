@@ -4,7 +4,7 @@
 // notification to the level's end. A list holds the tactics its record names, each
 // found in the registration list by its name's CRC; the names none registered are
 // reported and left out. The rooms that make tactics register them when their classes
-// come up (ai/TacticRegistration.h, the vehicle crews' CVehicleAI::Install); the list
+// come up (ai/TacticRegistration.h, ai/TacticVehiclePathFinder.h); the list
 // outlives every level. Life cycle from the global AI. Main thread only.
 
 #include <cstdint>

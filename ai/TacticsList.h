@@ -1,8 +1,8 @@
 #pragma once
 // An agent's tactics list: the tactics it weighs whenever its action queue runs dry,
 // highest priority first (at most 16), and the CRC of the list's name, by which
-// squads compare lists. Weighing a tactic uses its full test at AI level of detail 0
-// and its low-resolution test otherwise. The tactics are shared singletons the list does not own. Lists
+// squads compare lists. Weighing a tactic uses its full test for an agent at full AI
+// detail and its low-resolution test otherwise. The tactics are shared singletons the list does not own. Lists
 // are made by the tactic manager (ai/TacticManager.h) from the level's
 // "TacticsListType" records. Main thread only.
 
@@ -34,12 +34,14 @@ class TacticsList {
   // tactic of the list that accepts, the later ones not weighed. The agent's timers
   // are saved first; a tactic that switches them to its own and then declines has them
   // put back, so it never disturbs the timers of the tactic before. Without timers
-  // (null) nothing is saved.
-  ITactic* EvaluateTactics(ITactic* current, SoldierAI* agent, AI::TimerController* timers) const;
+  // (null) nothing is saved. fullDetail: the agent is at AI level of detail 0 (an
+  // absent agent never is).
+  ITactic* EvaluateTactics(ITactic* current, SoldierAI* agent, bool fullDetail, AI::TimerController* timers) const;
 
  private:
   // One tactic's answer; a declining one that switched the timers has them put back.
-  static ITactic* EvaluateTactic(ITactic* tactic, SoldierAI* agent, AI::TimerController* timers, int32_t id);
+  static ITactic* EvaluateTactic(ITactic* tactic, SoldierAI* agent, bool fullDetail, AI::TimerController* timers,
+                                 int32_t id);
 
   ITactic* m_tactics[kMaxTactics] = {};
   int32_t m_count = 0;

@@ -146,6 +146,7 @@ class VehicleCrew : public navtest::SquadFixture {
     CVehicleAI::Install();
     // The crews' tactics list, named by the vehicles' records.
     TacticManager::InitClass();
+    TacticVehiclePathFinder::Register();
     kestrel::tools::LevelStreamDescription description;
     kestrel::tools::LevelStreamResource resource;
     std::string error;
