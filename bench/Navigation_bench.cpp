@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "ai/CAreaPathNode.h"
-#include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/PathfinderManager.h"
-#include "ai/RigManager.h"
-#include "ai/RigQuery.h"
-#include "ai/SearchNode.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
+#include "ai/nav/PathfinderManager.h"
+#include "ai/rigs/RigManager.h"
+#include "ai/rigs/RigQuery.h"
+#include "ai/nav/SearchNode.h"
 #include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "core/GameTicks.h"
 #include "core/Print.h"

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ai/AreaPathBSP.h"
-#include "ai/CAreaPathNode.h"
-#include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/PathfinderManager.h"
-#include "ai/SearchNode.h"
+#include "ai/nav/AreaPathBSP.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
+#include "ai/nav/PathfinderManager.h"
+#include "ai/nav/SearchNode.h"
 #include "core/VOP.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

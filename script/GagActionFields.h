@@ -12,7 +12,7 @@
 
 #include "core/GameTicks.h"
 #include "core/ResourceFields.h"
-#include "ai/ObjectivePointFields.h"
+#include "ai/squads/ObjectivePointFields.h"
 #include "core/NameCrc.h"
 #include "script/GagWorldActions.h"
 #include "script/LogicTriggerFields.h"

@@ -3,7 +3,7 @@
 // zoom steps, the player's side of a shot, the view's kick and the sprint.
 #include <algorithm>
 
-#include "ai/PlayerSquad.h"
+#include "ai/squads/PlayerSquad.h"
 #include "core/GameTicks.h"
 #include "effects/CSprite.h"
 #include "game/CGameSettings.h"

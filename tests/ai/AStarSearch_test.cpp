@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/AreaSearchNode.h"
-#include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/ObjectiveRefinementStrategy.h"
-#include "ai/SearchNodeQueue.h"
+#include "ai/nav/AreaSearchNode.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
+#include "ai/nav/ObjectiveRefinementStrategy.h"
+#include "ai/nav/SearchNodeQueue.h"
 #include "core/Print.h"
 #include "tests/ai/NavigationFixture.h"
 

@@ -8,13 +8,13 @@
 
 #include <set>
 
-#include "ai/AmbientICSTactic.h"
-#include "ai/CStationaryAction.h"
-#include "ai/GpsMemberController.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticManager.h"
-#include "ai/TacticRegistration.h"
-#include "ai/TimerController.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/agent/TimerController.h"
 #include "core/MathRandom.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/PointFixture.h"

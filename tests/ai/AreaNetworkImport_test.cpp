@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "ai/CDefaultPathfinderStrategy.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
 #include "tests/ai/NavigationFixture.h"
 
 namespace {

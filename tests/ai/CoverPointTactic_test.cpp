@@ -10,14 +10,14 @@
 
 #include <vector>
 
-#include "ai/CheckVisibilityTargetAction.h"
-#include "ai/CoverPointTactic.h"
-#include "ai/FireController.h"
-#include "ai/GpsMemberController.h"
-#include "ai/IRigInstance.h"
-#include "ai/TacticManager.h"
-#include "ai/TacticRegistration.h"
-#include "ai/TimerController.h"
+#include "ai/tactics/CheckVisibilityTargetAction.h"
+#include "ai/tactics/CoverPointTactic.h"
+#include "ai/agent/FireController.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/agent/TimerController.h"
 #include "core/MathRandom.h"
 #include "tests/ai/WeaponFixture.h"
 

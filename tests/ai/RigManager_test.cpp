@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/BridgeSearchNode.h"
-#include "ai/CAreaPathNode.h"
-#include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/IRigCollection.h"
-#include "ai/RigDefinition.h"
-#include "ai/RigFields.h"
-#include "ai/RigQuery.h"
+#include "ai/nav/BridgeSearchNode.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/rigs/RigDefinition.h"
+#include "ai/rigs/RigFields.h"
+#include "ai/rigs/RigQuery.h"
 #include "scene/CDestructorQueue.h"
 #include "tests/ai/RigFixture.h"
 

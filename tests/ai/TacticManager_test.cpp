@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/GpsManager.h"
-#include "ai/ITactic.h"
-#include "ai/TacticManager.h"
-#include "ai/TacticRegistration.h"
-#include "ai/TacticVehiclePathFinder.h"
-#include "ai/TacticsList.h"
-#include "ai/TacticsListFields.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/agent/ITactic.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/crews/TacticVehiclePathFinder.h"
+#include "ai/agent/TacticsList.h"
+#include "ai/agent/TacticsListFields.h"
 #include "core/NameCrc.h"
 #include "core/ResourceManager.h"
 #include "core/VOP.h"

@@ -5,14 +5,14 @@
 // chose the long locomotion, varied by a draw of up to a tenth either way; a walk's
 // re-path searched to its destination rig, which is locked for the agent again.
 
-#include "ai/CLocomotionAction.h"
-#include "ai/IRigInstance.h"
-#include "ai/ITactic.h"
-#include "ai/PathWay.h"
-#include "ai/PathfinderController.h"
-#include "ai/RigController.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticMovement.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/ITactic.h"
+#include "ai/tactics/PathWay.h"
+#include "ai/agent/PathfinderController.h"
+#include "ai/rigs/RigController.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/tactics/TacticMovement.h"
 #include "anim/LocomotionBank.h"
 #include "anim/MotionPlanning.h"
 #include "core/MathRandom.h"

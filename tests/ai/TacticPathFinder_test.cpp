@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/CLocomotionAction.h"
-#include "ai/RigControllerNPC.h"
-#include "ai/TacticManager.h"
-#include "ai/TacticPathFinder.h"
-#include "ai/TacticRegistration.h"
-#include "ai/TimerController.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/rigs/RigControllerNPC.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticPathFinder.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/agent/TimerController.h"
 #include "tests/ai/SquadFixture.h"
 
 namespace tactic_path_finder_test {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/ITactic.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticsList.h"
-#include "ai/TimerController.h"
+#include "ai/agent/ITactic.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TacticsList.h"
+#include "ai/agent/TimerController.h"
 #include "core/NameCrc.h"
 
 namespace tactics_evaluation_test {

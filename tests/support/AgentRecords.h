@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/TacticManager.h"
-#include "ai/TacticRegistration.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
