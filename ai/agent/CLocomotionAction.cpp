@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/PathfinderController.h"
-#include "ai/rigs/RigController.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/nav/IRigInstance.h"
 #include "ai/nav/SolutionNode.h"
+#include "ai/rigs/RigController.h"
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/MotionPlanning.h"

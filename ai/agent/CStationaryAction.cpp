@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "ai/nav/IRigInstance.h"
 #include "ai/rigs/RigController.h"
 #include "ai/rigs/RigPlacement.h"
-#include "ai/agent/SoldierAI.h"
 #include "anim/AnchorController.h"
 #include "anim/SoldierAnimationController.h"
-#include "ai/agent/TargetableObject.h"
 #include "core/CMatrix.h"
 #include "core/MathFun.h"
 #include "core/NameCrc.h"

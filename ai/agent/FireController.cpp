@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "ai/agent/CArchetypeManager.h"
-#include "ai/nav/IRigInstance.h"
-#include "ai/rigs/MMGPoint.h"
-#include "ai/rigs/RigPointEvents.h"
-#include "ai/rigs/RigController.h"
 #include "ai/agent/SoldierAI.h"
 #include "ai/agent/WeaponController.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/rigs/MMGPoint.h"
+#include "ai/rigs/RigController.h"
+#include "ai/rigs/RigPointEvents.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"

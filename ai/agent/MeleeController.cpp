@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/SoldierAI.h"
 #include "ai/agent/TargetableObject.h"
+#include "ai/nav/IRigInstance.h"
 #include "core/NameCrc.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "ai/agent/SoldierAI.h"
 #include "ai/nav/CAreaPathNode.h"
+#include "ai/nav/SearchNode.h"
+#include "ai/nav/SolutionNode.h"
 #include "ai/rigs/CDefaultPathfinderStrategy.h"
 #include "ai/rigs/RigController.h"
-#include "ai/nav/SearchNode.h"
-#include "ai/agent/SoldierAI.h"
-#include "ai/nav/SolutionNode.h"
 #include "core/MathFun.h"
 #include "scene/SceneNode.h"
 

@@ -1,8 +1,8 @@
 #include "ai/agent/RigAnimationAction.h"
 
+#include "ai/agent/SoldierAI.h"
 #include "ai/nav/IRigInstance.h"
 #include "ai/rigs/RigController.h"
-#include "ai/agent/SoldierAI.h"
 #include "anim/AnchorController.h"
 #include "anim/SoldierAnimationController.h"
 #include "objects/CSoldierObject.h"

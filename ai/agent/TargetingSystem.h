@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "ai/rigs/CoverPoint.h"
 #include "ai/agent/TargetableFakeObject.h"
 #include "ai/agent/TargetableObject.h"
+#include "ai/rigs/CoverPoint.h"
 #include "core/GameTicks.h"
 
 class SoldierAI;

@@ -17,9 +17,9 @@
 
 #include "ai/agent/AIActionList.h"
 #include "ai/agent/ISquadVehicleCrew.h"
+#include "ai/agent/TimerController.h"
 #include "ai/crews/TankTargetingSystem.h"
 #include "ai/crews/TargetableVehicleObject.h"
-#include "ai/agent/TimerController.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"

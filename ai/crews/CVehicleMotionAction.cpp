@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "ai/crews/CVehicleAI.h"
 #include "ai/agent/GpsMemberController.h"
 #include "ai/agent/TargetableObject.h"
+#include "ai/crews/CVehicleAI.h"
 #include "ai/crews/VehicleAim.h"
 #include "core/MathFun.h"
-#include "scene/SceneNode.h"
 #include "scene/IAvatarContext.h"
+#include "scene/SceneNode.h"
 #include "vehicles/CVehicle.h"
 
 bool CVehicleMotionAction::StandsForPlayer() const {

@@ -3,12 +3,12 @@
 #include <memory>
 #include <new>
 
+#include "ai/agent/GpsMemberController.h"
+#include "ai/agent/TacticManager.h"
 #include "ai/crews/CVehicleAI.h"
 #include "ai/crews/CVehicleMachineGunFireAction.h"
 #include "ai/crews/CVehicleMotionAction.h"
 #include "ai/crews/CVehicleTankGunFireAction.h"
-#include "ai/agent/GpsMemberController.h"
-#include "ai/agent/TacticManager.h"
 #include "vehicles/CVehicle.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ai/crews/CVehicleAI.h"
 #include "ai/agent/TargetableObject.h"
+#include "ai/crews/CVehicleAI.h"
 #include "core/CMatrix.h"
 #include "core/MathFun.h"
 #include "vehicles/CVehicle.h"

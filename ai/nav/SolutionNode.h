@@ -5,8 +5,8 @@
 // thread only.
 
 #include "ai/nav/IRigInstance.h"
-#include "core/ClassAllocation.h"
 #include "core/CVector3.h"
+#include "core/ClassAllocation.h"
 
 namespace AI::Pathfinding {
 

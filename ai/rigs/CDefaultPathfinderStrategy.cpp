@@ -1,8 +1,8 @@
 #include "ai/rigs/CDefaultPathfinderStrategy.h"
 
-#include "ai/rigs/CoverPoint.h"
 #include "ai/nav/IRigInstance.h"
 #include "ai/nav/SearchNode.h"
+#include "ai/rigs/CoverPoint.h"
 
 namespace AI::Pathfinding {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "ai/rigs/CoverPoint.h"
 #include "ai/nav/IPathfinderStrategy.h"
+#include "ai/rigs/CoverPoint.h"
 
 namespace AI::Pathfinding {
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "ai/rigs/CreativeRigPointFields.h"
 #include "ai/nav/IRigInstance.h"
+#include "ai/rigs/CreativeRigPointFields.h"
 #include "game/ICheckpointable.h"
 #include "scriptobjects/LSMContextBase.h"
 

@@ -13,10 +13,10 @@
 #include "objects/ISoldierAgent.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "scriptobjects/FlexPropDatabase.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/ScriptMessages.h"
 
 namespace AI::RuntimeRig {
 

@@ -19,9 +19,9 @@
 #include "game/ICheckpointable.h"
 #include "objects/CStaticObject.h"
 #include "scene/ISubject.h"
+#include "scriptobjects/LSMContextBase.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/ScriptMessages.h"
-#include "scriptobjects/LSMContextBase.h"
 
 class IAgentBody;
 namespace propertydata {

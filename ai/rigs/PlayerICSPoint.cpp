@@ -10,12 +10,12 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
-#include "scene/SceneNode.h"
 #include "scene/IAvatarContext.h"
-#include "scriptobjects/FlexPropDatabase.h"
-#include "scriptobjects/ScriptMessages.h"
+#include "scene/SceneNode.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/ScriptMessages.h"
 
 namespace CinematicTools {
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "ai/squads/GpsBehavior.h"
 #include "ai/agent/ISquad.h"
+#include "ai/squads/GpsBehavior.h"
 #include "ai/squads/ObjectiveController.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"

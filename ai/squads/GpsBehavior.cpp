@@ -1,8 +1,8 @@
 #include "ai/squads/GpsBehavior.h"
 
-#include "ai/squads/Gps.h"
 #include "ai/agent/GpsMemberController.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/squads/Gps.h"
 #include "core/MathFun.h"
 
 void GpsBehavior::Init(Gps* squad, GpsBehaviorEnum kind) {

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "ai/agent/AgentSteps.h"
-#include "ai/squads/Gps.h"
 #include "ai/agent/GpsMemberController.h"
-#include "ai/squads/ObjectivePointFields.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/squads/Gps.h"
+#include "ai/squads/ObjectivePointFields.h"
 #include "core/Print.h"
 #include "core/VOP.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"

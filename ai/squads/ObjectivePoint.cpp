@@ -7,8 +7,8 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/ScriptMessages.h"
 
 namespace AI {
 

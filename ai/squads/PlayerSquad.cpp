@@ -2,13 +2,13 @@
 
 #include <cfloat>
 
-#include "ai/squads/Gps.h"
 #include "ai/agent/GpsMemberController.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/squads/Gps.h"
 #include "objects/CSoldierObject.h"
 #include "objects/DialogueManager.h"
-#include "scene/SceneNode.h"
 #include "scene/IAvatarContext.h"
+#include "scene/SceneNode.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "ai/squads/SimpleSquadBehaviors.h"
 
-#include "ai/squads/Gps.h"
 #include "ai/agent/GpsMemberController.h"
-#include "ai/squads/ObjectivePoint.h"
-#include "ai/nav/PathfinderManager.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/nav/PathfinderManager.h"
+#include "ai/squads/Gps.h"
+#include "ai/squads/ObjectivePoint.h"
 #include "scene/SceneNode.h"
 
 namespace {

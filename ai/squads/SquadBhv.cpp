@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "ai/squads/Gps.h"
-#include "ai/squads/GpsManager.h"
 #include "ai/agent/GpsMemberController.h"
-#include "ai/squads/ObjectivePoint.h"
+#include "ai/agent/SoldierAI.h"
 #include "ai/nav/ObjectiveRefinementStrategy.h"
 #include "ai/nav/PathfinderManager.h"
-#include "ai/agent/SoldierAI.h"
+#include "ai/squads/Gps.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/squads/ObjectivePoint.h"
 #include "core/GameTicks.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"

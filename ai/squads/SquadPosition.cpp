@@ -1,9 +1,9 @@
 #include "ai/squads/SquadPosition.h"
 
+#include "ai/nav/SolutionNode.h"
 #include "ai/squads/Gps.h"
 #include "ai/squads/GpsManager.h"
 #include "ai/squads/ObjectivePoint.h"
-#include "ai/nav/SolutionNode.h"
 #include "ai/squads/SquadBhv.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"

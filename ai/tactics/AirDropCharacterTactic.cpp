@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "ai/agent/SoldierAI.h"
 #include "ai/tactics/AirDropTactic.h"
 #include "ai/tactics/PassengerSteps.h"
-#include "ai/agent/SoldierAI.h"
 
 namespace AI::Creative {
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "ai/agent/SoldierAI.h"
 #include "ai/nav/IRigInstance.h"
 #include "ai/tactics/PassengerSteps.h"
-#include "ai/agent/SoldierAI.h"
 #include "game/IEvent.h"
 #include "objects/CSoldierObject.h"
 #include "scene/SceneNode.h"

@@ -6,14 +6,14 @@
 
 #include "ai/agent/CStationaryAction.h"
 #include "ai/agent/GpsMemberController.h"
-#include "ai/rigs/ICSPoint.h"
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/SoldierAI.h"
-#include "ai/tactics/TacticMovement.h"
-#include "ai/tactics/TacticRigSearch.h"
 #include "ai/agent/TargetableObject.h"
 #include "ai/agent/TimerController.h"
 #include "ai/agent/WeaponController.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/rigs/ICSPoint.h"
+#include "ai/tactics/TacticMovement.h"
+#include "ai/tactics/TacticRigSearch.h"
 #include "core/MathRandom.h"
 
 namespace AI {

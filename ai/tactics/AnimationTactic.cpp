@@ -4,10 +4,10 @@
 #include <new>
 
 #include "ai/agent/AIActionList.h"
-#include "ai/tactics/CCinematicAction.h"
-#include "ai/rigs/IRigCollection.h"
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/tactics/CCinematicAction.h"
 #include "objects/CSoldierObject.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"

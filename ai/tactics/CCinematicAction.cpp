@@ -1,7 +1,7 @@
 #include "ai/tactics/CCinematicAction.h"
 
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/nav/IRigInstance.h"
 #include "anim/AnchorController.h"
 #include "anim/SoldierAnimationController.h"
 #include "objects/CSoldierObject.h"

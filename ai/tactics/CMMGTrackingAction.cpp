@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/nav/IRigInstance.h"
 #include "anim/CharacterState.h"
 #include "anim/Choreographer.h"
 #include "anim/SoldierAnimationController.h"

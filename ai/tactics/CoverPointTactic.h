@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "ai/rigs/CoverPoint.h"
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/ITactic.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/rigs/CoverPoint.h"
 #include "ai/rigs/RigQuery.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/agent/TacticManager.h"
 #include "ai/tactics/AirDropCharacterTactic.h"
 #include "ai/tactics/AirDropTactic.h"
 #include "ai/tactics/AnimationTactic.h"
@@ -13,7 +14,6 @@
 #include "ai/tactics/PlanelessAirDropTactic.h"
 #include "ai/tactics/StandAndFireICSTactic.h"
 #include "ai/tactics/StayOnMMGTactic.h"
-#include "ai/agent/TacticManager.h"
 #include "ai/tactics/VanishOnArrivalTactic.h"
 #include "ai/tactics/VehicleSOBTactic.h"
 

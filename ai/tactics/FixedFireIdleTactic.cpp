@@ -3,10 +3,10 @@
 #include <new>
 
 #include "ai/agent/GpsMemberController.h"
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/SoldierAI.h"
-#include "ai/tactics/TacticMovement.h"
 #include "ai/agent/WeaponController.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/tactics/TacticMovement.h"
 #include "scene/SceneNode.h"
 
 namespace AI::Creative {

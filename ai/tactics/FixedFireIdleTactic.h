@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "ai/tactics/CombatTactic.h"
 #include "ai/agent/ITactic.h"
+#include "ai/tactics/CombatTactic.h"
 #include "core/NameCrc.h"
 
 namespace AI::Creative {

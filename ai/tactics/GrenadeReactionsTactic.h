@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "ai/tactics/CombatTactic.h"
 #include "ai/agent/ITactic.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/tactics/CombatTactic.h"
 #include "core/CVector3.h"
 #include "core/MathFun.h"
 #include "core/NameCrc.h"

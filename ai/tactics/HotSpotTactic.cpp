@@ -5,12 +5,12 @@
 
 #include "ai/agent/GpsMemberController.h"
 #include "ai/agent/HotSpotController.h"
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/PathfinderController.h"
-#include "ai/rigs/RigControllerNPC.h"
 #include "ai/agent/SoldierAI.h"
-#include "ai/tactics/TacticMovement.h"
 #include "ai/agent/WeaponController.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/rigs/RigControllerNPC.h"
+#include "ai/tactics/TacticMovement.h"
 #include "objects/HotSpotPoint.h"
 
 static_assert(HotSpotTactic::kRegistryKey == 0x6609028Cu);

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "ai/tactics/CombatTactic.h"
 #include "ai/agent/ITactic.h"
+#include "ai/tactics/CombatTactic.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <new>
 
-#include "ai/tactics/AmbientICSTactic.h"
 #include "ai/agent/CStationaryAction.h"
 #include "ai/agent/GpsMemberController.h"
-#include "ai/rigs/ICSPoint.h"
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/SoldierAI.h"
-#include "ai/tactics/TacticMovement.h"
-#include "ai/tactics/TacticRigSearch.h"
 #include "ai/agent/TargetableObject.h"
 #include "ai/agent/WeaponController.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/rigs/ICSPoint.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/tactics/TacticMovement.h"
+#include "ai/tactics/TacticRigSearch.h"
 
 namespace AI::Creative {
 

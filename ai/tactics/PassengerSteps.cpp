@@ -4,9 +4,9 @@
 
 #include "ai/agent/AIActionList.h"
 #include "ai/agent/CStationaryAction.h"
-#include "ai/rigs/IRigCollection.h"
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/rigs/IRigCollection.h"
 #include "objects/CSoldierObject.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"

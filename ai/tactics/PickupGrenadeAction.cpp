@@ -1,7 +1,7 @@
 #include "ai/tactics/PickupGrenadeAction.h"
 
-#include "ai/tactics/KickGrenadeAction.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/tactics/KickGrenadeAction.h"
 #include "anim/Skeleton.h"
 #include "core/CMatrix.h"
 #include "objects/CSoldierObject.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <new>
 
+#include "ai/agent/SoldierAI.h"
 #include "ai/nav/IRigInstance.h"
 #include "ai/tactics/PassengerSteps.h"
-#include "ai/agent/SoldierAI.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "objects/SpawnNpc.h"

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "ai/agent/CStationaryAction.h"
+#include "ai/agent/SoldierAI.h"
 #include "ai/nav/IRigInstance.h"
 #include "ai/rigs/RigControllerNPC.h"
-#include "ai/agent/SoldierAI.h"
 #include "core/GameTicks.h"
 
 namespace {

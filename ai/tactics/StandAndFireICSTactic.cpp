@@ -3,14 +3,14 @@
 #include <memory>
 #include <new>
 
-#include "ai/tactics/AmbientICSTactic.h"
 #include "ai/agent/CStationaryAction.h"
 #include "ai/agent/FireActions.h"
-#include "ai/nav/IRigInstance.h"
-#include "ai/tactics/LocomotionICSTactic.h"
 #include "ai/agent/SoldierAI.h"
-#include "ai/tactics/TacticMovement.h"
 #include "ai/agent/WeaponController.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/tactics/LocomotionICSTactic.h"
+#include "ai/tactics/TacticMovement.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "scene/SceneNode.h"

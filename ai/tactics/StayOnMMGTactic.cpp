@@ -3,9 +3,9 @@
 #include <new>
 
 #include "ai/agent/GpsMemberController.h"
-#include "ai/nav/IRigInstance.h"
 #include "ai/agent/SoldierAI.h"
 #include "ai/agent/TargetableObject.h"
+#include "ai/nav/IRigInstance.h"
 
 namespace AI::Creative {
 

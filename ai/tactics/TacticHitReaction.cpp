@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "ai/agent/CStationaryAction.h"
+#include "ai/agent/SoldierAI.h"
 #include "ai/nav/IRigInstance.h"
 #include "ai/rigs/RigController.h"
-#include "ai/agent/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/TaskFactory.h"
 #include "core/CRC32.h"

@@ -4,12 +4,12 @@
 #include <new>
 
 #include "ai/agent/GpsMemberController.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TimerController.h"
 #include "ai/nav/IRigInstance.h"
 #include "ai/rigs/RigControllerNPC.h"
 #include "ai/rigs/RigPlacement.h"
-#include "ai/agent/SoldierAI.h"
 #include "ai/tactics/TacticMovement.h"
-#include "ai/agent/TimerController.h"
 #include "core/CMatrix.h"
 #include "objects/IAgentBody.h"
 #include "scene/SceneNode.h"

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "ai/agent/CLocomotionAction.h"
-#include "ai/tactics/PatrolLookoutAction.h"
-#include "ai/tactics/PathWay.h"
-#include "ai/tactics/PatrolRoutes.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/tactics/PathWay.h"
+#include "ai/tactics/PatrolLookoutAction.h"
+#include "ai/tactics/PatrolRoutes.h"
 #include "scene/SceneNode.h"
 
 namespace AI::TacticPatrol {

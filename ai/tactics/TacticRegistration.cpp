@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ai/agent/AgentSteps.h"
+#include "ai/agent/TacticManager.h"
 #include "ai/tactics/AmbientICSTactic.h"
 #include "ai/tactics/CloseCombatTactic.h"
 #include "ai/tactics/CoverPointTactic.h"
@@ -12,7 +13,6 @@
 #include "ai/tactics/HotSpotTactic.h"
 #include "ai/tactics/MMGTactic.h"
 #include "ai/tactics/TacticHitReaction.h"
-#include "ai/agent/TacticManager.h"
 #include "ai/tactics/TacticPathFinder.h"
 #include "ai/tactics/TacticPatrol.h"
 #include "ai/tactics/TacticSquadMove.h"

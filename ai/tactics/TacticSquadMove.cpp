@@ -5,8 +5,8 @@
 
 #include "ai/agent/CLocomotionAction.h"
 #include "ai/agent/GpsMemberController.h"
-#include "ai/tactics/PathWay.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/tactics/PathWay.h"
 #include "objects/IAgentBody.h"
 #include "scene/SceneNode.h"
 

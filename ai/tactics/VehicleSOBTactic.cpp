@@ -3,9 +3,9 @@
 #include <new>
 
 #include "ai/agent/AIActionList.h"
+#include "ai/agent/SoldierAI.h"
 #include "ai/nav/IRigInstance.h"
 #include "ai/tactics/PassengerSteps.h"
-#include "ai/agent/SoldierAI.h"
 #include "scene/SceneNode.h"
 
 namespace AI::Creative {
