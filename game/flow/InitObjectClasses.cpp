@@ -3,7 +3,7 @@
 #include <array>
 
 #include "ai/GlobalAI.h"
-#include "ai/PlayerSquad.h"
+#include "ai/squads/PlayerSquad.h"
 #include "anim/AnimClasses.h"
 #include "anim/TaskFactory.h"
 #include "audio/CSavedSoundData.h"

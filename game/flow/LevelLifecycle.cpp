@@ -1,8 +1,8 @@
 #include "game/flow/LevelLifecycle.h"
 
 #include "ai/GlobalAI.h"
-#include "ai/GpsManager.h"
-#include "ai/PlayerSquad.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/squads/PlayerSquad.h"
 #include "anim/AnimClasses.h"
 #include "anim/Skeleton.h"
 #include "audio/AsyncSoundBankMan.h"

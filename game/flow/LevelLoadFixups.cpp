@@ -3,8 +3,8 @@
 // managers over the data the stream delivered.
 
 #include "ai/GlobalAI.h"
-#include "ai/PlayerSquad.h"
-#include "ai/RigManager.h"
+#include "ai/squads/PlayerSquad.h"
+#include "ai/rigs/RigManager.h"
 #include "anim/AnimClasses.h"
 #include "anim/data/AnimationData.h"
 #include "audio/AsyncSoundBankMan.h"

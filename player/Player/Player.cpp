@@ -3,7 +3,7 @@
 #include "input/ControllerTuning.h"
 #include "player/airdrop/DropZoneFields.h"
 
-#include "ai/MMGPoint.h"
+#include "ai/rigs/MMGPoint.h"
 
 #include <algorithm>
 #include <cmath>

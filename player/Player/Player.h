@@ -14,7 +14,7 @@
 // Its members live in this folder, one file per concern (PlayerMovement.cpp,
 // PlayerInventory.cpp, ...). Other folders see a player only through the interfaces it
 // fills in: the avatar (scene/IAvatarContext.h), the controlled entity
-// (vehicles/IControlled.h), the rig rider (ai/IRigRider.h), the input player
+// (vehicles/IControlled.h), the rig rider (ai/rigs/IRigRider.h), the input player
 // (input/IInputPlayer.h, a kind its node answers) and the local player the level load drives
 // (player/interfaces/ILocalPlayer.h, made by player/level/PlayerFactory.h).
 //
@@ -25,8 +25,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ai/IRigRider.h"
-#include "ai/RigControllerPlayer.h"
+#include "ai/rigs/IRigRider.h"
+#include "ai/rigs/RigControllerPlayer.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
@@ -668,7 +668,7 @@ class Player : public SceneNode,
   // nothing in the base.
   virtual void UpdateCommIntent() {}
   // ---- rigs, mounted guns and in-context scenes ----
-  // The rigs the player holds (ai/RigControllerPlayer.h): started at the game start,
+  // The rigs the player holds (ai/rigs/RigControllerPlayer.h): started at the game start,
   // following the player after each post-update, reset with the player.
   AI::RuntimeRig::RigControllerPlayer& GetRigController() override { return m_rigController; }
   // The mounted-gun point the player mans or is about to mount (null: none).

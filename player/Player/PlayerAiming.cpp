@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/PlayerSquad.h"
+#include "ai/squads/PlayerSquad.h"
 #include "core/CMatrix.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"

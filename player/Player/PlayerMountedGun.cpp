@@ -7,7 +7,7 @@
 // reads. Main thread.
 #include <cmath>
 
-#include "ai/MMGPoint.h"
+#include "ai/rigs/MMGPoint.h"
 #include "core/MathFun.h"
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"

@@ -1,5 +1,5 @@
-#include "ai/GpsManager.h"
-#include "ai/PlayerSquad.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/squads/PlayerSquad.h"
 #include "core/CRC32.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"

@@ -1,8 +1,8 @@
 // The single player's combat squad control: the destination marker he places where he
 // looks while the squad-command input is held, and the orders its release and the
-// confirm input give his squad (ai/PlayerSquad.h).
-#include "ai/PathfinderManager.h"
-#include "ai/PlayerSquad.h"
+// confirm input give his squad (ai/squads/PlayerSquad.h).
+#include "ai/nav/PathfinderManager.h"
+#include "ai/squads/PlayerSquad.h"
 #include "core/CMatrix.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"

@@ -2,7 +2,7 @@
 // PostUpdate after it, in the order the steps are numbered below. Steps whose owners
 // the player does not have (a held weapon model, the HUD, rally mode) have nothing to
 // do.
-#include "ai/PlayerSquad.h"
+#include "ai/squads/PlayerSquad.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/PlayerSquad.h"
+#include "ai/squads/PlayerSquad.h"
 #include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
 #include "audio/Music.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/NameCrc.h"
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"

@@ -5,7 +5,7 @@
 // (within 5.25 m) he is as attractive as a target gets. Listed from its construction
 // and again when the player resets. Main thread only.
 
-#include "ai/TargetableObject.h"
+#include "ai/agent/TargetableObject.h"
 #include "game/PlayerWeaponIds.h"
 
 class Player;

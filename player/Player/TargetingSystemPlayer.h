@@ -4,7 +4,7 @@
 // enemy is close (the player, a threat of kind AI::kCloseEnemy); the rules of that
 // kind decide who reacts (enemies within 3.5 m). Main thread only.
 
-#include "ai/TargetingSystem.h"
+#include "ai/agent/TargetingSystem.h"
 
 class TargetingSystemPlayer : public TargetingSystem {
  public:

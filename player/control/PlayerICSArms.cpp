@@ -1,7 +1,7 @@
 #include "player/control/PlayerICSArms.h"
 
-#include "ai/IRigInstance.h"
-#include "ai/PlayerICSPoint.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/rigs/PlayerICSPoint.h"
 #include "objects/IAnimObjectFactory.h"
 #include "player/control/LookAtController.h"
 #include "player/Player/Player.h"

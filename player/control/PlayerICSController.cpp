@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/MMGPoint.h"
-#include "ai/RigControllerPlayer.h"
-#include "ai/SolutionNode.h"
+#include "ai/rigs/MMGPoint.h"
+#include "ai/rigs/RigControllerPlayer.h"
+#include "ai/nav/SolutionNode.h"
 #include "audio/GameSoundEvents.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"

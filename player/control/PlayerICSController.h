@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "ai/PathfinderController.h"
-#include "ai/PlayerICSPoint.h"
+#include "ai/agent/PathfinderController.h"
+#include "ai/rigs/PlayerICSPoint.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 #include "game/PlayerWeaponIds.h"

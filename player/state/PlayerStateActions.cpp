@@ -1,5 +1,5 @@
 // The player's event state machine: damage and the prompt (action) button.
-#include "ai/MMGPoint.h"
+#include "ai/rigs/MMGPoint.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "game/GameplayStatManager.h"

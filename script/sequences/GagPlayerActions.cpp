@@ -1,7 +1,7 @@
 #include "script/sequences/GagPlayerActions.h"
 
-#include "ai/IRigRider.h"
-#include "ai/MMGPoint.h"
+#include "ai/rigs/IRigRider.h"
+#include "ai/rigs/MMGPoint.h"
 #include "core/CMatrix.h"
 #include "core/Print.h"
 #include "core/StringTable.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/RigControllerPlayer.h"
+#include "ai/rigs/RigControllerPlayer.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "player/control/PlayerICSController.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "ai/RigControllerPlayer.h"
+#include "ai/rigs/RigControllerPlayer.h"
 #include "effects/CFader.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"

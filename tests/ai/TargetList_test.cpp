@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/TargetableFakeObject.h"
+#include "ai/agent/TargetableFakeObject.h"
 #include "player/Player/Player.h"
 #include "player/Player/TargetablePlayerObject.h"
 #include "tests/ai/TargetFixture.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ai/TankTargetingSystem.h"
+#include "ai/crews/TankTargetingSystem.h"
 #include "player/Player/TargetingSystemPlayer.h"
 #include "core/GameTicks.h"
 #include "scene/CollisionGroups.h"

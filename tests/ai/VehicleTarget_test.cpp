@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "ai/CVehicleAI.h"
-#include "ai/TargetableVehicleObject.h"
+#include "ai/crews/CVehicleAI.h"
+#include "ai/crews/TargetableVehicleObject.h"
 #include "core/GameTicks.h"
 #include "tests/ai/TargetFixture.h"
 #include "tests/support/RecordTriggers.h"

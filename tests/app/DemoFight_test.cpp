@@ -14,10 +14,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/RigManager.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/rigs/RigManager.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/IRigInstance.h"
-#include "ai/MMGTactic.h"
-#include "ai/SoldierAI.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/tactics/MMGTactic.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"

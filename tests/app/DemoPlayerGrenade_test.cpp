@@ -13,10 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/CoverPointTactic.h"
-#include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/tactics/CoverPointTactic.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "anim/Choreographer.h"
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"

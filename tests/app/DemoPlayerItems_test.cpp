@@ -14,7 +14,7 @@
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/PlayerICSPoint.h"
+#include "ai/rigs/PlayerICSPoint.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"

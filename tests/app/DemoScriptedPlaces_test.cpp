@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/AmbientICSTactic.h"
-#include "ai/DeathFromAboveTactic.h"
-#include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/tactics/DeathFromAboveTactic.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CAnimObject.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "anim/Choreographer.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"

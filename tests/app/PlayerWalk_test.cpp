@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/MMGPoint.h"
+#include "ai/rigs/MMGPoint.h"
 #include "core/CRC32.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/GlobalAI.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "game/GameplayStatManager.h"
 #include "game/SPlayerProfile.h"
 #include "objects/CThrownBullet.h"

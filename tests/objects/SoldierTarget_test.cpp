@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableSoldierObject.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableSoldierObject.h"
 #include "player/Player/Player.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/ArchetypeWriter.h"

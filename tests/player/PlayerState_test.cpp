@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/CRC32.h"
 #include "game/EventReceivers.h"
 #include "game/Services.h"
