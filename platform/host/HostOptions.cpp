@@ -27,7 +27,7 @@ struct OptionInfo {
   const char* help;
 };
 
-constexpr std::array<OptionInfo, 31> kOptions = {{
+constexpr std::array<OptionInfo, 32> kOptions = {{
     {"--disc", "DIR", "a folder", "the game disc's folder (default: the demo disc `make demo` builds beside the program)"},
     {"--disc2", "DIR", "a folder", "the second disc's folder of a two-disc game"},
     {"--hd", "DIR", "a folder that exists", "the folder \"hd:\" paths of the development host read (default: none)"},
@@ -39,8 +39,12 @@ constexpr std::array<OptionInfo, 31> kOptions = {{
     {"--scale", "N", "a whole number, 1 to 8", "the window N times the TV picture's size, 640 x 480 (implies --window)"},
     {"--controller", nullptr, nullptr, "in a window, game controllers work the remotes and the keyboard does not"},
     {"--keys", "FILE", "a file", "a key map file: the keys it names work what it says, the others keep theirs"},
+    {"--mouse", "look|pointer", "look or pointer",
+     "what the captured mouse does in a window: look turns the view by its motion and stops with it; pointer "
+     "moves the remote's pointer, and the view turns while it is off the centre (default: look)"},
     {"--mouse-sensitivity", "X", "a number from 0.05 to 20",
-     "pointer pixels a count of the captured mouse (default: the key map's, else 1)"},
+     "how far a count of the captured mouse goes: a tenth of a degree times X in look, X pointer pixels in "
+     "pointer (default: the key map's, else 1)"},
     {"--input", "FILE", "a file", "play an input file (given once a port: one file a remote)"},
     {"--record", "FILE", "a file", "write what the remotes did as an input file --input plays back"},
     {"--players", "N", "local players, 1 to 4", "local players; 2 or more play a split-screen match (default: 1)"},
@@ -163,6 +167,10 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
     o->window = true;
   } else if (name == "--mouse-sensitivity") {
     return ParseNumber(value, kLeastMouseSensitivity, kMostMouseSensitivity, &o->mouseSensitivity);
+  } else if (name == "--mouse") {
+    if (value == "look") o->mouse = MouseMode::Look;
+    else if (value == "pointer") o->mouse = MouseMode::Pointer;
+    else return false;
   } else if (name == "--aspect") {
     if (value == "4:3") o->aspect = AspectRatio::Standard4x3;
     else if (value == "16:9") o->aspect = AspectRatio::Wide16x9;

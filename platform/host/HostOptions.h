@@ -11,7 +11,10 @@ namespace kestrel::host {
 inline constexpr int kLastConsoleLanguage = 6;
 // The largest --scale.
 inline constexpr int kLargestWindowScale = 8;
-// Pointer pixels a count of the captured mouse: the default and the range that
+// What the captured mouse does: turn the view (look) or move the remote's pointer.
+enum class MouseMode { Look, Pointer };
+// Of a count of the captured mouse (pointer pixels, or tenths of a degree in look):
+// the default and the range that
 // --mouse-sensitivity and a key map file may give.
 inline constexpr float kDefaultMouseSensitivity = 1.0f;
 inline constexpr float kLeastMouseSensitivity = 0.05f;
@@ -42,7 +45,8 @@ struct HostOptions {
   bool window = false;     // show a window and run on the real clock
   bool fullscreen = false; // the window fills the screen (--fullscreen; implies --window)
   int scale = 1;           // the window's size in TV pictures of 640 x 480 (--scale; implies --window)
-  float mouseSensitivity = 0.0f;  // pointer pixels a mouse count; 0: the key map's
+  MouseMode mouse = MouseMode::Look;  // --mouse
+  float mouseSensitivity = 0.0f;  // of a mouse count (MouseMode); 0: the key map's
   bool controller = false; // in a window, game controllers from remote 0, no keyboard
   int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
   // --no-reminders: a cold start skips the wrist-strap and Nunchuk reminders (their

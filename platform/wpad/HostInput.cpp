@@ -200,7 +200,8 @@ bool StartHostInput(const host::HostOptions& options, std::string* error) {
     for (size_t port = 0; port < s.files.size(); ++port) SetChannelSource(static_cast<int32_t>(port), s.files[port].get());
   } else if (options.window) {
     if (!options.controller) {
-      s.keyboard = std::make_unique<KeyboardMouseSource>(std::move(keyMap.bindings), keyMap.mouseSensitivity);
+      s.keyboard = std::make_unique<KeyboardMouseSource>(std::move(keyMap.bindings), keyMap.mouseSensitivity,
+                                                         options.mouse);
     }
     s.controllers = std::make_unique<GameControllerSource>(options.controller ? 0 : 1,
                                                            options.controller ? ControllerNotice : nullptr);
@@ -225,11 +226,17 @@ bool HostInputKeysHelp(const host::HostOptions& options, const std::vector<Remot
                      "remote):\n";
   help += TableLine("name", "action", "keys", "game controller");
   for (const ControlDescription& control : ControlDescriptions()) help += ActionLine(control, map.bindings);
-  char sensitivity[256];
+  char sensitivity[512];
+  const bool look = options.mouse == host::MouseMode::Look;
   std::snprintf(sensitivity, sizeof sensitivity,
-                "The pointer (aim, turn): the mouse, captured in the window (%.2f pointer pixels a count: "
-                "mouse-sensitivity = X in the key map, or --mouse-sensitivity X), or the controller's right stick.\n",
-                static_cast<double>(map.mouseSensitivity));
+                "The mouse, captured in the window (%s): %s (%.2f %s a count: mouse-sensitivity = X in the key "
+                "map, or --mouse-sensitivity X).\n"
+                "The controller's right stick (and the mouse with --mouse pointer) moves the pointer: the view "
+                "turns while it is off the centre.\n",
+                look ? "--mouse look, the default" : "--mouse pointer",
+                look ? "its motion turns the view, which stops when the mouse stops" : "moves the pointer",
+                static_cast<double>(map.mouseSensitivity) * (look ? 0.1 : 1.0),
+                look ? "degrees" : "pointer pixels");
   help += sensitivity;
   if (!inVehicle.empty()) {
     help += "In a vehicle (use at its prompt takes the seat), what the keys and inputs do (- for nothing):\n";

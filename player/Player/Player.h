@@ -564,6 +564,7 @@ class Player : public SceneNode,
   // not while shooting is blocked, during a switch, while the weapon may not fire, or
   // sprinting (but a grenade).
   void ShootWeapon() override;
+  void GetLookView(float* yaw, float* pitch, float* fieldOfViewShare) const override;
   // The view's kick of a shot: halved crouched, quartered prone, three quarters of
   // that while aiming; a reduced kick restores 1.25 times as fast.
   void KickWeapon(float kick, float restore);

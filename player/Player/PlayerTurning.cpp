@@ -174,3 +174,10 @@ void Player::ResetDefaultTurnLimitZ() {
   m_yawLimitLow = 0.0f;
   m_yawLimitHigh = 0.0f;
 }
+
+void Player::GetLookView(float* yaw, float* pitch, float* fieldOfViewShare) const {
+  *yaw = m_yaw;
+  *pitch = m_pitch;
+  const float unzoomed = g_playerTuning.defaultFieldOfView;
+  *fieldOfViewShare = unzoomed > 0.0f && m_fieldOfView > 0.0f ? m_fieldOfView / unzoomed : 1.0f;
+}

@@ -141,6 +141,7 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
       {{"--scale", "9"}, "bad value \"9\" for --scale (a whole number, 1 to 8)"},
       {{"--mouse-sensitivity", "0"}, "bad value \"0\" for --mouse-sensitivity (a number from 0.05 to 20)"},
       {{"--mouse-sensitivity", "nan"}, "bad value \"nan\" for --mouse-sensitivity (a number from 0.05 to 20)"},
+      {{"--mouse", "aim"}, "bad value \"aim\" for --mouse (look or pointer)"},
       {{"--input", ""}, "bad value \"\" for --input (a file)"},
       {{"--\x1b[2J"}, "unknown option \"--\\x1B[2J\""},
       // The program plays no sound: there is no sound to write to a file.
@@ -184,7 +185,7 @@ TEST(HostOptions, TheWindowOptionsAreReadAndAskForAWindow) {
 TEST(HostOptions, TheUsageGivesEveryOptionALine) {
   const std::string usage = HostOptionsUsage();
   for (const char* option : {"--disc DIR", "--disc2 DIR", "--hd DIR", "--save DIR", "--window", "--fullscreen",
-                             "--scale N", "--controller", "--keys FILE", "--mouse-sensitivity X", "--input FILE",
+                             "--scale N", "--controller", "--keys FILE", "--mouse look|pointer", "--mouse-sensitivity X", "--input FILE",
                              "--record FILE", "--players N", "--rotation N", "--frames N", "--level-frames N[,N...]", "--start N",
                              "--dump-frames DIR", "--dump-every N", "--resume FILE", "--language N", "--aspect 4:3|16:9",
                              "--progressive", "--sound mono|stereo|surround", "--tv ntsc|pal|eurgb60",
