@@ -92,17 +92,45 @@ bool SelectedKeyMap(const host::HostOptions& options, KeyMap* map, std::string* 
 }
 
 // A line of --help-keys's table: its columns padded to their widths.
+// A row of a table, its cells split by tabs; AlignedTable lines the cells up.
 std::string TableLine(const std::string& name, const std::string& action, const std::string& keys,
                       const std::string& controller) {
-  std::string line = "  " + name;
-  const auto column = [&line](const std::string& text, size_t at) {
-    line.resize(std::max(line.size() + 1, at), ' ');
-    line += text;
-  };
-  column(action, 16);
-  column(keys, 52);
-  column(controller, 72);
-  return line + "\n";
+  return name + "\t" + action + "\t" + keys + "\t" + controller + "\n";
+}
+
+// The rows, indented, each column as wide as its widest cell and two blanks apart.
+std::string AlignedTable(const std::string& rows) {
+  std::vector<std::vector<std::string>> cells;
+  std::vector<size_t> widths;
+  size_t from = 0;
+  while (from < rows.size()) {
+    const size_t end = rows.find('\n', from);
+    const std::string row = rows.substr(from, end - from);
+    from = end == std::string::npos ? rows.size() : end + 1;
+    cells.emplace_back();
+    size_t at = 0;
+    for (;;) {
+      const size_t tab = row.find('\t', at);
+      cells.back().push_back(row.substr(at, tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (widths.size() < cells.back().size()) widths.resize(cells.back().size(), 0);
+    for (size_t column = 0; column < cells.back().size(); ++column) {
+      widths[column] = std::max(widths[column], cells.back()[column].size());
+    }
+  }
+  std::string table;
+  for (const std::vector<std::string>& row : cells) {
+    std::string line = " ";
+    for (size_t column = 0; column < row.size(); ++column) {
+      line.resize(line.size() + 1, ' ');
+      line += row[column];
+      if (column + 1 < row.size()) line.resize(line.size() + widths[column] - row[column].size() + 1, ' ');
+    }
+    table += line + "\n";
+  }
+  return table;
 }
 
 // The keys bound to a control, joined; "-" for none.
@@ -224,8 +252,9 @@ bool HostInputKeysHelp(const host::HostOptions& options, const std::vector<Remot
   std::string help = "The actions, with their keys in a window (key map: " + source +
                      ") and a game controller's inputs (with --controller the first controller works the first "
                      "remote):\n";
-  help += TableLine("name", "action", "keys", "game controller");
-  for (const ControlDescription& control : ControlDescriptions()) help += ActionLine(control, map.bindings);
+  std::string rows = TableLine("name", "action", "keys", "game controller");
+  for (const ControlDescription& control : ControlDescriptions()) rows += ActionLine(control, map.bindings);
+  help += AlignedTable(rows);
   char sensitivity[512];
   const bool look = options.mouse == host::MouseMode::Look;
   std::snprintf(sensitivity, sizeof sensitivity,
@@ -240,7 +269,9 @@ bool HostInputKeysHelp(const host::HostOptions& options, const std::vector<Remot
   help += sensitivity;
   if (!inVehicle.empty()) {
     help += "In a vehicle (use at its prompt takes the seat), what the keys and inputs do (- for nothing):\n";
-    for (const RemoteInputMeaning& input : inVehicle) help += VehicleInputLines(input, map.bindings);
+    std::string vehicleRows;
+    for (const RemoteInputMeaning& input : inVehicle) vehicleRows += VehicleInputLines(input, map.bindings);
+    help += AlignedTable(vehicleRows);
   }
   help += "A key map file (--keys FILE) changes only the keys it names, a line each: KEY = NAME (a name above, "
           "or none).\n";
