@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/host/MessageText.h"
 
@@ -27,7 +28,7 @@ struct OptionInfo {
   const char* help;
 };
 
-constexpr std::array<OptionInfo, 32> kOptions = {{
+constexpr std::array<OptionInfo, 35> kOptions = {{
     {"--disc", "DIR", "a folder", "the game disc's folder (default: the demo disc `make demo` builds beside the program)"},
     {"--disc2", "DIR", "a folder", "the second disc's folder of a two-disc game"},
     {"--hd", "DIR", "a folder that exists", "the folder \"hd:\" paths of the development host read (default: none)"},
@@ -51,6 +52,14 @@ constexpr std::array<OptionInfo, 32> kOptions = {{
     {"--rotation", "N", "a rotation file number, 0 or more",
      "play the split-screen match over map rotation file N of the disc: each round's end loads the level and map "
      "variation the rotation names next (needs --players 2 or more; default: the start level alone)"},
+    {"--variation", "N", "a map variation, 0 to 15",
+     "play the split-screen match's start level in its map variation N, whose mode it plays (needs --players 2 "
+     "or more; default: 0)"},
+    {"--time-limit", "MINUTES", "minutes, 1 to 99",
+     "the split-screen match's clock: each round ends when it runs out (needs --players 2 or more; default: none)"},
+    {"--score-limit", "N", "a score, 1 to 255",
+     "the split-screen match's score limit: the first side or player to reach it wins the round (needs --players "
+     "2 or more; default: none)"},
     {"--frames", "N", "a count of frames, 0 or more", "end the run after N frames (default: when the game ends)"},
     {"--level-frames", "N[,N...]", "counts of frames, 1 or more each, split by commas",
      "end each level after its count of frames and load the next: the Nth level the Nth count, the levels after "
@@ -158,6 +167,15 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   } else if (name == "--rotation") {
     if (!ParseInteger(value, 0, INT32_MAX, &number)) return false;
     o->rotation = static_cast<int>(number);
+  } else if (name == "--variation") {
+    if (!ParseInteger(value, 0, kLastMapVariation, &number)) return false;
+    o->variation = static_cast<int>(number);
+  } else if (name == "--time-limit") {
+    if (!ParseInteger(value, 1, kMostMatchMinutes, &number)) return false;
+    o->timeLimit = static_cast<int>(number);
+  } else if (name == "--score-limit") {
+    if (!ParseInteger(value, 1, kMostMatchScore, &number)) return false;
+    o->scoreLimit = static_cast<int>(number);
   } else if (name == "--language") {
     if (!ParseInteger(value, 0, kLastConsoleLanguage, &number)) return false;
     o->language = static_cast<int>(number);
@@ -282,8 +300,13 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* op
       return false;
     }
   }
-  if (parsed.rotation >= 0 && parsed.players < 2) {
-    *error = "option --rotation plays a split-screen match: give --players 2 or more with it";
+  const std::pair<bool, const char*> matchOptions[] = {{parsed.rotation >= 0, "--rotation"},
+                                                        {parsed.variation >= 0, "--variation"},
+                                                        {parsed.timeLimit > 0, "--time-limit"},
+                                                        {parsed.scoreLimit > 0, "--score-limit"}};
+  for (const auto& [given, name] : matchOptions) {
+    if (!given || parsed.players >= 2) continue;
+    *error = std::string("option ") + name + " plays a split-screen match: give --players 2 or more with it";
     return false;
   }
   *options = parsed;

@@ -23,6 +23,12 @@ inline constexpr float kMostMouseSensitivity = 20.0f;
 inline constexpr int kLastPlayerStart = 15;
 // The most local players --players may ask for: one a remote.
 inline constexpr int kMostLocalPlayers = 4;
+// A split-screen match's map variations (--variation), clock (--time-limit, in
+// minutes) and score limit (--score-limit): the most each may be, as the game's
+// settings hold them.
+inline constexpr int kLastMapVariation = 15;
+inline constexpr int kMostMatchMinutes = 99;
+inline constexpr int kMostMatchScore = 255;
 
 enum class AspectRatio { Standard4x3, Wide16x9 };
 enum class SoundMode { Mono, Stereo, Surround };
@@ -61,6 +67,13 @@ struct HostOptions {
   // game knows which numbers name a file); -1: none, the match plays the start level
   // alone.
   int rotation = -1;
+  // The map variation the match plays its start level in (--variation); -1: the
+  // settings' own (0 on a cold start).
+  int variation = -1;
+  // The match's clock in minutes (--time-limit) and score limit (--score-limit) for
+  // every round; 0: none (a rotation level's own limit still holds).
+  int timeLimit = 0;
+  int scoreLimit = 0;
   int language = 1;        // the console's language number; 1 is English
   AspectRatio aspect = AspectRatio::Standard4x3;
   bool progressive = false;
