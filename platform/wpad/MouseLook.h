@@ -63,7 +63,7 @@ class MouseLook {
                      uint32_t retraces);
 
   Axis m_yaw, m_pitch;
-  float m_countsX = 0.0f, m_countsY = 0.0f;  // motion not yet handed to a frame
+  float m_countsX = 0.0f, m_countsY = 0.0f;  // motion since the last frame took its pointer
   bool m_framed = false;
   int64_t m_frame = 0;
   uint32_t m_retrace = 0;  // the retrace count at the last frame
