@@ -122,6 +122,10 @@ void RestartSinglePlayer() {
 
 }  // namespace
 
+ILocalPlayer* LevelPlayerOfIndex(int index) {
+  return index >= 0 && index < s_players.count ? s_players.avatars[index] : nullptr;
+}
+
 void CreateLevelPlayers() {
   if (g_GameSettings.IsMultiplayer()) {
     CreateMultiplayerAvatars();

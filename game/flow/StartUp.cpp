@@ -211,6 +211,7 @@ void GameLoop_InitLevel() {
     // --rotation names the rotation itself.
     if (!GameDataValid() && options.players >= 2 && options.rotation < 0) g_GameSettings.ApplyLevelMapCycleOptions();
     SetUpSplitScreenMatch(*core, options.players, options.rotation);
+    SetSplitScreenMatchRules(*core, options.players, options.variation, options.timeLimit, options.scoreLimit);
   }
   if (core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer)) {
     SelectMultiplayerLevel(*core);

@@ -495,6 +495,7 @@ class Player : public SceneNode,
   // not while shooting is blocked, during a switch, while the weapon may not fire, or
   // sprinting (but a grenade).
   void ShootWeapon() override;
+  void GetLookView(float* yaw, float* pitch, float* fieldOfViewShare) const override;
   // The multiplayer avatar body's sights; nothing in the base.
   virtual void SetAvatarIronSights(bool) {}
   // The weapon scripts tell when the weapon in hand starts and stops firing and

@@ -164,3 +164,11 @@ void Player::ResetDefaultTurnLimitZ() {
   m_yawLimitLow = 0.0f;
   m_yawLimitHigh = 0.0f;
 }
+
+void Player::GetLookView(float* yaw, float* pitch, float* fieldOfViewShare) const {
+  *yaw = m_yaw;
+  *pitch = m_pitch;
+  const float unzoomed = g_playerTuning.defaultFieldOfView;
+  const float fieldOfView = m_view.GetFOV();
+  *fieldOfViewShare = unzoomed > 0.0f && fieldOfView > 0.0f ? fieldOfView / unzoomed : 1.0f;
+}

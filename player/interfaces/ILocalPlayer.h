@@ -49,4 +49,7 @@ class ILocalPlayer {
   virtual void SetLookInput(float look, float turn) = 0;
   // Fires the weapon in hand as the fire button does.
   virtual void ShootWeapon() = 0;
+  // Where the view stands: heading and pitch in radians, and its field of view over
+  // the unzoomed one.
+  virtual void GetLookView(float* yaw, float* pitch, float* fieldOfViewShare) const = 0;
 };

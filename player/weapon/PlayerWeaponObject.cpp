@@ -248,7 +248,7 @@ int PlayerWeaponObject::SetAnimationState(const char* path, int callerId, int pa
   }
   // A partition that no mounted gun has bound plays nothing.
   if (used != nullptr && !used->Initialized()) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "Missing animation %s ! \n", path);
+    PRINT_string(PRINT_CHANNEL_FILE, "Missing animation %s ! \n", path);
     return 0;
   }
   StateDone* done = &GetStateDone();
@@ -259,7 +259,7 @@ int PlayerWeaponObject::SetAnimationState(const char* path, int callerId, int pa
   }
   done->m_event = callerId;
   if (m_definition == nullptr || !choreographer.AddTask(path, done, used, nullptr, true, blendTime)) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "Missing animation %s ! \n", path);
+    PRINT_string(PRINT_CHANNEL_FILE, "Missing animation %s ! \n", path);
     return 0;
   }
   if (used != nullptr) choreographer.Enable(used);
