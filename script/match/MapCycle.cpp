@@ -1,5 +1,6 @@
 #include "script/match/MapCycle.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/CRC32.h"
@@ -21,11 +22,38 @@ constexpr uint32_t kIndexAttribute = NameCrcIgnoringCase("ID");
 constexpr uint32_t kAxisNextAttribute = 0xB15F2D85u;
 constexpr uint32_t kAlliedNextAttribute = 0x8E91CF03u;
 
-// Missing (or out of range) numbers read as 0.
-uint8_t ByteAttribute(const char** attributes, uint32_t nameCrc) {
-  uint32_t value = 0;
-  if (!Xml::Parser::AttQueryUint32(attributes, nameCrc, value) || value > 0xFF) return 0;
-  return static_cast<uint8_t>(value);
+// The map variations a level may be played in.
+constexpr uint8_t kLastVariation = 15;
+
+// Says a level element's fault, naming the document, its line and the attribute, and
+// marks the document damaged.
+void SayDamaged(const Xml::Parser& parser, const char* fault, const char* attribute, const char* text) {
+  PRINT_string(PRINT_CHANNEL_ALERT, "MapCycle: %s, line %u: %s %s%s%s%s\n", parser.GetDocumentName(),
+               parser.GetCurrentLineNumber(), attribute, fault, text != nullptr ? " \"" : "",
+               text != nullptr ? text : "", text != nullptr ? "\"" : "");
+  Xml::MapCycleHandler::GetInstance()->m_damaged = true;
+}
+
+// A number attribute of at most `high`, written as decimal digits only; otherwise the
+// fault is said and false.
+bool ByteAttribute(const Xml::Parser& parser, const char** attributes, uint32_t nameCrc, const char* attribute,
+                   uint8_t high, uint8_t* value) {
+  const char* text = nullptr;
+  if (!Xml::Parser::AttQueryString(attributes, nameCrc, text) || text == nullptr) {
+    SayDamaged(parser, "is missing", attribute, nullptr);
+    return false;
+  }
+  uint32_t number = 0;
+  const char* digit = text;
+  for (; *digit >= '0' && *digit <= '9' && number <= high; ++digit) number = number * 10 + (*digit - '0');
+  if (digit == text || *digit != '\0' || number > high) {
+    char fault[40];
+    std::snprintf(fault, sizeof fault, "is not a number from 0 to %u:", static_cast<unsigned>(high));
+    SayDamaged(parser, fault, attribute, text);
+    return false;
+  }
+  *value = static_cast<uint8_t>(number);
+  return true;
 }
 
 const char* NameAttribute(const char** attributes) {
@@ -52,27 +80,44 @@ int32_t MedleyScoreLimit(uint8_t variation) {
   }
 }
 
-bool MapCycleStart(const Xml::Parser&, uint32_t elementCrc, const char*, const char** attributes) {
+bool MapCycleStart(const Xml::Parser& parser, uint32_t elementCrc, const char*, const char** attributes) {
   Xml::MapCycleHandler* handler = Xml::MapCycleHandler::GetInstance();
   GameSettings::MapCycle* cycle = handler->m_pMapCycle;
   if (elementCrc == kMapCycleElement) {
     if (cycle != nullptr) handler->m_documentFlow = cycle->GetFlow();
+    handler->m_idsSeen = 0;
     return true;
   }
   if (elementCrc != kLevelElement || cycle == nullptr) return true;
   const char* name = NameAttribute(attributes);
-  const uint8_t variation = ByteAttribute(attributes, kVariationAttribute);
+  if (name[0] == '\0') SayDamaged(parser, "names no level", "value", nullptr);
+  uint8_t variation = 0;
+  bool whole = ByteAttribute(parser, attributes, kVariationAttribute, "variation", kLastVariation, &variation);
   switch (handler->m_documentFlow) {
-    case GameSettings::MapCycle::kTugOfWar:
-      cycle->AddTOWLevel(ByteAttribute(attributes, kIndexAttribute), name, variation,
-                         ByteAttribute(attributes, kAxisNextAttribute), ByteAttribute(attributes, kAlliedNextAttribute));
+    case GameSettings::MapCycle::kTugOfWar: {
+      constexpr uint8_t kLastId = GameSettings::MapCycle::kMaxLevels - 1;
+      uint8_t id = 0, axisNext = 0, alliedNext = 0;
+      whole = ByteAttribute(parser, attributes, kIndexAttribute, "id", kLastId, &id) && whole;
+      whole = ByteAttribute(parser, attributes, kAxisNextAttribute, "nextIdAxis", 255, &axisNext) && whole;
+      whole = ByteAttribute(parser, attributes, kAlliedNextAttribute, "nextIdAllies", 255, &alliedNext) && whole;
+      if (!whole) break;
+      if ((handler->m_idsSeen & (1u << id)) != 0) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(id));
+        SayDamaged(parser, "is repeated:", "id", text);
+        break;
+      }
+      handler->m_idsSeen |= 1u << id;
+      cycle->AddTOWLevel(id, name, variation, axisNext, alliedNext);
       break;
+    }
     case GameSettings::MapCycle::kMedley:
-      cycle->AddLevel(name, variation, MedleyScoreLimit(variation));
+    case GameSettings::MapCycle::kSingleRound: {
+      const bool medley = handler->m_documentFlow == GameSettings::MapCycle::kMedley;
+      if (whole && !cycle->AddLevel(name, variation, medley ? MedleyScoreLimit(variation) : -1))
+        SayDamaged(parser, "is one level more than the rotation holds:", "value", name);
       break;
-    case GameSettings::MapCycle::kSingleRound:
-      cycle->AddLevel(name, variation, -1);
-      break;
+    }
   }
   return true;
 }
@@ -188,11 +233,14 @@ bool MapCycle::LoadCycleWithCurrentSettings() {
     Xml::MapCycleHandler* handler = Xml::MapCycleHandler::GetInstance();
     MapCycle* const target = handler->m_pMapCycle;
     handler->m_pMapCycle = this;
+    handler->m_damaged = false;
     const bool read = Xml::FileReader(file);
     handler->m_pMapCycle = target;
-    if (!read || m_state->levelCount == 0) {
+    const bool damaged =
+        read && (handler->m_damaged || (m_state->levelCount > 0 && !EntriesHoldTogether(file, flow)));
+    if (!read || damaged || m_state->levelCount == 0) {
       PRINT_string(PRINT_CHANNEL_ALERT, "MapCycle: %s %s; the default rotation is played\n", file,
-                   read ? "holds no level" : "is missing or damaged");
+                   damaged ? "is damaged" : read ? "holds no level" : "is missing or damaged");
       *m_state = before;
       loaded = false;
     }
@@ -204,6 +252,34 @@ bool MapCycle::LoadCycleWithCurrentSettings() {
   m_state->finished = 0;
   m_state->restartPending = 0;
   return loaded;
+}
+
+bool MapCycle::EntriesHoldTogether(const char* file, Flow flow) const {
+  const auto& table = kestrel::core::g_services.levelTable;
+  bool whole = true;
+  for (int index = 0; index < kMaxLevels; ++index) {
+    const Entry& entry = m_state->levels[index];
+    if (entry.nameCrc == 0) {
+      // A tug of war's ids may leave gaps; the rotation starts at entry 0.
+      if (index == 0) {
+        PRINT_string(PRINT_CHANNEL_ALERT, "MapCycle: %s: no level has id 0, where the rotation starts\n", file);
+        whole = false;
+      }
+      continue;
+    }
+    if (table.hasLevel != nullptr && !table.hasLevel(entry.nameCrc)) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "MapCycle: %s: level \"%s\" is not in the level table\n", file, entry.name);
+      whole = false;
+    }
+    if (flow != kTugOfWar) continue;
+    for (const uint8_t next : {entry.nextAfterAxisWin, entry.nextAfterAlliedWin}) {
+      if (next == kEndOfCycle || (next < kMaxLevels && m_state->levels[next].nameCrc != 0)) continue;
+      PRINT_string(PRINT_CHANNEL_ALERT, "MapCycle: %s: level id %d leads to id %u, which no level has\n", file,
+                   index, static_cast<unsigned>(next));
+      whole = false;
+    }
+  }
+  return whole;
 }
 
 void MapCycle::RestartInGame() {

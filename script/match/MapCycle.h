@@ -53,7 +53,9 @@ class MapCycle {
   // Loads the rotation file of the flow and preset in place of the rotation's
   // entries, then starts the rotation over (current entry, levels played, finished
   // and restart pending 0). A file that is missing, damaged or holds no level is
-  // refused with a message naming it: the rotation keeps the entries it held before
+  // refused with a message naming it, as is one whose numbers or names do not hold
+  // (a number that is missing or not one, an id past the entries or repeated, a next
+  // id naming no entry, a variation past 15, a level the level table lacks): the rotation keeps the entries it held before
   // (the default rotation the front end or the options built). A preset with no file
   // of the flow is refused the same way; a rotation without a preset (the front end's
   // own) loads nothing and keeps its entries. False when refused.
@@ -90,6 +92,10 @@ class MapCycle {
   static bool FlowOfPreset(uint8_t preset, Flow* flow);
 
  private:
+  // Whether the entries loaded for the flow hold together: entry 0 filled, every
+  // level in the level table, and every tug-of-war next id the end or a filled
+  // entry; each fault is said naming the file.
+  bool EntriesHoldTogether(const char* file, Flow flow) const;
   void ProcessTOWFlow(int winningTeam);
   void ProcessMedleyFlow();
   void ProcessSingleRoundFlow();
@@ -114,6 +120,11 @@ class MapCycleHandler {
   static void Install();
   GameSettings::MapCycle* m_pMapCycle = nullptr;
   GameSettings::MapCycle::Flow m_documentFlow = GameSettings::MapCycle::kTugOfWar;
+  // Set when a level element does not hold together (its fault is said with its
+  // line): the document is refused whole.
+  bool m_damaged = false;
+  // The tug-of-war entries the document has filled, one bit an id.
+  uint32_t m_idsSeen = 0;
 };
 
 }  // namespace Xml

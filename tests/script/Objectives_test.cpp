@@ -66,8 +66,8 @@ TEST(MapCycle, TheReaderFillsTheEntriesAsTheFlowSays) {
   GameSettings::MapCycle* const previous = handler->m_pMapCycle;
   Xml::MapCycleHandler::Install();
   const std::string document =
-      "<MapCycle><Level value=\"2_1\" variation=\"1\" id=\"2\"/>"
-      "<Level value=\"3_2long\" variation=\"2\" id=\"0\"/></MapCycle>";
+      "<MapCycle><Level value=\"2_1\" variation=\"1\" id=\"2\" nextIdAxis=\"255\" nextIdAllies=\"255\"/>"
+      "<Level value=\"3_2long\" variation=\"2\" id=\"0\" nextIdAxis=\"2\" nextIdAllies=\"2\"/></MapCycle>";
   const struct {
     GameSettings::MapCycle::Flow flow;
     int firstIndex, secondIndex;
