@@ -1,0 +1,152 @@
+#include "platform/ai/AI.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/ai/DeviceOutput.h"
+#include "platform/ai/WavWriter.h"
+#include "platform/host/HostOptions.h"
+#include "platform/os/OSAlarm.h"
+#include "platform/os/OSExit.h"
+#include "platform/os/OSInterrupt.h"
+#include "platform/os/OSReport.h"
+#include "platform/os/OSThread.h"
+
+namespace {
+
+// The audio thread runs first among threads due at one instant, as the console's
+// audio interrupt did.
+constexpr int32_t kAudioThreadPriority = 0;
+// Frames between two flushes of the WAV file: about a second.
+constexpr uint64_t kFlushEvery = 333;
+
+// Owned by the interrupt lock: the frames the clock has asked for, the frames made,
+// the frame callback and the audio thread's wake queue.
+struct FrameClock {
+  bool running = false;
+  uint64_t due = 0;
+  uint64_t made = 0;
+  AIFrameCallback callback = nullptr;
+  OSThreadQueue wake{};
+  OSThreadQueue frameDone{};
+  OSAlarm alarm{};
+  OSThread thread{};
+};
+FrameClock g_clock;
+std::atomic<uint64_t> g_frameCount{0};
+
+// The outputs, owned by g_outputLock: the audio thread writes, others flush and close.
+std::mutex g_outputLock;
+kestrel::ai::WavWriter g_wav;
+kestrel::ai::DeviceOutput g_device;
+bool g_deviceWanted = false;
+
+// On the clock's thread, holding the interrupt lock.
+void FrameDue(OSAlarm*) {
+  ++g_clock.due;
+  OSWakeupThread(&g_clock.wake);
+}
+
+void* AudioThread(void*) {
+  int16_t frame[kAIFrameSamples * 2];
+  {
+    std::lock_guard<std::mutex> guard(g_outputLock);
+    if (g_deviceWanted) g_device.Open(kAISampleRate);
+  }
+  for (;;) {
+    const bool enabled = OSDisableInterrupts();
+    while (g_clock.made >= g_clock.due) OSSleepThread(&g_clock.wake);
+    ++g_clock.made;
+    if (g_clock.callback != nullptr) g_clock.callback(frame);
+    else std::memset(frame, 0, sizeof(frame));
+    OSRestoreInterrupts(enabled);
+    {
+      std::lock_guard<std::mutex> guard(g_outputLock);
+      g_wav.Append(frame, kAIFrameSamples);
+      g_device.Push(frame, kAIFrameSamples);
+      if (g_wav.FramesWritten() % (kFlushEvery * kAIFrameSamples) == 0) g_wav.Flush();
+    }
+    const bool again = OSDisableInterrupts();
+    g_frameCount.fetch_add(1);
+    OSWakeupThread(&g_clock.frameDone);
+    OSRestoreInterrupts(again);
+  }
+}
+
+void OpenOutputs() {
+  const kestrel::host::HostOptions& options = kestrel::host::GetHostOptions();
+  std::lock_guard<std::mutex> guard(g_outputLock);
+  if (!options.wav.empty()) {
+    std::string error;
+    if (!g_wav.Open(options.wav, kAISampleRate, &error)) OSReport("AI: %s\n", error.c_str());
+  }
+  g_deviceWanted = options.window && options.audio == kestrel::host::AudioOutput::Device;
+}
+
+}  // namespace
+
+void AIInit(uint8_t*) {
+  const bool enabled = OSDisableInterrupts();
+  const bool start = !g_clock.running;
+  g_clock.running = true;
+  OSRestoreInterrupts(enabled);
+  if (!start) return;
+  OpenOutputs();
+  g_frameCount = 0;
+  g_clock.due = g_clock.made = 0;
+  OSInitThreadQueue(&g_clock.wake);
+  OSInitThreadQueue(&g_clock.frameDone);
+  OSAddHostThreadStop(AIStopOutput);
+  OSCreateThread(&g_clock.thread, AudioThread, nullptr, nullptr, 0, kAudioThreadPriority, 0);
+  OSResumeThread(&g_clock.thread);
+  OSCreateAlarm(&g_clock.alarm);
+  OSSetPeriodicAlarm(&g_clock.alarm, OSGetTime() + kAIFrameTicks, kAIFrameTicks, FrameDue);
+}
+
+void AIReset() { AIRegisterFrameCallback(nullptr); }
+
+AIFrameCallback AIRegisterFrameCallback(AIFrameCallback callback) {
+  const bool enabled = OSDisableInterrupts();
+  const AIFrameCallback previous = g_clock.callback;
+  g_clock.callback = callback;
+  OSRestoreInterrupts(enabled);
+  return previous;
+}
+
+uint64_t AIGetFrameCount() { return g_frameCount.load(); }
+
+void AIWaitForFrames(uint64_t count) {
+  const bool enabled = OSDisableInterrupts();
+  while (g_clock.running && g_frameCount.load() < count) OSSleepThread(&g_clock.frameDone);
+  OSRestoreInterrupts(enabled);
+}
+
+void AIFlushOutput() {
+  std::lock_guard<std::mutex> guard(g_outputLock);
+  g_wav.Flush();
+}
+
+uint64_t AIGetUnderruns() {
+  std::lock_guard<std::mutex> guard(g_outputLock);
+  return g_device.Underruns();
+}
+
+void AIStopOutput() {
+  bool enabled = OSDisableInterrupts();
+  const bool running = g_clock.running;
+  g_clock.running = false;
+  if (running) OSCancelAlarm(&g_clock.alarm);
+  OSWakeupThread(&g_clock.frameDone);
+  OSRestoreInterrupts(enabled);
+  if (!running) return;
+  if (OSGetCurrentThread() != &g_clock.thread) {
+    OSCancelThread(&g_clock.thread);
+    OSJoinThread(&g_clock.thread, nullptr);
+  }
+  std::lock_guard<std::mutex> guard(g_outputLock);
+  g_wav.Close();
+  g_device.Close();
+  g_deviceWanted = false;
+}
