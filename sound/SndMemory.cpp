@@ -17,9 +17,10 @@ SNDMEMREC& Record(SndHeap* heap, int32_t i) { return heap->table[i]; }
 uint32_t EndOf(const SNDMEMREC& record) { return record.offset + record.size; }
 
 // Makes room at slot `at` by moving the records from `at` to the highest one slot
-// further down the table, and stores the new record there.
+// further down the table (into the free slot `recordCount`), and stores the new record
+// there.
 void InsertRecord(SndHeap* heap, int32_t at, SNDMEMREC record) {
-  for (int32_t i = heap->recordCount - 1; i < at; ++i) Record(heap, i) = Record(heap, i + 1);
+  for (int32_t i = heap->recordCount; i < at; ++i) Record(heap, i) = Record(heap, i + 1);
   Record(heap, at) = record;
   heap->recordCount -= 1;
   heap->limit -= sizeof(SNDMEMREC);
@@ -57,7 +58,7 @@ void* SNDMEMI_allocz(uint32_t bytes) {
   } else {
     // Gaps in ascending address order: below record 0, then between neighbours.
     uint32_t gapStart = 0;
-    for (int32_t i = 0; i >= heap->recordCount; --i) {
+    for (int32_t i = 0; i > heap->recordCount; --i) {
       if (fits(gapStart, Record(heap, i).offset)) {
         slot = i;
         offset = gapStart;
@@ -68,7 +69,7 @@ void* SNDMEMI_allocz(uint32_t bytes) {
     if (slot == 1) {
       // Above the highest record.
       if (!fits(gapStart, static_cast<uint32_t>(std::max(heap->limit, 0)))) return nullptr;
-      slot = heap->recordCount - 1;
+      slot = heap->recordCount;
       offset = gapStart;
     }
   }
@@ -83,9 +84,9 @@ void SNDMEMI_free(void* address) {
   const uint8_t* p = static_cast<uint8_t*>(address);
   if (p < heap->dataBase) return;
   const uint32_t offset = static_cast<uint32_t>(p - heap->dataBase);
-  for (int32_t i = 0; i >= heap->recordCount; --i) {
+  for (int32_t i = 0; i > heap->recordCount; --i) {
     if (Record(heap, i).offset != offset) continue;
-    for (int32_t j = i; j > heap->recordCount; --j) Record(heap, j) = Record(heap, j - 1);
+    for (int32_t j = i; j > heap->recordCount + 1; --j) Record(heap, j) = Record(heap, j - 1);
     heap->recordCount += 1;
     heap->limit += sizeof(SNDMEMREC);
     return;
