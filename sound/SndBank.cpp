@@ -1,8 +1,10 @@
 #include "sound/SndBank.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/arena/ByteSwap.h"
+#include "platform/arena/ConsoleArena.h"
 #include "sound/SndDriver.h"
 #include "sound/SndMemory.h"
 #include "sound/SndTags.h"
@@ -63,6 +65,12 @@ const uint8_t* SNDBANKI_getppatch(const void* image, int patch) {
 
 int SNDbankadd(int* handle, const void* image, uint32_t size, char* why, size_t whyCapacity) {
   sndgs.bankRemovalHook = SNDbankremove;
+  // The DSP reads the samples by their console addresses.
+  if (image != nullptr && kestrel::ConsoleRegionProblem(reinterpret_cast<uintptr_t>(image), size) != nullptr) {
+    if (why != nullptr && whyCapacity > 0) std::snprintf(why, whyCapacity, "the image is not in console memory");
+    *handle = SNDERR_HANDLE;
+    return SNDERR_HANDLE;
+  }
   if (SNDBANK_check(image, size, why, whyCapacity) != 0) {
     *handle = SNDERR_HANDLE;
     return SNDERR_HANDLE;
