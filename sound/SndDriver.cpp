@@ -217,7 +217,7 @@ int SNDPLATFORM_init(int startMode) {
   }
   for (SndDspSlot& slot : snddrv.slots) {
     slot = SndDspSlot{};
-    slot.startAddress = -1;
+    slot.startAddress = kSndIdleAddress;
     slot.playing = 1;
     slot.player = -1;
   }
@@ -248,7 +248,7 @@ int SNDPLATFORM_restore(int) {
   for (SndDspSlot& slot : snddrv.slots) {
     if (slot.dspVoice != nullptr) AXFreeVoice(slot.dspVoice);
     slot = SndDspSlot{};
-    slot.startAddress = -1;
+    slot.startAddress = kSndIdleAddress;
   }
   snddrv.pendingFree = 0;
   AXQuit();
@@ -265,7 +265,7 @@ void SNDI_mutexfree() {}
 void iSNDserve() {
   for (int v = 0; v < kSndDspVoices; ++v) {
     SndDspSlot& slot = snddrv.slots[v];
-    if (slot.dspVoice == nullptr || slot.playing == 0 || slot.startAddress < 0) continue;
+    if (slot.dspVoice == nullptr || slot.playing == 0 || slot.startAddress == kSndIdleAddress) continue;
     const bool enabled = OSDisableInterrupts();
     const bool stopped = slot.dspVoice->pb.state == AX_PB_STATE_STOP;
     OSRestoreInterrupts(enabled);

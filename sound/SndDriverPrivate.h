@@ -17,11 +17,12 @@ inline constexpr int kSndVoicesMost = kSndDspVoices + kSndMixerVoicesMost;
 inline constexpr int kSndMixChannels = AX_MAX_VOICES;
 inline constexpr uint32_t kSndZeroBufferBytes = 0x500;
 inline constexpr int kSndOutputBlockBytes = 416;
+inline constexpr uint32_t kSndIdleAddress = 0xFFFFFFFF;  // -1
 
 // A DSP-capable engine voice's hardware side.
 struct SndDspSlot {
   float speakerGains[kSndMaxChannels];
-  int32_t startAddress;  // -1 idle; nibbles (ADPCM) or words (PCM)
+  uint32_t startAddress;  // kSndIdleAddress when idle; nibbles (ADPCM) or words (PCM)
   int player;
   uint8_t reclaimPending;
   uint8_t playing;       // 1 while the DSP plays it

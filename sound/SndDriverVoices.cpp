@@ -129,7 +129,7 @@ void ClearSlot(int voice) {
   SndDspSlot& slot = snddrv.slots[voice];
   if (slot.dspVoice != nullptr) sndmixchannels[slot.dspVoice->index] = SNDDRVMIXCHANNEL{nullptr, SNDDRVMIX_RESET};
   slot.dspVoice = nullptr;
-  slot.startAddress = -1;
+  slot.startAddress = kSndIdleAddress;
   slot.player = -1;
   slot.reclaimPending = 0;
   slot.released = 0;
@@ -192,7 +192,7 @@ int PlayOnDsp(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice) {
                                  static_cast<int16_t>(kestrel::LoadBE16(t.loopContext[c] + 2))};
         AXSetVoiceAdpcmLoop(dsp, &loop);
       }
-      snddrv.slots[m].startAddress = static_cast<int32_t>(start);
+      snddrv.slots[m].startAddress = start;
     } else {
       const uint32_t start = byte / 2 + static_cast<uint32_t>(c) * t.sampleCount;
       coding.gain = kPcmUnityGain;
@@ -200,7 +200,7 @@ int PlayOnDsp(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice) {
       addr.currentAddress = start;
       addr.endAddress = start + t.sampleCount - 1;
       addr.loopAddress = looping ? start + static_cast<uint32_t>(t.loopStart) : snddrv.zeroWord;
-      snddrv.slots[m].startAddress = static_cast<int32_t>(start);
+      snddrv.slots[m].startAddress = start;
     }
     AXSetVoiceAdpcm(dsp, &coding);
     AXSetVoiceAddr(dsp, &addr);
@@ -359,13 +359,13 @@ int SNDPLATFORM_getcurframe(int voice) {
     return frame < 0 ? SNDERR_NOTIME : frame;
   }
   const SndDspSlot& slot = snddrv.slots[voice];
-  if (slot.dspVoice == nullptr || slot.startAddress < 0) return SNDERR_NOTIME;
+  if (slot.dspVoice == nullptr || slot.startAddress == kSndIdleAddress) return SNDERR_NOTIME;
   const bool enabled = OSDisableInterrupts();
   const uint32_t current = slot.dspVoice->pb.addr.currentAddress;
   const uint16_t format = slot.dspVoice->pb.addr.format;
   const uint32_t end = slot.dspVoice->pb.addr.endAddress;
   OSRestoreInterrupts(enabled);
-  const auto start = static_cast<uint32_t>(slot.startAddress);
+  const uint32_t start = slot.startAddress;
   if (current < start || current > end) return static_cast<int>(VoiceAt(voice).sampleCount);
   return static_cast<int>(format == AX_PB_FORMAT_ADPCM ? DspAdpcmSampleAt(current - start) : current - start);
 }

@@ -1,5 +1,6 @@
 #include "platform/ai/AI.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -33,6 +34,7 @@ struct FrameClock {
   OSThreadQueue frameDone{};
   OSAlarm alarm{};
   OSThread thread{};
+  OSTime start = 0;  // frame k is due at start + k frame periods
 };
 FrameClock g_clock;
 std::atomic<uint64_t> g_frameCount{0};
@@ -102,7 +104,8 @@ void AIInit(uint8_t*) {
   OSCreateThread(&g_clock.thread, AudioThread, nullptr, nullptr, 0, kAudioThreadPriority, 0);
   OSResumeThread(&g_clock.thread);
   OSCreateAlarm(&g_clock.alarm);
-  OSSetPeriodicAlarm(&g_clock.alarm, OSGetTime() + kAIFrameTicks, kAIFrameTicks, FrameDue);
+  g_clock.start = OSGetTime();
+  OSSetPeriodicAlarm(&g_clock.alarm, g_clock.start + kAIFrameTicks, kAIFrameTicks, FrameDue);
 }
 
 void AIReset() { AIRegisterFrameCallback(nullptr); }
@@ -118,7 +121,27 @@ AIFrameCallback AIRegisterFrameCallback(AIFrameCallback callback) {
 uint64_t AIGetFrameCount() { return g_frameCount.load(); }
 
 void AIWaitForFrames(uint64_t count) {
+  // Woken by the clock just after the frame is due, so that whatever the frame woke
+  // (the engine thread's pass) has run first.
+  struct Waiter {
+    OSAlarm alarm{};
+    OSThreadQueue queue{};
+    bool fired = false;
+    ~Waiter() { OSCancelAlarm(&alarm); }  // also when the thread is stopped while it waits
+  } waiter;
+  OSInitThreadQueue(&waiter.queue);
+  OSCreateAlarm(&waiter.alarm);
+  OSSetAlarmUserData(&waiter.alarm, &waiter);
   const bool enabled = OSDisableInterrupts();
+  if (g_clock.running && g_frameCount.load() < count) {
+    const OSTime due = g_clock.start + static_cast<OSTime>(count) * kAIFrameTicks + 1;
+    OSSetAlarm(&waiter.alarm, std::max<OSTime>(due - OSGetTime(), 0), [](OSAlarm* alarm) {
+      auto* w = static_cast<Waiter*>(OSGetAlarmUserData(alarm));
+      w->fired = true;
+      OSWakeupThread(&w->queue);
+    });
+    while (!waiter.fired) OSSleepThread(&waiter.queue);
+  }
   while (g_clock.running && g_frameCount.load() < count) OSSleepThread(&g_clock.frameDone);
   OSRestoreInterrupts(enabled);
 }

@@ -10,6 +10,7 @@
 #include "sound/SndMemory.h"
 #include "tests/sound/SoundTestSupport.h"
 
+namespace sfilter_test {
 namespace {
 
 using namespace sound_test;
@@ -293,3 +294,4 @@ TEST(SFilter, TheSourceReadsOnAndTheOnePoleLowPassSmooths) {
 }
 
 }  // namespace
+}  // namespace sfilter_test

@@ -9,6 +9,7 @@
 #include "sound/SndTags.h"
 #include "tests/sound/SoundTestSupport.h"
 
+namespace snd_bank_test {
 namespace {
 
 using namespace sound_test;
@@ -180,3 +181,4 @@ TEST_F(Banks, AnImageOutsideConsoleMemoryIsRefused) {
 }
 
 }  // namespace
+}  // namespace snd_bank_test

@@ -10,6 +10,7 @@
 #include "sound/SndUtil.h"
 #include "tests/sound/SoundTestSupport.h"
 
+namespace snd_memory_test {
 namespace {
 
 using namespace sound_test;
@@ -187,3 +188,4 @@ TEST(SndUtil, PutUSwapsUnlessBigEndian) {
 }
 
 }  // namespace
+}  // namespace snd_memory_test

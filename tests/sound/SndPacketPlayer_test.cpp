@@ -10,6 +10,7 @@
 #include "sound/SndTags.h"
 #include "tests/sound/SoundTestSupport.h"
 
+namespace snd_packet_player_test {
 namespace {
 
 using namespace sound_test;
@@ -159,3 +160,4 @@ TEST_F(PacketPlayer, PacketsPlayOnlyOnMixerVoicesAndPlayersRunOut) {
 }
 
 }  // namespace
+}  // namespace snd_packet_player_test

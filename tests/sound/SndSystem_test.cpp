@@ -8,6 +8,7 @@
 #include "sound/SndSystem.h"
 #include "tests/sound/SoundTestSupport.h"
 
+namespace snd_system_test {
 namespace {
 
 using namespace sound_test;
@@ -145,3 +146,4 @@ TEST(SndSystem, AHeapTooSmallForTheVoiceTableIsRefused) {
 }
 
 }  // namespace
+}  // namespace snd_system_test

@@ -10,6 +10,7 @@
 #include "sound/SndTags.h"
 #include "tests/sound/SoundTestSupport.h"
 
+namespace snd_tags_test {
 namespace {
 
 using namespace sound_test;
@@ -187,3 +188,4 @@ TEST_F(SampleDescription, AGenericPatchPlaysOnTheMixerWithItsOwnDefaults) {
 }
 
 }  // namespace
+}  // namespace snd_tags_test

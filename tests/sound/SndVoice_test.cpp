@@ -10,6 +10,7 @@
 #include "sound/SndVoicePrivate.h"
 #include "tests/sound/SoundTestSupport.h"
 
+namespace snd_voice_test {
 namespace {
 
 using namespace sound_test;
@@ -265,3 +266,4 @@ TEST(VoiceTables, PitchAddsBendAndModulationInCents) {
 }
 
 }  // namespace
+}  // namespace snd_voice_test
