@@ -30,6 +30,7 @@ bool DeviceOutput::Open(int sampleRate) {
   std::lock_guard<std::mutex> sdl(host::SdlSubsystemLock());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     OSReport("AI: sound output is not available (%s); playing on silent\n", SDL_GetError());
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     return false;
   }
   SDL_AudioSpec want{};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/arena/ByteSwap.h"
@@ -21,8 +22,14 @@ constexpr int N = kSndSliceSamples;
 
 class Mixer : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(StartEngine(Options())); }
-  void TearDown() override { StopEngine(); }
+  void SetUp() override {
+    ASSERT_TRUE(StartEngine(Options()));
+    lock_.emplace();  // the engine thread mixes no slice of its own meanwhile
+  }
+  void TearDown() override {
+    lock_.reset();
+    StopEngine();
+  }
   virtual EngineOptions Options() { return {}; }
 
   // Big-endian 16-bit samples in console memory.
@@ -49,7 +56,7 @@ class Mixer : public ::testing::Test {
   }
 
   int32_t out_[4][N] = {};
-  EngineLock lock_;
+  std::optional<EngineLock> lock_;
 };
 
 TEST_F(Mixer, AGainChangeRampsOverSixteenSamples) {

@@ -53,6 +53,7 @@ inline bool StartEngine(const EngineOptions& options = {}) {
   SNDSYS_setopts(&opts);
   Snd::Memory::SetHeap(Snd::kDeviceDsp, Arena(kDspHeapOffset), kDspHeapBytes);
   Snd::Memory::SetHeap(Snd::kDeviceMixer, Arena(kEngineHeapOffset), kEngineHeapBytes);
+  sndgs.timerCalls = 0;  // as the game's start-up clears it
   Snd::System::Init(0);
   return Snd::System::IsInited();
 }

@@ -1,0 +1,126 @@
+// The audio output: frames every 3 ms of the (virtual) clock on the audio thread, the
+// WAV file they go to, and an audio device that cannot be opened.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/ai/AI.h"
+#include "platform/ai/WavWriter.h"
+#include "platform/arena/ByteSwap.h"
+#include "platform/host/HostOptions.h"
+
+namespace ai_test {
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each frame is a ramp that counts the frames.
+int g_frames = 0;
+void CountingFrame(int16_t* stereo) {
+  ++g_frames;
+  for (int i = 0; i < kAIFrameSamples; ++i) {
+    stereo[2 * i] = static_cast<int16_t>(g_frames);
+    stereo[2 * i + 1] = static_cast<int16_t>(-i);
+  }
+}
+
+class AudioOutput : public ::testing::Test {
+ protected:
+  void Start(bool window) {
+    path_ = (std::filesystem::temp_directory_path() / ("ai_" + std::to_string(getpid()) + ".wav")).string();
+    kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
+    saved_ = options;
+    options.wav = path_;
+    options.window = window;
+    kestrel::host::SetHostOptions(options);
+    AIStopOutput();
+    g_frames = 0;
+    AIInit(nullptr);
+  }
+  void TearDown() override {
+    AIRegisterFrameCallback(nullptr);
+    AIStopOutput();
+    kestrel::host::SetHostOptions(saved_);
+    std::filesystem::remove(path_);
+  }
+
+  std::string path_;
+  kestrel::host::HostOptions saved_;
+};
+
+TEST_F(AudioOutput, FramesFollowTheClockIntoTheWavFile) {
+  Start(false);
+  const OSTime started = OSGetTime();
+  AIRegisterFrameCallback(CountingFrame);
+  AIWaitForFrames(50);
+  EXPECT_EQ(AIGetFrameCount(), 50u);
+  EXPECT_EQ(OSGetTime() - started, 50 * kAIFrameTicks + 1);
+  AIFlushOutput();
+  const std::vector<uint8_t> wav = ReadAll(path_);
+  ASSERT_EQ(wav.size(), 44u + 50u * 96u * 4u);
+  EXPECT_EQ(kestrel::LoadLE32(wav.data() + 40), 50u * 96u * 4u);
+  EXPECT_EQ(kestrel::LoadLE32(wav.data() + 24), 32000u);
+  EXPECT_EQ(kestrel::LoadLE16(wav.data() + 22), 2u);
+  // Frame 10's first sample, left and right, and its last right sample.
+  const uint8_t* frame10 = wav.data() + 44 + 9 * 96 * 4;
+  EXPECT_EQ(static_cast<int16_t>(kestrel::LoadLE16(frame10)), 10);
+  EXPECT_EQ(static_cast<int16_t>(kestrel::LoadLE16(frame10 + 95 * 4 + 2)), -95);
+}
+
+TEST_F(AudioOutput, WithoutAFrameCallbackTheOutputIsSilentAndGoesOn) {
+  Start(false);
+  AIRegisterFrameCallback(CountingFrame);
+  AIWaitForFrames(3);
+  AIReset();
+  AIWaitForFrames(6);
+  AIFlushOutput();
+  const std::vector<uint8_t> wav = ReadAll(path_);
+  ASSERT_EQ(wav.size(), 44u + 6u * 96u * 4u);
+  EXPECT_EQ(kestrel::LoadLE16(wav.data() + 44 + 2 * 96 * 4), 3u);
+  EXPECT_EQ(kestrel::LoadLE16(wav.data() + 44 + 4 * 96 * 4), 0u);
+}
+
+// A window whose machine has no audio device says so once and the output goes on.
+TEST_F(AudioOutput, AMissingDeviceIsSaidOnceAndTheRunPlaysOnSilent) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  testing::internal::CaptureStdout();
+  Start(true);
+  AIWaitForFrames(20);
+  const std::string said = testing::internal::GetCapturedStdout();
+  unsetenv("SDL_AUDIODRIVER");
+  size_t count = 0;
+  for (size_t at = said.find("sound output is not available"); at != std::string::npos;
+       at = said.find("sound output is not available", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 1u) << said;
+  EXPECT_EQ(AIGetFrameCount(), 20u);
+}
+
+TEST(WavWriter, TheHeaderKeepsItsLargestSizesPastFourGigabytes) {
+  uint8_t header[44];
+  kestrel::ai::WavHeader(header, 32000, 0);
+  EXPECT_EQ(kestrel::LoadLE32(header + 4), 36u);
+  kestrel::ai::WavHeader(header, 32000, 2'000'000'000ull);
+  EXPECT_EQ(kestrel::LoadLE32(header + 40), 0xFFFFFFFFu - 44u);
+  EXPECT_EQ(kestrel::LoadLE32(header + 4), 0xFFFFFFFFu - 8u);
+}
+
+TEST(WavWriter, AFileThatCannotBeMadeIsSaid) {
+  kestrel::ai::WavWriter writer;
+  std::string error;
+  EXPECT_FALSE(writer.Open("/nonexistent-folder/out.wav", 32000, &error));
+  EXPECT_NE(error.find("/nonexistent-folder/out.wav"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace ai_test
