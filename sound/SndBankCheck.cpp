@@ -165,8 +165,10 @@ int Checker::CheckTimbre(int patch, int timbre, const TimbreFacts& facts, bool g
   if (facts.sampleRate <= 0 || facts.sampleRate > 0xFFFF) {
     return Fail("patch %d, timbre %d: sample rate %d", patch, timbre, facts.sampleRate);
   }
-  const bool onDsp = (facts.renderFlags & SND_RENDER_DSP) != 0;
-  const bool onMixer = (facts.renderFlags & SND_RENDER_MIXER) != 0;
+  // Flags without a kind of voice fit every render mode.
+  const bool anyVoice = (facts.renderFlags & SND_RENDER_KINDS) == 0;
+  const bool onDsp = anyVoice || (facts.renderFlags & SND_RENDER_DSP) != 0;
+  const bool onMixer = anyVoice || (facts.renderFlags & SND_RENDER_MIXER) != 0;
   if (onDsp && facts.codec != SND_CODEC_PCM16 && facts.codec != SND_CODEC_DSPADPCM) {
     return Fail("patch %d, timbre %d: codec %d cannot play on the DSP", patch, timbre, facts.codec);
   }
@@ -214,7 +216,13 @@ int Checker::CheckSamples(int patch, int timbre, const TimbreFacts& facts) {
     }
   }
   // DSP voices read the channels one after another from channel 0's data.
-  if ((facts.renderFlags & SND_RENDER_DSP) != 0 &&
+  const bool onDsp = (facts.renderFlags & SND_RENDER_KINDS) == 0 || (facts.renderFlags & SND_RENDER_DSP) != 0;
+  const uint32_t alignment = facts.codec == SND_CODEC_DSPADPCM ? 8 : 2;
+  if (onDsp && facts.offset[0] % alignment != 0) {
+    return Fail("patch %d, timbre %d: the DSP reads its samples from a %u-byte boundary, not from %u", patch, timbre,
+                alignment, facts.offset[0]);
+  }
+  if (onDsp &&
       facts.offset[0] + bytesPerChannel * static_cast<uint64_t>(facts.channels) > size_) {
     return Fail("patch %d, timbre %d: its %d channels of samples at %u run past the bank's %u bytes", patch, timbre,
                 facts.channels, facts.offset[0], size_);

@@ -191,7 +191,7 @@ int SNDPLATFORM_ModeSetUp(SNDSYSOPTS* options, int outputMode) {
 }
 
 int SNDPLATFORM_init(int startMode) {
-  for (SNDDRVMIXCHANNEL& channel : sndmixchannels) channel = SNDDRVMIXCHANNEL{nullptr, SNDDRVMIX_RESET};
+  for (SNDDRVMIXCHANNEL& channel : sndmixchannels) channel = SndResetMixChannel(nullptr, SNDDRVMIX_RESET);
   snddrv.outputChannels = sndgs.opts.set.outputChannels;
   snddrv.variableStep = 10.0f / SNDSYSI_variabletimerperiod();
   snddrv.variableAccumulator = 0.0f;

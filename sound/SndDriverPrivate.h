@@ -41,6 +41,13 @@ struct SNDDRVMIXCHANNEL {
   uint16_t speakerTarget[4];
   uint16_t auxTarget;
 };
+// A channel as the driver's start leaves it.
+inline SNDDRVMIXCHANNEL SndResetMixChannel(AXVPB* voice, uint32_t flags) {
+  SNDDRVMIXCHANNEL channel{};
+  channel.voice = voice;
+  channel.flags = flags;
+  return channel;
+}
 enum : uint32_t {
   SNDDRVMIX_INPUT_PENDING = 0x1,
   SNDDRVMIX_MIX_PENDING = 0x2,

@@ -118,7 +118,7 @@ void ApplyMixChannel(SNDDRVMIXCHANNEL& channel) {
   channel.auxA = channel.auxTarget;
   std::copy(channel.speakerTarget, channel.speakerTarget + 4, channel.speaker);
   channel.flags &= ~(SNDDRVMIX_INPUT_PENDING | SNDDRVMIX_MIX_PENDING);
-  AXSetVoiceMixerCtrl(channel.voice, snddrv.outputChannels == 4 ? AX_MIXER_CTRL_SURROUND : 0);
+  AXSetVoiceMixerCtrl(channel.voice, snddrv.outputChannels == 4 ? uint32_t{AX_MIXER_CTRL_SURROUND} : 0u);
   const AXPBVE ve{channel.inputVolume};
   AXSetVoiceVe(channel.voice, &ve);
   const AXPBMIX mix = MixOf(channel, false);
@@ -127,7 +127,7 @@ void ApplyMixChannel(SNDDRVMIXCHANNEL& channel) {
 
 void ClearSlot(int voice) {
   SndDspSlot& slot = snddrv.slots[voice];
-  if (slot.dspVoice != nullptr) sndmixchannels[slot.dspVoice->index] = SNDDRVMIXCHANNEL{nullptr, SNDDRVMIX_RESET};
+  if (slot.dspVoice != nullptr) sndmixchannels[slot.dspVoice->index] = SndResetMixChannel(nullptr, SNDDRVMIX_RESET);
   slot.dspVoice = nullptr;
   slot.startAddress = kSndIdleAddress;
   slot.player = -1;
@@ -164,7 +164,7 @@ int PlayOnDsp(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice) {
     slot.dspVoice = dsp;
     slot.player = -1;
     SNDDRVMIXCHANNEL& channel = sndmixchannels[dsp->index];
-    channel = SNDDRVMIXCHANNEL{dsp, 0};
+    channel = SndResetMixChannel(dsp, 0);
   }
   for (int c = 0; c < channels; ++c) {
     const int m = lead.members[c];
@@ -501,7 +501,7 @@ void SNDDRV_DSPMixerUpdate() {
     if ((channel.flags & (SNDDRVMIX_INPUT_PENDING | SNDDRVMIX_MIX_PENDING)) == 0) continue;
     const bool changed = channel.inputVolume != channel.inputTarget || channel.auxA != channel.auxTarget ||
                          !std::equal(channel.speaker, channel.speaker + 4, channel.speakerTarget);
-    uint32_t control = changed ? AX_MIXER_CTRL_RAMP : 0;
+    uint32_t control = changed ? uint32_t{AX_MIXER_CTRL_RAMP} : 0u;
     if (snddrv.outputChannels == 4) control |= AX_MIXER_CTRL_SURROUND;
     AXSetVoiceMixerCtrl(channel.voice, control);
     channel.inputVolume = channel.inputTarget;

@@ -6,6 +6,7 @@
 
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "platform/arena/ConsoleArena.h"
 #include "sound/SndMemory.h"
 #include "sound/SndSpeakers.h"
 #include "sound/SndUtil.h"
@@ -252,9 +253,12 @@ void FillDescription(const TagTable& t, const uint8_t* sampleBase, SNDSAMPLEFORM
     attributes->azimuth[c] = ChannelAzimuth(t, channels, c);
     const uint32_t offset = static_cast<uint32_t>(t.Value(kOffsetTags[c], 0));
     if (dspCell) {
-      // The DSP address the driver wrote when it last played the timbre.
-      const uint32_t cell = kestrel::LoadBE32(t.data[kDspCellTag]);
-      description->data[c] = cell == 0 ? nullptr : kestrel::ToHost<uint8_t>(cell + (offset - offset0));
+      // The DSP address the driver wrote when it last played the timbre (an image may
+      // hold anything there: an address outside console memory gives no data).
+      const uint32_t address = kestrel::LoadBE32(t.data[kDspCellTag]) + (offset - offset0);
+      description->data[c] = address == 0 || kestrel::ConsoleRegionProblem(address, 1) != nullptr
+                                 ? nullptr
+                                 : kestrel::ToHost<uint8_t>(address);
     } else {
       description->data[c] = sampleBase == nullptr ? nullptr : sampleBase + offset;
     }

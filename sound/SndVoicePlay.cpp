@@ -93,10 +93,12 @@ int SNDBANKI_playtimbre(int bank, int patchIndex, const SndSampleImage& samples,
     if (v < 0) continue;
     CHANPUB& lead = sndgs.voices[v];
 
-    const int pan = std::clamp(t.pan + randrange(t.panSpread), 0, 127);
+    // Timbre values come from data: worked out wide, then brought into range.
+    const int pan = static_cast<int>(std::clamp<int64_t>(int64_t{t.pan} + randrange(t.panSpread), 0, 127));
     const uint16_t panAzimuth = SNDI_pantoazimuth(pan);
-    const int pitchOffset = t.detune + (key - t.rootKey) * 100 + randomPitch + randrange(t.detuneSpread);
-    const int volume = std::clamp(t.volume + randrange(t.volumeSpread), 0, 127) * std::clamp(velocity, 0, 127) / 127;
+    const int64_t pitchOffset = int64_t{t.detune} + (int64_t{key} - t.rootKey) * 100 + randomPitch + randrange(t.detuneSpread);
+    const int volume = static_cast<int>(std::clamp<int64_t>(int64_t{t.volume} + randrange(t.volumeSpread), 0, 127)) *
+                       std::clamp(velocity, 0, 127) / 127;
     const uint8_t volModStart = ModulationStart(t.volModLength, t.volModRandom);
     const uint8_t pitchModStart = ModulationStart(t.pitchModLength, t.pitchModRandom);
     const int target = Snd::gSpeakers.foldDownTarget;
@@ -112,9 +114,9 @@ int SNDBANKI_playtimbre(int bank, int patchIndex, const SndSampleImage& samples,
       voice.channels = static_cast<uint8_t>(channels);
       voice.renderFlags = accepted;
       voice.panAzimuth = panAzimuth;
-      voice.pitchOffset = static_cast<int16_t>(std::clamp(pitchOffset, -32768, 32767));
+      voice.pitchOffset = static_cast<int16_t>(std::clamp<int64_t>(pitchOffset, -32768, 32767));
       voice.bendCurve = t.bendCurve;
-      voice.bendRange = static_cast<int16_t>(std::clamp(t.bendSemitones * 100, -32768, 32767));
+      voice.bendRange = static_cast<int16_t>(std::clamp<int64_t>(int64_t{t.bendSemitones} * 100, -32768, 32767));
       voice.bend = static_cast<int8_t>(options->pitchBend & 0x7F);
       voice.volume = static_cast<uint8_t>(volume);
       voice.dryLevel = options->dryLevel;

@@ -130,16 +130,18 @@ void iSNDcalcpitch(CHANPUB* voice) {
 }
 
 uint32_t iSNDdetunetolinear(int cents) {
-  uint32_t m = 0x1000;
-  while (cents >= 1200 && m < 0x80000000u) {
+  // Beyond 40 octaves either way the ratio is out of any voice's range.
+  cents = std::clamp(cents, -48000, 48000);
+  uint64_t m = 0x1000;
+  while (cents >= 1200) {
     m <<= 1;
     cents -= 1200;
   }
-  while (cents <= -1200 && m > 0) {
+  while (cents <= -1200) {
     m >>= 1;
     cents += 1200;
   }
   const int i = std::max((cents * 0x369D) >> 16, -255);
-  if (i >= 0) return m * (256u + sndcents[i]) >> 8;
-  return m * (256u + sndcents[256 + i]) >> 9;
+  const uint64_t ratio = i >= 0 ? m * (256u + sndcents[i]) >> 8 : m * (256u + sndcents[256 + i]) >> 9;
+  return static_cast<uint32_t>(std::min<uint64_t>(ratio, 0xFFFFFFFFu));
 }

@@ -64,6 +64,28 @@ bool DecodePcm16(AXVPB& v, float* out, int count) {
   return false;
 }
 
+// Decodes a run of samples inside one ADPCM frame, from `address` (a sample's nibble).
+void DecodeAdpcmRun(uint32_t address, int run, int predScale, const int16_t* coefficients, int16_t& yn1, int16_t& yn2,
+                    float* out) {
+  const int predictor = (predScale >> 4) & 7;
+  const int64_t c1 = coefficients[predictor * 2];
+  const int64_t c2 = coefficients[predictor * 2 + 1];
+  const int64_t step = int64_t{1} << (predScale & 0xF) << 11;
+  int64_t y1 = yn1;
+  int64_t y2 = yn2;
+  for (int k = 0; k < run; ++k, ++address) {
+    const uint8_t byte = *HostByte(address >> 1);
+    const int raw = (address & 1) != 0 ? byte & 0xF : byte >> 4;
+    const int64_t nibble = raw >= 8 ? raw - 16 : raw;
+    const int64_t value = std::clamp<int64_t>((nibble * step + 1024 + c1 * y1 + c2 * y2) >> 11, -32768, 32767);
+    y2 = y1;
+    y1 = value;
+    out[k] = static_cast<float>(value);
+  }
+  yn1 = static_cast<int16_t>(y1);
+  yn2 = static_cast<int16_t>(y2);
+}
+
 bool DecodeAdpcm(AXVPB& v, float* out, int count) {
   AXPBADDR& a = v.pb.addr;
   AXPBADPCM& d = v.pb.adpcm;
@@ -73,22 +95,23 @@ bool DecodeAdpcm(AXVPB& v, float* out, int count) {
   int predScale = d.predScale;
   bool ended = false;
   int i = 0;
-  for (; i < count; ++i) {
+  while (i < count) {
     if ((address & (kDspAdpcmFrameNibbles - 1)) == 0) {
       predScale = *HostByte(address >> 1);
       address += 2;
     }
-    const uint8_t byte = *HostByte(address >> 1);
-    const int raw = (address & 1) != 0 ? byte & 0xF : byte >> 4;
-    out[i] = static_cast<float>(DspAdpcmStep(raw >= 8 ? raw - 16 : raw, predScale, d.coefficients, yn1, yn2));
-    if (address != a.endAddress) {
-      ++address;
-      continue;
-    }
+    // The rest of this frame, or up to the end address when it lies in it.
+    uint32_t last = address | (kDspAdpcmFrameNibbles - 1);
+    const bool endHere = a.endAddress >= address && a.endAddress <= last;
+    if (endHere) last = a.endAddress;
+    const int run = static_cast<int>(std::min<uint32_t>(last - address + 1, static_cast<uint32_t>(count - i)));
+    DecodeAdpcmRun(address, run, predScale, d.coefficients, yn1, yn2, out + i);
+    i += run;
+    address += static_cast<uint32_t>(run);
+    if (!endHere || address - 1 != a.endAddress) continue;
     address = a.loopAddress;
     if (a.loopFlag == 0) {
       ended = true;
-      ++i;
       break;
     }
     predScale = v.pb.adpcmLoop.loopPredScale;
