@@ -20,6 +20,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "core/MathFun.h"
 #include "platform/ax/AX.h"
 #include "platform/ax/DspAdpcm.h"
 #include "platform/os/OSArena.h"
@@ -34,6 +35,7 @@ extern "C" {
 namespace {
 
 using kestrel::tools::SoundBankPatch;
+constexpr double kTwoPi = kestrel::core::kTwoPi;
 using kestrel::tools::SoundBankTimbre;
 using kestrel::tools::SoundCodec;
 
@@ -53,8 +55,8 @@ std::vector<int16_t> Sound(int voice) {
   std::vector<int16_t> s(kSampleLength);
   for (size_t i = 0; i < s.size(); ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
-    s[i] = static_cast<int16_t>(6000 * std::sin(2 * M_PI * (110.0 + 37.0 * voice) * t) +
-                                2000 * std::sin(2 * M_PI * 1760.0 * t));
+    s[i] = static_cast<int16_t>(6000 * std::sin(kTwoPi * (110.0 + 37.0 * voice) * t) +
+                                2000 * std::sin(kTwoPi * 1760.0 * t));
   }
   return s;
 }
@@ -168,7 +170,7 @@ void BM_SwresamplePeerMix48Voices(benchmark::State& state) {
       state.SkipWithError("libswresample refused a context");
       return;
     }
-    const float azimuth = static_cast<float>(v) * 1365.0f / 65536.0f * 2.0f * static_cast<float>(M_PI);
+    const float azimuth = static_cast<float>(v) * 1365.0f / 65536.0f * kestrel::core::kTwoPi;
     p.left = 0.3f * std::cos(azimuth * 0.5f);
     p.right = 0.3f * std::sin(azimuth * 0.5f);
   }

@@ -135,6 +135,27 @@ void ClearSlot(int voice) {
   slot.released = 0;
 }
 
+// The voices of the timbre a voice belongs to, copied before freeing changes them.
+struct Members {
+  int16_t index[kSndMaxChannels];
+  int count;
+};
+Members MembersOf(int voice) {
+  const CHANPUB& v = VoiceAt(voice);
+  const CHANPUB& lead = VoiceAt(v.master >= 0 ? v.master : voice);
+  Members members{};
+  std::copy(lead.members, lead.members + kSndMaxChannels, members.index);
+  members.count = std::min<int>(lead.channels, kSndMaxChannels);
+  return members;
+}
+
+// Frees the engine voices of a timbre, its first voice last.
+void FreeEngineVoices(const Members& members) {
+  for (int c = members.count - 1; c >= 0; --c) {
+    if (members.index[c] >= 0) SNDVOICEI_free(members.index[c]);
+  }
+}
+
 // Frees the DSP voices a timbre acquired so far and clears their slots.
 void ReleaseAcquired(const CHANPUB& lead, int upTo) {
   for (int c = 0; c < upTo; ++c) {
@@ -276,13 +297,10 @@ int SNDPLATFORM_packetplay(int player, int voice, int timeMult, int lowPass, int
 }
 
 int SNDPLATFORM_stop(int voice) {
-  const CHANPUB& lead = VoiceAt(voice);
-  int16_t members[kSndMaxChannels];
-  const int channels = std::min<int>(lead.channels, kSndMaxChannels);
-  std::copy(lead.members, lead.members + kSndMaxChannels, members);
+  const Members members = MembersOf(voice);
   int result = 0;
-  for (int c = 0; c < channels; ++c) {
-    const int m = members[c];
+  for (int c = 0; c < members.count; ++c) {
+    const int m = members.index[c];
     if (m < 0) continue;
     if (SNDDRV_isdspvoice(m)) {
       SndDspSlot& slot = snddrv.slots[m];
@@ -297,9 +315,7 @@ int SNDPLATFORM_stop(int voice) {
       MIXstopfn(MixerChannel(m));
     }
   }
-  for (int c = channels - 1; c >= 0; --c) {
-    if (members[c] >= 0) SNDVOICEI_free(members[c]);
-  }
+  FreeEngineVoices(members);
   return result;
 }
 
@@ -444,35 +460,23 @@ int SNDDRV_getsamplechan(int mixerChannel) {
 }
 
 void SNDDRV_freeaxvoice(int voice) {
-  const CHANPUB& v = VoiceAt(voice);
-  const int first = v.master >= 0 ? v.master : voice;
-  const CHANPUB& lead = VoiceAt(first);
-  int16_t members[kSndMaxChannels];
-  std::copy(lead.members, lead.members + kSndMaxChannels, members);
-  const int channels = std::min<int>(lead.channels, kSndMaxChannels);
-  for (int c = 0; c < channels; ++c) {
-    const int m = members[c];
+  const Members members = MembersOf(voice);
+  for (int c = 0; c < members.count; ++c) {
+    const int m = members.index[c];
     if (!SNDDRV_isdspvoice(m)) continue;
     if (snddrv.slots[m].dspVoice != nullptr) AXFreeVoice(snddrv.slots[m].dspVoice);
     ClearSlot(m);
     snddrv.slots[m].playing = 0;
   }
-  for (int c = channels - 1; c >= 0; --c) {
-    if (members[c] >= 0) SNDVOICEI_free(members[c]);
-  }
+  FreeEngineVoices(members);
 }
 
 void SNDDRV_callbackdropvoice(AXVPB* dropped) {
   const auto voice = static_cast<int>(dropped->userContext);
-  const CHANPUB* v = SNDVOICEI_voice(voice);
-  if (v == nullptr) return;
-  const int first = v->master >= 0 ? v->master : voice;
-  const CHANPUB& lead = VoiceAt(first);
-  int16_t members[kSndMaxChannels];
-  std::copy(lead.members, lead.members + kSndMaxChannels, members);
-  const int channels = std::min<int>(lead.channels, kSndMaxChannels);
-  for (int c = 0; c < channels; ++c) {
-    const int m = members[c];
+  if (SNDVOICEI_voice(voice) == nullptr) return;
+  const Members members = MembersOf(voice);
+  for (int c = 0; c < members.count; ++c) {
+    const int m = members.index[c];
     if (!SNDDRV_isdspvoice(m)) continue;
     AXVPB* dsp = snddrv.slots[m].dspVoice;
     // The dropped voice is the DSP library's again at once; the others go next tick.
@@ -482,9 +486,7 @@ void SNDDRV_callbackdropvoice(AXVPB* dropped) {
     }
     ClearSlot(m);
   }
-  for (int c = channels - 1; c >= 0; --c) {
-    if (members[c] >= 0) SNDVOICEI_free(members[c]);
-  }
+  FreeEngineVoices(members);
 }
 
 void SNDDRV_mixvoicefree(int mixerChannel) { SNDVOICEI_free(mixerChannel + SNDDRV_dspvoices()); }

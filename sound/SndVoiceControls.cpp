@@ -153,28 +153,26 @@ int SNDCTRL_drylevel(int handle, int level) {
   return v;
 }
 
-int SNDCTRL_filteradd(int handle, const SNDFILTERDEF* definition) {
+// Sends a driver call to every member; the first voice's index, or the last error.
+template <typename Call>
+int ToEveryMember(int handle, Call call) {
   Group group;
   const int v = Resolve(handle, &group);
   if (v < 0) return v;
   int result = v;
   ForEachMember(group, [&](int m, CHANPUB&) {
-    const int added = SNDPLATFORM_filteradd(m, definition);
-    if (added < 0) result = added;
+    const int sent = call(m);
+    if (sent < 0) result = sent;
   });
   return result;
 }
 
+int SNDCTRL_filteradd(int handle, const SNDFILTERDEF* definition) {
+  return ToEveryMember(handle, [&](int m) { return SNDPLATFORM_filteradd(m, definition); });
+}
+
 int SNDCTRL_filterremove(int handle, int filterKey) {
-  Group group;
-  const int v = Resolve(handle, &group);
-  if (v < 0) return v;
-  int result = v;
-  ForEachMember(group, [&](int m, CHANPUB&) {
-    const int removed = SNDPLATFORM_filterremove(m, filterKey);
-    if (removed < 0) result = removed;
-  });
-  return result;
+  return ToEveryMember(handle, [&](int m) { return SNDPLATFORM_filterremove(m, filterKey); });
 }
 
 int SNDCTRL_getprogvol(int handle) {

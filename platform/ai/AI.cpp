@@ -45,8 +45,10 @@ kestrel::ai::WavWriter g_wav;
 kestrel::ai::DeviceOutput g_device;
 bool g_deviceWanted = false;
 
-// On the clock's thread, holding the interrupt lock.
+// On the clock's thread, holding the interrupt lock. Once the run is ending no frame
+// is due any more: how long the exit chain's waits take does not lengthen the output.
 void FrameDue(OSAlarm*) {
+  if (OSIsExiting()) return;
   ++g_clock.due;
   OSWakeupThread(&g_clock.wake);
 }

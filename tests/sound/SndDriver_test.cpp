@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/MathFun.h"
 #include "platform/ax/AX.h"
 #include "platform/ax/DspAdpcm.h"
 #include "platform/host/HostOptions.h"
@@ -29,7 +30,7 @@ using kestrel::tools::SoundCodec;
 
 std::vector<int16_t> Tone(double hz, int rate, size_t n, double amplitude) {
   std::vector<int16_t> s(n);
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(amplitude * std::sin(2.0 * M_PI * hz * i / rate));
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(amplitude * std::sin(static_cast<double>(kestrel::core::kTwoPi) * hz * i / rate));
   return s;
 }
 

@@ -39,6 +39,17 @@ class PacketPlayer : public ::testing::Test {
     return player_;
   }
 
+  // Starts the player on mixer voices (or with the DSP's flags) for `channels` channels.
+  int Start(int channels, bool mixer = true) {
+    SNDSAMPLEFORMAT format{32000, static_cast<uint8_t>(channels), SND_CODEC_PCM16};
+    SNDSAMPLEATTR attributes;
+    SND_attrsetdef(&attributes);
+    if (mixer) attributes.renderFlags = SND_RENDER_MIXER;
+    SNDPLAYOPTS options;
+    SNDplaysetdef(&options);
+    return SNDPKTPLAY_start(player_, &format, &attributes, &options);
+  }
+
   // A packet of `frames` frames per channel at the given data (one address a channel).
   SNDPACKET Packet(int frames, std::initializer_list<const void*> data, bool continuation = false) {
     SNDPACKET p{};
@@ -53,14 +64,8 @@ class PacketPlayer : public ::testing::Test {
 
 TEST_F(PacketPlayer, ARingOfFourTakesThreePackets) {
   ASSERT_GE(Create(4), 0);
-  SNDSAMPLEFORMAT format{32000, 1, SND_CODEC_PCM16};
-  SNDSAMPLEATTR attributes;
-  SND_attrsetdef(&attributes);
-  attributes.renderFlags = SND_RENDER_MIXER;
-  SNDPLAYOPTS options;
-  SNDplaysetdef(&options);
   EngineLock lock;
-  ASSERT_GE(SNDPKTPLAY_start(player_, &format, &attributes, &options), 0);
+  ASSERT_GE(Start(1), 0);
   const SNDPACKET p = Packet(10, {Arena(kImagesOffset + 4096)});
   EXPECT_EQ(SNDPKTPLAY_submitspace(player_), 3);
   EXPECT_EQ(SNDPKTPLAY_submit(player_, &p), 0);
@@ -74,14 +79,8 @@ TEST_F(PacketPlayer, ARingOfFourTakesThreePackets) {
 // asked for the next); its frames move from queued to in play when both have it.
 TEST_F(PacketPlayer, APacketIsReleasedOnlyAfterEveryChannelTookIt) {
   ASSERT_GE(Create(8), 0);
-  SNDSAMPLEFORMAT format{32000, 2, SND_CODEC_PCM16};
-  SNDSAMPLEATTR attributes;
-  SND_attrsetdef(&attributes);
-  attributes.renderFlags = SND_RENDER_MIXER;
-  SNDPLAYOPTS options;
-  SNDplaysetdef(&options);
   EngineLock lock;
-  const int handle = SNDPKTPLAY_start(player_, &format, &attributes, &options);
+  const int handle = Start(2);
   ASSERT_GE(handle, 0);
   uint8_t* a = Arena(kImagesOffset + 4096);
   uint8_t* b = Arena(kImagesOffset + 8192);
@@ -116,14 +115,8 @@ TEST_F(PacketPlayer, APacketIsReleasedOnlyAfterEveryChannelTookIt) {
 // Stopping a player with packets in its ring delivers the callbacks queued so far.
 TEST_F(PacketPlayer, StoppingDeliversThePendingCallbacks) {
   ASSERT_GE(Create(8), 0);
-  SNDSAMPLEFORMAT format{32000, 1, SND_CODEC_PCM16};
-  SNDSAMPLEATTR attributes;
-  SND_attrsetdef(&attributes);
-  attributes.renderFlags = SND_RENDER_MIXER;
-  SNDPLAYOPTS options;
-  SNDplaysetdef(&options);
   EngineLock lock;
-  const int handle = SNDPKTPLAY_start(player_, &format, &attributes, &options);
+  const int handle = Start(1);
   ASSERT_GE(handle, 0);
   uint8_t* a = Arena(kImagesOffset + 4096);
   const SNDPACKET p = Packet(8, {a});
@@ -142,14 +135,9 @@ TEST_F(PacketPlayer, StoppingDeliversThePendingCallbacks) {
 
 TEST_F(PacketPlayer, PacketsPlayOnlyOnMixerVoicesAndPlayersRunOut) {
   ASSERT_GE(Create(4), 0);
-  SNDSAMPLEFORMAT format{32000, 1, SND_CODEC_PCM16};
-  SNDSAMPLEATTR attributes;
-  SND_attrsetdef(&attributes);  // the DSP's flags
-  SNDPLAYOPTS options;
-  SNDplaysetdef(&options);
   {
     EngineLock lock;
-    EXPECT_EQ(SNDPKTPLAY_start(player_, &format, &attributes, &options), SNDERR_NORESOURCE);
+    EXPECT_EQ(Start(1, false), SNDERR_NORESOURCE);  // the DSP's flags
   }
   std::vector<int> players;
   for (int i = 0; i < 8; ++i) players.push_back(SNDPKTPLAY_create(nullptr, nullptr, nullptr, Arena(kImagesOffset), 1024));
