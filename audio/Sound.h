@@ -5,8 +5,8 @@
 // Start-up brings the sound engine up as the game orders it (engine memory, options,
 // heaps, then Init) for each level; the level's static sound bank, which the level
 // sound loader (TLT.h) reads, is registered with the engine and played by its patch
-// numbers. The alias tables, the schedule, the streams and the music that would play
-// through it are not part of this program yet: their entries return at once.
+// numbers. The front end reads no alias table, schedule, stream or music: their
+// entries return at once.
 
 #include <cstdint>
 
@@ -18,7 +18,7 @@ constexpr int kSoundDisabled = -11;
 bool IsSoundDisabled();
 void SoundDisable(bool on);
 
-// Allocates the sound engine's memory blocks that are not allocated yet.
+// Allocates each memory block of the sound engine that is not allocated.
 void SoundInitMem();
 // Frees them (the engine must be stopped).
 void SoundFreeMem();

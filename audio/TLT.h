@@ -3,8 +3,8 @@
 // main thread until it reports completion. Its states (begin, sound paths, start a
 // bank, wait for it, the sound modules, end) load the level's static bank,
 // "Scr.abk" of the level's sound folder, without blocking and hand it to the audio
-// front end; a level without that file loads none. The auxiliary and variety banks
-// and the level's control files are not part of this program yet.
+// front end; a level without that file loads none. It loads no auxiliary or variety
+// bank and no control file.
 
 void TLT_Init();
 // Starts the level's sound loading.

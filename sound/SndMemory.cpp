@@ -50,7 +50,7 @@ void* SNDMEMI_allocz(uint32_t bytes) {
     const int64_t top = std::min<int64_t>(to, heap->limit);
     return static_cast<int64_t>(from) + n <= top;
   };
-  int32_t slot = 1;  // 1: none found yet
+  int32_t slot = 1;  // 1: none found
   uint32_t offset = 0;
   if (heap->recordCount == 0) {
     if (!fits(0, static_cast<uint32_t>(std::max(heap->limit, 0)))) return nullptr;

@@ -97,7 +97,7 @@ TEST_F(PacketPlayer, APacketIsReleasedOnlyAfterEveryChannelTookIt) {
   EXPECT_EQ(continuation, -1);
   EXPECT_EQ(SNDPKTPLAY_framesoutstanding(player_), 50);
   SNDPKTPLAYI_flushcallbackdata();
-  EXPECT_TRUE(g_released.empty());  // channel 1 has taken nothing yet
+  EXPECT_TRUE(g_released.empty());  // channel 1 has taken nothing
   EXPECT_EQ(SNDPKTPLAYI_get(player_, 1, &frames, &continuation), a + 40);
   EXPECT_EQ(SNDPKTPLAYI_get(player_, 1, &frames, &continuation), b + 60);
   SNDPKTPLAYI_flushcallbackdata();
