@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +106,32 @@ TEST_F(AudioOutput, AMissingDeviceIsSaidOnceAndTheRunPlaysOnSilent) {
   }
   EXPECT_EQ(count, 1u) << said;
   EXPECT_EQ(AIGetFrameCount(), 20u);
+}
+
+// In a window the frames reach the audio device: SDL's disk driver stands in for a
+// sound card and writes what it plays to a file.
+TEST_F(AudioOutput, InAWindowTheFramesReachTheAudioDevice) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (std::filesystem::temp_directory_path() / ("ai_played_" + std::to_string(getpid()))).c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  Start(true);
+  AIRegisterFrameCallback(CountingFrame);
+  AIWaitForFrames(100);
+  usleep(200000);  // the device plays on its own thread, in real time
+  AIStopOutput();
+  const std::string file = getenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  unsetenv("SDL_DISKAUDIODELAY");
+  const std::vector<uint8_t> bytes = ReadAll(file);
+  std::filesystem::remove(file);
+  // Somewhere after the margin of silence, a frame's left samples count the frames.
+  bool counted = false;
+  for (size_t i = 0; i + 4 <= bytes.size() && !counted; i += 4) {
+    counted = static_cast<int16_t>(kestrel::LoadLE16(bytes.data() + i)) == 5 &&
+              static_cast<int16_t>(kestrel::LoadLE16(bytes.data() + i + 2)) == -7;
+  }
+  EXPECT_TRUE(counted) << bytes.size() << " bytes played";
 }
 
 TEST(WavWriter, TheHeaderKeepsItsLargestSizesPastFourGigabytes) {

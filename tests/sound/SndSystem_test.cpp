@@ -34,6 +34,7 @@ TEST(SndSystem, VoicesOfAnUnknownDeviceAreRefusedAndTooManyAreClamped) {
 }
 
 TEST(SndSystem, StereoNeedsTwoOutputChannelsWhileMonoAndSurroundAreAlwaysThere) {
+  SNDSYS_getopts(nullptr);  // the capabilities are read on the first call
   const uint8_t most = sndgs.opts.caps.mostOutputChannels;
   sndgs.opts.caps.mostOutputChannels = 1;
   EXPECT_EQ(Snd::System::SetOutputMode(Snd::kOutputStereo), SNDERR_UNSUPPORTED);
