@@ -41,7 +41,7 @@ float Ratio(int32_t numerator, int32_t denominator) {
 void SNDI_fir8init(SNDFIRSTATE* fir) { std::memset(fir, 0, sizeof(*fir)); }
 
 void SNDI_fir8(SNDFIRSTATE* fir, int32_t count, const float* in, float* out) {
-  const float* h = fir->h;
+  const float h0 = fir->h[0], h1 = fir->h[1], h2 = fir->h[2], h3 = fir->h[3], h4 = fir->h[4];
   // The past inputs (oldest first) and the new ones in a row: x[n - k] is t[n + 8 - k].
   constexpr int32_t kBlock = 256;
   float t[kBlock + 8];
@@ -49,11 +49,13 @@ void SNDI_fir8(SNDFIRSTATE* fir, int32_t count, const float* in, float* out) {
     const int32_t n = std::min(count, kBlock);
     std::memcpy(t, fir->delay, sizeof(fir->delay));
     std::memcpy(t + 8, in, static_cast<size_t>(n) * sizeof(float));
-    for (int32_t i = 0; i < n; ++i) {
-      const float* x = t + i;
-      out[i] = h[0] * (x[8] + x[0]) + h[1] * (x[7] + x[1]) + h[2] * (x[6] + x[2]) + h[3] * (x[5] + x[3]) +
-               h[4] * x[4];
-    }
+    // Tap by tap over the block, in the formula's order of addition: each pass is one
+    // plain loop the compiler turns into vector code.
+    for (int32_t i = 0; i < n; ++i) out[i] = h0 * (t[i + 8] + t[i]);
+    for (int32_t i = 0; i < n; ++i) out[i] += h1 * (t[i + 7] + t[i + 1]);
+    for (int32_t i = 0; i < n; ++i) out[i] += h2 * (t[i + 6] + t[i + 2]);
+    for (int32_t i = 0; i < n; ++i) out[i] += h3 * (t[i + 5] + t[i + 3]);
+    for (int32_t i = 0; i < n; ++i) out[i] += h4 * t[i + 4];
     std::memcpy(fir->delay, t + n, sizeof(fir->delay));
     in += n;
     out += n;

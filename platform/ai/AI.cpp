@@ -55,8 +55,16 @@ void FrameDue(OSAlarm*) {
 
 void* AudioThread(void*) {
   int16_t frame[kAIFrameSamples * 2];
+  // The thread ends by being stopped in a wait: what SDL keeps for it goes then.
+  struct DeviceThread {
+    bool used = false;
+    ~DeviceThread() {
+      if (used) kestrel::ai::DeviceOutput::ForgetThreadState();
+    }
+  } deviceThread;
   {
     std::lock_guard<std::mutex> guard(g_outputLock);
+    deviceThread.used = g_deviceWanted;
     if (g_deviceWanted) g_device.Open(kAISampleRate);
   }
   for (;;) {

@@ -64,6 +64,8 @@ void DeviceOutput::Push(const int16_t* stereo, int frames) {
   SDL_QueueAudio(device_, stereo, static_cast<uint32_t>(frames) * kBytesPerFrame);
 }
 
+void DeviceOutput::ForgetThreadState() { SDL_TLSCleanup(); }
+
 void DeviceOutput::Close() {
   if (device_ == 0) return;
   std::lock_guard<std::mutex> sdl(host::SdlSubsystemLock());

@@ -16,6 +16,9 @@ class DeviceOutput {
   void Push(const int16_t* stereo, int frames);
   void Close();
   uint64_t Underruns() const { return underruns_; }
+  // Frees what SDL keeps for the calling thread (the thread that opened the device
+  // calls it as it ends).
+  static void ForgetThreadState();
 
  private:
   uint32_t device_ = 0;

@@ -34,6 +34,29 @@ Frame& Scratch() {
   return frame;
 }
 
+// The 4-tap converter's filter: Catmull-Rom weights of the four kept samples for 256
+// phases between the second and the third.
+constexpr int kPhases = 256;
+struct FourTapTable {
+  float weight[kPhases][4];
+};
+const FourTapTable& FourTap() {
+  static const FourTapTable table = [] {
+    FourTapTable t{};
+    for (int p = 0; p < kPhases; ++p) {
+      const float u = static_cast<float>(p) / kPhases;
+      const float u2 = u * u;
+      const float u3 = u2 * u;
+      t.weight[p][0] = 0.5f * (-u3 + 2.0f * u2 - u);
+      t.weight[p][1] = 0.5f * (3.0f * u3 - 5.0f * u2 + 2.0f);
+      t.weight[p][2] = 0.5f * (-3.0f * u3 + 4.0f * u2 + u);
+      t.weight[p][3] = 0.5f * (u3 - u2);
+    }
+    return t;
+  }();
+  return table;
+}
+
 const uint8_t* HostByte(uint32_t byteAddress) {
   return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(byteAddress));
 }
@@ -127,7 +150,7 @@ bool DecodeAdpcm(AXVPB& v, float* out, int count) {
 }
 
 // The voice's 96 output samples: decoded source samples after its four kept ones,
-// read at its ratio with a 4-tap (Catmull-Rom) or linear kernel.
+// read at its ratio with the 4-tap filter (at 256 phases) or linearly.
 bool ResampleVoice(AXVPB& v, Frame& f) {
   const uint32_t ratio = v.pb.srcType == AX_SRC_TYPE_NONE ? 0x10000u
                                                            : (static_cast<uint32_t>(v.pb.src.ratioHi) << 16 |
@@ -139,22 +162,24 @@ bool ResampleVoice(AXVPB& v, Frame& f) {
   const bool ended = v.pb.addr.format == AX_PB_FORMAT_ADPCM ? DecodeAdpcm(v, x + 4, needed)
                                                             : DecodePcm16(v, x + 4, needed);
   int k = 0;
-  const bool linear = v.pb.srcType == AX_SRC_TYPE_LINEAR;
-  for (int i = 0; i < N; ++i) {
-    const float t = static_cast<float>(phase) * (1.0f / 65536.0f);
-    const float p0 = x[k];
-    const float p1 = x[k + 1];
-    const float p2 = x[k + 2];
-    const float p3 = x[k + 3];
-    if (linear) {
-      f.voice[i] = p1 + (p2 - p1) * t;
-    } else {
-      f.voice[i] = p1 + 0.5f * t * (p2 - p0 + t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3 +
-                                                    t * (3.0f * (p1 - p2) + p3 - p0)));
+  if (v.pb.srcType == AX_SRC_TYPE_LINEAR) {
+    for (int i = 0; i < N; ++i) {
+      const float t = static_cast<float>(phase) * (1.0f / 65536.0f);
+      f.voice[i] = x[k + 1] + (x[k + 2] - x[k + 1]) * t;
+      phase += ratio;
+      k += static_cast<int>(phase >> 16);
+      phase &= 0xFFFF;
     }
-    phase += ratio;
-    k += static_cast<int>(phase >> 16);
-    phase &= 0xFFFF;
+  } else {
+    const FourTapTable& table = FourTap();
+    for (int i = 0; i < N; ++i) {
+      const float* w = table.weight[phase >> 8];
+      const float* s = x + k;
+      f.voice[i] = (w[0] * s[0] + w[1] * s[1]) + (w[2] * s[2] + w[3] * s[3]);
+      phase += ratio;
+      k += static_cast<int>(phase >> 16);
+      phase &= 0xFFFF;
+    }
   }
   std::memcpy(v.history, x + k, sizeof(v.history));
   v.pb.src.currentAddressFrac = static_cast<uint16_t>(phase);
