@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "sound/SndSystem.h"
 
 namespace {
 
 constexpr uint32_t kRoundTo = 16;
+// The largest request: rounded up, it still fits a signed 32-bit size.
+constexpr uint32_t kMostBytes = std::numeric_limits<int32_t>::max() - (kRoundTo - 1);
 
 SndHeap* Heap() { return sndgs.heap; }
 
@@ -42,7 +45,7 @@ void SNDMEMI_init(void* block, uint32_t size) {
 
 void* SNDMEMI_allocz(uint32_t bytes) {
   SndHeap* heap = Heap();
-  if (heap == nullptr || bytes > 0x7FFFFFF0u) return nullptr;
+  if (heap == nullptr || bytes > kMostBytes) return nullptr;
   const uint32_t n = (bytes + kRoundTo - 1) & ~(kRoundTo - 1);
   // A gap is shortened to the limit first (the limit already leaves room for the new
   // block's record).
