@@ -12,7 +12,7 @@
 #include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/ScriptSteps.h"
+#include "script/services/ScriptSteps.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CHudCamera.h"

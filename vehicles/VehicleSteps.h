@@ -3,7 +3,7 @@
 // installs its step when its classes are registered: the AI's path finder
 // (ai/GlobalAI.h), its targets (ai/SmartObjectTargetable.h), the vehicles' crews
 // (ai/CVehicleAI.h), the driver's controller (player/CVehicleController.h) and the
-// unmanned guns (script/ProjectileGenerator.h). An empty step is skipped. Main thread only.
+// unmanned guns (script/ordnance/ProjectileGenerator.h). An empty step is skipped. Main thread only.
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include "core/Print.h"
 #include "game/SCoreGameSettings.h"
-#include "script/MapCycle.h"
+#include "script/match/MapCycle.h"
 
 void SetUpSplitScreenMatch(SCoreGameSettings& core, int players, int rotation) {
   if (players < 2) return;

@@ -16,8 +16,8 @@
 #include "player/PlayerICSArms.h"
 #include "player/PlayerICSController.h"
 #include "player/PlayerTuning.h"
-#include "script/CScriptedGag.h"
-#include "script/GagPlayerActions.h"
+#include "script/sequences/CScriptedGag.h"
+#include "script/sequences/GagPlayerActions.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 

@@ -21,7 +21,7 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "platform/wpad/HostInput.h"
-#include "script/AnimationActionTrigger.h"
+#include "script/presentation/AnimationActionTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/PlacedSoldier.h"

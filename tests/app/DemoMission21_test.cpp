@@ -35,7 +35,7 @@
 #include "player/Player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/Counter.h"
+#include "script/triggers/Counter.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"

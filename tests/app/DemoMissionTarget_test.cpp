@@ -22,7 +22,7 @@
 #include "objects/CWeaponFactory.h"
 #include "player/PlayerObjectives.h"
 #include "scene/CScene.h"
-#include "script/MissionObjective.h"
+#include "script/objectives/MissionObjective.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/LevelFrames.h"

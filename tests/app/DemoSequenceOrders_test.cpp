@@ -29,7 +29,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/EncounterManager.h"
 #include "player/Player/Player.h"
-#include "script/Counter.h"
+#include "script/triggers/Counter.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"

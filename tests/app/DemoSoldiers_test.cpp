@@ -65,7 +65,7 @@
 #include "tests/support/SoldierTuning.h"
 #include "core/GameTicks.h"
 #include "game/flow/FrameTiming.h"
-#include "script/PlacedCharacters.h"
+#include "script/services/PlacedCharacters.h"
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectManager.h"
 #include "world/CharacterMotion.h"

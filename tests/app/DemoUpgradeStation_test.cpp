@@ -19,7 +19,7 @@
 #include "platform/wpad/HostInput.h"
 #include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/WeaponUpgradeTrigger.h"
+#include "script/pickups/WeaponUpgradeTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"

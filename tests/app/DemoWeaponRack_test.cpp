@@ -17,7 +17,7 @@
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/PlayerWeaponTrigger.h"
+#include "script/pickups/PlayerWeaponTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"

@@ -26,7 +26,7 @@
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
-#include "script/WeaponPowerup.h"
+#include "script/pickups/WeaponPowerup.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"

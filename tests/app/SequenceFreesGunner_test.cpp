@@ -24,7 +24,7 @@
 #include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/WeaponClass.h"
-#include "script/Counter.h"
+#include "script/triggers/Counter.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"

@@ -8,7 +8,7 @@
 
 #include "game/SCoreGameSettings.h"
 #include "game/flow/SplitScreenMatch.h"
-#include "script/MapCycle.h"
+#include "script/match/MapCycle.h"
 #include "tests/support/PrintChannelOn.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "objects/EncounterManager.h"
 #include "player/ContextSound.h"
 #include "player/PlayerState.h"
-#include "script/SpawnPoints.h"
+#include "script/match/SpawnPoints.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/PlacedObjectsData.h"

@@ -10,7 +10,7 @@
 #include "game/CheckpointMgr.h"
 #include "player/PlayerState.h"
 #include "scene/CDestructorQueue.h"
-#include "script/WeaponExpertTrigger.h"
+#include "script/medals/WeaponExpertTrigger.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace player_inventory_test {

@@ -12,7 +12,7 @@
 #include "objects/CWeaponFactory.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/WeaponExpertTrigger.h"
+#include "script/medals/WeaponExpertTrigger.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/FilledPlayerSteps.h"
 #include "tests/render/StaticMeshFixture.h"

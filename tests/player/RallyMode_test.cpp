@@ -17,7 +17,7 @@
 #include "player/Player/PlayerSP.h"
 #include "player/PlayerTuning.h"
 #include "player/RallyModeManager.h"
-#include "script/SlowMotion.h"
+#include "script/services/SlowMotion.h"
 #include "tests/player/FilledPlayerSteps.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/Services.h"
 #include "core/XmlReader.h"
 #include "game/SMapCycleRecord.h"
-#include "script/MapCycle.h"
+#include "script/match/MapCycle.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tests/support/PrintChannelOn.h"
 #include "tests/support/SavedHooks.h"

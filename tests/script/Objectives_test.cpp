@@ -12,11 +12,11 @@
 #include "core/XmlReader.h"
 #include "game/Services.h"
 #include "player/PlayerObjectives.h"
-#include "script/MPUtilities.h"
-#include "script/MapCycle.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/ObjectiveBaseClass.h"
-#include "script/ObjectiveServices.h"
+#include "script/match/MPUtilities.h"
+#include "script/match/MapCycle.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/ObjectiveBaseClass.h"
+#include "script/match/ObjectiveServices.h"
 #include "tests/support/SavedHooks.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/Print.h"
 #include "player/IUpgradingPlayer.h"
-#include "script/WeaponUpgradeTrigger.h"
+#include "script/pickups/WeaponUpgradeTrigger.h"
 #include "tests/script/LogicTriggerFixture.h"
 #include "tests/support/PrintChannelOn.h"
 

@@ -6,7 +6,7 @@
 
 #include "player/PlayerSteps.h"
 #include "render/CCamera.h"
-#include "script/ScriptSteps.h"
+#include "script/services/ScriptSteps.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CHudCamera.h"

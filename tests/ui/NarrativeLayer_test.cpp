@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "script/ScriptSteps.h"
+#include "script/services/ScriptSteps.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/UiServices.h"
 
