@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Plays an input file headless three times, each run writing its sound with --wav:
 # twice with eight GPU threads and once with one. Passes when every run ends with
-# status 0, the two runs with eight threads wrote the same WAV file byte for byte,
-# holding the run's audio frames, and the run with one thread holds the same samples
-# as far as both files go (the headless clock can reach the run's end a few audio
-# frames apart at another GPU thread count):
+# status 0 and all three wrote the same WAV file byte for byte, holding the run's
+# audio frames:
 #   expect-same-wav.sh PROGRAM INPUT WORK_FOLDER FRAMES [ARGUMENTS...]
 set -uo pipefail
 program=$1 input=$2 work=$3 frames=$4
@@ -23,13 +21,9 @@ if (( size <= 44 )); then
   echo "expect-same-wav: the WAV file holds no samples" >&2
   exit 1
 fi
-if ! cmp "$work/run8a.wav" "$work/run8b.wav"; then
-  echo "expect-same-wav: two runs alike wrote different sound" >&2
-  exit 1
-fi
-single=$(stat -c %s "$work/run1.wav")
-common=$(( (size < single ? size : single) - 44 ))
-if ! cmp -n "$common" <(tail -c +45 "$work/run8a.wav") <(tail -c +45 "$work/run1.wav"); then
-  echo "expect-same-wav: the run with one GPU thread wrote other samples" >&2
-  exit 1
-fi
+for run in 8b 1; do
+  if ! cmp "$work/run8a.wav" "$work/run$run.wav"; then
+    echo "expect-same-wav: the run $run with ${run%[ab]} GPU threads wrote other sound than the run 8a" >&2
+    exit 1
+  fi
+done

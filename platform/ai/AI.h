@@ -3,9 +3,11 @@
 // produces one frame of 96 stereo samples at 32 kHz every 3 ms of the clock, for the
 // rest of the run, on an audio thread of its own (a platform thread): it asks the
 // frame callback (the DSP voices of platform/ax) for each frame, or outputs silence
-// without one, and hands the frame to the outputs. Headless the clock is virtual, so
-// frames move with the frame clock (32,000 / 59.94 samples a video frame, carried
-// exactly), and a run gives the same sound every time.
+// without one, and hands the frame to the outputs. Headless the clock is virtual and
+// frames are tied to the video retraces: by each retrace, the frames of 3 ms that
+// fit up to it (32,000 / 59.94 samples a video frame, carried exactly), each made
+// once the engine's pass for the one before has run. A run then gives the same sound
+// every time, ending where its last retrace is.
 //
 // Outputs: a WAV file (--wav FILE: 16-bit stereo at 32 kHz) and, with a window, the
 // audio device through SDL2 (unless --audio none). A missing or busy device is said
@@ -37,7 +39,8 @@ AIFrameCallback AIRegisterFrameCallback(AIFrameCallback callback);
 // Host additions.
 // Frames produced since the output started.
 uint64_t AIGetFrameCount();
-// Blocks (a platform wait, so headless time moves on) until `count` frames exist.
+// Blocks (a platform wait, so headless time moves on) until `count` frames exist and
+// what the last of them woke has run.
 void AIWaitForFrames(uint64_t count);
 // Brings the WAV file's header up to date and writes out what is buffered.
 void AIFlushOutput();

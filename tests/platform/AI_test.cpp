@@ -1,5 +1,6 @@
-// The audio output: frames every 3 ms of the (virtual) clock on the audio thread, the
-// WAV file they go to, and an audio device that cannot be opened.
+// The audio output: frames made on the audio thread, by the retraces headless and
+// every 3 ms of the clock in a window, the WAV file they go to, and an audio device
+// that cannot be opened.
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,23 @@ class AudioOutput : public ::testing::Test {
   kestrel::host::HostOptions saved_;
 };
 
-TEST_F(AudioOutput, FramesFollowTheClockIntoTheWavFile) {
+// Headless, by video retrace n (at n * 1001 / 60000 s) the frames due are
+// n * 32000 * 1001 / (60000 * 96), rounded down, counted from the last retrace
+// before the output started: the first 50 frames are all there one tick before the
+// first retrace that owes them, and no sooner.
+TEST_F(AudioOutput, HeadlessFramesFollowTheRetracesIntoTheWavFile) {
+  const auto framesBy = [](uint64_t retrace) { return retrace * 32000 * 1001 / (60000 * 96); };
+  const auto retraceTime = [](uint64_t retrace) { return static_cast<OSTime>(retrace * OS_TIMER_CLOCK * 1001 / 60000); };
   Start(false);
   const OSTime started = OSGetTime();
+  uint64_t first = 0;
+  while (retraceTime(first + 1) - 1 <= started) ++first;
+  uint64_t owing = first;
+  while (framesBy(owing) - framesBy(first) < 50) ++owing;
   AIRegisterFrameCallback(CountingFrame);
   AIWaitForFrames(50);
   EXPECT_EQ(AIGetFrameCount(), 50u);
-  EXPECT_EQ(OSGetTime() - started, 50 * kAIFrameTicks + 1);
+  EXPECT_EQ(OSGetTime(), retraceTime(owing) - 1);
   AIFlushOutput();
   const std::vector<uint8_t> wav = ReadAll(path_);
   ASSERT_EQ(wav.size(), 44u + 50u * 96u * 4u);
