@@ -29,6 +29,10 @@ DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 # plays the first minute of the first level's mission and walks and looks round the
 # second (demo/demo_input.txt says what he does).
 DEMO_INPUT = $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--input demo/demo_input.txt)
+# In a window the sound plays on the audio device; headless it goes to DEMO_WAV (16-bit
+# stereo at 32 kHz), the same file for the same input every time.
+DEMO_WAV = build/demo.wav
+DEMO_SOUND = $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--wav $(DEMO_WAV))
 DEMO_ARGS ?=
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 # The release build `make demo` and `make gfxview` share: the game optimised, with line
@@ -48,7 +52,7 @@ demo: deps
 	rm -rf $(DEMO_FRAME_DIR)
 	@echo "make demo: $(DEMO_FRAMES) frames of the demo disc; every $(DEMO_DUMP_EVERY)th presented frame goes to $(DEMO_FRAME_DIR)/ as PNG"
 	build/release/app/kestrel --frames $(DEMO_FRAMES) --level-frames $(DEMO_LEVEL_FRAMES) \
-	  --dump-frames $(DEMO_FRAME_DIR) --dump-every $(DEMO_DUMP_EVERY) $(DEMO_WINDOW) $(DEMO_INPUT) $(DEMO_ARGS)
+	  --dump-frames $(DEMO_FRAME_DIR) --dump-every $(DEMO_DUMP_EVERY) $(DEMO_WINDOW) $(DEMO_INPUT) $(DEMO_SOUND) $(DEMO_ARGS)
 
 # `make test` is three steps, which scripts/measure-test-build.sh times one by one.
 test: test-run
