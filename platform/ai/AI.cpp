@@ -166,6 +166,7 @@ void AIInit(uint8_t*) {
   g_clock.byRetrace = !options.window;
   if (g_clock.byRetrace) {
     g_clock.pal = options.tv == kestrel::host::TvFormat::Pal;
+    // The last retrace whose frames would have been made by now.
     g_clock.retrace = kestrel::host::RetraceAtOrBefore(g_clock.start + 1, g_clock.pal);
     g_clock.before = static_cast<uint64_t>(kestrel::host::RetraceTime(g_clock.retrace, g_clock.pal) / kAIFrameTicks);
     ++g_clock.retrace;
