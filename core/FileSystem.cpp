@@ -484,6 +484,10 @@ int32_t FILESYS_waitop(uint32_t id) {
   const bool mainThread = THREAD_iscurrent(nullptr);
   OSThread* const self = OSGetCurrentThread();
   for (;;) {
+    // The read and its callbacks run on other threads: headless, the status is read
+    // only once they have gone as far as they can at this instant, so whether the
+    // wait sleeps does not hang on which thread the host ran first.
+    OSWaitForOtherThreads();
     FileLock();
     const FILEOPERATION_def* op = findop(id);
     const int32_t status = op != nullptr ? op->status : FILESYS_STATUS_INVALID;

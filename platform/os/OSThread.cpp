@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/host/HostClock.h"
+#include "platform/os/OSAlarm.h"
 #include "platform/os/OSExit.h"
+#include "platform/os/OSInterrupt.h"
 #include "platform/os/Scheduler.h"
 
 namespace kestrel::os {
@@ -219,6 +221,28 @@ void OSRegisterMainThread() {
   self->creation = 0;
   g_mainThread = self;
   kestrel::host::ClockThreadRunning();
+}
+
+void OSWaitForOtherThreads() {
+  if (!kestrel::host::ClockRunsVirtual()) return;
+  // An alarm due now fires only once every platform thread waits, and moves no time.
+  struct Settle {
+    OSAlarm alarm{};
+    OSThreadQueue queue{};
+    bool fired = false;
+    ~Settle() { OSCancelAlarm(&alarm); }  // also when the thread is stopped while it waits
+  } settle;
+  OSInitThreadQueue(&settle.queue);
+  OSCreateAlarm(&settle.alarm);
+  OSSetAlarmUserData(&settle.alarm, &settle);
+  const bool enabled = OSDisableInterrupts();
+  OSSetAlarm(&settle.alarm, 0, [](OSAlarm* alarm) {
+    auto* own = static_cast<Settle*>(OSGetAlarmUserData(alarm));
+    own->fired = true;
+    OSWakeupThread(&own->queue);
+  });
+  while (!settle.fired) OSSleepThread(&settle.queue);
+  OSRestoreInterrupts(enabled);
 }
 
 bool OSIsMainThread() {
