@@ -198,24 +198,10 @@ void AIWaitForFrames(uint64_t count) {
   if (byRetrace) return;
   // Woken by the clock just after the frame is due, so that whatever the frame woke
   // (the engine thread's pass) has run first.
-  struct Waiter {
-    OSAlarm alarm{};
-    OSThreadQueue queue{};
-    bool fired = false;
-    ~Waiter() { OSCancelAlarm(&alarm); }  // also when the thread is stopped while it waits
-  } waiter;
-  OSInitThreadQueue(&waiter.queue);
-  OSCreateAlarm(&waiter.alarm);
-  OSSetAlarmUserData(&waiter.alarm, &waiter);
   enabled = OSDisableInterrupts();
   if (g_clock.running && g_frameCount.load() < count) {
     const OSTime due = g_clock.start + static_cast<OSTime>(count) * kAIFrameTicks + 1;
-    OSSetAlarm(&waiter.alarm, std::max<OSTime>(due - OSGetTime(), 0), [](OSAlarm* alarm) {
-      auto* w = static_cast<Waiter*>(OSGetAlarmUserData(alarm));
-      w->fired = true;
-      OSWakeupThread(&w->queue);
-    });
-    while (!waiter.fired) OSSleepThread(&waiter.queue);
+    OSSleepForTicks(due - OSGetTime());
   }
   while (g_clock.running && g_frameCount.load() < count) OSSleepThread(&g_clock.frameDone);
   OSRestoreInterrupts(enabled);

@@ -9,7 +9,6 @@
 #include "platform/host/HostClock.h"
 #include "platform/os/OSAlarm.h"
 #include "platform/os/OSExit.h"
-#include "platform/os/OSInterrupt.h"
 #include "platform/os/Scheduler.h"
 
 namespace kestrel::os {
@@ -223,26 +222,9 @@ void OSRegisterMainThread() {
   kestrel::host::ClockThreadRunning();
 }
 
+// An alarm due now fires only once every platform thread waits, and moves no time.
 void OSWaitForOtherThreads() {
-  if (!kestrel::host::ClockRunsVirtual()) return;
-  // An alarm due now fires only once every platform thread waits, and moves no time.
-  struct Settle {
-    OSAlarm alarm{};
-    OSThreadQueue queue{};
-    bool fired = false;
-    ~Settle() { OSCancelAlarm(&alarm); }  // also when the thread is stopped while it waits
-  } settle;
-  OSInitThreadQueue(&settle.queue);
-  OSCreateAlarm(&settle.alarm);
-  OSSetAlarmUserData(&settle.alarm, &settle);
-  const bool enabled = OSDisableInterrupts();
-  OSSetAlarm(&settle.alarm, 0, [](OSAlarm* alarm) {
-    auto* own = static_cast<Settle*>(OSGetAlarmUserData(alarm));
-    own->fired = true;
-    OSWakeupThread(&own->queue);
-  });
-  while (!settle.fired) OSSleepThread(&settle.queue);
-  OSRestoreInterrupts(enabled);
+  if (kestrel::host::ClockRunsVirtual()) OSSleepForTicks(0);
 }
 
 bool OSIsMainThread() {
