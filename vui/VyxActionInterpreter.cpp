@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "platform/arena/ByteSwap.h"
+#include "vui/ActionHotPaths.h"
 #include "vui/StringPool.h"
+#include "vui/VyxOpcodes.h"
 #include "vui/VyxScriptFunction.h"
 
 VyxActionInterpreter gVyxActionInterpreter;
@@ -135,6 +137,25 @@ void VyxActionInterpreter::ReportAbort() {
   aborted_ = false;
 }
 
+inline void VyxActionInterpreter::RunOpcode(uint8_t opcode, VyxExecutionContext& c) {
+  switch (opcode) {
+    case kVyxOpPush: RunPush(c); return;
+    case kVyxOpPop: RunPop(); return;
+    case kVyxOpStoreRegister: RunStoreRegister(c); return;
+    case kVyxOpBranchAlways: RunBranch(c, 0); return;
+    case kVyxOpBranchIfTrue: RunBranch(c, 1); return;
+    case kVyxOpBranchIfFalse: RunBranch(c, -1); return;
+    case kVyxOpAdd2: if (RunIntegerAdd()) return; break;
+    case kVyxOpSubtract: if (RunIntegerSubtract()) return; break;
+    case kVyxOpMultiply: if (RunIntegerMultiply()) return; break;
+    case kVyxOpLessThan2: if (RunIntegerLess()) return; break;
+    case kVyxOpIncrement: if (RunIntegerStep(1)) return; break;
+    case kVyxOpDecrement: if (RunIntegerStep(-1)) return; break;
+    default: break;
+  }
+  sGlobalTable[opcode](*this, c);
+}
+
 uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start, VyxValue* target, int32_t length) {
   if (length == -1) PushTarget(target);
   VyxExecutionContext context{&movie, start, start, target};
@@ -173,7 +194,7 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
       }
       break;
     }
-    sGlobalTable[opcode](*this, context);
+    RunOpcode(opcode, context);
   }
   if (length >= 0) {
     if (stackCount_ == frameBase_) Push(gpUndefinedValue);
@@ -219,17 +240,6 @@ void VyxActionInterpreter::CleanupAfterExecution(VyxSavedFrame saved, VyxActionS
   }
   ReportAbort();
   PopStaticData(saved);
-}
-
-bool VyxActionInterpreter::SetRegisterValue(uint32_t index, VyxValue* value) {
-  const int64_t at = static_cast<int64_t>(registerBase) + index;
-  if (at >= registerCapacity) {
-    Abort(nullptr, "a register lies past the register block");
-    return false;
-  }
-  VyxAssign(registers[at], value != nullptr ? value : gpUndefinedValue);
-  if (static_cast<int32_t>(index) + 1 > registerUsed) registerUsed = static_cast<int32_t>(index) + 1;
-  return true;
 }
 
 VyxSavedFrame VyxActionInterpreter::PushStaticData() {
