@@ -25,6 +25,12 @@ inline VyxValue* IntegerResult(int64_t value) {
   return VyxFloat::Make(static_cast<float>(static_cast<double>(value)));
 }
 
+// An integer temporary that only the one stack slot holds, queued for the sweep: no
+// one else can see it, so an operator may write its result into it.
+inline bool SpareTemporary(const VyxValue* v) {
+  return v->IsKind(kVyxKindInteger) && v->counted_ && v->refCount_ == 1 && v->onReleaseList_ && v->deferredRelease_;
+}
+
 // A value's truth, a boolean's read in place.
 inline bool Truth(const VyxValue* v) {
   return v->Kind() == kVyxKindBoolean ? static_cast<const VyxBoolean*>(v)->value : v->toBool();
@@ -32,25 +38,30 @@ inline bool Truth(const VyxValue* v) {
 
 }  // namespace vyx_hot
 
-inline void VyxActionInterpreter::RunPush(VyxExecutionContext& c) {
+[[gnu::always_inline]] inline void VyxActionInterpreter::RunPush(VyxExecutionContext& c) {
   const uint32_t count = c.ReadAlignedWord();
   const uint32_t array = c.ReadWord();
   const uint8_t* items = c.Bytes() + array;
-  auto resolve = [&](VyxValue* item) -> VyxValue* {
-    if (item->IsKind(kVyxKindLookup)) return constantPool.Entry(static_cast<VyxLookup*>(item)->index);
-    if (item->IsKind(kVyxKindRegister)) return GetRegisterValue(static_cast<VyxRegister*>(item)->number);
-    return item;
+  const VyxMovieActions& movie = *c.movie;
+  auto resolve = [&](uint32_t i) -> VyxValue* {
+    const VyxMovieActions::PreparedItem item = movie.Prepared(kestrel::LoadBE32(items + 4 * i));
+    switch (item.form) {
+      case VyxMovieActions::Form::kLookup: return constantPool.Entry(item.operand);
+      case VyxMovieActions::Form::kRegister: return GetRegisterValue(item.operand);
+      case VyxMovieActions::Form::kValue: break;
+    }
+    return item.value;
   };
   if (count > static_cast<uint32_t>(stackCapacity_ - stackCount_)) {
     // Not all fit: each push is checked, and the one that finds the stack full ends
     // the actions.
-    for (uint32_t i = 0; i < count && !aborted_; ++i) Push(resolve(c.movie->Item(kestrel::LoadBE32(items + 4 * i))));
+    for (uint32_t i = 0; i < count && !aborted_; ++i) Push(resolve(i));
     return;
   }
   VyxValue** stack = stack_;
   int32_t top = stackCount_;
   for (uint32_t i = 0; i < count; ++i) {
-    VyxValue* value = resolve(c.movie->Item(kestrel::LoadBE32(items + 4 * i)));
+    VyxValue* value = resolve(i);
     if (value == nullptr) value = gpUndefinedValue;
     value->AddRef();
     stack[top++] = value;
@@ -75,24 +86,40 @@ inline bool VyxActionInterpreter::RunIntegerOperator(Op op) {
   VyxValue* a = stack_[stackCount_ - 1];
   VyxValue* b = stack_[stackCount_ - 2];
   if (!vyx_hot::BothIntegers(a, b)) return false;
-  ReplaceN(2, op(vyx_hot::IntegerOf(b), vyx_hot::IntegerOf(a)));
+  const int64_t result = op(vyx_hot::IntegerOf(b), vyx_hot::IntegerOf(a));
+  VyxValue* spare = vyx_hot::SpareTemporary(a) ? a : vyx_hot::SpareTemporary(b) ? b : nullptr;
+  if (spare != nullptr && result >= INT32_MIN && result <= INT32_MAX) {
+    // A temporary only the stack holds takes the result in place of a new one.
+    static_cast<VyxInteger*>(spare)->value = static_cast<int32_t>(result);
+    VyxValue* other = spare == a ? b : a;
+    stack_[--stackCount_] = nullptr;
+    stack_[stackCount_ - 1] = spare;
+    other->Release();
+    return true;
+  }
+  ReplaceN(2, vyx_hot::IntegerResult(result));
   return true;
 }
 
 inline bool VyxActionInterpreter::RunIntegerAdd() {
-  return RunIntegerOperator([](int64_t b, int64_t a) { return vyx_hot::IntegerResult(b + a); });
+  return RunIntegerOperator([](int64_t b, int64_t a) { return b + a; });
 }
 
 inline bool VyxActionInterpreter::RunIntegerSubtract() {
-  return RunIntegerOperator([](int64_t b, int64_t a) { return vyx_hot::IntegerResult(b - a); });
+  return RunIntegerOperator([](int64_t b, int64_t a) { return b - a; });
 }
 
 inline bool VyxActionInterpreter::RunIntegerMultiply() {
-  return RunIntegerOperator([](int64_t b, int64_t a) { return vyx_hot::IntegerResult(b * a); });
+  return RunIntegerOperator([](int64_t b, int64_t a) { return b * a; });
 }
 
 inline bool VyxActionInterpreter::RunIntegerLess() {
-  return RunIntegerOperator([](int64_t b, int64_t a) -> VyxValue* { return VyxBoolean::Make(b < a); });
+  if (stackCount_ - frameBase_ < 2) return false;
+  VyxValue* a = stack_[stackCount_ - 1];
+  VyxValue* b = stack_[stackCount_ - 2];
+  if (!vyx_hot::BothIntegers(a, b)) return false;
+  ReplaceN(2, VyxBoolean::Make(vyx_hot::IntegerOf(b) < vyx_hot::IntegerOf(a)));
+  return true;
 }
 
 inline bool VyxActionInterpreter::RunIntegerStep(int32_t step) {
@@ -101,6 +128,10 @@ inline bool VyxActionInterpreter::RunIntegerStep(int32_t step) {
   if (!a->IsKind(kVyxKindInteger)) return false;
   const int64_t value = vyx_hot::IntegerOf(a) + step;
   if (value < INT32_MIN || value > INT32_MAX) return false;
+  if (vyx_hot::SpareTemporary(a)) {
+    static_cast<VyxInteger*>(a)->value = static_cast<int32_t>(value);
+    return true;
+  }
   ReplaceN(1, VyxInteger::Make(static_cast<int32_t>(value)));
   return true;
 }

@@ -1,5 +1,6 @@
 #include "vui/VyxActionInterpreter.h"
 
+#include <array>
 #include <cstdio>
 
 #include "platform/arena/ByteSwap.h"
@@ -137,21 +138,61 @@ void VyxActionInterpreter::ReportAbort() {
   aborted_ = false;
 }
 
-inline void VyxActionInterpreter::RunOpcode(uint8_t opcode, VyxExecutionContext& c) {
-  switch (opcode) {
-    case kVyxOpPush: RunPush(c); return;
-    case kVyxOpPop: RunPop(); return;
-    case kVyxOpStoreRegister: RunStoreRegister(c); return;
-    case kVyxOpBranchAlways: RunBranch(c, 0); return;
-    case kVyxOpBranchIfTrue: RunBranch(c, 1); return;
-    case kVyxOpBranchIfFalse: RunBranch(c, -1); return;
-    case kVyxOpAdd2: if (RunIntegerAdd()) return; break;
-    case kVyxOpSubtract: if (RunIntegerSubtract()) return; break;
-    case kVyxOpMultiply: if (RunIntegerMultiply()) return; break;
-    case kVyxOpLessThan2: if (RunIntegerLess()) return; break;
-    case kVyxOpIncrement: if (RunIntegerStep(1)) return; break;
-    case kVyxOpDecrement: if (RunIntegerStep(-1)) return; break;
-    default: break;
+namespace {
+
+// The opcodes the run loop takes inline, numbered densely so its switch is one jump.
+enum HotOpcode : uint8_t {
+  kHotNone,
+  kHotPush,
+  kHotPop,
+  kHotStoreRegister,
+  kHotBranchAlways,
+  kHotBranchIfTrue,
+  kHotBranchIfFalse,
+  kHotAdd2,
+  kHotSubtract,
+  kHotMultiply,
+  kHotLessThan2,
+  kHotIncrement,
+  kHotDecrement,
+};
+
+constexpr std::array<HotOpcode, 256> BuildHotTable() {
+  std::array<HotOpcode, 256> table{};
+  table[kVyxOpPush] = kHotPush;
+  table[kVyxOpPop] = kHotPop;
+  table[kVyxOpStoreRegister] = kHotStoreRegister;
+  table[kVyxOpBranchAlways] = kHotBranchAlways;
+  table[kVyxOpBranchIfTrue] = kHotBranchIfTrue;
+  table[kVyxOpBranchIfFalse] = kHotBranchIfFalse;
+  table[kVyxOpAdd2] = kHotAdd2;
+  table[kVyxOpSubtract] = kHotSubtract;
+  table[kVyxOpMultiply] = kHotMultiply;
+  table[kVyxOpLessThan2] = kHotLessThan2;
+  table[kVyxOpIncrement] = kHotIncrement;
+  table[kVyxOpDecrement] = kHotDecrement;
+  return table;
+}
+
+constexpr std::array<HotOpcode, 256> kHotOpcodes = BuildHotTable();
+
+}  // namespace
+
+[[gnu::always_inline]] inline void VyxActionInterpreter::RunOpcode(uint8_t opcode, VyxExecutionContext& c) {
+  switch (kHotOpcodes[opcode]) {
+    case kHotNone: break;
+    case kHotPush: RunPush(c); return;
+    case kHotPop: RunPop(); return;
+    case kHotStoreRegister: RunStoreRegister(c); return;
+    case kHotBranchAlways: RunBranch(c, 0); return;
+    case kHotBranchIfTrue: RunBranch(c, 1); return;
+    case kHotBranchIfFalse: RunBranch(c, -1); return;
+    case kHotAdd2: if (RunIntegerAdd()) return; break;
+    case kHotSubtract: if (RunIntegerSubtract()) return; break;
+    case kHotMultiply: if (RunIntegerMultiply()) return; break;
+    case kHotLessThan2: if (RunIntegerLess()) return; break;
+    case kHotIncrement: if (RunIntegerStep(1)) return; break;
+    case kHotDecrement: if (RunIntegerStep(-1)) return; break;
   }
   sGlobalTable[opcode](*this, c);
 }

@@ -105,17 +105,33 @@ int VyxExtern::objectMemberSet(VyxValue*, const ZQStringC& name, VyxValue* value
 
 
 template <typename T, uint8_t kKind>
-void VyxPooledValue<T, kKind>::DeleteThis() {
-  nextFree_ = spFirstFree;
-  spFirstFree = this;
-}
-
-template <typename T, uint8_t kKind>
 void VyxPooledValue<T, kKind>::ClearPool() {
   while (spFirstFree != nullptr) {
     VyxPooledValue* value = spFirstFree;
     spFirstFree = value->nextFree_;
     delete value;
+  }
+}
+
+template <typename T, uint8_t kKind>
+void VyxPooledValue<T, kKind>::MakeShared() {
+  for (int i = 0; i < 2; ++i) {
+    if (spShared[i] != nullptr) continue;
+    VyxPooledValue* value = new VyxPooledValue();
+    if (value == nullptr) continue;
+    value->value = static_cast<T>(i);
+    value->counted_ = false;
+    value->refCount_ = 4095;
+    value->pinCount_ = 1;
+    spShared[i] = value;
+  }
+}
+
+template <typename T, uint8_t kKind>
+void VyxPooledValue<T, kKind>::DestroyShared() {
+  for (VyxPooledValue*& value : spShared) {
+    delete value;
+    value = nullptr;
   }
 }
 

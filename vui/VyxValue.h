@@ -203,22 +203,32 @@ class VyxExtern : public VyxValueNoGC {
 };
 
 // The pooled small values (booleans, floats, integers): destroyed ones wait on a free
-// list of their kind for the next creation; the collector empties the lists.
+// list of their kind for the next creation; the collector empties the lists. The two
+// booleans are shared values instead while the runtime runs (MakeShared to
+// DestroyShared): a comparison makes no temporary.
 template <typename T, uint8_t kKind>
 class VyxPooledValue final : public VyxValueNoGC {
  public:
-  // A new temporary holding value: from the free list, else newly made.
+  // A value holding value: a shared boolean, else a new temporary from the free list
+  // or newly made.
   static VyxPooledValue* Make(T value);
   void ForceDelete() override { DeleteThis(); }
-  void DeleteThis() override;
+  void DeleteThis() override {
+    nextFree_ = spFirstFree;
+    spFirstFree = this;
+  }
   static void ClearPool();
   static int32_t PoolSize();
+  // Booleans only: the shared true and false, which are not counted.
+  static void MakeShared();
+  static void DestroyShared();
   T value{};
 
  private:
   VyxPooledValue() : VyxValueNoGC(kKind) {}
   VyxPooledValue* nextFree_ = nullptr;
   static inline VyxPooledValue* spFirstFree = nullptr;
+  static inline VyxPooledValue* spShared[2] = {};
 };
 
 using VyxBoolean = VyxPooledValue<bool, kVyxKindBoolean>;
@@ -226,7 +236,10 @@ using VyxFloat = VyxPooledValue<float, kVyxKindFloat>;
 using VyxInteger = VyxPooledValue<int32_t, kVyxKindInteger>;
 
 template <typename T, uint8_t kKind>
-VyxPooledValue<T, kKind>* VyxPooledValue<T, kKind>::Make(T v) {
+[[gnu::always_inline]] inline VyxPooledValue<T, kKind>* VyxPooledValue<T, kKind>::Make(T v) {
+  if constexpr (kKind == kVyxKindBoolean) {
+    if (VyxPooledValue* shared = spShared[v ? 1 : 0]) return shared;
+  }
   VyxPooledValue* value = spFirstFree;
   if (value != nullptr) {
     spFirstFree = value->nextFree_;
