@@ -309,8 +309,9 @@ TreeSplit SplitAt(const std::vector<TreeVolume>& volumes, int axis) {
 
 // Appends the items of the subtree over the box in the reader's order: a leaf when
 // the volumes fit one (and a node is not asked for), else a node and its two
-// subtrees. A node splits on the axis where its volumes' centres spread widest among
-// those that leave each side fewer volumes; volumes that no axis separates are refused.
+// subtrees. The root splits along x; a node below it on the axis where its volumes'
+// centres spread widest, among the axes that leave each side fewer volumes; volumes
+// that no axis separates are refused.
 bool AppendSubtree(const std::vector<TreeVolume>& volumes, const float box[6], bool node, int depth,
                    std::vector<ProximityTreeItem>& tree, std::string& error) {
   if (!node && volumes.size() <= F::kMaxLeafTriggers) {
@@ -331,7 +332,8 @@ bool AppendSubtree(const std::vector<TreeVolume>& volumes, const float box[6], b
       });
       spread[axis] = most->Centre(axis) - least->Centre(axis);
     }
-    std::stable_sort(axes, axes + 3, [&spread](int a, int b) { return spread[a] > spread[b]; });
+    // The root splits along x first, as it always has.
+    if (!node) std::stable_sort(axes, axes + 3, [&spread](int a, int b) { return spread[a] > spread[b]; });
     bool separated = false;
     for (int axis : axes) {
       cut = SplitAt(volumes, axis);
