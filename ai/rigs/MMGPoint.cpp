@@ -104,6 +104,11 @@ MMGPoint* MMGPoint::Of(BSObject* object) { return LSMContextBase::Of<MMGPoint>(o
 
 MMGPoint* MMGPoint::OfRig(const IRigInstance* rig) { return AskRigOwner<QueryMMGEvent>(rig); }
 
+bool MMGPoint::RigCanAttackPosition(const IRigInstance* rig, const CVector3& point) {
+  const MMGPoint* gun = OfRig(rig);
+  return gun != nullptr && gun->GetWeaponModel() != nullptr && gun->CanAttackPosition(point);
+}
+
 MMGPoint* MMGPoint::OfStateMachine(IEventReceiver& machine) {
   QueryMMGEvent query;
   machine.HandleEventOrMessage(query);

@@ -303,8 +303,9 @@ bool CoverPointTactic::EvalUseCover(SoldierAI* soldier, AI::CoverPoint& cover) {
   }
   if (HasThrowWeapon(soldier, target)) return true;
   if (TryFire(soldier, target, rig)) return true;
-  if (Draw() <= kPeekChance && target != nullptr &&
-      soldier->Targeting().TimeSinceLastVisible(target) > kPeekWhenUnseenFor && TryPeek(soldier, target, rig)) {
+  // A soldier with no target has seen none for ever: he peeks for one.
+  if (Draw() <= kPeekChance && soldier->Targeting().TimeSinceLastVisible(target) > kPeekWhenUnseenFor &&
+      TryPeek(soldier, target, rig)) {
     return true;
   }
   SafeAction(soldier, SAFE_COVER_POSE, rig, nullptr);

@@ -1,4 +1,4 @@
-#include "ai/tactics/CMMGTrackingAction.h"
+#include "ai/agent/CMMGTrackingAction.h"
 
 #include <cmath>
 
