@@ -1,10 +1,11 @@
 // The demo level's Allied tank as the game loop runs the level: the level makes it from
 // its placed property and the disc's vehicle tuning, facing south in the north-west corner, and lists it among its
-// targets on the Allied side; the Axis rifleman made 20 units south of it, facing it,
+// targets on the Allied side; the Axis rifleman the level places 20 units south of it, facing it,
 // chooses it as his enemy by its score, and the tank's crew, run by the tank's AI
 // update, chooses him; two runs choose alike, frame by frame. The crew, one member of
 // its own squad, weighs the vehicles' tactic every time its queue runs dry: drive legs
-// to its squad's post, and the hull machine gun beside them on the rifleman it sees.
+// to its squad's post (its body carries it there), and the hull machine gun beside them
+// on the rifleman it sees.
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,9 @@ struct Frame {
   bool crewFightsRifleman = false;  // the crew's enemy is the rifleman
   float crewScore = 0.0f;           // the crew's score of its enemy when last seen
   float distance = 0.0f;            // between the rifleman and the tank
+  float tankY = 0.0f;               // where the tank's body has carried it
   friend bool operator==(const Frame&, const Frame&) = default;
 };
-
-// The rifleman is made once the level runs, as the script system makes a soldier.
-constexpr int kRiflemanFrame = 10;
 
 std::vector<Frame> PlayLevel(int frames) {
   kestrel::test::StartProgramOnDemoDisc();
@@ -57,12 +56,9 @@ std::vector<Frame> PlayLevel(int frames) {
   std::vector<Frame> run;
   CVehicle* tank = Tank();
   EXPECT_NE(tank, nullptr) << "the level made no tank";
-  CSoldierObject* rifleman = nullptr;
+  CSoldierObject* rifleman = testsupport::PlacedLevelSoldier("TankSpotter");
+  EXPECT_NE(rifleman, nullptr) << "the level placed no rifleman south of the tank";
   for (int frame = 0; frame < frames && tank != nullptr; ++frame) {
-    if (frame == kRiflemanFrame) {
-      rifleman = testsupport::CreateLevelSoldier("TankSpotter");
-      EXPECT_NE(rifleman, nullptr);
-    }
     Gameloop_Update(&g_StaticScreen);
     const auto* crew = static_cast<const CVehicleAI*>(tank->GetAIObject());
     const TargetableObject* tankView = SceneNodeCast<TargetableObject>(tank);
@@ -84,6 +80,7 @@ std::vector<Frame> PlayLevel(int frames) {
       seen.crewScore = crew->Targeting().GetTargetScore();
       seen.distance = rifleman->GetPosition().Distance(tank->GetPosition());
     }
+    seen.tankY = tank->GetPosition().y;
     run.push_back(seen);
   }
   kestrel::test::EndLevelByChangeRequest();
@@ -110,12 +107,9 @@ TEST(DemoVehicleTarget, TheLevelMakesTheAlliedTankAndListsItAsATarget) {
 }
 
 TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChooseAlike) {
-  constexpr int kFrames = 150;
+  constexpr int kFrames = 600;
   const std::vector<Frame> first = PlayLevel(kFrames);
   ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
-  for (int frame = 0; frame < kRiflemanFrame; ++frame) {
-    EXPECT_FALSE(first[frame].crewFightsRifleman) << "frame " << frame;
-  }
   bool riflemanFought = false;
   bool crewFought = false;
   for (const Frame& frame : first) {
@@ -139,6 +133,8 @@ TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChoose
     gunBeside = gunBeside || frame.linkedAction == CVehicleMachineGunFireAction::kType;
   }
   EXPECT_TRUE(drove) << "the crew never drove a leg";
+  // Its body carries it south towards the post as the crew drives.
+  EXPECT_LT(first.back().tankY, 40.0f - 3.0f) << "the tank stood where it was placed";
   EXPECT_TRUE(gunBeside) << "the crew never fired its machine gun beside a leg";
   EXPECT_TRUE(crewFought) << "the crew never chose the rifleman";
   EXPECT_EQ(PlayLevel(kFrames), first);
