@@ -141,12 +141,11 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   // pickups', the map marker's, the elimination mode's bazooka pick-up's and the two
   // capture-the-flag flags, the single-flag modes' flag, the scavenger hunt's item and
   // the demolition charge's two models among them), the mounted gun's two models, which
-  // its point has made, the muzzle flashes of the eight riflemen's rifles (the lookout's
-  // and the tank spotter's among them), the flash of the player's first-person rifle and
-  // the charge's two models, which it has made.
+  // its point has made, the muzzle flashes of the six riflemen's rifles, the flash of
+  // the player's first-person rifle and the charge's two models, which it has made.
   EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 22);
   const int madeByTheLevel = StaticObjectFactory::GetStaticObjectPool().GetUsed();
-  EXPECT_EQ(madeByTheLevel, 13);
+  EXPECT_EQ(madeByTheLevel, 11);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {
     PickupInfo pickup;
     CStaticObject* prop =

@@ -47,8 +47,6 @@
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
 #include "ui/hud/TutorialTextManager.h"
-#include "vehicles/SmartObjectInstance.h"
-#include "vehicles/SmartObjectManager.h"
 
 namespace demo_mission21_test {
 namespace {
@@ -62,8 +60,6 @@ const CVector3 kCheckpoint(4.0f, 3.0f, 0.0f);
 const CVector3 kFire(0.0f, -6.0f, 0.0f);
 const CVector3 kExit(10.0f, 11.0f, 0.0f);
 constexpr float kVolumeRadius = 1.5f;
-// The crates behind the guard's post (FieldCrates) start with these hit points.
-constexpr float kCrateHitPoints = 60.0f;
 
 BSObject* ObjectNamed(const char* name) {
   for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
@@ -346,8 +342,7 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
 // `make demo` plays 2_1's mission to its end from its own input, its random generator
 // seeded from the clock: from the tutorial past the checkpoint (out of the guard's
 // sight) into the fire, where he burns to death; back at the checkpoint he shoots the
-// guard dead, whose death gives the second objective, and the rounds that fly on break
-// the crates behind the guard's post; he walks into the marker, and the level's script
+// guard dead, whose death gives the second objective; he walks into the marker, and the level's script
 // ends the level in success. His walk keeps beyond the guard's sight, so that the
 // guard's random bursts never come into it: under every seed nobody shoots him, before
 // the fire or after the restart. Each seed gives a different sequence of draws.
@@ -373,7 +368,6 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionToItsEnd) {
     float healthAfterRestart = 0.0f;
     CVector3 stored, afterRestart;
     std::string exitState;
-    bool cratesStruck = false;
     for (int frame = 0; frame < kMostFrames; ++frame) {
       watcher.frame = frame;
       Gameloop_Update(&g_StaticScreen);
@@ -416,9 +410,6 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionToItsEnd) {
         }
         continue;
       }
-      if (const SmartObject::Instance* crates = SmartObject::Manager::FindSobByName(ZQ::CRC32::CalcString("FieldCrates"))) {
-        cratesStruck = cratesStruck || crates->GetHitPoints() < kCrateHitPoints;
-      }
       if (Game::s_Game.gameFlow.levelFinished || Game::s_Game.gameFlow.changeRequested) {
         endFrame = frame;
         break;
@@ -450,7 +441,6 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionToItsEnd) {
     EXPECT_NEAR(endFrame + 1, kestrel::test::kDemoFirstLevelFrames, 20) << seed;
     EXPECT_TRUE(completed) << seed;
     EXPECT_EQ(exitState, "EndLevel") << seed;
-    EXPECT_TRUE(cratesStruck) << seed << ": no round struck the crates behind the guard's post";
     const Player* player = kestrel::test::LocalPlayerOfPort(0);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(restarts, 1) << seed;

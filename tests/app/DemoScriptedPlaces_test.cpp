@@ -56,7 +56,7 @@ std::vector<PlaceFrame> Play(int frames) {
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/rigs_input.txt");
   MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
-  CSoldierObject* lookout = testsupport::PlacedLevelSoldier("RoofLookout");
+  CSoldierObject* lookout = testsupport::CreateLevelSoldier("RoofLookout");
   CSoldierObject* rifleman = testsupport::CreateLevelSoldier("BenchRifleman");
   EXPECT_NE(lookout, nullptr);
   EXPECT_NE(rifleman, nullptr);

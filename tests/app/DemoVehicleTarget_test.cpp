@@ -1,6 +1,6 @@
 // The demo level's Allied tank as the game loop runs the level: the level makes it from
 // its placed property and the disc's vehicle tuning, facing south in the north-west corner, and lists it among its
-// targets on the Allied side; the Axis rifleman the level places 20 units south of it, facing it,
+// targets on the Allied side; the Axis rifleman made 20 units south of it, facing it,
 // chooses it as his enemy by its score, and the tank's crew, run by the tank's AI
 // update, chooses him; two runs choose alike, frame by frame. The crew, one member of
 // its own squad, weighs the vehicles' tactic every time its queue runs dry: drive legs
@@ -48,6 +48,9 @@ struct Frame {
   friend bool operator==(const Frame&, const Frame&) = default;
 };
 
+// The rifleman is made once the level runs, as the script system makes a soldier.
+constexpr int kRiflemanFrame = 10;
+
 std::vector<Frame> PlayLevel(int frames) {
   kestrel::test::StartProgramOnDemoDisc();
   MathFunSRandom(kestrel::test::kLevelRunSeed);
@@ -56,9 +59,12 @@ std::vector<Frame> PlayLevel(int frames) {
   std::vector<Frame> run;
   CVehicle* tank = Tank();
   EXPECT_NE(tank, nullptr) << "the level made no tank";
-  CSoldierObject* rifleman = testsupport::PlacedLevelSoldier("TankSpotter");
-  EXPECT_NE(rifleman, nullptr) << "the level placed no rifleman south of the tank";
+  CSoldierObject* rifleman = nullptr;
   for (int frame = 0; frame < frames && tank != nullptr; ++frame) {
+    if (frame == kRiflemanFrame) {
+      rifleman = testsupport::CreateLevelSoldier("TankSpotter");
+      EXPECT_NE(rifleman, nullptr);
+    }
     Gameloop_Update(&g_StaticScreen);
     const auto* crew = static_cast<const CVehicleAI*>(tank->GetAIObject());
     const TargetableObject* tankView = SceneNodeCast<TargetableObject>(tank);
@@ -110,13 +116,17 @@ TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChoose
   constexpr int kFrames = 600;
   const std::vector<Frame> first = PlayLevel(kFrames);
   ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
+  for (int frame = 0; frame < kRiflemanFrame; ++frame) {
+    EXPECT_FALSE(first[frame].crewFightsRifleman) << "frame " << frame;
+  }
   bool riflemanFought = false;
   bool crewFought = false;
   for (const Frame& frame : first) {
     riflemanFought = riflemanFought || frame.riflemanFightsTank;
-    if (frame.crewFightsRifleman) {
+    if (frame.crewFightsRifleman && !crewFought) {
       crewFought = true;
-      // 100 less the distance (about 20): the rifleman carries no weapon tanks fear.
+      // 100 less the distance (about 20) when the crew chose him: the rifleman carries
+      // no weapon tanks fear. (The score is the sighting's; the tank drives on after.)
       EXPECT_NEAR(frame.crewScore, 100.0f - frame.distance, 0.5f);
     }
   }

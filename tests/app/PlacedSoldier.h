@@ -15,7 +15,6 @@
 #include "scene/CSimNodeFactory.h"
 #include "script/services/PlacedCharacters.h"
 #include "objects/SpawnNpc.h"
-#include "scriptobjects/BSObject.h"
 #include "tests/support/PoolObjects.h"
 
 namespace testsupport {
@@ -31,10 +30,6 @@ inline CSoldierObject* CreateLevelSoldier(const char* name) {
   return node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
 }
 
-// The live soldier the level made from its record of that name (an "npc" line without
-// spawn=later); null when none is alive.
-CSoldierObject* PlacedLevelSoldier(const char* name);
-
 // The live soldiers, in pool order.
 inline std::vector<CSoldierObject*> LiveSoldiers() {
   std::vector<CSoldierObject*> soldiers;
@@ -42,16 +37,6 @@ inline std::vector<CSoldierObject*> LiveSoldiers() {
     soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
   }
   return soldiers;
-}
-
-inline CSoldierObject* PlacedLevelSoldier(const char* name) {
-  const TriggerObject* record = PlacedCharacters::FindSoldierTrigger(NameId(name));
-  if (record == nullptr) return nullptr;
-  for (CSoldierObject* soldier : LiveSoldiers()) {
-    const BSObject* script = soldier->GetScriptObject();
-    if (script != nullptr && script->GetTrigger() == record) return soldier;
-  }
-  return nullptr;
 }
 
 // The first live soldier whose primary weapon is of the named type; null when none is.
