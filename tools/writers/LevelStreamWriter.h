@@ -60,6 +60,9 @@ struct LevelStreamDescription {
 
 // The id of a name: case-sensitive CRC-32, 0 for "".
 uint32_t LevelStreamId(std::string_view name);
+// A source's id word: "@" and a number as it stands, else the id of the name; false
+// for an empty name or a number that is no 32-bit word.
+bool ParseLevelStreamId(const std::string& name, uint32_t& id);
 // The field kinds of record words: numbers (integers and floats) and name ids.
 constexpr uint32_t kLevelStreamNumberKind = 1;
 constexpr uint32_t kLevelStreamIdKind = 2;
