@@ -13,7 +13,7 @@
 
 namespace {
 
-float GroundDistance(const CVector3& a, const CVector3& b) {
+float LowResGroundDistance(const CVector3& a, const CVector3& b) {
   const float dx = b.x - a.x;
   const float dy = b.y - a.y;
   return std::sqrt(dx * dx + dy * dy);
@@ -82,7 +82,7 @@ void LowResMotionPlanning::StartPlayback(const CVector3& position, SoldierAnimat
   float length = 0.0f;
   CVector3 from = position;
   for (size_t i = m_nextPoint; i < m_points.size(); ++i) {
-    length += GroundDistance(from, m_points[i]);
+    length += LowResGroundDistance(from, m_points[i]);
     from = m_points[i];
   }
   // A whole number of cycles, at least one, spans the path; a clip that covers no
@@ -109,7 +109,7 @@ void LowResMotionPlanning::Move(float step, CVector3& position) {
   float remaining = step;
   while (remaining > 0.0f && m_nextPoint < m_points.size()) {
     const CVector3& next = m_points[m_nextPoint];
-    const float distance = GroundDistance(position, next);
+    const float distance = LowResGroundDistance(position, next);
     if (remaining > distance) {
       position = next;
       ++m_nextPoint;

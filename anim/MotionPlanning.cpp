@@ -28,7 +28,7 @@ bool IsMoving(const OrientedWayPoint& point) {
          !LocomotionBank::IsValidLocomotionCorePoseCRC(pose, CP_STAND_LOW);
 }
 
-float GroundDistance(const CVector3& a, const CVector3& b) {
+float PlanarDistance(const CVector3& a, const CVector3& b) {
   const float dx = b.x - a.x;
   const float dy = b.y - a.y;
   return std::sqrt(dx * dx + dy * dy);
@@ -57,10 +57,10 @@ MotionPlanning* MotionPlanning::ChooseSolver(bool fullResolution, const StartWay
   CVector3 previous = start.Position();
   for (const MiddleWayPoint* middle : middles) {
     if (middle == nullptr) continue;
-    length += GroundDistance(previous, middle->Position());
+    length += PlanarDistance(previous, middle->Position());
     previous = middle->Position();
   }
-  length += GroundDistance(previous, end.Position());
+  length += PlanarDistance(previous, end.Position());
 
   const bool moving = IsMoving(start) || IsMoving(end);
   if (!moving) {

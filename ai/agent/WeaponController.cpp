@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ai/agent/AgentSoldier.h"
 #include "ai/agent/CArchetypeManager.h"
 #include "ai/agent/CLocomotionAction.h"
 #include "ai/agent/CMMGTrackingAction.h"
@@ -45,10 +46,6 @@ struct WeaponTypeRow {
 };
 constexpr WeaponTypeRow s_WeaponTypeProperties[] = {
     {WeaponClass::kBurstGun, 0xF0}, {WeaponClass::kSingleShotGun, 0x10}, {WeaponClass::kSecondBurstGun, 0xF0}};
-
-CSoldierObject* SoldierOf(const SoldierAI* agent) {
-  return agent != nullptr ? SceneNodeCast<CSoldierObject>(agent->GetGameObject()) : nullptr;
-}
 
 const TargetableObject* CurrentTarget(const SoldierAI* agent) {
   return agent != nullptr ? agent->Targeting().GetLastComputedTarget() : nullptr;

@@ -37,9 +37,6 @@ namespace AI {
 
 namespace {
 
-alignas(MMGTactic) unsigned char s_storage[sizeof(MMGTactic)];
-MMGTactic* s_instance = nullptr;
-
 bool IsMMGRig(const IRigInstance* rig) {
   return rig != nullptr && (rig->GetFlags() & AI::RuntimeRig::Protocols::kMountedGun) != 0;
 }
@@ -61,8 +58,10 @@ float MMGTactic::SquadProperty(SoldierAI* soldier, int property) {
 }
 
 MMGTactic* MMGTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) MMGTactic(kName);
-  return s_instance;
+  alignas(MMGTactic) static unsigned char storage[sizeof(MMGTactic)];
+  static MMGTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) MMGTactic(kName);
+  return instance;
 }
 
 bool MMGTactic::CanAttackPosition(SoldierAI*, IRigInstance* rig, const CVector3& point) {

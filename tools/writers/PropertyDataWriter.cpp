@@ -510,7 +510,7 @@ bool ParseType(const std::string& word, uint32_t& type) {
 }
 
 // A number (integer or float) or a name (its CRC-32).
-uint32_t ParseWord(const std::string& word, uint32_t type) {
+uint32_t ParsePropertyWord(const std::string& word, uint32_t type) {
   char* end = nullptr;
   if (type == 3) {
     const float value = std::strtof(word.c_str(), &end);
@@ -599,10 +599,10 @@ bool ParsePropertyDataSource(const std::string& text, PropertyDataSource& source
       if (F::IsTextType(field->type)) {
         std::getline(in >> std::ws, v.text);
       } else if (F::IsListType(field->type)) {
-        while (in >> value) v.list.push_back(ParseWord(value, 1));
+        while (in >> value) v.list.push_back(ParsePropertyWord(value, 1));
       } else {
         if (!(in >> value)) return fail("set " + v.field + " needs a value");
-        v.word = ParseWord(value, field->type);
+        v.word = ParsePropertyWord(value, field->type);
       }
       r.values.push_back(v);
     } else if (word == "lightvolume") {
