@@ -34,7 +34,7 @@ float TextureRenderContextPrivate::GetPhysicalXOffset() const {
   float screenWidth = kEfbWidth, screenHeight = 0.0f;
   if (const ZQGL::RenderContext* screen = DevicePrivate::gpCurrentRenderContext) screen->GetSize(screenWidth, screenHeight);
   const void* image = TargetImage(mpTargetTexture);
-  const float textureWidth = image != nullptr ? static_cast<float>(TARImageWidth(image)) : 0.0f;
+  const float textureWidth = image != nullptr ? static_cast<float>(ZQGL::TARImageWidth(image)) : 0.0f;
   return screenWidth + textureWidth <= kEfbWidth ? screenWidth : 0.0f;
 }
 
@@ -65,8 +65,8 @@ void TextureRenderContext::SetTargetTexture(TAR* texture) { mPrivate.mpTargetTex
 
 void TextureRenderContext::GetSize(float& width, float& height) const {
   const void* image = TargetImage(mPrivate.mpTargetTexture);
-  width = image != nullptr ? static_cast<float>(TARImageWidth(image)) : 0.0f;
-  height = image != nullptr ? static_cast<float>(TARImageHeight(image)) : 0.0f;
+  width = image != nullptr ? static_cast<float>(ZQGL::TARImageWidth(image)) : 0.0f;
+  height = image != nullptr ? static_cast<float>(ZQGL::TARImageHeight(image)) : 0.0f;
 }
 
 void TextureRenderContext::BeginFrame() {
@@ -102,7 +102,7 @@ void TextureRenderContext::CopyRegionToTarget() {
   const TAR* target = mPrivate.mpTargetTexture;
   const void* image = TargetImage(target);
   if (image == nullptr) return;
-  const uint32_t width = TARImageWidth(image), height = TARImageHeight(image);
+  const uint32_t width = ZQGL::TARImageWidth(image), height = ZQGL::TARImageHeight(image);
   const int format = target->Extension().mGXFormat;
   if (width == 0 || height == 0 || width > kEfbWidth || height > kEfbHeight || !IsCopyableFormat(format)) {
     PrintMessage(0, "TextureRenderContext::EndFrame() - cannot copy into a %ux%u texture of format %d\n", width,
