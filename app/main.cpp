@@ -15,6 +15,7 @@
 
 #include "core/Print.h"
 #include "game/flow/GameMain.h"
+#include "platform/dvd/DVD.h"
 #include "platform/dvd/HostFolder.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
@@ -22,7 +23,7 @@
 #include "platform/os/OSExit.h"
 #include "platform/startup/PlatformStartup.h"
 #include "platform/wpad/HostInput.h"
-#include "player/PlayerRegistrations.h"
+#include "player/level/PlayerRegistrations.h"
 
 namespace {
 
@@ -33,14 +34,17 @@ constexpr int kRunFailedStatus = 1;
 
 constexpr const char* kDemoDiscHint = "(`make demo` builds the demo disc in build/release/app/disc)";
 
-// A disc folder named with --disc must exist and hold a game (a data/game.xml with
-// something in it);
-// without --disc, a missing demo disc is reported after start-up as the console does.
-bool CheckNamedDisc(const std::string& folder, std::string* error) {
-  if (folder.empty()) return true;
+// The disc folder, named with --disc or else the one beside the program, must exist
+// and hold a game (a data/game.xml with something in it).
+bool CheckDisc(const std::string& named, std::string* error) {
+  const std::string folder = named.empty() ? DVDDefaultDiscFolder() : named;
   const std::string shown = kestrel::host::PathForMessage(folder);
   std::string why;
   const std::string canonical = kestrel::dvd::CanonicalFolder(folder, &why);
+  if (canonical.empty() && named.empty() && why.empty()) {
+    *error = "no disc found in " + shown + " (give one with --disc DIR) " + kDemoDiscHint;
+    return false;
+  }
   if (canonical.empty()) {
     *error = why.empty() ? "the disc folder " + shown + " does not exist " + kDemoDiscHint
                          : "the disc folder " + shown + " cannot be used (" + why + ")";
@@ -149,7 +153,7 @@ int main(int argc, char** argv) {
     std::fputs(keys.c_str(), stdout);
     return 0;
   }
-  if (!CheckNamedDisc(options.disc, &error) || !CheckFrameFolder(options.dumpFrames, &error) ||
+  if (!CheckDisc(options.disc, &error) || !CheckFrameFolder(options.dumpFrames, &error) ||
       !CheckRecording(options, &error) || !CheckSaveFolder(options.save, &error)) {
     std::fprintf(stderr, "kestrel: %s\n", error.c_str());
     return kRunFailedStatus;

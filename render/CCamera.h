@@ -3,7 +3,7 @@
 // camera-to-world transform (rows right, front, up, position; in camera space x is
 // right, y is the view direction, z is up). From it and the projection the camera
 // derives, lazily, the world-to-camera, camera-to-clip and world-to-clip matrices.
-// It embeds its camera shaker; a player's view's camera (ui/CHudCamera.h) adds the
+// It embeds its camera shaker; a player's view's camera (ui/hud/CHudCamera.h) adds the
 // view's heads-up display. Main thread only.
 //
 // Angles are radians; dt arguments are game ticks (1/59.94 s).

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "player/interfaces/PlayerSteps.h"
+#include "script/objectives/BazookaTrigger.h"
+#include "script/objectives/BombSiteStateMachine.h"
 #include "objects/IGagActor.h"
-#include "player/PlayerSteps.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MultiPlayerLevelEnder.h"
 #include "script/match/MultiPlayerSpawnManager.h"
@@ -12,8 +14,6 @@
 #include "script/match/SpawnPoints.h"
 #include "script/medals/WeaponExpertTrigger.h"
 #include "script/medals/WingsMedalTrigger.h"
-#include "script/objectives/BazookaTrigger.h"
-#include "script/objectives/BombSiteStateMachine.h"
 #include "script/objectives/ObjectiveElimination.h"
 #include "script/services/SlowMotion.h"
 

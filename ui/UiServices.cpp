@@ -8,30 +8,30 @@
 #include "game/Services.h"
 #include "input/InputSteps.h"
 #include "objects/ObjectSteps.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/services/ScriptSteps.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/CPauseMenu.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMPUIHandler.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
-#include "ui/CommIntent.h"
-#include "ui/Compass.h"
-#include "ui/DPadMenu.h"
-#include "ui/HudManager.h"
-#include "ui/HudNotificationText.h"
-#include "ui/HudObject.h"
-#include "ui/HudRanking.h"
+#include "ui/hud/CommIntent.h"
+#include "ui/hud/Compass.h"
+#include "ui/hud/DPadMenu.h"
+#include "ui/hud/HudManager.h"
+#include "ui/hud/HudNotificationText.h"
+#include "ui/hud/HudObject.h"
+#include "ui/hud/HudRanking.h"
 #include "ui/OverheadMap.h"
-#include "ui/TextMessageHandler.h"
+#include "ui/hud/TextMessageHandler.h"
 #include "ui/TutorialManager.h"
-#include "ui/TutorialTextManager.h"
-#include "ui/VyxDebug.h"
+#include "ui/hud/TutorialTextManager.h"
+#include "vui/Vyx.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ void RemoveGrenadeIndicator(const CThrownBullet& grenade) {
 }
 
 // The camera steps act on the display of the camera's view; a camera without one
-// (ui/CHudCamera.h) has nothing to show them on.
+// (ui/hud/CHudCamera.h) has nothing to show them on.
 void MarkOnCompass(CCamera& camera, uint32_t number, const CVector3& position) {
   if (CHeadsUpDisplay* hud = HudOf(&camera)) {
     hud->GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::Compass::kNeutralBead, position,
@@ -402,7 +402,10 @@ void MapPoint(const CVector3& world, CVector3& map) { OverheadMap::GetSingleton(
 void MapDirection(const CVector3& world, CVector3& map) { OverheadMap::GetSingleton()->GetMapDirection(world, map); }
 
 void CallDebugMovie(const char* function, const char* argument) {
-  if (VyxDebugIsPlaying(0) != -1) VyxCallFunction(function, argument);
+  const char* arguments[1] = {argument};
+  if (VyxIsInitialized() && VyxDebugIsPlaying(0) != -1) {
+    VyxCallFunction(function, nullptr, 0, nullptr, argument != nullptr ? 1 : 0, arguments);
+  }
 }
 
 // A match round's end opens the statistics screen of the round.

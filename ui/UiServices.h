@@ -17,5 +17,5 @@ void FillObjectSteps();
 // (script/services/ScriptSteps.h).
 void FillScriptSteps();
 // The part of it that fills the player's steps of the heads-up display of its camera
-// and the overhead map (player/PlayerSteps.h).
+// and the overhead map (player/interfaces/PlayerSteps.h).
 void FillPlayerHudSteps();

@@ -55,9 +55,9 @@
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
-#include "ui/HeadsUpDisplays.h"
-#include "ui/PauseTransitionObject.h"
-#include "ui/SubtitleHandler.h"
+#include "ui/hud/HeadsUpDisplays.h"
+#include "ui/hud/PauseTransitionObject.h"
+#include "ui/hud/SubtitleHandler.h"
 
 bool g_bGameLoopDrawNeedsWait = false;
 bool g_DrawLoadingBeforeWaitScreenRVL = false;

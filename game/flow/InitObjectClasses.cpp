@@ -3,7 +3,7 @@
 #include <array>
 
 #include "ai/GlobalAI.h"
-#include "ai/PlayerSquad.h"
+#include "ai/squads/PlayerSquad.h"
 #include "anim/AnimClasses.h"
 #include "anim/TaskFactory.h"
 #include "audio/CSavedSoundData.h"
@@ -37,11 +37,11 @@
 #include "objects/LODManager.h"
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/ConstraintPlanner.h"
-#include "player/LookAtController.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerLegs.h"
-#include "player/PlayerWeaponModels.h"
+#include "player/airdrop/ConstraintPlanner.h"
+#include "player/control/LookAtController.h"
+#include "player/body/PlayerArms.h"
+#include "player/body/PlayerLegs.h"
+#include "player/weapon/PlayerWeaponModels.h"
 #include "render/CCamera.h"
 #include "render/CDecalManager.h"
 #include "render/CDrawContextZQGL.h"
@@ -55,8 +55,9 @@
 #include "render/MotionData.h"
 #include "scene/CDestructorQueue.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
-#include "ui/CFontManager.h"
-#include "ui/HeadsUpDisplays.h"
+#include "ui/CVyxVeskFontManager.h"
+#include "ui/hud/CFontManager.h"
+#include "ui/hud/HeadsUpDisplays.h"
 #include "vehicles/SmartObjectManager.h"
 #include "vehicles/SmartObjectRegistry.h"
 #include "vehicles/VehicleFactory.h"
@@ -115,7 +116,12 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"CBillboardManager::InitClass", [](CScreen*) { CBillboardManager::InitClass(); }},
     {"SmartObject::Registry::InitClass", [](CScreen*) { SmartObject::Registry::InitClass(); }},
     {"CFont::InitClass", [](CScreen* screen) { CFont::InitClass(screen); }},
-    {"CFontManager::InitClass", [](CScreen*) { CFontManager::InitClass(); }},
+    // The front end's fonts start with the vector-UI font manager's colour transform and
+    // method names, which vector-UI models bind to.
+    {"CFontManager::InitClass", [](CScreen*) {
+       CFontManager::InitClass();
+       CVyxVeskFontManager::Startup();
+     }},
     {"CRefraction::InitClass", [](CScreen*) { CRefraction::InitClass(); }},
     {"CPostFilterManager::InitClass", [](CScreen*) { CPostFilterManager::InitClass(); }},
     {"BackBufferCopy::InitClass", [](CScreen*) { BackBufferCopy::InitClass(); }},

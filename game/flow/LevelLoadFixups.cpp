@@ -3,8 +3,8 @@
 // managers over the data the stream delivered.
 
 #include "ai/GlobalAI.h"
-#include "ai/PlayerSquad.h"
-#include "ai/RigManager.h"
+#include "ai/squads/PlayerSquad.h"
+#include "ai/rigs/RigManager.h"
 #include "anim/AnimClasses.h"
 #include "anim/data/AnimationData.h"
 #include "audio/AsyncSoundBankMan.h"
@@ -42,8 +42,8 @@
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/os/OSReport.h"
-#include "player/PlayerObjectives.h"
-#include "player/PlayerWeaponModels.h"
+#include "player/level/PlayerObjectives.h"
+#include "player/weapon/PlayerWeaponModels.h"
 #include "render/CAnimLightManager.h"
 #include "render/CCharacterShadow.h"
 #include "render/CDecalManager.h"

@@ -22,14 +22,14 @@
 #include "scriptobjects/ScriptMessages.h"
 #include "script/medals/WeaponExpertTrigger.h"
 #include "scriptobjects/BSUtil.h"
-#include "ui/CFontManager.h"
+#include "ui/hud/CFontManager.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
 #include "ui/SpecificHeap.h"
-#include "ui/SubtitleHandler.h"
+#include "ui/hud/SubtitleHandler.h"
 #include "world/CWorldObject.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/MouseLookView.h"
 #include "game/flow/SaveDataStream.h"
 #include "game/flow/StartUp.h"
 #include "input/CInputManager.h"
@@ -208,4 +209,5 @@ void FillServiceHooks() {
   CScene::SetGameTimeSource(GetGameTime);
   CScene::SetFrameCountSource(GetFrameCount);
   kestrel::wpad::SetFrameClock(InputFrame);
+  kestrel::wpad::SetLookViewReader(ReadMouseLookView);
 }

@@ -30,3 +30,14 @@ void SetUpSplitScreenMatch(SCoreGameSettings& core, int players, int rotation) {
   core.mpObjective = flow;
   core.mpMapCycleFileType = static_cast<uint8_t>(rotation);
 }
+
+void SetSplitScreenMatchRules(SCoreGameSettings& core, int players, int variation, int minutes, int scoreLimit) {
+  if (players < 2) return;
+  // The variation is the high four bits of the checkpoint flags.
+  if (variation >= 0 && variation <= 15) {
+    core.checkpoint.checkpointFlags =
+        static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | static_cast<uint8_t>(variation << 4));
+  }
+  if (minutes > 0) core.mpMaxTime = static_cast<uint8_t>(std::min(minutes, 99));
+  if (scoreLimit > 0) core.mpFragLimit = static_cast<uint8_t>(std::min(scoreLimit, 255));
+}

@@ -13,7 +13,7 @@
 #include "render/CScreen.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "ui/HeadsUpDisplays.h"
+#include "ui/hud/HeadsUpDisplays.h"
 
 CViewport g_mpViewports[SSplitScreenLayouts::kCount];
 CCamera* g_pCamera = nullptr;

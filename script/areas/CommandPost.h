@@ -13,7 +13,7 @@
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "scene/SceneNode.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"

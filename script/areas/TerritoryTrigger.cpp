@@ -1,6 +1,7 @@
 #include "script/areas/TerritoryTrigger.h"
 
-#include "player/IMultiplayerPlayer.h"
+#include "game/CGameSettings.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "scene/SceneNode.h"
 #include "script/match/MPUtilities.h"
 #include "scriptobjects/BSObjectClassInfo.h"

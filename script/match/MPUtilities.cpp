@@ -4,8 +4,8 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/CPlayerController.h"
-#include "player/ILocalPlayer.h"
+#include "player/control/CPlayerController.h"
+#include "player/interfaces/ILocalPlayer.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"

@@ -9,7 +9,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/match/MapCycle.h"

@@ -5,7 +5,7 @@
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"

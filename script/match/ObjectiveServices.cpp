@@ -4,7 +4,7 @@
 
 #include "game/CGameSettings.h"
 #include "game/Services.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "script/match/MultiPlayerNarrator.h"
 #include "script/match/ObjectiveBaseClass.h"
 

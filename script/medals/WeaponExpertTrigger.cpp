@@ -2,10 +2,10 @@
 
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "player/PlayerWeaponModels.h"
+#include "player/weapon/PlayerWeaponModels.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 constinit WeaponExpertTrigger::WeaponInfo WeaponExpertTrigger::sm_weaponInfo[kMaxWeapons] = {};

@@ -5,7 +5,7 @@
 #include "game/CGameSettings.h"
 #include "objects/CSAEntry.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/match/MPUtilities.h"

@@ -9,7 +9,7 @@
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"

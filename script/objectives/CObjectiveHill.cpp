@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/match/MultiPlayerNarrator.h"

@@ -4,7 +4,7 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CColor.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"

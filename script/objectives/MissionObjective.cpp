@@ -10,7 +10,7 @@
 #include "game/EventReceivers.h"
 #include "game/Services.h"
 #include "objects/ObjectSteps.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "script/objectives/ObjectiveBead.h"
 #include "script/services/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"

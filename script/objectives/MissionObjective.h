@@ -1,6 +1,6 @@
 #pragma once
 // A single-player mission objective (script class "MissionObjective"). At the level
-// start it takes its entry in the player's objective list (player/PlayerObjectives.h)
+// start it takes its entry in the player's objective list (player/level/PlayerObjectives.h)
 // and gathers the placed objects that carry its compass beads; once activated (at once
 // when its record says so, else by event 2 or the activate message) it shows its entry,
 // puts its beads on the active display's compass, notifies its activation text, adds

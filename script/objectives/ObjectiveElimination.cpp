@@ -9,7 +9,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "objects/DumpObjects.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/TargetableObject.h"
+#include "ai/agent/TargetableObject.h"
 #include "audio/GameSoundEvents.h"
 #include "core/CRC32.h"
 #include "core/MathFun.h"

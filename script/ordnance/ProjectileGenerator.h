@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "ai/ObjectivePointFields.h"
+#include "ai/squads/ObjectivePointFields.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/GameTicks.h"

@@ -1,12 +1,13 @@
 #include "script/pickups/ClassPowerUpTrigger.h"
 
 #include "core/GameTicks.h"
-#include "player/IMultiplayerPlayer.h"
+#include "game/CGameSettings.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "script/match/MPUtilities.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
-#include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "script/pickups/TriggerPlayerList.h"
 
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 
 IMultiplayerPlayer* TriggerPlayerList::Get(int index) const {
   if (index < 0 || index >= m_count) return nullptr;

@@ -14,7 +14,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/PlayerWeaponModels.h"
+#include "player/weapon/PlayerWeaponModels.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/triggers/LocalPlayer.h"

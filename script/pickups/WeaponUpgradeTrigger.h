@@ -18,7 +18,7 @@
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "player/IUpgradingPlayer.h"
+#include "player/interfaces/IUpgradingPlayer.h"
 #include "scene/IAvatarContext.h"
 #include "script/triggers/LogicTriggerFields.h"
 #include "scriptobjects/LSMContextBase.h"

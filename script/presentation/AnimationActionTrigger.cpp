@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "ai/PlayAnimation.h"
-#include "ai/RigManager.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/PlayAnimation.h"
+#include "ai/rigs/RigManager.h"
+#include "ai/agent/SoldierAI.h"
 #include "game/EventReceivers.h"
 #include "objects/CSoldierObject.h"
 #include "script/triggers/LogicTriggerFields.h"

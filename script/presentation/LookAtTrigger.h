@@ -14,7 +14,7 @@
 
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
 

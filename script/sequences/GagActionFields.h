@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ai/ObjectivePointFields.h"
+#include "ai/squads/ObjectivePointFields.h"
 #include "core/GameTicks.h"
 #include "core/NameCrc.h"
 #include "core/ResourceFields.h"

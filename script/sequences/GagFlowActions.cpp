@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
-#include "ai/Gps.h"
-#include "ai/GpsBehavior.h"
-#include "ai/GpsManager.h"
+#include "ai/squads/Gps.h"
+#include "ai/squads/GpsBehavior.h"
+#include "ai/squads/GpsManager.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"

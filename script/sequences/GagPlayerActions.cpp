@@ -1,7 +1,7 @@
 #include "script/sequences/GagPlayerActions.h"
 
-#include "ai/IRigRider.h"
-#include "ai/MMGPoint.h"
+#include "ai/rigs/IRigRider.h"
+#include "ai/rigs/MMGPoint.h"
 #include "core/CMatrix.h"
 #include "core/Print.h"
 #include "core/StringTable.h"
@@ -11,7 +11,7 @@
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "objects/CWeapon.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"

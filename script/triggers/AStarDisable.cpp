@@ -1,6 +1,6 @@
 #include "script/triggers/AStarDisable.h"
 
-#include "ai/PathfinderManager.h"
+#include "ai/nav/PathfinderManager.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"

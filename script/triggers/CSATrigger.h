@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "ai/ObjectivePointFields.h"
+#include "ai/squads/ObjectivePointFields.h"
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"

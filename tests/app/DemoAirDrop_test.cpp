@@ -13,10 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/AirDropTactic.h"
-#include "ai/IRigCollection.h"
-#include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/AirDropTactic.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "core/NameCrc.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/AmbientICSTactic.h"
-#include "ai/PlayAnimation.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/tactics/PlayAnimation.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "game/flow/FrameLoop.h"

@@ -43,10 +43,10 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "player/PlayerObjectives.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "player/level/PlayerObjectives.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
-#include "ui/TutorialTextManager.h"
+#include "ui/hud/TutorialTextManager.h"
 
 namespace demo_mission21_test {
 namespace {

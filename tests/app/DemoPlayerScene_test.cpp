@@ -13,23 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "ai/PlayerICSPoint.h"
+#include "ai/rigs/PlayerICSPoint.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "input/PortPlayer.h"
 #include "player/Player/Player.h"
-#include "player/PlayerICSArms.h"
-#include "player/PlayerICSController.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/control/PlayerICSArms.h"
+#include "player/control/PlayerICSController.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CStaticScreen.h"
 
 namespace {

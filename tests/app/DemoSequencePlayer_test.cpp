@@ -20,8 +20,8 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CScene.h"
 #include "script/services/SlowMotion.h"
 #include "script/sequences/GagPlayerActions.h"
@@ -29,7 +29,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
 #include "tests/support/FirstFrame.h"
 
@@ -66,7 +66,7 @@ struct Frame {
 };
 
 bool InAirDrop(Player& player) {
-  PlayerState* state = player.GetPlayerState();
+  PlayerState* state = PlayerState::Of(player);
   if (state == nullptr) return false;
   const uint32_t id = state->GetCurrentStateId();
   return id == PlayerState::AirDropSetupId() || id == PlayerState::AirDropSwitchToParachuteId() ||

@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "ai/CLocomotionAction.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticHitReaction.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/tactics/TacticHitReaction.h"
 #include "anim/HighResMotionPlanning.h"
 #include "anim/LocomotionTypes.h"
 #include "anim/MatrixBlend.h"

@@ -24,7 +24,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_teleport_door_test {

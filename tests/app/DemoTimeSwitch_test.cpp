@@ -27,9 +27,9 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
-#include "ui/HudObject.h"
+#include "ui/hud/HudObject.h"
 
 namespace demo_time_switch_test {
 namespace {

@@ -18,7 +18,7 @@
 #include "objects/CWeapon.h"
 #include "platform/wpad/HostInput.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "script/pickups/WeaponUpgradeTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"

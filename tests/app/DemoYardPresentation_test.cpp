@@ -18,7 +18,7 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/wpad/HostInput.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/presentation/AnimationActionTrigger.h"
@@ -28,7 +28,7 @@
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
-#include "ui/TutorialTextManager.h"
+#include "ui/hud/TutorialTextManager.h"
 
 namespace demo_yard_presentation_test {
 namespace {

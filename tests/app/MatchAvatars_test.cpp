@@ -17,8 +17,8 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
 
 namespace match_avatars {
 

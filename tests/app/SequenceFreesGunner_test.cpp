@@ -22,7 +22,7 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/WeaponClass.h"
 #include "script/triggers/Counter.h"
 #include "scriptobjects/BSUtil.h"

@@ -27,10 +27,10 @@
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CStaticScreen.h"
-#include "ui/TextMessageHandler.h"
+#include "ui/hud/TextMessageHandler.h"
 
 namespace split_screen_intent {
 

@@ -32,7 +32,7 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/match/MPUtilities.h"
@@ -43,9 +43,9 @@
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/FrameEnds.h"
 #include "tests/support/RgbPng.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/CStaticScreen.h"
-#include "ui/TextMessageHandler.h"
+#include "ui/hud/TextMessageHandler.h"
 
 namespace split_screen_match {
 

@@ -22,7 +22,7 @@
 #include "render/CScreen.h"
 #include "tests/input/InputFixture.h"
 #include "tests/support/SavedHooks.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/UiServices.h"
 
 namespace {

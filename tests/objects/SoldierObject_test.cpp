@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/objects/SoldierTestSupport.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "anim/LUA.h"
 #include "core/VOP.h"
 #include "tests/support/ConsoleImage.h"
@@ -26,7 +26,7 @@
 #include "scene/CSimNodeFactory.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/RenderNodeFactory.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "objects/ObjectSteps.h"
 #include "ui/UiServices.h"
 #include "render/LightVolumes.h"

@@ -23,7 +23,7 @@
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/PoolObjects.h"
 #include "tests/support/SavedHooks.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "objects/ObjectSteps.h"
 #include "ui/UiServices.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/CMatrix.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "render/CCamera.h"
@@ -19,7 +19,7 @@
 #include "tests/player/FilledPlayerSteps.h"
 #include "tests/support/RecordTriggers.h"
 #include "objects/SpawnNpc.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHudCamera.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
 

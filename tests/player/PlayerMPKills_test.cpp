@@ -20,8 +20,8 @@
 #include "script/services/ScriptSteps.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/SavedHooks.h"
-#include "ui/CHudCamera.h"
-#include "ui/TextMessageHandler.h"
+#include "ui/hud/CHudCamera.h"
+#include "ui/hud/TextMessageHandler.h"
 #include "ui/UiServices.h"
 
 namespace player_mp_kills_test {

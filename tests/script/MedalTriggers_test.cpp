@@ -21,7 +21,7 @@
 #include "game/Services.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CScene.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "script/medals/TrainingJumpScoreTrigger.h"

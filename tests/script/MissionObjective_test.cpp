@@ -13,7 +13,7 @@
 #include "core/StringTable.h"
 #include "game/Services.h"
 #include "objects/ObjectSteps.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "script/objectives/ObjectiveBead.h"
 #include "script/services/ScriptSteps.h"
 #include "tests/script/LogicTriggerFixture.h"

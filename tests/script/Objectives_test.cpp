@@ -11,7 +11,7 @@
 #include "core/XmlParser.h"
 #include "core/XmlReader.h"
 #include "game/Services.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "script/match/MPUtilities.h"
 #include "script/match/MapCycle.h"
 #include "script/match/MultiPlayerLevelEnder.h"

@@ -24,7 +24,7 @@
 #include "scene/IAvatarContext.h"
 #include "script/services/ScriptSteps.h"
 #include "scene/CScene.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "script/sequences/CScriptedGag.h"
 #include "script/sequences/GagActionFields.h"
 #include "script/sequences/GagFlowActions.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/Print.h"
-#include "player/IUpgradingPlayer.h"
+#include "player/interfaces/IUpgradingPlayer.h"
 #include "script/pickups/WeaponUpgradeTrigger.h"
 #include "tests/script/LogicTriggerFixture.h"
 #include "tests/support/PrintChannelOn.h"

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 #include "script/services/ScriptSteps.h"
 #include "tests/support/SavedHooks.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/CHudCamera.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
 #include "ui/UiServices.h"
 
 namespace hud_camera_test {

@@ -17,12 +17,12 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/CHudCamera.h"
-#include "ui/CommIntent.h"
-#include "ui/DPadMenu.h"
-#include "ui/FontObject.h"
-#include "ui/TextMessageHandler.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
+#include "ui/hud/CommIntent.h"
+#include "ui/hud/DPadMenu.h"
+#include "ui/hud/FontObject.h"
+#include "ui/hud/TextMessageHandler.h"
 
 namespace dpad_menu_test {
 

@@ -14,7 +14,7 @@
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
-#include "ui/HudNotificationText.h"
+#include "ui/hud/HudNotificationText.h"
 #include "ui/UiServices.h"
 
 namespace {

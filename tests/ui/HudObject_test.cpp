@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/HudManager.h"
-#include "ui/HudObject.h"
+#include "ui/hud/HudManager.h"
+#include "ui/hud/HudObject.h"
 
 namespace hud_object_test {
 

@@ -2,13 +2,13 @@
 // fourteen, found, updated and completed by objective index, and put back at the slot
 // a checkpoint kept; the objective timer's ticks and colour.
 
-#include "ui/HudObjectivesOverlay.h"
+#include "ui/hud/HudObjectivesOverlay.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ui/HudBombTimer.h"
+#include "ui/hud/HudBombTimer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "script/services/ScriptSteps.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/UiServices.h"
 
 namespace narrative_layer_test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "scene/IAvatarContext.h"
-#include "ui/TextMessageHandler.h"
+#include "ui/hud/TextMessageHandler.h"
 
 namespace text_message_handler_test {
 

@@ -8,7 +8,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "ui/TutorialTextManager.h"
+#include "ui/hud/TutorialTextManager.h"
 
 namespace tutorial_text_manager_test {
 namespace {

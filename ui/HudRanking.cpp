@@ -1,7 +1,0 @@
-#include "ui/HudRanking.h"
-
-namespace hud {
-
-void HudRanking::SetRanking(int) {}
-
-}  // namespace hud

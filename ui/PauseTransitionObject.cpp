@@ -1,4 +1,0 @@
-#include "ui/PauseTransitionObject.h"
-
-void PauseTransitionObject::Draw() {}
-void PauseTransitionObject::Shutdown() {}

@@ -1,6 +1,0 @@
-#include "ui/SubtitleHandler.h"
-
-void SubtitleHandler::StartupSubtitles() {}
-void SubtitleHandler::ShutdownSubtitles() {}
-void SubtitleHandler::UpdateSubtitles(float) {}
-void SubtitleHandler::Draw() {}

@@ -1,0 +1,7 @@
+#include "ui/hud/HudRanking.h"
+
+namespace hud {
+
+void HudRanking::SetRanking(int) {}
+
+}  // namespace hud

@@ -1,0 +1,4 @@
+#include "ui/hud/PauseTransitionObject.h"
+
+void PauseTransitionObject::Draw() {}
+void PauseTransitionObject::Shutdown() {}
