@@ -1,8 +1,8 @@
 // Fuzz targets start the platform as the game does before the first input, and stop
 // it at libFuzzer's exit so no platform or host thread is left joinable when the
-// process ends. Every target is linked requiring this definition (fuzz/CMakeLists.txt):
-// libFuzzer refers to it only weakly, so without that a target would fuzz with no
-// arena, no OS layer and no clock.
+// process ends. This file is compiled into every target (fuzz/CMakeLists.txt):
+// libFuzzer refers to the initializer only weakly, so a target without it would fuzz
+// with no arena, no OS layer and no clock.
 
 #include <cstdlib>
 
