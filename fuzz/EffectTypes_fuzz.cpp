@@ -1,8 +1,9 @@
 // Arbitrary bytes as a level resource stream read by the effects' type handlers, as a
 // level's load reads one: procedural and mesh particle types, billboard, strip, glare
-// and sprite types. The level then starts its effects, each accepted procedural
-// particle type runs as a system for a second of frames and is drawn from a camera,
-// and the level ends as the program ends one. Times and counts of any size must
+// and sprite types. The level then starts its effects; each accepted procedural
+// particle type whose id the input holds (found as the game finds one, by id) runs as
+// a system for a second of frames and is drawn from a camera, and the level ends as
+// the program ends one. Times and counts of any size must
 // neither overflow nor hold a loop: every system's draw ends, within the pool's
 // bounds, and nothing reads outside its record.
 
@@ -18,8 +19,8 @@
 #include "effects/CProcParticleDef.h"
 #include "effects/CSprite.h"
 #include "effects/ParticleQuads.h"
-#include "effects/ParticleTypeHandlers.h"
 #include "fuzz/support/LevelStreamInput.h"
+#include "platform/arena/ByteSwap.h"
 #include "render/CStripManager.h"
 #include "scene/CDestructorQueue.h"
 
@@ -57,20 +58,29 @@ bool StartClasses() {
   return true;
 }
 
-void RunSystems() {
-  const ProcParticleTypeHandler* handler = CPSManager::GetProcHandler();
-  if (handler == nullptr) return;
-  const int count = handler->GetCount() < kSystemsDrawn ? handler->GetCount() : kSystemsDrawn;
-  for (int i = 0; i < count; ++i) {
-    CProcParticleDef& def = handler->GetDefinitions()[i];
-    CParticleSystem system(def);
-    for (int frame = 0; frame < kFrames; ++frame) {
-      CPSManager::Update(1.0f);
-      system.BeginUpdate(1.0f);
-      system.PostUpdate(1.0f);
-    }
-    CountingSink sink;
-    system.Generate(ParticleView{}, sink);
+void RunSystem(CProcParticleDef& def) {
+  CParticleSystem system(def);
+  for (int frame = 0; frame < kFrames; ++frame) {
+    CPSManager::Update(1.0f);
+    system.BeginUpdate(1.0f);
+    system.PostUpdate(1.0f);
+  }
+  CountingSink sink;
+  system.Generate(ParticleView{}, sink);
+}
+
+// Every definition whose id is a word of the input, each once, up to kSystemsDrawn.
+void RunSystems(const uint8_t* data, size_t size) {
+  const CParticleDef* ran[kSystemsDrawn] = {};
+  int count = 0;
+  for (size_t at = 0; at + 4 <= size && count < kSystemsDrawn; ++at) {
+    CParticleDef* def = CPSManager::FindDefinition(kestrel::LoadBE32(data + at));
+    if (def == nullptr || def->AsProcDef() == nullptr) continue;
+    bool seen = false;
+    for (int i = 0; i < count; ++i) seen = seen || ran[i] == def;
+    if (seen) continue;
+    ran[count++] = def;
+    RunSystem(*def->AsProcDef());
   }
 }
 
@@ -87,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CBillboardManager::Init();
   CPSManager::Startup();
   CGlare::Init();
-  RunSystems();
+  RunSystems(data, size);
   // The level's end, in the program's order.
   CDestructorQueue::Reset();
   CStripManager::Shutdown();
