@@ -91,6 +91,7 @@ fuzz: deps
 	  -DCMAKE_CXX_FLAGS="-O1 -g -fsanitize=fuzzer-no-link" -DKESTREL_SANITIZE=address,undefined \
 	  -DKESTREL_FUZZ=ON -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS)
+	ctest --test-dir build/fuzz -R '^fuzz_' --output-on-failure
 	@bash scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 gfxview: deps

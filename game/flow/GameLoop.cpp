@@ -100,8 +100,16 @@ void LoadCurrentLevel() {
   if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->SetRestoringCheckpoint(false);
   EndLevelTrigger::ClearEndOfLevelFlag();
   const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
-  if (level != nullptr && !DiscServices::LevelExistsOnCurrentDisc(level->GetDataPath())) {
-    DiscServices::SwapDiscs(DiscServices::kSwapNoCancel);
+  if (level != nullptr) {
+    // A path no disc can hold is the level table's fault: waiting for the other disc
+    // would wait for ever.
+    const std::string refusal = DiscServices::LevelPathRefusal(level->GetDataPath());
+    if (!refusal.empty()) {
+      VESK_abortmessage("%s: the level data path \"%s\" %s; the disc refuses it", kGameDefinition,
+                        level->GetDataPath(), refusal.c_str());
+    } else if (!DiscServices::LevelExistsOnCurrentDisc(level->GetDataPath())) {
+      DiscServices::SwapDiscs(DiscServices::kSwapNoCancel);
+    }
   }
   Gameloop_LoadLevel(&g_StaticScreen);
   g_StaticScreen.StopLoading();
