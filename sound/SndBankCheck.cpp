@@ -33,10 +33,6 @@ struct TimbreFacts {
   int32_t pointerValue[256] = {};
 };
 
-constexpr uint8_t kOffsetTags[kSndMaxChannels] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
-constexpr uint8_t kCodecParamTags[kSndMaxChannels] = {0x8F, 0x90, 0x91, 0xAB, 0xAC, 0xAD};
-constexpr uint8_t kLoopContextTags[kSndMaxChannels] = {0x8D, 0x8E, 0x8B, 0xA8, 0xA9, 0xAA};
-
 class Checker {
  public:
   Checker(const uint8_t* image, uint32_t size, char* why, size_t capacity)
@@ -127,12 +123,12 @@ int Checker::CheckPatch(int patch, const uint8_t* start) {
         default: break;
       }
       for (int c = 0; c < kSndMaxChannels; ++c) {
-        if (tag == kOffsetTags[c]) facts->offset[c] = static_cast<uint32_t>(info.value);
-        if (tag == kCodecParamTags[c]) {
+        if (tag == kSndOffsetTags[c]) facts->offset[c] = static_cast<uint32_t>(info.value);
+        if (tag == kSndCodecParamTags[c]) {
           facts->params[c] = info.data;
           facts->paramsLength[c] = info.length;
         }
-        if (tag == kLoopContextTags[c]) {
+        if (tag == kSndLoopContextTags[c]) {
           facts->loopContext[c] = info.data;
           facts->loopContextLength[c] = info.length;
         }

@@ -16,9 +16,6 @@ const uint8_t kSndBuiltInEnvelope[8] = {0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 127};
 namespace {
 
 // Per-channel tags, channel 0 to 5.
-constexpr uint8_t kOffsetTags[kSndMaxChannels] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
-constexpr uint8_t kCodecParamTags[kSndMaxChannels] = {0x8F, 0x90, 0x91, 0xAB, 0xAC, 0xAD};
-constexpr uint8_t kLoopContextTags[kSndMaxChannels] = {0x8D, 0x8E, 0x8B, 0xA8, 0xA9, 0xAA};
 constexpr uint8_t kSetupTags[kSndMaxChannels] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
 constexpr uint8_t kAzimuthTags[kSndMaxChannels] = {0x9C, 0x9D, 0x9E, 0x9F, 0xA6, 0xA7};
 constexpr uint8_t kSecondWordTags[kSndMaxChannels] = {0x1A, 0x26, 0x27, 0x28, 0x29, 0x2A};
@@ -199,7 +196,7 @@ int SNDI_parsetimbre(const uint8_t** position, const SndBytes& bytes, SNDIPATCHH
     h.dspAddressCell = const_cast<uint8_t*>(t.data[kDspCellTag]);  // the image is writable memory
   }
   for (int c = 0; c < kSndMaxChannels; ++c) {
-    h.channelOffset[c] = static_cast<uint32_t>(t.Value(kOffsetTags[c], 0));
+    h.channelOffset[c] = static_cast<uint32_t>(t.Value(kSndOffsetTags[c], 0));
     h.secondWord[c] = t.Value(kSecondWordTags[c], 0);
     if (t.seen[kSetupTags[c]]) {
       h.setupBlock[c] = t.data[kSetupTags[c]];
@@ -207,10 +204,10 @@ int SNDI_parsetimbre(const uint8_t** position, const SndBytes& bytes, SNDIPATCHH
     }
   }
   for (int c = 0; c < h.channels; ++c) {
-    h.codecParams[c] = t.data[kCodecParamTags[c]];
-    h.codecParamsLength[c] = t.length[kCodecParamTags[c]];
-    h.loopContext[c] = t.data[kLoopContextTags[c]];
-    h.loopContextLength[c] = t.length[kLoopContextTags[c]];
+    h.codecParams[c] = t.data[kSndCodecParamTags[c]];
+    h.codecParamsLength[c] = t.length[kSndCodecParamTags[c]];
+    h.loopContext[c] = t.data[kSndLoopContextTags[c]];
+    h.loopContextLength[c] = t.length[kSndLoopContextTags[c]];
     h.channelAzimuth[c] = ChannelAzimuth(t, h.channels, c);
   }
   return more;
@@ -248,10 +245,10 @@ void FillDescription(const TagTable& t, const uint8_t* sampleBase, SNDSAMPLEFORM
   }
   const uint16_t flags = attributes->renderFlags;
   const bool dspCell = (flags & 0x308) != 0 && t.seen[kDspCellTag] && t.length[kDspCellTag] >= 4;
-  const uint32_t offset0 = static_cast<uint32_t>(t.Value(kOffsetTags[0], 0));
+  const uint32_t offset0 = static_cast<uint32_t>(t.Value(kSndOffsetTags[0], 0));
   for (int c = channels - 1; c >= 0; --c) {
     attributes->azimuth[c] = ChannelAzimuth(t, channels, c);
-    const uint32_t offset = static_cast<uint32_t>(t.Value(kOffsetTags[c], 0));
+    const uint32_t offset = static_cast<uint32_t>(t.Value(kSndOffsetTags[c], 0));
     if (dspCell) {
       // The DSP address the driver wrote when it last played the timbre (an image may
       // hold anything there: an address outside console memory gives no data).

@@ -17,6 +17,12 @@
 
 #include "sound/SndSystem.h"
 
+// A timbre's per-channel tags, channel 0 to 5: its sample offset, its codec's
+// parameters and its loop's decoder context.
+inline constexpr uint8_t kSndOffsetTags[kSndMaxChannels] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
+inline constexpr uint8_t kSndCodecParamTags[kSndMaxChannels] = {0x8F, 0x90, 0x91, 0xAB, 0xAC, 0xAD};
+inline constexpr uint8_t kSndLoopContextTags[kSndMaxChannels] = {0x8D, 0x8E, 0x8B, 0xA8, 0xA9, 0xAA};
+
 // Tags without length.
 enum : uint8_t {
   SNDTAG_PAD = 0xFC,

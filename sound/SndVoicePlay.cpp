@@ -32,12 +32,6 @@ uint8_t FreshPatchKey() {
   return 0;  // every key in use: the group goes without one
 }
 
-int32_t SegmentTicks(const uint8_t* envelope, int segment) {
-  const int32_t ticks = static_cast<int32_t>(kestrel::LoadBE32(envelope + segment * 8));
-  if (ticks < 0) return kForever;
-  return ticks == 0 ? 1 : ticks;  // a segment of no ticks ends on the next tick
-}
-
 int32_t SegmentLevel(const uint8_t* envelope, int segment) {
   return static_cast<int32_t>(kestrel::LoadBE32(envelope + segment * 8 + 4));
 }
@@ -48,7 +42,7 @@ void StartEnvelope(CHANPUB& voice, const SNDIPATCHHEADER& timbre) {
   voice.envelopeSegmentCount = timbre.envelopeSegments;
   voice.envelopeSegmentIndex = 0;
   voice.envelopeLevel = std::clamp(timbre.envelopeStartLevel, 0, 127) << 16;
-  voice.envelopeTicks = SegmentTicks(timbre.envelope, 0);
+  voice.envelopeTicks = SNDVOICEI_segmentticks(timbre.envelope, 0);
   const int64_t target = static_cast<int64_t>(std::clamp(SegmentLevel(timbre.envelope, 0), 0, 127)) << 16;
   voice.envelopeSlope = static_cast<int32_t>((target - voice.envelopeLevel) / voice.envelopeTicks);
 }
@@ -205,4 +199,10 @@ int SNDBANKI_playpatch(const uint8_t* patch, const SndBytes& tags, const SndSamp
     }
   }
   return result;
+}
+
+int32_t SNDVOICEI_segmentticks(const uint8_t* envelope, int segment) {
+  const int32_t ticks = static_cast<int32_t>(kestrel::LoadBE32(envelope + segment * 8));
+  if (ticks < 0) return kForever;
+  return ticks == 0 ? 1 : ticks;  // a segment of no ticks ends on the next tick
 }

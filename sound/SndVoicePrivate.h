@@ -21,6 +21,10 @@ int SNDVOICEI_get(int handle);
 // Voices in use per device: DSP voices and mixer voices.
 void SNDVOICEI_census(int* dspVoices, int* mixerVoices);
 
+// The ticks of an envelope's segment: a negative count holds for ever, 0 ends on the
+// next tick.
+int32_t SNDVOICEI_segmentticks(const uint8_t* envelope, int segment);
+
 // The group iterator: cursor starts at -1; 1 while voices remain (*cursor the next).
 int iSNDpatchkey(int voice, int* cursor);
 

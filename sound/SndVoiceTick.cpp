@@ -30,8 +30,6 @@ const uint8_t sndcents[256] = {
 
 namespace {
 
-constexpr int kForever = 2147483647;
-
 // Stops the group of a voice through its first voice's handle.
 void StopGroupOf(const CHANPUB& voice, int index) {
   const int first = voice.master >= 0 ? voice.master : index;
@@ -44,9 +42,7 @@ bool NextSegment(CHANPUB& voice) {
   ++voice.envelopeSegmentIndex;
   if (voice.envelopeSegmentIndex >= voice.envelopeSegmentCount) return false;
   const uint8_t* segment = voice.envelope + voice.envelopeSegmentIndex * 8;
-  int32_t ticks = static_cast<int32_t>(kestrel::LoadBE32(segment));
-  if (ticks < 0) ticks = kForever;
-  if (ticks == 0) ticks = 1;
+  const int32_t ticks = SNDVOICEI_segmentticks(voice.envelope, voice.envelopeSegmentIndex);
   const int64_t target = static_cast<int64_t>(std::clamp<int32_t>(static_cast<int32_t>(kestrel::LoadBE32(segment + 4)), 0, 127)) << 16;
   voice.envelopeTicks = ticks;
   voice.envelopeSlope = static_cast<int32_t>((target - voice.envelopeLevel) / ticks);
