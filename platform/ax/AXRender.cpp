@@ -13,7 +13,8 @@ namespace kestrel::ax {
 namespace {
 
 constexpr int N = AX_FRAME_SAMPLES;
-constexpr int kMostSource = 16 * N + 8;
+// A frame reads at most the most ratio's worth of source samples after the four kept.
+constexpr int kMostSource = static_cast<int>(kMostSrcRatio >> 16) * N + 8;
 constexpr float kMixScale = 1.0f / 32768.0f;
 constexpr float kPcmUnityGain = 2048.0f;
 constexpr float kSurroundFold = 0.70710678f;
@@ -88,6 +89,9 @@ bool DecodePcm16(AXVPB& v, float* out, int count) {
 }
 
 // Decodes a run of samples inside one ADPCM frame, from `address` (a sample's nibble).
+// Each sample depends on the one before through c1 x yn1 alone: the rest of its sum
+// (the scaled nibble, the rounding and c2 x yn2) is formed off that chain, and a
+// value outside 16 bits, which is rare, takes a branch.
 void DecodeAdpcmRun(uint32_t address, int run, int predScale, const int16_t* coefficients, int16_t& yn1, int16_t& yn2,
                     float* out) {
   const int predictor = (predScale >> 4) & 7;
@@ -100,7 +104,9 @@ void DecodeAdpcmRun(uint32_t address, int run, int predScale, const int16_t* coe
     const uint8_t byte = *HostByte(address >> 1);
     const int raw = (address & 1) != 0 ? byte & 0xF : byte >> 4;
     const int64_t nibble = raw >= 8 ? raw - 16 : raw;
-    const int64_t value = std::clamp<int64_t>((nibble * step + 1024 + c1 * y1 + c2 * y2) >> 11, -32768, 32767);
+    const int64_t known = nibble * step + 1024 + c2 * y2;
+    int64_t value = (known + c1 * y1) >> 11;
+    if (value != static_cast<int16_t>(value)) [[unlikely]] value = value < 0 ? -32768 : 32767;
     y2 = y1;
     y1 = value;
     out[k] = static_cast<float>(value);
@@ -150,39 +156,39 @@ bool DecodeAdpcm(AXVPB& v, float* out, int count) {
 }
 
 // The voice's 96 output samples: decoded source samples after its four kept ones,
-// read at its ratio with the 4-tap filter (at 256 phases) or linearly.
+// read at its ratio with the 4-tap filter (at 256 phases) or linearly. Output i reads
+// at source position phase + i x ratio (16.16, counted from the kept samples), so
+// every output's position stands on its own and the loop carries no dependency.
 bool ResampleVoice(AXVPB& v, Frame& f) {
-  const uint32_t ratio = v.pb.srcType == AX_SRC_TYPE_NONE ? 0x10000u
-                                                           : (static_cast<uint32_t>(v.pb.src.ratioHi) << 16 |
-                                                              v.pb.src.ratioLo);
-  uint32_t phase = v.pb.src.currentAddressFrac;
-  const int needed = static_cast<int>((phase + static_cast<uint64_t>(ratio) * N) >> 16);
+  const uint32_t ratio = v.pb.srcType == AX_SRC_TYPE_NONE
+                             ? 0x10000u
+                             : std::min(static_cast<uint32_t>(v.pb.src.ratioHi) << 16 | v.pb.src.ratioLo, kMostSrcRatio);
+  const uint32_t phase = v.pb.src.currentAddressFrac;
+  const uint32_t end = phase + ratio * N;
+  const int needed = static_cast<int>(end >> 16);
   float* x = f.source;
   std::memcpy(x, v.history, sizeof(v.history));
   const bool ended = v.pb.addr.format == AX_PB_FORMAT_ADPCM ? DecodeAdpcm(v, x + 4, needed)
                                                             : DecodePcm16(v, x + 4, needed);
-  int k = 0;
+  float* out = f.voice;
   if (v.pb.srcType == AX_SRC_TYPE_LINEAR) {
     for (int i = 0; i < N; ++i) {
-      const float t = static_cast<float>(phase) * (1.0f / 65536.0f);
-      f.voice[i] = x[k + 1] + (x[k + 2] - x[k + 1]) * t;
-      phase += ratio;
-      k += static_cast<int>(phase >> 16);
-      phase &= 0xFFFF;
+      const uint32_t at = phase + ratio * static_cast<uint32_t>(i);
+      const float* s = x + (at >> 16);
+      const float t = static_cast<float>(at & 0xFFFF) * (1.0f / 65536.0f);
+      out[i] = s[1] + (s[2] - s[1]) * t;
     }
   } else {
     const FourTapTable& table = FourTap();
     for (int i = 0; i < N; ++i) {
-      const float* w = table.weight[phase >> 8];
-      const float* s = x + k;
-      f.voice[i] = (w[0] * s[0] + w[1] * s[1]) + (w[2] * s[2] + w[3] * s[3]);
-      phase += ratio;
-      k += static_cast<int>(phase >> 16);
-      phase &= 0xFFFF;
+      const uint32_t at = phase + ratio * static_cast<uint32_t>(i);
+      const float* w = table.weight[(at >> 8) & (kPhases - 1)];
+      const float* s = x + (at >> 16);
+      out[i] = (w[0] * s[0] + w[1] * s[1]) + (w[2] * s[2] + w[3] * s[3]);
     }
   }
-  std::memcpy(v.history, x + k, sizeof(v.history));
-  v.pb.src.currentAddressFrac = static_cast<uint16_t>(phase);
+  std::memcpy(v.history, x + needed, sizeof(v.history));
+  v.pb.src.currentAddressFrac = static_cast<uint16_t>(end & 0xFFFF);
   for (int i = 0; i < 4; ++i) v.pb.src.last[i] = static_cast<int16_t>(std::clamp(v.history[i], -32768.0f, 32767.0f));
   return ended;
 }
