@@ -32,18 +32,19 @@ void SFILTER_rsfinit(RSFSTATE* state, int, int) {
 
 void SFILTER_rsfsetpitch(RSFSTATE* state, uint32_t step) { state->step = step; }
 
+// Output i reads at input position fraction + i x step (16.16), so each output's
+// position stands on its own and the loop carries no dependency.
 void rsflc(RSFSTATE* state, int32_t count, const float* x, float* out) {
-  const uint32_t step = state->step;
-  uint32_t phase = state->fraction;
-  int32_t k = 0;
+  const uint64_t step = state->step;
+  const uint64_t fraction = state->fraction;
   for (int32_t i = 0; i < count; ++i) {
-    out[i] = x[k] + (x[k + 1] - x[k]) * static_cast<float>(phase) * kFractionWeight;
-    phase += step;
-    k += static_cast<int32_t>(phase >> 16);
-    phase &= 0xFFFF;
+    const uint64_t at = fraction + step * static_cast<uint64_t>(i);
+    const float* s = x + (at >> 16);
+    out[i] = s[0] + (s[1] - s[0]) * static_cast<float>(at & 0xFFFF) * kFractionWeight;
   }
-  std::memcpy(state->history, x + k, sizeof(state->history));
-  state->fraction = phase;
+  const uint64_t end = fraction + step * static_cast<uint64_t>(count);
+  std::memcpy(state->history, x + (end >> 16), sizeof(state->history));
+  state->fraction = static_cast<uint32_t>(end & 0xFFFF);
 }
 
 int32_t SFILTER_rsf(SFILTERNODE* node, int32_t count, float* buffer1, float* buffer2, int32_t) {
