@@ -106,7 +106,7 @@ void DecodeAdpcmRun(uint32_t address, int run, int predScale, const int16_t* coe
     const int64_t nibble = raw >= 8 ? raw - 16 : raw;
     const int64_t known = nibble * step + 1024 + c2 * y2;
     int64_t value = (known + c1 * y1) >> 11;
-    if (value != static_cast<int16_t>(value)) [[unlikely]] value = value < 0 ? -32768 : 32767;
+    if (value > 32767 || value < -32768) [[unlikely]] value = value < 0 ? -32768 : 32767;
     y2 = y1;
     y1 = value;
     out[k] = static_cast<float>(value);
@@ -184,7 +184,11 @@ bool ResampleVoice(AXVPB& v, Frame& f) {
       const uint32_t at = phase + ratio * static_cast<uint32_t>(i);
       const float* w = table.weight[(at >> 8) & (kPhases - 1)];
       const float* s = x + (at >> 16);
-      out[i] = (w[0] * s[0] + w[1] * s[1]) + (w[2] * s[2] + w[3] * s[3]);
+      // The four products as one vector multiply, added in pairs as the filter's
+      // formula adds them.
+      float p[4];
+      for (int j = 0; j < 4; ++j) p[j] = w[j] * s[j];
+      out[i] = (p[0] + p[1]) + (p[2] + p[3]);
     }
   }
   std::memcpy(v.history, x + needed, sizeof(v.history));
@@ -195,7 +199,7 @@ bool ResampleVoice(AXVPB& v, Frame& f) {
 
 // Adds the voice's samples (its input volume applied) to one bus at a mix gain that
 // moves from `from` to `to` over the frame.
-void MixInto(const float* voice, float* bus, float from, float to) {
+void MixInto(const float* __restrict voice, float* __restrict bus, float from, float to) {
   if (from == to) {
     if (from == 0.0f) return;
     for (int i = 0; i < N; ++i) bus[i] += voice[i] * from;
