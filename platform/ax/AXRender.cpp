@@ -180,15 +180,20 @@ bool ResampleVoice(AXVPB& v, Frame& f) {
     }
   } else {
     const FourTapTable& table = FourTap();
-    for (int i = 0; i < N; ++i) {
-      const uint32_t at = phase + ratio * static_cast<uint32_t>(i);
-      const float* w = table.weight[(at >> 8) & (kPhases - 1)];
-      const float* s = x + (at >> 16);
-      // The four products as one vector multiply, added in pairs as the filter's
-      // formula adds them.
-      float p[4];
-      for (int j = 0; j < 4; ++j) p[j] = w[j] * s[j];
-      out[i] = (p[0] + p[1]) + (p[2] + p[3]);
+    // Four outputs at a time: each one's four products as one vector multiply, then
+    // the sixteen products turned so that the pairs add as the filter's formula adds
+    // them, four outputs in each vector add.
+    static_assert(N % 4 == 0);
+    for (int i = 0; i < N; i += 4) {
+      float p[4][4];
+#pragma GCC unroll 4
+      for (int o = 0; o < 4; ++o) {
+        const uint32_t at = phase + ratio * static_cast<uint32_t>(i + o);
+        const float* w = table.weight[(at >> 8) & (kPhases - 1)];
+        const float* s = x + (at >> 16);
+        for (int j = 0; j < 4; ++j) p[o][j] = w[j] * s[j];
+      }
+      for (int o = 0; o < 4; ++o) out[i + o] = (p[o][0] + p[o][1]) + (p[o][2] + p[o][3]);
     }
   }
   std::memcpy(v.history, x + needed, sizeof(v.history));
