@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/MathFun.h"
+#include "platform/arena/VectorChunks.h"
 #include "sound/SFilterNodes.h"
-#include "sound/SndChunks.h"
 #include "sound/SndUtil.h"
 
 using kestrel::core::kPi;
@@ -66,7 +66,7 @@ void SNDI_fir8(SNDFIRSTATE* fir, int32_t count, const float* in, float* out) {
     const int32_t n = std::min(count, kBlock);
     std::memcpy(t, fir->delay, sizeof(fir->delay));
     std::memcpy(t + 8, in, static_cast<size_t>(n) * sizeof(float));
-    SndInChunks(n, [&](int32_t at, int32_t chunk) { Fir9(chunk, t + at, out + at, h); });
+    kestrel::InChunks(n, [&](int32_t at, int32_t chunk) { Fir9(chunk, t + at, out + at, h); });
     std::memcpy(fir->delay, t + n, sizeof(fir->delay));
     in += n;
     out += n;

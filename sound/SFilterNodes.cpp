@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sound/SndChunks.h"
+#include "platform/arena/VectorChunks.h"
 #include "sound/SndMemory.h"
 
 namespace {
@@ -46,7 +46,7 @@ int32_t SFILTER_ft24_32(SFILTERNODE* node, int32_t count, float* buffer1, float*
   const int32_t got = SFILTER_pullinput(node, count, buffer1, buffer2);
   if (got <= 0) return got;
   auto* out = reinterpret_cast<int32_t*>(buffer2);
-  SndInChunks(count, [&](int32_t at, int32_t n) { ToInt32(n, buffer1 + at, out + at); });
+  kestrel::InChunks(count, [&](int32_t at, int32_t n) { ToInt32(n, buffer1 + at, out + at); });
   return count;
 }
 

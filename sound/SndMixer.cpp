@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/arena/ByteSwap.h"
+#include "platform/arena/VectorChunks.h"
 #include "sound/SFilterNodes.h"
-#include "sound/SndChunks.h"
 #include "sound/SndMemory.h"
 #include "sound/SndUtil.h"
 
@@ -153,7 +152,8 @@ namespace {
 
 [[gnu::always_inline]] inline void Decode16(int32_t count, const uint8_t* __restrict source,
                                             float* __restrict destination) {
-  // Byte by byte rather than through a byte swap, which the vectoriser does not take.
+  // The bytes composed in the loop itself: as a byte swap (or LoadBE16) the loop does
+  // not vectorise.
   for (int32_t i = 0; i < count; ++i) {
     destination[i] = static_cast<float>(static_cast<int16_t>(source[2 * i] << 8 | source[2 * i + 1]));
   }
@@ -162,12 +162,12 @@ namespace {
 }  // namespace
 
 int mixc(int count, const float* source, float* destination, float gain) {
-  SndInChunks(count, [&](int32_t at, int32_t n) { MixAdd(n, source + at, destination + at, gain); });
+  kestrel::InChunks(count, [&](int32_t at, int32_t n) { MixAdd(n, source + at, destination + at, gain); });
   return count;
 }
 
 void decode16x87(int count, const uint8_t* source, float* destination) {
-  SndInChunks(count, [&](int32_t at, int32_t n) { Decode16(n, source + 2 * at, destination + at); });
+  kestrel::InChunks(count, [&](int32_t at, int32_t n) { Decode16(n, source + 2 * at, destination + at); });
 }
 
 void MIX_reset() {

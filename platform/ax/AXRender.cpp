@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/arena/ByteSwap.h"
+#include "platform/arena/VectorChunks.h"
 #include "platform/ax/AXPrivate.h"
 #include "platform/ax/DspAdpcm.h"
 
@@ -62,6 +62,14 @@ const uint8_t* HostByte(uint32_t byteAddress) {
   return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(byteAddress));
 }
 
+[[gnu::always_inline]] inline void Pcm16ToFloat(int32_t count, const uint8_t* __restrict source,
+                                                float* __restrict out, float scale) {
+  // The bytes composed in the loop itself: as a byte swap the loop does not vectorise.
+  for (int32_t k = 0; k < count; ++k) {
+    out[k] = static_cast<float>(static_cast<int16_t>(source[2 * k] << 8 | source[2 * k + 1])) * scale;
+  }
+}
+
 // Decodes `count` 16-bit PCM samples, following the loop; past a one-shot's end the
 // samples are silence. Returns whether the one-shot ended.
 bool DecodePcm16(AXVPB& v, float* out, int count) {
@@ -71,9 +79,7 @@ bool DecodePcm16(AXVPB& v, float* out, int count) {
   while (i < count) {
     const uint32_t run = std::min<uint32_t>(static_cast<uint32_t>(count - i), a.endAddress - a.currentAddress + 1);
     const uint8_t* p = HostByte(a.currentAddress * 2);
-    for (uint32_t k = 0; k < run; ++k) {
-      out[i + static_cast<int>(k)] = static_cast<float>(static_cast<int16_t>(LoadBE16(p + 2 * k))) * scale;
-    }
+    InChunks(static_cast<int32_t>(run), [&](int32_t at, int32_t n) { Pcm16ToFloat(n, p + 2 * at, out + i + at, scale); });
     i += static_cast<int>(run);
     if (a.currentAddress + run - 1 == a.endAddress) {
       a.currentAddress = a.loopAddress;
