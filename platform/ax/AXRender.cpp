@@ -247,9 +247,10 @@ void RenderVoice(AXVPB& v, Frame& f) {
   if (ended) v.pb.state = AX_PB_STATE_STOP;
 }
 
+// NaN becomes 0; written without a branch so the loops over a bus vectorise.
 int32_t ToInt32(float value) {
-  if (!(value == value)) return 0;
-  return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
+  const float clamped = std::clamp(value, -2147483520.0f, 2147483520.0f);  // NaN stays NaN
+  return clamped == clamped ? static_cast<int32_t>(clamped) : 0;
 }
 
 }  // namespace
