@@ -94,10 +94,10 @@ bool DecodePcm16(AXVPB& v, float* out, int count) {
   return false;
 }
 
-// Decodes a run of samples inside one ADPCM frame, from `address` (a sample's nibble).
-// Each sample depends on the one before through c1 x yn1 alone: the rest of its sum
-// (the scaled nibble, the rounding and c2 x yn2) is formed off that chain, and a
-// value outside 16 bits, which is rare, takes a branch.
+// Decodes a run of samples inside one ADPCM frame, from `address` (a sample's nibble),
+// a byte (two samples) at a time. Each sample depends on the one before through
+// c1 x yn1 alone: the rest of its sum (the scaled nibble, the rounding and c2 x yn2)
+// is formed off that chain, and a value outside 16 bits, which is rare, takes a branch.
 void DecodeAdpcmRun(uint32_t address, int run, int predScale, const int16_t* coefficients, int16_t& yn1, int16_t& yn2,
                     float* out) {
   const int predictor = (predScale >> 4) & 7;
@@ -106,17 +106,29 @@ void DecodeAdpcmRun(uint32_t address, int run, int predScale, const int16_t* coe
   const int64_t step = int64_t{1} << (predScale & 0xF) << 11;
   int64_t y1 = yn1;
   int64_t y2 = yn2;
-  for (int k = 0; k < run; ++k, ++address) {
-    const uint8_t byte = *HostByte(address >> 1);
-    const int raw = (address & 1) != 0 ? byte & 0xF : byte >> 4;
-    const int64_t nibble = raw >= 8 ? raw - 16 : raw;
+  auto sample = [&](int64_t nibble) {
     const int64_t known = nibble * step + 1024 + c2 * y2;
     int64_t value = (known + c1 * y1) >> 11;
     if (value > 32767 || value < -32768) [[unlikely]] value = value < 0 ? -32768 : 32767;
     y2 = y1;
     y1 = value;
-    out[k] = static_cast<float>(value);
+    *out++ = static_cast<float>(value);
+  };
+  // A byte's high nibble is the earlier sample; both are signed.
+  auto high = [](uint8_t byte) { return static_cast<int64_t>(static_cast<int8_t>(byte) >> 4); };
+  auto low = [](uint8_t byte) { return static_cast<int64_t>(static_cast<int8_t>(byte << 4) >> 4); };
+  const uint8_t* bytes = HostByte(address >> 1);
+  int left = run;
+  if ((address & 1) != 0 && left > 0) {
+    sample(low(*bytes++));
+    --left;
   }
+  for (; left >= 2; left -= 2) {
+    const uint8_t byte = *bytes++;
+    sample(high(byte));
+    sample(low(byte));
+  }
+  if (left > 0) sample(high(*bytes));
   yn1 = static_cast<int16_t>(y1);
   yn2 = static_cast<int16_t>(y2);
 }
