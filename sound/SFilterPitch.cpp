@@ -37,10 +37,26 @@ void SFILTER_rsfsetpitch(RSFSTATE* state, uint32_t step) { state->step = step; }
 void rsflc(RSFSTATE* state, int32_t count, const float* x, float* out) {
   const uint64_t step = state->step;
   const uint64_t fraction = state->fraction;
-  for (int32_t i = 0; i < count; ++i) {
+  const auto between = [](float s0, float s1, float t) { return s0 + (s1 - s0) * t * kFractionWeight; };
+  // Four outputs at a time: their samples gathered, then the interpolation in vector
+  // operations; the rest one by one.
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    float s0[4], s1[4], t[4];
+#pragma GCC unroll 4
+    for (int32_t o = 0; o < 4; ++o) {
+      const uint64_t at = fraction + step * static_cast<uint64_t>(i + o);
+      const float* s = x + (at >> 16);
+      s0[o] = s[0];
+      s1[o] = s[1];
+      t[o] = static_cast<float>(at & 0xFFFF);
+    }
+    for (int32_t o = 0; o < 4; ++o) out[i + o] = between(s0[o], s1[o], t[o]);
+  }
+  for (; i < count; ++i) {
     const uint64_t at = fraction + step * static_cast<uint64_t>(i);
     const float* s = x + (at >> 16);
-    out[i] = s[0] + (s[1] - s[0]) * static_cast<float>(at & 0xFFFF) * kFractionWeight;
+    out[i] = between(s[0], s[1], static_cast<float>(at & 0xFFFF));
   }
   const uint64_t end = fraction + step * static_cast<uint64_t>(count);
   std::memcpy(state->history, x + (end >> 16), sizeof(state->history));
