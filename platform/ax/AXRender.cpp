@@ -13,7 +13,7 @@ namespace kestrel::ax {
 namespace {
 
 constexpr int N = AX_FRAME_SAMPLES;
-// A frame reads at most the most ratio's worth of source samples after the four kept.
+// A frame reads at most the most ratio x 96 source samples after the four kept ones.
 constexpr int kMostSource = static_cast<int>(kMostSrcRatio >> 16) * N + 8;
 constexpr float kMixScale = 1.0f / 32768.0f;
 constexpr float kPcmUnityGain = 2048.0f;
