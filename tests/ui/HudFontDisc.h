@@ -2,6 +2,7 @@
 // A disc holding the HUD's font archive (data/shared/ui/fe/veskfont.viv) as kestrel-pack
 // builds it: fonts of the built-in font's glyphs at the sizes asked for, each member
 // named "type_size.fnt"; and the font manager loaded from it, emptied again after.
+// The font library is readied once, as start-up readies it.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/CFont.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tools/writers/BigWriter.h"
 #include "tools/writers/HudFontWriter.h"
@@ -45,6 +47,8 @@ class HudFontDisc {
   explicit HudFontDisc(const std::vector<kestrel::tools::FontArchiveEntry>& fonts,
                        const std::vector<kestrel::tools::BigMember>& extra = {}) {
     disc_.Write("data/shared/ui/fe/veskfont.viv", FontArchive(fonts, extra));
+    // The font library as start-up readies it, without a screen to draw on.
+    if (!CFontModule::g_bReady) CFont::InitClass(nullptr);
     CFontManager::GetInstance()->Shutdown();
     CFontManager::GetInstance()->LoadAllFonts();
   }

@@ -198,14 +198,15 @@ TEST_F(HudLayout, ALinkThatWouldCloseALoopIsRefused) {
   hud_.GetMainManager().Update(1.0f, nullptr);  // walks the tree: it ends
 }
 
-// An animated sprite plays its start animation once its element ends; one the file
+// An animated sprite plays its start animation once its element ends (a show key acts
+// while its window is open, so it needs a duration); one the file
 // leaves open is freed at the end of the layout with its animations.
 TEST_F(HudLayout, AnAnimatedSpriteGetsItsAnimationsAndOneLeftOpenIsFreed) {
   ASSERT_TRUE(hudtest::ReadHudLayout(hud_, R"(<hud>
     <animsprite name="Badge" width="10" height="10">
       <animation name="@0x18360EDC">
         <spritetransitiontocoloranimkey starttime="0" duration="10" red="255" green="255" blue="255" alpha="0"/>
-        <spriteshowanimkey starttime="20" duration="0" show="0"/>
+        <spriteshowanimkey starttime="20" duration="1" show="0"/>
       </animation>
     </animsprite>
   </hud>)"));
