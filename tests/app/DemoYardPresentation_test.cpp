@@ -75,6 +75,7 @@ YardRun PlayTheYard() {
   kestrel::test::StartProgramOnDemoDisc();
   Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/yard_mission_input.txt");
+  kestrel::test::PlayWithTutorialPopUps();
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;

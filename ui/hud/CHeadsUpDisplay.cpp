@@ -156,7 +156,6 @@ int LayoutTypeOfView(int viewIndex) {
 }
 
 void CHeadsUpDisplay::ReadLayoutFiles() {
-  if (std::getenv("HUDX_NOREAD")) return;
   Xml::HudHandler::BeginLayout(LayoutTypeOfView(m_viewIndex));
   const bool multiplayer = g_GameSettings.IsMultiplayer();
   if (!sm_hudArtLoaded) {
@@ -266,7 +265,6 @@ void CHeadsUpDisplay::UpdatePromptText() {
 }
 
 void CHeadsUpDisplay::Update(float dt) {
-  if (std::getenv("HUDX_NOUPDATE")) return;
   if (m_pPlayer != nullptr) UpdateCrosshairs();
   UpdatePromptText();
   if (!g_GameSettings.IsMultiplayer()) m_visibility.Update(dt);
@@ -282,12 +280,11 @@ void CHeadsUpDisplay::UpdatePauseHud(float dt) {
 }
 
 void CHeadsUpDisplay::Draw(float) {
-  if (std::getenv("HUDX_NODRAW")) return;
   if (sm_bDrawEnabled && !g_GameSettings.CurrentLevelIsShell()) {
     if (TutorialTextManager* tutorial = TutorialTextManager::GetExisting()) tutorial->Draw();
-    if (m_pPlayer != nullptr && !std::getenv("HUDX_NOOVERLAY")) DrawWeaponOverlay();
+    if (m_pPlayer != nullptr) DrawWeaponOverlay();
     HudManager& main = m_managers[kMainLayer];
-    if (main.GetMode() != HudManager::kModeWeaponOverlay && !std::getenv("HUDX_NOMAIN")) main.Draw();
+    if (main.GetMode() != HudManager::kModeWeaponOverlay) main.Draw();
     m_managers[kUpperLayer].Draw();
   }
   if (sm_bNarrativeHudEnabled) {

@@ -58,7 +58,7 @@ void FontObject::Update(float dt, IAvatarContext* avatar) {
 }
 
 void FontObject::Draw() {
-  if (!m_bVisible || m_font == nullptr || IsEmpty() || std::getenv("HUDX_NOFONT")) {
+  if (!m_bVisible || m_font == nullptr || IsEmpty()) {
     HudObject::Draw();
     return;
   }

@@ -44,7 +44,7 @@ void SpriteObject::AddSprite(hud::SpriteElement element, unsigned int index) {
 }
 
 void SpriteObject::DrawSprite(hud::SpriteElement element) {
-  if (element.sprite == nullptr || std::getenv("HUDX_NOSPRITE")) return;
+  if (element.sprite == nullptr) return;
   float hw = 0.5f * m_width;
   float hh = 0.5f * m_height;
   // Corners about the quad's centre: top left, top right, bottom right, bottom left.
