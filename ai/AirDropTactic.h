@@ -12,6 +12,7 @@
 
 #include "ai/ITactic.h"
 #include "ai/PassengerSteps.h"
+#include "anim/RigType.h"
 #include "core/NameCrc.h"
 #include "objects/CSoldierObject.h"
 
@@ -26,9 +27,9 @@ class AirDropTactic : public ITactic {
   static constexpr const char* kName = "Tactic:AirDropTactic";
   static constexpr uint32_t kRegistryKey = CSoldierObject::kHangingRequest1;
   // Rig types: the aircraft's seats, its doors, and a rig the jumper keeps falling.
-  static constexpr uint32_t kSeatRigType = 0xA1C898CE;
-  static constexpr uint32_t kDoorRigType = 0x7F596CE6;
-  static constexpr uint32_t kKeptRigType = 0xB6817D76;
+  static constexpr uint32_t kSeatRigType = RigType::kAircraftSeat;
+  static constexpr uint32_t kDoorRigType = RigType::kAircraftDoor;
+  static constexpr uint32_t kKeptRigType = NameCrc("FixedFire");
   // The package of every step.
   static constexpr uint32_t kPackage = NameCrc("AirDrop");
   // The request's states and their steps.

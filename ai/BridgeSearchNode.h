@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/SearchNode.h"
+#include "core/NameCrc.h"
 
 namespace AI::RuntimeRig {
 class IRigInstance;
@@ -16,9 +17,8 @@ namespace AI::Pathfinding {
 
 class BridgeSearchNode : public SearchNode {
  public:
-  // The animation of the entry aliases a cover rig is entered through from another
-  // rig: the CRC-32 of "CROUCH".
-  static constexpr uint32_t kCrouchAnimation = 0x708E349E;
+  // The animation of the entry aliases a cover rig is entered through from another rig.
+  static constexpr uint32_t kCrouchAnimation = NameCrc("CROUCH");
   // Steps away from a cover rig cost this share of their length.
   static constexpr float kCoverCostMultiplier = 0.55f;
 

@@ -8,6 +8,7 @@
 #include "ai/RigPlacement.h"
 #include "ai/SoldierAI.h"
 #include "anim/AnchorController.h"
+#include "anim/RigType.h"
 #include "anim/SoldierAnimationController.h"
 #include "ai/TargetableObject.h"
 #include "core/CMatrix.h"
@@ -30,7 +31,7 @@ int32_t CStationaryAction::AnchorPolicyOf(uint32_t rigType) {
   switch (rigType) {
     case NameCrc("Cover"):
       return AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION;
-    case 0xB6817D76:
+    case NameCrc("FixedFire"):
       return AnchorController::CONSTRAIN_POSITION;
     case NameCrc("HitReaction"):
       return AnchorController::CONSTRAIN_NONE;
@@ -43,10 +44,10 @@ bool CStationaryAction::IsReanchoredEveryFrame(uint32_t rigType) {
   switch (rigType) {
     case NameCrc("AirDrop"):
     case NameCrc("Melee"):
-    case 0xA2A77435:
-    case 0xA1C898CE:
+    case RigType::kSecondAirDrop:
+    case RigType::kAircraftSeat:
     case 0xECC71B87:
-    case 0x7F596CE6:
+    case RigType::kAircraftDoor:
       return true;
     default:
       return false;

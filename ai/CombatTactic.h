@@ -44,7 +44,7 @@ class CombatTactic : public ITactic {
   // The pause with the weapon up after a burst, standing and crouching; the crouched
   // idle and the standing idle.
   static constexpr uint32_t kStandAimPause = 0x02AFEF1D;
-  static constexpr uint32_t kCrouchAimPause = 0x74A74C0A;
+  static constexpr uint32_t kCrouchAimPause = SoldierAnimationController::kCrouchingAim;
   static constexpr uint32_t kCrouchIdle = 0x671209F5;
   static constexpr uint32_t kStandIdle = SoldierAnimationController::kStandingIdle;
   // Seconds of the pause after a burst that leaves rounds in the clip.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "ai/CreativeRigPointFields.h"
 #include "ai/IRigInstance.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
@@ -38,8 +39,9 @@ class ICSPoint : public LSMContextBase<LeanStateMachine>,
   static constexpr uint32_t kClassId = NameCrc("ICSPoint");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
 
-  // Events and messages.
-  static constexpr uint32_t kRigEventMessages[5] = {0xE8869A14, 0x718FCBAE, 0x0688FB38, 0x98EC6E9B, 0xEFEB5E0D};
+  // Events and messages: the rig events' messages of every rig point's record.
+  static constexpr const uint32_t (&kRigEventMessages)[CreativeRigPointField::kScriptEventCount] =
+      CreativeRigPointField::kScriptEventMessages;
 
   // Properties of the placed point.
   static constexpr uint32_t kRigDefinitionField = NameCrc("RuntimeRig");  // text: the rig definition's file name
@@ -50,17 +52,13 @@ class ICSPoint : public LSMContextBase<LeanStateMachine>,
   static constexpr uint32_t kReactivationDelayField = 0x9BDB212C;  // float, seconds
   static constexpr uint32_t kActivateAtStartField = PlacedTriggerField::kStartActive;
   static constexpr uint32_t kGroupFilterField = PlacedTriggerField::kGroupFilter;  // list of broadcast groups
-  // One reaction: its message list, its group list and its sound alias.
-  struct Reaction {
-    uint32_t messages, groups, sound;
-  };
-  static constexpr Reaction kEnterReaction{0xF2BE3C91, 0x219931C1, 0x54244391};
-  static constexpr Reaction kExitReaction{0x34133109, 0x24207560, 0x519D0730};
-  static constexpr Reaction kRigEventReactions[5] = {{0x70EF3FAA, 0x655E70BD, 0x10E302ED},
-                                                    {0x4962036F, 0x54B66A20, 0x210B1870},
-                                                    {0x5E19172C, 0xF2C16194, 0x877C13C4},
-                                                    {0x3A787AE5, 0x37665F1A, 0x42DB2D4A},
-                                                    {755199654u, 0x911154AE, 0xE4AC26FE}};
+  // One reaction: its message list, its group list and its sound alias, the fields of
+  // every rig point's record.
+  using Reaction = CreativeRigPointField::Occasion;
+  static constexpr const Reaction& kEnterReaction = CreativeRigPointField::kEnter;
+  static constexpr const Reaction& kExitReaction = CreativeRigPointField::kLeave;
+  static constexpr const Reaction (&kRigEventReactions)[CreativeRigPointField::kScriptEventCount] =
+      CreativeRigPointField::kScriptEvents;
 
   static const LeanStateMachine::State s_state_Inactive;
   static const LeanStateMachine::State s_state_Active;

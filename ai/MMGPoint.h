@@ -53,7 +53,7 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   static constexpr uint32_t kHorizontalNegativeField = 0xCF781266;
   static constexpr uint32_t kVerticalPositiveField = 0xF44D9057;
   static constexpr uint32_t kVerticalNegativeField = 0x7187C9BC;
-  static constexpr uint32_t kAttachValueFields[2] = {0x5A5FC396, 0xC5AF0932};
+  static constexpr uint32_t kAttachValueFields[2] = {PlacedTriggerField::kAreaTop, PlacedTriggerField::kAreaBottom};
   static constexpr uint32_t kActivateAtStartField = PlacedTriggerField::kStartActive;
   static constexpr uint32_t kGroupFilterField = PlacedTriggerField::kGroupFilter;
   // A message set: its message list, its group list and the flag that makes it one-shot.

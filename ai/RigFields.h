@@ -67,31 +67,31 @@ struct RigFlagValue {
   uint32_t flag;
 };
 inline constexpr RigFlagValue kProtocolValues[] = {
-    {0xE4E8E26F, 0x00400000},  // cover point
-    {0xF36A3367, 0x00800000},  // fixed fire
-    {0xB7C04189, 0x01000000},  // hit reaction
-    {0xCF2F2659, 0x02000000},  // death reaction
-    {0x38B3B911, 0x04000000},  // melee
-    {0xA93C73D5, 0x08000000},  // in-context scene
-    {0x2A6C22FA, 0x10000000},  // mounted gun
+    {NameCrc("COVER_POINT"), 0x00400000},
+    {NameCrc("FIXED_FIRE"), 0x00800000},
+    {NameCrc("HIT_REACT"), 0x01000000},  // hit reaction
+    {NameCrc("DEATH_REACT"), 0x02000000},  // death reaction
+    {NameCrc("MELEE"), 0x04000000},
+    {NameCrc("ICS"), 0x08000000},  // in-context scene
+    {NameCrc("MMG"), 0x10000000},  // mounted gun
     {0xA2F9A746, 0x20000000},
-    {0x3DC166BB, 0x40000000},  // path
-    {0xE917C27D, 0x80000000},  // player in-context scene
+    {NameCrc("PATH"), 0x40000000},
+    {NameCrc("PLAYER_ICS"), 0x80000000},  // player in-context scene
 };
 // A visibility value of a rig's list and the rig flag it sets.
 inline constexpr RigFlagValue kVisibilityValues[] = {
-    {0xC6D69B23, 0x00000400},  // high left
-    {0x86A3B578, 0x00000800},  // middle left
-    {0x5786D669, 0x00001000},  // low left
-    {0x0ACEFC4C, 0x00002000},  // high centre
-    {0x8F573569, 0x00004000},  // middle centre
-    {0x0835F7BE, 0x00008000},  // low centre
-    {0x55785C70, 0x00010000},  // high right
-    {0xA981A122, 0x00020000},  // middle right
-    {0xC3E0A4B3, 0x00040000},  // low right
-    {0xDA554856, 0x00080000},  // left
-    {0x750B5A10, 0x00100000},  // right
-    {0xCDFC6E09, 0x00200000},  // back
+    {NameCrc("HighLeft"), 0x00000400},
+    {NameCrc("MiddleLeft"), 0x00000800},
+    {NameCrc("LowLeft"), 0x00001000},
+    {NameCrc("HighCenter"), 0x00002000},
+    {NameCrc("MiddleCenter"), 0x00004000},
+    {NameCrc("LowCenter"), 0x00008000},
+    {NameCrc("HighRight"), 0x00010000},
+    {NameCrc("MiddleRight"), 0x00020000},
+    {NameCrc("LowRight"), 0x00040000},
+    {NameCrc("Left"), 0x00080000},
+    {NameCrc("Right"), 0x00100000},
+    {NameCrc("Back"), 0x00200000},
 };
 
 // Mounted-gun definition record ("MMGDefinitionType"); five integers each.

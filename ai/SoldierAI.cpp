@@ -109,12 +109,12 @@ void SoldierAI::LeaveSquad() {
 
 namespace {
 
-static_assert(SoldierAI::kGrenadeReactionTactic == 0x08FC78A2u);
 static_assert(AI::NpcDiedEvent::kUID == 0x5DCDD460u);
 
 // Rigs an agent cannot fight from: when its queue runs dry in one of them it takes a
 // fixed-fire rig where it stands before choosing its tactic.
-constexpr uint32_t kStrandingRigTypes[] = {0x38B645E2u, 0xB1F2D9FEu, 0xB6817D76u, NameCrc("HitReaction")};
+constexpr uint32_t kStrandingRigTypes[] = {NameCrc("GrenadeReaction"), 0xB1F2D9FEu, NameCrc("FixedFire"),
+                                           NameCrc("HitReaction")};
 static_assert(kStrandingRigTypes[3] == 0xBF324EEDu);
 // Seconds the standing idle takes to blend in after a standing animation.
 constexpr float kIdleBlendTime = 0.5f;

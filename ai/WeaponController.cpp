@@ -9,6 +9,7 @@
 #include "ai/CStationaryAction.h"
 #include "ai/FireActions.h"
 #include "ai/SoldierAI.h"
+#include "anim/SoldierAnimationController.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "objects/BulletProperties.h"
@@ -27,8 +28,8 @@
 namespace {
 
 constexpr WeaponController::ContextProtocols kContextProtocols[WeaponController::kNumUseContexts] = {
-    {0x09A4FC58, 0x7F4B7DC2, 0xB7C82F60, 0x599B58C7, 0x69E1BBC7},
-    {0x74A74C0A, 0xB83D1611, 0x0FCD71C0, 0x7B4F20D8, 0x90FB7D42},
+    {SoldierAnimationController::kStandingAim, 0x7F4B7DC2, 0xB7C82F60, 0x599B58C7, 0x69E1BBC7},
+    {SoldierAnimationController::kCrouchingAim, 0xB83D1611, 0x0FCD71C0, 0x7B4F20D8, 0x90FB7D42},
     {0x0CC0E920, 0xE387E6D8, 0xE913B27B, 0x7E13227F, NameCrc("CROUCH-RELOAD")},
     {0xC2DEBFEC, 0x62C5C7C6, 0x7B0F22B6, 0xF0488A24, NameCrc("CROUCH-RELOAD")},
     {0x559953C0, 0xB1887CDB, 0x494009B9, 0xDB6C5DE4, NameCrc("CROUCH-RELOAD")},

@@ -78,26 +78,37 @@ void AnimTask::GetTaskToPathMatrix(float x, PathMatrix& out) const {
 
 bool AnimTask::GetDataFromTicked(const Frame& frame, CVector3& position, float& heading) {
   const float duration = m_clip->GetDuration();
+  float step = 0.0f;
+  bool finished = AdvanceClock(frame, duration, step);
+  CVector3 root(0.0f, 0.0f, 0.0f);
+  float clipHeading = 0.0f;
+  EvaluatePose(frame, step, root, clipHeading);
+  const PathFrame path = PathFrameAt(frame, root, duration);
+  position = PlacedRoot(path, root.z);
+  heading = HeadingOnPath(frame, path, clipHeading);
+  if (frame.lastTask && m_elapsed + step >= duration) finished = true;
+  return finished;
+}
+
+bool AnimTask::AdvanceClock(const Frame& frame, float duration, float& step) {
   // Rate: the clip's gait speed stretched to the profile's speed here.
   const float progress = m_elapsed / duration;
   const float speed = frame.speeds->GetSpeedFromDistance(m_start + progress * (m_end - m_start));
   const MOTION_SPEED gait = m_clip->GetSpeedType();
   const float gaitSpeed = LocomotionBank::GetInstance().GetMotionSpeed(gait);
   const float rate = (gait == MS_WALK || gait == MS_RUN) && gaitSpeed > 0.0f && speed > 0.0f ? speed / gaitSpeed : 1.0f;
-  float step = *frame.dt * rate;
+  step = *frame.dt * rate;
   if (frame.reflexType != ReflexReactions::kNoReflex) *frame.reflexTime += step;
   m_elapsed += step;
-  bool finished = false;
-  if (m_elapsed > duration) {
-    finished = true;
-    step -= m_elapsed - duration;
-    *frame.dt -= step / rate;
-    m_elapsed = duration;
-  }
+  if (m_elapsed <= duration) return false;
+  step -= m_elapsed - duration;
+  *frame.dt -= step / rate;
+  m_elapsed = duration;
+  return true;
+}
 
+void AnimTask::EvaluatePose(const Frame& frame, float step, CVector3& root, float& clipHeading) {
   float* pose = ORVO::Character::PoseBuffer::Output();
-  CVector3 root(0.0f, 0.0f, 0.0f);
-  float clipHeading = 0.0f;
   int status = ReflexReactions::kOrdinary;
   m_playback->EvalAnimationAbs(m_elapsed, frame.skeleton, pose, root, clipHeading, *frame.aim,
                                frame.startBlendWeight, *frame.startBlend, frame.reflexType, *frame.reflexTime, status);
@@ -105,15 +116,18 @@ bool AnimTask::GetDataFromTicked(const Frame& frame, CVector3& position, float& 
   m_slotZeroPose = status == ReflexReactions::kNotAiming;
   frame.aim->ApplyModifier(step, pose);
   if (frame.skeleton != nullptr) frame.skeleton->StorePose(pose);
+}
 
+AnimTask::PathFrame AnimTask::PathFrameAt(const Frame& frame, const CVector3& root, float duration) const {
   // How far through its stretch the clip's root has got.
   CVector3 normalized = root;
   m_clip->RemapPositionToNormalizedSpace(normalized);
-  const float nx = normalized.x;
-  const float ny = normalized.y;
+  PathFrame path;
+  path.nx = normalized.x;
+  path.ny = normalized.y;
   float along = m_elapsed / duration;
   if (m_frameType == FRAME_X_STRAIGHT) {
-    along = std::clamp(m_clip->GetMotionType() == LT_LINEAR_START ? ny : 1.0f - nx, 0.0f, 1.0f);
+    along = std::clamp(m_clip->GetMotionType() == LT_LINEAR_START ? path.ny : 1.0f - path.nx, 0.0f, 1.0f);
   }
   const float x = along * (m_end - m_start);
   const float d = m_start + x;
@@ -125,10 +139,13 @@ bool AnimTask::GetDataFromTicked(const Frame& frame, CVector3& position, float& 
 
   PathMatrix task;
   GetTaskToPathMatrix(x, task);
-  const CVector2 a = Combine(task.axisA.x, right, task.axisA.y, forward);
-  const CVector2 b = Combine(task.axisB.x, right, task.axisB.y, forward);
-  const CVector2 t = onPath + Combine(task.origin.x, right, task.origin.y, forward);
+  path.a = Combine(task.axisA.x, right, task.axisA.y, forward);
+  path.b = Combine(task.axisB.x, right, task.axisB.y, forward);
+  path.t = onPath + Combine(task.origin.x, right, task.origin.y, forward);
+  return path;
+}
 
+CVector3 AnimTask::PlacedRoot(const PathFrame& path, float rootHeight) const {
   CVector2 c1(1.0f, 0.0f), c2(0.0f, -m_length), ct(0.0f, 0.0f);
   if (m_clip->GetMotionType() == LT_LINEAR_START) {
     c1 = CVector2(0.0f, m_length);
@@ -141,14 +158,16 @@ bool AnimTask::GetDataFromTicked(const Frame& frame, CVector3& position, float& 
   } else if (m_frameType == FRAME_X_LEFT_TURN) {
     c1 = CVector2(-m_xAxisLegLength, 0.0f);
   }
-  const CVector2 w1 = Combine(c1.x, a, c1.y, b);
-  const CVector2 w2 = Combine(c2.x, a, c2.y, b);
-  const CVector2 wt = t + Combine(ct.x, a, ct.y, b);
-  const CVector2 placed = wt + w1 * ny + w2 * nx;
-  position = CVector3(placed.x, placed.y, root.z);
+  const CVector2 w1 = Combine(c1.x, path.a, c1.y, path.b);
+  const CVector2 w2 = Combine(c2.x, path.a, c2.y, path.b);
+  const CVector2 wt = path.t + Combine(ct.x, path.a, ct.y, path.b);
+  const CVector2 placed = wt + w1 * path.ny + w2 * path.nx;
+  return CVector3(placed.x, placed.y, rootHeight);
+}
 
-  float h1 = UTIL::HeadingOf(b);
-  float h2 = UTIL::HeadingOf(a);
+float AnimTask::HeadingOnPath(const Frame& frame, const PathFrame& path, float clipHeading) const {
+  float h1 = UTIL::HeadingOf(path.b);
+  float h2 = UTIL::HeadingOf(path.a);
   switch (m_clip->GetMotionType()) {
     case LT_TURN:
       if (m_frameType == FRAME_X_LEFT_TURN) h2 += UTIL::kPi;
@@ -163,8 +182,7 @@ bool AnimTask::GetDataFromTicked(const Frame& frame, CVector3& position, float& 
     default:
       break;
   }
-  heading = clipHeading;
+  float heading = clipHeading;
   m_clip->RemapOrientationToDestinationSpace(h1, h2, heading);
-  if (frame.lastTask && m_elapsed + step >= duration) finished = true;
-  return finished;
+  return heading;
 }

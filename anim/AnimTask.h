@@ -96,6 +96,27 @@ class AnimTask {
   bool IsSlotZeroPose() const { return m_slotZeroPose; }
 
  private:
+  // The task frame laid on the path where the clip's root has got to: its axes and
+  // origin in the world's plane, and the root's place in the clip's normalized space.
+  struct PathFrame {
+    CVector2 a, b, t;
+    float nx, ny;
+  };
+  // Moves the clip's clock on by the frame's time at the rate the speed profile asks of
+  // the clip's gait: the step taken in clip seconds out; true when the clip reached its
+  // end (the frame's time left then keeps what the step did not use).
+  bool AdvanceClock(const Frame& frame, float duration, float& step);
+  // The clip's pose at its clock into the skeleton, with the aim's modifier: the root's
+  // position and the clip's heading out.
+  void EvaluatePose(const Frame& frame, float step, CVector3& root, float& clipHeading);
+  // Where the root has got to along the path (the path distance out) and the task frame
+  // there.
+  PathFrame PathFrameAt(const Frame& frame, const CVector3& root, float duration) const;
+  // The root placed in the world by the task frame.
+  CVector3 PlacedRoot(const PathFrame& path, float rootHeight) const;
+  // The soldier's heading: the clip's, taken from its space to the frame's.
+  float HeadingOnPath(const Frame& frame, const PathFrame& path, float clipHeading) const;
+
   float m_start;
   float m_end = 0.0f;
   float m_length;

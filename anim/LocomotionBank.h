@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "anim/LocomotionTypes.h"
+#include "core/NameCrc.h"
 
 namespace ORVO::Character {
 class Skeleton;
@@ -25,8 +26,8 @@ class LocomotionBank {
   // The locomotion package: the state id of the clips' substates.
   static constexpr uint32_t kPackage = 0x83705A32;
   // The forward cycles the reference speeds come from.
-  static constexpr uint32_t kRunCycle = 0xC6D1E64A;
-  static constexpr uint32_t kWalkCycle = 0xBB0497E1;
+  static constexpr uint32_t kRunCycle = NameCrc("RUN");
+  static constexpr uint32_t kWalkCycle = NameCrc("WALK");
 
   // The one bank, made on first use.
   static LocomotionBank& GetInstance();

@@ -1,5 +1,7 @@
 #include "anim/LocomotionClipTable.h"
 
+#include "anim/LocomotionBank.h"
+
 namespace LocomotionClipTable {
 
 namespace {
@@ -10,7 +12,7 @@ constexpr VariantList kNone = {0, {}};
 }  // namespace
 
 const Group kTable[kGroups] = {
-    {LT_MOVE, MS_RUN, CP_MOVING, ST_FORWARD, 1, {0xC6D1E64A},
+    {LT_MOVE, MS_RUN, CP_MOVING, ST_FORWARD, 1, {LocomotionBank::kRunCycle},
      {{7, {{AD_NONE, 0xCAB056A1}, {AD_NONE, 0x53B9071B}, {AD_NONE, 0x24BE378D}, {AD_NONE, 0xBADAA22E},
            {AD_FORWARD, 0xC8EA4A4F}, {AD_LEFT, 0xDF73AC9F}, {AD_RIGHT, 0xACD82628}}}},
      kNo, kFon},
@@ -40,7 +42,7 @@ const Group kTable[kGroups] = {
     {LT_EXIT, MS_RUN, CP_STAND_LOW, ST_FORWARD, 1, {0x51E8140F}, {kNone}, AD_NONE, AD_FORWARD},
     {LT_LINEAR_END, MS_RUN, CP_STAND_LOW, ST_FORWARD, 4, {0x064B412F, 0x756F10E6, 0xC61019F6, 0x24DB47B3},
      {kNone, kNone, kNone, kNone}, AD_NONE, AD_FORWARD},
-    {LT_MOVE, MS_WALK, CP_MOVING, ST_FORWARD, 1, {0xBB0497E1},
+    {LT_MOVE, MS_WALK, CP_MOVING, ST_FORWARD, 1, {LocomotionBank::kWalkCycle},
      {{3, {{AD_FORWARD, 0x46F6B7E5}, {AD_LEFT, 0x973F135D}, {AD_RIGHT, 0xD9FAC90B}}}}, kNo, kFon},
     {LT_MOVE_PHASE_ADJUST, MS_WALK, CP_MOVING, ST_FORWARD, 1, {0x5887E4B1},
      {{3, {{AD_FORWARD, 0x13C4D637}, {AD_LEFT, 0xEE9C5D1B}, {AD_RIGHT, 0x463C8EE0}}}}, kNo, kFon},

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "anim/Choreographer.h"
 #include "anim/LUA.h"
+#include "anim/RigType.h"
 #include "anim/ScriptCharacter.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
@@ -18,6 +19,7 @@ extern "C" {
 #include "game/Services.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "scene/WeaponClass.h"
 
 namespace {
 
@@ -66,8 +68,8 @@ void CheckOneText(lua_State* state, const char* wrongCount, const char* notText)
 int GetWeaponType(lua_State* state) {
   const ScriptCharacter* soldier = Soldier();
   const uint32_t crc = soldier != nullptr ? soldier->GetSlot0WeaponClass() : 0;
-  if (crc == 0x985ed31cu || crc == 0x8f243751u) return Push(state, 2);
-  return Push(state, crc == 0x51ce3554u ? 1 : 0);
+  if (crc == WeaponClass::kBurstGun || crc == WeaponClass::kSecondBurstGun) return Push(state, 2);
+  return Push(state, crc == WeaponClass::kSingleShotGun ? 1 : 0);
 }
 
 int GetBulletType(lua_State* state) {
@@ -168,7 +170,7 @@ int GetRigHasFullVisibility(lua_State* state) {
 int GetAirDropRigType(lua_State* state) {
   const ScriptCharacter* soldier = Soldier();
   const uint32_t type = soldier != nullptr ? soldier->GetRigType() : 0;
-  return Push(state, type == 0xa1c898ceu ? 1 : (type == 0xa2a77435u ? 2 : 0));
+  return Push(state, type == RigType::kAircraftSeat ? 1 : (type == RigType::kSecondAirDrop ? 2 : 0));
 }
 
 int GetLevelID(lua_State* state) {
@@ -212,8 +214,9 @@ int AvatarValue(lua_State* state) {
 int GetMPWeaponType(lua_State* state) {
   ScriptAvatar avatar;
   const uint32_t crc = Avatar(avatar) ? avatar.weaponClass : 0;
-  if (crc == 0x985ed31cu || crc == 0x902bb5deu || crc == 0x8f243751u) return Push(state, 2);
-  return Push(state, crc == 0x51ce3554u ? 1 : 0);
+  if (crc == WeaponClass::kBurstGun || crc == WeaponClass::kIronSightsGun || crc == WeaponClass::kSecondBurstGun)
+    return Push(state, 2);
+  return Push(state, crc == WeaponClass::kSingleShotGun ? 1 : 0);
 }
 int GetMPAvatarSpeed(lua_State* state) {
   ScriptAvatar avatar;

@@ -8,6 +8,7 @@
 
 #include "anim/LocomotionTypes.h"
 #include "anim/MotionPlanning.h"
+#include "anim/SoldierAnimationController.h"
 #include "core/ClassAllocation.h"
 #include "core/MathFun.h"
 #include "core/NameCrc.h"
@@ -22,7 +23,7 @@ class ShortRangeMotionPlanning : public MotionPlanning {
   // locomotion class before the queue plays.
   static constexpr float kTurnPiece = kestrel::core::kQuarterPi;
   static constexpr uint32_t kPoseChangeState = NameCrc("FixedFire");
-  static constexpr uint32_t kPoseChangeSubstate = 0x09A4FC58;
+  static constexpr uint32_t kPoseChangeSubstate = SoldierAnimationController::kStandingAim;
   static constexpr float kPoseChangeBlend = 0.25f;
   // The most steps one short move takes.
   static constexpr int kMaxSteps = 64;

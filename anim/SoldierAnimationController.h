@@ -67,9 +67,14 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   // The generic hit reaction, a substate of the fixed-fire state: the flinch a walk
   // plays and a standing soldier's hit reaction.
   static constexpr uint32_t kHitReactionState = NameCrc("FixedFire");
-  static constexpr uint32_t kHitReactionSubstate = 0xB7C04189;
-  // The soldier's standing idle in that graph ("NONCOVER-STAND-IDLE").
-  static constexpr uint32_t kStandingIdle = 0xC2F8E197;
+  static constexpr uint32_t kHitReactionSubstate = NameCrc("HIT_REACT");
+  // The soldier's standing idle in that graph.
+  static constexpr uint32_t kStandingIdle = NameCrc("NONCOVER-STAND-IDLE");
+  // The aims of a soldier clear of cover in that graph, standing and crouched: the
+  // weapon's aim in its first two use contexts; a short move plays the standing one to
+  // change a core pose, and the combat tactic the crouched one as its pause.
+  static constexpr uint32_t kStandingAim = 0x09A4FC58;
+  static constexpr uint32_t kCrouchingAim = 0x74A74C0A;
 
   // Starts a task on the whole skeleton. Its end goes to the observer (or nowhere for
   // null). The blend is cut to 0 away from level 0 and after locomotion drove the

@@ -7,17 +7,21 @@
 #     lies below core/ and takes pi from <numbers>, so these two rules leave it out);
 #   - a collision group as a number: the enum of scene/CollisionGroups.h;
 #   - a script message's id, or a message constant of its own: the header below;
-#   - a 32-bit id defined twice: a uint32_t k... constant with a literal or NameCrc("...")
-#     value whose name and value another file defines as well (ids only: values of
-#     0x10000 and up, or names ending in Id, Event, Message, Field, Type or Class), or a
-#     literal hash-like value (0x10000 and up, six bits set or more, not a mask) another
-#     file defines under any name (a NameCrc of the same name under another name writes
-#     the name, not a copied number, and is left alone); a name that several records
-#     share is defined once in a vocabulary header (core/ResourceFields.h and the like)
-#     and each record's constant reads it;
+#   - a 32-bit id written in two files: a uint32_t k... constant with a literal or
+#     NameCrc("...") value whose name and value another file defines as well (ids only:
+#     values of 0x10000 and up, or names ending in Id, Event, Message, Field, Type or
+#     Class), or a hash-like literal (0x10000 and up, six bits set or more, not a mask;
+#     in hex, or in decimal unless a round thousand) that another file of production
+#     code writes too, in any form: a definition, an array, an enum, a case label, an
+#     argument or a comparison (benchmarks and fuzz targets spell ids out to check them,
+#     as tests do; a NameCrc of the same name under another name writes the name, not a
+#     copied number, and is left alone). An id has one home that every user reads; a
+#     name that several records share is defined once in a vocabulary header
+#     (core/ResourceFields.h and the like) and each record's constant reads it;
 #   - an include of the physics kit (platform/physics/) outside world/ and the ragdoll's
 #     own files in anim/ (benchmarks and fuzz targets of the kit itself may include it).
-# Comments (// to the end of the line) are not read. Ids written as NameCrc("Name")
+# Comments (// to the end of the line; /* */ too for the literals) and, for the
+# literals, texts in quotes are not read. Ids written as NameCrc("Name")
 # (core/NameCrc.h) are compared by the CRC of their name.
 #
 #   cmake -DROOT=<source tree> -P CheckFacts.cmake
@@ -162,6 +166,71 @@ set(named_event_pattern "k[A-Za-z0-9_]*(Message|Event)[A-Za-z0-9_]*[ \t]*=[ \t]*
 set(definition_pattern "(constexpr|const)[ \t]+(static[ \t]+)?(std::)?uint32_t[ \t]+k[A-Za-z0-9_]+[ \t]*[={][ \t]*(0x[0-9A-Fa-f]+[uU]?[^0-9A-Za-z_]|[0-9]+[uU]?[^0-9A-Za-z_]|NameCrc\\(\"[^\"]*\"\\))")
 set(physics_pattern "#include \"platform/physics/")
 
+# Five digits in a row: the least a hash-like literal is written with.
+set(long_number_pattern "[0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f][0-9A-Fa-f]")
+
+# The hash-like integer literals of a source's text (with its // comments gone), as
+# "source|line|value" entries. Block comments and texts in quotes are not read.
+function(literals_of source text out)
+  # Block comments become their newlines, so line numbers hold.
+  while(text MATCHES "/\\*")
+    string(FIND "${text}" "/*" open)
+    string(SUBSTRING "${text}" ${open} -1 rest)
+    string(FIND "${rest}" "*/" close)
+    if(close EQUAL -1)
+      string(LENGTH "${rest}" close)
+    else()
+      math(EXPR close "${close} + 2")
+    endif()
+    string(SUBSTRING "${rest}" 0 ${close} comment)
+    string(REGEX REPLACE "[^\n]" "" comment "${comment}")
+    string(SUBSTRING "${text}" 0 ${open} before)
+    string(SUBSTRING "${rest}" ${close} -1 after)
+    set(text "${before}${comment}${after}")
+  endwhile()
+  string(REGEX REPLACE "\"([^\"\\\n]|\\\\.)*\"" "\"\"" text "${text}")
+  string(REGEX REPLACE "'([^'\\\n]|\\\\.)'" "''" text "${text}")
+  string(REGEX REPLACE "[][;\\]" " " text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(result "")
+  set(line 0)
+  foreach(text_line IN LISTS lines)
+    math(EXPR line "${line} + 1")
+    if(NOT text_line MATCHES "${long_number_pattern}")
+      continue()
+    endif()
+    string(REGEX MATCHALL "[0-9A-Za-z_.']+" tokens "${text_line}")
+    foreach(token IN LISTS tokens)
+      if(NOT token MATCHES "^(0[xX][0-9A-Fa-f']+|[1-9][0-9']*)[uUlL]*$")
+        continue()
+      endif()
+      string(REGEX REPLACE "[uUlL']" "" number "${CMAKE_MATCH_1}")
+      if(number MATCHES "^0[xX]0*([0-9A-Fa-f]+)$")
+        string(LENGTH "${CMAKE_MATCH_1}" digits)
+        if(digits GREATER 8)
+          continue()
+        endif()
+      else()
+        # Round thousands are sizes, counts and rates, not ids.
+        string(LENGTH "${number}" digits)
+        if(digits GREATER 10 OR number MATCHES "000$")
+          continue()
+        endif()
+      endif()
+      math(EXPR value "${number}")
+      if(value GREATER 4294967295)
+        continue()
+      endif()
+      looks_like_hash(${value} hash)
+      if(hash)
+        list(APPEND result "${source}|${line}|${value}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+set(literals "")
 file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
 foreach(source IN LISTS sources)
   if(source MATCHES "^(build|tests|third_party)/" OR source MATCHES "/build/")
@@ -256,6 +325,11 @@ foreach(source IN LISTS sources)
     endforeach()
   endif()
 
+  if(NOT source MATCHES "^(bench|fuzz)/" AND text MATCHES "${long_number_pattern}")
+    literals_of("${source}" "${text}" found)
+    list(APPEND literals ${found})
+  endif()
+
   if(text MATCHES "${physics_pattern}" AND NOT source MATCHES "^(platform|world|bench|fuzz)/|^anim/Ragdoll")
     matches_with_lines("${text}" "${physics_pattern}" found)
     foreach(entry IN LISTS found)
@@ -265,10 +339,9 @@ foreach(source IN LISTS sources)
   endif()
 endforeach()
 
-# Ids defined twice: the same name and value in two files, or a hash-like value in two
-# files under any name.
-set(seen_names "")
-set(seen_values "")
+# Ids written twice: the same name and value defined in two files, or a hash-like literal
+# written in two files. Reported in the order of the files and their lines.
+set(twice "")
 foreach(definition IN LISTS definitions)
   string(REPLACE "|" ";" parts "${definition}")
   list(GET parts 0 source)
@@ -280,32 +353,46 @@ foreach(definition IN LISTS definitions)
   if(value GREATER_EQUAL 65536 OR name MATCHES "(Id|Event|Message|Field|Type|Class)$")
     set(is_id TRUE)
   endif()
-  if(is_id)
+  # A hash-like literal is compared by its value below, whatever its name.
+  set(hash FALSE)
+  if(NOT by_name)
+    looks_like_hash(${value} hash)
+  endif()
+  if(is_id AND NOT hash)
     set(key "name_${name}_${value}")
     if(DEFINED ${key} AND NOT ${key} MATCHES "^${source}:")
       set(shown ${value})
       if(value GREATER_EQUAL 65536)
         math(EXPR shown "${value}" OUTPUT_FORMAT HEXADECIMAL)
       endif()
-      fault(${source} ${line} "${name} = ${shown} is defined again (first at ${${key}}): define it once and use that")
-    elseif(NOT DEFINED ${key})
-      set(${key} "${source}:${line}")
-    endif()
-  endif()
-  set(hash FALSE)
-  if(NOT by_name)
-    looks_like_hash(${value} hash)
-  endif()
-  if(hash)
-    set(key "value_${value}")
-    if(DEFINED ${key} AND NOT ${key} MATCHES "^${source}:")
-      math(EXPR hex "${value}" OUTPUT_FORMAT HEXADECIMAL)
-      fault(${source} ${line} "the id ${hex} (${name}) is defined again (first at ${${key}}): define it once and use that")
+      list(APPEND twice "${source}:${line}: ${name} = ${shown} is defined again (first at ${${key}}): define it once and use that")
     elseif(NOT DEFINED ${key})
       set(${key} "${source}:${line}")
     endif()
   endif()
 endforeach()
+foreach(literal IN LISTS literals)
+  string(REPLACE "|" ";" parts "${literal}")
+  list(GET parts 0 source)
+  list(GET parts 1 line)
+  list(GET parts 2 value)
+  # A script message's id has its own fault above.
+  if(value IN_LIST message_ids)
+    continue()
+  endif()
+  set(key "value_${value}")
+  if(DEFINED ${key} AND NOT ${key} MATCHES "^${source}:")
+    if(NOT DEFINED reported_${source}_${line}_${value})
+      set(reported_${source}_${line}_${value} TRUE)
+      math(EXPR hex "${value}" OUTPUT_FORMAT HEXADECIMAL)
+      list(APPEND twice "${source}:${line}: the id ${hex} is written again (first at ${${key}}): give it one home and read it there")
+    endif()
+  elseif(NOT DEFINED ${key})
+    set(${key} "${source}:${line}")
+  endif()
+endforeach()
+list(SORT twice COMPARE NATURAL)
+list(APPEND faults ${twice})
 
 if(faults)
   foreach(fault IN LISTS faults)

@@ -36,7 +36,7 @@ constexpr std::array<Table, 8> MakeTables() {
 }
 
 constexpr std::array<Table, 8> kTables = MakeTables();
-static_assert(kTables[0][1] == 0x77073096u && kTables[0][128] == 0xEDB88320u &&
+static_assert(kTables[0][1] == 0x77073096u && kTables[0][128] == kPolynomial &&
               kTables[0][255] == 0x2D02EF8Du);
 
 // One byte into the register (the register here is the complemented CRC).

@@ -8,14 +8,14 @@
 #include <bit>
 #include <cstdint>
 
-#include "core/LinearCongruentialStep.h"
+#include "platform/host/LinearCongruentialStep.h"
 
 namespace FloatPatternRandom {
 
 constexpr uint32_t kOneBits = 0x3F800000u;  // the pattern of 1.0f
 
 constexpr uint32_t Next(uint32_t state) {
-  return (kestrel::core::LinearCongruentialStep(state) & 0x007FFFFFu) | kOneBits;
+  return (kestrel::host::LinearCongruentialStep(state) & 0x007FFFFFu) | kOneBits;
 }
 
 // Steps the state and gives the value in [0, 1).

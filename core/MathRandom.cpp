@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "core/LinearCongruentialStep.h"
+#include "platform/host/LinearCongruentialStep.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int32_t RandomStep() {
   uint32_t state = g_randomState.load(std::memory_order_relaxed);
   uint32_t next;
   do {
-    next = kestrel::core::LinearCongruentialStep(state);
+    next = kestrel::host::LinearCongruentialStep(state);
   } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
   return StepBits(next);
 }
@@ -76,7 +76,7 @@ int32_t MathFunGetRandomPercent() {
 bool MathFunTestPercent(int64_t a, int64_t b) { return a < b; }
 
 int32_t MathRandomStream::Step() {
-  m_state = kestrel::core::LinearCongruentialStep(m_state);
+  m_state = kestrel::host::LinearCongruentialStep(m_state);
   return StepBits(m_state);
 }
 

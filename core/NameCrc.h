@@ -8,25 +8,17 @@
 #include <cstdint>
 #include <string_view>
 
-// The CRC's polynomial in its reflected form (bit 0 is the x^31 term).
-inline constexpr uint32_t kCrc32Polynomial = 0xEDB88320u;
+#include "platform/host/Crc32Step.h"
 
 namespace kestrel::core {
 
-// One byte into the register of a CRC (the register is the complemented CRC), a bit at
-// a time: the compiler runs it, so no table is needed.
-constexpr uint32_t Crc32StepBitwise(uint32_t reg, uint8_t byte) {
-  reg ^= byte;
-  for (int bit = 0; bit < 8; ++bit) reg = (reg & 1u) != 0 ? (reg >> 1) ^ kCrc32Polynomial : reg >> 1;
-  return reg;
-}
-
+// The compiler runs the CRC a bit at a time, so no table is needed.
 constexpr uint32_t Crc32OfName(std::string_view name, bool foldAsciiLetters) {
   uint32_t reg = 0xFFFFFFFFu;
   for (const char c : name) {
     auto byte = static_cast<uint8_t>(c);
     if (foldAsciiLetters && byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 0x20);
-    reg = Crc32StepBitwise(reg, byte);
+    reg = kestrel::host::Crc32StepBitwise(reg, byte);
   }
   return ~reg;
 }

@@ -35,6 +35,23 @@ constexpr uint32_t kType = NameCrc("Type");
 constexpr uint32_t kRadius = NameCrc("Radius");
 // A skeleton asset: rig definitions and animated-object types.
 constexpr uint32_t kSkeleton = NameCrc("Skeleton");
+// What a blast does: the damage of projectile and thrown-bullet types and of the
+// explosion gag action; the blast radius of thrown-bullet types and of a bomb site's
+// explosion; the mesh actor it plays, of thrown-bullet types and demolition charges.
+constexpr uint32_t kDamage = NameCrc("Damage");
+constexpr uint32_t kBlastRadius = NameCrc("BlastRadius");
+constexpr uint32_t kExplosionMeshActor = 0xB2666347;
+// The texture of tracers: projectile-bullet types and the level data record's tracers.
+constexpr uint32_t kTracerTexture = 0xA2DF4EBB;
+// The distances where a fade by distance begins and ends: procedural particle types
+// (their clip fade) and the level data record (its clip planes).
+constexpr uint32_t kNearClip = NameCrc("NearClip");
+constexpr uint32_t kFarClip = NameCrc("FarClip");
+// Words that several records carry under one name: a float the blur trigger holds its
+// blur by (frames), which the player's weapon records keep unread, and an integer the
+// smart-object and player weapon records keep unread.
+constexpr uint32_t kBlurHold = 0x297D738F;
+constexpr uint32_t kSpareInteger = 0x7A368CAB;
 
 // The same words spelled in lower case are other ids: the ragdoll's bodies, the static
 // collision shapes and the decal and strip types name their sizes and placement so, and the

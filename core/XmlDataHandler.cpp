@@ -12,10 +12,10 @@ constinit const Xml::CallbackRow g_XmlGameCallbacks[] = {
     {0x15BEDC38u, &Xml::g_gameRootHandler},              // GAME
     {0x469A87AAu, &g_services.xmlGameVersionHandler},    // GAME_VERSION
     {0x37B529F2u, &g_services.xmlHudHandler},            // HUD
-    {0xF0C204F2u, &Xml::g_stringTableRootHandler},       // string table root
-    {0x24C51A9Cu, &g_services.xmlVehicleHandler},        // VEHICLE
+    {Xml::StringTableHandler::kRootCrc, &Xml::g_stringTableRootHandler},
+    {NameCrcIgnoringCase("VEHICLE"), &g_services.xmlVehicleHandler},
     {0x020483E7u, &Xml::g_compStreamDataRootHandler},    // COMPSTREAMDATA
-    {0xA549E362u, &Xml::g_animStreamDataRootHandler},    // animation stream root
+    {Xml::AnimStreamDataHandler::kRootCrc, &Xml::g_animStreamDataRootHandler},
     {0xB8B89A51u, &g_services.xmlMapCycleHandler},       // MAPCYCLE
     {0x63251841u, &g_services.xmlMultiPlayerUIHandler},  // MULTIPLAYERUI
     {0, nullptr},

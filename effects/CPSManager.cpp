@@ -23,9 +23,6 @@ namespace {
 
 namespace RM = Vantor::ResourceManager;
 
-// A definition whose particles live 16 seconds whatever its record says.
-constexpr uint32_t kLongSmokeId = 0x779D8026;
-
 // Destroys every procedural system at once. One already marked for destruction is
 // left to the destructor queue that holds it (it no longer updates or draws).
 void DestroyProceduralSystems() {

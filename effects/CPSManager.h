@@ -15,6 +15,10 @@ class MeshParticleTypeHandler;
 
 class CPSManager {
  public:
+  // A definition whose particles live 16 seconds whatever its record says: the smoke a
+  // detonation leaves.
+  static constexpr uint32_t kLongSmokeId = 0x779D8026;
+
   // Once at boot: the handlers and the state-based random state.
   static void InitClass(CScreen* screen);
   // Level start, after the stream: sorts both definition tables by id.

@@ -146,8 +146,29 @@ class CParticleSystem : public IParticleSystem, public CPseudoRenderNode {
   void UpdateState();
   void UpdateBoundingBox();
   void AllocateRing();
+  // The drawing's steps (effects/CParticleSystemRender.cpp): a pass draws one trail copy
+  // (the particles themselves without a trail), batch by batch of the emission schedule,
+  // each particle from its random draws.
   struct PassConstants;
+  struct PassSettings;
+  struct Batch;
+  struct ParticleDraws;
+  struct FrameRect;
   void GeneratePass(const PassConstants& constants, float trailCopy, IParticleVertexSink& sink) const;
+  PassSettings PassSettingsFor(const PassConstants& constants, float trailCopy) const;
+  // The emission at the tick; false when it lies ahead of the trail copy's time.
+  bool BatchAt(const PassConstants& constants, const PassSettings& pass, float tick, Batch& batch) const;
+  ParticleDraws DrawParticle(const PassSettings& pass, uint32_t& state, int& ring) const;
+  // One particle's quad, or four culled vertices when it is not drawn.
+  void GenerateParticle(const PassConstants& constants, const PassSettings& pass, const Batch& batch,
+                        uint32_t& state, int& ring, IParticleVertexSink& sink) const;
+  CVector3 TrailNoise(float t, float rotationMix, float u) const;
+  CVector3 ParticlePosition(const ParticleDraws& draws, const Batch& batch) const;
+  // The fades by distance and height on the particle's alpha; false when either hides it.
+  bool FadeByPlace(const PassConstants& constants, const CVector3& position, float& alpha) const;
+  void QuadCorners(const PassConstants& constants, const PassSettings& pass, float sizeMix, float u, float angle,
+                   CVector3 (&corners)[4]) const;
+  FrameRect FrameOf(const PassSettings& pass, float rotationMix, float frameTime) const;
 
   CProcParticleDef* m_def;
   int m_renderBin = 18;

@@ -185,163 +185,252 @@ void CParticleSystem::Generate(const ParticleView& view, IParticleVertexSink& si
   for (float k = static_cast<float>(c.trailLength) - 1.0f; k >= 0.0f; k -= 2.5f) GeneratePass(c, k, sink);
 }
 
+// What one pass reads of the definition once, the same for every batch.
+struct CParticleSystem::PassSettings {
+  bool trail = false;
+  bool stateBased = false;
+  float trailCopy = 0.0f;  // the trail copy the pass draws
+  float shift = 0.0f;      // ticks the copy lags behind
+  int perEvent = 0;
+  float delay = 0.0f;
+  float minimumFraction = 0.0f;
+  int across = 0, down = 0, frames = 0;
+  int uvType = 0;
+  float spinSign = 1.0f;
+  bool extraHalfTurn = false;
+};
+
+// One emission: its particles' time since it (seconds of 60 ticks) and age (a share of
+// the lifetime), the system's time at it, its fade and the texture animation's time.
+struct CParticleSystem::Batch {
+  float t = 0.0f;
+  float a = 0.0f;
+  float systemTime = 0.0f;
+  float fade = 1.0f;
+  float frameTime = 0.0f;
+};
+
+// The random draws of one particle, in the order the generator gives them.
+struct CParticleSystem::ParticleDraws {
+  float f = 0.0f;
+  float startMix = 0.0f, endMix = 0.0f;
+  CVector3 position, velocity;
+  float sizeMix = 0.0f, rotationMix = 0.0f, spinMix = 0.0f;
+};
+
+// The texture's frame a particle shows: its corners on the grid, in 128ths.
+struct CParticleSystem::FrameRect {
+  uint8_t left = 0, right = 0x80, top = 0, bottom = 0x80;
+};
+
 void CParticleSystem::GeneratePass(const PassConstants& c, float trailCopy, IParticleVertexSink& sink) const {
-  const CProcParticleDef& def = *m_def;
-  const bool trail = c.trailLength > 0;
-  const bool stateBased = def.StateBased();
-  const float shift = trail ? trailCopy * def.GetTrailSpace() : 0.0f;
-  const int perEvent = GetEmissionRate();
-  const float delay = static_cast<float>(GetEmissionDelay());
-  const float minimumFraction = def.GetPartLifetimeMinFraction();
-  const int across = def.GetHorizCount(), down = def.GetVertCount();
-  const int frames = across * down;
-  const int uvType = def.GetIndexUVType();
-  const float spinSign = def.GetAxisType() != 0 ? -1.0f : 1.0f;
-  // The weather's quads turn half a turn more.
-  const bool extraHalfTurn = def.GetId() == kRainDefinitionId || def.GetId() == kSnowDefinitionId;
+  const PassSettings pass = PassSettingsFor(c, trailCopy);
   uint32_t state = m_seed;
   int ring = m_ringOldest;
-  const CVector3 zero{0.0f, 0.0f, 0.0f};
-  const ParticleVertex culled;
-
-  for (float tick = std::floor(m_windowStart + 0.5f); tick <= c.windowEnd; tick += delay) {
-    const float sinceEmission = m_age - shift - tick;
-    // The curves' times are seconds of 60 ticks.
-    const float t = sinceEmission / kNominalTicksPerSecond;
-    const float a = sinceEmission * c.inverseLifetime;
-    const float systemTime = tick / kNominalTicksPerSecond;
-    if (trail && t < 0.0f) continue;
-    float batchFade = 1.0f;
-    if (m_fade) {
-      if (a < def.FadeInStop()) batchFade = a * m_fadeInFactor;
-      else if (a > def.GetFadeOutStart()) batchFade = (a - 1.0f) * m_fadeOutFactor;
-    }
-    const float frameTime = uvType != 0 ? def.GetUVAnimRate() * (m_textureClock - tick) : 0.0f;
-    sink.BeginEvent(4 * perEvent);
-    for (int i = 0; i < perEvent; ++i) {
-      const float f = minimumFraction + (1.0f - minimumFraction) * ParticleRandom::Draw(state);
-      const float startMix = ParticleRandom::Draw(state);
-      const float endMix = ParticleRandom::Draw(state);
-      CVector3 position, velocity;
-      if (!stateBased) {
-        for (int axis = 0; axis < 3; ++axis)
-          position[axis] = def.GetLocMin()[axis] +
-                           ParticleRandom::Draw(state) * (def.GetLocMax()[axis] - def.GetLocMin()[axis]);
-        for (int axis = 0; axis < 3; ++axis)
-          velocity[axis] = def.GetVelMin()[axis] +
-                           ParticleRandom::Draw(state) * (def.GetVelMax()[axis] - def.GetVelMin()[axis]);
-      } else if (m_ringSize > 0) {
-        position = m_ring[ring].position;
-        velocity = m_ring[ring].velocity;
-        ring = (ring + 1) % m_ringSize;
-      } else {
-        position = velocity = zero;
-      }
-      const float sizeMix = ParticleRandom::Draw(state);
-      const float rotationMix = ParticleRandom::Draw(state);
-      const float spinMix = ParticleRandom::Draw(state);
-
-      const float u = (trail ? trailCopy / static_cast<float>(c.trailLength) : a) / f;
-      const CProcParticleDef::Color &s0 = def.GetColorStart(), &s1 = def.GetColorStartMax();
-      const CProcParticleDef::Color &e0 = def.GetColorEnd(), &e1 = def.GetColorEndMax();
-      auto channel = [&](int from0, int from1, int to0, int to1) {
-        return Lerp(Lerp(static_cast<float>(from0), static_cast<float>(from1), startMix),
-                    Lerp(static_cast<float>(to0), static_cast<float>(to1), endMix), u);
-      };
-      const float red = channel(s0.r, s1.r, e0.r, e1.r);
-      const float green = channel(s0.g, s1.g, e0.g, e1.g);
-      const float blue = channel(s0.b, s1.b, e0.b, e1.b);
-      float alpha = Lerp(Lerp(c.startAlphaMin, c.startAlphaMax, startMix), c.endAlpha, u) * batchFade;
-
-      const float spin = Lerp(c.spinMin, c.spinMax, spinMix);
-      const float angle = spinSign * (Lerp(def.GetRotOffsetMin(), def.GetRotOffsetMax(), rotationMix) + spin * t +
-                                      spin * c.spinGrowth * t * t);
-
-      if (trail && (def.GetNoiseAmplitude() > 0.0f || def.GetNoiseGrowth() > 0.0f)) {
-        // Smooth noise between two random vectors of neighbouring cells, whose states
-        // come from the particle's rotation mix, so the shared state is untouched.
-        const float cells = t * def.GetNoisePeriod();
-        const float cell = std::floor(cells);
-        auto noiseVector = [&](float which) {
-          uint32_t noise = std::bit_cast<uint32_t>(rotationMix * which);
-          CVector3 v;
-          for (int axis = 0; axis < 3; ++axis) {
-            noise = ParticleRandom::Next(noise);
-            v[axis] = 2.0f * std::bit_cast<float>(noise) - 3.0f;
-          }
-          return v;
-        };
-        const float w = 0.5f * (1.0f - std::cos(kPi * (cell + 1.0f - cells)));
-        const CVector3 displacement = (noiseVector(cell) * w + noiseVector(cell + 1.0f) * (1.0f - w)) *
-                                      (def.GetNoiseAmplitude() + def.GetNoiseGrowth() * u);
-        position += displacement;
-      }
-
-      CVector3 p;
-      for (int axis = 0; axis < 3; ++axis) {
-        p[axis] = position[axis] + velocity[axis] * t + velocity[axis] * m_velocityDelta[axis] * t * t +
-                  m_accel[axis] * t * t + m_accelerationDelta[axis] * t * t * t +
-                  m_initialVelocity[axis] * systemTime;
-      }
-
-      bool drawn = alpha > 0.0f && u < 1.0f;
-      if (drawn && m_distanceFade) {
-        const float d = (c.model.TransformPoint(p) - c.viewPosition).Dot(c.viewFront);
-        if (d <= c.nearZero || d >= c.farZero) drawn = false;
-        else if (d < c.nearFull) alpha *= (d - c.nearZero) / (c.nearFull - c.nearZero);
-        else if (d > c.farFull) alpha *= (c.farZero - d) / (c.farZero - c.farFull);
-      }
-      if (drawn && m_heightFade) {
-        const float z = p.z;
-        if (z <= def.GetLowZero() || z >= def.GetHighZero()) drawn = false;
-        else if (z < def.GetLowFull()) alpha *= (z - def.GetLowZero()) / (def.GetLowFull() - def.GetLowZero());
-        else if (z > def.GetHighFull()) alpha *= (def.GetHighZero() - z) / (def.GetHighZero() - def.GetHighFull());
-      }
-      if (!drawn) {
-        for (int corner = 0; corner < 4; ++corner) sink.Write(culled);
-        continue;
-      }
-
-      const float width = Lerp(def.GetSizeMinWidth(), def.GetSizeMaxWidth(), sizeMix) *
-                          (1.0f + (def.GetEndScaleX() - 1.0f) * u);
-      const float height = Lerp(def.GetSizeMinHeight(), def.GetSizeMaxHeight(), sizeMix) *
-                           (1.0f + (def.GetEffectiveEndScaleY() - 1.0f) * u);
-      const CVector3 halfRight = c.right * width, halfUp = c.up * height;
-      CVector3 corners[4] = {halfUp - halfRight, halfRight + halfUp, halfRight - halfUp, -halfRight - halfUp};
-      if (m_pivot) {
-        const CVector3 pivot = halfRight * def.GetPivotOffsetX() - halfUp * def.GetPivotOffsetY();
-        for (CVector3& corner : corners) corner += pivot;
-      }
-      if (m_rotating) {
-        CMatrix turn;
-        turn.BuildRot(c.forward, extraHalfTurn ? angle + kPi : angle);
-        for (CVector3& corner : corners) corner = turn.TransformVector(corner);
-      }
-
-      uint8_t left = 0, right = 0x80, top = 0, bottom = 0x80;
-      if (uvType != 0) {
-        const float offset = (uvType == 2 || uvType == 3) ? rotationMix * static_cast<float>(frames - 1) : 0.0f;
-        const float time = m_freeRunningAnimation ? frameTime : std::min(frameTime, static_cast<float>(frames - 1));
-        int frame = static_cast<int>(std::floor(std::max(time + offset, 0.0f)));
-        // Free-running frames go on past the last; the grid repeats so the byte
-        // coordinates stay on it.
-        frame %= frames;
-        const int column = frame % across, row = frame / across;
-        left = static_cast<uint8_t>(column * 128 / across);
-        right = static_cast<uint8_t>((column + 1) * 128 / across);
-        top = static_cast<uint8_t>(row * 128 / down);
-        bottom = static_cast<uint8_t>((row + 1) * 128 / down);
-      }
-      const uint32_t colour = ChannelByte(red) << 24 | ChannelByte(green) << 16 | ChannelByte(blue) << 8 |
-                              ChannelByte(alpha);
-      const uint8_t s[4] = {left, right, right, left};
-      const uint8_t tt[4] = {top, top, bottom, bottom};
-      for (int corner = 0; corner < 4; ++corner) {
-        const CVector3 q = corners[corner] + p;
-        sink.Write(ParticleVertex{q.x, q.y, q.z, colour, s[corner], tt[corner]});
-      }
-    }
+  for (float tick = std::floor(m_windowStart + 0.5f); tick <= c.windowEnd; tick += pass.delay) {
+    Batch batch;
+    if (!BatchAt(c, pass, tick, batch)) continue;
+    sink.BeginEvent(4 * pass.perEvent);
+    for (int i = 0; i < pass.perEvent; ++i) GenerateParticle(c, pass, batch, state, ring, sink);
   }
+}
+
+CParticleSystem::PassSettings CParticleSystem::PassSettingsFor(const PassConstants& c, float trailCopy) const {
+  const CProcParticleDef& def = *m_def;
+  PassSettings pass;
+  pass.trail = c.trailLength > 0;
+  pass.stateBased = def.StateBased();
+  pass.trailCopy = trailCopy;
+  pass.shift = pass.trail ? trailCopy * def.GetTrailSpace() : 0.0f;
+  pass.perEvent = GetEmissionRate();
+  pass.delay = static_cast<float>(GetEmissionDelay());
+  pass.minimumFraction = def.GetPartLifetimeMinFraction();
+  pass.across = def.GetHorizCount();
+  pass.down = def.GetVertCount();
+  pass.frames = pass.across * pass.down;
+  pass.uvType = def.GetIndexUVType();
+  pass.spinSign = def.GetAxisType() != 0 ? -1.0f : 1.0f;
+  // The weather's quads turn half a turn more.
+  pass.extraHalfTurn = def.GetId() == kRainDefinitionId || def.GetId() == kSnowDefinitionId;
+  return pass;
+}
+
+bool CParticleSystem::BatchAt(const PassConstants& c, const PassSettings& pass, float tick, Batch& batch) const {
+  const CProcParticleDef& def = *m_def;
+  const float sinceEmission = m_age - pass.shift - tick;
+  // The curves' times are seconds of 60 ticks.
+  batch.t = sinceEmission / kNominalTicksPerSecond;
+  batch.a = sinceEmission * c.inverseLifetime;
+  batch.systemTime = tick / kNominalTicksPerSecond;
+  if (pass.trail && batch.t < 0.0f) return false;
+  batch.fade = 1.0f;
+  if (m_fade) {
+    if (batch.a < def.FadeInStop()) batch.fade = batch.a * m_fadeInFactor;
+    else if (batch.a > def.GetFadeOutStart()) batch.fade = (batch.a - 1.0f) * m_fadeOutFactor;
+  }
+  batch.frameTime = pass.uvType != 0 ? def.GetUVAnimRate() * (m_textureClock - tick) : 0.0f;
+  return true;
+}
+
+CParticleSystem::ParticleDraws CParticleSystem::DrawParticle(const PassSettings& pass, uint32_t& state,
+                                                             int& ring) const {
+  const CProcParticleDef& def = *m_def;
+  ParticleDraws d;
+  d.f = pass.minimumFraction + (1.0f - pass.minimumFraction) * ParticleRandom::Draw(state);
+  d.startMix = ParticleRandom::Draw(state);
+  d.endMix = ParticleRandom::Draw(state);
+  if (!pass.stateBased) {
+    for (int axis = 0; axis < 3; ++axis)
+      d.position[axis] = def.GetLocMin()[axis] +
+                         ParticleRandom::Draw(state) * (def.GetLocMax()[axis] - def.GetLocMin()[axis]);
+    for (int axis = 0; axis < 3; ++axis)
+      d.velocity[axis] = def.GetVelMin()[axis] +
+                         ParticleRandom::Draw(state) * (def.GetVelMax()[axis] - def.GetVelMin()[axis]);
+  } else if (m_ringSize > 0) {
+    d.position = m_ring[ring].position;
+    d.velocity = m_ring[ring].velocity;
+    ring = (ring + 1) % m_ringSize;
+  } else {
+    d.position = d.velocity = CVector3{0.0f, 0.0f, 0.0f};
+  }
+  d.sizeMix = ParticleRandom::Draw(state);
+  d.rotationMix = ParticleRandom::Draw(state);
+  d.spinMix = ParticleRandom::Draw(state);
+  return d;
+}
+
+void CParticleSystem::GenerateParticle(const PassConstants& c, const PassSettings& pass, const Batch& batch,
+                                       uint32_t& state, int& ring, IParticleVertexSink& sink) const {
+  const CProcParticleDef& def = *m_def;
+  ParticleDraws d = DrawParticle(pass, state, ring);
+  const float t = batch.t;
+  const float u = (pass.trail ? pass.trailCopy / static_cast<float>(c.trailLength) : batch.a) / d.f;
+  const CProcParticleDef::Color &s0 = def.GetColorStart(), &s1 = def.GetColorStartMax();
+  const CProcParticleDef::Color &e0 = def.GetColorEnd(), &e1 = def.GetColorEndMax();
+  auto channel = [&](int from0, int from1, int to0, int to1) {
+    return Lerp(Lerp(static_cast<float>(from0), static_cast<float>(from1), d.startMix),
+                Lerp(static_cast<float>(to0), static_cast<float>(to1), d.endMix), u);
+  };
+  const float red = channel(s0.r, s1.r, e0.r, e1.r);
+  const float green = channel(s0.g, s1.g, e0.g, e1.g);
+  const float blue = channel(s0.b, s1.b, e0.b, e1.b);
+  float alpha = Lerp(Lerp(c.startAlphaMin, c.startAlphaMax, d.startMix), c.endAlpha, u) * batch.fade;
+
+  const float spin = Lerp(c.spinMin, c.spinMax, d.spinMix);
+  const float angle = pass.spinSign * (Lerp(def.GetRotOffsetMin(), def.GetRotOffsetMax(), d.rotationMix) +
+                                       spin * t + spin * c.spinGrowth * t * t);
+  if (pass.trail && (def.GetNoiseAmplitude() > 0.0f || def.GetNoiseGrowth() > 0.0f))
+    d.position += TrailNoise(t, d.rotationMix, u);
+  const CVector3 p = ParticlePosition(d, batch);
+
+  const bool drawn = alpha > 0.0f && u < 1.0f && FadeByPlace(c, p, alpha);
+  if (!drawn) {
+    const ParticleVertex culled;
+    for (int corner = 0; corner < 4; ++corner) sink.Write(culled);
+    return;
+  }
+  CVector3 corners[4];
+  QuadCorners(c, pass, d.sizeMix, u, angle, corners);
+  const FrameRect frame = FrameOf(pass, d.rotationMix, batch.frameTime);
+  const uint32_t colour = ChannelByte(red) << 24 | ChannelByte(green) << 16 | ChannelByte(blue) << 8 |
+                          ChannelByte(alpha);
+  const uint8_t s[4] = {frame.left, frame.right, frame.right, frame.left};
+  const uint8_t tt[4] = {frame.top, frame.top, frame.bottom, frame.bottom};
+  for (int corner = 0; corner < 4; ++corner) {
+    const CVector3 q = corners[corner] + p;
+    sink.Write(ParticleVertex{q.x, q.y, q.z, colour, s[corner], tt[corner]});
+  }
+}
+
+// Smooth noise between two random vectors of neighbouring cells, whose states come from
+// the particle's rotation mix, so the shared state is untouched.
+CVector3 CParticleSystem::TrailNoise(float t, float rotationMix, float u) const {
+  const CProcParticleDef& def = *m_def;
+  const float cells = t * def.GetNoisePeriod();
+  const float cell = std::floor(cells);
+  auto noiseVector = [&](float which) {
+    uint32_t noise = std::bit_cast<uint32_t>(rotationMix * which);
+    CVector3 v;
+    for (int axis = 0; axis < 3; ++axis) {
+      noise = ParticleRandom::Next(noise);
+      v[axis] = 2.0f * std::bit_cast<float>(noise) - 3.0f;
+    }
+    return v;
+  };
+  const float w = 0.5f * (1.0f - std::cos(kPi * (cell + 1.0f - cells)));
+  return (noiseVector(cell) * w + noiseVector(cell + 1.0f) * (1.0f - w)) *
+         (def.GetNoiseAmplitude() + def.GetNoiseGrowth() * u);
+}
+
+CVector3 CParticleSystem::ParticlePosition(const ParticleDraws& d, const Batch& batch) const {
+  const float t = batch.t;
+  CVector3 p;
+  for (int axis = 0; axis < 3; ++axis) {
+    p[axis] = d.position[axis] + d.velocity[axis] * t + d.velocity[axis] * m_velocityDelta[axis] * t * t +
+              m_accel[axis] * t * t + m_accelerationDelta[axis] * t * t * t +
+              m_initialVelocity[axis] * batch.systemTime;
+  }
+  return p;
+}
+
+bool CParticleSystem::FadeByPlace(const PassConstants& c, const CVector3& p, float& alpha) const {
+  const CProcParticleDef& def = *m_def;
+  if (m_distanceFade) {
+    const float d = (c.model.TransformPoint(p) - c.viewPosition).Dot(c.viewFront);
+    if (d <= c.nearZero || d >= c.farZero) return false;
+    if (d < c.nearFull) alpha *= (d - c.nearZero) / (c.nearFull - c.nearZero);
+    else if (d > c.farFull) alpha *= (c.farZero - d) / (c.farZero - c.farFull);
+  }
+  if (m_heightFade) {
+    const float z = p.z;
+    if (z <= def.GetLowZero() || z >= def.GetHighZero()) return false;
+    if (z < def.GetLowFull()) alpha *= (z - def.GetLowZero()) / (def.GetLowFull() - def.GetLowZero());
+    else if (z > def.GetHighFull()) alpha *= (def.GetHighZero() - z) / (def.GetHighZero() - def.GetHighFull());
+  }
+  return true;
+}
+
+void CParticleSystem::QuadCorners(const PassConstants& c, const PassSettings& pass, float sizeMix, float u,
+                                  float angle, CVector3 (&corners)[4]) const {
+  const CProcParticleDef& def = *m_def;
+  const float width = Lerp(def.GetSizeMinWidth(), def.GetSizeMaxWidth(), sizeMix) *
+                      (1.0f + (def.GetEndScaleX() - 1.0f) * u);
+  const float height = Lerp(def.GetSizeMinHeight(), def.GetSizeMaxHeight(), sizeMix) *
+                       (1.0f + (def.GetEffectiveEndScaleY() - 1.0f) * u);
+  const CVector3 halfRight = c.right * width, halfUp = c.up * height;
+  corners[0] = halfUp - halfRight;
+  corners[1] = halfRight + halfUp;
+  corners[2] = halfRight - halfUp;
+  corners[3] = -halfRight - halfUp;
+  if (m_pivot) {
+    const CVector3 pivot = halfRight * def.GetPivotOffsetX() - halfUp * def.GetPivotOffsetY();
+    for (CVector3& corner : corners) corner += pivot;
+  }
+  if (m_rotating) {
+    CMatrix turn;
+    turn.BuildRot(c.forward, pass.extraHalfTurn ? angle + kPi : angle);
+    for (CVector3& corner : corners) corner = turn.TransformVector(corner);
+  }
+}
+
+CParticleSystem::FrameRect CParticleSystem::FrameOf(const PassSettings& pass, float rotationMix,
+                                                    float frameTime) const {
+  FrameRect rect;
+  if (pass.uvType == 0) return rect;
+  const int frames = pass.frames, across = pass.across, down = pass.down;
+  const float offset =
+      (pass.uvType == 2 || pass.uvType == 3) ? rotationMix * static_cast<float>(frames - 1) : 0.0f;
+  const float time = m_freeRunningAnimation ? frameTime : std::min(frameTime, static_cast<float>(frames - 1));
+  int frame = static_cast<int>(std::floor(std::max(time + offset, 0.0f)));
+  // Free-running frames go on past the last; the grid repeats so the byte coordinates
+  // stay on it.
+  frame %= frames;
+  const int column = frame % across, row = frame / across;
+  rect.left = static_cast<uint8_t>(column * 128 / across);
+  rect.right = static_cast<uint8_t>((column + 1) * 128 / across);
+  rect.top = static_cast<uint8_t>(row * 128 / down);
+  rect.bottom = static_cast<uint8_t>((row + 1) * 128 / down);
+  return rect;
 }
 
 void CParticleSystem::Render(CDrawContext& drawContext) const {

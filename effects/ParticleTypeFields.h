@@ -65,7 +65,7 @@ constexpr uint32_t kUVAnimRate = 0x93824A38;
 constexpr uint32_t kAxisType = 0xC3B360D0;
 constexpr uint32_t kAxis[3] = {0x2B9E0DCB, 0x5C993D5D, 0xC5906CE7};
 // Near zero, near full, far zero, far full.
-constexpr uint32_t kClipFade[4] = {0xEC5767E1, 0x0B229E26, 0xD65B9428, 0x312E6DEF};
+constexpr uint32_t kClipFade[4] = {ResourceField::kNearClip, 0x0B229E26, ResourceField::kFarClip, 0x312E6DEF};
 // Low zero, low full, high zero, high full.
 constexpr uint32_t kHeightClipFade[4] = {0x8F7BF37C, 0x680E0ABB, 0x8C881333, 0x6BFDEAF4};
 constexpr uint32_t kTrailLength = 0x2EE5782E;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/CConfigFile.h"
 #include "core/Print.h"
@@ -25,9 +26,7 @@ constexpr ButtonBinding kButtonBindings[] = {
 
 constexpr uint16_t kKeymapEnd = 0xFFFF;
 
-// Default characters of the four players in team games.
-constexpr uint32_t kTeamSkins[SCoreGameSettings::kLocalPlayers] = {0x256BF40B, 0xA3F7A0CD,
-                                                                     0xD3B29318, 0x28B2770A};
+static_assert(std::size(SkinId::kTeamGamePlayers) == SCoreGameSettings::kLocalPlayers);
 
 void SetFlag(uint8_t& flags, uint8_t bit, bool on) {
   flags = static_cast<uint8_t>(on ? flags | bit : flags & ~bit);
@@ -143,7 +142,7 @@ void CGameSettings::ApplyMultiplayerQuickStart(const CConfigFile& config, const 
     if (team) {
       std::snprintf(key, sizeof key, "Player%dID", i + 1);
       core.mpPlayers[i].team = static_cast<int8_t>(config.GetInt(key, kDefaultTeams[i]));
-      core.mpPlayers[i].skin = kTeamSkins[i];
+      core.mpPlayers[i].skin = SkinId::kTeamGamePlayers[i];
     }
     std::snprintf(key, sizeof key, "Player%dClass", i + 1);
     core.mpPlayers[i].playerClass = config.GetInt(key, i);

@@ -7,6 +7,7 @@
 #include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "game/NameManager.h"
+#include "game/PlayerWeaponIds.h"
 
 constinit NameManager* GameplayStatManager::s_pNameManager = nullptr;
 
@@ -47,13 +48,13 @@ struct WeaponEnum {
 };
 
 constexpr WeaponEnum kWeaponEnums[] = {
-    {0x8D5FCA14u, 2},  {0x19EFCB83u, 3},  {976395946u, 4},   {0xFF16FBCEu, 5},
-    {0xF13B6367u, 6},  {0xF509B477u, 8},  {0xCAA30F19u, 9},  {0x04FCDE02u, 11},
-    {0x392805E6u, 12}, {0x66933768u, 13}, {0x9EE3C6AAu, 14}, {0xC662E91Eu, 15},
-    {0x10736232u, 16}, {0x8ABB7B20u, 17}, {0x963CC704u, 18}, {0x33E47806u, 19},
-    {0x7468B3BEu, 20}, {0x31053DC7u, 21}, {0x8F73286Fu, 22}, {0x9C4BB2DFu, 23},
-    {0xABB2FE06u, 24}, {0x02F76426u, 25}, {0x54189559u, 26}, {0xF7D9AA29u, 27},
-    {0xD0F068B4u, 28}, {0x1B347A87u, 29},
+    {PlayerWeaponId::kKills2, 2},        {0x19EFCB83u, 3},  {976395946u, 4},   {PlayerWeaponId::kKills5, 5},
+    {0xF13B6367u, 6},                    {0xF509B477u, 8},  {0xCAA30F19u, 9},  {PlayerWeaponId::kScopedRifle, 11},
+    {PlayerWeaponId::kKills12, 12},      {0x66933768u, 13}, {0x9EE3C6AAu, 14}, {PlayerWeaponId::kKills15, 15},
+    {0x10736232u, 16},                   {0x8ABB7B20u, 17}, {0x963CC704u, 18}, {PlayerWeaponId::kKills19, 19},
+    {PlayerWeaponId::kKills20, 20},      {PlayerWeaponId::kMountedGun, 21},    {0x8F73286Fu, 22},
+    {0x9C4BB2DFu, 23},                   {0xABB2FE06u, 24}, {0x02F76426u, 25}, {0x54189559u, 26},
+    {PlayerWeaponId::kStick, 27},        {PlayerWeaponId::kKills28, 28},       {0x1B347A87u, 29},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/BigEndian.h"
 #include "game/GameplayStatManager.h"
+#include "game/SkinIds.h"
 #include "game/SCheckpointRegion.h"
 #include "game/SMapCycleRecord.h"
 #include "game/SPlayerProfile.h"
@@ -17,7 +18,7 @@
 // A multiplayer player (16 bytes). A total reset gives player i profile index i,
 // team 0, class 0, the default character and i in the three index bytes.
 struct SMPPlayerSlot {
-  static constexpr uint32_t kDefaultSkin = 0x61829B73;
+  static constexpr uint32_t kDefaultSkin = SkinId::kDefault;
   uint8_t profileIndex = 0;  // mini-profile 0 to 7, 8 for none
   int8_t team = 0;           // 0 Allies, 1 Axis
   uint8_t pad[2] = {};

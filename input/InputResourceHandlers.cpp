@@ -5,13 +5,7 @@
 
 namespace {
 
-// Field ids of "ControllerTuningType".
-constexpr uint32_t kLookCurveFields[3] = {0x2adb18b0, 0x01f64b73, 0x18ed7a32};
-constexpr uint32_t kTurnCurveFields[3] = {0xdd4b34bb, 0xf6666778, 0xef7d5639};
-constexpr uint32_t kLeftRightAimingSpeed = 0x7983d514;
-constexpr uint32_t kUpDownAimingSpeed = 0xef438189;
-constexpr uint32_t kEdgeTurnBoost = 0x6d55c168;
-constexpr uint32_t kEdgeDistance = 0x8a09c3fa;
+using namespace ControllerTuningField;
 
 // A curve through (0, 0), (0.4, v1), (0.7, v2), (0.99, v3), (1, 1).
 void BuildCurve(IControlContext::CBezierCurve& curve, const float (&values)[3]) {
@@ -45,8 +39,8 @@ void ControlTuningHandler::ProcessField(const Vantor::ResourceManager::Id&, int,
                                         const Vantor::ResourceManager::Field& field) {
   const uint32_t id = field.GetID();
   for (int i = 0; i < 3; ++i) {
-    if (id == kLookCurveFields[i]) Read(field, -kLargest, lookCurve[i]);
-    if (id == kTurnCurveFields[i]) Read(field, -kLargest, turnCurve[i]);
+    if (id == kLookCurve[i]) Read(field, -kLargest, lookCurve[i]);
+    if (id == kTurnCurve[i]) Read(field, -kLargest, turnCurve[i]);
   }
   if (id == kLeftRightAimingSpeed) Read(field, 0.0f, g_controllerTuning.leftRightAimingSpeed);
   if (id == kUpDownAimingSpeed) Read(field, 0.0f, g_controllerTuning.upDownAimingSpeed);

@@ -71,7 +71,7 @@ inline constexpr Description kDescriptions[kCount] = {
     {"MESP", 0x56CF58EB},
     {"RLOD", NameCrc("Reloading")},
     {"EKLD", 0x38986B07},
-    {"GRNR", 0x38B645E2},
+    {"GRNR", NameCrc("GrenadeReaction")},
     {"HGRD", 0x04119BA8},
     {"HFIR", 0xC69849B0},
     {"WRNW", 0xE8D11F05},

@@ -10,14 +10,14 @@
 // "ProjectileBulletType".
 namespace ProjectileBulletField {
 enum : uint32_t {
-  kDamage = 0x1664515Au,
+  kDamage = ResourceField::kDamage,
   kTracerScale = 0x30E14A45u,
   kTracerDelay = 0x059DF2E2u,
   kLife = 0xC49152DEu,  // seconds
   kPlayerTracerLead = 0x83629018u,
   kAttenuation = 0x79A76743u,
   kMinAttenuationDistance = 0x59643F69u,
-  kTexture = 0xA2DF4EBBu,
+  kTexture = ResourceField::kTracerTexture,
 };
 }  // namespace ProjectileBulletField
 
@@ -32,10 +32,10 @@ enum : uint32_t {
   kRestitution = ResourceField::kRestitution,
   kDamage = ProjectileBulletField::kDamage,
   kImpactDamage = 0x11EB23D7u,
-  kBlastRadius = 0xD28AC85Fu,
+  kBlastRadius = ResourceField::kBlastRadius,
   kFullDamageRadius = 0xD56212B2u,
   kFuse = ProjectileBulletField::kLife,  // seconds
-  kExplosionMeshActor = 0xB2666347u,
+  kExplosionMeshActor = ResourceField::kExplosionMeshActor,
   // Flags: a non-zero word sets the flag, zero clears it.
   kFlag02 = 0xFF0A113Fu,
   kFreeTrailVelocity = 0x38E7C5EDu,

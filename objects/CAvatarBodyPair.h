@@ -11,6 +11,7 @@
 #include "anim/AnchorController.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "game/SkinIds.h"
 
 class CAvatarBody;
 class DamageEvent;
@@ -20,7 +21,7 @@ class IAvatarContext;
 class CAvatarBodyPair {
  public:
   // Class 4 wears this skin whatever the pair was given.
-  static constexpr uint32_t kClass4Skin = 0x234643ED;
+  static constexpr uint32_t kClass4Skin = SkinId::kClass4;
   static constexpr int32_t kClass4 = 4;
 
   CAvatarBodyPair() = default;

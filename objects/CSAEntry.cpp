@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint32_t kIconCrcs[20] = {0,          0x390e53fa, 0x85e24eb9, CSAEntry::kDroppedWeaponIcon, 0x85e24eb9, 0x85e24eb9, 0x85e24eb9,
                                     0xca01d58b, 0x85e24eb9, 0x85e24eb9, 0x390e53fa, CSAEntry::kGunPromptIcon, 0x85e24eb9, 0x85e24eb9,
-                                    0x85e24eb9, 0x85e24eb9, 0x363787e4, 0x85e24eb9, 0x85e24eb9, 0};
+                                    0x85e24eb9, 0x85e24eb9, CSAEntry::kMedkitPromptIcon, 0x85e24eb9, 0x85e24eb9, 0};
 constexpr int32_t kTypeDemolitionA = 11;
 constexpr int32_t kTypeDemolitionB = 12;
 

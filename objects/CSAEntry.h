@@ -29,6 +29,9 @@ class CSAEntry {
   // The icon of prompt type 11, which the mounted gun's and the bazooka's prompts show
   // too.
   static constexpr uint32_t kGunPromptIcon = 0x3E4467B9;
+  // The icon of prompt type 16, the medical kit's, which the player's notice of a kit
+  // taken shows too.
+  static constexpr uint32_t kMedkitPromptIcon = 0x363787E4;
   static constexpr int32_t kTypeWeaponUpgrade = 18;
 
   CSAEntry() { Clear(); }

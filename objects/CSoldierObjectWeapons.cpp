@@ -2,6 +2,7 @@
 // bullet emitter his weapon fires from.
 
 #include "core/CRC32.h"
+#include "core/NameCrc.h"
 #include "objects/CCharacterObject.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CStaticObject.h"
@@ -32,7 +33,7 @@ constexpr const char* kCarryPoints[] = {"lt_hand", "rt_hand", "JO_prop", "JO_gun
 // Agent request words under which the soldier's weapon stays hidden (beside the
 // hanging ones).
 constexpr uint32_t kHiddenWeaponRequest1 = 0x18120B04;
-constexpr uint32_t kHiddenWeaponRequest2 = 0xB9D676B0;
+constexpr uint32_t kHiddenWeaponRequest2 = NameCrc("AnimationTactic");
 
 // The mesh of a carried static object; null for anything else.
 CStaticMesh* MeshOf(SceneNode* object) {

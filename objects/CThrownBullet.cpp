@@ -1,6 +1,8 @@
 #include "objects/CThrownBullet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "audio/GameSoundEvents.h"
 #include "core/MathFun.h"
@@ -8,6 +10,7 @@
 #include "core/Print.h"
 #include "effects/CPSManager.h"
 #include "game/CGameSettings.h"
+#include "game/PlayerWeaponIds.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
@@ -61,7 +64,7 @@ constexpr FlagField kFlagFields[] = {
 
 // Particle systems of a detonation, by kind (7 plays only on the ground).
 constexpr uint32_t kExplosionParticles[CBullet::kNumExplosionParticleTypes] = {
-    0xE9F91585u, 0x70F0443Fu, 0u, 0x9993E10Au, 0xEE94D19Cu, 0x779D8026u, 0x009AB0B0u, 0u};
+    0xE9F91585u, 0x70F0443Fu, 0u, 0x9993E10Au, 0xEE94D19Cu, CPSManager::kLongSmokeId, 0x009AB0B0u, 0u};
 
 constexpr uint32_t kExplosionLight = 0x14478BD3u;
 // A body is a static object made for this purpose.
@@ -563,8 +566,8 @@ void CThrownBullet::Explode() {
     } else {
       CreateExplosionEffect(at, (m_flags & kOnGround) != 0);
     }
-    const uint32_t alias =
-        m_properties->id == 0x6FE2B321u || m_properties->id == 0xBC07A894u ? 0x53CEEC22u : 0xF347FD18u;
+    const bool antiTank = std::ranges::find(PlayerWeaponId::kAntiTank, m_properties->id) != std::end(PlayerWeaponId::kAntiTank);
+    const uint32_t alias = antiTank ? 0x53CEEC22u : 0xF347FD18u;
     SoundAliasEvent sound(alias, PositionSoundEmitter{position});
     sound.SendEvent();
     CMatrix light = GetTMLocalToWorld();

@@ -397,10 +397,7 @@ int32_t StaticObjectFactory::GetDumpTypeFromStaticObjectDef(uint32_t typeId) {
 }
 
 int32_t StaticObjectFactory::DeterminePickupType(uint32_t kindName) {
-  static constexpr uint32_t kKinds[12] = {0x071D3027, 0x780A2792, 0x4FBDD114, 0x6E9FA2D0 /* "Weapon" */,
-                                          0x211FE820, 0xC9E6368E, 0xF4A6B7D5, 0x203DD629,
-                                          0xB711E87F, 0x651F5F95, 0xA55DDA2D /* "Grenade" */, 0x623A10F0};
   for (int32_t i = 0; i < 12; ++i)
-    if (kKinds[i] == kindName) return i + 1;
+    if (StaticObjectTypeField::kPickupKindNames[i] == kindName) return i + 1;
   return 13;
 }

@@ -34,8 +34,8 @@ class PlayerICSArms : public LSMContextBase<LeanStateMachine> {
   static constexpr const char* kClassName = "PlayerICSArms";
   // Script events: the spine animation ended; the timer ran out.
   static constexpr uint32_t kAnimationEndEvent = 32;
-  // The animation both packages play ("ACTION").
-  static constexpr uint32_t kActionAnimation = 0xB7344B14;
+  // The animation both packages play.
+  static constexpr uint32_t kActionAnimation = NameCrc("ACTION");
   // Ticks between the animation's end and the shut-down.
   static constexpr float kShutdownDelay = 2.0f;
 

@@ -20,6 +20,7 @@
 #include "ai/PlayerICSPoint.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
+#include "game/PlayerWeaponIds.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class Player;
@@ -41,8 +42,8 @@ class PlayerICSController : public LSMContextBase<LeanStateMachine> {
 
   // A rig of this definition type only brings the player to it: no arms scene plays.
   static constexpr uint32_t kMoveOnlyRigType = 0x88E91D35;
-  // The weapon the player must not be holding for a scene to start ("PlayerMG42").
-  static constexpr uint32_t kMountedGunWeapon = 0x31053DC7;
+  // The weapon the player must not be holding for a scene to start.
+  static constexpr uint32_t kMountedGunWeapon = PlayerWeaponId::kMountedGun;
   // The player is near enough a goal when the squared distance is below this (0.05).
   static constexpr float kToleranceSquared = 0.0025f;
   // Turning: a difference above this (radians) closes by the factor each update.

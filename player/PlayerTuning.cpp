@@ -248,10 +248,10 @@ constexpr TuningField kShellShockFields[] = {
 #define CONTROLLER_FIELD(id, member, convert, low) \
   {id, offsetof(ControllerTuning, member), Kind::Float, convert, low, kMaxSpeed}
 constexpr TuningField kControllerFields[] = {
-    CONTROLLER_FIELD(0x7983D514, leftRightAimingSpeed, Convert::None, 0.0f),
-    CONTROLLER_FIELD(0xEF438189, upDownAimingSpeed, Convert::None, 0.0f),
-    CONTROLLER_FIELD(0x6D55C168, edgeTurnBoost, Convert::EdgeTurnBoost, 1.0f),
-    CONTROLLER_FIELD(0x8A09C3FA, edgeDistance, Convert::None, 0.0f),
+    CONTROLLER_FIELD(ControllerTuningField::kLeftRightAimingSpeed, leftRightAimingSpeed, Convert::None, 0.0f),
+    CONTROLLER_FIELD(ControllerTuningField::kUpDownAimingSpeed, upDownAimingSpeed, Convert::None, 0.0f),
+    CONTROLLER_FIELD(ControllerTuningField::kEdgeTurnBoost, edgeTurnBoost, Convert::EdgeTurnBoost, 1.0f),
+    CONTROLLER_FIELD(ControllerTuningField::kEdgeDistance, edgeDistance, Convert::None, 0.0f),
 };
 #undef CONTROLLER_FIELD
 
@@ -262,8 +262,6 @@ constexpr TuningField kControllerFields[] = {
 
 constexpr uint32_t kFieldOfView = 0x8EAB772B;
 constexpr uint32_t kFieldOfViewTwoPlayers = 0x5D0B8A65;
-constexpr uint32_t kLookCurveFields[3] = {0x2ADB18B0, 0x01F64B73, 0x18ED7A32};
-constexpr uint32_t kTurnCurveFields[3] = {0xDD4B34BB, 0xF6666778, 0xEF7D5639};
 using kestrel::core::kDegreesToRadians;
 
 const char* const kClassNames[PlayerTuning::kNumClasses] = {"Soldier", "Sniper", "HeavyWeapon", "Rifleman", "General"};
@@ -398,8 +396,8 @@ void BuildTuningVariables(TriggerObject* trigger) {
   if (controller.loaded) return;
   ReadField(*trigger, kControllerFields[0], &controller);
   ReadField(*trigger, kControllerFields[1], &controller);
-  ReadCurve(*trigger, kTurnCurveFields, controller.turnCurve);
-  ReadCurve(*trigger, kLookCurveFields, controller.lookCurve);
+  ReadCurve(*trigger, ControllerTuningField::kTurnCurve, controller.turnCurve);
+  ReadCurve(*trigger, ControllerTuningField::kLookCurve, controller.lookCurve);
   ReadField(*trigger, kControllerFields[2], &controller);
   ReadField(*trigger, kControllerFields[3], &controller);
 }

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+#include "core/ResourceFields.h"
+#include "objects/StaticObjectTypeFields.h"
+#include "objects/WeaponFields.h"
+
 namespace PlayerWeaponField {
 enum : uint32_t {
   // Assets of the first-person model.
@@ -20,10 +24,10 @@ enum : uint32_t {
   kNameText = 0xE6DAF76Cu,
   kZoomKind = 0x3CE16BD6u,
   kObjectClass = 0xF5F7BA51u,
-  kPickupValue1 = 0x9FE9E228u,
-  kPickupValue2 = 0x9CBBAB2Eu,
-  kPickupValue3 = 0x548813A6u,
-  kPickupValue4 = 0x8641DC6Eu,
+  kPickupValue1 = StaticObjectTypeField::kPickupValues[0],
+  kPickupValue2 = StaticObjectTypeField::kPickupValues[1],
+  kPickupValue3 = StaticObjectTypeField::kPickupValues[2],
+  kPickupValue4 = StaticObjectTypeField::kPickupValues[3],
   kShellObjectType = 0x34BBAE48u,
   kClipObjectType = 0x3816C8DFu,
   // Ejected shells: velocity (units a frame) and angle (radians) ranges.
@@ -61,10 +65,10 @@ enum : uint32_t {
   kKeptFloat3 = 0x6994247Eu,
   kKeptFloat4 = 0xA6FC8714u,
   kKeptFloat5 = 0x0F7EC660u,
-  kKeptFloat6 = 0x297D738Fu,
+  kKeptFloat6 = ResourceField::kBlurHold,
   kIronSightPart = 0x44E20316u,
   kHipPart = 0x4A39E825u,
-  kDefaultVisibleParts = 0x62BC23E7u,
+  kDefaultVisibleParts = WeaponModifierField::kShowList,
   kMeshActor = 0xEBC0432Fu,
   kMovementSpeedFactor = 0xAD47A993u,
   kTurnSpeedFactor = 0x0C706E0Fu,
@@ -79,9 +83,9 @@ enum : uint32_t {
   kKeptFloat7 = 0x7EBF8F6Bu,
   kKeptInteger3 = 0xE690B5DCu,
   kKeptInteger4 = 0xADFA8E57u,
-  kKeptInteger5 = 0x7A368CABu,
+  kKeptInteger5 = ResourceField::kSpareInteger,
   // Weapon properties only the player's records carry.
   kPropertyFloat31 = 0x15179203u,
-  kPropertyInteger34 = 0xF7896149u,
+  kPropertyInteger34 = WeaponField::kAiAimOffsetMax,
 };
 }  // namespace PlayerWeaponField

@@ -22,7 +22,9 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
+#include "game/PlayerWeaponIds.h"
 #include "objects/CAnimObject.h"
+#include "objects/StaticObjectTypeFields.h"
 #include "player/PlayerWeaponObjectExtension.h"
 #include "player/WeaponModelScriptCharacter.h"
 #include "scene/ISubject.h"
@@ -73,7 +75,7 @@ class PlayerWeaponObject : public CAnimObject {
   static constexpr uint32_t kEjectionPort = 0x1154FB1E;
   // Definitions the player's state machine knows by id.
   static constexpr uint32_t kParachuteDefinition = NameCrc("PlayerParachute");
-  static constexpr uint32_t kScopedRifle = 0x04FCDE02;
+  static constexpr uint32_t kScopedRifle = PlayerWeaponId::kScopedRifle;
   // The medical kit: it has no sights (taken in hand, it ends aiming).
   static constexpr uint32_t kMedkitDefinition = 0x6D3C2D50;
   // The map item: its sheet's corners (attach points of its skeleton), the static-object
@@ -84,7 +86,7 @@ class PlayerWeaponObject : public CAnimObject {
   static constexpr uint32_t kMapMarkerType = 0x3901F604;
   // What event 67 drops in a multiplayer game (a canteen: pickup kind 1), how much it
   // gives, and how far above the owner and at what scale it appears.
-  static constexpr uint32_t kDroppedItemType = 0x071D3027;
+  static constexpr uint32_t kDroppedItemType = StaticObjectTypeField::kCanteenKindName;
   static constexpr int32_t kDroppedItemValue = 20;
   static constexpr int32_t kDroppedItemKind = 1;
   static constexpr float kDroppedItemLift = 2.0f;

@@ -35,7 +35,8 @@ constexpr uint32_t kInitClearedFlags = 0x04 | 0x40 | 0x80;
 // Frames to seconds for the holstered reload.
 using kestrel::core::kDegreesToRadians;
 // The weapon classes of ordinary guns, which run the weapon script.
-constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51CE3554u, 0x03EAA50Au};
+constexpr uint32_t kGunClasses[] = {WeaponClass::kBurstGun, WeaponClass::kSecondBurstGun, WeaponClass::kIronSightsGun,
+                                    WeaponClass::kSingleShotGun, WeaponClass::kRifle};
 
 }  // namespace
 

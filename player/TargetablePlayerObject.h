@@ -6,6 +6,7 @@
 // and again when the player resets. Main thread only.
 
 #include "ai/TargetableObject.h"
+#include "game/PlayerWeaponIds.h"
 
 class Player;
 
@@ -14,7 +15,7 @@ class TargetablePlayerObject : public TargetableObject {
   // Closer than this the player scores the full 100.
   static constexpr float kPointBlankRange = 5.25f;
   // The player's weapons that a tank's crew rates higher.
-  static constexpr uint32_t kAntiTankWeapons[3] = {0x6FE2B321, 0xBC07A894, 0xE8BA2C32};
+  static constexpr uint32_t kAntiTankWeapons[3] = {PlayerWeaponId::kAntiTank[0], PlayerWeaponId::kAntiTank[1], 0xE8BA2C32};
   // A running player is led by this many metres at his stance's top speed.
   static constexpr float kLeadDistance = 1.5f;
 

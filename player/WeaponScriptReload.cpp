@@ -1,5 +1,6 @@
 // The weapon script's actions of reloading, fidgeting, melee, stance and jump
 // reactions, and fitting upgrades and rifle grenades.
+#include "game/PlayerWeaponIds.h"
 #include "input/CInputManager.h"
 #include "core/Print.h"
 #include "objects/CWeapon.h"
@@ -27,13 +28,15 @@ struct WeaponReloadSounds {
 
 // A random offset is drawn afresh for each step that has one.
 constexpr WeaponReloadSounds kReloadSounds[] = {
-    {0x8D5FCA14, {{15, 0}}, 1},
-    {0x7468B3BE, {{53, 0}, {54, 0}, {55, 0}}, 3},
-    {0x03157301, {{38, 0}}, 1},
-    {0x33E47806, {{0, 2}, {3, 2}, {6, 2}, {9, 2}, {12, 2}}, 5},
-    {0xFF16FBCE, {{20, 0}, {21, 0}, {22, 0}, {23, 0}}, 4},
-    {0xC662E91E, {{39, 2}, {42, 2}, {45, 0}, {46, 0}, {47, 1}, {49, 0}, {50, 1}, {52, 0}}, 8},
-    {0x392805E6, {{56, 2}, {59, 2}, {62, 0}, {63, 0}, {64, 2}, {67, 2}, {70, 0}, {71, 1}, {73, 0}, {74, 0}}, 10},
+    {PlayerWeaponId::kKills2, {{15, 0}}, 1},
+    {PlayerWeaponId::kKills20, {{53, 0}, {54, 0}, {55, 0}}, 3},
+    {PlayerWeaponId::kUncountedGun, {{38, 0}}, 1},
+    {PlayerWeaponId::kKills19, {{0, 2}, {3, 2}, {6, 2}, {9, 2}, {12, 2}}, 5},
+    {PlayerWeaponId::kKills5, {{20, 0}, {21, 0}, {22, 0}, {23, 0}}, 4},
+    {PlayerWeaponId::kKills15, {{39, 2}, {42, 2}, {45, 0}, {46, 0}, {47, 1}, {49, 0}, {50, 1}, {52, 0}}, 8},
+    {PlayerWeaponId::kKills12,
+     {{56, 2}, {59, 2}, {62, 0}, {63, 0}, {64, 2}, {67, 2}, {70, 0}, {71, 1}, {73, 0}, {74, 0}},
+     10},
     {0, {{25, 2}, {28, 2}, {32, 1}, {35, 1}}, 4},
 };
 

@@ -13,6 +13,7 @@
 
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 #include "game/LeanStateMachine.h"
 #include "scene/SceneNode.h"
 #include "script/BombSiteStates.h"
@@ -43,8 +44,8 @@ class BombSiteStateMachine : public SceneNode, public LSMContextBase<LeanStateMa
   static constexpr uint32_t kFuseTimeField = 0x55C45EC2;
   static constexpr uint32_t kRoundEndDelayField = 0x9E148976;
   static constexpr uint32_t kBombRunField = 0x8CD5B28B;
-  static constexpr uint32_t kExplosionDamageField = NameCrc("Damage");
-  static constexpr uint32_t kExplosionRadiusField = 0xD28AC85F;
+  static constexpr uint32_t kExplosionDamageField = ResourceField::kDamage;
+  static constexpr uint32_t kExplosionRadiusField = ResourceField::kBlastRadius;
   static constexpr uint32_t kStateListField = 0x0E95A860;
   static constexpr uint32_t kExplosionListField = 0x3C4D2B47;
   static constexpr uint32_t kBesWinListField = 0xE2A17681;

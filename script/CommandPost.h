@@ -18,6 +18,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 class CWeapon;
 class IAvatarContext;
@@ -28,7 +29,7 @@ class CommandPost : public LSMContextBase<LeanStateMachine>, public SceneNode {
  public:
   static constexpr uint32_t kClassId = NameCrc("CommandPost");
   // The placed object's side (1 Allied, 2 Axis); 0 or none serves every side.
-  static constexpr uint32_t kTeamField = 0x64D20921;
+  static constexpr uint32_t kTeamField = PlacedTriggerField::kTeam;
   // Health per second; clips per second, of ammunition and of grenades alike.
   static constexpr uint32_t kHealthRateField = 0x7A20C702;
   static constexpr uint32_t kAmmoRateField = 0x8F9E9E0B;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
+#include "core/ResourceFields.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
@@ -52,7 +53,7 @@ class DemoCharge : public LSMContextBase<LeanStateMachine>, public ICheckpointab
   static constexpr uint32_t kPromptTextField = CSATrigger::kOverrideTextField;
   static constexpr uint32_t kGhostModelField = 0xF125DA43;
   static constexpr uint32_t kPlacedModelField = PlacedTriggerField::kPlacedModel;
-  static constexpr uint32_t kEffectField = 0xB2666347;
+  static constexpr uint32_t kEffectField = ResourceField::kExplosionMeshActor;
   static constexpr uint32_t kStartEnabledField = PlacedTriggerField::kStartActive;
   static constexpr uint32_t kHudFuseField = LogicTriggerField::kTimerShowOnHud;
   static constexpr uint32_t kChargingSoundField = 0x08DB1C44;

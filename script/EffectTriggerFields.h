@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/ResourceFields.h"
 #include "script/GagActionFields.h"
 
 namespace EffectTriggerField {
@@ -28,7 +29,7 @@ constexpr uint32_t kFlashFallTicks = GagActionField::kRampOut;  // int, frames
 constexpr uint32_t kBlurTimed = 0xBDB7136D;  // bool, ramp in, hold and ramp out
 constexpr uint32_t kBlurAmount = 0x641A477A;  // float, 0 to 1
 constexpr uint32_t kBlurRampTicks = 0xCD8A472D;  // float, frames, in both forms
-constexpr uint32_t kBlurHoldTicks = 0x297D738F;  // float, frames
+constexpr uint32_t kBlurHoldTicks = ResourceField::kBlurHold;  // float, frames
 constexpr uint32_t kAmbienceStartEnabled = 0xB48929F3;  // bool
 constexpr uint32_t kAmbienceSelect = 0xAF4C61D5;  // bool
 constexpr uint32_t kAmbienceTrack = 0x6CB0F372;  // text, the track's alias name

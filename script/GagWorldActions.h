@@ -18,7 +18,7 @@ class TriggerObject;
 
 namespace GagWorldActionField {
 constexpr uint32_t kBlastRadius = ResourceField::kRadius;  // float
-constexpr uint32_t kDamage = 0x1664515A;           // "Damage": float
+constexpr uint32_t kDamage = ResourceField::kDamage;  // float
 constexpr uint32_t kAnimLight = 0x96184BCB;        // text: the light definition's name
 constexpr uint32_t kBone = NameCrc("AttachPoint");             // integer: attach point of the actor's node; 0 none
 constexpr uint32_t kHandle = 0x962C25EF;           // "Handle": text, its CRC-32 names the effect

@@ -57,8 +57,8 @@ constexpr uint32_t kEndLevelDisplayPrompt = 0x5D55D58C;  // bool, not supported
 // the path-finding disable volume, centred on the trigger's position along world axes.
 constexpr uint32_t kAreaVolumeType = NameCrc("VolumeType");  // enum, kAreaSphere .. kAreaBox
 constexpr uint32_t kAreaRadius = NameCrc("Radius");  // float, sphere, cylinder and capsule
-constexpr uint32_t kAreaTop = 0x5A5FC396;  // float, top above the trigger's height
-constexpr uint32_t kAreaBottom = 0xC5AF0932;  // float, bottom above the trigger's height
+constexpr uint32_t kAreaTop = PlacedTriggerField::kAreaTop;  // float, top above the trigger's height
+constexpr uint32_t kAreaBottom = PlacedTriggerField::kAreaBottom;  // float, bottom above the trigger's height
 constexpr uint32_t kAreaHalfX = PlacedTriggerField::kAreaHalfX;  // float, box half-sizes along world X, Y, Z
 constexpr uint32_t kAreaHalfY = PlacedTriggerField::kAreaHalfY;
 constexpr uint32_t kAreaHalfZ = PlacedTriggerField::kAreaHalfZ;

@@ -3,6 +3,7 @@
 
 #include "core/Print.h"
 #include "script/MPUtilities.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // The list of the variations an object exists in.
 constexpr uint32_t kVariationList = 0x4F64F13B;
 // The fields of an object that exists in one variation, in the order they decide.
-constexpr uint32_t kVariationFields[] = {0x642B7628, 0xC3CD7A18, 0x64D20921};
+constexpr uint32_t kVariationFields[] = {0x642B7628, 0xC3CD7A18, PlacedTriggerField::kTeam};
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
+#include "objects/StaticObjectTypeFields.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 #include "script/ObjectiveBaseClass.h"
@@ -51,7 +52,8 @@ class ObjectiveCTF : public ObjectiveBaseClass,
   // The flags: pickup kind and the dump type each is made as, by side.
   static constexpr int32_t kFlagPickups[kTeams] = {IAvatarContext::kPowerupAlliedFlag,
                                                    IAvatarContext::kPowerupAxisFlag};
-  static constexpr uint32_t kFlagDumpTypes[kTeams] = {0xB711E87F, 0x651F5F95};
+  static constexpr uint32_t kFlagDumpTypes[kTeams] = {StaticObjectTypeField::kSideFlagKindNames[0],
+                                                      StaticObjectTypeField::kSideFlagKindNames[1]};
 
   // Texts of the string table: the flag's name by side; to the taker of a flag at its
   // base and of a flag lying elsewhere (the flag's name is the argument); to everyone

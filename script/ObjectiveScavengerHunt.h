@@ -21,6 +21,7 @@
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
+#include "objects/StaticObjectTypeFields.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 #include "script/ObjectiveBaseClass.h"
@@ -52,7 +53,7 @@ class ObjectiveScavengerHunt : public ObjectiveBaseClass,
 
   // The item: its pickup kind and the dump type it is made as.
   static constexpr int32_t kItemPickup = IAvatarContext::kPowerupScavengerItem;
-  static constexpr uint32_t kItemDumpType = 0x623A10F0;
+  static constexpr uint32_t kItemDumpType = StaticObjectTypeField::kScavengerItemKindName;
   // The landing of a plane drop, heard in the mode's group.
   static constexpr uint32_t kPlaneDropLanded = ScriptMessage::kPlaneDropLanded;
   static constexpr uint32_t kPickedUpSound = 0x0E2E3A40;

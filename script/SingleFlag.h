@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
+#include "objects/StaticObjectTypeFields.h"
 #include "scene/IAvatarContext.h"
 
 class BSObject;
@@ -17,7 +18,7 @@ namespace single_flag {
 
 // The flag: pickup kind and the dump type it is made as.
 constexpr int32_t kFlagPickup = IAvatarContext::kPowerupSingleFlag;
-constexpr uint32_t kFlagDumpType = 0xF4A6B7D5;
+constexpr uint32_t kFlagDumpType = StaticObjectTypeField::kPlansKindName;
 // The placed object's hold time in seconds (stolen flag: a whole number; artillery
 // flag: a float).
 constexpr uint32_t kHoldTimeField = 0x6EC9EE6A;

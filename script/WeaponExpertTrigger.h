@@ -17,6 +17,7 @@
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
+#include "game/PlayerWeaponIds.h"
 #include "scriptobjects/LSMContextBase.h"
 
 class PlayerWeaponObject;
@@ -38,7 +39,8 @@ class WeaponExpertTrigger : public LSMContextBase<LeanStateMachine>, public IChe
   // The weapons of the level.
   static constexpr int kMaxWeapons = 16;
   // Weapons that never count: the parachute and three others.
-  static constexpr uint32_t kExcludedWeapons[4] = {0xF7D9AA29, NameCrc("PlayerParachute"), NameCrc("PlayerMG42"), 0x186991D7};
+  static constexpr uint32_t kExcludedWeapons[4] = {PlayerWeaponId::kStick, NameCrc("PlayerParachute"),
+                                                   PlayerWeaponId::kMountedGun, 0x186991D7};
   struct WeaponInfo {
     uint32_t id = 0;  // the weapon record's name id; 0: a free entry
     bool pickedUp = false;

@@ -8,6 +8,7 @@
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
+#include "game/PlayerWeaponIds.h"
 #include "game/Services.h"
 #include "objects/CSAEntry.h"
 #include "objects/CStaticObject.h"
@@ -36,7 +37,7 @@ struct Exclusion {
 };
 constexpr Exclusion kExclusions[] = {
     {0xE9ABF745, 0x9B28215D},
-    {0x29FD808D, 0x397E08E0},
+    {0x29FD808D, PlayerWeaponModifierId::kScope},
 };
 
 // The static-object factory's purpose of the display object.

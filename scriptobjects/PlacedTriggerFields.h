@@ -46,6 +46,10 @@ constexpr int32_t kTeamAxis = 2;
 constexpr uint32_t kAreaHalfX = 0xD184E98F;
 constexpr uint32_t kAreaHalfY = 0xA683D919;
 constexpr uint32_t kAreaHalfZ = 0x3F8A88A3;
+// An area's top and bottom above the trigger's height (floats), which a mounted-gun
+// point reads as its attach values.
+constexpr uint32_t kAreaTop = 0x5A5FC396;
+constexpr uint32_t kAreaBottom = 0xC5AF0932;
 
 // Properties several trigger classes read: whether the trigger starts active, whether
 // it acts once only, and the broadcast groups it hears (a list).

@@ -541,32 +541,75 @@ void Instance::RestoreState(const Command&) { Deserialize(); }
 void Instance::Serialize() { SerializeValues(false); }
 void Instance::Deserialize() { SerializeValues(true); }
 
+struct Instance::CheckpointValues {
+  int stateIndex = -1;
+  unsigned int collisionId = 0;
+  float deathTimer = 0.0f;
+  float messageTimer = 0.0f;
+  float sequenceTimer = 0.0f;
+  unsigned int pendingSequenceEvent = 0;
+  int pendingActionIndex = 0;
+  bool motionPlaying = false;
+  float motionTime = -1.0f;
+  CMatrix localToParent;
+  bool pushable = false;
+  CMatrix bodyTransform{true};
+  bool drawEnabled = false;
+  unsigned int messageEvent = 0;
+};
+
 void Instance::SerializeValues(bool restoring) {
+  CheckpointValues values = CurrentCheckpointValues();
+  SerializeCheckpointRecord(values);
+  if (!restoring) return;
+  RestoreCheckpointState(values.stateIndex);
+  RestoreCheckpointValues(values);
+}
+
+Instance::CheckpointValues Instance::CurrentCheckpointValues() const {
+  CheckpointValues values;
+  // Smart-object states are not states of a shared state table: the state is named by
+  // its index (-1: the initial state).
+  if (m_definition != nullptr && m_state != nullptr && m_state != m_definition->initialState) {
+    values.stateIndex = m_definition->IndexOf(m_state);
+  }
+  values.collisionId = static_cast<unsigned int>(m_collisionId);
+  values.deathTimer = m_deathTimer.IsArmed() ? m_deathTimer.GetTimeLeft() : 0.0f;
+  values.messageTimer = m_messageTimer.IsArmed() ? m_messageTimer.GetTimeLeft() : 0.0f;
+  values.sequenceTimer = m_sequenceTimer.IsArmed() ? m_sequenceTimer.GetTimeLeft() : 0.0f;
+  values.pendingSequenceEvent = m_pendingSequenceEvent;
+  values.pendingActionIndex = m_pendingSequenceEvent != 0 ? GetActionIndex() : 0;
+  MotionDataSceneNode* motionNode = m_motionNode.Get();
+  values.motionPlaying = motionNode != nullptr;
+  values.motionTime = motionNode != nullptr ? motionNode->GetMotionPlayer().GetTime() : -1.0f;
+  // A motion node whose track has ended goes on its next update and leaves the
+  // instance where it stands, under the root: that is the matrix stored meanwhile.
+  const auto* parentMotion = dynamic_cast<const MotionDataSceneNode*>(GetParent());
+  const bool endedMotionParent = parentMotion != nullptr && parentMotion != motionNode;
+  values.localToParent = endedMotionParent ? GetTMLocalToWorld() : GetTMLocalToParent();
+  const bool hasBody = m_collisionInstance.HasBody();
+  values.pushable = hasBody && m_collisionInstance.IsPushable();
+  if (hasBody) m_collisionInstance.GetTransform(values.bodyTransform);
+  values.drawEnabled = IsDrawEnabled();
+  values.messageEvent = m_messageTimer.IsArmed() ? m_messageTimer.GetEventId() : 0;
+  return values;
+}
+
+void Instance::SerializeCheckpointRecord(CheckpointValues& values) {
   CGameSettings& settings = g_GameSettings;
-  // Smart-object states are not states of a shared state table: the handle is -1 and
-  // the state is named by its index (-1: the initial state).
+  // The handle of a shared state table's state: none.
   int handle = -1;
   settings.SerializeValue(handle, 32);
-  int stateIndex = -1;
-  if (m_definition != nullptr && m_state != nullptr && m_state != m_definition->initialState) {
-    stateIndex = m_definition->IndexOf(m_state);
-  }
-  settings.SerializeValue(stateIndex, 32);
-  unsigned int collisionId = static_cast<unsigned int>(m_collisionId);
-  settings.SerializeValue(collisionId, 16);
+  settings.SerializeValue(values.stateIndex, 32);
+  settings.SerializeValue(values.collisionId, 16);
   settings.SerializeValue(m_hitPoints);
-  float deathTimer = m_deathTimer.IsArmed() ? m_deathTimer.GetTimeLeft() : 0.0f;
-  float messageTimer = m_messageTimer.IsArmed() ? m_messageTimer.GetTimeLeft() : 0.0f;
-  float sequenceTimer = m_sequenceTimer.IsArmed() ? m_sequenceTimer.GetTimeLeft() : 0.0f;
-  settings.SerializeValue(deathTimer);
-  settings.SerializeValue(messageTimer);
+  settings.SerializeValue(values.deathTimer);
+  settings.SerializeValue(values.messageTimer);
   settings.SerializeValue(m_deathPending);
   settings.SerializeValue(m_blocksNavigation);
-  settings.SerializeValue(sequenceTimer);
-  unsigned int pendingSequenceEvent = m_pendingSequenceEvent;
-  settings.SerializeValue(pendingSequenceEvent, 32);
-  int pendingActionIndex = m_pendingSequenceEvent != 0 ? GetActionIndex() : 0;
-  settings.SerializeValue(pendingActionIndex, 8);
+  settings.SerializeValue(values.sequenceTimer);
+  settings.SerializeValue(values.pendingSequenceEvent, 32);
+  settings.SerializeValue(values.pendingActionIndex, 8);
   bool distanceValid = false;
   float distanceSquared = 0.0f;
   settings.SerializeValue(distanceValid);
@@ -578,67 +621,55 @@ void Instance::SerializeValues(bool restoring) {
   settings.SerializeValue(dynamicLighting);
   settings.SerializeValue(irradianceLighting);
   settings.SerializeValue(m_spareFlag);
-  MotionDataSceneNode* motionNode = m_motionNode.Get();
-  bool motionPlaying = motionNode != nullptr;
-  float motionTime = motionNode != nullptr ? motionNode->GetMotionPlayer().GetTime() : -1.0f;
-  settings.SerializeValue(motionPlaying);
-  settings.SerializeValue(motionTime);
-  // A motion node whose track has ended goes on its next update and leaves the
-  // instance where it stands, under the root: that is the matrix stored meanwhile.
-  const auto* parentMotion = dynamic_cast<const MotionDataSceneNode*>(GetParent());
-  const bool endedMotionParent = parentMotion != nullptr && parentMotion != motionNode;
-  CMatrix localToParent = endedMotionParent ? GetTMLocalToWorld() : GetTMLocalToParent();
-  settings.SerializeValue(localToParent);
-  const bool hasBody = m_collisionInstance.HasBody();
-  bool pushable = hasBody && m_collisionInstance.IsPushable();
-  settings.SerializeValue(pushable);
-  CMatrix bodyTransform(true);
-  if (hasBody) m_collisionInstance.GetTransform(bodyTransform);
-  settings.SerializeValue(bodyTransform);
-  bool drawEnabled = IsDrawEnabled();
-  settings.SerializeValue(drawEnabled);
+  settings.SerializeValue(values.motionPlaying);
+  settings.SerializeValue(values.motionTime);
+  settings.SerializeValue(values.localToParent);
+  settings.SerializeValue(values.pushable);
+  settings.SerializeValue(values.bodyTransform);
+  settings.SerializeValue(values.drawEnabled);
   // The message timer's event, after the other values: a timer a statement armed (a
   // door's "open in half a second") still leads the object on after a restore.
-  unsigned int messageEvent = m_messageTimer.IsArmed() ? m_messageTimer.GetEventId() : 0;
-  settings.SerializeValue(messageEvent, 32);
-  if (!restoring) return;
+  settings.SerializeValue(values.messageEvent, 32);
+}
 
-  if (m_definition != nullptr) {
-    const State* target = nullptr;
-    if (stateIndex >= 0 && stateIndex < m_definition->GetNumberOfStates()) {
-      target = m_definition->GetState(stateIndex);
-    } else {
-      if (stateIndex != -1) {
-        PRINT_string(PRINT_CHANNEL_ALERT,
-                     "SmartObject: the checkpoint names state %d of %s, which has %d; it takes its initial state\n",
-                     stateIndex, GetName(), m_definition->GetNumberOfStates());
-      }
-      target = m_definition->initialState != nullptr ? m_definition->initialState : m_definition->GetState(0);
+void Instance::RestoreCheckpointState(int stateIndex) {
+  if (m_definition == nullptr) return;
+  const State* target = nullptr;
+  if (stateIndex >= 0 && stateIndex < m_definition->GetNumberOfStates()) {
+    target = m_definition->GetState(stateIndex);
+  } else {
+    if (stateIndex != -1) {
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "SmartObject: the checkpoint names state %d of %s, which has %d; it takes its initial state\n",
+                   stateIndex, GetName(), m_definition->GetNumberOfStates());
     }
-    if (target != m_state) {
-      m_state = target;
-      UpdateMeshVisualState(false);
-      UpdateProximityTracking(target);
-      UpdateCollisionState(target);
-      ReleaseMotionNode();
-      UpdateAIState(target);
-    }
+    target = m_definition->initialState != nullptr ? m_definition->initialState : m_definition->GetState(0);
   }
-  RestoreMotion(motionPlaying, motionTime);
-  SetTMLocalToParent(localToParent);
-  SetCollisionId(collisionId);
+  if (target == m_state) return;
+  m_state = target;
+  UpdateMeshVisualState(false);
+  UpdateProximityTracking(target);
+  UpdateCollisionState(target);
+  ReleaseMotionNode();
+  UpdateAIState(target);
+}
+
+void Instance::RestoreCheckpointValues(const CheckpointValues& values) {
+  RestoreMotion(values.motionPlaying, values.motionTime);
+  SetTMLocalToParent(values.localToParent);
+  SetCollisionId(values.collisionId);
   if (m_collisionInstance.HasBody()) {
-    m_collisionInstance.SetIsPushable(pushable);
-    m_collisionInstance.SetTransform(bodyTransform);
+    m_collisionInstance.SetIsPushable(values.pushable);
+    m_collisionInstance.SetTransform(values.bodyTransform);
   }
-  SobSetDrawEnabled(drawEnabled);
+  SobSetDrawEnabled(values.drawEnabled);
   // A delayed lethal hit goes on waiting for the time it had left.
   m_deathTimer.Cancel();
-  if (m_deathPending) m_deathTimer.Reset(deathTimer > 0.0f ? deathTimer : 0.0f, kDeathTimerEvent, this);
-  m_messageTimer.Reset(messageTimer, messageEvent != 0 ? messageEvent : kRestoredTimerEvent, this);
+  if (m_deathPending) m_deathTimer.Reset(values.deathTimer > 0.0f ? values.deathTimer : 0.0f, kDeathTimerEvent, this);
+  m_messageTimer.Reset(values.messageTimer, values.messageEvent != 0 ? values.messageEvent : kRestoredTimerEvent, this);
   // No sequence is current after a restore: its timer sends an event nothing waits for.
   m_pendingSequenceEvent = 0;
-  m_sequenceTimer.Reset(sequenceTimer, kRestoredTimerEvent, this);
+  m_sequenceTimer.Reset(values.sequenceTimer, kRestoredTimerEvent, this);
 }
 
 // A fresh instance (made again by its spawner) already plays its state's motion from

@@ -34,6 +34,7 @@
 #include "game/Timer.h"
 #include "objects/IGagActor.h"
 #include "objects/ISoldierParachute.h"
+#include "objects/MotionDataSceneNode.h"
 #include "vehicles/ISmartObjectTarget.h"
 #include "scene/CCollision.h"
 #include "scene/GameObjectFactory.h"
@@ -82,8 +83,8 @@ class Instance : public SceneNode,
   // Events the instance acts on itself.
   static constexpr uint32_t kCreatedEvent = 0x9750ED52;
   static constexpr uint32_t kDestroyEvent = ScriptMessage::kVanish;
-  // The motion player's end of a track played once (MotionDataPlayer::kEventEnd).
-  static constexpr uint32_t kMotionEndEvent = 0xB3567E62;
+  // The motion player's end of a track played once.
+  static constexpr uint32_t kMotionEndEvent = MotionDataPlayer::kEventEnd;
   // The death timer of a delayed lethal hit, and a queued collision handed on.
   static constexpr uint32_t kDeathTimerEvent = 0x909DF6B6;
   static constexpr uint32_t kCollisionEvent = 0xD93CA11D;
@@ -346,7 +347,17 @@ class Instance : public SceneNode,
   void UpdateMotion(const State* state);
   // The instance leaves the motion node, which stops reporting to it and goes.
   void ReleaseMotionNode();
+  // The checkpoint record: written from the instance, or read and restored into it.
   void SerializeValues(bool restoring);
+  // The record's values that are not members read in place.
+  struct CheckpointValues;
+  CheckpointValues CurrentCheckpointValues() const;
+  // Writes or reads the record in its order, the members in place.
+  void SerializeCheckpointRecord(CheckpointValues& values);
+  // After a read: the state of the index (-1, or an index out of range, the initial
+  // one) with what it brings, then the rest of the record.
+  void RestoreCheckpointState(int stateIndex);
+  void RestoreCheckpointValues(const CheckpointValues& values);
   // After a restore: the recorded motion plays on from the saved time, or none plays.
   void RestoreMotion(bool playing, float time);
 

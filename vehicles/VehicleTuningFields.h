@@ -11,13 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "vehicles/STreadedVehicleBehaviour.h"
 #include "vehicles/SWheeledVehicleBehaviour.h"
 
 namespace VehicleTuningField {
 
 // The document's structure.
-constexpr uint32_t kRootElement = 0x24C51A9C;      // VEHICLE
+constexpr uint32_t kRootElement = NameCrcIgnoringCase("VEHICLE");
 constexpr uint32_t kWheeledElement = 0x7FD18782;   // WHEELEDVEHICLE
 constexpr uint32_t kTreadedElement = 0x2EE651D3;   // TREADEDVEHICLE
 constexpr uint32_t kWheelListElement = 0x02A9B808;

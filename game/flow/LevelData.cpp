@@ -15,6 +15,7 @@
 #include "game/flow/DropTablePrivate.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelDataPrivate.h"
+#include "objects/CSoldierObject.h"
 #include "objects/TeamSpriteFields.h"
 #include "player/PlayerLevelDataFields.h"
 #include "platform/arena/ConsoleAddress.h"
@@ -42,7 +43,7 @@ constexpr LevelDataField kLevelDataFields[] = {
     {LevelDataKind::Float, 0xA4FABCF0, 0},
     {LevelDataKind::Float, 0xD3FD8C66, 0},
     {LevelDataKind::Float, 0x4AF4DDDC, 0},
-    {LevelDataKind::Float, 0xEC5767E1, 0},
+    {LevelDataKind::Float, ResourceField::kNearClip, 0},
     {LevelDataKind::Float, LevelDataRecord::kFarClipDistance, 0},
     {LevelDataKind::Int, LevelDataRecord::kFogColourFields[0], 0},
     {LevelDataKind::Int, LevelDataRecord::kFogColourFields[1], 0},
@@ -96,7 +97,7 @@ constexpr LevelDataField kLevelDataFields[] = {
     {LevelDataKind::Int, LevelDataRecord::kThrownObjectCount, 0},
     {LevelDataKind::Int, LevelDataRecord::kPlayerWeaponCount, 0},
     {LevelDataKind::Int, LevelDataRecord::kAvatarBodyCount, 0},
-    {LevelDataKind::Int, 0x86865C4C, 0},
+    {LevelDataKind::Int, LevelDataRecord::kDroppedItemCapacity, 0},
     {LevelDataKind::Float, LevelDataRecord::kShadowAlpha, 0},
     {LevelDataKind::Unused, 0, 0},
     {LevelDataKind::Int, 0x8CDD8F40, 0},
@@ -219,7 +220,7 @@ constexpr LevelDataField kLevelDataFields[] = {
     {LevelDataKind::Byte, PlayerLevelDataField::kShellShockBloomAllowed, 0},
     {LevelDataKind::Int, 0x2C411B4E, 0},
     {LevelDataKind::Int, 0xBDDD5497, 0},
-    {LevelDataKind::Crc, 0x77ABB969, 0},
+    {LevelDataKind::Crc, CSoldierObject::kHeadEffectField, 0},
     // ----
     // the "Axis" and "Allied" drop-item tables lie here in the record (DropItemTable)
     // ----

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/ResourceFields.h"
 #include "core/ResourceManager.h"
 #include "game/flow/DropTable.h"
 #include "world/SharedCompartmentFields.h"
@@ -84,7 +85,7 @@ struct LevelDataRecord : FieldRecord {
   static constexpr int kWordCount = 212;
 
   // Field ids that the level set-up reads by name.
-  static constexpr uint32_t kFarClipDistance = 0xD65B9428;
+  static constexpr uint32_t kFarClipDistance = ResourceField::kFarClip;
   static constexpr uint32_t kFogColourFields[4] = {0x2BF2A520, 0x752F9A49, 0x18F27EA2, 0x68988A2D};
   static constexpr uint32_t kFogStart = 0x7A459A7B;
   static constexpr uint32_t kFogEnd = 0x12A0CBB7;
@@ -110,7 +111,7 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kDroppedItemCapacity = 0x86865C4C;
   static constexpr uint32_t kSpecularLightDirection = 0x150AA863;
   // The shape of the level's bullet tracers.
-  static constexpr uint32_t kTracerShape = 0xA2DF4EBB;
+  static constexpr uint32_t kTracerShape = ResourceField::kTracerTexture;
   // The level's specular-map texture asset.
   static constexpr uint32_t kSpecularMap = 0xC4A1DFEC;
   static constexpr uint32_t kShadowAlpha = 0xEB8895ED;

@@ -31,7 +31,9 @@ constexpr std::array<OptionInfo, 31> kOptions = {{
     {"--disc", "DIR", "a folder", "the game disc's folder (default: the demo disc `make demo` builds beside the program)"},
     {"--disc2", "DIR", "a folder", "the second disc's folder of a two-disc game"},
     {"--hd", "DIR", "a folder that exists", "the folder \"hd:\" paths of the development host read (default: none)"},
-    {"--save", "DIR", "a folder", "the folder a restart keeps its resume file in"},
+    {"--save", "DIR", "a folder",
+     "the save memory's folder (default: a private folder of the user, made as needed); a restart keeps its "
+     "resume file there too"},
     {"--window", nullptr, nullptr, "play in a window, on the real clock, with keyboard and mouse (default: headless)"},
     {"--fullscreen", nullptr, nullptr, "the window fills the screen (implies --window)"},
     {"--scale", "N", "a whole number, 1 to 8", "the window N times the TV picture's size, 640 x 480 (implies --window)"},

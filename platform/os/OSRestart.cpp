@@ -14,6 +14,7 @@
 
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleArena.h"
+#include "platform/host/Crc32Step.h"
 #include "platform/host/HostFile.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSExit.h"
@@ -32,12 +33,9 @@ OSRestartHooks g_hooks;
 uint8_t* Block() { return static_cast<uint8_t*>(OSGetPersistentBlock()); }
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
+  uint32_t reg = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) reg = host::Crc32StepBitwise(reg, data[i]);
+  return ~reg;
 }
 
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/LinearCongruentialStep.h"
 #include "platform/os/OSReport.h"
 #include "platform/physics/PhysicsPrivate.h"
 #include "platform/physics/VehicleActions.h"
@@ -38,10 +39,9 @@ struct TreadControllerRecord : ActionRecord {
   void Average(btVector3& linear, btVector3& angular) const;
   int TreadOf(const btPersistentManifold& manifold, const btManifoldPoint& point) const;
   void ProcessPair(const btPersistentManifold* const* manifolds, int count, btRigidBody& chassis, float upZ);
-  // The controller's own sequence of the standard generator (the game's, of core/MathRandom.h,
-  // lies above the host layer): state x 1103515245 + 12345, giving bits 16 and up.
+  // The controller's own sequence of the standard generator, giving bits 16 and up.
   uint32_t NextRandom() {
-    random = random * 1103515245u + 12345u;
+    random = kestrel::host::LinearCongruentialStep(random);
     return random >> 16;
   }
 

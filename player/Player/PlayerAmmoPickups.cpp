@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "core/StringTable.h"
+#include "game/PlayerWeaponIds.h"
 #include "game/Services.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
@@ -21,7 +22,7 @@
 namespace {
 
 // Guns whose cartridges an ammunition box never gives: the other gun gets them.
-constexpr uint32_t kBoxExcludedGuns[] = {0xD0F068B4, 0x03157301};
+constexpr uint32_t kBoxExcludedGuns[] = {PlayerWeaponId::kKills28, PlayerWeaponId::kUncountedGun};
 // Message ids of the string table and their fallback.
 constexpr uint32_t kTextOneGrenadeTaken = 0x7B596132;
 constexpr uint32_t kTextGrenadesTaken = 0xD891052F;

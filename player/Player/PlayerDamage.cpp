@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/GameSoundEvents.h"
+#include "core/NameCrc.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "player/Player/Player.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr int kHitShakeType = 19;
-constexpr uint32_t kEventWeaponHit = 0xBF324EED;
+constexpr uint32_t kEventWeaponHit = NameCrc("HitReaction");
 constexpr int kImpactSoundPlayer = 42;
 constexpr int kImpactKindBullet = 1;
 constexpr int kImpactKindExplosion = 2;

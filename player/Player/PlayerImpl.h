@@ -7,6 +7,7 @@
 
 #include "core/CMatrix.h"
 #include "core/ClassAllocation.h"
+#include "game/PlayerWeaponIds.h"
 
 class Player;
 class TriggerObject;
@@ -16,7 +17,7 @@ class PlayerImpl {
 
  public:
   // The weapon modifier that gives the scoped rifle its scope.
-  static constexpr uint32_t kScopeModifier = 0x397E08E0;
+  static constexpr uint32_t kScopeModifier = PlayerWeaponModifierId::kScope;
 
   explicit PlayerImpl(Player& owner) : m_owner(owner) {}
 

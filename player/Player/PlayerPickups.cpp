@@ -11,6 +11,7 @@
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "game/Services.h"
+#include "objects/CSAEntry.h"
 #include "objects/CStaticObject.h"
 #include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
@@ -60,7 +61,7 @@ constexpr const char* kFallbackDocumentTitle = "zzzOSS Objective Complete";
 constexpr const char* kFallbackDocumentBody = "zzzDocument Found";
 // The notices of the special-text HUD object.
 constexpr uint32_t kNoticeDocument = 0xAA63A1F7;
-constexpr uint32_t kNoticeMedkit = 0x363787E4;
+constexpr uint32_t kNoticeMedkit = CSAEntry::kMedkitPromptIcon;
 constexpr float kNoticeSeconds = 2.0f;
 constexpr int32_t kMedkitIcon = 2;
 constexpr int32_t kMessageType = 0;

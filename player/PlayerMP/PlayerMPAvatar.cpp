@@ -9,6 +9,7 @@
 #include "core/CMatrix.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "game/SkinIds.h"
 #include "player/ContextSound.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "render/CCamera.h"
@@ -17,8 +18,9 @@
 namespace {
 
 // The skins that cry with the first set of context sounds.
-constexpr uint32_t kFirstCrySkins[] = {0x234643ED, 0xD3B29318, 0xA3F7A0CD, 0xF06CBFD9,
-                                       0x34D37203, 0x256BF40B, 0x61829B73};
+constexpr uint32_t kFirstCrySkins[] = {SkinId::kClass4, SkinId::kTeamGamePlayers[2], SkinId::kTeamGamePlayers[1],
+                                       0xF06CBFD9,      0x34D37203,
+                                       SkinId::kTeamGamePlayers[0], SkinId::kDefault};
 
 bool CriesFirstSet(uint32_t skin) {
   return std::find(std::begin(kFirstCrySkins), std::end(kFirstCrySkins), skin) != std::end(kFirstCrySkins);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/BigEndian.h"
+#include "gfxlib/Font.h"
 
 namespace kestrel::tools {
 
@@ -43,11 +44,11 @@ bool CheckSource(const FontSource& s, const std::vector<FontGlyph>& glyphs, std:
 }
 
 void WriteHeader(const FontSource& s, uint8_t* f, uint32_t count, uint32_t kern, uint32_t image, uint32_t size) {
-  StoreBE32(f + 0, 0x464E5447);
+  StoreBE32(f + 0, FONT_MAGIC);
   StoreLE32(f + 4, size);
   StoreBE16(f + 8, 0x0161);
   StoreBE16(f + 10, static_cast<uint16_t>(count));
-  StoreBE32(f + 12, s.wideRecords ? 1u << 18 : 0);
+  StoreBE32(f + 12, s.wideRecords ? FONT_FLAG_WIDERECORDS : 0);
   f[18] = s.lineHeight[0];
   f[19] = s.lineHeight[1];
   StoreBE32(f + 20, kHeaderBytes);

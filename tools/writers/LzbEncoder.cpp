@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/writers/ThreeByteHash.h"
+
 namespace kestrel::tools {
 
 namespace {
@@ -20,11 +22,6 @@ void PutBigEndian(std::vector<uint8_t>& out, uint32_t value, size_t width) {
 bool Encodable(size_t length, size_t distance) {
   return (length >= 3 && distance <= 1024) || (length >= 4 && distance <= 16384) ||
          (length >= 5 && distance <= kWindow);
-}
-
-uint32_t Hash3(const uint8_t* p) {
-  const uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-  return (v * 2654435761u) >> (32 - kHashBits);
 }
 
 }  // namespace
@@ -111,7 +108,7 @@ std::vector<uint8_t> LzbEncode(const uint8_t* data, size_t size, uint8_t form,
   std::vector<int64_t> previous(size, -1);
   auto insert = [&](size_t at) {
     if (at + 3 > size) return;
-    const uint32_t h = Hash3(data + at);
+    const uint32_t h = ThreeByteHash(data + at, kHashBits);
     previous[at] = head[h];
     head[h] = static_cast<int64_t>(at);
   };
@@ -131,7 +128,7 @@ std::vector<uint8_t> LzbEncode(const uint8_t* data, size_t size, uint8_t form,
     size_t bestLength = 0, bestDistance = 0;
     if (at + 3 <= size) {
       const size_t longest = std::min(kLongestCopy, size - at);
-      int64_t candidate = head[Hash3(data + at)];
+      int64_t candidate = head[ThreeByteHash(data + at, kHashBits)];
       for (int tries = 0; candidate >= 0 && tries < kChainDepth;
            ++tries, candidate = previous[static_cast<size_t>(candidate)]) {
         const size_t distance = at - static_cast<size_t>(candidate);

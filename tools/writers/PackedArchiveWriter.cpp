@@ -10,6 +10,7 @@
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
 #include "tools/writers/PackFiles.h"
+#include "tools/writers/ThreeByteHash.h"
 
 namespace kestrel::tools {
 namespace {
@@ -22,11 +23,6 @@ constexpr int kChainDepth = 64;
 constexpr uint32_t kHeaderSize = 24;
 constexpr uint32_t kDataAlignment = 32;
 constexpr uint32_t kLargestNameOffset = 0x7FFFF;
-
-uint32_t Hash3(const uint8_t* p) {
-  const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
-  return (v * 2654435761u) >> (32 - kHashBits);
-}
 
 void PutLE32(std::vector<uint8_t>& out, uint32_t value) {
   const size_t at = out.size();
@@ -55,7 +51,7 @@ std::vector<uint8_t> EncodeLZSS(const uint8_t* data, size_t size) {
   std::vector<int32_t> previous(size, -1);
   auto insert = [&](size_t p) {
     if (p + kMinMatch > size) return;
-    const uint32_t h = Hash3(data + p);
+    const uint32_t h = ThreeByteHash(data + p, kHashBits);
     previous[p] = head[h];
     head[h] = static_cast<int32_t>(p);
   };
@@ -73,7 +69,7 @@ std::vector<uint8_t> EncodeLZSS(const uint8_t* data, size_t size) {
     size_t bestDistance = 0;
     if (i + kMinMatch <= size) {
       const size_t limit = std::min(kMaxMatch, size - i);
-      int32_t candidate = head[Hash3(data + i)];
+      int32_t candidate = head[ThreeByteHash(data + i, kHashBits)];
       for (int depth = 0; candidate >= 0 && depth < kChainDepth; ++depth) {
         const size_t distance = i - static_cast<size_t>(candidate);
         if (distance > kWindow) break;

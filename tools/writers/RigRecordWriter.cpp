@@ -6,6 +6,7 @@
 #include "ai/RigFields.h"
 #include "ai/RigManager.h"
 #include "core/MathFun.h"
+#include "core/NameCrc.h"
 #include "core/ResourceManager.h"
 #include "tools/writers/SourceText.h"
 
@@ -37,15 +38,15 @@ struct Named {
 };
 
 constexpr Named kProtocols[] = {
-    {"cover", 0xE4E8E26F},        {"fixed-fire", 0xF36A3367}, {"hit-reaction", 0xB7C04189},
-    {"death-reaction", 0xCF2F2659}, {"melee", 0x38B3B911},    {"ics", 0xA93C73D5},
-    {"mounted-gun", 0x2A6C22FA},  {"path", 0x3DC166BB},       {"player-ics", 0xE917C27D},
+    {"cover", NameCrc("COVER_POINT")},         {"fixed-fire", NameCrc("FIXED_FIRE")}, {"hit-reaction", NameCrc("HIT_REACT")},
+    {"death-reaction", NameCrc("DEATH_REACT")}, {"melee", NameCrc("MELEE")},           {"ics", NameCrc("ICS")},
+    {"mounted-gun", NameCrc("MMG")},           {"path", NameCrc("PATH")},             {"player-ics", NameCrc("PLAYER_ICS")},
 };
 constexpr Named kVisibilities[] = {
-    {"high-left", 0xC6D69B23},   {"middle-left", 0x86A3B578},   {"low-left", 0x5786D669},
-    {"high-centre", 0x0ACEFC4C}, {"middle-centre", 0x8F573569}, {"low-centre", 0x0835F7BE},
-    {"high-right", 0x55785C70},  {"middle-right", 0xA981A122},  {"low-right", 0xC3E0A4B3},
-    {"left", 0xDA554856},        {"right", 0x750B5A10},         {"back", 0xCDFC6E09},
+    {"high-left", NameCrc("HighLeft")},     {"middle-left", NameCrc("MiddleLeft")},     {"low-left", NameCrc("LowLeft")},
+    {"high-centre", NameCrc("HighCenter")}, {"middle-centre", NameCrc("MiddleCenter")}, {"low-centre", NameCrc("LowCenter")},
+    {"high-right", NameCrc("HighRight")},   {"middle-right", NameCrc("MiddleRight")},   {"low-right", NameCrc("LowRight")},
+    {"left", NameCrc("Left")},              {"right", NameCrc("Right")},                {"back", NameCrc("Back")},
 };
 
 // A comma-separated list of names (or @N) as their values.

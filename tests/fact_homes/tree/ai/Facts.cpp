@@ -13,3 +13,8 @@ constexpr uint32_t kSwitchEvent = NameCrc("Activate");
 constexpr uint32_t kRestoreEvent = 96;
 constexpr uint32_t kGrip = 0x4C83C769;
 constexpr uint32_t kHeading = NameCrc("Heading");
+// The homes of the ids player/Facts.cpp writes again in other forms.
+constexpr uint32_t kIds[] = {0x2F6A1B3C, 0x5E11D0A7, 0x6B3C9D21, 0x71A4E58F, 0x1C2D3E4F, 0x89A3E335};
+// Numbers that look like ids but are none: a round count, a 64-bit value.
+constexpr int kRound = 100000;
+constexpr uint64_t kWide = 0x123456789ABCDEF0;

@@ -1,2 +1,3 @@
 #include "player/Face.h"
 #include "player/Hidden.h"
+#include "ai/agent/Soldier.h"

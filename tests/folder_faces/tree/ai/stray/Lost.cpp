@@ -1,0 +1,2 @@
+// A sub-folder ai/SubFolders.txt does not list.
+#include "ai/nav/Search.h"

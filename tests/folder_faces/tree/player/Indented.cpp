@@ -1,0 +1,2 @@
+// An indented include is read.
+  #include "script/Face.h"

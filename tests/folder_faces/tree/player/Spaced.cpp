@@ -1,0 +1,2 @@
+// Spaces after the # are read.
+#  include "script/Face.h"

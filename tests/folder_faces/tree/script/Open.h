@@ -1,0 +1,3 @@
+#pragma once
+// A quoted name is found beside the including file first.
+#include "Own.h"

@@ -1,0 +1,3 @@
+// A gameplay folder reads the libraries below it.
+#include "sound/Mixer.h"
+#include "vui/Movie.h"
