@@ -1,32 +1,33 @@
 #include "ai/GlobalAI.h"
 
-#include "ai/AreaPathBSP.h"
-#include "ai/CArchetypeManager.h"
-#include "ai/CreativeManager.h"
-#include "ai/CreativeRigPoint.h"
-#include "ai/GpsManager.h"
-#include "ai/IRigCollection.h"
-#include "ai/IRigInstance.h"
-#include "ai/IRigRider.h"
-#include "ai/RigControllerPlayer.h"
-#include "ai/ICSPoint.h"
-#include "ai/MMGManager.h"
-#include "ai/MMGPoint.h"
-#include "ai/ObjectiveController.h"
-#include "ai/ObjectiveManager.h"
-#include "ai/ObjectivePoint.h"
-#include "ai/PathfinderManager.h"
-#include "ai/PatrolRoutes.h"
-#include "ai/PlayerICSPoint.h"
-#include "ai/PlayerSquad.h"
-#include "ai/RigManager.h"
-#include "ai/CVehicleAI.h"
-#include "ai/SmartObjectTargetable.h"
-#include "ai/SoldierAgent.h"
-#include "ai/TacticManager.h"
-#include "ai/TargetableObject.h"
-#include "core/CQuaternion.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/SmartObjectTargetable.h"
+#include "ai/agent/SoldierAgent.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/agent/TargetableObject.h"
+#include "ai/crews/CVehicleAI.h"
+#include "ai/crews/TacticVehiclePathFinder.h"
+#include "ai/nav/AreaPathBSP.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/nav/PathfinderManager.h"
+#include "ai/rigs/CreativeRigPoint.h"
+#include "ai/rigs/ICSPoint.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/rigs/IRigRider.h"
+#include "ai/rigs/MMGManager.h"
+#include "ai/rigs/MMGPoint.h"
+#include "ai/rigs/PlayerICSPoint.h"
+#include "ai/rigs/RigControllerPlayer.h"
+#include "ai/rigs/RigManager.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/squads/ObjectiveController.h"
+#include "ai/squads/ObjectiveManager.h"
+#include "ai/squads/ObjectivePoint.h"
+#include "ai/squads/PlayerSquad.h"
+#include "ai/tactics/PatrolRoutes.h"
+#include "ai/tactics/TacticRegistration.h"
 #include "anim/AnimSteps.h"
+#include "core/CQuaternion.h"
 #include "objects/CGameVarNamespace.h"
 #include "objects/DialogueManager.h"
 #include "objects/EncounterManager.h"
@@ -148,7 +149,7 @@ void GlobalAI::InitClass() {
   GpsManager::InitClass();
   Archetype::CArchetypeManager::InitClass();
   TacticManager::InitClass();
-  Creative::Manager::InitClass();
+  RegisterTactics();
   DialogueManager::InitClass();
   PatrolRoutes::InitClass();
   HotSpotManager::Instance()->InitClass();
@@ -169,6 +170,7 @@ void GlobalAI::InitClass() {
   InstallSoldierAgents();
   SmartObject::Targetable::Install();
   CVehicleAI::Install();
+  TacticVehiclePathFinder::Register();
 }
 
 void GlobalAI::InstallSoldierAgents() { SoldierAgent::Install(); }

@@ -1,6 +1,6 @@
 #pragma once
 // What a locomotion planner asks of the agent whose walk it plans: the AI's soldier
-// agent implements it (ai/SoldierAI.h). Main thread only.
+// agent implements it (ai/agent/SoldierAI.h). Main thread only.
 
 #include <cstdint>
 

@@ -98,9 +98,10 @@ bool LocomotionBank::Load(ORVO::Character::Skeleton& skeleton) {
       if (group.endAim != LocomotionClipTable::kNoRequirement) data->SetEndAimDirectionRequirement(group.endAim);
     }
   }
-  // Once for the whole table: a package may hold only some of the clips it names.
+  // Once for the whole table: a package may hold only some of the clips it names (a
+  // developer line: the game plays on without them).
   if (missing > 0) {
-    PRINT_string(PRINT_CHANNEL_ALERT,
+    PRINT_string(PRINT_CHANNEL_FILE,
                  "Locomotion: the locomotion package 0x%08X lacks %d of the %d clips the locomotion table names "
                  "(the first 0x%08X); their searches find nothing\n",
                  static_cast<unsigned>(GetPackageCRC()), missing, named, static_cast<unsigned>(firstMissing));

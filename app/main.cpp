@@ -5,14 +5,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/Print.h"
 #include "game/flow/GameMain.h"
+#include "platform/dvd/DVD.h"
 #include "platform/dvd/HostFolder.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
@@ -20,7 +23,7 @@
 #include "platform/os/OSExit.h"
 #include "platform/startup/PlatformStartup.h"
 #include "platform/wpad/HostInput.h"
-#include "player/PlayerRegistrations.h"
+#include "player/level/PlayerRegistrations.h"
 
 namespace {
 
@@ -31,14 +34,17 @@ constexpr int kRunFailedStatus = 1;
 
 constexpr const char* kDemoDiscHint = "(`make demo` builds the demo disc in build/release/app/disc)";
 
-// A disc folder named with --disc must exist and hold a game (a data/game.xml with
-// something in it);
-// without --disc, a missing demo disc is reported after start-up as the console does.
-bool CheckNamedDisc(const std::string& folder, std::string* error) {
-  if (folder.empty()) return true;
+// The disc folder, named with --disc or else the one beside the program, must exist
+// and hold a game (a data/game.xml with something in it).
+bool CheckDisc(const std::string& named, std::string* error) {
+  const std::string folder = named.empty() ? DVDDefaultDiscFolder() : named;
   const std::string shown = kestrel::host::PathForMessage(folder);
   std::string why;
   const std::string canonical = kestrel::dvd::CanonicalFolder(folder, &why);
+  if (canonical.empty() && named.empty() && why.empty()) {
+    *error = "no disc found in " + shown + " (give one with --disc DIR) " + kDemoDiscHint;
+    return false;
+  }
   if (canonical.empty()) {
     *error = why.empty() ? "the disc folder " + shown + " does not exist " + kDemoDiscHint
                          : "the disc folder " + shown + " cannot be used (" + why + ")";
@@ -75,6 +81,55 @@ bool CheckFrameFolder(const std::string& folder, std::string* error) {
   return true;
 }
 
+// Whether two names are one file: the same file when both exist, else the same path.
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code failed;
+  if (std::filesystem::exists(a, failed) && std::filesystem::exists(b, failed))
+    return std::filesystem::equivalent(a, b, failed) && !failed;
+  return std::filesystem::weakly_canonical(a, failed) == std::filesystem::weakly_canonical(b, failed) && !failed;
+}
+
+// A recording must not be written over a file the run reads: the input it plays or
+// the key map.
+bool CheckRecording(const kestrel::host::HostOptions& options, std::string* error) {
+  if (options.record.empty()) return true;
+  std::vector<std::pair<const char*, std::string>> read;
+  for (const std::string& input : options.inputs) read.emplace_back("--input", input);
+  if (!options.keys.empty()) read.emplace_back("--keys", options.keys);
+  for (const auto& [option, file] : read) {
+    if (!SameFile(options.record, file)) continue;
+    *error = "--record " + kestrel::host::PathForMessage(options.record) + " names the file " + option + " " +
+             kestrel::host::PathForMessage(file) + " reads; it would be written over";
+    return false;
+  }
+  return true;
+}
+
+// A save folder named with --save must exist and take a file, so that the save memory
+// is never lost at the first write.
+bool CheckSaveFolder(const std::string& folder, std::string* error) {
+  if (folder.empty()) return true;
+  const std::string shown = kestrel::host::PathForMessage(folder);
+  std::error_code failed;
+  if (!std::filesystem::exists(folder, failed)) {
+    *error = "the save folder " + shown + " does not exist";
+    return false;
+  }
+  if (!std::filesystem::is_directory(folder, failed)) {
+    *error = "the save folder " + shown + " is not a folder";
+    return false;
+  }
+  std::string probe = folder + "/.kestrel-write-probe-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) {
+    *error = "cannot write into the save folder " + shown + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +153,8 @@ int main(int argc, char** argv) {
     std::fputs(keys.c_str(), stdout);
     return 0;
   }
-  if (!CheckNamedDisc(options.disc, &error) || !CheckFrameFolder(options.dumpFrames, &error)) {
+  if (!CheckDisc(options.disc, &error) || !CheckFrameFolder(options.dumpFrames, &error) ||
+      !CheckRecording(options, &error) || !CheckSaveFolder(options.save, &error)) {
     std::fprintf(stderr, "kestrel: %s\n", error.c_str());
     return kRunFailedStatus;
   }

@@ -47,7 +47,7 @@
 #include "platform/gx/GpuPipeline.h"
 #include "platform/host/HostOptions.h"
 #include "platform/physics/Physics.h"
-#include "player/ILocalPlayer.h"
+#include "player/interfaces/ILocalPlayer.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"

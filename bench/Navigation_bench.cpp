@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "ai/CAreaPathNode.h"
-#include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/PathfinderManager.h"
-#include "ai/RigManager.h"
-#include "ai/RigQuery.h"
-#include "ai/SearchNode.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
+#include "ai/nav/PathfinderManager.h"
+#include "ai/rigs/RigManager.h"
+#include "ai/rigs/RigQuery.h"
+#include "ai/nav/SearchNode.h"
 #include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "core/GameTicks.h"
 #include "core/Print.h"
@@ -44,7 +44,7 @@
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "platform/physics/Physics.h"
-#include "player/PlayerFactory.h"
+#include "player/level/PlayerFactory.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"
 #include "scene/CollisionGroups.h"
@@ -139,8 +139,7 @@ void RunSearches(benchmark::State& state, const AreaNetworkSource& source) {
   size_t pair = 0;
   uint64_t expanded = 0, searches = 0, found = 0, drySearches = 0, skipped = 0, dryPartial = 0;
   for (auto _ : state) {
-    CDefaultPathfinderStrategy strategy(starts[pair], ends[pair], CDefaultPathfinderStrategy::kDefaultMaxCost,
-                                        nullptr, false);
+    CDefaultPathfinderStrategy strategy(starts[pair], ends[pair], CDefaultPathfinderStrategy::kDefaultMaxCost, nullptr);
     const int refusedBefore = SearchNodePools::GetStatistics().areaRefusals;
     found += PathfinderManager::Instance()->ExecuteStrategy(nullptr, strategy, 1) == 1 ? 1 : 0;
     expanded += PathfinderManager::Instance()->GetLastNodesExpanded();

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "ai/GlobalAI.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "bench/support/SoldierBench.h"
 #include "bench/support/StandingFigure.h"
 #include "anim/Skeleton.h"

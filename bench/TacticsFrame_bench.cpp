@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/ThreadCpuTime.h"
 #include "core/GameTicks.h"

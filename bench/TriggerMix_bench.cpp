@@ -20,7 +20,7 @@
 #include "game/EventReceivers.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Timer.h"
-#include "script/LogicTriggerClasses.h"
+#include "script/triggers/LogicTriggerClasses.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggers.h"

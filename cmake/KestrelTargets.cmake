@@ -2,8 +2,9 @@
 #
 #   kestrel_library(NAME [WHOLE] [DEPS lib...] [SOURCES_DIR dir])
 #
-# Sources are every .cpp of the folder (not of its subfolders). A WHOLE library holds
-# self-registering static objects: it is built as NAME_impl and wrapped by an
+# Sources are every .cpp of the folder and of the rooms its SubFolders.txt lists (one
+# sub-folder a line, '#' starts a comment), not of other subfolders. A WHOLE library
+# holds self-registering static objects: it is built as NAME_impl and wrapped by an
 # INTERFACE target NAME that links it whole, so every executable keeps all of it.
 function(kestrel_library name)
   cmake_parse_arguments(ARG "WHOLE" "SOURCES_DIR" "DEPS" ${ARGN})
@@ -11,6 +12,18 @@ function(kestrel_library name)
     set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*.cpp)
+  if(EXISTS ${ARG_SOURCES_DIR}/SubFolders.txt)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/SubFolders.txt)
+    file(STRINGS ${ARG_SOURCES_DIR}/SubFolders.txt room_lines)
+    foreach(line IN LISTS room_lines)
+      string(REGEX REPLACE "#.*$" "" room "${line}")
+      string(STRIP "${room}" room)
+      if(NOT room STREQUAL "")
+        file(GLOB room_sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/${room}/*.cpp)
+        list(APPEND sources ${room_sources})
+      endif()
+    endforeach()
+  endif()
   if(NOT sources)
     # A folder without sources: headers and dependencies only.
     add_library(${name} INTERFACE)

@@ -105,7 +105,7 @@ constexpr bool CarryMatchesZeroBytes(uint32_t reg) {
   for (size_t i = 0; i < kLaneBytes; ++i) stepped = Step(stepped, 0);
   return CarryPastOneLane(reg) == stepped;
 }
-static_assert(CarryMatchesZeroBytes(0x12345678u) && CarryMatchesZeroBytes(0xFFFFFFFFu));
+static_assert(CarryMatchesZeroBytes(0x13579BDFu) && CarryMatchesZeroBytes(0xFFFFFFFFu));
 
 uint32_t UpdateBlock(uint32_t reg, const uint8_t* block) {
   const uint8_t* lane1 = block + kLaneBytes;

@@ -90,6 +90,17 @@ bool ReadCheckedFloat(const Field& field, const char* record, float low, float h
   return false;
 }
 
+bool ReadCheckedInt(const Field& field, const char* record, int32_t low, int32_t high, int32_t& value) {
+  const int32_t read = field.GetInt32(0);
+  if (read >= low && read <= high) {
+    value = read;
+    return true;
+  }
+  PRINT_string(PRINT_CHANNEL_ALERT, "%s: field 0x%08X holds %d, not a whole number from %d to %d; the value %d is kept\n",
+               record, field.GetID(), read, low, high, value);
+  return false;
+}
+
 bool ReadFiniteFloat(const Field& field, const char* record, float& value) {
   return ReadCheckedFloat(field, record, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), value);
 }

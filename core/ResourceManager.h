@@ -112,6 +112,9 @@ static_assert(sizeof(Field::Data) == 12);
 // otherwise `value` keeps what it held and the refusal is said on the alert channel,
 // naming the record (its type name, or the record's own) and the field.
 bool ReadCheckedFloat(const Field& field, const char* record, float low, float high, float& value);
+// The field's first word as a signed integer, taken only when it lies within [low,
+// high]: otherwise `value` keeps what it held and the refusal is said the same way.
+bool ReadCheckedInt(const Field& field, const char* record, int32_t low, int32_t high, int32_t& value);
 // The same for any finite number.
 bool ReadFiniteFloat(const Field& field, const char* record, float& value);
 // The field's first three floats as a point, taken only when the field holds three

@@ -31,6 +31,8 @@ struct LevelTableServices {
   // Sets one field of a level from a child element of its LEVEL element.
   void (*setField)(Level* level, Xml::LevelField field, const Xml::LevelFieldValue& value) =
       nullptr;
+  // Whether the table holds a level of that name CRC.
+  bool (*hasLevel)(uint32_t levelCrc) = nullptr;
 };
 
 struct Services {

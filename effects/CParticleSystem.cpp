@@ -14,6 +14,7 @@
 #include "effects/CRefraction.h"
 #include "effects/ParticleRandom.h"
 #include "effects/ParticleRenderType.h"
+#include "effects/ParticleTypeFields.h"
 #include "effects/ParticleVisibility.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
@@ -82,9 +83,11 @@ CParticleSystem::CParticleSystem(CProcParticleDef& def) : CParticleSystem(def, d
 
 CParticleSystem::CParticleSystem(CProcParticleDef& def, int seed) : m_def(&def) {
   SetLocalToWorldUpdatedCallback(&CParticleSystem::OnLocalToWorldUpdated);
-  m_endTick = def.GetSysLifetime() == 0.0f ? FLT_MAX : SecondsToTicks(def.GetSysLifetime());
+  m_endTick = def.GetSysLifetime() == 0.0f
+                  ? FLT_MAX
+                  : SecondsToTicks(std::min(def.GetSysLifetime(), ProcParticleTypeField::kLifetimeMaxSeconds));
   m_creationTick = CPSManager::GetCurrentTicks();
-  m_partLifetime = def.GetPartLifetime();
+  m_partLifetime = std::min(def.GetPartLifetime(), ProcParticleTypeField::kLifetimeMaxSeconds);
   if (def.GetPreRoll()) m_age = m_textureClock = SecondsToTicks(m_partLifetime);
   // The seed is a float whose bit pattern is the generator's state.
   const float seedValue = seed != 0 ? static_cast<float>(seed) : static_cast<float>(MathFunRandomUI32Raw());
@@ -110,11 +113,17 @@ uint32_t CParticleSystem::GetCrc() const { return m_def->GetId(); }
 
 float CParticleSystem::GetSystemAliveFrames() const { return CPSManager::GetCurrentTicks() - m_creationTick; }
 
-int CParticleSystem::GetEmissionDelay() const { return 2 * std::max(m_def->GetEmitDelay(), 1); }
+// The definition's delay within the range its reader takes, so doubling it cannot
+// overflow whatever a definition was given.
+int CParticleSystem::GetEmissionDelay() const {
+  return 2 * std::clamp(m_def->GetEmitDelay(), 1, ProcParticleTypeField::kEmitDelayMax);
+}
 
 // At most 16383 particles an emission, so an event's four vertices a particle fit the
 // GPU's 16-bit vertex count.
-int CParticleSystem::GetEmissionRate() const { return std::min((std::max(m_def->GetEmitRate(), 1) + 1) / 2, 16383); }
+int CParticleSystem::GetEmissionRate() const {
+  return (std::clamp(m_def->GetEmitRate(), 1, ProcParticleTypeField::kEmitRateMax) + 1) / 2;
+}
 
 void CParticleSystem::SetSystemInitialVelocity(const CVector3& velocity) {
   m_initialVelocity = velocity;

@@ -15,6 +15,7 @@
 #include "effects/ParticleCombiner.h"
 #include "effects/ParticleRandom.h"
 #include "effects/ParticleRenderType.h"
+#include "effects/ParticleTypeFields.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/ImmediateDraw.h"
@@ -110,6 +111,9 @@ void RestoreFog(const FogChange& change) {
   }
 }
 
+// More emissions than a system of the longest lifetime and the shortest delay keeps.
+constexpr float kMostEmissionsDrawn = 1 << 20;
+
 }  // namespace
 
 // Everything a pass needs that does not change from particle to particle.
@@ -176,7 +180,7 @@ void CParticleSystem::Generate(const ParticleView& view, IParticleVertexSink& si
     c.up = inverse.TransformVector(c.up);
   }
   c.forward = c.right.Cross(c.up);
-  c.trailLength = def.GetTrailLength();
+  c.trailLength = std::min(def.GetTrailLength(), ProcParticleTypeField::kTrailLengthMax);
   if (c.trailLength <= 0) {
     GeneratePass(c, 0.0f, sink);
     return;
@@ -227,7 +231,14 @@ void CParticleSystem::GeneratePass(const PassConstants& c, float trailCopy, IPar
   const PassSettings pass = PassSettingsFor(c, trailCopy);
   uint32_t state = m_seed;
   int ring = m_ringOldest;
-  for (float tick = std::floor(m_windowStart + 0.5f); tick <= c.windowEnd; tick += pass.delay) {
+  // The emissions in the window are counted first, so a tick too large for the delay
+  // to move can never hold the loop.
+  const float first = std::floor(m_windowStart + 0.5f);
+  const float span = (c.windowEnd - first) / pass.delay;
+  if (!(span >= 0.0f)) return;
+  const int emissions = static_cast<int>(std::min(span, kMostEmissionsDrawn)) + 1;
+  for (int emission = 0; emission < emissions; ++emission) {
+    const float tick = first + static_cast<float>(emission) * pass.delay;
     Batch batch;
     if (!BatchAt(c, pass, tick, batch)) continue;
     sink.BeginEvent(4 * pass.perEvent);

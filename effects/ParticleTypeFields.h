@@ -79,6 +79,14 @@ constexpr uint32_t kPreRoll = 0x064220D2;
 constexpr uint32_t kIrradianceLighting = 0xC170BC86;
 // Accepted and ignored.
 constexpr uint32_t kIgnored = 0x2952E938;
+
+// The ranges the reader takes for the times and counts a system steps by, so that no
+// step of them overflows and no loop over them runs without end; a value outside is
+// refused and the field keeps its default. The system holds to them as well.
+constexpr int32_t kEmitDelayMax = 36000;      // ticks between emissions: ten minutes
+constexpr int32_t kEmitRateMax = 32766;       // the rate; an emission is half of it
+constexpr int32_t kTrailLengthMax = 64;       // copies a trail draws
+constexpr float kLifetimeMaxSeconds = 3600;   // a particle's and the system's
 }  // namespace ProcParticleTypeField
 
 namespace MeshParticleTypeField {
@@ -111,4 +119,9 @@ constexpr uint32_t kScale[4] = {0x00461489, 0xBD5DCF2D, 0xA7169489, 0xFBC26EAE};
 // r, g, b, a.
 constexpr uint32_t kStartColor[4] = {0x103257E7, 0x73656DEF, 0xDDB570D6, 0x731FBAA4};
 constexpr uint32_t kEndColor[4] = {0x40DA9EFF, 0x13C6DF4A, 0xCE890049, 0x13BC0801};
+
+// The ranges the reader takes for the times and counts a system steps by; a value
+// outside is refused and the field keeps its default.
+constexpr float kSecondsMax = 3600;        // lives, their variances and the interval
+constexpr float kEmissionCountMax = 1024;  // particles an emission
 }  // namespace MeshParticleTypeField

@@ -186,6 +186,28 @@ bool SetProcReal(CProcParticleDef& def, uint32_t id, float value) {
   }
 }
 
+// The times and counts the system steps by, with the range the reader takes for each.
+struct ProcBound {
+  uint32_t id;
+  bool real;
+  float low, high;
+  float (*current)(const CProcParticleDef&);
+};
+
+const ProcBound* ProcBoundOf(uint32_t id) {
+  using namespace ProcParticleTypeField;
+  static const ProcBound bounds[] = {
+      {kEmitDelay, false, 0, kEmitDelayMax, [](const CProcParticleDef& d) { return float(d.GetEmitDelay()); }},
+      {kEmitRate, false, 0, kEmitRateMax, [](const CProcParticleDef& d) { return float(d.GetEmitRate()); }},
+      {kTrailLength, false, 0, kTrailLengthMax, [](const CProcParticleDef& d) { return float(d.GetTrailLength()); }},
+      {kPartLifetime, true, 0, kLifetimeMaxSeconds, [](const CProcParticleDef& d) { return d.GetPartLifetime(); }},
+      {kSysLifetime, true, 0, kLifetimeMaxSeconds, [](const CProcParticleDef& d) { return d.GetSysLifetime(); }},
+  };
+  for (const ProcBound& bound : bounds)
+    if (bound.id == id) return &bound;
+  return nullptr;
+}
+
 // Applies the fixed adjustments of a few ids; false when the record is never kept.
 bool AdjustById(CProcParticleDef& def) {
   switch (def.GetId()) {
@@ -298,11 +320,26 @@ void ProcParticleTypeHandler::ProcessField(const Id&, int, const Field& field) {
     def.SetSoundAliasId(SoundAliasId(field));
     return;
   }
+  char record[48];
+  std::snprintf(record, sizeof record, "ProcParticleType 0x%08X", m_resource);
+  if (const ProcBound* bound = ProcBoundOf(id)) {
+    // A time or count outside its range is refused on the alert channel, naming the
+    // record, the field and the value; the field keeps its default.
+    if (bound->real) {
+      float value = bound->current(def);
+      if (ReadCheckedFloat(field, record, bound->low, bound->high, value)) SetProcReal(def, id, value);
+    } else {
+      auto value = static_cast<int32_t>(bound->current(def));
+      if (ReadCheckedInt(field, record, static_cast<int32_t>(bound->low), static_cast<int32_t>(bound->high), value))
+        SetProcInteger(def, id, value);
+    }
+    return;
+  }
   if (SetProcInteger(def, id, field.GetInt32(0))) return;
   // A real that is not a finite number is refused on the alert channel and the field
   // keeps its default: a NaN lifetime or rate would reach the system's integer steps.
   float value = 0.0f;
-  if (!ReadFiniteFloat(field, "ProcParticleType", value)) return;
+  if (!ReadFiniteFloat(field, record, value)) return;
   if (SetProcReal(def, id, value)) return;
   ReportUnexpectedField("ProcParticleTypeHandler", id);
 }
@@ -464,8 +501,22 @@ void MeshParticleTypeHandler::ProcessField(const Id&, int, const Field& field) {
       return;
     }
     default: {
-      float value = 0.0f;
-      if (!ReadFiniteFloat(field, "MeshParticleType", value)) return;
+      char record[48];
+      std::snprintf(record, sizeof record, "MeshParticleType 0x%08X", m_resource);
+      // Lives, their variances and the interval are seconds, the count particles an
+      // emission: each is bounded so the system's steps stay in range.
+      const bool seconds = id == kSystemLife || id == kSystemLifeVariance || id == kParticleLife ||
+                           id == kParticleLifeVariance || id == kEmissionInterval;
+      const float high = seconds ? kSecondsMax : id == kEmissionCount ? kEmissionCountMax : 0.0f;
+      float value = id == kSystemLife           ? def.GetSystemLife()
+                    : id == kSystemLifeVariance   ? def.GetSystemLifeVariance()
+                    : id == kParticleLife         ? def.GetParticleLife()
+                    : id == kParticleLifeVariance ? def.GetParticleLifeVariance()
+                    : id == kEmissionInterval     ? def.GetEmissionInterval()
+                    : id == kEmissionCount        ? def.GetEmissionCount()
+                                                  : 0.0f;
+      if (high > 0.0f ? !ReadCheckedFloat(field, record, 0.0f, high, value) : !ReadFiniteFloat(field, record, value))
+        return;
       if (SetMeshReal(def, id, value)) return;
       ReportUnexpectedField("MeshParticleTypeHandler", id);
     }

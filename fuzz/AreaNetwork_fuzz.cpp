@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ai/AreaPathBSP.h"
-#include "ai/CAreaPathNode.h"
-#include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/PathfinderManager.h"
-#include "ai/SearchNode.h"
+#include "ai/nav/AreaPathBSP.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
+#include "ai/nav/PathfinderManager.h"
+#include "ai/nav/SearchNode.h"
 #include "core/VOP.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager.Update(7.0f);
     AreaPathBSP::DisableOverlappingBox({-10, -10, -10}, {10, 10, 10}, 0);
     manager.ResetAreaPathNodes();
-    CDefaultPathfinderStrategy strategy(points[1], points[4], 500.0f, nullptr, false);
+    CDefaultPathfinderStrategy strategy(points[1], points[4], 500.0f, nullptr);
     manager.ExecuteStrategy(nullptr, strategy, 1);
   }
   manager.Shutdown();

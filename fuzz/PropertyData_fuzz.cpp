@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ai/PathfinderManager.h"
+#include "ai/nav/PathfinderManager.h"
 #include "core/VOP.h"
 #include "game/Services.h"
 #include "scriptobjects/FlexPropDatabase.h"

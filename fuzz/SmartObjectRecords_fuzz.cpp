@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ai/CArchetypeManager.h"
+#include "ai/agent/CArchetypeManager.h"
 #include "fuzz/support/LevelStreamInput.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectManager.h"

@@ -69,7 +69,7 @@ void CGameSettings::InitCheatsFromOptions() {
 }
 
 void CGameSettings::SetCheatsUnlocked() {
-  PRINT_string(PRINT_CHANNEL_ALERT,
+  PRINT_string(PRINT_CHANNEL_SYSTEM,
                "SETCHEATSUNLOCKED - Unlocking cheats based on current performance...\n");
 }
 

@@ -4,7 +4,7 @@
 // holds the built-in defaults from program load. The level's "ControllerTuningType"
 // record fills it (ControlTuningHandler, input/InputResourceHandlers.h) and marks it
 // loaded; until then a level's "PlayerTuning" objects may set it
-// (player/PlayerTuning.h). Readers read the record in place. Main thread.
+// (player/tuning/PlayerTuning.h). Readers read the record in place. Main thread.
 
 #include <cstdint>
 

@@ -222,7 +222,7 @@ class CSoldierObject : public CAnimObject,
   int GetTeam() const override { return m_agent->GetTeam(); }
   // Whether the soldier is a member of the squad the player leads.
   bool IsInPlayerSquad() const;
-  // The agent as the AI knows it (ai/SoldierAI.h), and as the soldier asks it.
+  // The agent as the AI knows it (ai/agent/SoldierAI.h), and as the soldier asks it.
   SoldierAI& GetAgent() { return m_agent->GetAI(); }
   ISoldierAgent& GetSoldierAgent() { return *m_agent; }
   const ISoldierAgent& GetSoldierAgent() const { return *m_agent; }

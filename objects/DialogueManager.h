@@ -1,7 +1,7 @@
 #pragma once
 // The one door of the AI soldiers' voice calls (objects/AIVoiceCalls.h), whoever
 // raises them: the encounter director, the weapon controller and the tactics (as a
-// queued voice-call action, ai/CAIDAction.h), the soldier object when it is hit or
+// queued voice-call action, ai/agent/CAIDAction.h), the soldier object when it is hit or
 // dies, and the player's squad commands. Each request passes a per-call frequency
 // gate that the level's tuning record sets, is refused while the speaker's side has
 // its voice calls switched off, and becomes a voice-call event record for the game
@@ -65,7 +65,7 @@ class DialogueManager {
   // Queues the call to be said when the last queued action of the agent starts: a
   // voice-call action linked at the end of that action's chain, which the queue then
   // owns. Null (nothing made) without an agent, for kNone or a call outside the table,
-  // or when the agent's queue is empty. Defined with the action (ai/CAIDAction.cpp).
+  // or when the agent's queue is empty. Defined with the action (ai/agent/CAIDAction.cpp).
   static CAIDAction* CreateAIDAction(SoldierAI* agent, int32_t call);
 
   // Sends the record as the speaker's voice call: written on the voice channel. The

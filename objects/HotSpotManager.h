@@ -3,7 +3,7 @@
 // owned by the manager from registration until their life runs out or the level
 // resets or ends. At most kCapacity are registered at once: a spot past them is
 // refused. The global AI drives the manager's life cycle and its per-frame update;
-// agents search it through their hot-spot controllers (ai/HotSpotController.h). Main
+// agents search it through their hot-spot controllers (ai/agent/HotSpotController.h). Main
 // thread only.
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The mix-in of every object that runs scripted sequences (script/CScriptedGag.h,
+// The mix-in of every object that runs scripted sequences (script/sequences/CScriptedGag.h,
 // reached through objects/ObjectSteps.h): sequence triggers, effects packages and mesh
 // actors. An actor runs one sequence at a time, from an action index, one action after
 // another until an action blocks; it resumes when something calls NextAction (a timer,

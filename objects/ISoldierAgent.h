@@ -1,6 +1,6 @@
 #pragma once
 // What a soldier (objects/CSoldierObject.h) asks of the agent that decides for him and
-// of his view as a target of the AI. The AI makes both together (ai/SoldierAgent.h)
+// of his view as a target of the AI. The AI makes both together (ai/agent/SoldierAgent.h)
 // through the step it installs (objects/ObjectSteps.h), so the soldier holds them
 // without knowing the AI. Main thread only.
 
@@ -19,7 +19,7 @@ class ISoldierAgent {
  public:
   virtual ~ISoldierAgent() = default;
 
-  // The agent itself, for the folders above objects/ that know it (ai/SoldierAI.h).
+  // The agent itself, for the folders above objects/ that know it (ai/agent/SoldierAI.h).
   virtual SoldierAI& GetAI() = 0;
   virtual const SoldierAI& GetAI() const = 0;
   // The soldier's view as a target when the kind is the target's; null otherwise.

@@ -2,7 +2,7 @@
 // The steps of the rooms above objects/ that it runs at fixed places. Each room installs
 // its steps when its classes come up: the AI (ai/GlobalAI.h), the smart objects
 // (vehicles/SmartObjectManager.h), the controllers (input/CInputManager.h), the scripted
-// sequences with the level's sequence map (script/CScriptedGag.h); the heads-up
+// sequences with the level's sequence map (script/sequences/CScriptedGag.h); the heads-up
 // display's are filled by the front end with its other hooks (ui/UiServices.h). An
 // empty step is skipped: the objects then behave as without that room (no soldiers, no
 // navigation network, no parachutes, no sequences, no remote, no display). Main thread

@@ -1,6 +1,6 @@
 #pragma once
 // A weapon the player can hold in first person, as its "PlayerWeaponType" record of
-// the level stream describes it (player/PlayerWeaponHandler.h reads the records): the
+// the level stream describes it (player/weapon/PlayerWeaponHandler.h reads the records): the
 // first-person assets (skeleton, skinned mesh with its bound textures, the static mesh
 // of the weapon lying in the world), the model's presentation values and the weapon's
 // properties, which the in-world weapon copies. The weapons pool, the pickups and the

@@ -19,7 +19,7 @@ class SoldierScriptCharacter : public AnimObjectScriptCharacter {
   ORVO::Anim::Pose::ScriptDamage GetLastDamage() const override;
   float GetHealth() const override;
   float GetMaxHealth() const override;
-  // The state of the agent's health (ai/Health.h): 0 healthy, 1 wounded, 2 dead.
+  // The state of the agent's health (ai/agent/Health.h): 0 healthy, 1 wounded, 2 dead.
   int GetHealthState() const override;
   uint32_t GetRigFlags() const override;
   uint32_t GetRigType() const override;

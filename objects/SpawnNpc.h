@@ -36,7 +36,7 @@ constexpr const char* kPrimaryWeapon = "PrimaryWeapon";
 constexpr const char* kGrenade = "Grenade";
 constexpr const char* kOnDeathDrop = "OnDeathDrop";  // static-object type dropped at death
 constexpr const char* kParachuteType = "ParachuteType";  // smart-object type of the parachute
-constexpr const char* kPatrolRoute = "PatrolRoute";  // the patrol route he walks (ai/PatrolRoutes.h)
+constexpr const char* kPatrolRoute = "PatrolRoute";  // the patrol route he walks (ai/tactics/PatrolRoutes.h)
 constexpr const char* kRigPoint = "RigPoint";        // the placed rig he holds
 // The rifle a spawned soldier carries when his spawner names none.
 constexpr uint32_t kDefaultPrimaryWeapon = 0x476623ED;

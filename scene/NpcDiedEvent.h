@@ -1,7 +1,7 @@
 #pragma once
 // Handed to a dying soldier's scene object and to his death listener when his agent
 // starts dying: the agent and its health controller (for the folders that know them,
-// ai/SoldierAI.h and ai/Health.h), and the killing hit the health recorded last, for
+// ai/agent/SoldierAI.h and ai/agent/Health.h), and the killing hit the health recorded last, for
 // those below them. Main thread only.
 
 #include <cstdint>

@@ -2,20 +2,20 @@
 
 #include <cstdint>
 
-#include "player/PlayerSteps.h"
-#include "script/BazookaTrigger.h"
-#include "script/BombSiteStateMachine.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "script/objectives/BazookaTrigger.h"
+#include "script/objectives/BombSiteStateMachine.h"
 #include "objects/IGagActor.h"
-#include "script/MPUtilities.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerSpawnManager.h"
-#include "script/ObjectiveBaseClass.h"
-#include "script/ObjectiveElimination.h"
-#include "script/ObjectiveFlagManager.h"
-#include "script/SlowMotion.h"
-#include "script/SpawnPoints.h"
-#include "script/WeaponExpertTrigger.h"
-#include "script/WingsMedalTrigger.h"
+#include "script/match/MPUtilities.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerSpawnManager.h"
+#include "script/match/ObjectiveBaseClass.h"
+#include "script/match/ObjectiveFlagManager.h"
+#include "script/match/SpawnPoints.h"
+#include "script/medals/WeaponExpertTrigger.h"
+#include "script/medals/WingsMedalTrigger.h"
+#include "script/objectives/ObjectiveElimination.h"
+#include "script/services/SlowMotion.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/CRC32.h"
+#include "core/Print.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/FlexPropDatabasePrivate.h"
 #include "scriptobjects/PlacedTriggerFields.h"
@@ -96,9 +97,16 @@ int32_t FlexProp::GetInt(int32_t fieldId) const {
   return value != nullptr ? static_cast<int32_t>(uint32_t{*reinterpret_cast<const le_u32*>(value)}) : 0;
 }
 
+// A value that is not a finite number reads as 0, said once for the record and field.
 float FlexProp::GetFloat(int32_t fieldId) const {
   const float value = std::bit_cast<float>(GetInt(fieldId));
-  return std::isfinite(value) ? value : 0.0f;
+  if (std::isfinite(value)) return value;
+  if (FlexPropDatabase::FirstNotFinite(m_record, fieldId)) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "property data: record \"%s\" (%s): field 0x%08X holds %g, not a finite number; 0 is used\n",
+                 GetName(), GetTheClassName(), static_cast<uint32_t>(fieldId), static_cast<double>(value));
+  }
+  return 0.0f;
 }
 
 const char* FlexProp::GetString(int32_t fieldId) const {

@@ -29,6 +29,8 @@ struct Database {
   NameMap propertyMap;
   size_t iterator = 0;
   bool loaded = false;
+  // The (record, field) pairs whose non-finite value has been said.
+  std::vector<std::pair<const void*, int32_t>> saidNotFinite;
 };
 
 Database g_database;
@@ -222,6 +224,15 @@ void FlexPropDatabase::Unload() {
   NameMap().swap(g_database.propertyMap);
   g_database.iterator = 0;
   g_database.loaded = false;
+  std::vector<std::pair<const void*, int32_t>>().swap(g_database.saidNotFinite);
+}
+
+bool FlexPropDatabase::FirstNotFinite(const void* record, int32_t fieldId) {
+  const std::pair<const void*, int32_t> key(record, fieldId);
+  for (const auto& said : g_database.saidNotFinite)
+    if (said == key) return false;
+  g_database.saidNotFinite.push_back(key);
+  return true;
 }
 
 bool FlexPropDatabase::IsLoaded() { return g_database.loaded; }

@@ -184,6 +184,9 @@ class FlexPropDatabase {
   static uint32_t GetReadEnd();
   static const PropertyDataFormat::BPDIrradianceVolume* GetLightVolumes();
   static uint16_t GetNumLightVolumes();
+  // True the first time a record's field is found holding a value that is not a
+  // finite number while this block is loaded; false after, so it is said once.
+  static bool FirstNotFinite(const void* record, int32_t fieldId);
 };
 
 // 0 for a null or empty text; otherwise the CRC-32 of its base name: the part after

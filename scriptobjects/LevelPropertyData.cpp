@@ -114,6 +114,10 @@ void ImportAreaNetwork(const CarriedAreaNetwork& network) {
       PRINT_string(PRINT_CHANNEL_ALERT,
                    "%s: its path-finding block is not read: the level has no property data of version %u\n", level,
                    PropertyDataFormat::kAreaNetworkVersion);
+    } else if (FlexPropDatabase::IsLoaded()) {
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "%s: its property data of version %u carries no area network; its agents find no paths\n", level,
+                   FlexPropDatabase::GetVersion());
     }
     return;
   }

@@ -24,6 +24,9 @@ bool CheckBPDHeader(const BlockView& block, PropertyDataError& error) {
   if (block.data == nullptr || !block.Reads(0, sizeof(BPDHeader)))
     return error.Refuse("the block of %u bytes is shorter than its %zu-byte header", block.size, sizeof(BPDHeader));
   const BPDHeader& header = Header(block);
+  if (header.version != kAreaNetworkVersion && header.version != kVersionWithoutNetwork)
+    return error.Refuse("version %u is none the reader knows (%u or %u)", uint32_t{header.version},
+                        kVersionWithoutNetwork, kAreaNetworkVersion);
   // Offsets the program keeps without reading behind them must still lie in the block.
   const struct {
     uint32_t offset;

@@ -58,6 +58,8 @@ static_assert(sizeof(BPDHeader) == 112);
 // words from `pathFindingAreas` on give its arrays (offsets from the block's start and
 // counts); their records are in console order, past everything else of the block.
 constexpr uint32_t kAreaNetworkVersion = 13;
+// The one older version the reader knows: the same records without the network.
+constexpr uint32_t kVersionWithoutNetwork = 12;
 static_assert(offsetof(BPDHeader, textures) == 0x20 && offsetof(BPDHeader, lightVolumes) == 0x38);
 static_assert(offsetof(BPDHeader, classes) == 0x40 && offsetof(BPDHeader, properties) == 0x48);
 static_assert(offsetof(BPDHeader, stringTable) == 0x54 && offsetof(BPDHeader, numAreaTreeElements) == 0x6c);

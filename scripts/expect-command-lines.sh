@@ -17,6 +17,7 @@ printf 'W = jump\n' > "$work/keys.txt"
 printf 'E = none\n' > "$work/e-none.txt"
 printf 'A\0B = B\n' > "$work/nul-keys.txt"
 printf 'kestrel-input 1\n0 0 buttons=\n' > "$work/input.txt"
+printf 'kestrel-input 1\n' > "$work/good-input.txt"
 printf 'kestrel-input 1\n0 0 buttons=\033[2J\033[H%s\n' "$(head -c 100000 /dev/zero | tr '\0' x)" > "$work/hostile-input.txt"
 
 failures=0

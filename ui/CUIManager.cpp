@@ -1,6 +1,9 @@
 #include "ui/CUIManager.h"
 
+#include "core/GameTicks.h"
+
 #include "ui/TutorialManager.h"
+#include "ui/frontend/CVyxManager.h"
 
 namespace {
 int32_t s_gameState = CUIManager::GS_NONE;
@@ -13,7 +16,10 @@ void CUIManager::Initialize() {}
 
 void CUIManager::LoadScreen(const char*) {}
 
-void CUIManager::Update(float) {
+void CUIManager::Update(float dt) {
+  // The movies advance by the whole elapsed ticks times a tick's whole milliseconds.
+  static const uint32_t kMillisecondsPerTick = static_cast<uint32_t>(1000.0f / kTicksPerSecond);
+  CVyxManager::Update(static_cast<uint32_t>(dt) * kMillisecondsPerTick);
   if (s_tutorialEndDue) {
     s_tutorialEndDue = false;
     if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->HideTutorial();
@@ -36,6 +42,8 @@ void CUIManager::SetGameStateInGame(int32_t state) {
 int32_t CUIManager::GetGameState() { return s_gameState; }
 
 void CUIManager::Shutdown() {
+  // The movies outlive the level: what its frames left behind in them goes now.
+  CVyxManager::CollectGarbage();
   s_gameState = GS_NONE;
   s_autoSaveReportDue = false;
   s_tutorialEndDue = false;

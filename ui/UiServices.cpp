@@ -8,11 +8,11 @@
 #include "game/Services.h"
 #include "input/InputSteps.h"
 #include "objects/ObjectSteps.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/ScriptSteps.h"
+#include "script/services/ScriptSteps.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/CPauseMenu.h"
 #include "ui/hud/CHudCamera.h"
@@ -40,7 +40,7 @@
 #include "ui/hud/TextMessageHandler.h"
 #include "ui/TutorialManager.h"
 #include "ui/hud/TutorialTextManager.h"
-#include "ui/VyxDebug.h"
+#include "vui/Vyx.h"
 
 namespace {
 
@@ -471,7 +471,10 @@ void MapPoint(const CVector3& world, CVector3& map) { OverheadMap::GetSingleton(
 void MapDirection(const CVector3& world, CVector3& map) { OverheadMap::GetSingleton()->GetMapDirection(world, map); }
 
 void CallDebugMovie(const char* function, const char* argument) {
-  if (VyxDebugIsPlaying(0) != -1) VyxCallFunction(function, argument);
+  const char* arguments[1] = {argument};
+  if (VyxIsInitialized() && VyxDebugIsPlaying(0) != -1) {
+    VyxCallFunction(function, nullptr, 0, nullptr, argument != nullptr ? 1 : 0, arguments);
+  }
 }
 
 // A match round's end opens the statistics screen of the round.

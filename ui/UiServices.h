@@ -14,8 +14,8 @@ void FillInputSteps();
 // (objects/ObjectSteps.h).
 void FillObjectSteps();
 // The part of it that fills the script classes' steps of the heads-up displays
-// (script/ScriptSteps.h).
+// (script/services/ScriptSteps.h).
 void FillScriptSteps();
 // The part of it that fills the player's steps of the heads-up display of its camera
-// and the overhead map (player/PlayerSteps.h).
+// and the overhead map (player/interfaces/PlayerSteps.h).
 void FillPlayerHudSteps();

@@ -31,7 +31,7 @@ bool Instance::SetAnimationState(const char* animationName, float blendTime) {
   const bool added = choreographer->AddTask(task, nullptr, nullptr, nullptr, false, blendTime);
   choreographer->StopUse();
   if (!added) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "Missing animation %s ! \n", task);
+    PRINT_string(PRINT_CHANNEL_FILE, "Missing animation %s ! \n", task);
     return false;
   }
   return true;

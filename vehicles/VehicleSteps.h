@@ -1,9 +1,9 @@
 #pragma once
 // The steps of the rooms above vehicles/ that it runs at fixed places. Each room
 // installs its step when its classes are registered: the AI's path finder
-// (ai/GlobalAI.h), its targets (ai/SmartObjectTargetable.h), the vehicles' crews
-// (ai/CVehicleAI.h), the driver's controller (player/CVehicleController.h) and the
-// unmanned guns (script/ProjectileGenerator.h). An empty step is skipped. Main thread only.
+// (ai/GlobalAI.h), its targets (ai/agent/SmartObjectTargetable.h), the vehicles' crews
+// (ai/crews/CVehicleAI.h), the driver's controller (player/control/CVehicleController.h) and the
+// unmanned guns (script/ordnance/ProjectileGenerator.h). An empty step is skipped. Main thread only.
 
 #include <cstdint>
 

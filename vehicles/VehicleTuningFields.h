@@ -51,6 +51,11 @@ constexpr const char* kRatioAttributeName = "RATIO";
 // side ("left" or "right", without regard to case).
 enum class Kind : uint8_t { kFloat, kInt, kBool, kCrc, kVector, kGearList, kCrcList, kName, kSide };
 
+// Every real of the document (values, vector components, gear ratios) is a finite
+// number within this magnitude; a value outside is refused and its place keeps what
+// it held.
+constexpr float kLargestReal = 1e6f;
+
 // What the element fills: the record, the record's current wheel, tread item or link.
 enum class Target : uint8_t { kRecord, kWheel, kItem, kLink };
 

@@ -1,5 +1,6 @@
 #include "vehicles/XmlVehicleHandler.h"
 
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -45,6 +46,27 @@ void SayRefused(const Parser& parser, const char* what, int32_t capacity) {
                parser.GetDocumentName(), s_recordName, capacity, what, parser.GetCurrentLineNumber());
 }
 
+// Reads the attribute as a real into `slot` when it is a finite number within the
+// document's range; otherwise refuses it naming the document, vehicle, line, field
+// and text, and the slot keeps what it held.
+bool StoreReal(const Parser& parser, const F::Element& element, const char** attributes, uint32_t attribute,
+               float& slot) {
+  const char* text = nullptr;
+  if (!Parser::AttQueryString(attributes, attribute, text) || text == nullptr) return false;
+  float value = 0.0f;
+  Parser::AttQueryFloat32(attributes, attribute, value);
+  if (std::isfinite(value) && std::fabs(value) <= F::kLargestReal) {
+    slot = value;
+    return true;
+  }
+  PRINT_string(PRINT_CHANNEL_ALERT,
+               "WARNING: XmlVehicleHandler: %s: vehicle %s, line %u: %s holds \"%s\", not a number from %g to %g; "
+               "refused\n",
+               parser.GetDocumentName(), s_recordName, parser.GetCurrentLineNumber(), element.field, text,
+               -static_cast<double>(F::kLargestReal), static_cast<double>(F::kLargestReal));
+  return false;
+}
+
 template <class T>
 T& At(void* target, size_t offset) {
   return *reinterpret_cast<T*>(static_cast<char*>(target) + offset);
@@ -54,7 +76,7 @@ T& At(void* target, size_t offset) {
 // current wheel, item or link); lists append to the record and count.
 void Store(const Parser& parser, const F::Element& element, void* target, void* record, const char** attributes) {
   switch (element.kind) {
-    case F::Kind::kFloat: Parser::AttQueryFloat32(attributes, F::kValueAttribute, At<float>(target, element.offset)); break;
+    case F::Kind::kFloat: StoreReal(parser, element, attributes, F::kValueAttribute, At<float>(target, element.offset)); break;
     case F::Kind::kInt: Parser::AttQueryInt32(attributes, F::kValueAttribute, At<int32_t>(target, element.offset)); break;
     case F::Kind::kBool: Parser::AttQueryBool(attributes, F::kValueAttribute, At<bool>(target, element.offset)); break;
     case F::Kind::kCrc:
@@ -62,9 +84,9 @@ void Store(const Parser& parser, const F::Element& element, void* target, void* 
       break;
     case F::Kind::kVector: {
       float* vector = &At<float>(target, element.offset);
-      Parser::AttQueryFloat32(attributes, F::kXAttribute, vector[0]);
-      Parser::AttQueryFloat32(attributes, F::kYAttribute, vector[1]);
-      Parser::AttQueryFloat32(attributes, F::kZAttribute, vector[2]);
+      StoreReal(parser, element, attributes, F::kXAttribute, vector[0]);
+      StoreReal(parser, element, attributes, F::kYAttribute, vector[1]);
+      StoreReal(parser, element, attributes, F::kZAttribute, vector[2]);
       break;
     }
     case F::Kind::kGearList:
@@ -75,7 +97,10 @@ void Store(const Parser& parser, const F::Element& element, void* target, void* 
         break;
       }
       if (element.kind == F::Kind::kGearList) {
-        Parser::AttQueryFloat32(attributes, F::kRatioAttribute, At<float>(record, element.offset + count * sizeof(float)));
+        // A refused ratio is not appended.
+        if (!StoreReal(parser, element, attributes, F::kRatioAttribute,
+                       At<float>(record, element.offset + count * sizeof(float))))
+          break;
       } else {
         Parser::AttQueryCrc32CaseSen(attributes, F::kValueAttribute,
                                      At<uint32_t>(record, element.offset + count * sizeof(uint32_t)));

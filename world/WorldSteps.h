@@ -1,6 +1,6 @@
 #pragma once
 // The steps of the rooms above world/ that it runs at fixed places. Each room installs
-// its step when its classes come up: the scripted sequences (script/CScriptedGag.h)
+// its step when its classes come up: the scripted sequences (script/sequences/CScriptedGag.h)
 // when the level's sequences are made, the mesh actors that play them
 // (objects/MeshActorManager.h) at their InitClass, the particle sizes
 // (effects/ImpactParticleList.h) at the particle manager's. An empty step is skipped: a

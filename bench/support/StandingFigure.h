@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "ai/TargetableObject.h"
-#include "ai/TargetingSystem.h"
+#include "ai/agent/TargetableObject.h"
+#include "ai/agent/TargetingSystem.h"
 #include "core/CVector3.h"
 
 namespace benchsupport {

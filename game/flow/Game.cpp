@@ -33,6 +33,7 @@ void FillLevelTableServices() {
   table.setUp = [](uint32_t count) { return Levels().Init(count); };
   table.selectLevel = [](uint32_t levelCrc) { Levels().SelectLevel(levelCrc); };
   table.addLevel = [](const char* name) { return Levels().AddLevel(name, Level::kTypeNone); };
+  table.hasLevel = [](uint32_t levelCrc) { return Levels().GetLevelByName(levelCrc) != nullptr; };
   table.setField = [](Level* level, Xml::LevelField field, const Xml::LevelFieldValue& value) {
     level->SetXmlField(field, value);
   };

@@ -11,7 +11,7 @@
 #include "game/flow/ServiceWiring.h"
 #include "game/flow/StartUp.h"
 #include "objects/ObjectClassRegistrations.h"
-#include "player/PlayerRegistrations.h"
+#include "player/level/PlayerRegistrations.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSReport.h"
 #include "vehicles/VehicleClassRegistrations.h"

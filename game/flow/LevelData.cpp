@@ -17,7 +17,7 @@
 #include "game/flow/LevelDataPrivate.h"
 #include "objects/CSoldierObject.h"
 #include "objects/TeamSpriteFields.h"
-#include "player/PlayerLevelDataFields.h"
+#include "player/tuning/PlayerLevelDataFields.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
 

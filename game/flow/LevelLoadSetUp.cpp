@@ -20,7 +20,7 @@
 #include "input/Keymap.h"
 #include "save/CLoadSaveMgr.h"
 #include "scriptobjects/ScriptMessages.h"
-#include "script/WeaponExpertTrigger.h"
+#include "script/medals/WeaponExpertTrigger.h"
 #include "scriptobjects/BSUtil.h"
 #include "ui/hud/CFontManager.h"
 #include "ui/CHomeMenu.h"

@@ -11,13 +11,13 @@
 #include "input/Calibration.h"
 #include "input/SimulatedInput.h"
 #include "platform/host/HostOptions.h"
-#include "player/CPlayerController.h"
-#include "player/PlayerFactory.h"
+#include "player/control/CPlayerController.h"
+#include "player/level/PlayerFactory.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/MPUtilities.h"
-#include "script/SpawnPoints.h"
+#include "script/match/MPUtilities.h"
+#include "script/match/SpawnPoints.h"
 #include "scriptobjects/BSUtil.h"
 #include "ui/hud/HeadsUpDisplays.h"
 #include "world/CWorldObject.h"
@@ -124,6 +124,10 @@ void RestartSinglePlayer() {
 }
 
 }  // namespace
+
+ILocalPlayer* LevelPlayerOfIndex(int index) {
+  return index >= 0 && index < s_players.count ? s_players.avatars[index] : nullptr;
+}
 
 void CreateLevelPlayers() {
   if (g_GameSettings.IsMultiplayer()) {

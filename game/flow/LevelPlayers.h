@@ -18,3 +18,8 @@ void DeleteLevelPlayers();
 void AcquireLevelCompartments();
 // Every avatar runs its start-of-game step.
 void StartEveryAvatar();
+
+class ILocalPlayer;
+// The level's local player of an index (0 up, the port that drives him); null when
+// there is none.
+ILocalPlayer* LevelPlayerOfIndex(int index);

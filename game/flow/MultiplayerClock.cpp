@@ -2,9 +2,9 @@
 
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
-#include "script/MPUtilities.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
+#include "script/match/MPUtilities.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
 
 float g_mpTimeLimit = 0.0f;
 

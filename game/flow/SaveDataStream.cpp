@@ -6,7 +6,7 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 #include "render/CFog.h"
 #include "scriptobjects/TriggerObject.h"
 

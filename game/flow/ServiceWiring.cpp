@@ -11,6 +11,7 @@
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/MouseLookView.h"
 #include "game/flow/SaveDataStream.h"
 #include "game/flow/StartUp.h"
 #include "input/CInputManager.h"
@@ -21,10 +22,10 @@
 #include "game/flow/FrameTiming.h"
 #include "scene/CScene.h"
 #include "render/CScreenZQGL.h"
-#include "script/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerLevelEnder.h"
 #include "script/PlayerScriptSteps.h"
 #include "scriptobjects/BSObject.h"
-#include "script/ObjectiveServices.h"
+#include "script/match/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"
 #include "render/SharedTextures.h"
 #include "ui/UiServices.h"
@@ -208,4 +209,5 @@ void FillServiceHooks() {
   CScene::SetGameTimeSource(GetGameTime);
   CScene::SetFrameCountSource(GetFrameCount);
   kestrel::wpad::SetFrameClock(InputFrame);
+  kestrel::wpad::SetLookViewReader(ReadMouseLookView);
 }

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "game/CGameSettings.h"
-#include "script/MPUtilities.h"
+#include "script/match/MPUtilities.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/Print.h"
 #include "game/SCoreGameSettings.h"
-#include "script/MapCycle.h"
+#include "script/match/MapCycle.h"
 
 void SetUpSplitScreenMatch(SCoreGameSettings& core, int players, int rotation) {
   if (players < 2) return;
@@ -29,4 +29,15 @@ void SetUpSplitScreenMatch(SCoreGameSettings& core, int players, int rotation) {
   core.mpSessionFlags |= SCoreGameSettings::kMapCycleInUse;
   core.mpObjective = flow;
   core.mpMapCycleFileType = static_cast<uint8_t>(rotation);
+}
+
+void SetSplitScreenMatchRules(SCoreGameSettings& core, int players, int variation, int minutes, int scoreLimit) {
+  if (players < 2) return;
+  // The variation is the high four bits of the checkpoint flags.
+  if (variation >= 0 && variation <= 15) {
+    core.checkpoint.checkpointFlags =
+        static_cast<uint8_t>((core.checkpoint.checkpointFlags & 0x0F) | static_cast<uint8_t>(variation << 4));
+  }
+  if (minutes > 0) core.mpMaxTime = static_cast<uint8_t>(std::min(minutes, 99));
+  if (scoreLimit > 0) core.mpFragLimit = static_cast<uint8_t>(std::min(scoreLimit, 255));
 }

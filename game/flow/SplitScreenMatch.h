@@ -13,3 +13,8 @@ struct SCoreGameSettings;
 // options' multiplayer settings do; a number no rotation file has is reported and
 // left alone.
 void SetUpSplitScreenMatch(SCoreGameSettings& core, int players, int rotation);
+
+// The match's own rules from the options, for two or more players: the start level's
+// map variation (-1: the settings' own), the clock in minutes and the score limit of
+// every round (0: the settings' own).
+void SetSplitScreenMatchRules(SCoreGameSettings& core, int players, int variation, int minutes, int scoreLimit);

@@ -36,14 +36,15 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
-#include "script/MapCycle.h"
-#include "script/PlacedCharacters.h"
+#include "script/match/MapCycle.h"
+#include "script/services/PlacedCharacters.h"
 #include "script/ScriptClasses.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
+#include "ui/frontend/CVyxManager.h"
 #include "ui/hud/HeadsUpDisplays.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "world/HavokBase.h"
@@ -210,6 +211,7 @@ void GameLoop_InitLevel() {
     // --rotation names the rotation itself.
     if (!GameDataValid() && options.players >= 2 && options.rotation < 0) g_GameSettings.ApplyLevelMapCycleOptions();
     SetUpSplitScreenMatch(*core, options.players, options.rotation);
+    SetSplitScreenMatchRules(*core, options.players, options.variation, options.timeLimit, options.scoreLimit);
   }
   if (core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer)) {
     SelectMultiplayerLevel(*core);
@@ -241,6 +243,10 @@ void GameStartUp() {
   QorLoaderRvl* loader = Loader();
   if (g_pPersistent != nullptr) g_pPersistent->initialised = 0;
   InitCORE();
+  // The movie player, with the host the front end gives it; its start-up movie runs
+  // its first frame here.
+  CVyxManager::Initialize();
+  VESK_addexit([] { CVyxManager::Shutdown(); });
   CHomeMenu::GetInstance()->Init();
   if (!loader->IsGameDataValid()) {
     CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);

@@ -50,13 +50,6 @@ alignas(32) uint8_t g_readerStack[4096];  // recorded only; the host runs it on 
 OSMessageQueue g_doorbell;
 OSMessage g_doorbellSlot[1];
 
-std::string DefaultDiscFolder() {
-  std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "disc";
-  return (program.parent_path() / "disc").string();
-}
-
 // Under g_lock. A folder that exists but cannot be used is reported: the drive then
 // has no disc.
 void UseFolder(const std::string& folder) {
@@ -171,10 +164,17 @@ void DVDInit() {
   std::call_once(g_initialised, [] {
     const std::string& chosen = kestrel::host::GetHostOptions().disc;
     std::lock_guard lock(g_lock);
-    g_discFolders[0] = chosen.empty() ? DefaultDiscFolder() : chosen;
+    g_discFolders[0] = chosen.empty() ? DVDDefaultDiscFolder() : chosen;
     g_discFolders[1] = kestrel::host::GetHostOptions().disc2;
     UseFolder(g_discFolders[0]);
   });
+}
+
+std::string DVDDefaultDiscFolder() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "disc";
+  return (program.parent_path() / "disc").string();
 }
 
 const char* DVDGetDiscFolder() {

@@ -20,6 +20,7 @@
 // DVD_RESULT_FATAL_ERROR: a failed read is never reported as data.
 
 #include <cstdint>
+#include <string>
 
 // Drive states (DVDGetDriveStatus) and the states of a file info's read.
 enum : int32_t {
@@ -127,6 +128,8 @@ bool DVDCancelAsync(DVDFileInfo* fileInfo, DVDCallback callback);
 // refused with a message when it is chosen).
 const char* DVDGetDiscFolder();
 bool DVDIsDiscPresent();
+// The disc folder without --disc: `disc` beside the program.
+std::string DVDDefaultDiscFolder();
 
 // Test hooks.
 // Points the disc at another folder, as disc number 0; entry numbers start again.

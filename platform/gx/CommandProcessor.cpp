@@ -11,6 +11,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/gx/Fifo.h"
 #include "platform/gx/GX.h"
+#include "platform/gx/PrimitiveAssembler.h"
 #include "platform/gx/ShortTimeSlice.h"
 #include "platform/gx/SpinWait.h"
 #include "platform/os/OSInterrupt.h"
@@ -138,6 +139,7 @@ void LoadBP(uint32_t reg, uint32_t value) {
     return;
   }
   g_registers.bp[reg] = value;
+  g_registers.PixelSideLoaded();
   // The sink acts first: once draw-done is raised the CPU may change the sink.
   if (g_sink != nullptr) g_sink->RegisterLoaded(static_cast<uint16_t>(reg), value, g_registers);
   if (reg == kBPDrawSync || reg == kBPDrawDone) FinishSink();
@@ -205,6 +207,43 @@ void Primitive(const uint8_t* p, uint32_t length) {
   g_sinkUnfinished = true;
 }
 
+// The vertex data of joined primitive packets, side by side. Thread-owned (the
+// decoding thread's).
+std::vector<uint8_t> g_joined;
+
+// Decodes the primitive packet at p (`length` bytes) and the packets after it, within
+// `available` bytes, that join it (PrimitiveBatch); the bytes taken.
+uint32_t DecodePrimitives(const uint8_t* p, uint32_t length, uint32_t available) {
+  const uint8_t op = p[0];
+  PrimitiveType type;
+  const uint32_t group = PrimitiveFromCommand(op, type) ? VerticesPerListPrimitive(type) : 0;
+  const uint32_t vertexSize = VertexSizeNow(op);
+  uint32_t count = LoadBE16(p + 1);
+  if (group == 0 || vertexSize == 0 || count == 0 || count % group != 0 || g_sink == nullptr) {
+    Primitive(p, length);
+    return length;
+  }
+  uint32_t taken = length;
+  while (available - taken >= 3 && p[taken] == op) {
+    const uint32_t more = LoadBE16(p + taken + 1);
+    const uint32_t moreLength = 3 + more * vertexSize;
+    if (more == 0 || more % group != 0 || count + more > kJoinedVertexLimit || moreLength > available - taken) break;
+    if (taken == length) g_joined.assign(p + 3, p + length);
+    g_joined.insert(g_joined.end(), p + taken + 3, p + taken + moreLength);
+    count += more;
+    taken += moreLength;
+  }
+  if (taken == length) {
+    Primitive(p, length);
+    return length;
+  }
+  const PrimitiveBatch batch{static_cast<uint8_t>(op & 0xF8), static_cast<uint8_t>(op & 7),
+                             static_cast<uint16_t>(count), vertexSize, g_joined.data()};
+  g_sink->Primitive(batch, g_registers);
+  g_sinkUnfinished = true;
+  return taken;
+}
+
 void Execute(const uint8_t* p, uint32_t length, bool insideDisplayList) {
   const uint8_t op = p[0];
   switch (op) {
@@ -235,6 +274,14 @@ void Execute(const uint8_t* p, uint32_t length, bool insideDisplayList) {
   Fault(DecodeFault::kUnknownOpcode, "unknown command 0x%02x skipped", op, 0);
 }
 
+// Decodes the packet at p (`length` bytes, within `available`), with the primitive
+// packets that join it; the bytes taken.
+uint32_t Decode(const uint8_t* p, uint32_t length, uint32_t available, bool insideDisplayList) {
+  if (p[0] >= kOpPrimitiveFirst && p[0] <= kOpPrimitiveLast) return DecodePrimitives(p, length, available);
+  Execute(p, length, insideDisplayList);
+  return length;
+}
+
 // Decodes the whole packets at the front of g_pending and keeps the rest.
 void DecodePending() {
   uint32_t offset = 0;
@@ -242,8 +289,7 @@ void DecodePending() {
   for (;;) {
     const uint32_t length = PacketLength(g_pending.data() + offset, size - offset);
     if (length == 0 || length > size - offset) break;
-    Execute(g_pending.data() + offset, length, false);
-    offset += length;
+    offset += Decode(g_pending.data() + offset, length, size - offset, false);
   }
   g_pending.erase(g_pending.begin(), g_pending.begin() + offset);
 }
@@ -417,8 +463,7 @@ void DecodeBuffer(const uint8_t* bytes, uint32_t size, bool insideDisplayList) {
             "buffer; the rest is skipped", bytes[offset], size);
       return;
     }
-    Execute(bytes + offset, length, insideDisplayList);
-    offset += length;
+    offset += Decode(bytes + offset, length, size - offset, insideDisplayList);
   }
 }
 

@@ -15,7 +15,13 @@
 
 namespace kestrel::gx {
 
-// One primitive packet as the FIFO or a display list carried it.
+// One primitive packet as the FIFO or a display list carried it, or several that the
+// command processor joined: consecutive packets with the same command byte whose
+// primitives stand alone (lists of quads, triangles, lines or points, each packet
+// holding whole primitives), with nothing between them, draw as one list of their
+// vertices in order, up to kJoinedVertexLimit vertices: the same primitives in the
+// same order, with the per-draw work (settings, decoding) done once.
+inline constexpr uint32_t kJoinedVertexLimit = 512;
 struct PrimitiveBatch {
   uint8_t primitive;        // 0x80 quads ... 0xB8 points (low three bits clear)
   uint8_t format;           // vertex format 0-7

@@ -134,6 +134,40 @@ void StoreTexelRow(TextureFormat layout, uint8_t* base, uint32_t width, uint32_t
   }
 }
 
+// Writes row y of an RGBA8 level `width` texels wide from colours[0, count): a tile's
+// row of four texels holds their alpha-red pairs, then 32 bytes on, their green-blue
+// pairs (EncodeColor's RGBA8 value stored as StoreTexelRow stores it).
+void StoreRGBA8Row(uint8_t* base, uint32_t width, uint32_t y, const Color8* colors, uint32_t count) {
+  const uint32_t tilesAcross = (width + 3) / 4;
+  uint8_t* tileRow = base + size_t{y / 4} * tilesAcross * 64 + (y % 4) * 8;
+  uint32_t x = 0;
+#if defined(__SSE2__)
+  // A colour's bytes r g b a are the 32-bit value p: a | r << 8 is its alpha-red pair
+  // and (p >> 8) & 0xFFFF its green-blue pair. The pairs are packed to 16 bits less
+  // 0x8000 (the pack saturates signed values) and the bias flipped back.
+  const __m128i redByte = _mm_set1_epi32(0xFF00), low16 = _mm_set1_epi32(0xFFFF);
+  const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  for (; x + 4 <= count; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + x));
+    const __m128i alphaRed = _mm_or_si128(_mm_srli_epi32(p, 24), _mm_and_si128(_mm_slli_epi32(p, 8), redByte));
+    const __m128i greenBlue = _mm_and_si128(_mm_srli_epi32(p, 8), low16);
+    const __m128i pairs =
+        _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(alphaRed, bias32), _mm_sub_epi32(greenBlue, bias32)), bias16);
+    uint8_t* tile = tileRow + size_t{x / 4} * 64;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(tile), pairs);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32), _mm_unpackhi_epi64(pairs, pairs));
+  }
+#endif
+  for (; x < count; ++x) {
+    uint8_t* pair = tileRow + size_t{x / 4} * 64 + (x % 4) * 2;
+    const Color8 c = colors[x];
+    pair[0] = c.a;
+    pair[1] = c.r;
+    pair[32] = c.g;
+    pair[33] = c.b;
+  }
+}
+
 // The stored value of one texel of a colour copy format.
 uint32_t EncodeColor(CopyFormat format, Color8 c) {
   const uint32_t r = c.r, g = c.g, b = c.b, a = c.a;
@@ -480,6 +514,27 @@ void EfbCopy::FilteredRow(const Rect& source, uint32_t first, uint32_t count, ui
                                        _mm_madd_epi16(_mm_unpackhi_epi16(b, one), weightsB1));
       return _mm_packs_epi32(_mm_srli_epi32(lo, 6), _mm_srli_epi32(hi, 6));
     };
+    if ((wa + wc + wb) * 255 + 32 <= 0xFFFF) {
+      // With weights that small (the usual ones sum to 64) every sum fits 16 bits:
+      // eight components a multiply-add, the same values.
+      const __m128i wa16 = _mm_set1_epi16(static_cast<int16_t>(wa)), wc16 = _mm_set1_epi16(static_cast<int16_t>(wc));
+      const __m128i wb16 = _mm_set1_epi16(static_cast<int16_t>(wb)), half = _mm_set1_epi16(32);
+      const auto sums16 = [&](__m128i a, __m128i c, __m128i b) {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa16), _mm_mullo_epi16(c, wc16)),
+                                          _mm_add_epi16(_mm_mullo_epi16(b, wb16), half));
+        return _mm_srli_epi16(sum, 6);
+      };
+      for (; i + 4 <= count; i += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i));
+        const __m128i low =
+            sums16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(b, zero));
+        const __m128i high =
+            sums16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+      }
+    }
     for (; i + 4 <= count; i += 4) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
       const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + i));
@@ -494,6 +549,14 @@ void EfbCopy::FilteredRow(const Rect& source, uint32_t first, uint32_t count, ui
                 mix(above[i].b, centre[i].b, below[i].b), mix(above[i].a, centre[i].a, below[i].a)};
     }
   }
+}
+
+const Color8* EfbCopy::FilteredRowIn(const Rect& source, uint32_t first, uint32_t count, uint32_t row,
+                                     Color8* scratch) const {
+  if (PassThroughFilter() && first + count <= EmbeddedFrameBuffer::kWidth && row < EmbeddedFrameBuffer::kHeight)
+    return m_buffer.ColorRow(row) + first;
+  FilteredRow(source, first, count, row, scratch);
+  return scratch;
 }
 
 void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t count, uint32_t row,
@@ -591,12 +654,15 @@ void EfbCopy::CopyTextureRows(const Rect& source, uint8_t* out, uint32_t columns
   std::vector<Color8> upper(sourceColumns), lower(m_boxFilter ? sourceColumns : 0), texels(columns);
   for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint32_t sourceRow = source.top + y * scale;
-    FilteredRow(source, source.left, sourceColumns, sourceRow, upper.data());
-    const Color8* colors = upper.data();
+    const Color8* colors = FilteredRowIn(source, source.left, sourceColumns, sourceRow, upper.data());
     if (m_boxFilter) {
-      FilteredRow(source, source.left, sourceColumns, sourceRow + 1, lower.data());
-      BoxFilterRows(upper.data(), lower.data(), columns, texels.data());
+      const Color8* below = FilteredRowIn(source, source.left, sourceColumns, sourceRow + 1, lower.data());
+      BoxFilterRows(colors, below, columns, texels.data());
       colors = texels.data();
+    }
+    if (m_textureFormat == CopyFormat::RGBA8) {
+      StoreRGBA8Row(out, m_textureWidth, y, colors, columns);
+      continue;
     }
     EncodeColorRow(m_textureFormat, colors, columns, values.data());
     StoreTexelRow(layout, out, m_textureWidth, y, values.data(), columns);

@@ -137,6 +137,10 @@ class EfbCopy {
   // FilteredColor of `count` pixels of a row from x = first on, reading whole rows
   // where they lie inside the buffer.
   void FilteredRow(const Rect& source, uint32_t first, uint32_t count, uint32_t sourceRow, Color8* out) const;
+  // FilteredRow's colours: the frame buffer's own row where the filter passes it
+  // through unchanged, else `scratch` filled by FilteredRow.
+  const Color8* FilteredRowIn(const Rect& source, uint32_t first, uint32_t count, uint32_t sourceRow,
+                              Color8* scratch) const;
   // FilteredRow with the display copy's gamma applied.
   void FilteredGammaRow(const Rect& source, uint32_t first, uint32_t count, uint32_t sourceRow, Color8* out) const;
   // The rows the vertical filter reads above and below a source row.

@@ -290,6 +290,11 @@ bool SameFragmentRegisters(const RegisterState& state, std::vector<uint32_t>& wo
 }  // namespace
 
 void GpuPipeline::UpdateFragmentState(const RegisterState& state) {
+  // Every change below comes with a BP load (registers, texture loads and copies,
+  // metric clears and tokens): with none since the last look, nothing changed.
+  if (m_fragmentState != nullptr && &state == m_fragmentLooked && state.pixelSideLoads == m_fragmentLookedLoads) return;
+  m_fragmentLooked = &state;
+  m_fragmentLookedLoads = state.pixelSideLoads;
   const bool same = SameFragmentRegisters(state, m_fragmentRegisters, m_mapsToDecode);
   // Counting starts at a metric clear and stops at a token, not at a register load.
   const bool sameCounting =

@@ -125,6 +125,10 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
   uint8_t m_mapsToDecode = 0xFF;  // bit m: map m must be decoded before it is used
   uint8_t m_usedMaps = 0;         // bit m: the stages sample map m
   std::vector<uint32_t> m_fragmentRegisters;  // the words m_fragmentState was made from
+  // The register state and its pixelSideLoads when the fragment settings were last
+  // looked at (null: never).
+  const RegisterState* m_fragmentLooked = nullptr;
+  uint64_t m_fragmentLookedLoads = 0;
   std::shared_ptr<const FragmentState> m_fragmentState;
   FragmentShader m_shader;  // draws when there are no pixel workers
   TriangleSetup m_setup;    // the triangle m_shader draws

@@ -139,6 +139,7 @@ bool PixelEngine::SetAlphaCompare(CompareFunction comp0, uint8_t ref0, AlphaOp o
   m_alphaComp1 = comp1;
   m_alphaRef1 = ref1;
   for (uint32_t alpha = 0; alpha < 256; ++alpha) m_alphaPasses[alpha] = AlphaTestPasses(static_cast<uint8_t>(alpha));
+  m_everyAlphaPasses = std::all_of(m_alphaPasses.begin(), m_alphaPasses.end(), [](bool passes) { return passes; });
   return true;
 }
 
@@ -242,7 +243,10 @@ uint8_t PixelEngine::FogWeight(uint32_t x, uint32_t depth) const {
 }
 
 Color8 PixelEngine::ApplyFog(uint32_t x, uint32_t depth, Color8 color) const {
-  const uint32_t w = FogWeight(x, depth);
+  return MixFog(FogWeight(x, depth), color);
+}
+
+Color8 PixelEngine::MixFog(uint32_t w, Color8 color) const {
   if (w == 0) return color;
   const auto mix = [w](uint32_t c, uint32_t f) {
     return static_cast<uint8_t>((2 * ((255 - w) * c + w * f) + 255) / 510);
@@ -296,26 +300,69 @@ void PixelEngine::DrawPixels(const PixelAt* pixels, const Color8* colors, uint32
   // Counted depth tests after texturing go one pixel at a time: counting is rare
   // (occlusion queries) and the fast loops stay free of it.
   if (m_metrics != nullptr && !m_depthBeforeTexturing) return DrawCountedPixels(pixels, colors, count);
-  // The usual state gets a loop of its own: the settings are tested once, not per pixel.
-  if (!m_depthBeforeTexturing && (m_colorUpdate || m_alphaUpdate) && m_fogType == FogType::NONE &&
-      m_blendMode == BlendMode::NONE) {
+  if (DrawBatched(pixels, colors, count, m_fogType == FogType::NONE)) return;
+  for (uint32_t i = 0; i < count; ++i) DrawPixel(pixels[i].x, pixels[i].y, pixels[i].depth, colors[i]);
+}
+
+bool PixelEngine::HasBatchLoop() const {
+  if (m_depthBeforeTexturing || (!m_colorUpdate && !m_alphaUpdate)) return false;
+#if defined(__SSE2__)
+  return m_blendMode == BlendMode::NONE || m_blendMode == BlendMode::BLEND || m_blendMode == BlendMode::SUBTRACT;
+#else
+  return m_blendMode == BlendMode::NONE;
+#endif
+}
+
+bool PixelEngine::DrawBatched(const PixelAt* pixels, const Color8* colors, uint32_t count, bool fogApplied) {
+  if (!HasBatchLoop()) return false;
+  if (!fogApplied) {
+    DrawFoggedPixels(pixels, colors, count);
+    return true;
+  }
+  // The usual states get loops of their own: the settings are tested once, not per pixel.
+  if (m_blendMode == BlendMode::NONE) {
     switch (m_target.Format()) {
-      case PixelFormat::RGB8_Z24: return DrawOpaquePixels<PixelFormat::RGB8_Z24>(pixels, colors, count);
-      case PixelFormat::RGBA6_Z24: return DrawOpaquePixels<PixelFormat::RGBA6_Z24>(pixels, colors, count);
-      case PixelFormat::RGB565_Z16: return DrawOpaquePixels<PixelFormat::RGB565_Z16>(pixels, colors, count);
+      case PixelFormat::RGB8_Z24: DrawOpaquePixels<PixelFormat::RGB8_Z24>(pixels, colors, count); return true;
+      case PixelFormat::RGBA6_Z24: DrawOpaquePixels<PixelFormat::RGBA6_Z24>(pixels, colors, count); return true;
+      case PixelFormat::RGB565_Z16: DrawOpaquePixels<PixelFormat::RGB565_Z16>(pixels, colors, count); return true;
     }
+    return false;
   }
 #if defined(__SSE2__)
-  if (!m_depthBeforeTexturing && (m_colorUpdate || m_alphaUpdate) && m_fogType == FogType::NONE &&
-      (m_blendMode == BlendMode::BLEND || m_blendMode == BlendMode::SUBTRACT)) {
-    switch (m_target.Format()) {
-      case PixelFormat::RGB8_Z24: return DrawBlendedPixels<PixelFormat::RGB8_Z24>(pixels, colors, count);
-      case PixelFormat::RGBA6_Z24: return DrawBlendedPixels<PixelFormat::RGBA6_Z24>(pixels, colors, count);
-      case PixelFormat::RGB565_Z16: return DrawBlendedPixels<PixelFormat::RGB565_Z16>(pixels, colors, count);
-    }
+  switch (m_target.Format()) {
+    case PixelFormat::RGB8_Z24: DrawBlendedPixels<PixelFormat::RGB8_Z24>(pixels, colors, count); return true;
+    case PixelFormat::RGBA6_Z24: DrawBlendedPixels<PixelFormat::RGBA6_Z24>(pixels, colors, count); return true;
+    case PixelFormat::RGB565_Z16: DrawBlendedPixels<PixelFormat::RGB565_Z16>(pixels, colors, count); return true;
   }
 #endif
-  for (uint32_t i = 0; i < count; ++i) DrawPixel(pixels[i].x, pixels[i].y, pixels[i].depth, colors[i]);
+  return false;
+}
+
+void PixelEngine::DrawFoggedPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
+  // Fog changes a pixel's colour and never its alpha, and reads nothing the tests
+  // before it change, so the colours are fogged first, a chunk at a time, and drawn
+  // by the fog-free loops. Neighbouring pixels mostly share a depth (and, without
+  // range adjustment, the x does not count), so a weight is worked out once for a
+  // run of them.
+  constexpr uint32_t kChunk = 256;
+  Color8 fogged[kChunk];
+  bool known = false;
+  uint32_t knownX = 0, knownDepth = 0, weight = 0;
+  for (uint32_t first = 0; first < count; first += kChunk) {
+    const uint32_t n = std::min(kChunk, count - first);
+    for (uint32_t i = 0; i < n; ++i) {
+      const PixelAt& at = pixels[first + i];
+      const uint32_t x = m_fogRangeAdjust ? at.x : 0;
+      if (!known || x != knownX || at.depth != knownDepth) {
+        known = true;
+        knownX = x;
+        knownDepth = at.depth;
+        weight = FogWeight(at.x, at.depth);
+      }
+      fogged[i] = MixFog(weight, colors[first + i]);
+    }
+    DrawBatched(pixels + first, fogged, n, true);
+  }
 }
 
 #if defined(__SSE2__)
@@ -415,6 +462,21 @@ inline PairFactorLanes SpreadFactorLanes(const FactorLanes& f, bool destinationF
   return _mm_packus_epi16(words, words);                 // 255 at most
 }
 
+// BlendPairLanes for four pixels under source alpha and one minus source alpha, the
+// translucent blend: the two weights sum to 255, so s a + d (255 - a) + 128 stays
+// below 2^16 and the same rounded quotient is worked out in 16-bit lanes.
+[[gnu::always_inline]] inline __m128i BlendOverByAlpha(__m128i source, __m128i destination) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), rounding = _mm_set1_epi16(128);
+  const auto half = [&](__m128i s, __m128i d) __attribute__((always_inline)) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i sums = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))),
+                                       rounding);
+    return _mm_srli_epi16(_mm_add_epi16(sums, _mm_srli_epi16(sums, 8)), 8);
+  };
+  return _mm_packus_epi16(half(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(destination, zero)),
+                          half(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(destination, zero)));
+}
+
 }  // namespace
 
 template <PixelFormat F>
@@ -459,6 +521,33 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
   const PairFactorLanes sourceFactor = SpreadFactorLanes(factors, false);
   const PairFactorLanes destinationFactor = SpreadFactorLanes(factors, true);
   uint32_t i = 0;
+  // Where nothing can fail a pixel (no depth test that matters, an alpha compare that
+  // passes every alpha), runs of four neighbours inside the buffer are blended with
+  // no test at all: a full-screen pass is nothing else.
+  const bool untested = F == PixelFormat::RGB8_Z24 && pairs && !compare && m_everyAlphaPasses;
+  const __m128i opaqueAlpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const bool overByAlpha = !subtract && m_sourceFactor == BlendFactor::SRCALPHA &&
+                           m_destinationFactor == BlendFactor::INVSRCALPHA;
+  while (untested && i + 4 <= count) {
+    const PixelAt& p = pixels[i];
+    if (p.y >= EmbeddedFrameBuffer::kHeight || p.x + 3 >= EmbeddedFrameBuffer::kWidth || pixels[i + 1].y != p.y ||
+        pixels[i + 2].y != p.y || pixels[i + 3].y != p.y || pixels[i + 1].x != p.x + 1 ||
+        pixels[i + 2].x != p.x + 2 || pixels[i + 3].x != p.x + 3)
+      break;
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + i));
+    auto* target = reinterpret_cast<__m128i*>(stored + size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x);
+    const __m128i destination = _mm_loadu_si128(target);
+    __m128i blended = _mm_subs_epu8(destination, source);
+    if (overByAlpha) {
+      blended = BlendOverByAlpha(source, destination);
+    } else if (!subtract) {
+      blended = _mm_unpacklo_epi64(
+          BlendPairLanes(sourceFactor, destinationFactor, source, destination),
+          BlendPairLanes(sourceFactor, destinationFactor, _mm_srli_si128(source, 8), _mm_srli_si128(destination, 8)));
+    }
+    _mm_storeu_si128(target, _mm_or_si128(blended, opaqueAlpha));
+    i += 4;
+  }
   while (pairs && i + 1 < count) {
     const PixelAt& p = pixels[i];
     if (F == PixelFormat::RGB8_Z24 && i + 4 <= count && pixels[i + 1].y == p.y && pixels[i + 2].y == p.y &&

@@ -215,6 +215,17 @@ class PixelEngine {
     return m_depthCompare && !(m_depthFunction == CompareFunction::ALWAYS && !m_depthUpdate);
   }
   double FogDistance(uint32_t x, uint32_t depth) const;
+  // `color` with a fog weight of w (FogWeight's) mixed in.
+  Color8 MixFog(uint32_t w, Color8 color) const;
+  // Whether the state has a loop that draws a batch with its settings tested once:
+  // depth tested after texturing, some update on, no blending or (with SSE2) BLEND or
+  // SUBTRACT; fog is applied before it by DrawFoggedPixels.
+  bool HasBatchLoop() const;
+  // Draws the batch through such a loop, the colours taken as already fogged when
+  // `fogApplied` (else fogged first); false, nothing drawn, when the state has none.
+  bool DrawBatched(const PixelAt* pixels, const Color8* colors, uint32_t count, bool fogApplied);
+  // The colours fogged, chunk by chunk, then drawn through the batch loop.
+  void DrawFoggedPixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
   // DrawPixels without fog or blending, depth tested after texturing, with at least
   // one of the update masks on, for a buffer of format F.
   template <PixelFormat F>
@@ -247,6 +258,7 @@ class PixelEngine {
     for (bool& pass : all) pass = true;
     return all;
   }
+  bool m_everyAlphaPasses = true;  // every entry of m_alphaPasses is true
 
   CompareFunction m_alphaComp0 = CompareFunction::ALWAYS;
   uint8_t m_alphaRef0 = 0;

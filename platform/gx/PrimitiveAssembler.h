@@ -35,6 +35,19 @@ inline constexpr uint8_t kVertexFormatMask = 0x07;
 // The primitive a draw command byte starts; false for any other byte.
 bool PrimitiveFromCommand(uint8_t command, PrimitiveType& out);
 
+// Vertices each primitive of a list takes (quads 4, triangles 3, lines 2, points 1);
+// 0 for strips and fans, whose primitives share vertices. Lists whose draws hold
+// whole primitives may be drawn as one draw, with the same primitives in the same order.
+inline uint32_t VerticesPerListPrimitive(PrimitiveType type) {
+  switch (type) {
+    case PrimitiveType::QUADS: return 4;
+    case PrimitiveType::TRIANGLES: return 3;
+    case PrimitiveType::LINES: return 2;
+    case PrimitiveType::POINTS: return 1;
+    default: return 0;
+  }
+}
+
 // The corners of each triangle a triangle-type primitive of `count` vertices makes, as
 // indices into its vertices, in the order and with the windings PrimitiveAssembler hands
 // them on: visit(i, j, k) for each. False, nothing visited, for lines, points and any

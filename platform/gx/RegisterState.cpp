@@ -34,9 +34,10 @@ void LoadIdentityRows(uint32_t* words, uint32_t rows, uint32_t stride) {
 }  // namespace
 
 void RegisterState::Reset() {
-  const uint64_t loads = vertexSideLoads;
+  const uint64_t loads = vertexSideLoads, pixelLoads = pixelSideLoads;
   std::memset(static_cast<void*>(this), 0, sizeof *this);
   vertexSideLoads = loads + 1;
+  pixelSideLoads = pixelLoads + 1;
   // Every 3-row slot of matrix memory and normal memory starts as the identity, so
   // that slot 60 (GX_IDENTITY) and the post-transform identity (125) hold it.
   for (uint32_t row = 0; row + 3 <= 64; row += 3) LoadIdentityRows(&xf[row * 4], 3, 4);

@@ -32,8 +32,13 @@ struct RegisterState {
   // are unchanged while it stands still, so they are decoded again only when it moves.
   // Whoever writes cp or xf calls VertexSideLoaded.
   uint64_t vertexSideLoads = 0;
+  // Likewise for bp: moves on with every BP load and every Reset, so the pixel side's
+  // settings (TEV, textures, pixel engine) need no second look while it stands still.
+  // Whoever writes bp calls PixelSideLoaded.
+  uint64_t pixelSideLoads = 0;
 
   void VertexSideLoaded() { ++vertexSideLoads; }
+  void PixelSideLoaded() { ++pixelSideLoads; }
 
   // Power-on state (see GX.md): everything 0 but one TEV stage, the swap tables,
   // identity matrices in every matrix slot, the pixel engine's defaults.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace kestrel::gx {
 namespace {
@@ -118,7 +119,11 @@ bool TransformUnit::LoadWords(uint32_t address, const uint32_t* words, uint32_t 
     if (address < area.address || address - area.address >= area.words) continue;
     const uint32_t offset = address - area.address;
     if (count > area.words - offset) return false;
-    for (uint32_t w = 0; w < count; ++w) memories[i][offset + w] = words[w];
+    uint32_t* to = memories[i] + offset;
+    if (std::memcmp(to, words, count * sizeof(uint32_t)) == 0) return true;
+    std::memcpy(to, words, count * sizeof(uint32_t));
+    // The matrices kept in lanes are read again (light memory is not kept).
+    if (memories[i] != m_lightMemory) m_lanesKept = 0;
     return true;
   }
   return false;

@@ -95,6 +95,14 @@ struct TexGen {
 ChannelControl ChannelControlFromRegister(uint32_t value);
 TexGen TexGenFromRegister(uint32_t value);
 
+// A matrix's rows as the four-vertex transform reads them (TransformUnitFours.cpp):
+// word (row, column) of each of four lanes' matrices, lane by lane, from each lane's
+// first row on. The unit keeps them from run to run.
+struct MatrixLanes {
+  uint32_t first[4] = {};                 // each lane's first row
+  alignas(16) float words[3][4][4] = {};  // [row][column][lane]
+};
+
 class TransformUnit {
  public:
   // Power-on, as the register state's: every three-row slot of the matrix, normal
@@ -143,7 +151,8 @@ class TransformUnit {
   void TransformVertex(const HostVertex& in, ClipVertex& out) const;
 
   // TransformVertex for `count` vertices into out[0, count), four at a time with the
-  // same bits (TransformUnitFours.cpp).
+  // same bits (TransformUnitFours.cpp). Keeps the matrices it reads in lanes for the
+  // next call (see m_lanes): not for two threads at once on one unit.
   void TransformVertices(const HostVertex* in, uint32_t count, ClipVertex* out) const;
 
   // Takes matrix, normal, post-transform and light memory, the current position
@@ -174,6 +183,16 @@ class TransformUnit {
   Color8 m_material[2] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
   uint32_t m_texGenCount = 0;
   TexGen m_texGens[kMaxTexCoords];
+
+  // The matrices the four-vertex transform last read, kept for the next run with the
+  // rows they hold: the position and normal matrices, then each generator's texture
+  // and post-transform matrices. Bit k of m_lanesKept says m_lanes[k] is up to date;
+  // a write that changes matrix, normal or post-transform memory clears them all.
+  // TransformVertices fills them, so a unit is transformed with by one thread at a time.
+  static constexpr uint32_t kPositionLanes = 0, kNormalLanes = 1, kTextureLanes = 2,
+                            kPostLanes = kTextureLanes + kMaxTexCoords, kKeptLanes = kPostLanes + kMaxTexCoords;
+  mutable MatrixLanes m_lanes[kKeptLanes];
+  mutable uint32_t m_lanesKept = 0;
 };
 
 }  // namespace kestrel::gx

@@ -126,38 +126,34 @@ struct MatrixMemory {
 };
 
 // Up to three rows of four words of each lane's matrix, word by word across the
-// lanes. Rows wrap inside their memory as the one-vertex form's row lookups do. It
-// keeps the rows it last read, which a run's vertices mostly share.
-class MatrixLanes {
+// lanes, read into the unit's kept MatrixLanes. Rows wrap inside their memory as the
+// one-vertex form's row lookups do. The lanes stay while the rows asked for are those
+// they hold and the memory was not written (the unit clears `keptBit` then), so a run
+// of vertices, and the runs after it, convert a matrix once.
+class LaneMatrix {
  public:
-  MatrixLanes(const MatrixMemory& memory, uint32_t rowCount) : m_memory(memory), m_rowCount(rowCount) {}
+  LaneMatrix(const MatrixMemory& memory, uint32_t rowCount, MatrixLanes& kept, uint32_t& keptBits, uint32_t keptBit)
+      : m_memory(memory), m_rowCount(rowCount), m_kept(kept), m_keptBits(keptBits), m_keptBit(keptBit) {}
 
   void Read(const uint32_t first[kLanes]) {
-    if (m_read && std::equal(first, first + kLanes, m_first)) return;
-    m_read = true;
-    std::copy(first, first + kLanes, m_first);
-    const bool sameRow = first[0] == first[1] && first[0] == first[2] && first[0] == first[3];
+    if ((m_keptBits & m_keptBit) != 0 && std::equal(first, first + kLanes, m_kept.first)) return;
+    m_keptBits |= m_keptBit;
+    std::copy(first, first + kLanes, m_kept.first);
     for (uint32_t r = 0; r < m_rowCount; ++r) {
-      const uint32_t* row[kLanes];
-      for (uint32_t l = 0; l < kLanes; ++l)
-        row[l] = m_memory.words + ((first[l] + r) % m_memory.rows) * m_memory.rowWords;
-      for (uint32_t c = 0; c < m_memory.rowWords; ++c) {
-        m_words[r][c] = sameRow ? Splat(WordFloat(row[0][c]))
-                                : _mm_setr_ps(WordFloat(row[0][c]), WordFloat(row[1][c]),
-                                              WordFloat(row[2][c]), WordFloat(row[3][c]));
+      for (uint32_t l = 0; l < kLanes; ++l) {
+        const uint32_t* row = m_memory.words + ((first[l] + r) % m_memory.rows) * m_memory.rowWords;
+        for (uint32_t c = 0; c < m_memory.rowWords; ++c) m_kept.words[r][c][l] = WordFloat(row[c]);
       }
     }
   }
-  Lanes Word(uint32_t row, uint32_t column) const { return m_words[row][column]; }
+  Lanes Word(uint32_t row, uint32_t column) const { return _mm_load_ps(m_kept.words[row][column]); }
 
  private:
   MatrixMemory m_memory;
   uint32_t m_rowCount;
-  bool m_read = false;
-  uint32_t m_first[kLanes] = {};
-  // Written by Read before anything reads it; left unset until then, since a run (as
-  // small as one quad) makes eighteen of these and would otherwise clear them all.
-  Lanes m_words[3][4];
+  MatrixLanes& m_kept;
+  uint32_t& m_keptBits;
+  uint32_t m_keptBit;
 };
 
 // The three floats of a field of each lane's vertex, component by component. Each
@@ -213,6 +209,22 @@ Lanes LightFactor(const Light& light, const ChannelControl& control, const Lanes
       attenuation = KeepWhere(Greater(cosine, Zero()), attenuation);
   }
   return Mul(attenuation, diffuse);
+}
+
+// An unlit channel of four vertices: its material, colour and alpha each from the
+// vertex or the register as their controls say; as LightChannelFours gives it, whose
+// whole-number components convert back to the same bytes.
+void UnlitChannelFours(const RunSettings& s, uint32_t channel, const HostVertex* const v[kLanes],
+                       Color8 out[kLanes]) {
+  const ColorWords vertexColors = VertexColors(v, channel);
+  const ColorWords registerColor = SplatColor(s.material[channel]);
+  const ColorWords color =
+      PickColor(s.controls[channel].materialSource == ColorSource::Vertex, vertexColors, registerColor);
+  const ColorWords alpha =
+      PickColor(s.controls[2 + channel].materialSource == ColorSource::Vertex, vertexColors, registerColor);
+  const ColorWords alphaBytes = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_or_si128(_mm_andnot_si128(alphaBytes, color), _mm_and_si128(alphaBytes, alpha)));
 }
 
 // One lighting channel of four vertices, as TransformUnit::LightChannel lights one.
@@ -280,26 +292,31 @@ void StoreUnusedTexCoords(ClipVertex& vertex, uint32_t first) {
   _mm_storeu_ps(to + floats - 4, _mm_loadu_ps(kPattern + floats - 4));
 }
 
-// The matrices a run reads, each kept while the lanes' rows stay the same.
+// The matrices a run reads, in the lanes the unit keeps.
 struct RunMatrices {
-  explicit RunMatrices(const RunSettings& s)
-      : position({s.matrixMemory, 4, kMatrixMemoryWords / 4}, 3),
-        normal({s.normalMemory, 3, kNormalMemoryWords / 3}, 3),
-        texture{TextureLanes(s), TextureLanes(s), TextureLanes(s), TextureLanes(s),
-                TextureLanes(s), TextureLanes(s), TextureLanes(s), TextureLanes(s)},
-        post{PostLanes(s), PostLanes(s), PostLanes(s), PostLanes(s),
-             PostLanes(s), PostLanes(s), PostLanes(s), PostLanes(s)} {}
-  static MatrixLanes TextureLanes(const RunSettings& s) {
-    return MatrixLanes({s.matrixMemory, 4, kMatrixMemoryWords / 4}, 3);
+  RunMatrices(const RunSettings& s, MatrixLanes* kept, uint32_t& keptBits)
+      : position({s.matrixMemory, 4, kMatrixMemoryWords / 4}, 3, kept[0], keptBits, 1u << 0),
+        normal({s.normalMemory, 3, kNormalMemoryWords / 3}, 3, kept[1], keptBits, 1u << 1),
+        texture{TextureLanes(s, kept, keptBits, 0), TextureLanes(s, kept, keptBits, 1),
+                TextureLanes(s, kept, keptBits, 2), TextureLanes(s, kept, keptBits, 3),
+                TextureLanes(s, kept, keptBits, 4), TextureLanes(s, kept, keptBits, 5),
+                TextureLanes(s, kept, keptBits, 6), TextureLanes(s, kept, keptBits, 7)},
+        post{PostLanes(s, kept, keptBits, 0), PostLanes(s, kept, keptBits, 1), PostLanes(s, kept, keptBits, 2),
+             PostLanes(s, kept, keptBits, 3), PostLanes(s, kept, keptBits, 4), PostLanes(s, kept, keptBits, 5),
+             PostLanes(s, kept, keptBits, 6), PostLanes(s, kept, keptBits, 7)} {}
+  // Kept lanes: position 0, normal 1, texture 2 + n, post 2 + kMaxTexCoords + n.
+  static LaneMatrix TextureLanes(const RunSettings& s, MatrixLanes* kept, uint32_t& keptBits, uint32_t n) {
+    return LaneMatrix({s.matrixMemory, 4, kMatrixMemoryWords / 4}, 3, kept[2 + n], keptBits, 1u << (2 + n));
   }
-  static MatrixLanes PostLanes(const RunSettings& s) {
-    return MatrixLanes({s.postMemory, 4, kPostMatrixMemoryWords / 4}, 3);
+  static LaneMatrix PostLanes(const RunSettings& s, MatrixLanes* kept, uint32_t& keptBits, uint32_t n) {
+    const uint32_t k = 2 + kMaxTexCoords + n;
+    return LaneMatrix({s.postMemory, 4, kPostMatrixMemoryWords / 4}, 3, kept[k], keptBits, 1u << k);
   }
 
-  MatrixLanes position;
-  MatrixLanes normal;
-  MatrixLanes texture[kMaxTexCoords];
-  MatrixLanes post[kMaxTexCoords];
+  LaneMatrix position;
+  LaneMatrix normal;
+  LaneMatrix texture[kMaxTexCoords];
+  LaneMatrix post[kMaxTexCoords];
 };
 
 static_assert(kMaxTexCoords == 8, "RunMatrices lists one matrix of each kind per generator");
@@ -332,9 +349,12 @@ void GenerateMatrixTexCoord(const RunSettings& s, uint32_t index, const HostVert
     }
   }
   uint32_t rows[kLanes];
+  const uint32_t maskBit = 2u << index;
+  const uint32_t carried =
+      (v[0]->matrixIndexMask | v[1]->matrixIndexMask | v[2]->matrixIndexMask | v[3]->matrixIndexMask) & maskBit;
   for (uint32_t l = 0; l < kLanes; ++l)
-    rows[l] = (v[l]->matrixIndexMask & (2u << index)) ? v[l]->texMatrixIndex[index] : gen.matrix;
-  MatrixLanes& m = matrices.texture[index];
+    rows[l] = carried != 0 && (v[l]->matrixIndexMask & maskBit) != 0 ? v[l]->texMatrixIndex[index] : gen.matrix;
+  LaneMatrix& m = matrices.texture[index];
   m.Read(rows);
   const uint32_t rowCount = gen.type == TexGenType::Matrix3x4 ? 3 : 2;
   Lanes stq[3] = {Zero(), Zero(), Splat(1.0f)};
@@ -346,7 +366,7 @@ void GenerateMatrixTexCoord(const RunSettings& s, uint32_t index, const HostVert
   if (gen.normalize) Normalize3(stq);
   const uint32_t postRow = gen.postMatrix - kFirstPostMatrix;
   const uint32_t postRows[kLanes] = {postRow, postRow, postRow, postRow};
-  MatrixLanes& p = matrices.post[index];
+  LaneMatrix& p = matrices.post[index];
   p.Read(postRows);
   for (uint32_t r = 0; r < 3; ++r) {
     Lanes sum = Mul(p.Word(r, 0), stq[0]);
@@ -356,23 +376,37 @@ void GenerateMatrixTexCoord(const RunSettings& s, uint32_t index, const HostVert
   if (gen.type == TexGenType::Matrix2x4) out[2] = Splat(1.0f);
 }
 
-// View-space position and normal of four vertices through each one's matrices.
-void ToViewSpace(const RunSettings& s, const HostVertex* const v[kLanes], RunMatrices& matrices,
+// Each lane's matrix row: its vertex's index where `maskBit` says it carries one
+// (from `index`), else `otherwise`.
+void LaneRows(const HostVertex* const v[kLanes], uint32_t maskBit, uint8_t (*index)(const HostVertex&),
+              uint32_t otherwise, uint32_t rows[kLanes]) {
+  const uint32_t carried =
+      (v[0]->matrixIndexMask | v[1]->matrixIndexMask | v[2]->matrixIndexMask | v[3]->matrixIndexMask) & maskBit;
+  for (uint32_t l = 0; l < kLanes; ++l)
+    rows[l] = carried != 0 && (v[l]->matrixIndexMask & maskBit) != 0 ? index(*v[l]) : otherwise;
+}
+
+// View-space position of four vertices through each one's matrices, and with
+// `normals` their normals (which only lighting reads).
+void ToViewSpace(const RunSettings& s, const HostVertex* const v[kLanes], RunMatrices& matrices, bool normals,
                  Lanes view[3], Lanes normal[3]) {
   uint32_t rows[kLanes];
-  for (uint32_t l = 0; l < kLanes; ++l)
-    rows[l] = (v[l]->matrixIndexMask & 1u) ? v[l]->positionMatrixIndex : s.currentMatrix;
-  MatrixLanes& m = matrices.position;
-  MatrixLanes& n = matrices.normal;
+  LaneRows(v, 1u, [](const HostVertex& vertex) { return vertex.positionMatrixIndex; }, s.currentMatrix, rows);
+  LaneMatrix& m = matrices.position;
   m.Read(rows);
-  n.Read(rows);
-  Lanes p[3], vertexNormal[3];
+  Lanes p[3];
   GatherThree(v, &HostVertex::position, p);
-  GatherThree(v, &HostVertex::normal, vertexNormal);
   for (uint32_t r = 0; r < 3; ++r) {
     Lanes sum = Mul(m.Word(r, 0), p[0]);
     for (uint32_t c = 1; c < 3; ++c) sum = Add(sum, Mul(m.Word(r, c), p[c]));
     view[r] = Add(sum, m.Word(r, 3));
+  }
+  if (!normals) return;
+  LaneMatrix& n = matrices.normal;
+  n.Read(rows);
+  Lanes vertexNormal[3];
+  GatherThree(v, &HostVertex::normal, vertexNormal);
+  for (uint32_t r = 0; r < 3; ++r) {
     Lanes normalSum = Mul(n.Word(r, 0), vertexNormal[0]);
     for (uint32_t c = 1; c < 3; ++c) normalSum = Add(normalSum, Mul(n.Word(r, c), vertexNormal[c]));
     normal[r] = normalSum;
@@ -415,26 +449,37 @@ void TransformUnit::TransformVertices(const HostVertex* in, uint32_t count, Clip
     for (int k = 0; k < 4; ++k) light.unitColor[k] = static_cast<float>(components[k]) / 255.0f;
   }
 
-  RunMatrices matrices(s);
+  static_assert(kPositionLanes == 0 && kNormalLanes == 1 && kTextureLanes == 2 && kPostLanes == 2 + kMaxTexCoords,
+                "RunMatrices numbers the kept lanes so");
+  RunMatrices matrices(s, m_lanes, m_lanesKept);
   const uint32_t generated = std::min(m_texGenCount, kMaxTexCoords);
+  // Which channels are lit (and so read the normals), decided once for the run.
+  bool lit[2] = {};
+  for (uint32_t c = 0; c < std::min(m_channelCount, 2u); ++c) lit[c] = m_controls[c].lighting || m_controls[2 + c].lighting;
 
   for (uint32_t first = 0; first < count; first += kLanes) {
     // A short last group repeats its last vertex in the spare lanes and keeps only
     // the vertices it has.
     const uint32_t valid = std::min(kLanes, count - first);
     const HostVertex* v[kLanes];
-    for (uint32_t l = 0; l < kLanes; ++l) v[l] = &in[first + std::min(l, valid - 1)];
+    for (uint32_t l = 0; l < kLanes; ++l) v[l] = &in[first + (valid == kLanes ? l : std::min(l, valid - 1))];
     ClipVertex* o = out + first;
 
     Lanes view[3], normal[3], clip[4];
-    ToViewSpace(s, v, matrices, view, normal);
+    ToViewSpace(s, v, matrices, lit[0] || lit[1], view, normal);
     Project(s, view, clip);
     _MM_TRANSPOSE4_PS(clip[0], clip[1], clip[2], clip[3]);
     for (uint32_t l = 0; l < valid; ++l) Store(clip[l], o[l].position);
 
     for (uint32_t c = 0; c < 2; ++c) {
-      Color8 colors[kLanes] = {};
-      if (c < m_channelCount) LightChannelFours(s, c, v, view, normal, colors);
+      alignas(16) Color8 colors[kLanes] = {};
+      if (c < m_channelCount) {
+        if (lit[c]) {
+          LightChannelFours(s, c, v, view, normal, colors);
+        } else {
+          UnlitChannelFours(s, c, v, colors);
+        }
+      }
       for (uint32_t l = 0; l < valid; ++l) o[l].colors[c] = colors[l];
     }
 

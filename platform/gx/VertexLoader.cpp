@@ -269,6 +269,30 @@ void VertexLoader::DecodeAttribute(uint32_t a, const AttributeFormat& format, co
   }
 }
 
+namespace {
+
+// The integer components of one attribute of every vertex of a draw, scaled: `stride`
+// bytes from vertex to vertex, the first element at `element`, its values to `place`
+// (an offset in HostVertex).
+template <typename Component>
+void PlaceIntegers(const uint8_t* element, size_t stride, uint32_t count, uint32_t components, float scale,
+                   size_t place, HostVertex* out) {
+  for (uint32_t v = 0; v < count; ++v, element += stride) {
+    auto* to = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&out[v]) + place);
+    for (uint32_t i = 0; i < components; ++i) {
+      Component value;
+      if constexpr (sizeof(Component) == 1) {
+        value = static_cast<Component>(element[i]);
+      } else {
+        value = static_cast<Component>(LoadBE16(element + 2 * i));
+      }
+      to[i] = static_cast<float>(value) * scale;
+    }
+  }
+}
+
+}  // namespace
+
 size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t size, uint32_t count,
                                   HostVertex* out) const {
   if (format >= kVertexFormatCount) {
@@ -284,95 +308,86 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
                static_cast<unsigned long long>(needed), size);
     return 0;
   }
-  // The attributes the descriptor names, in order, with their element sizes: the same
-  // for every vertex of the draw. Direct floats (at most three, taken as they stand)
-  // and direct RGBA8 colours, the usual data, are placed here without DecodeAttribute's
-  // choices: `place` is where in the vertex they go.
-  enum class Decoding : uint8_t { kFloats, kColorRGBA8, kOther };
-  struct Present {
-    uint32_t attribute;
-    AttributeMode mode;
-    uint32_t elementBytes;
-    Decoding decoding;
-    uint32_t components;  // floats read, or 3 for a colour counted RGB (alpha 255)
-    size_t place;         // offset in HostVertex
-  };
-  Present present[kAttrCount];
-  uint32_t presentCount = 0;
+  // Every value a draw does not set (z of XY, t of S, binormal and tangent, attributes
+  // it leaves out or cannot read) keeps the defaults.
+  static const HostVertex kDefaults{};
+  for (uint32_t v = 0; v < count; ++v) out[v] = kDefaults;
+  // Attribute by attribute, in the order the descriptor names them, every vertex at a
+  // time: an attribute's place in a vertex's data is the same for every vertex, and
+  // what it takes to decode it is decided once. Direct floats (at most three, taken as
+  // they stand), direct integer components (at most three, scaled by their fraction
+  // bits) and direct RGBA8 colours, the usual data, go straight to their place;
+  // DecodeAttribute makes the other choices.
+  size_t at = 0;  // the attribute's first byte in a vertex's data
   for (uint32_t a = 0; a < kAttrCount; ++a) {
-    if (m_descriptor[a] == kAttrNone) continue;
+    const AttributeMode mode = m_descriptor[a];
+    if (mode == kAttrNone) continue;
     const AttributeFormat& f = m_formats[format][a];
-    Present& entry = present[presentCount++];
-    entry = Present{a, m_descriptor[a], AttributeElementBytes(a, f), Decoding::kOther, 0, 0};
-    if (entry.mode != kAttrDirect || IsMatrixIndex(a)) continue;
-    if (IsColor(a)) {
-      if (static_cast<ColorType>(f.type) != ColorType::RGBA8) continue;
-      entry.decoding = Decoding::kColorRGBA8;
-      entry.components = f.count == kColorRGB ? 3 : 4;
-      entry.place = offsetof(HostVertex, colors) + (a - kColor0) * sizeof(Color8);
+    const uint32_t elementBytes = AttributeElementBytes(a, f);
+    const uint8_t* first = data + at;
+    if (IsMatrixIndex(a)) {
+      // The index byte names a matrix memory row; only its low 6 bits count.
+      for (uint32_t v = 0; v < count; ++v) {
+        const uint8_t row = static_cast<uint8_t>(first[v * vertexBytes] % kMatrixRows);
+        out[v].matrixIndexMask |= 1u << a;
+        if (a == 0) out[v].positionMatrixIndex = row;
+        else out[v].texMatrixIndex[a - 1] = row;
+      }
+      at += 1;
       continue;
     }
-    entry.components = ComponentCount(a, f.count);
-    if (static_cast<ComponentType>(f.type) != ComponentType::F32 || entry.components > 3) continue;
-    entry.decoding = Decoding::kFloats;
-    entry.place = a == kPosition ? offsetof(HostVertex, position)
-                  : a == kNormal ? offsetof(HostVertex, normal)
-                                 : offsetof(HostVertex, texCoords) + (a - kTex0) * sizeof(HostVertex::texCoords[0]);
-  }
-  const uint8_t* p = data;
-  for (uint32_t v = 0; v < count; ++v) {
-    HostVertex& vertex = out[v];
-    // Every value a draw does not set (z of XY, t of S, binormal and tangent) stays
-    // as this leaves it.
-    vertex = HostVertex{};
-    auto* const bytes = reinterpret_cast<uint8_t*>(&vertex);
-    for (uint32_t n = 0; n < presentCount; ++n) {
-      const Present& entry = present[n];
-      if (entry.decoding == Decoding::kFloats) {
-        auto* place = reinterpret_cast<float*>(bytes + entry.place);
-        for (uint32_t i = 0; i < entry.components; ++i) place[i] = std::bit_cast<float>(LoadBE32(p + 4 * i));
-        p += entry.elementBytes;
+    if (mode == kAttrDirect) {
+      at += elementBytes;
+      if (IsColor(a) && static_cast<ColorType>(f.type) == ColorType::RGBA8) {
+        const size_t place = offsetof(HostVertex, colors) + (a - kColor0) * sizeof(Color8);
+        const bool opaque = f.count == kColorRGB;
+        for (uint32_t v = 0; v < count; ++v) {
+          const uint8_t* p = first + v * vertexBytes;
+          *reinterpret_cast<Color8*>(reinterpret_cast<uint8_t*>(&out[v]) + place) =
+              Color8{p[0], p[1], p[2], opaque ? uint8_t{255} : p[3]};
+        }
         continue;
       }
-      if (entry.decoding == Decoding::kColorRGBA8) {
-        *reinterpret_cast<Color8*>(bytes + entry.place) = Color8{p[0], p[1], p[2], entry.components == 3 ? uint8_t{255} : p[3]};
-        p += entry.elementBytes;
+      const uint32_t components = IsColor(a) ? 0 : ComponentCount(a, f.count);
+      if (!IsColor(a) && components <= 3) {
+        const size_t place = a == kPosition ? offsetof(HostVertex, position)
+                             : a == kNormal ? offsetof(HostVertex, normal)
+                                            : offsetof(HostVertex, texCoords) + (a - kTex0) * sizeof(HostVertex::texCoords[0]);
+        // ReadComponent's scale: exact, since every 16-bit integer is a float and a
+        // power of two at least 2^-31 keeps every product normal.
+        const float scale = std::ldexp(1.0f, -static_cast<int>(f.fractionBits));
+        switch (static_cast<ComponentType>(f.type)) {
+          case ComponentType::F32:
+            for (uint32_t v = 0; v < count; ++v) {
+              const uint8_t* p = first + v * vertexBytes;
+              auto* to = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&out[v]) + place);
+              for (uint32_t i = 0; i < components; ++i) to[i] = std::bit_cast<float>(LoadBE32(p + 4 * i));
+            }
+            break;
+          case ComponentType::U8: PlaceIntegers<uint8_t>(first, vertexBytes, count, components, scale, place, out); break;
+          case ComponentType::S8: PlaceIntegers<int8_t>(first, vertexBytes, count, components, scale, place, out); break;
+          case ComponentType::U16: PlaceIntegers<uint16_t>(first, vertexBytes, count, components, scale, place, out); break;
+          case ComponentType::S16: PlaceIntegers<int16_t>(first, vertexBytes, count, components, scale, place, out); break;
+        }
         continue;
       }
-      const uint32_t a = entry.attribute;
-      const AttributeMode mode = entry.mode;
-      const AttributeFormat& f = m_formats[format][a];
-      if (IsMatrixIndex(a)) {
-        // The index byte names a matrix memory row; only its low 6 bits count.
-        const uint8_t row = static_cast<uint8_t>(*p++ % kMatrixRows);
-        vertex.matrixIndexMask |= 1u << a;
-        if (a == 0) vertex.positionMatrixIndex = row;
-        else vertex.texMatrixIndex[a - 1] = row;
-        continue;
-      }
-      const uint32_t elementBytes = present[n].elementBytes;
-      if (mode == kAttrDirect) {
-        DecodeAttribute(a, f, p, vertex);
-        p += elementBytes;
-        continue;
-      }
-      uint32_t index = 0;
-      if (mode == kAttrIndex8) {
-        index = *p++;
-      } else {
-        index = LoadBE16(p);
-        p += 2;
-      }
-      const Array& array = m_arrays[a - kAttrPosition];
+      for (uint32_t v = 0; v < count; ++v) DecodeAttribute(a, f, first + v * vertexBytes, out[v]);
+      continue;
+    }
+    at += mode == kAttrIndex8 ? 1 : 2;
+    const Array& array = m_arrays[a - kAttrPosition];
+    for (uint32_t v = 0; v < count; ++v) {
+      const uint8_t* p = first + v * vertexBytes;
+      const uint32_t index = mode == kAttrIndex8 ? p[0] : LoadBE16(p);
       const uint64_t address = array.address + uint64_t{index} * array.stride;
       const char* why = "null address";
       if (array.address == 0 || !IsReadableElement(address, elementBytes, why)) {
         if (FirstReport(kElementOutside + a, array.address))
-          OSReport("GX: vertex attribute %u, index %u into the array at 0x%08X (stride %u): %s\n", a,
-                   index, array.address, array.stride, why);
+          OSReport("GX: vertex attribute %u, index %u into the array at 0x%08X (stride %u): %s\n", a, index,
+                   array.address, array.stride, why);
         continue;
       }
-      DecodeAttribute(a, f, reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address)), vertex);
+      DecodeAttribute(a, f, reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address)), out[v]);
     }
   }
   return static_cast<size_t>(needed);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/host/MessageText.h"
 
@@ -27,7 +28,7 @@ struct OptionInfo {
   const char* help;
 };
 
-constexpr std::array<OptionInfo, 31> kOptions = {{
+constexpr std::array<OptionInfo, 35> kOptions = {{
     {"--disc", "DIR", "a folder", "the game disc's folder (default: the demo disc `make demo` builds beside the program)"},
     {"--disc2", "DIR", "a folder", "the second disc's folder of a two-disc game"},
     {"--hd", "DIR", "a folder that exists", "the folder \"hd:\" paths of the development host read (default: none)"},
@@ -39,14 +40,26 @@ constexpr std::array<OptionInfo, 31> kOptions = {{
     {"--scale", "N", "a whole number, 1 to 8", "the window N times the TV picture's size, 640 x 480 (implies --window)"},
     {"--controller", nullptr, nullptr, "in a window, game controllers work the remotes and the keyboard does not"},
     {"--keys", "FILE", "a file", "a key map file: the keys it names work what it says, the others keep theirs"},
+    {"--mouse", "look|pointer", "look or pointer",
+     "what the captured mouse does in a window: look turns the view by its motion and stops with it; pointer "
+     "moves the remote's pointer, and the view turns while it is off the centre (default: look)"},
     {"--mouse-sensitivity", "X", "a number from 0.05 to 20",
-     "pointer pixels a count of the captured mouse (default: the key map's, else 1)"},
+     "how far a count of the captured mouse goes: a tenth of a degree times X in look, X pointer pixels in "
+     "pointer (default: the key map's, else 1)"},
     {"--input", "FILE", "a file", "play an input file (given once a port: one file a remote)"},
     {"--record", "FILE", "a file", "write what the remotes did as an input file --input plays back"},
     {"--players", "N", "local players, 1 to 4", "local players; 2 or more play a split-screen match (default: 1)"},
     {"--rotation", "N", "a rotation file number, 0 or more",
      "play the split-screen match over map rotation file N of the disc: each round's end loads the level and map "
      "variation the rotation names next (needs --players 2 or more; default: the start level alone)"},
+    {"--variation", "N", "a map variation, 0 to 15",
+     "play the split-screen match's start level in its map variation N, whose mode it plays (needs --players 2 "
+     "or more; default: 0)"},
+    {"--time-limit", "MINUTES", "minutes, 1 to 99",
+     "the split-screen match's clock: each round ends when it runs out (needs --players 2 or more; default: none)"},
+    {"--score-limit", "N", "a score, 1 to 255",
+     "the split-screen match's score limit: the first side or player to reach it wins the round (needs --players "
+     "2 or more; default: none)"},
     {"--frames", "N", "a count of frames, 0 or more", "end the run after N frames (default: when the game ends)"},
     {"--level-frames", "N[,N...]", "counts of frames, 1 or more each, split by commas",
      "end each level after its count of frames and load the next: the Nth level the Nth count, the levels after "
@@ -154,6 +167,15 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   } else if (name == "--rotation") {
     if (!ParseInteger(value, 0, INT32_MAX, &number)) return false;
     o->rotation = static_cast<int>(number);
+  } else if (name == "--variation") {
+    if (!ParseInteger(value, 0, kLastMapVariation, &number)) return false;
+    o->variation = static_cast<int>(number);
+  } else if (name == "--time-limit") {
+    if (!ParseInteger(value, 1, kMostMatchMinutes, &number)) return false;
+    o->timeLimit = static_cast<int>(number);
+  } else if (name == "--score-limit") {
+    if (!ParseInteger(value, 1, kMostMatchScore, &number)) return false;
+    o->scoreLimit = static_cast<int>(number);
   } else if (name == "--language") {
     if (!ParseInteger(value, 0, kLastConsoleLanguage, &number)) return false;
     o->language = static_cast<int>(number);
@@ -163,6 +185,10 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
     o->window = true;
   } else if (name == "--mouse-sensitivity") {
     return ParseNumber(value, kLeastMouseSensitivity, kMostMouseSensitivity, &o->mouseSensitivity);
+  } else if (name == "--mouse") {
+    if (value == "look") o->mouse = MouseMode::Look;
+    else if (value == "pointer") o->mouse = MouseMode::Pointer;
+    else return false;
   } else if (name == "--aspect") {
     if (value == "4:3") o->aspect = AspectRatio::Standard4x3;
     else if (value == "16:9") o->aspect = AspectRatio::Wide16x9;
@@ -274,8 +300,13 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* op
       return false;
     }
   }
-  if (parsed.rotation >= 0 && parsed.players < 2) {
-    *error = "option --rotation plays a split-screen match: give --players 2 or more with it";
+  const std::pair<bool, const char*> matchOptions[] = {{parsed.rotation >= 0, "--rotation"},
+                                                        {parsed.variation >= 0, "--variation"},
+                                                        {parsed.timeLimit > 0, "--time-limit"},
+                                                        {parsed.scoreLimit > 0, "--score-limit"}};
+  for (const auto& [given, name] : matchOptions) {
+    if (!given || parsed.players >= 2) continue;
+    *error = std::string("option ") + name + " plays a split-screen match: give --players 2 or more with it";
     return false;
   }
   *options = parsed;

@@ -11,7 +11,10 @@ namespace kestrel::host {
 inline constexpr int kLastConsoleLanguage = 6;
 // The largest --scale.
 inline constexpr int kLargestWindowScale = 8;
-// Pointer pixels a count of the captured mouse: the default and the range that
+// What the captured mouse does: turn the view (look) or move the remote's pointer.
+enum class MouseMode { Look, Pointer };
+// Of a count of the captured mouse (pointer pixels, or tenths of a degree in look):
+// the default and the range that
 // --mouse-sensitivity and a key map file may give.
 inline constexpr float kDefaultMouseSensitivity = 1.0f;
 inline constexpr float kLeastMouseSensitivity = 0.05f;
@@ -20,6 +23,12 @@ inline constexpr float kMostMouseSensitivity = 20.0f;
 inline constexpr int kLastPlayerStart = 15;
 // The most local players --players may ask for: one a remote.
 inline constexpr int kMostLocalPlayers = 4;
+// A split-screen match's map variations (--variation), clock (--time-limit, in
+// minutes) and score limit (--score-limit): the most each may be, as the game's
+// settings hold them.
+inline constexpr int kLastMapVariation = 15;
+inline constexpr int kMostMatchMinutes = 99;
+inline constexpr int kMostMatchScore = 255;
 
 enum class AspectRatio { Standard4x3, Wide16x9 };
 enum class SoundMode { Mono, Stereo, Surround };
@@ -42,7 +51,8 @@ struct HostOptions {
   bool window = false;     // show a window and run on the real clock
   bool fullscreen = false; // the window fills the screen (--fullscreen; implies --window)
   int scale = 1;           // the window's size in TV pictures of 640 x 480 (--scale; implies --window)
-  float mouseSensitivity = 0.0f;  // pointer pixels a mouse count; 0: the key map's
+  MouseMode mouse = MouseMode::Look;  // --mouse
+  float mouseSensitivity = 0.0f;  // of a mouse count (MouseMode); 0: the key map's
   bool controller = false; // in a window, game controllers from remote 0, no keyboard
   int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
   // --no-reminders: a cold start skips the wrist-strap and Nunchuk reminders (their
@@ -57,6 +67,13 @@ struct HostOptions {
   // game knows which numbers name a file); -1: none, the match plays the start level
   // alone.
   int rotation = -1;
+  // The map variation the match plays its start level in (--variation); -1: the
+  // settings' own (0 on a cold start).
+  int variation = -1;
+  // The match's clock in minutes (--time-limit) and score limit (--score-limit) for
+  // every round; 0: none (a rotation level's own limit still holds).
+  int timeLimit = 0;
+  int scoreLimit = 0;
   int language = 1;        // the console's language number; 1 is English
   AspectRatio aspect = AspectRatio::Standard4x3;
   bool progressive = false;

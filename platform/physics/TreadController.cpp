@@ -48,6 +48,8 @@ struct TreadControllerRecord : ActionRecord {
   // The list children that are the treads; -1 when missing.
   int treadChild[2] = {kNoTread, kNoTread};
   btVector3 treadVelocity[2] = {btVector3(0, 0, 0), btVector3(0, 0, 0)};
+  // A refused velocity is said once per controller, not once a frame.
+  bool velocityRefusalSaid = false;
   int energyIndex = 0;
   EnergyEntry energy[kEnergyEntries];
   uint32_t random = 1;
@@ -226,7 +228,9 @@ void SetTreadVelocities(ActionId id, const Vec3& left, const Vec3& right) {
   TreadControllerRecord* controller = FindTreadController(id);
   if (controller == nullptr) return;
   if (!Finite(left) || !Finite(right)) {
-    OSReport("physics: tread controller 0x%08x: tread velocity refused: not a number\n", id);
+    if (!controller->velocityRefusalSaid)
+      OSReport("physics: tread controller 0x%08x: tread velocity refused: not a number (said once)\n", id);
+    controller->velocityRefusalSaid = true;
     return;
   }
   controller->treadVelocity[kLeft] = ToBt(left);

@@ -88,23 +88,45 @@ struct Window {
     const host::HostOptions& options = host::GetHostOptions();
     displayWidth = options.aspect == host::AspectRatio::Wide16x9 ? 854 : 640;
     const int scale = std::max(options.scale, 1);
-    const uint32_t flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    uint32_t flags = SDL_WINDOW_RESIZABLE;
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, displayWidth * scale, displayHeight * scale};
+    SDL_Rect screen{};
+    const bool fullscreen = options.fullscreen && SDL_GetDisplayBounds(0, &screen) == 0;
+    if (fullscreen) {
+      // A window manager makes a desktop-fullscreen window cover the screen; without
+      // one the window keeps the place it is made at, so it is made borderless over
+      // the whole display.
+      flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+      place = screen;
+    } else if (options.fullscreen) {
+      OSReport("VI: the window cannot take the whole screen (%s); it plays in a window\n", SDL_GetError());
+    }
     // The captured mouse's motion reaches the game in the mouse's own counts, whatever
     // the window's size.
     SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
-    window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, displayWidth * scale,
-                              displayHeight * scale, flags);
+    window = SDL_CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h, flags);
     if (window) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) {
       OSReport("VI: window output is not available (%s)\n", SDL_GetError());
       Close();
       return false;
     }
+    if (fullscreen) ReportPartialScreen(screen);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_RenderSetLogicalSize(renderer, displayWidth, displayHeight);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
     return true;
+  }
+
+  // Says so when the window did not come to cover the whole screen.
+  void ReportPartialScreen(const SDL_Rect& screen) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w == screen.w && h == screen.h) return;
+    OSReport("VI: the window covers %dx%d of the screen's %dx%d: the display's window manager did not let it take "
+             "the whole screen\n",
+             w, h, screen.w, screen.h);
   }
 
   void Show(const uint8_t* rgb, uint32_t w, uint32_t h) {

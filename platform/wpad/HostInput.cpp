@@ -92,17 +92,45 @@ bool SelectedKeyMap(const host::HostOptions& options, KeyMap* map, std::string* 
 }
 
 // A line of --help-keys's table: its columns padded to their widths.
+// A row of a table, its cells split by tabs; AlignedTable lines the cells up.
 std::string TableLine(const std::string& name, const std::string& action, const std::string& keys,
                       const std::string& controller) {
-  std::string line = "  " + name;
-  const auto column = [&line](const std::string& text, size_t at) {
-    line.resize(std::max(line.size() + 1, at), ' ');
-    line += text;
-  };
-  column(action, 16);
-  column(keys, 52);
-  column(controller, 72);
-  return line + "\n";
+  return name + "\t" + action + "\t" + keys + "\t" + controller + "\n";
+}
+
+// The rows, indented, each column as wide as its widest cell and two blanks apart.
+std::string AlignedTable(const std::string& rows) {
+  std::vector<std::vector<std::string>> cells;
+  std::vector<size_t> widths;
+  size_t from = 0;
+  while (from < rows.size()) {
+    const size_t end = rows.find('\n', from);
+    const std::string row = rows.substr(from, end - from);
+    from = end == std::string::npos ? rows.size() : end + 1;
+    cells.emplace_back();
+    size_t at = 0;
+    for (;;) {
+      const size_t tab = row.find('\t', at);
+      cells.back().push_back(row.substr(at, tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (widths.size() < cells.back().size()) widths.resize(cells.back().size(), 0);
+    for (size_t column = 0; column < cells.back().size(); ++column) {
+      widths[column] = std::max(widths[column], cells.back()[column].size());
+    }
+  }
+  std::string table;
+  for (const std::vector<std::string>& row : cells) {
+    std::string line = " ";
+    for (size_t column = 0; column < row.size(); ++column) {
+      line.resize(line.size() + 1, ' ');
+      line += row[column];
+      if (column + 1 < row.size()) line.resize(line.size() + widths[column] - row[column].size() + 1, ' ');
+    }
+    table += line + "\n";
+  }
+  return table;
 }
 
 // The keys bound to a control, joined; "-" for none.
@@ -200,7 +228,8 @@ bool StartHostInput(const host::HostOptions& options, std::string* error) {
     for (size_t port = 0; port < s.files.size(); ++port) SetChannelSource(static_cast<int32_t>(port), s.files[port].get());
   } else if (options.window) {
     if (!options.controller) {
-      s.keyboard = std::make_unique<KeyboardMouseSource>(std::move(keyMap.bindings), keyMap.mouseSensitivity);
+      s.keyboard = std::make_unique<KeyboardMouseSource>(std::move(keyMap.bindings), keyMap.mouseSensitivity,
+                                                         options.mouse);
     }
     s.controllers = std::make_unique<GameControllerSource>(options.controller ? 0 : 1,
                                                            options.controller ? ControllerNotice : nullptr);
@@ -223,17 +252,26 @@ bool HostInputKeysHelp(const host::HostOptions& options, const std::vector<Remot
   std::string help = "The actions, with their keys in a window (key map: " + source +
                      ") and a game controller's inputs (with --controller the first controller works the first "
                      "remote):\n";
-  help += TableLine("name", "action", "keys", "game controller");
-  for (const ControlDescription& control : ControlDescriptions()) help += ActionLine(control, map.bindings);
-  char sensitivity[256];
+  std::string rows = TableLine("name", "action", "keys", "game controller");
+  for (const ControlDescription& control : ControlDescriptions()) rows += ActionLine(control, map.bindings);
+  help += AlignedTable(rows);
+  char sensitivity[512];
+  const bool look = options.mouse == host::MouseMode::Look;
   std::snprintf(sensitivity, sizeof sensitivity,
-                "The pointer (aim, turn): the mouse, captured in the window (%.2f pointer pixels a count: "
-                "mouse-sensitivity = X in the key map, or --mouse-sensitivity X), or the controller's right stick.\n",
-                static_cast<double>(map.mouseSensitivity));
+                "The mouse, captured in the window (%s): %s (%.2f %s a count: mouse-sensitivity = X in the key "
+                "map, or --mouse-sensitivity X).\n"
+                "The controller's right stick (and the mouse with --mouse pointer) moves the pointer: the view "
+                "turns while it is off the centre.\n",
+                look ? "--mouse look, the default" : "--mouse pointer",
+                look ? "its motion turns the view, which stops when the mouse stops" : "moves the pointer",
+                static_cast<double>(map.mouseSensitivity) * (look ? 0.1 : 1.0),
+                look ? "degrees" : "pointer pixels");
   help += sensitivity;
   if (!inVehicle.empty()) {
     help += "In a vehicle (use at its prompt takes the seat), what the keys and inputs do (- for nothing):\n";
-    for (const RemoteInputMeaning& input : inVehicle) help += VehicleInputLines(input, map.bindings);
+    std::string vehicleRows;
+    for (const RemoteInputMeaning& input : inVehicle) vehicleRows += VehicleInputLines(input, map.bindings);
+    help += AlignedTable(vehicleRows);
   }
   help += "A key map file (--keys FILE) changes only the keys it names, a line each: KEY = NAME (a name above, "
           "or none).\n";

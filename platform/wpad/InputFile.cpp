@@ -17,6 +17,7 @@ constexpr size_t kMaxInputFileBytes = size_t{64} << 20;
 constexpr std::string_view kHeader = "kestrel-input 1";
 constexpr int64_t kLastFrame = int64_t{1} << 62;
 constexpr int32_t kAccelLimit = 512;
+constexpr int64_t kMostMouseCounts = 10000;
 
 struct NamedButton {
   const char* name;
@@ -140,6 +141,12 @@ bool ParseField(std::string_view field, InputChange* change, std::string* why) {
     std::array<int64_t, 3> xyz{};
     good = ParseNumbers(value, -kAccelLimit, kAccelLimit - 1, &xyz);
     (name == "accel" ? v.remote : v.nunchuk) = ToAcceleration(xyz);
+  } else if (name == "mouse") {
+    bit = kFieldMouse;
+    std::array<int64_t, 2> xy{};
+    good = ParseNumbers(value, -kMostMouseCounts, kMostMouseCounts, &xy);
+    change->mouseX = static_cast<int16_t>(xy[0]);
+    change->mouseY = static_cast<int16_t>(xy[1]);
   } else {
     *why = "no field is named " + host::QuoteForMessage(name);
     return false;
@@ -330,20 +337,33 @@ InputFileSource::InputFileSource(std::vector<InputChange> changes, int32_t playe
 
 void InputFileSource::Rewind() {
   m_next = 0;
+  for (int32_t remote = 0; remote < kInputRemotes; ++remote) {
+    m_mouseLooks[remote] = false;
+    m_looks[remote].Reset();
+  }
   m_frame = StartUpFrame(0);
   for (int32_t remote = 0; remote < kInputRemotes; ++remote) m_states[remote] = InputStartState(remote);
 }
 
 RemoteSample InputFileSource::Sample(int32_t channel, int64_t frame) {
   if (channel < 0 || channel >= kInputRemotes) return RemoteSample{};
+  const int32_t lookChannel = channel;
   if (m_playedRemote >= 0 && m_playedRemote < kInputRemotes) channel = m_playedRemote;
   if (frame < m_frame) Rewind();
   m_frame = frame;
   while (m_next < m_changes.size() && m_changes[m_next].frame <= frame) {
     const InputChange& change = m_changes[m_next++];
     ApplyChange(change, &m_states[change.remote]);
+    if (change.fields & kFieldMouse) {
+      m_mouseLooks[change.remote] = true;
+      m_looks[change.remote].Move(change.mouseX, change.mouseY);
+    }
   }
-  return m_states[channel];
+  RemoteSample sample = m_states[channel];
+  if (m_mouseLooks[channel]) {
+    sample.pointer = m_looks[channel].Aim(lookChannel, frame, host::kDefaultMouseSensitivity).value_or(sample.pointer);
+  }
+  return sample;
 }
 
 InputRecorder::~InputRecorder() { Close(); }

@@ -27,6 +27,11 @@
 //   accel=X,Y,Z             the remote's acceleration in counts (100 to one g),
 //                           -512..511 each; level and still is 0,-100,0
 //   nunchuk-accel=X,Y,Z     the Nunchuk's, likewise
+//   mouse=DX,DY             the captured mouse's motion during that frame alone, in
+//                           counts (-10000..10000 each, right and down positive):
+//                           from a remote's first mouse line on, its pointer is
+//                           mouse look's (MouseLook.h, at sensitivity 1), whatever
+//                           its pointer fields say
 // Before its first line a remote holds its start: remote 0 connected, the others not,
 // each with a Nunchuk, nothing held, the stick centred, pointing at the screen's
 // centre, level and still.
@@ -37,6 +42,7 @@
 #include <vector>
 
 #include "platform/wpad/HostInput.h"
+#include "platform/wpad/MouseLook.h"
 #include "platform/wpad/RemoteSample.h"
 
 namespace kestrel::wpad {
@@ -50,6 +56,7 @@ enum InputField : uint8_t {
   kFieldPointer = 0x10,
   kFieldAccel = 0x20,
   kFieldNunchukAccel = 0x40,
+  kFieldMouse = 0x80,
 };
 
 struct InputChange {
@@ -57,6 +64,7 @@ struct InputChange {
   int32_t remote = 0;
   uint8_t fields = 0;
   RemoteSample values;  // only the named fields count
+  int16_t mouseX = 0, mouseY = 0;  // kFieldMouse: the frame's motion in counts
 };
 
 inline constexpr int32_t kInputRemotes = 4;
@@ -99,6 +107,8 @@ class InputFileSource : public InputSource {
   size_t m_next = 0;             // the first change to apply next
   int64_t m_frame = 0;           // the frame the states are at
   RemoteSample m_states[kInputRemotes];
+  bool m_mouseLooks[kInputRemotes] = {};  // a mouse line has been played
+  MouseLook m_looks[kInputRemotes];
 };
 
 // Writes every change of the samples the remotes take (HostInput's observer) to a

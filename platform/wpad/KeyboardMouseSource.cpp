@@ -36,6 +36,7 @@ void KeyboardMouseSource::Capture(bool captured) {
   if (captured == m_captured) return;
   m_captured = captured;
   m_captureChange = captured;
+  m_look.Reset();
   if (captured) {
     m_aimX = m_aim.onScreen ? m_aim.x : kAimWidth / 2.0f;
     m_aimY = m_aim.onScreen ? m_aim.y : kAimHeight / 2.0f;
@@ -70,6 +71,10 @@ void KeyboardMouseSource::HandleEvent(const SDL_Event& event, uint32_t width, ui
       break;
     case SDL_MOUSEMOTION: {
       if (m_captured) {
+        // Look mode moves the pointer too, for the screens that have no view to turn.
+        if (m_mode == host::MouseMode::Look) {
+          m_look.Move(static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel));
+        }
         MoveCaptured(event.motion.xrel, event.motion.yrel);
         break;
       }
@@ -118,7 +123,7 @@ void KeyboardMouseSource::ExpireTaps(int64_t frame, uint32_t retrace) {
   }
 }
 
-RemoteSample KeyboardMouseSource::Sample(int32_t, int64_t frame) {
+RemoteSample KeyboardMouseSource::Sample(int32_t channel, int64_t frame) {
   RemoteSample sample = IdleRemote();
   int32_t stickX = 0, stickY = 0;
   const uint32_t retrace = VIGetRetraceCount();
@@ -127,6 +132,9 @@ RemoteSample KeyboardMouseSource::Sample(int32_t, int64_t frame) {
     ExpireTaps(frame, retrace);
     m_unsampled.clear();
     sample.pointer = m_aim;
+    if (m_captured && m_mode == host::MouseMode::Look) {
+      sample.pointer = m_look.Aim(channel, frame, m_sensitivity).value_or(m_aim);
+    }
     for (const KeyBinding& binding : m_bindings) {
       if (m_held.count(binding.key) == 0 && m_taps.count(binding.key) == 0) continue;
       sample.buttons = static_cast<uint16_t>(sample.buttons | binding.control.button);

@@ -6,10 +6,11 @@
 // The mouse is captured while the window has the focus (the window system's relative
 // mode: the cursor is hidden and held in the window) until the key map's
 // release-mouse key lets it go or the window loses the focus; a click in the window
-// captures it again (that click presses nothing). Captured, each motion moves the
-// pointer by the mouse's counts times the sensitivity, held inside the screen, so
-// the pointer stays where it was left; released, the pointer follows the cursor over
-// the picture and points away from the screen when the cursor leaves the window.
+// captures it again (that click presses nothing). Captured, in look mode the motion
+// turns the view (MouseLook.h); in pointer mode each motion moves the pointer by the
+// mouse's counts times the sensitivity, held inside the screen, so the pointer stays
+// where it was left. Released, the pointer follows the cursor over the picture and
+// points away from the screen when the cursor leaves the window.
 //
 // A key pressed and released again between two samples is still held in the samples
 // of the frame after it (taken while the frame number stays and fewer than two
@@ -28,6 +29,7 @@
 
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/KeyBindings.h"
+#include "platform/wpad/MouseLook.h"
 
 union SDL_Event;
 
@@ -35,8 +37,9 @@ namespace kestrel::wpad {
 
 class KeyboardMouseSource : public InputSource {
  public:
-  explicit KeyboardMouseSource(KeyBindings bindings, float mouseSensitivity = kDefaultMouseSensitivity)
-      : m_bindings(std::move(bindings)), m_sensitivity(mouseSensitivity) {}
+  explicit KeyboardMouseSource(KeyBindings bindings, float mouseSensitivity = kDefaultMouseSensitivity,
+                               host::MouseMode mode = host::MouseMode::Pointer)
+      : m_bindings(std::move(bindings)), m_sensitivity(mouseSensitivity), m_mode(mode) {}
 
   // A window event; mouse positions are in pixels of a picture width x height.
   void HandleEvent(const SDL_Event& event, uint32_t width, uint32_t height);
@@ -58,6 +61,7 @@ class KeyboardMouseSource : public InputSource {
 
   const KeyBindings m_bindings;
   const float m_sensitivity;
+  const host::MouseMode m_mode;
   std::mutex m_lock;
   // A tap: a key that went down and up again before a sample saw it.
   struct Tap {
@@ -70,6 +74,7 @@ class KeyboardMouseSource : public InputSource {
   std::map<int32_t, Tap> m_taps;
   std::optional<Motion> m_pendingMotion;  // asked for since the last sample
   PointerAim m_aim;
+  MouseLook m_look;                    // look mode, while captured
   float m_aimX = kAimWidth / 2.0f;     // the captured pointer, in screen pixels
   float m_aimY = kAimHeight / 2.0f;
   bool m_captured = false;

@@ -1,25 +1,25 @@
 #include "player/Player/Player.h"
 
 #include "input/ControllerTuning.h"
-#include "player/DropZoneFields.h"
+#include "player/airdrop/DropZoneFields.h"
 
-#include "ai/MMGPoint.h"
+#include "ai/rigs/MMGPoint.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
+#include "game/CState.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/CPlayerController.h"
-#include "player/Player/PlayerImpl.h"
-#include "player/PlayerICSController.h"
-#include "player/PlayerState.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/Player/PlayerView.h"
+#include "player/Player/PlayerParts.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
@@ -47,7 +47,7 @@ Player::~Player() {
   DestroyPICSController();
   ForgetMountedGun();
   RemovePhantomParachute();
-  DeInitCollision();
+  m_movement.DeInitCollision();
   delete m_state;
   m_state = nullptr;
 }
@@ -58,8 +58,19 @@ void* Player::AsKind(const SceneNodeKind& kind) {
   if (&kind == &ILocalPlayer::kSceneNodeKind) return static_cast<ILocalPlayer*>(this);
   if (&kind == &IUpgradingPlayer::kSceneNodeKind) return static_cast<IUpgradingPlayer*>(this);
   if (&kind == &IInputPlayer::kSceneNodeKind) return static_cast<IInputPlayer*>(this);
+  if (&kind == &IWeaponHolder::kSceneNodeKind) return static_cast<IWeaponHolder*>(this);
   if (&kind == &TargetableObject::kSceneNodeKind) return static_cast<TargetableObject*>(&m_targetable);
   return SceneNode::AsKind(kind);
+}
+
+void Player::Enable(uint32_t mask) {
+  m_flags |= mask;
+  if (mask == kStaticCameraFlag && GetArms() != nullptr) m_inventory.HideAll(true);
+}
+
+void Player::Disable(uint32_t mask) {
+  m_flags &= ~mask;
+  if (mask == kStaticCameraFlag && GetArms() != nullptr) m_inventory.HideAll(false);
 }
 
 void Player::SetPhysicsFrozen(bool frozen) {
@@ -75,8 +86,6 @@ int Player::GetControllerID() const {
   return controller != nullptr ? controller->GetControllerID() : -1;
 }
 
-CPlayerController* Player::GetPlayerController() const { return dynamic_cast<CPlayerController*>(GetController(0)); }
-
 IEventReceiver* Player::GetEventReceiver() { return m_state; }
 const IEventReceiver* Player::GetEventReceiver() const { return m_state; }
 
@@ -88,13 +97,10 @@ void Player::TriggerScriptEvent(int event, void* data) {
 
 void Player::Init_Create(int controllerId, int spawnIndex) {
   if (m_state == nullptr) {
-    m_state = new PlayerState;
-    if (m_state != nullptr) m_state->Setup("PlayerState");
+    m_state = kestrel::player::g_parts.makeStateMachine();
   }
   Reset(kResetLevelStart, static_cast<uint32_t>(spawnIndex >= 0 ? spawnIndex : controllerId));
-  m_fieldOfView = g_playerTuning.defaultFieldOfView;
-  m_fovTarget = m_fieldOfView;
-  m_appliedFieldOfView = m_fieldOfView;
+  m_view.ResetFOV(true);
   m_hearingVolume.Init(this, CLSN_ID_HEARING_VOLUME, kHearingRadius, kHearingSecondSize,
                        &CHearingVolume::PlayBulletWhizBys);
   m_targeting.Init(TargetableObject::kAllied, &m_targetable);
@@ -106,13 +112,13 @@ void Player::Init_Create(int controllerId, int spawnIndex) {
 void Player::Init_GameStart() {
   const auto& services = kestrel::game::g_services;
   if (services.levelIsShell != nullptr && services.levelIsShell()) {
-    DeInitCollision();
-    InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
-    m_holdStillFrames = 4;
+    m_movement.DeInitCollision();
+    m_movement.InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
+    m_movement.HoldStill(4);
   } else {
     Respawn();
   }
-  TriggerScriptEvent(PlayerState::kEventInitialize, this);
+  TriggerScriptEvent(PlayerEvents::kEventInitialize, this);
   m_proximityTracker.Set(this, ProximityTracker::kPlayer);
   RegisterProximityTracker(&m_proximityTracker);
   if (CCamera* camera = GetCamera()) AttachCamera(*camera);
@@ -130,7 +136,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_pitch = 0.0f;
   m_yaw = 0.0f;
   m_flags = 0;
-  m_airborneTime = 0.0f;
+  m_movement.SetAirborneTime(0.0f);
   ResetDefaultTurnLimitX();
   ResetDefaultTurnLimitZ();
   SceneNode::SetTMLocalToWorld(CMatrix(true));
@@ -144,7 +150,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_targetable.ResetTarget();
   m_previousTurnInput = 0.0f;
   m_previousLookInput = 0.0f;
-  ClearStickyAim();
+  m_aiming.ClearStickyAim();
   RemovePhantomParachute();
   m_parachute = PlayerParachute{};
   m_parachuteDropPending = false;
@@ -152,7 +158,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_prompts.ClearAll();
   m_focusedPromptId = 0;
   m_focusedPrompt = nullptr;
-  m_impl.Reset();
+  m_view.Reset();
   m_shellShock.Init(this);
   m_rallyMode.Init(this);
   m_rigController.Reset();
@@ -189,7 +195,7 @@ void Player::SetSpawnTMLocalToWorld(const TriggerObject& trigger) {
   CMatrix placement;
   trigger.GetMatrix(placement);
   float pitch = 0.0f;
-  PlayerImpl::CarryEndLevelPose(trigger, placement, pitch);
+  PlayerView::CarryEndLevelPose(trigger, placement, pitch);
   const CVector3 front = placement.GetFront();
   m_yaw = MathFunAtan2F(front.x, front.y);
   m_pitch = pitch;
@@ -229,7 +235,8 @@ void Player::PlaceNode(const CVector3& position) {
 }
 
 void Player::GetCentroid(CVector3& centroid) const {
-  centroid = m_proxy != nullptr ? m_proxy->GetCentroid() : GetPosition();
+  const Physics::Character::PlayerCharacterProxy* proxy = m_movement.GetProxy();
+  centroid = proxy != nullptr ? proxy->GetCentroid() : GetPosition();
 }
 
 CSAEntry* Player::GetCSA() { return m_focusedPrompt; }
@@ -264,8 +271,8 @@ void Player::RequestAnchor(const CVector3& position, float heading, int policy, 
 // ---------------------------------------------------------------- in-context scenes
 
 bool Player::TriggerCurrentWeaponModelEvent(uint32_t event) {
-  if (m_currentModel == nullptr) return false;
-  m_currentModel->TriggerScriptEvent(static_cast<int>(event), nullptr);
+  if (m_inventory.GetCurrent() == nullptr) return false;
+  m_inventory.GetCurrent()->TriggerScriptEvent(static_cast<int>(event), nullptr);
   return true;
 }
 
@@ -273,11 +280,7 @@ void Player::PlayArmsSpineAnimation(const char* name, int partition, int callerI
   if (PlayerArms* arms = GetArms()) arms->PlaySpineAnimation(name, partition, callerId, blendSeconds);
 }
 
-bool Player::SendToPICSController(IEvent& event) {
-  if (m_picsController == nullptr) return false;
-  m_picsController->HandleEventOrMessage(event);
-  return true;
-}
+bool Player::SendToPICSController(IEvent& event) { return kestrel::player::g_parts.sendToScene(*this, event); }
 
 bool Player::TakeOneShotKill() { return m_rallyMode.TakeOneShotKill(); }
 
@@ -288,52 +291,11 @@ void Player::TellControllerOfPlayerIndex() {
 void Player::CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
                                   const CinematicTools::PICSFlexProperties& properties,
                                   CinematicTools::PlayerICSPoint* point) {
-  // The point starts its scene afresh: the rig passes to the new scene.
-  if (m_picsController != nullptr && m_picsController->GetPoint() == point) m_picsController->ForgetRig();
-  DestroyPICSController();
-  m_picsController = CinematicTools::PlayerICSController::Create(rig, properties, point);
-  if (m_picsController == nullptr) return;
-  PostRespawn();
-  SimpleEvent start(startMessage);
-  m_picsController->HandleEventOrMessage(start);
+  kestrel::player::g_parts.startScene(*this, rig, startMessage, properties, point);
 }
 
-void Player::DestroyPICSController() {
-  if (m_picsController != nullptr) CinematicTools::PlayerICSController::Destroy();
-  m_picsController = nullptr;
-}
+void Player::DestroyPICSController() { kestrel::player::g_parts.endScene(*this); }
 
-bool Player::IsPICSPlaying() const { return m_picsController != nullptr && m_picsController->IsScriptPlaying(); }
+bool Player::IsPICSPlaying() const { return kestrel::player::g_parts.scenePlaying(*this); }
 
-void Player::PICSPostUpdate(float frames) {
-  if (m_picsController != nullptr) m_picsController->PostUpdate(frames);
-}
-
-namespace {
-
-// A single player's scene ends with a restart (also one that is no longer playing,
-// which would otherwise outlive the script objects it names).
-void CleanUpPICS(Player& player) {
-  if (g_GameSettings.IsMultiplayer() || player.GetArms() == nullptr) return;
-  const bool playing = player.IsPICSPlaying();
-  player.DestroyPICSController();
-  if (playing) player.TriggerScriptEvent(static_cast<int>(PlayerState::kEventReset), &player);
-  if (PlayerArms* arms = player.GetArms()) arms->TriggerScriptEvent(static_cast<int>(PlayerState::kEventReset), nullptr);
-}
-
-void ShutDownPICS(Player& player) {
-  if (g_GameSettings.IsMultiplayer() || player.GetArms() == nullptr) return;
-  player.DestroyPICSController();
-}
-
-void ForEveryPlayer(void (*step)(Player&)) {
-  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
-    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr) step(*player);
-  }
-}
-
-}  // namespace
-
-void Player::PICSCleanup() { ForEveryPlayer(&CleanUpPICS); }
-void Player::PICSShutdown() { ForEveryPlayer(&ShutDownPICS); }
+void Player::PICSPostUpdate(float frames) { kestrel::player::g_parts.stepScene(*this, frames); }

@@ -14,9 +14,9 @@
 // Its members live in this folder, one file per concern (PlayerMovement.cpp,
 // PlayerInventory.cpp, ...). Other folders see a player only through the interfaces it
 // fills in: the avatar (scene/IAvatarContext.h), the controlled entity
-// (vehicles/IControlled.h), the rig rider (ai/IRigRider.h), the input player
+// (vehicles/IControlled.h), the rig rider (ai/rigs/IRigRider.h), the input player
 // (input/IInputPlayer.h, a kind its node answers) and the local player the level load drives
-// (player/ILocalPlayer.h, made by player/PlayerFactory.h).
+// (player/interfaces/ILocalPlayer.h, made by player/level/PlayerFactory.h).
 //
 // Times: `frames` are frames of 1/59.94 s; s = frames / 59.94 seconds. Angles in
 // radians; heading 0 faces +Y and grows counter-clockwise (the front of heading h is
@@ -25,26 +25,31 @@
 #include <cstdint>
 #include <memory>
 
-#include "ai/IRigRider.h"
-#include "ai/RigControllerPlayer.h"
+#include "ai/rigs/IRigRider.h"
+#include "ai/rigs/RigControllerPlayer.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "input/IInputPlayer.h"
-#include "player/CSAList.h"
-#include "player/ILocalPlayer.h"
-#include "player/IUpgradingPlayer.h"
-#include "player/Player/PlayerImpl.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerExtension.h"
-#include "player/PlayerLegs.h"
-#include "player/PlayerParachute.h"
-#include "player/PlayerWeaponObject.h"
-#include "player/RallyModeManager.h"
-#include "player/ShellShockManager.h"
-#include "player/TargetablePlayerObject.h"
-#include "player/TargetingSystemPlayer.h"
+#include "player/Player/CSAList.h"
+#include "player/interfaces/ILocalPlayer.h"
+#include "player/interfaces/IUpgradingPlayer.h"
+#include "player/weapon/IWeaponHolder.h"
+#include "player/Player/PlayerAiming.h"
+#include "player/Player/PlayerHealth.h"
+#include "player/Player/PlayerView.h"
+#include "player/Player/PlayerInventory.h"
+#include "player/Player/PlayerMovement.h"
+#include "player/body/PlayerArms.h"
+#include "player/Player/PlayerExtension.h"
+#include "player/body/PlayerLegs.h"
+#include "player/Player/PlayerParachute.h"
+#include "player/weapon/PlayerWeaponObject.h"
+#include "player/Player/RallyModeManager.h"
+#include "player/Player/ShellShockManager.h"
+#include "player/Player/TargetablePlayerObject.h"
+#include "player/Player/TargetingSystemPlayer.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
@@ -62,11 +67,9 @@ struct PickupInfo;
 class CSoldierObject;
 class CVolFrustum;
 class PlayerMP;
-class CPlayerController;
 class CVehicle;
 class CWeapon;
 class WeaponModifier;
-class PlayerState;
 class DamageEvent;
 class TriggerObject;
 
@@ -80,6 +83,9 @@ class PlayerICSPoint;
 struct PICSFlexProperties;
 }  // namespace CinematicTools
 
+namespace ESM {
+class CState;
+}
 namespace Physics::Character {
 class PlayerCharacterProxy;
 }
@@ -90,7 +96,8 @@ class Player : public SceneNode,
                public AI::RuntimeRig::IRigRider,
                public IInputPlayer,
                public ILocalPlayer,
-               public IUpgradingPlayer {
+               public IUpgradingPlayer,
+               public IWeaponHolder {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -115,6 +122,11 @@ class Player : public SceneNode,
   static constexpr uint32_t kLookInputFlag = 0x10000000u;
   static constexpr uint32_t kCommunicateIntentFlag = 0x40000000u;
   static constexpr uint32_t kProneFlag = 0x80000000u;
+  // Flags the player's event state machine keeps: carried by the aircraft before a
+  // drop, the drop under way, and a weapon switch under way.
+  static constexpr uint32_t kAttachedToCarrierFlag = 0x10u;
+  static constexpr uint32_t kDropFlag = 0x20u;
+  static constexpr uint32_t kWeaponSwitchFlag = 0x20000000u;
   // Set at construction and at every reset: idle, and the two attachment bits.
   static constexpr uint32_t kInitialFlags = kIdleFlag | IAvatarContext::kAttachmentFlags;
 
@@ -147,6 +159,8 @@ class Player : public SceneNode,
   static constexpr float kStandingEyeHeight = kEyeHeights[kStanceStanding];
   static constexpr float kCapsuleRadius = 0.3f;
   static constexpr float kCapsuleBottom = 0.3f;
+  // Field-of-view change while aiming, degrees a second.
+  static constexpr float kAimFovRate = 45.0f;
   // The pitch limit the player starts with: 85 degrees each way.
   static constexpr float kDefaultPitchLimit = 1.4835298f;
 
@@ -184,7 +198,7 @@ class Player : public SceneNode,
   // ---- what the input layer asks (IInputPlayer) ----
   void TellControllerOfPlayerIndex() override;
   bool IsDead() const override { return m_stance == kStanceDead; }
-  bool IsInLockedFreeLook() const override { return m_viewMode == kViewLockedFreeLook; }
+  bool IsInLockedFreeLook() const override { return m_view.GetMode() == kViewLockedFreeLook; }
   bool IsHoldingGrenade() const override;
   // ---- what the rigs ask (AI::RuntimeRig::IRigRider) ----
   bool SendToPICSController(IEvent& event) override;
@@ -193,7 +207,6 @@ class Player : public SceneNode,
   // side's bullets strike.
   uint32_t GetCollisionId() const override { return CLSN_ID_PLAYER; }
   bool IsVisible(CDrawContext&) const { return false; }
-  CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
   void GetCentroid(CVector3& centroid) const override;
   IEventReceiver* GetEventReceiver() override;
   const IEventReceiver* GetEventReceiver() const override;
@@ -209,8 +222,6 @@ class Player : public SceneNode,
   int GetPlayerIndex() const override { return m_playerIndex; }
   // The controller id of the first controller; -1 without one.
   int GetControllerID() const override;
-  // The first controller when it is the player's own controller; null otherwise.
-  CPlayerController* GetPlayerController() const;
 
   // Field of view, the hearing volume, the event machine; the rest starts with the
   // first frame. Reset(level start) places the player at the spawn point.
@@ -248,11 +259,27 @@ class Player : public SceneNode,
   void BeginUpdate(float frames) override;
   void PostUpdate(float frames) override;
 
-  // ---- movement and turning (PlayerMovement.cpp, PlayerTurning.cpp) ----
-  void ObjectMove(float forward, float side, float up) override;
-  void SetPlayerFlags(float side, float forward, float up);
-  virtual void HavokUpdate(float frames);
-  void UpdateGroundSupportFlags();
+  // ---- movement (player/Player/PlayerMovement.h) ----
+  PlayerMovement& Movement() { return m_movement; }
+  const PlayerMovement& Movement() const { return m_movement; }
+  // The stick's movement (the player variant may hold it back first).
+  void ObjectMove(float forward, float side, float up) override { m_movement.Move(forward, side, up); }
+  // The physics step (the player variant counts its timers with it).
+  virtual void HavokUpdate(float frames) { m_movement.PhysicsStep(frames); }
+  // A jump from the ground; the player variant may hold it back.
+  virtual bool CanJump() const { return m_movement.IsOnGroundToJump(); }
+  virtual void HasJumped() {}
+  void SetMovementInput(float forward, float side, float up) override { m_movement.SetInput(forward, side, up); }
+  CVector3 GetWorldLinearVelocity() const override { return m_movement.GetVelocity(); }
+  // The proxy at the node, no velocity, the view at the stance's eye.
+  void PlayerTeleported() override { m_movement.Teleported(); }
+  // The sprint points' regeneration rate of the player variant, in points per second:
+  // the tuning's.
+  virtual void ResetSprintRegenRate();
+  // The frame's time (frames of 1/59.94 s) the begin-update was given.
+  float GetFrameTime() const { return m_frameTime; }
+
+  // ---- turning (PlayerTurning.cpp) ----
   virtual void ObjectTurn(float look, float turn);
   void Turn(float speed);
   void Look(float speed);
@@ -260,21 +287,8 @@ class Player : public SceneNode,
   void SetTurnLimitZ(float low, float high);
   void ResetDefaultTurnLimitX();
   void ResetDefaultTurnLimitZ();
-  virtual bool CanJump() const;
-  virtual void HasJumped() {}
-  // Capsule, phantom, proxy and listener, with the collision id as filter info.
-  void InitCollision(uint32_t collisionId);
-  void DeInitCollision();
-  // The proxy at the node, no velocity, the view at the stance's eye.
-  void PlayerTeleported() override;
-  // The damage of a fall of `drop` units with the tuning's break points.
-  static float FallDamage(float drop);
-  // Deals a fall's damage to the player.
-  void TakeFallDamage(float amount);
-  // The damage the last landing dealt (0 when it dealt none).
-  float GetLastFallDamage() const { return m_lastFallDamage; }
   // ---- sounds (PlayerSounds.cpp) ----
-  // Plays a context sound (player/ContextSound.h): a foley movement on the surface
+  // Plays a context sound (player/Player/ContextSound.h): a foley movement on the surface
   // under the player or an alias at the player's node; values outside 0 to 27 play
   // nothing. The zoom step (25) and the parachute (27) loop: their handles are kept
   // until StopSound ends them; StopSound does nothing for other values.
@@ -319,19 +333,18 @@ class Player : public SceneNode,
   // The capsule's outward normal at a point (zero on its axis).
   static CVector3 GetSurfaceNormal(const CVector3& point, const CVector3& a, const CVector3& b);
 
-  // ---- views and field of view (PlayerView.cpp) ----
+  // ---- the view and the field of view (player/Player/PlayerView.h) ----
+  PlayerView& View() { return m_view; }
+  const PlayerView& View() const { return m_view; }
   // With blend, the change eases from the last camera matrix over a second.
-  void SetViewMode(int mode, bool blend = false) override;
-  int GetViewMode() const { return m_viewMode; }
-  void UpdateView(float frames);
-  void TransitionFOV(float target, float rate);
-  void UpdateFOV(float frames);
-  float GetFOV() const { return m_fieldOfView; }
-  // Also the zoom field of view of the model in hand.
-  void SetFOV(float fov);
-  float GetFOVRate() const { return m_fovRate; }
-  // The view in the world: the last camera matrix carried by the player's matrix.
-  const CMatrix& GetViewMatrix() const { return m_viewMatrix; }
+  void SetViewMode(int mode, bool blend = false) override { m_view.SetMode(mode, blend); }
+  int GetViewMode() const { return m_view.GetMode(); }
+  bool IsInMountedGunView() const override { return m_view.GetMode() == kViewMountedGun; }
+  float GetFOV() const override { return m_view.GetFOV(); }
+  // The pointer aiming follows the axes of the mounted gun's fire point.
+  void SetFireAxes(const CVector3& forward, const CVector3& right, const CVector3& up) override {
+    m_extension.SetFireAxes(forward, right, up);
+  }
   // The camera's matrix under the player's node (nothing without a camera).
   void SetHeadHook(const CMatrix& matrix) override;
 
@@ -342,33 +355,14 @@ class Player : public SceneNode,
   CVehicle* GetVehicle() const;
   void SetSeatedInVehicle(bool seated) { m_seatedInVehicle = seated; }
   bool IsSeatedInVehicle() const { return m_seatedInVehicle; }
-  // Forgets the vehicle camera's smoothed position: the next vehicle frame places the
-  // camera straight at its target.
-  void ResetVehicleView();
-  // The smoothed vehicle camera position of the previous frame (0) and of this one (1).
-  const CVector3& GetVehicleViewPosition(int frame) const { return m_vehicleView[frame & 1]; }
-  PlayerImpl& GetImpl() { return m_impl; }
-  // The camera joint of the first-person view: the stance's eye above the player.
-  CMatrix CameraJointMatrix() const;
-  // Where the arms' own camera joint lies in their model: the eye they are drawn for.
-  // The view carries that point to the stance's eye, so the arms follow the eye when
-  // the player crouches or lies down. The stance's eye when there are no arms or the
-  // skeleton has no camera joint.
-  CVector3 ArmsEyeInModel() const;
-  // The peek and lean offsets of the view (lean mode only): a lean rolls the view and
-  // moves the eye sideways; a peek raises or lowers it by GetPeekHeight.
-  void ApplyPeekAndLean(CMatrix& matrix) const;
-  // The eye's rise by the peek value: standing only down (0.6 per unit), crouched
-  // 0.5 per unit within -0.34..0.61, prone only up (0.25 per unit).
-  float GetPeekHeight() const;
-  // The lean (sideways) and peek values, -1 to 1, that the movement writes in lean mode.
-  void SetLeanValues(float lean, float peek) {
-    m_leanValues[0] = lean;
-    m_leanValues[1] = peek;
-  }
+  // The node stands at the position turned to the yaw.
+  void PlaceNode(const CVector3& position);
+  // The physics step's velocity under the parachute: the state machine's constraints
+  // change it.
+  CVector3 ParachuteStepVelocity(float seconds, const CVector3& velocity);
+  // The parachute phantom follows the proxy.
+  void FollowPhysicsStep(const CVector3& proxyPosition);
   // The speed in units per second; the top speed of the stance (or of any stance).
-  float GetSpeed() const;
-  float GetMaxSpeed(bool anyStance) const;
 
   // ---- animation blends (PlayerBlends.cpp) ----
   void UpdateGetMovementSpeedBlend(float frames);
@@ -388,17 +382,16 @@ class Player : public SceneNode,
   void SetHeadLookRange(float minimum, float maximum);
 
   // ---- inputs and state the controller and views use ----
-  void SetMovementInput(float forward, float side, float up) override {
-    m_movementInput[0] = forward;
-    m_movementInput[1] = side;
-    m_movementInput[2] = up;
-  }
   void SetLookInput(float look, float turn) override {
     m_lookInput[0] = look;
     m_lookInput[1] = turn;
   }
-  const float* GetMovementInput() const { return m_movementInput; }
   float GetPitch() const { return m_pitch; }
+  // The head's turn (radians) the locked free look shows.
+  float GetHeadTurn() const { return m_headTurn[0]; }
+  // The pitch the last look step applied, and the turn speed the last turn was given.
+  float GetLookDelta() const { return m_lookDelta; }
+  float GetTurnSpeedArgument() const { return m_turnSpeedArgument; }
   void SetPitch(float pitch) { m_pitch = pitch; }
   float GetYaw() const { return m_yaw; }
   void SetYaw(float yaw) { m_yaw = yaw; }
@@ -407,56 +400,23 @@ class Player : public SceneNode,
   bool IsPitchLimitOn() const { return m_pitchLimitOn; }
   // A yaw limit switched on also stops a quick turn from turning.
   bool IsTurnLimitOn() const override { return m_yawLimitOn; }
-  float GetSprintSpeedMultiplier() const { return m_sprintSpeedMultiplier; }
-  void SetSprintSpeedMultiplier(float multiplier) { m_sprintSpeedMultiplier = multiplier; }
-  bool IsSprintStarted() const { return m_sprintStarted; }
-  void SetSprintStarted(bool started) { m_sprintStarted = started; }
-  // Every frame the sprint input is held: starts a sprint (standing up first; a
-  // refusal ends it) or, sprinting, speeds it up to 2.5 times; out of sprint points it
-  // stops.
-  void PlayerHoldingSprint();
-  // Back to the stance held before the sprint; the speed multiplier eases back to 1.
-  void PlayerStopSprinting();
-  // Cleared while a parachute drop forbids sprinting.
-  void SetSprintAllowed(bool allowed) { m_sprintAllowed = allowed; }
-  bool IsSprintAllowed() const { return m_sprintAllowed; }
-  float GetSprintPoints() const { return m_sprintPoints; }
-  void SetSprintPoints(float points) { m_sprintPoints = points; }
-  // Once a frame (PlayerSprintPoints.cpp): sprinting drains the points at the tuning's
-  // drain rate per second down to 0 (not with the unlimited-sprint cheat); otherwise
-  // they refill at the regeneration rate up to 100.
-  void UpdateSprintPoints();
-  // The regeneration rate of the player variant, in points per second: the tuning's.
-  virtual void ResetSprintRegenRate();
-  float GetSprintRegenRate() const { return m_sprintRegenRate; }
   int GetMovementState() const { return m_movementState; }
-  float GetAirborneTime() const { return m_airborneTime; }
-  float GetHighestAirborneHeight() const { return m_highestAirborneHeight; }
-  int16_t GetSurfaceType() const { return m_surfaceType; }
   bool IsDying() const override { return m_dying; }
   void SetIsDying(bool dying) { m_dying = dying; }
   PlayerExtension& GetExtension() { return m_extension; }
   const PlayerExtension& GetExtension() const { return m_extension; }
-  Physics::Character::PlayerCharacterProxy* GetCharacterProxy() const { return m_proxy.get(); }
   CHearingVolume& GetHearingVolume() { return m_hearingVolume; }
-  PlayerState* GetPlayerState() const { return m_state; }
+  // The player's event state machine (state/PlayerState.h); null before Init_Create.
+  ESM::CState* GetStateMachine() const { return m_state; }
   void SetHudTimer(float seconds) override { m_hudTimer = seconds; }
   float GetHudTimer() const { return m_hudTimer; }
   void SetSpawnPointIndex(int index) override { m_spawnPointIndex = index; }
   int GetSpawnPointIndex() const override { return m_spawnPointIndex; }
-  void SetInvincibilityTime(float frames) { m_invincibilityTime = frames; }
-  // On: health stays at or above the fraction (clamped to 0..1) of GetHealthMax for
-  // `frames` (0: until switched off). Off: the floor goes.
-  void SetInvincibility(bool on, float frames, float healthFraction) override;
-  float GetInvincibilityTime() const { return m_invincibilityTime; }
   float GetInactionTime() const { return m_inactionTime; }
   float GetIdleTime() const { return m_idleTime; }
   bool IsAnimationDriven() const { return m_animationDriven; }
-  // Restores and tests set these directly.
-  void SetAirborneTime(float frames) { m_airborneTime = frames; }
+  // Restores and tests set it directly.
   void SetMovementSpeedBlend(float blend) { m_movementSpeedBlend = blend; }
-  // The velocity (per tick) of a move made for the player, as by an in-context scene.
-  void SetVelocity(const CVector3& velocity) { m_velocity = velocity; }
 
   // ---- prompts ----
   bool AddCSA(const CSAEntry& entry) override { return m_prompts.AddEntry(entry); }
@@ -495,87 +455,54 @@ class Player : public SceneNode,
   // weapon's melee damage, each once.
   void DoMeleeImpact();
   void ApplyMeleeDamgeToNPC(CSoldierObject& soldier, float damage);
-  void ApplyMeleeDamgeToPlayer(PlayerMP& victim, float damage);
+  // A multiplayer player struck.
+  void ApplyMeleeDamgeToPlayer(Player& victim, float damage);
   void ApplyMeleeDamgeToGenericDestructible(SceneNode& node, float damage);
-  // What lies under the cross-hair along the current weapon's aim, within 100 units:
-  // a soldier (or, in multiplayer, an avatar body) in clear view, with its horizontal
-  // offset from the aim line squared and the distance along it; another node with no
-  // offset; null for nothing.
-  SceneNode* GetCrossHairTarget(float& offset, float& distance);
-  // The cross-hair target, and the sticky target when it is a living enemy.
-  void FindBestTargets(SceneNode** sticky, SceneNode** crossHair);
-  // Turns the view after the sticky target by the tuning's gains, then takes the
-  // target as the new sticky target (null clears it). The frame time is not used.
-  void ApplyStickyAim(float frames, SceneNode* target);
-  // Nothing between the two points for a sight line; otherwise the first hit point.
-  bool HasLineOfSight(const CVector3& from, const CVector3& to, CVector3* hitPoint) const;
-  // The node's centroid inside the frustum and in sight of the camera.
-  bool NodeIsInView(const SceneNode& node, const CVolFrustum& frustum) const;
-  SceneNode* GetStickyTarget() const { return m_stickyTarget.Get(); }
-  SceneNode* GetCrossHairNode() const { return m_crossHairTarget.Get(); }
-  float GetCrossHairOffset() const { return m_crossHairOffset; }
-  float GetCrossHairDistance() const { return m_crossHairDistance; }
-  float GetStickyYaw() const { return m_stickyYaw; }
-  float GetStickyPitch() const { return m_stickyPitch; }
-  void ClearStickyAim();
   // Whether the player lets bullets pass this frame: none are filtered.
   bool IsBulletFiltered() const { return false; }
   // What the multiplayer player's third-person body plays (CAvatarBody's event
   // numbers); the player itself has no body to tell.
   virtual void SendAvatarEvent(int) {}
 
-  // ---- weapon models, arms, health and upgrades (PlayerWeapons.cpp) ----
-  // The inventory of first-person weapon models (it owns them, each definition at
-  // most once) and the slots pointing into it; the player's state machine takes a
-  // model in hand when a switch completes. Models are added by the weapon inventory's
-  // operations (the level's start weapons); a player without any holds nothing.
-  static constexpr int kMaxWeaponModels = 8;
-  static constexpr int kMaxAcquiredModifiers = IUpgradingPlayer::kMaxAcquiredModifiers;
-  // Appends the model; false (the model is freed) when its definition is held or the
-  // inventory is full.
-  bool AddWeaponModel(PlayerWeaponObject* model);
-  int GetNumWeapons() const { return m_numWeaponModels; }
-  PlayerWeaponObject* GetPlayerWeaponByCRC(uint32_t definitionCrc) const;
-  PlayerWeaponObject* GetCurrentPlayerWeapon() const { return m_currentModel; }
-  PlayerWeaponObject* GetPrimaryPlayerWeapon() const { return m_primaryModel; }
-  PlayerWeaponObject* GetSecondaryPlayerWeapon() const { return m_secondaryModel; }
-  PlayerWeaponObject* GetGrenadePlayerWeapon() const { return m_grenadeModel; }
+  // ---- weapon models (player/Player/PlayerInventory.h) ----
+  PlayerInventory& Inventory() { return m_inventory; }
+  const PlayerInventory& Inventory() const { return m_inventory; }
+  // What the weapon models ask of their holder (IWeaponHolder) and the avatar's
+  // weapons: the inventory's slots.
+  PlayerWeaponObject* GetCurrentPlayerWeapon() const override { return m_inventory.GetCurrent(); }
+  PlayerWeaponObject* GetGrenadePlayerWeapon() const override { return m_inventory.GetGrenade(); }
+  PlayerWeaponObject* GetMapPlayerWeapon() const override { return m_inventory.GetMap(); }
+  CWeapon* GetCurrentWeapon() const override { return PlayerInventory::WeaponOf(m_inventory.GetCurrent()); }
+  CWeapon* GetPrimaryWeapon() const override { return PlayerInventory::WeaponOf(m_inventory.GetPrimary()); }
+  CWeapon* GetSecondaryWeapon() const override { return PlayerInventory::WeaponOf(m_inventory.GetSecondary()); }
+  CWeapon* GetGrenadeWeapon() const override { return PlayerInventory::WeaponOf(m_inventory.GetGrenade()); }
   uint32_t GetCurrentPlayerWeaponNameCrc() const override;
-  void SetCurrentPlayerWeapon(PlayerWeaponObject* model);
-  void SetPrimaryPlayerWeapon(PlayerWeaponObject* model) { m_primaryModel = model; }
-  void SetSecondaryPlayerWeapon(PlayerWeaponObject* model) { m_secondaryModel = model; }
-  void SetGrenadePlayerWeapon(PlayerWeaponObject* model) { m_grenadeModel = model; }
-  // The definition the next switch goes to (0: none).
-  void SetRequestedWeapon(uint32_t definitionCrc) { m_requestedWeapon = definitionCrc; }
-  uint32_t GetRequestedWeapon() const { return m_requestedWeapon; }
-  // ---- aiming, zoom and firing (PlayerAiming.cpp) ----
-  // Aiming from the controller's value 0 to 255: above 32 the model in hand is raised
-  // to the eye or the scope (its zoom field of view, event 8, its sights, the aiming
-  // flag), below 16 it is lowered again (the default field of view, event 9); between,
-  // nothing changes. Not on a mounted gun, under a parachute, sprinting, with nothing
-  // in hand or with a model that cannot aim. A scope with an overlay snaps the field
-  // of view; sights ease it.
-  virtual void AimWeapon(int value);
-  // Stops aiming without the weapon's script: the view eases back to the default field
-  // of view, the model in hand lowers its sights and the aiming flag clears. Nothing
-  // while not aiming.
-  void LeaveAiming();
-  // One zoom step of a scope in or out, between the model's limits (the zoom sound
-  // loops while steps follow one another).
-  void ZoomWeapon();
-  void UnZoomWeapon();
-  // Once a frame: a frame without a zoom step ends the zoom sound.
-  virtual void UpdateWeapons();
-  bool IsZoomSoundPlaying() const { return m_zoomSoundPlaying; }
+  // Weapons a placed object hands over, through the avatar's interface
+  // (PlayerGivenWeapons.cpp).
+  void EquipGivenWeapon(uint32_t crc, int rounds) override;
+  bool HasWeaponInHand(uint32_t crc) const override;
+  void SwitchToWeapon(uint32_t crc, int rounds) override;
+  // The starting weapons of the player variant (none in the base).
+  virtual void ResetInitialWeapons() {}
+  // The multiplayer avatar body carries the weapon; nothing in the base.
+  virtual void SetAvatarWeapon(CWeapon*) {}
+  static constexpr int kMaxAcquiredModifiers = IUpgradingPlayer::kMaxAcquiredModifiers;
+  // ---- aiming: the sights, zoom, the shot's kick, the spread and the sticky aim
+  // (player/Player/PlayerAiming.h) ----
+  PlayerAiming& Aiming() { return m_aiming; }
+  const PlayerAiming& Aiming() const { return m_aiming; }
+  float GetAccuracy() const override { return m_aiming.GetSpread(); }
+  const void* GetScopeTexture() const override { return m_aiming.GetScopeTexture(); }
+  void ExplosionForce(float force) override { m_aiming.Push(force); }
+  // Once a frame from the post-update: a frame without a zoom step ends the zoom sound.
+  virtual void UpdateWeapons() { m_aiming.EndZoomFrame(); }
+
+  // ---- firing and reloading (PlayerWeapons.cpp) ----
   // A shot of the model in hand (event 4), heard by the AI unless it is a grenade;
   // not while shooting is blocked, during a switch, while the weapon may not fire, or
   // sprinting (but a grenade).
   void ShootWeapon() override;
-  // The view's kick of a shot: halved crouched, quartered prone, three quarters of
-  // that while aiming; a reduced kick restores 1.25 times as fast.
-  void KickWeapon(float kick, float restore);
-  float GetWeaponKickPending() const { return m_weaponKickPending; }
-  float GetWeaponKickRestoreRate() const { return m_weaponKickRestoreRate; }
+  void GetLookView(float* yaw, float* pitch, float* fieldOfViewShare) const override;
   // The multiplayer avatar body's sights; nothing in the base.
   virtual void SetAvatarIronSights(bool) {}
   // The weapon scripts tell when the weapon in hand starts and stops firing and
@@ -589,91 +516,6 @@ class Player : public SceneNode,
   void ReloadWeapon() override;
   // The single player carries no medkit of its own to use.
   virtual void ActivateMedkit() {}
-  // Asks the state machine to switch to the next weapon: the requested one, else
-  // primary to secondary and back (the grenade in the cycle when it holds one). The
-  // request is refused while an upgrade is fitted, on a mounted gun, unarmed, dead or
-  // sprinting. Event 6 names the model (103 while a checkpoint is restored).
-  void SwitchWeapon();
-
-  // ---- the weapon's spread (PlayerAccuracy.cpp) ----
-  // Each frame from the post-update: the spread of the weapon in hand eases (8 a second,
-  // a third of that while an explosion's long push lasts) towards a target between the
-  // weapon's minimum and maximum spread, moved by the stance and the sights and raised
-  // by a jump, turning, moving, an explosion's short push, the frame's shot and a hit.
-  // Aiming through a scope gives the minimum at once. Nothing without a weapon in hand.
-  void UpdateAccuracy(float frames);
-  float GetAccuracy() const override { return m_accuracy; }
-  float GetAccuracyDrawDistance() const;
-
-  // ---- weapon inventory and switching (PlayerInventory.cpp) ----
-  // The map item's definition, given at every weapon reset.
-  static constexpr uint32_t kMapDefinition = 0xD6B65E17u;
-  // The held model of the weapon type; otherwise a new model bound to it with `ammo`
-  // cartridges, appended; null when it cannot be made or the inventory is full.
-  PlayerWeaponObject* AddWeapon(uint32_t crc, int ammo);
-  // The model of the type takes the place of `old`: a new one with `ammo` cartridges
-  // at old's place in the inventory, or the held model of the type (old then leaves
-  // the inventory); every slot that pointed at old points at it, and old goes with
-  // the frame's destructions. Null, with nothing changed, when old is not held or no
-  // model can be made.
-  PlayerWeaponObject* ReplaceWeaponModel(PlayerWeaponObject& old, uint32_t crc, int ammo);
-  // Inventory indices (-1: not held) and the model at an index (null outside).
-  int GetWeaponIndexByCRC(uint32_t crc) const;
-  int GetWeaponIndex(const PlayerWeaponObject* model) const;
-  PlayerWeaponObject* GetWeaponByIndex(int index) const;
-  PlayerWeaponObject* GetMapPlayerWeapon() const { return m_mapModel; }
-  void SetMapPlayerWeapon(PlayerWeaponObject* model) { m_mapModel = model; }
-  PlayerWeaponObject* GetBazookaPlayerWeapon() const { return m_bazookaModel; }
-  void SetBazookaPlayerWeapon(PlayerWeaponObject* model) { m_bazookaModel = model; }
-  // The gun to go back to after a grenade, the map or the bazooka.
-  PlayerWeaponObject* GetReturnPlayerWeapon() const { return m_returnModel; }
-  void SetReturnPlayerWeapon(PlayerWeaponObject* model) { m_returnModel = model; }
-  // The slots' in-world weapons; null for an empty slot.
-  CWeapon* GetCurrentWeapon() const override;
-  CWeapon* GetPrimaryWeapon() const override;
-  CWeapon* GetSecondaryWeapon() const override;
-  CWeapon* GetGrenadeWeapon() const override;
-  // Asks the state machine for the grenade (or back from it); the type is not used:
-  // there is one grenade slot.
-  void SwitchGrenade(int grenadeType);
-  // A bazooka trigger hands out the bazooka model (or it is put back at once).
-  void SwitchBazooka(BSObject* trigger);
-  void PutBackWeapon(PlayerWeaponObject* model);
-  BSObject* GetBazookaTrigger() const { return m_bazookaTrigger; }
-  // Gives and equips a weapon (a pickup or a prompt), dropping the gun it replaces at
-  // `dropAt` when two guns are held and `dropAt` is not null.
-  void ForceEquipWeapon(uint32_t crc, int ammo, const CMatrix* dropAt);
-  bool IsForcedEquip() const { return m_forcedEquip; }
-  // A switch to a weapon given in place of the one in hand is under way (cleared when
-  // the new weapon is taken in hand).
-  void SetForcedEquip(bool forced) { m_forcedEquip = forced; }
-  // The model in hand is destroyed when the player switches away from it.
-  void SetTemporaryWeapon(bool temporary) { m_temporaryWeapon = temporary; }
-  bool IsTemporaryWeapon() const { return m_temporaryWeapon; }
-  // Weapons a placed object hands over, through the avatar's interface
-  // (PlayerGivenWeapons.cpp).
-  void EquipGivenWeapon(uint32_t crc, int rounds) override;
-  bool HasWeaponInHand(uint32_t crc) const override;
-  void SwitchToWeapon(uint32_t crc, int rounds) override;
-  // Every model destroyed, every slot but the map's emptied.
-  void DestroyWeapons();
-  // Level start and respawn: the inventory rebuilt with the starting weapons and the
-  // map; event 1 follows.
-  void ResetWeapons();
-  // The starting weapons of the player variant (none in the base).
-  virtual void ResetInitialWeapons() {}
-  void SetInitialWeapons(uint32_t definition, int clip, int reserve, bool equip);
-  // The model becomes the current, primary and return weapon, equipped.
-  void EquipInitialWeapon(PlayerWeaponObject& model);
-  void SetInitialGrenades(uint32_t definition, int count);
-  void SetParachuteWeapon(uint32_t definition);
-  void SetInitialMap(uint32_t definition);
-  // After a checkpoint restore: the placement's weapons the inventory lacks are added.
-  void ResetWeaponsAfterRestore();
-  // The ammunition display of the current weapon's class on the camera's HUD.
-  void ConfigHUDForCurrentWeapon();
-  // The multiplayer avatar body carries the weapon; nothing in the base.
-  virtual void SetAvatarWeapon(CWeapon*) {}
   // The first-person arms the models hang from; null while the player has none. The
   // arms live in the scene and the factory's pool, which destroy them (at a level's end
   // or restart); the player forgets them then.
@@ -682,43 +524,22 @@ class Player : public SceneNode,
   // Makes the arms from the "PlayerArms" record and hangs them from the player's node,
   // unless it has them (PlayerArmsSetup.cpp).
   void CreateArms();
-  // Each view update: the arms' local matrix (PlayerView.cpp).
-  void PlaceArmsAndWeapon(const CMatrix& weapon);
-  // ---- health (PlayerHealth.cpp) ----
-  // Health lies between a floor (5 with the god-mode cheat, the health floor while
-  // invincible, else 0) and the maximum (GetHealthMax raised by the medal bonus).
-  // SetHealth clamps and reports whether the stored value changed; ModifyHealth adds
-  // (damage stops a sprint and takes rally mode's factor) and moves the low-health
-  // effects with the new share of GetHealthMax; with an event it also calls the hit
-  // hooks, and a change of 0 does nothing.
-  float GetHealth() const override { return m_health; }
-  virtual bool SetHealth(float health);
-  bool ModifyHealth(float change) override;
-  bool ModifyHealth(float change, const DamageEvent& event) override;
-  float GetMaximumHealth() const;
-  void SetHealthFloor(float floor) { m_healthFloor = floor; }
-  // Per frame: the death sequence at 0, regeneration after the delay, the low-health
-  // heartbeat and breathing.
-  void UpdateHealth(float frames);
+  // ---- health (player/Player/PlayerHealth.h) ----
+  PlayerHealth& Health() { return m_health; }
+  const PlayerHealth& Health() const { return m_health; }
+  float GetHealth() const override { return m_health.Get(); }
+  bool ModifyHealth(float change) override { return m_health.Modify(change); }
+  bool ModifyHealth(float change, const DamageEvent& event) override { return m_health.Modify(change, event); }
+  void SetInvincibility(bool on, float frames, float healthFraction) override {
+    m_health.SetInvincibility(on, frames, healthFraction);
+  }
+  // The hit hooks of a change of health with an event; nothing in the base.
   virtual void HandleHitBy(const DamageEvent&) {}
   virtual void SetAvatarDamageEvent(const DamageEvent&) {}
   virtual void UpdateDrifting(float) {}
-  void OnRegenerateHealth();
   // The variant's maximum and the regeneration it restarts after a hit.
   float GetHealthMax() const override { return 1.0f; }
   void ResetHealthRegenerateDelay() override {}
-  // ---- low-health screen effects (PlayerLowHealthEffects.cpp) ----
-  // The health code calls the transitions by the share of GetHealthMax: state 1 pushes
-  // the level's low-health bloom (once per activation) and 0.6 of its blur on the
-  // player's view, state 2 the full blur; normal health and a respawn pop what the
-  // effects pushed.
-  virtual void OnTransitionToLowHealthState1();
-  virtual void OnTransitionToLowHealthState2();
-  virtual void OnTransitionToNormalHealthState();
-  void RemoveLowHealthEffects();
-  bool AreLowHealthEffectsActive() const { return m_lowHealthEffectsActive; }
-  float GetHealthRegenerateDelay() const { return m_healthRegenerateDelay; }
-  float GetHealthRegenerationRate() const { return m_healthRegenerationRate; }
   // A weapon upgrade being fitted, and the modifiers acquired (eight slots, 0 empty, in
   // the order acquired; PlayerModifiers.cpp).
   bool IsUpgradeInProgress() const override { return m_upgradeInProgress; }
@@ -739,7 +560,7 @@ class Player : public SceneNode,
   void RestoreWeaponModifiers();
   // The scope upgrade: the view's scope flag, and the scope modifier fitted to (or
   // removed from) its rifle, which is added to the inventory when the player lacks it.
-  bool IsScopeEnabled() const { return m_impl.IsScopeEnabled(); }
+  bool IsScopeEnabled() const { return m_view.IsScopeEnabled(); }
   void SetScopeEnabled();
   void SetScopeDisabled();
   // After a checkpoint restore: the event machine starts again from idle, the weapons
@@ -764,9 +585,6 @@ class Player : public SceneNode,
   // hand grenade held cooking stops cooking (the post-update checks every frame).
   void CheckForCookingGrenade();
   void StopCookingGrenade();
-  // The mask of the scope the player looks through: the current model's aim mask
-  // texture while he aims with a magnifying scope; null otherwise.
-  const void* GetScopeTexture() const override;
   // The simulated run (input/IInputPlayer.h): while active, the run counts down its
   // frames.
   using SimulatedRun = ::SimulatedRun;
@@ -783,13 +601,6 @@ class Player : public SceneNode,
   bool CurrentModelAttachingUpgrade(uint32_t id) const override;
   int CountCurrentModelSpecialReload() override;
   bool IsRallyModeActive() const override { return m_rallyMode.IsActive(); }
-  // An explosion's push on the player (the last force is kept): a short push of 0.2 x
-  // force seconds that widens the spread and a long one of 2 x force seconds that
-  // slows its recovery.
-  void ExplosionForce(float force) override;
-  float GetExplosionForce() const { return m_explosionForce; }
-  float GetShortPushTime() const { return m_explosionPush[0]; }
-  float GetLongPushTime() const { return m_explosionPush[1]; }
   // ---- damage feedback (PlayerDamage.cpp) ----
   // The feedback of a hit the state machine applied: the HUD's hit indicator, a camera
   // shake (not for explosions), a view kick, the weapon model's event, an impact sound
@@ -799,23 +610,6 @@ class Player : public SceneNode,
   // The indicator (0 to 7) of the HUD's ring for a hit travelling along `direction`
   // (world axes).
   static int GetHitIndicatorDirection(const CVector3& direction);
-  // The view's damage kick: the first-person view takes the pending kicks, lets the
-  // offsets spring back over `seconds` and adds what it took.
-  void SpringBackFromDamageKick(float seconds);
-  struct DamageKick {
-    float pitchRate = 0.0f;
-    float pendingPitch = 0.0f;
-    float pitchOffset = 0.0f;
-    float rollRate = 0.0f;
-    float pendingRoll = 0.0f;
-    float rollOffset = 0.0f;
-  };
-  const DamageKick& GetDamageKick() const { return m_damageKick; }
-  // The first-person view's step of the kick: the pending kicks are taken, the offsets
-  // spring back over `seconds` and gain what was taken; the rotation the offsets give
-  // the camera (the roll about y after the pitch about x).
-  CMatrix TakeDamageKick(float seconds);
-  bool WasHitThisFrame() const { return m_hitThisFrame; }
 
   // ---- pickups (PlayerPickups.cpp) ----
   // Pickups the player overlaps are seen once per physics update, at most five in
@@ -859,12 +653,8 @@ class Player : public SceneNode,
   virtual void StopLookAtTarget() { m_lookAtTimeLeft = 0.0f; }
   float GetLookAtTime() const { return m_lookAtTimeLeft; }
   const CVector3& GetLookAtPoint() const { return m_lookAtPoint; }
-  // The per-frame camera placement: a static camera in use shows its attach node's
-  // view at the default field of view (the begin-update takes the input away); the
-  // projection takes the field of view.
-  void HandleFreeFlyCamera();
 
-  // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/ShellShockManager.h).
+  // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/Player/ShellShockManager.h).
   void ActivateShellShock(int type, float strength) override { m_shellShock.StartShellShock(type, strength); }
   ShellShockManager& GetShellShockManager() { return m_shellShock; }
   RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
@@ -881,11 +671,12 @@ class Player : public SceneNode,
   void PlayArmsSpineAnimation(const char* name, int partition, int callerId, float blendSeconds) override;
   bool IsStaticCameraInUse() const override { return m_staticCameraInUse; }
   int GetStaticCameraIndex() const { return m_staticCameraIndex; }
-  // A multiplayer player's controllers each read the communication-intent input, in
-  // list order, stopping when the list changes (PlayerCommIntent.cpp).
-  void UpdateCommIntent();
+  // While a static camera takes the controllers' input away: a multiplayer player's
+  // controllers still read the communication-intent input (PlayerMP overrides it);
+  // nothing in the base.
+  virtual void UpdateCommIntent() {}
   // ---- rigs, mounted guns and in-context scenes ----
-  // The rigs the player holds (ai/RigControllerPlayer.h): started at the game start,
+  // The rigs the player holds (ai/rigs/RigControllerPlayer.h): started at the game start,
   // following the player after each post-update, reset with the player.
   AI::RuntimeRig::RigControllerPlayer& GetRigController() override { return m_rigController; }
   // The mounted-gun point the player mans or is about to mount (null: none).
@@ -911,6 +702,9 @@ class Player : public SceneNode,
   // left it); null before the first mount.
   PlayerWeaponObject* GetMMGModel() const { return m_mmgModel.get(); }
   PlayerWeaponObject* GetPreMountWeapon() const { return m_preMountWeapon; }
+  // Another model is taken in hand: the gun's model is forgotten and destroyed at the
+  // frame's destructions. Returns it (null when there was none).
+  PlayerWeaponObject* RetireMountedGunModel();
   // The weapon of the gun's model; null when there is none.
   CWeapon* GetMountedWeapon() const override;
   float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
@@ -925,16 +719,17 @@ class Player : public SceneNode,
   float GetAnchorHeading() const { return m_anchorHeading; }
   int GetAnchorPolicy() const { return m_anchorPolicy; }
   void ResetRigIsRequested() override { m_anchorRequested = false; }
-  // Makes the player's in-context-scene controller for the point (replacing one the
-  // player has), puts the player back on his collision and sends the controller the
-  // start message.
+  // The in-context scene of a rig point (control/PlayerICSController.h): made for the
+  // point (replacing one the player has), the player put back on his collision and the
+  // scene sent the start message.
   void CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
                             const CinematicTools::PICSFlexProperties& properties,
                             CinematicTools::PlayerICSPoint* point) override;
+  // The scene's controller while the player has one; the scene sets and forgets it.
   CinematicTools::PlayerICSController* GetPICSController() const { return m_picsController; }
-  void DestroyPICSController();
-  // The controller ended the scene itself.
+  void SetPICSController(CinematicTools::PlayerICSController* controller) { m_picsController = controller; }
   void ForgetPICSController() { m_picsController = nullptr; }
+  void DestroyPICSController();
   // A scene plays: a controller whose arms' animation has not ended.
   bool IsPICSPlaying() const;
   // The scene's frame step (frames in ticks) in place of the normal post-update.
@@ -943,11 +738,6 @@ class Player : public SceneNode,
   void SetAttachedToRig(bool attached) override { m_attachedToRig = attached; }
   bool IsAttachedToRig() const { return m_attachedToRig; }
   void SetHeading(float radians) override { SetYaw(radians); }
-  // In-context scenes of a single player: a restart takes the scene away (the player
-  // holds his own arms again and hears the reset event, as do his arms); the game's
-  // shut-down ends it.
-  static void PICSCleanup();
-  static void PICSShutdown();
 
   // ---- first-person legs (PlayerLegsSetup.cpp) ----
   // The legs of the player's legs type, made when the parachute opens: they hang from
@@ -981,15 +771,10 @@ class Player : public SceneNode,
   // with the player's first update.
   bool IsParachuteDropPending() const { return m_parachuteDropPending; }
   // The end-of-level trigger fired: the player's pose relative to it, the level and
-  // the pitch are kept for the next level's start (PlayerImpl's class record).
+  // the pitch are kept for the next level's start (PlayerView's class record).
   void OnActivateEndLevelTrigger(const TriggerObject& trigger) override;
 
  protected:
-  void SetHealthRegeneration(float delay, float rate) {
-    m_healthRegenerateDelay = delay;
-    m_healthRegenerationRate = rate;
-  }
-  void SetSprintRegenRate(float rate) { m_sprintRegenRate = rate; }
   // The base aiming speeds (left-right, up-down) and the factor of one stance in both
   // per-stance tables.
   void SetAimingSpeeds(float leftRight, float upDown) {
@@ -1002,30 +787,12 @@ class Player : public SceneNode,
   }
 
  private:
-  friend class PlayerImpl;
   CVector3 MountedStandingPoint(const CMatrix& gun, float upper, float lower) const;
   void CreateMountedGunModel(uint32_t weaponDefinition);
-  // Another model is taken in hand: the gun's model is forgotten and destroyed at the
-  // frame's destructions. Returns it (null when there was none).
-  PlayerWeaponObject* RetireMountedGunModel();
   // Off the gun without moving (a reset, the player's end): the model, its weapon and
   // the point are forgotten.
   void ForgetMountedGun();
-  // The frame's share of the spread range that movement, an explosion, the shot and a
-  // hit add to the spread's target (the short push runs down, the hit is used up).
-  float AccuracyCost(float frames, const CWeapon& weapon);
-  // Begin-update step 6: the targets found, and the sticky aim run or cleared.
-  void UpdateStickyAim(float frames);
   void StepMovementState();
-  // A zoom step in or out.
-  void StepZoom(bool in);
-  // Destroys the temporary model being switched away from.
-  void RemoveTemporaryModel(PlayerWeaponObject& model);
-  // A gun given up for an upgrade: thrown down with its rounds (PlayerUpgradeWeapon.cpp).
-  int DropGunForUpgrade(PlayerWeaponObject* gun);
-  // A new model of the type bound to the player with `ammo` cartridges; null when it
-  // cannot be made.
-  PlayerWeaponObject* MakeWeaponModel(uint32_t crc, int ammo);
   void UpdateOverlapLists();
   // Pickup kinds 3 and 11 (PlayerAmmoPickups.cpp) and 4 (PlayerDroppedWeapons.cpp):
   // true when the pickup is used up.
@@ -1041,17 +808,14 @@ class Player : public SceneNode,
   void FocusPrompt();
   void StepInaction(float seconds);
   void SendMovementEvent(int state);
-  void PlaceNode(const CVector3& position);
-  void TakeLanding(bool probeSupport, const CVector3& normal);
-  // The physics step's velocity under the parachute: the state machine's constraints
-  // change it.
-  CVector3 ParachuteStepVelocity(float seconds, const CVector3& velocity);
-  // The parachute phantom follows the proxy.
-  void FollowPhysicsStep(const CVector3& proxyPosition);
+  // The begin-update's steps (PlayerUpdate.cpp).
+  void StartPendingParachuteDrop();
+  void RunControllers(float frames);
+  void TurnAndMove();
+  void StepStanceChange(float seconds);
+  void UpdateFollowers(float frames);
   void RemovePhantomParachute();
-  void PushLowHealthEffects(float blurShare);
   CWeapon* ScopeWeapon(WeaponModifier*& modifier);
-  void PopLowHealthBlur();
 
   int m_playerIndex = 0;
   uint32_t m_flags = kInitialFlags;
@@ -1060,28 +824,10 @@ class Player : public SceneNode,
   int m_spawnPointIndex = -1;
 
   // Motion.
-  CVector3 m_velocity{0.0f, 0.0f, 0.0f};  // per frame
-  float m_highestAirborneHeight = -99999.0f;
-  CVector3 m_frameStartPosition{0.0f, 0.0f, 0.0f};
-  CVector3 m_desiredPosition{0.0f, 0.0f, 0.0f};
-  float m_movementInput[3] = {0.0f, 0.0f, 0.0f};  // forward, side, up
   float m_lookInput[2] = {0.0f, 0.0f};            // look, turn
   float m_previousLookPair[2] = {0.0f, 0.0f};
-  float m_strafeInput = 0.0f;
-  float m_airborneTime = 0.0f;
-  int m_holdStillFrames = 0;
   bool m_animationDriven = false;
-  float m_lastFallDamage = 0.0f;
   int m_lastContextSound = -1;
-  int16_t m_surfaceType = 41;
-  float m_sprintPoints = 100.0f;
-  float m_sprintSpeedMultiplier = 1.0f;
-  float m_sprintRegenRate = 0.0f;  // points per second
-  bool m_sprintStarted = false;
-  bool m_sprintAllowed = true;
-  bool m_zoomActive = false;        // a zoom step this frame
-  bool m_zoomSoundPlaying = false;  // the zoom sound loops
-  bool m_restoreFovPending = false;  // aiming ended; the default field of view comes back
 
   // Turning.
   float m_pitch = 0.0f;
@@ -1099,26 +845,14 @@ class Player : public SceneNode,
   float m_laggedLookSpeed = 0.0f;
   float m_previousTurnInput = 0.0f;
   float m_previousLookInput = 0.0f;
-  float m_weaponKickRestoreRate = 0.0f;
-  float m_weaponKickPending = 0.0f;
-  float m_weaponKickAccumulated = 0.0f;
   float m_aimingSpeeds[2] = {0.0f, 0.0f};  // left-right, up-down
   float m_aimingSpeedFactors[2][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
 
   // Stance and view.
   int m_stance = kStanceStanding;
   float m_stanceChangeTimer = 0.0f;  // seconds
-  int m_viewMode = kViewFirstPerson;
   WeakPtr<SceneNode, 8> m_vehicle;
   bool m_seatedInVehicle = false;
-  CVector3 m_vehicleView[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-  float m_fieldOfView = 0.0f;
-  float m_fovTarget = 0.0f;
-  float m_fovRate = 0.0f;
-  float m_appliedFieldOfView = 0.0f;
-  float m_leanValues[2] = {0.0f, 0.0f};  // side lean, forward peek
-  float m_previousLeanValues[2] = {0.0f, 0.0f};
-  CMatrix m_viewMatrix{true};
   float m_hudTimer = 0.0f;
 
   // Movement state and animation blends.
@@ -1137,7 +871,6 @@ class Player : public SceneNode,
 
   // Health as far as the update reads it.
   bool m_dying = false;
-  float m_invincibilityTime = 0.0f;
   bool m_staticView = false;
   bool m_staticViewLastFrame = false;
   float m_lookAtTimeLeft = 0.0f;
@@ -1145,30 +878,19 @@ class Player : public SceneNode,
   CSAList m_prompts;
   int32_t m_focusedPromptId = 0;
   CSAEntry* m_focusedPrompt = nullptr;
-  std::unique_ptr<Physics::Character::PlayerCharacterProxy> m_proxy;
+  PlayerMovement m_movement{*this};
   CHearingVolume m_hearingVolume;
   PlayerExtension m_extension;
-  PlayerImpl m_impl{*this};
-  PlayerState* m_state = nullptr;
+  PlayerView m_view{*this};
+  ESM::CState* m_state = nullptr;
   TargetablePlayerObject m_targetable;
   TargetingSystemPlayer m_targeting;
 
   // Targeting and sticky aim.
-  WeakPtr<SceneNode, 12> m_stickyTarget;
-  WeakPtr<SceneNode, 12> m_crossHairTarget;
-  float m_crossHairOffset = 0.0f;    // squared horizontal distance from the aim line
-  float m_crossHairDistance = 0.0f;  // along the aim ray
-  float m_stickyYaw = 0.0f;          // 0: unmeasured
-  float m_stickyPitch = 0.0f;
-  float m_explosionForce = 0.0f;
   ShellShockManager m_shellShock;
   PlayerParachute m_parachute;
   bool m_parachuteDropPending = false;
   RallyModeManager m_rallyMode;
-  bool m_lowHealthEffectsActive = false;
-  bool m_lowHealthBloomPushed = false;
-  int m_lowHealthBlurPushes = 0;  // blur levels the low-health effects pushed
-  float m_lowHealthBlurShare = 0.0f;  // the share of the level's blur they show
   bool m_staticCameraInUse = false;
   int m_staticCameraIndex = -1;
   SimulatedRun m_simulatedRun;
@@ -1179,33 +901,13 @@ class Player : public SceneNode,
   ProximityTracker m_proximityTracker;
   const TriggerObject* m_spawnTrigger = nullptr;
   int m_medkitCount = 0;
-  std::unique_ptr<PlayerWeaponObject> m_weaponModels[kMaxWeaponModels];
-  int m_numWeaponModels = 0;
-  PlayerWeaponObject* m_currentModel = nullptr;
-  PlayerWeaponObject* m_primaryModel = nullptr;
-  PlayerWeaponObject* m_secondaryModel = nullptr;
-  PlayerWeaponObject* m_grenadeModel = nullptr;
-  PlayerWeaponObject* m_mapModel = nullptr;
-  PlayerWeaponObject* m_bazookaModel = nullptr;
-  PlayerWeaponObject* m_returnModel = nullptr;
-  BSObject* m_bazookaTrigger = nullptr;
-  bool m_forcedEquip = false;
-  bool m_temporaryWeapon = false;
-  uint32_t m_levelPrimaryCrc = 0;    // read once from the placement by a restore
-  uint32_t m_levelSecondaryCrc = 0;
-  uint32_t m_requestedWeapon = 0;
+  PlayerInventory m_inventory{*this};
   WeakPtr<PlayerArms, 12> m_arms;
   WeakPtr<PlayerLegs, 12> m_legs;
   uint32_t m_legsType = 0;
-  float m_health = 0.0f;
+  PlayerHealth m_health{*this};
+  PlayerAiming m_aiming{*this};
   // Health, damage feedback, sounds and death.
-  float m_healthFloor = 0.0f;
-  float m_heartbeatTimer = 0.0f;   // seconds
-  float m_breathingTimer = 0.0f;   // seconds
-  bool m_hitThisFrame = false;
-  float m_accuracy = 0.0f;  // the weapon's spread, radians
-  float m_explosionPush[2] = {0.0f, 0.0f};  // short, long (seconds)
-  DamageKick m_damageKick;
   uint32_t m_zoomSoundHandle = 0;
   uint32_t m_parachuteSoundHandle = 0;
   CVector3 m_footstepPosition{0.0f, 0.0f, 0.0f};
@@ -1218,8 +920,6 @@ class Player : public SceneNode,
   int m_pickupRotationIndex = 0;
   uint32_t m_cachedWeaponKey = 0;
   CVector3 m_lookAtPoint{0.0f, 0.0f, 0.0f};
-  float m_healthRegenerateDelay = 0.0f;
-  float m_healthRegenerationRate = 0.0f;
   bool m_upgradeInProgress = false;
   uint32_t m_acquiredModifiers[kMaxAcquiredModifiers] = {};
   bool m_dropSequenceDone = false;

@@ -13,10 +13,10 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/ContextSound.h"
-#include "player/PickupTexts.h"
+#include "player/Player/ContextSound.h"
+#include "player/Player/PickupTexts.h"
 #include "player/Player/Player.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 
 namespace {
@@ -45,12 +45,12 @@ int Player::GiveCartridges(PlayerWeaponObject& model, int count) {
   const int room = weapon->GetMaxAmo() - weapon->GetProperties().clipSize - weapon->GetReserve();
   const int amount = std::min(count, room);
   if (amount <= 0) return 0;
-  weapon->AddAmo(static_cast<int16_t>(std::min(amount, 0x7FFF)), &model == m_currentModel);
+  weapon->AddAmo(static_cast<int16_t>(std::min(amount, 0x7FFF)), &model == m_inventory.GetCurrent());
   return amount;
 }
 
 void Player::ShowCartridgesTaken(const PlayerWeaponObject& model, int count) {
-  const bool grenades = &model == m_grenadeModel;
+  const bool grenades = &model == m_inventory.GetGrenade();
   char number[16];
   std::snprintf(number, sizeof number, "%d", count);
   const char* text =
@@ -70,18 +70,18 @@ bool Player::HitAmmoPickup(const CStaticObject* object, const PickupInfo& info, 
   PlayerWeaponObject* target = nullptr;
   PlayerWeaponObject* fallback = nullptr;
   if (grenades) {
-    target = m_grenadeModel;
-  } else if (ExcludedFromBoxes(CrcOf(m_primaryModel)) || ExcludedFromBoxes(CrcOf(m_secondaryModel))) {
-    target = ExcludedFromBoxes(CrcOf(m_primaryModel)) ? m_secondaryModel : m_primaryModel;
+    target = m_inventory.GetGrenade();
+  } else if (ExcludedFromBoxes(CrcOf(m_inventory.GetPrimary())) || ExcludedFromBoxes(CrcOf(m_inventory.GetSecondary()))) {
+    target = ExcludedFromBoxes(CrcOf(m_inventory.GetPrimary())) ? m_inventory.GetSecondary() : m_inventory.GetPrimary();
   } else {
     const uint32_t side = object != nullptr && object->IsAxisDrop() ? kestrel::game::kDropSideAxis
                                                                     : kestrel::game::kDropSideAllied;
-    const auto primary = static_cast<int32_t>(CrcOf(m_primaryModel));
-    const auto secondary = static_cast<int32_t>(CrcOf(m_secondaryModel));
+    const auto primary = static_cast<int32_t>(CrcOf(m_inventory.GetPrimary()));
+    const auto secondary = static_cast<int32_t>(CrcOf(m_inventory.GetSecondary()));
     const auto draw = kestrel::game::g_services.levelRandomAmmo;
     const int32_t named = draw != nullptr ? draw(side, primary, secondary) : primary;
-    target = named == primary ? m_primaryModel : m_secondaryModel;
-    fallback = target == m_primaryModel ? m_secondaryModel : m_primaryModel;
+    target = named == primary ? m_inventory.GetPrimary() : m_inventory.GetSecondary();
+    fallback = target == m_inventory.GetPrimary() ? m_inventory.GetSecondary() : m_inventory.GetPrimary();
   }
   const CWeapon* targetWeapon = target != nullptr ? target->GetWeapon() : nullptr;
   // The box's count comes from level data: the product is held within an int, and the

@@ -4,7 +4,7 @@
 // shared mesh is hidden.
 #include "objects/IAnimObjectFactory.h"
 #include "player/Player/Player.h"
-#include "player/PlayerArms.h"
+#include "player/body/PlayerArms.h"
 #include "scene/CScene.h"
 
 void Player::CreateArms() {

@@ -6,7 +6,7 @@
 #include "core/MathFun.h"
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 
 namespace {
 
@@ -35,10 +35,10 @@ float SpeedBlend(const IControlContext::CBezierCurve& curve, float smoothed) {
 
 void Player::UpdateGetMovementSpeedBlend(float frames) {
   const float reference = kReferenceWalkSpeed;
-  const bool moving = !IsEnabled(kParachutingFlag) && (m_velocity.x != 0.0f || m_velocity.y != 0.0f);
+  const bool moving = !IsEnabled(kParachutingFlag) && (m_movement.GetVelocity().x != 0.0f || m_movement.GetVelocity().y != 0.0f);
   float target = 0.0f;
   if (moving) {
-    target = IsEnabled(kSprintingFlag) ? 1.0f : MathFunClamp(0.75f * m_velocity.Length() / reference, 0.1f, 0.75f);
+    target = IsEnabled(kSprintingFlag) ? 1.0f : MathFunClamp(0.75f * m_movement.GetVelocity().Length() / reference, 0.1f, 0.75f);
   }
   if (m_movementSpeedBlend < target) {
     m_movementSpeedBlend = std::fmin(m_movementSpeedBlend + kBlendStep * frames, target);
@@ -57,8 +57,9 @@ float Player::GetHeadTurnBlend() const { return -Across(m_headTurn); }
 float Player::GetHeadLookBlend() const { return Across(m_headLook); }
 
 float Player::GetStrafeBlend() const {
-  if (m_strafeInput >= -0.1f && m_strafeInput <= 0.1f) return 0.5f;
-  return 0.5f + 0.5f * m_strafeInput;
+  const float strafe = m_movement.GetStrafeInput();
+  if (strafe >= -0.1f && strafe <= 0.1f) return 0.5f;
+  return 0.5f + 0.5f * strafe;
 }
 
 float Player::GetLookSpeed() const { return SpeedBlend(g_controllerTuning.lookCurve, m_laggedLookSpeed); }

@@ -1,6 +1,5 @@
 // The feedback of a hit on the player: the HUD's hit indicator, the camera shake,
-// the view kick that springs back, the weapon model's hit event and the impact sound;
-// and an explosion's push.
+// the view kick that springs back, the weapon model's hit event and the impact sound.
 #include <cmath>
 
 #include "audio/GameSoundEvents.h"
@@ -8,8 +7,8 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "player/Player/Player.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerTuning.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/DamageEvent.h"
 
@@ -24,9 +23,6 @@ constexpr int kImpactKindMelee = 5;
 // The cosine and sine of 22.5 degrees: the borders of the ring's eight sectors.
 constexpr float kSectorCos = 0.924f;
 constexpr float kSectorSin = 0.383f;
-// An explosion's push, seconds per unit of force.
-constexpr float kShortPushPerForce = 0.2f;
-constexpr float kLongPushPerForce = 2.0f;
 
 // In a team game a team-mate's hits give no feedback.
 bool FromTeamMate(const Player& player, const SceneNode* attacker) {
@@ -80,51 +76,12 @@ void Player::PlayDamage(const DamageEvent& event) {
   CVector3 k(right.Dot(d), front.Dot(d), 0.0f);
   if (k.LengthSquared() > 0.0f) k.SetLength(1.0f);
   m_hitReactionBlend = k.x;
-  m_damageKick.pitchRate = g_playerTuning.damageKickAngles[2];
-  m_damageKick.rollRate = g_playerTuning.damageKickAngles[3];
-  m_damageKick.pendingRoll = g_playerTuning.damageKickAngles[1] * k.x;
-  m_damageKick.pendingPitch = g_playerTuning.damageKickAngles[0] * std::fabs(k.y);
-  if (m_currentModel != nullptr) m_currentModel->TriggerScriptEvent(static_cast<int>(kEventWeaponHit), nullptr);
+  m_view.KickFromHit(k.x, k.y);
+  if (m_inventory.GetCurrent() != nullptr) m_inventory.GetCurrent()->TriggerScriptEvent(static_cast<int>(kEventWeaponHit), nullptr);
   const int kind = explosion ? kImpactKindExplosion : melee ? kImpactKindMelee : kImpactKindBullet;
   const bool byAvatar = attacker != nullptr && SceneNodeCast<IAvatarContext>(attacker) != nullptr;
   PlayImpactSound(kImpactSoundPlayer, kind, event.GetHitPosition(), byAvatar, true);
-  m_hitThisFrame = true;
+  m_aiming.MarkHit();
 }
 
-void Player::SpringBackFromDamageKick(float seconds) {
-  DamageKick& kick = m_damageKick;
-  if (kick.pitchOffset > 0.0f) {
-    kick.pitchOffset = std::fmin(kick.pitchOffset, g_playerTuning.damageKickSpringBackLimits[0]);
-    kick.pitchOffset = std::fmax(0.0f, kick.pitchOffset - kick.pitchRate * seconds);
-  }
-  if (kick.rollOffset != 0.0f) {
-    const float limit = g_playerTuning.damageKickSpringBackLimits[1];
-    kick.rollOffset = std::fmax(-limit, std::fmin(kick.rollOffset, limit));
-    const float step = std::fabs(kick.rollRate * seconds);
-    kick.rollOffset = kick.rollOffset > 0.0f ? std::fmax(0.0f, kick.rollOffset - step)
-                                             : std::fmin(0.0f, kick.rollOffset + step);
-  }
-  kick.pendingPitch = 0.0f;
-  kick.pendingRoll = 0.0f;
-}
 
-CMatrix Player::TakeDamageKick(float seconds) {
-  const float pitch = m_damageKick.pendingPitch;
-  const float roll = m_damageKick.pendingRoll;
-  SpringBackFromDamageKick(seconds);
-  m_damageKick.pitchOffset += pitch;
-  m_damageKick.rollOffset += roll;
-  CMatrix rollRotation;
-  rollRotation.BuildRotY(m_damageKick.rollOffset);
-  CMatrix pitchRotation;
-  pitchRotation.BuildRotX(m_damageKick.pitchOffset);
-  CMatrix kick;
-  kick.Multiply(rollRotation, pitchRotation);
-  return kick;
-}
-
-void Player::ExplosionForce(float force) {
-  m_explosionForce = force;
-  m_explosionPush[0] = kShortPushPerForce * force;
-  m_explosionPush[1] = kLongPushPerForce * force;
-}

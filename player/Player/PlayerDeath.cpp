@@ -7,9 +7,9 @@
 #include "objects/CWeapon.h"
 #include "objects/CameraAttachNode.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerTuning.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "world/PlayerCharacterProxy.h"
 
@@ -37,9 +37,8 @@ void Player::StartDeathSequence() {
   Disable(kLookInputFlag);
   SetMovementInput(0.0f, 0.0f, 0.0f);
   if (CWeapon* weapon = GetCurrentWeapon()) weapon->StopFiring();
-  m_fieldOfView = g_playerTuning.defaultFieldOfView;
-  m_fovTarget = m_fieldOfView;
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventForcedDeath), nullptr);
+  m_view.ResetFOV(false);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventForcedDeath), nullptr);
   if (m_focusedPromptId != 0) {
     if (const CSAEntry* focused = m_prompts.FindEntry(m_focusedPromptId)) focused->NotifyOfPlayerDeath();
   }
@@ -53,7 +52,7 @@ void Player::StartDeathSequence() {
   }
   m_deathPosition = GetPosition();
   SendAvatarEvent(CAvatarBody::EVENT_DEATH);
-  if (m_viewMode != kViewDeath) SetViewMode(kViewDeath, true);
+  if (m_view.GetMode() != kViewDeath) SetViewMode(kViewDeath, true);
   if (singlePlayer) g_GameSettings.CountPlayerDeath();
 }
 
@@ -61,7 +60,7 @@ void Player::Respawn() {
   if (!ShouldDoRespawn()) return;
   m_dying = false;
   SetStaticCameraInUse(false, -1);
-  if (m_viewMode != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
+  if (m_view.GetMode() != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
   const kestrel::player::Steps& steps = kestrel::player::g_steps;
   if (steps.placeAtSpawnPoint != nullptr) steps.placeAtSpawnPoint(*this, static_cast<uint8_t>(SpawnPointId(*this)), false);
   PreRespawn();
@@ -69,22 +68,22 @@ void Player::Respawn() {
   m_frameTime = 0.0f;
   m_pitch = 0.0f;
   m_hudTimer = 0.0f;
-  m_leanValues[0] = m_leanValues[1] = 0.0f;
+  m_view.SetLeanValues(0.0f, 0.0f);
   const CVector3 position = GetPosition();
   SceneNode::SetTMLocalToWorld(CMatrix(true));
   if (CCamera* camera = GetCamera(); camera != nullptr && camera->GetParent() == this) {
     camera->SetTMLocalToParent(CMatrix(true));
   }
-  if (m_currentModel != nullptr) m_currentModel->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
+  if (m_inventory.GetCurrent() != nullptr) m_inventory.GetCurrent()->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
   if (PlayerArms* arms = GetArms()) arms->SetWeaponsLowered(false);
   // The parachute went with the weapons: its landing, which takes the legs, never comes.
   DestroyPlayerLegs();
   m_flags |= kInitialFlags;
   ChangeStance(kStanceStanding, kStanceNoTest);
   SetMovementInput(0.0f, 0.0f, 0.0f);
-  m_strafeInput = 0.0f;
-  m_highestAirborneHeight = -99999.0f;
-  m_holdStillFrames = kHoldStillFrames;
+  m_movement.ClearStrafeInput();
+  m_movement.ForgetAirborneHeight();
+  m_movement.HoldStill(kHoldStillFrames);
   if (kestrel::player::g_steps.restartAtSpawnPoint != nullptr) kestrel::player::g_steps.restartAtSpawnPoint(*this);
   // A match's restart puts the player at the start chosen for it above. Outside a match
   // (where that choice is only the level's first start), or when the match's level has
@@ -102,23 +101,22 @@ void Player::Respawn() {
   const CVector3 front = GetTMLocalToWorld().GetFront();
   m_yaw = MathFunAtan2F(front.x, front.y);
   if (CCamera* camera = GetCamera()) camera->StartCameraShake(CCameraShaker::CameraShakeInitalizer{}, nullptr);
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), this);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventInitialize), this);
   PostRespawn();
-  m_fieldOfView = g_playerTuning.defaultFieldOfView;
-  m_fovTarget = m_fieldOfView;
+  m_view.ResetFOV(false);
 }
 
 void Player::PreRespawn() {
-  SetHealth(GetMaximumHealth());
+  m_health.Set(m_health.GetMaximum());
   ResetHealthRegenerateDelay();
-  RemoveLowHealthEffects();
+  m_health.RemoveLowHealthEffects();
   ResetSprintRegenRate();
-  ResetWeapons();
+  m_inventory.Reset();
 }
 
 void Player::PostRespawn() {
-  DeInitCollision();
-  InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
+  m_movement.DeInitCollision();
+  m_movement.InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
   PlayerTeleported();
   if (IsEnabled(kMountedGunFlag)) DetachFromMMG(false);
 }
@@ -133,16 +131,3 @@ void Player::StartLookAtTarget(const CVector3& point, float frames) {
   m_lookAtTimeLeft = frames;
 }
 
-void Player::HandleFreeFlyCamera() {
-  CCamera* camera = GetCamera();
-  if (camera == nullptr) return;
-  if (m_staticCameraInUse) {
-    if (const CameraAttachNode* node = CameraAttachNode::GetAttachNode(m_staticCameraIndex)) {
-      CMatrix matrix;
-      node->GetMatrix(matrix);
-      camera->SetTMLocalToWorld(matrix);
-    }
-    m_fieldOfView = g_playerTuning.defaultFieldOfView;
-  }
-  camera->CalculateAndSetPerspective(m_fieldOfView * kDegreesToRadians);
-}

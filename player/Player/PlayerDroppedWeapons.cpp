@@ -12,9 +12,9 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/DumpObjects.h"
-#include "player/PickupTexts.h"
+#include "player/Player/PickupTexts.h"
 #include "player/Player/Player.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 #include "scriptobjects/BSObject.h"
 
@@ -44,10 +44,10 @@ int CartridgesLeft(const PickupInfo& info, const DumpObject* dump) {
 
 bool Player::HitDroppedWeapon(CStaticObject* object, const PickupInfo& info, DumpObject* dump, bool newContact) {
   const auto weapon = static_cast<uint32_t>(info.itemId);
-  PlayerWeaponObject* held = GetPlayerWeaponByCRC(weapon);
-  const bool inGunSlot = held != nullptr && (held == m_primaryModel || held == m_secondaryModel || held == m_grenadeModel);
-  const bool swap = (m_secondaryModel == nullptr && held != m_primaryModel) ||
-                    (m_primaryModel == nullptr && held != m_secondaryModel) || !inGunSlot;
+  PlayerWeaponObject* held = m_inventory.GetByCRC(weapon);
+  const bool inGunSlot = held != nullptr && (held == m_inventory.GetPrimary() || held == m_inventory.GetSecondary() || held == m_inventory.GetGrenade());
+  const bool swap = (m_inventory.GetSecondary() == nullptr && held != m_inventory.GetPrimary()) ||
+                    (m_inventory.GetPrimary() == nullptr && held != m_inventory.GetSecondary()) || !inGunSlot;
   if (swap) {
     OfferWeaponSwap(object, weapon, dump != nullptr ? dump->owner : nullptr, held);
     return false;
@@ -58,7 +58,7 @@ bool Player::HitDroppedWeapon(CStaticObject* object, const PickupInfo& info, Dum
   if (dump != nullptr) dump->remainingAmmo -= taken;
   if (taken > 0) {
     ShowCartridgesTaken(*held, taken);
-  } else if (newContact && held == m_grenadeModel) {
+  } else if (newContact && held == m_inventory.GetGrenade()) {
     ShowTextMessage(PickupText::kGrenadesFull, PickupText::kFallbackAmmunitionFull, true);
   } else if (newContact) {
     const char* text = System::StringTable::FormatLocalizedString(kTextDroppedWeaponFull, held->GetWeaponName());
@@ -74,8 +74,8 @@ bool Player::HitDroppedWeapon(CStaticObject* object, const PickupInfo& info, Dum
 
 void Player::OfferWeaponSwap(CStaticObject* object, uint32_t weapon, BSObject* scriptObject,
                              const PlayerWeaponObject* held) {
-  if (IsEnabled(kMountedGunFlag) || m_upgradeInProgress || m_currentModel == nullptr ||
-      !m_currentModel->HasStateFlag(PlayerWeaponObject::kIdleFlag)) {
+  if (IsEnabled(kMountedGunFlag) || m_upgradeInProgress || m_inventory.GetCurrent() == nullptr ||
+      !m_inventory.GetCurrent()->HasStateFlag(PlayerWeaponObject::kIdleFlag)) {
     return;
   }
   const char* name = held != nullptr ? held->GetWeaponName() : PlayerWeaponObject::GetWeaponName(weapon);
@@ -89,8 +89,8 @@ void Player::OfferWeaponSwap(CStaticObject* object, uint32_t weapon, BSObject* s
 }
 
 void Player::HandleDroppedWeaponCSA(const CSAEntry* entry) {
-  if (entry == nullptr || IsEnabled(kSprintingFlag) || m_currentModel == nullptr ||
-      !m_currentModel->HasStateFlag(PlayerWeaponObject::kIdleFlag)) {
+  if (entry == nullptr || IsEnabled(kSprintingFlag) || m_inventory.GetCurrent() == nullptr ||
+      !m_inventory.GetCurrent()->HasStateFlag(PlayerWeaponObject::kIdleFlag)) {
     return;
   }
   SceneNode* owner = entry->GetOwner();
@@ -100,21 +100,19 @@ void Player::HandleDroppedWeaponCSA(const CSAEntry* entry) {
   if (dump == nullptr) return;
   RemoveCSA(entry->id);
   const auto weapon = static_cast<uint32_t>(info.itemId);
-  PlayerWeaponObject* taken = AddWeapon(weapon, 0);
+  PlayerWeaponObject* taken = m_inventory.Add(weapon, 0);
   if (taken == nullptr) return;
   // The gun in hand is left where the taken weapon lay, with what it holds.
   CWeapon* inHand = GetCurrentWeapon();
   const int cartridges = inHand != nullptr ? inHand->GetClip() + inHand->GetReserve() : 0;
-  if (cartridges > 0 && m_secondaryModel != nullptr) {
-    const uint32_t gun = m_currentModel->GetDefinitionCrc();
+  if (cartridges > 0 && m_inventory.GetSecondary() != nullptr) {
+    const uint32_t gun = m_inventory.GetCurrent()->GetDefinitionCrc();
     inHand->Empty();
     if (!g_GameSettings.IsMultiplayer()) {
       CreateDumpObject(object->GetTMLocalToWorld(), gun, false, false, nullptr, cartridges, 0, false, nullptr, true, -1);
     }
   }
-  m_requestedWeapon = weapon;
-  m_forcedEquip = true;
-  SwitchWeapon();
+  m_inventory.SwitchForced(weapon);
   if (CWeapon* takenWeapon = taken->GetWeapon()) {
     takenWeapon->AddAmo(static_cast<int16_t>(std::clamp(CartridgesLeft(info, dump), 0, 0x7FFF)), true);
   }

@@ -3,22 +3,22 @@
 // the one in hand.
 #include "core/CMatrix.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 
 void Player::EquipGivenWeapon(uint32_t crc, int rounds) {
   const CMatrix at = GetTMLocalToWorld();
-  ForceEquipWeapon(crc, rounds, &at);
+  m_inventory.ForceEquip(crc, rounds, &at);
 }
 
 bool Player::HasWeaponInHand(uint32_t crc) const {
-  const PlayerWeaponObject* model = GetPlayerWeaponByCRC(crc);
+  const PlayerWeaponObject* model = m_inventory.GetByCRC(crc);
   return model != nullptr && model->IsEquipped();
 }
 
 void Player::SwitchToWeapon(uint32_t crc, int rounds) {
-  PlayerWeaponObject* model = GetPlayerWeaponByCRC(crc);
-  if (model == nullptr) model = AddWeapon(crc, rounds);
+  PlayerWeaponObject* model = m_inventory.GetByCRC(crc);
+  if (model == nullptr) model = m_inventory.Add(crc, rounds);
   if (model == nullptr) return;
-  SetRequestedWeapon(model->GetDefinitionCrc());
-  SwitchWeapon();
+  m_inventory.SetRequested(model->GetDefinitionCrc());
+  m_inventory.Switch();
 }

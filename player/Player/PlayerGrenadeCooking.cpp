@@ -2,10 +2,10 @@
 // player cannot throw, so a grenade held with its pin pulled is put back rather than
 // left to go off in his hand. A grenade is known by its script, the only one that can
 // cook, whatever its definition or weapon class.
-#include "player/IGrenadeCooking.h"
+#include "player/Player/IGrenadeCooking.h"
 #include "player/Player/Player.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "game/EventReceivers.h"
 #include "scriptobjects/BSObject.h"

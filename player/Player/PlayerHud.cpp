@@ -2,16 +2,16 @@
 // full-view overlay of a scope aimed through.
 #include "effects/CSprite.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 
 SceneNode* Player::GetCrossHairAim(float& offset, float& distance) const {
-  offset = m_crossHairOffset;
-  distance = m_crossHairDistance;
-  return m_crossHairTarget.Get();
+  offset = m_aiming.GetCrossHairOffset();
+  distance = m_aiming.GetCrossHairDistance();
+  return m_aiming.GetCrossHairNode();
 }
 
 CSprite* Player::GetWeaponOverlay() const {
-  const PlayerWeaponObject* model = m_currentModel;
+  const PlayerWeaponObject* model = m_inventory.GetCurrent();
   if (!IsEnabled(kAimingFlag) || model == nullptr || model->GetZoomKind() != PlayerWeaponObject::kScopeZoom) {
     return nullptr;
   }
@@ -21,5 +21,6 @@ CSprite* Player::GetWeaponOverlay() const {
 // A model with a mask tells the frame's draw and the low-health effects the overlay
 // shows; any other model, and a frame without an overlay, clear it.
 void Player::SetWeaponOverlayDrawn(bool drawn) {
-  if (m_currentModel != nullptr) m_currentModel->SetAimMaskShown(drawn && m_currentModel->GetAimMask() != nullptr);
+  PlayerWeaponObject* model = m_inventory.GetCurrent();
+  if (model != nullptr) model->SetAimMaskShown(drawn && model->GetAimMask() != nullptr);
 }

@@ -4,7 +4,7 @@
 // death. Main thread.
 #include "objects/IAnimObjectFactory.h"
 #include "player/Player/Player.h"
-#include "player/PlayerLegs.h"
+#include "player/body/PlayerLegs.h"
 
 namespace {
 

@@ -12,9 +12,8 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
-#include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerState.h"
-#include "player/PlayerTuning.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CollisionGroups.h"
 #include "scene/DamageEvent.h"
@@ -55,7 +54,7 @@ void HandTo(SceneNode& victim, DamageEvent& event) {
 }  // namespace
 
 void Player::MeleeAttack() {
-  if (GetCurrentPlayerWeapon() != nullptr) TriggerScriptEvent(static_cast<int>(PlayerState::kEventMelee), nullptr);
+  if (GetCurrentPlayerWeapon() != nullptr) TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventMelee), nullptr);
 }
 
 void Player::DoMeleeImpact() {
@@ -95,9 +94,10 @@ void Player::DoMeleeImpact() {
         }
         break;
       case CLSN_ID_PLAYER: {
-        Player* other = SceneNodeCast<Player>(node);
-        PlayerMP* victim = other != nullptr ? SceneNodeCast<PlayerMP>(other) : nullptr;
-        if (victim != nullptr && other != this && victim->GetHealth() > 0.0f) ApplyMeleeDamgeToPlayer(*victim, damage);
+        Player* victim = SceneNodeCast<Player>(node);
+        if (victim != nullptr && victim->IsMultiplayerPlayer() && victim != this && victim->GetHealth() > 0.0f) {
+          ApplyMeleeDamgeToPlayer(*victim, damage);
+        }
         break;
       }
       default:
@@ -129,7 +129,7 @@ void Player::ApplyMeleeDamgeToNPC(CSoldierObject& soldier, float damage) {
   }
 }
 
-void Player::ApplyMeleeDamgeToPlayer(PlayerMP& victim, float damage) {
+void Player::ApplyMeleeDamgeToPlayer(Player& victim, float damage) {
   PlaySound(kSoundMeleeImpact);
   DamageEvent event;
   event.InitializeAsMeleeDamage(this, &victim, damage, victim.GetPosition(), kMeleeDirection);

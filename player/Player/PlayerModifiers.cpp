@@ -7,9 +7,9 @@
 #include "objects/CWeapon.h"
 #include "objects/WeaponProperties.h"
 #include "player/Player/Player.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerState.h"
-#include "player/PlayerSteps.h"
+#include "player/body/PlayerArms.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 
 bool Player::AddAcquiredModifierCRC(uint32_t modifierCrc) {
@@ -40,7 +40,7 @@ void Player::RestoreWeaponModifiers() {
   for (const uint32_t crc : m_acquiredModifiers) {
     WeaponModifier* modifier = CWeapon::FindModifier(crc);
     if (modifier == nullptr) continue;
-    const PlayerWeaponObject* model = GetPlayerWeaponByCRC(modifier->m_targetWeapon);
+    const PlayerWeaponObject* model = m_inventory.GetByCRC(modifier->m_targetWeapon);
     if (CWeapon* weapon = model != nullptr ? model->GetWeapon() : nullptr) weapon->AddModifier(*modifier);
   }
 }
@@ -48,30 +48,30 @@ void Player::RestoreWeaponModifiers() {
 // The scope modifier's weapon (added to the inventory when the player lacks it); null
 // when there is no scope modifier or its weapon cannot be had.
 CWeapon* Player::ScopeWeapon(WeaponModifier*& modifier) {
-  modifier = CWeapon::FindModifier(PlayerImpl::kScopeModifier);
+  modifier = CWeapon::FindModifier(PlayerView::kScopeModifier);
   if (modifier == nullptr) return nullptr;
-  PlayerWeaponObject* model = AddWeapon(modifier->m_targetWeapon, 0);
+  PlayerWeaponObject* model = m_inventory.Add(modifier->m_targetWeapon, 0);
   return model != nullptr ? model->GetWeapon() : nullptr;
 }
 
 void Player::SetScopeEnabled() {
-  m_impl.SetScopeEnabled(true);
+  m_view.SetScopeEnabled(true);
   WeaponModifier* modifier = nullptr;
   CWeapon* weapon = ScopeWeapon(modifier);
   if (weapon != nullptr && !weapon->HasModifier(*modifier)) weapon->AddModifier(*modifier);
 }
 
 void Player::SetScopeDisabled() {
-  m_impl.SetScopeEnabled(false);
+  m_view.SetScopeEnabled(false);
   WeaponModifier* modifier = nullptr;
   CWeapon* weapon = ScopeWeapon(modifier);
   if (weapon != nullptr && weapon->HasModifier(*modifier)) weapon->RemoveModifier(*modifier);
 }
 
 void Player::ResetOnRestore() {
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), this);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventInitialize), this);
   if (PlayerArms* arms = GetArms()) arms->SetWeaponsLowered(false);
-  if (m_currentModel != nullptr) m_currentModel->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
+  if (m_inventory.GetCurrent() != nullptr) m_inventory.GetCurrent()->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
   CCamera* camera = GetCamera();
   const auto setAimMode = kestrel::player::g_steps.setAimMode;
   if (camera != nullptr && setAimMode != nullptr) setAimMode(*camera, false);
@@ -81,3 +81,17 @@ void Player::ResetOnRestore() {
   m_rigController.Reset();
   m_rigController.Start(*this);
 }
+
+// What a weapon upgrade station asks besides: whether the weapon in hand is ready, the
+// upgrade its model is told, and the weapon brought into the player's hands.
+
+bool Player::IsWeaponReady() const {
+  const PlayerWeaponObject* model = m_inventory.GetCurrent();
+  return model == nullptr || model->HasStateFlag(PlayerWeaponObject::kReadyFlag);
+}
+
+void Player::SetUpgradeBeingAttached(uint32_t modifierCrc) {
+  if (PlayerWeaponObject* model = m_inventory.GetCurrent()) model->SetUpgradeBeingAttached(modifierCrc);
+}
+
+bool Player::BringWeaponForUpgrade(uint32_t weaponId) { return m_inventory.BringForUpgrade(weaponId); }

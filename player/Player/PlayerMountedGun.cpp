@@ -7,13 +7,13 @@
 // reads. Main thread.
 #include <cmath>
 
-#include "ai/MMGPoint.h"
+#include "ai/rigs/MMGPoint.h"
 #include "core/MathFun.h"
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CollisionGroups.h"
 #include "scene/WeaponClass.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -53,7 +53,7 @@ void MoveBack(CMatrix& matrix, float distance) { matrix.SetPos(matrix.GetPos() -
 
 bool Player::CanAttachToMMG() const {
   if (m_dying || m_stanceChangeTimer > 0.0f || IsEnabled(kMountedGunFlag)) return false;
-  return m_currentModel == nullptr || m_currentModel->GetWeaponTypeCrc() != WeaponClass::kMountedMachineGun;
+  return m_inventory.GetCurrent() == nullptr || m_inventory.GetCurrent()->GetWeaponTypeCrc() != WeaponClass::kMountedMachineGun;
 }
 
 bool Player::CanDetachFromMMG() const {
@@ -67,7 +67,7 @@ CVector3 Player::MountedStandingPoint(const CMatrix& gun, float upper, float low
   CVector3 point(gun.GetPos().x, gun.GetPos().y, position.z);
   if (!IsEnabled(kSupportedFlag | kProbeSupportFlag)) {
     CVector3 ground;
-    if (!HasLineOfSight(position + CVector3(0.0f, 0.0f, kGroundTestAbove),
+    if (!m_view.HasLineOfSight(position + CVector3(0.0f, 0.0f, kGroundTestAbove),
                         position - CVector3(0.0f, 0.0f, kGroundTestBelow), &ground)) {
       point.z = ground.z;
     }
@@ -99,9 +99,9 @@ void Player::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, fl
   const bool wasProne = IsEnabled(kProneFlag);
   ChangeStance(kStanceStanding, kStanceNoTest);
   Enable(kMountedGunFlag);
-  PlayerStopSprinting();
+  m_movement.StopSprinting();
   CreateMountedGunModel(weaponDefinition);
-  m_preMountWeapon = m_currentModel;
+  m_preMountWeapon = m_inventory.GetCurrent();
   m_savedPitch = m_pitch;
   m_savedYaw = m_yaw;
   m_savedPitchLimit = {m_pitchLimitOn, m_pitchLimitLow, m_pitchLimitHigh};
@@ -115,11 +115,11 @@ void Player::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, fl
     SetTurnLimitZ(m_mmgTurnRange[0], m_mmgTurnRange[1]);
   }
   SetMMGControllerValues(0.0f, 0.0f);
-  if (m_viewMode != kViewMountedGun) {
+  if (m_view.GetMode() != kViewMountedGun) {
     SetViewMode(kViewMountedGun, true);
-    m_impl.SetBlendDuration(wasCrouched ? kBlendFromCrouch : wasProne ? kBlendFromProne : kBlendFromStanding);
+    m_view.SetBlendDuration(wasCrouched ? kBlendFromCrouch : wasProne ? kBlendFromProne : kBlendFromStanding);
   }
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), m_mmgModel.get());
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventSwitchWeapon), m_mmgModel.get());
 }
 
 // The gun's first-person model, bound to the definition as every weapon model is (the
@@ -182,18 +182,18 @@ void Player::DetachFromMMG(bool force) {
   Disable(kMountedGunFlag);
   PlayerWeaponObject* back = m_preMountWeapon;
   if (!force) {
-    TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), back);
+    TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventSwitchWeapon), back);
   } else {
     // Torn off the gun (killed on it), he stops looking through it here: no switch
     // runs to leave aiming and the gun's script is not lowered.
-    LeaveAiming();
+    m_aiming.Leave();
     m_mmgModel->SetEquipped(false);
     m_mmgModel->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
     if (CWeapon* weapon = m_mmgModel->GetWeapon()) weapon->StopFiring();
     m_mmgModel->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
     SimpleEvent torn(kPointPlayerDeath);
     m_mmgPoint->HandleEventOrMessage(torn);
-    SetCurrentPlayerWeapon(back);
+    m_inventory.SetCurrent(back);
     if (back != nullptr) {
       back->SetEquipped(true);
       back->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
@@ -201,5 +201,5 @@ void Player::DetachFromMMG(bool force) {
     }
   }
   m_mmgPoint = nullptr;
-  if (m_viewMode != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
+  if (m_view.GetMode() != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
 }

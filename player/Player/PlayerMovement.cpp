@@ -1,13 +1,16 @@
-// Movement: stick input to a desired position (ObjectMove), the character proxy moved
-// towards it (HavokUpdate), and ground support, landing and falling damage
-// (UpdateGroundSupportFlags).
+#include "player/Player/PlayerMovement.h"
+
+#include <algorithm>
 #include <cmath>
 
 #include "core/GameTicks.h"
+#include "game/CGameSettings.h"
+#include "game/EventReceivers.h"
+#include "game/SPlayerProfile.h"
 #include "player/Player/Player.h"
-#include "player/Player/PlayerImpl.h"
-#include "player/PlayerState.h"
-#include "player/PlayerTuning.h"
+#include "player/Player/PlayerView.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/tuning/PlayerTuning.h"
 #include "scene/DamageEvent.h"
 #include "world/HavokBase.h"
 #include "world/PlayerCharacterProxy.h"
@@ -26,6 +29,10 @@ constexpr float kSoftLandingFrames = 3.0f;
 constexpr int kSoundSoftLanding = 13;
 constexpr int kSoundHardLanding = 14;
 constexpr int kSoundJump = 4;
+constexpr float kMaxSprintPoints = 100.0f;
+// Sprinting: the speed multiplier's rise and fall a second, and its top.
+constexpr float kSprintRamp = 3.0f;
+constexpr float kSprintTopSpeed = 2.5f;
 
 // The horizontal part of an axis scaled to the length (nothing for a vertical axis).
 CVector3 HorizontalOfLength(const CVector3& axis, float length) {
@@ -36,27 +43,53 @@ CVector3 HorizontalOfLength(const CVector3& axis, float length) {
 
 }  // namespace
 
-void Player::ObjectMove(float forward, float side, float up) {
+PlayerMovement::PlayerMovement(Player& player) : m_player(player) {}
+
+PlayerMovement::~PlayerMovement() = default;
+
+void PlayerMovement::BeginFrame(float seconds) {
+  m_frameStartPosition = m_player.GetPosition();
+  m_desiredPosition = m_frameStartPosition;
+  if (m_proxy != nullptr) m_desiredPosition.z += seconds * m_proxy->GetLinearVelocity().z;
+}
+
+void PlayerMovement::Move(float forward, float side, float up) {
+  Player& player = m_player;
   m_strafeInput = 0.0f;
-  if (IsEnabled(kMountedGunFlag)) return;
-  if (IsEnabled(kLockedFlag)) forward = side = up = 0.0f;
-  if (IsEnabled(kLeanModeFlag)) {
-    m_leanValues[0] = side;
-    m_leanValues[1] = forward;
+  if (player.IsEnabled(Player::kMountedGunFlag)) return;
+  if (player.IsEnabled(Player::kLockedFlag)) forward = side = up = 0.0f;
+  PlayerView& view = player.View();
+  if (player.IsEnabled(Player::kLeanModeFlag)) {
+    view.SetLeanValues(side, forward);
     forward = side = 0.0f;
-    SetAvatarPeekLean(m_previousLeanValues[1], m_previousLeanValues[0]);
+    player.SetAvatarPeekLean(view.GetPreviousPeek(), view.GetPreviousLean());
   } else {
-    m_leanValues[0] = m_leanValues[1] = 0.0f;
+    view.SetLeanValues(0.0f, 0.0f);
   }
+  ScaleBySpeeds(forward, side, up);
+  SetMovementFlags(side, forward, up);
+  if (player.IsEnabled(Player::kLeanModeFlag)) up = 0.0f;
+  Jump(up);
+  const float s = player.GetFrameTime() / kTicksPerSecond;
+  const CMatrix& local = player.GetTMLocalToParent();
+  m_desiredPosition += HorizontalOfLength(local.GetFront(), forward * s);
+  m_desiredPosition += HorizontalOfLength(local.GetRight(), side * s);
+  CVector3 upAxis = local.GetUp();
+  const float upLength = upAxis.Length();
+  if (upLength > 0.0f) m_desiredPosition += upAxis * (up * s / upLength);
+}
+
+void PlayerMovement::ScaleBySpeeds(float& forward, float& side, float& up) {
+  Player& player = m_player;
   const PlayerTuning& tuning = g_playerTuning;
-  float f = GetMoveSpeedFactor();
-  const bool sprinting = IsEnabled(kSprintingFlag);
-  if (IsEnabled(kCrouchedFlag) && !sprinting) {
+  const float f = player.GetMoveSpeedFactor();
+  const bool sprinting = player.IsEnabled(Player::kSprintingFlag);
+  if (player.IsEnabled(Player::kCrouchedFlag) && !sprinting) {
     forward *= (forward < 0.0f ? tuning.crouchBackSpeed : tuning.crouchForwardSpeed) * f;
     m_strafeInput = side;
     up = 0.0f;
     side *= tuning.crouchSideSpeed * f;
-  } else if (IsEnabled(kProneFlag) && !sprinting) {
+  } else if (player.IsEnabled(Player::kProneFlag) && !sprinting) {
     forward *= (forward < 0.0f ? tuning.proneBackSpeed : tuning.proneForwardSpeed) * f;
     m_strafeInput = side;
     up = 0.0f;
@@ -67,82 +100,84 @@ void Player::ObjectMove(float forward, float side, float up) {
     } else {
       if (sprinting && forward > kSprintForwardThreshold) {
         forward = 1.0f;
-        if (m_stance != kStanceStanding && !ChangeStance(kStanceStanding, kStanceTest)) PlayerStopSprinting();
+        if (player.GetStance() != Player::kStanceStanding &&
+            !player.ChangeStance(Player::kStanceStanding, Player::kStanceTest)) {
+          StopSprinting();
+        }
       }
       forward *= tuning.runSpeed * f * m_sprintSpeedMultiplier;
     }
-    if (IsEnabled(kSprintingFlag)) {
+    if (player.IsEnabled(Player::kSprintingFlag)) {
       side = 0.0f;
     } else {
       m_strafeInput = side;
       side *= tuning.sideSpeed * f;
     }
   }
-  SetPlayerFlags(side, forward, up);
-  if (IsEnabled(kLeanModeFlag)) up = 0.0f;
-  if (!IsEnabled(kPhysicsFrozenFlag) && up > 0.0f) {
-    if (IsEnabled(kSupportedFlag | kProbeSupportFlag) && CanJump()) {
-      Enable(kAirborneFlag);
-      PlaySound(kSoundJump);
+}
+
+// Up starts a jump from supported ground when the player variant allows one; it never
+// lifts him otherwise.
+void PlayerMovement::Jump(float& up) {
+  Player& player = m_player;
+  if (!player.IsEnabled(Player::kPhysicsFrozenFlag) && up > 0.0f) {
+    if (player.IsEnabled(Player::kSupportedFlag | Player::kProbeSupportFlag) && player.CanJump()) {
+      player.Enable(Player::kAirborneFlag);
+      player.PlaySound(kSoundJump);
       m_desiredPosition.z = m_frameStartPosition.z;
-      up = tuning.jumpSpeed;
-      HasJumped();
+      up = g_playerTuning.jumpSpeed;
+      player.HasJumped();
     } else {
       up = 0.0f;
     }
   } else if (up > 0.0f) {
     up = 0.0f;
   }
-  const float s = m_frameTime / kTicksPerSecond;
-  const CMatrix& local = GetTMLocalToParent();
-  m_desiredPosition += HorizontalOfLength(local.GetFront(), forward * s);
-  m_desiredPosition += HorizontalOfLength(local.GetRight(), side * s);
-  CVector3 upAxis = local.GetUp();
-  const float upLength = upAxis.Length();
-  if (upLength > 0.0f) m_desiredPosition += upAxis * (up * s / upLength);
 }
 
-void Player::SetPlayerFlags(float side, float forward, float) {
+void PlayerMovement::SetMovementFlags(float side, float forward, float) {
+  Player& player = m_player;
   bool moving = false;
   if (std::fabs(side) > kStrafeThreshold) {
-    Enable(kStrafingFlag);
+    player.Enable(Player::kStrafingFlag);
     moving = true;
   } else {
-    Disable(kStrafingFlag);
+    player.Disable(Player::kStrafingFlag);
   }
   if (std::fabs(forward) >= kRunShare * g_playerTuning.runSpeed) {
-    Disable(kWalkingFlag | kIdleFlag);
-    Enable(kRunningFlag);
+    player.Disable(Player::kWalkingFlag | Player::kIdleFlag);
+    player.Enable(Player::kRunningFlag);
     moving = true;
   } else if (std::fabs(forward) > kStrafeThreshold) {
-    Disable(kRunningFlag | kIdleFlag);
-    Enable(kWalkingFlag);
+    player.Disable(Player::kRunningFlag | Player::kIdleFlag);
+    player.Enable(Player::kWalkingFlag);
     moving = true;
   } else {
-    Disable(kWalkingFlag | kRunningFlag);
+    player.Disable(Player::kWalkingFlag | Player::kRunningFlag);
   }
   if (moving) {
-    Disable(kIdleFlag);
+    player.Disable(Player::kIdleFlag);
   } else {
-    Enable(kIdleFlag);
+    player.Enable(Player::kIdleFlag);
   }
 }
 
-void Player::HavokUpdate(float frames) {
+void PlayerMovement::PhysicsStep(float frames) {
+  Player& player = m_player;
   const float s = frames / kTicksPerSecond;
   if (m_proxy == nullptr || !(s > 0.0f)) {
     UpdateGroundSupportFlags();
     return;
   }
-  if (IsEnabled(kPhysicsFrozenFlag)) {
-    PlayerTeleported();
+  if (player.IsEnabled(Player::kPhysicsFrozenFlag)) {
+    Teleported();
     UpdateGroundSupportFlags();
     return;
   }
   Physics::Character::PlayerCharacterProxy& proxy = *m_proxy;
   const CVector3 p = proxy.GetPosition();
   CVector3 v = (m_desiredPosition - p) * (1.0f / s);
-  if (IsEnabled(kSupportedFlag) && !IsEnabled(kAirborneFlag)) {
+  if (player.IsEnabled(Player::kSupportedFlag) && !player.IsEnabled(Player::kAirborneFlag)) {
     v.z = 0.0f;
     CVector3 n;
     const float speed = v.Length();
@@ -150,9 +185,9 @@ void Player::HavokUpdate(float frames) {
       const CVector3 direction = v * (1.0f / speed);
       v = n.Cross(direction.Cross(n)) * speed;
     }
-  } else if (IsEnabled(kParachutingFlag)) {
-    v = ParachuteStepVelocity(s, v);
-  } else if (!IsEnabled(kMountedGunFlag)) {
+  } else if (player.IsEnabled(Player::kParachutingFlag)) {
+    v = player.ParachuteStepVelocity(s, v);
+  } else if (!player.IsEnabled(Player::kMountedGunFlag)) {
     v += proxy.GetGravity() * (2.0f * s);
   }
   const bool holdingStill = m_holdStillFrames > 0;
@@ -171,56 +206,58 @@ void Player::HavokUpdate(float frames) {
     d = CVector3(0.0f, 0.0f, 0.0f);
   }
   m_velocity = d * (1.0f / frames);
-  FollowPhysicsStep(proxy.GetPosition());
-  if (m_parachute.open || IsEnabled(kMountedGunFlag)) {
+  player.FollowPhysicsStep(proxy.GetPosition());
+  if (player.GetParachute().open || player.IsEnabled(Player::kMountedGunFlag)) {
     // Under the canopy the body keeps the orientation the steering gave it; on a
     // mounted gun it keeps the gun's (its yaw is the view's share of the gun's range).
-    CMatrix placed = GetTMLocalToWorld();
+    CMatrix placed = player.GetTMLocalToWorld();
     placed.SetPos(proxy.GetPosition());
-    SceneNode::SetTMLocalToWorld(placed);
+    player.SceneNode::SetTMLocalToWorld(placed);
   } else {
-    PlaceNode(proxy.GetPosition());
+    player.PlaceNode(proxy.GetPosition());
   }
-  if (!m_dying) HandleSpecialObjectCollision();
+  if (!player.IsDying()) player.HandleSpecialObjectCollision();
   UpdateGroundSupportFlags();
   const int sound = proxy.GetSurfaceSoundIndex();
   if (sound >= 0) m_surfaceType = static_cast<int16_t>(sound);
 }
 
-void Player::TakeLanding(bool probeSupport, const CVector3& normal) {
-  const bool wasAirborne = IsEnabled(kAirborneFlag);
-  const bool parachuting = IsEnabled(kParachutingFlag);
+void PlayerMovement::TakeLanding(bool probeSupport, const CVector3& normal) {
+  Player& player = m_player;
+  const bool wasAirborne = player.IsEnabled(Player::kAirborneFlag);
+  const bool parachuting = player.IsEnabled(Player::kParachutingFlag);
   if (wasAirborne && !parachuting) {
     if (m_airborneTime > kHardLandingFrames) {
-      PlaySound(kSoundHardLanding);
+      player.PlaySound(kSoundHardLanding);
     } else if (m_airborneTime > kSoftLandingFrames) {
-      PlaySound(kSoundSoftLanding);
+      player.PlaySound(kSoundSoftLanding);
     }
   }
   m_airborneTime = 0.0f;
   const float walkable = m_proxy != nullptr ? m_proxy->GetWalkableSlopeCosine() : 0.0f;
   if (-normal.z >= -walkable) {
     // Too steep: the player slides as if airborne.
-    Enable(kAirborneFlag);
-    Disable(kSupportedFlag | kProbeSupportFlag);
+    player.Enable(Player::kAirborneFlag);
+    player.Disable(Player::kSupportedFlag | Player::kProbeSupportFlag);
     return;
   }
   if (wasAirborne && !parachuting) {
-    m_lastFallDamage = FallDamage(m_highestAirborneHeight - GetPosition().z);
+    m_lastFallDamage = FallDamage(m_highestAirborneHeight - player.GetPosition().z);
     if (m_lastFallDamage > 0.0f) TakeFallDamage(m_lastFallDamage);
   }
-  if (parachuting) TriggerScriptEvent(static_cast<int>(PlayerState::kEventHitGround), nullptr);
+  if (parachuting) player.TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventHitGround), nullptr);
   if (probeSupport) {
-    Enable(kProbeSupportFlag);
-    Disable(kAirborneFlag | kSupportedFlag);
+    player.Enable(Player::kProbeSupportFlag);
+    player.Disable(Player::kAirborneFlag | Player::kSupportedFlag);
   } else {
-    Enable(kSupportedFlag);
-    Disable(kAirborneFlag | kProbeSupportFlag);
+    player.Enable(Player::kSupportedFlag);
+    player.Disable(Player::kAirborneFlag | Player::kProbeSupportFlag);
   }
   m_highestAirborneHeight = kGroundedHeight;
 }
 
-void Player::UpdateGroundSupportFlags() {
+void PlayerMovement::UpdateGroundSupportFlags() {
+  Player& player = m_player;
   CVector3 normal(0.0f, 0.0f, 1.0f);
   bool supported = m_proxy != nullptr && m_proxy->CheckSupportDown(normal);
   bool probe = false;
@@ -235,27 +272,26 @@ void Player::UpdateGroundSupportFlags() {
   if (supported) {
     TakeLanding(probe, normal);
   } else {
-    Enable(kAirborneFlag);
-    Disable(kSupportedFlag | kProbeSupportFlag);
+    player.Enable(Player::kAirborneFlag);
+    player.Disable(Player::kSupportedFlag | Player::kProbeSupportFlag);
   }
-  const bool airborne = IsEnabled(kAirborneFlag);
-  SetAvatarJumping(airborne);
+  const bool airborne = player.IsEnabled(Player::kAirborneFlag);
+  player.SetAvatarJumping(airborne);
   if (airborne) {
-    const float height = GetPosition().z;
+    const float height = player.GetPosition().z;
     if (height > m_highestAirborneHeight) m_highestAirborneHeight = height;
   }
 }
 
-// The fall hurts through the player's own state machine, as any other damage does.
-void Player::TakeFallDamage(float amount) {
-  IEventReceiver* receiver = GetEventReceiver();
+void PlayerMovement::TakeFallDamage(float amount) {
+  IEventReceiver* receiver = m_player.GetEventReceiver();
   if (receiver == nullptr) return;
   DamageEvent damage;
-  damage.InitializeAsFallingDamage(this, amount);
+  damage.InitializeAsFallingDamage(&m_player, amount);
   receiver->HandleEventOrMessage(damage);
 }
 
-float Player::FallDamage(float drop) {
+float PlayerMovement::FallDamage(float drop) {
   const float* t = g_playerTuning.fallHeights;
   const float* d = g_playerTuning.fallDamages;
   if (drop >= t[2]) return d[2];
@@ -264,31 +300,107 @@ float Player::FallDamage(float drop) {
   return 0.0f;
 }
 
-bool Player::CanJump() const {
-  return !IsEnabled(kAirborneFlag) && !(m_proxy != nullptr && m_proxy->IsStandingOnCharacter());
+bool PlayerMovement::IsOnGroundToJump() const {
+  return !m_player.IsEnabled(Player::kAirborneFlag) && !(m_proxy != nullptr && m_proxy->IsStandingOnCharacter());
 }
 
-void Player::InitCollision(uint32_t collisionId) {
+void PlayerMovement::InitCollision(uint32_t collisionId) {
   if (m_proxy != nullptr) return;
   Physics::Character::PlayerCapsule capsule;
-  capsule.bottom = CVector3(0.0f, 0.0f, kCapsuleBottom);
+  capsule.bottom = CVector3(0.0f, 0.0f, Player::kCapsuleBottom);
   capsule.top = CVector3(0.0f, 0.0f, kFirstCapsuleTop);
-  capsule.radius = kCapsuleRadius;
-  m_proxy = std::make_unique<Physics::Character::PlayerCharacterProxy>(this, collisionId, capsule);
-  PlayerTeleported();
+  capsule.radius = Player::kCapsuleRadius;
+  m_proxy = std::make_unique<Physics::Character::PlayerCharacterProxy>(&m_player, collisionId, capsule);
+  Teleported();
 }
 
-void Player::DeInitCollision() { m_proxy.reset(); }
+void PlayerMovement::DeInitCollision() { m_proxy.reset(); }
 
-void Player::PlayerTeleported() {
-  const CVector3 position = GetPosition();
+void PlayerMovement::Teleported() {
+  const CVector3 position = m_player.GetPosition();
   if (m_proxy != nullptr) {
     m_proxy->SetPosition(position);
     m_proxy->SetLinearVelocity(CVector3(0.0f, 0.0f, 0.0f));
   }
   m_desiredPosition = position;
   m_velocity = CVector3(0.0f, 0.0f, 0.0f);
-  m_viewMatrix = GetTMLocalToParent();
-  if (m_stance < kStanceDead) m_viewMatrix.Translate(CVector3(0.0f, 0.0f, kEyeHeights[m_stance]));
+  m_player.View().PlaceAtEye();
 }
 
+float PlayerMovement::GetSpeed() const { return m_velocity.Length() * kTicksPerSecond; }
+
+float PlayerMovement::GetMaxSpeed(bool anyStance) const {
+  const PlayerTuning& tuning = g_playerTuning;
+  const float factor = m_player.GetMoveSpeedFactor();
+  const float standing = tuning.runSpeed * factor;
+  const float crouched = tuning.crouchForwardSpeed * factor;
+  const float prone = tuning.proneForwardSpeed * factor;
+  if (anyStance) return std::max({standing, crouched, prone});
+  if (m_player.IsCrouching()) return crouched;
+  if (m_player.IsProne()) return prone;
+  return standing;
+}
+
+void PlayerMovement::ForgetAirborneHeight() { m_highestAirborneHeight = kGroundedHeight; }
+
+// ---------------------------------------------------------------- the sprint
+// A held sprint starts (standing up first) and speeds up; released, the player goes
+// back to his stance. Sprint points: a sprint drains them, the rest of the time they
+// refill, within 0 to 100. The refill rate is the player variant's
+// (Player::ResetSprintRegenRate): the tuning's, raised in single player by the sprint
+// medals' bonus.
+
+void PlayerMovement::UpdateSprintPoints() {
+  const float seconds = m_player.GetFrameTime() / kTicksPerSecond;
+  if (m_player.IsEnabled(Player::kSprintingFlag)) {
+    if (g_cheats.flags[SCheatFlags::kUnlimitedSprint] == 0) {
+      m_sprintPoints = std::max(m_sprintPoints - g_playerTuning.sprintDrainRate * seconds, 0.0f);
+    }
+  } else {
+    m_sprintPoints = std::min(m_sprintPoints + m_sprintRegenRate * seconds, kMaxSprintPoints);
+  }
+}
+
+void PlayerMovement::HoldingSprint() {
+  Player& player = m_player;
+  // A simulated run always runs forward.
+  if (player.GetSimulatedRun().active) m_input[0] = 1.0f;
+  if (player.IsEnabled(Player::kLockedFlag)) return;
+  const bool fullPointsMissing = g_playerTuning.sprintNeedsFullPoints && m_sprintPoints < kMaxSprintPoints;
+  if (!player.IsEnabled(Player::kSprintingFlag) && !player.IsEnabled(Player::kAimingFlag) && m_sprintAllowed && m_input[0] > 0.0f &&
+      !player.IsEnabled(Player::kShotThisFrameFlag) && !m_sprintStarted && !fullPointsMissing) {
+    m_sprintStarted = true;
+    const int stance = player.GetStance();
+    if (stance == Player::kStanceCrouching || stance == Player::kStanceProne) {
+      const int remembered = stance;
+      player.View().SetStanceToReturnTo(remembered);
+      if (!player.ChangeStance(Player::kStanceStanding, Player::kStanceTest)) {
+        player.ChangeStance(remembered, Player::kStanceNoTest);
+        return;
+      }
+    } else {
+      player.View().SetStanceToReturnTo(Player::kStanceStanding);
+    }
+    player.Enable(Player::kSprintingFlag);
+    return;
+  }
+  if (!player.IsEnabled(Player::kSprintingFlag)) return;
+  m_sprintSpeedMultiplier = std::min(m_sprintSpeedMultiplier + kSprintRamp * player.GetFrameTime() * kSecondsPerTick,
+                                     kSprintTopSpeed);
+  if (m_sprintPoints <= 0.0f) {
+    StopSprinting();
+    m_sprintSpeedMultiplier = 1.0f;
+  }
+}
+
+void PlayerMovement::StopSprinting() {
+  Player& player = m_player;
+  if (player.IsEnabled(Player::kSprintingFlag)) {
+    player.ChangeStance(player.View().GetStanceToReturnTo(), Player::kStanceNoTest);
+    player.Disable(Player::kSprintingFlag);
+    m_sprintSpeedMultiplier = 1.0f;
+  }
+  if (m_sprintSpeedMultiplier > 1.0f) {
+    m_sprintSpeedMultiplier = std::max(m_sprintSpeedMultiplier - kSprintRamp * player.GetFrameTime() * kSecondsPerTick, 1.0f);
+  }
+}

@@ -6,9 +6,9 @@
 #include "core/MathFun.h"
 #include "core/Print.h"
 #include "game/EventReceivers.h"
-#include "player/AirDropEvents.h"
+#include "player/airdrop/AirDropEvents.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 #include "scene/CollisionGroups.h"
 #include "world/MotionProbes.h"
 #include "world/PlayerCharacterProxy.h"
@@ -49,12 +49,12 @@ void Player::ProcessParachuteControls(float forward, float sideways, float turn,
   // The planner's drift and how much of the player's own steering it leaves.
   AirDrop::QueryParachuteInputEvent query;
   if (IEventReceiver* receiver = GetEventReceiver()) receiver->HandleEventOrMessage(query);
-  m_desiredPosition += query.drift;
+  m_movement.Drift(query.drift);
   forwardSpeed *= query.forwardScale;
   sidewaysSpeed *= query.sidewaysScale;
   const CMatrix& body = GetTMLocalToWorld();
-  m_desiredPosition += Flattened(body.GetFront()) * (forwardSpeed * dt);
-  m_desiredPosition += Flattened(body.GetRight()) * (sidewaysSpeed * dt);
+  m_movement.Drift(Flattened(body.GetFront()) * (forwardSpeed * dt));
+  m_movement.Drift(Flattened(body.GetRight()) * (sidewaysSpeed * dt));
   // Turning: the turn input gathers in the player's turn angle, which the heading
   // takes whole or by the tuning's share.
   m_yaw = WrapTwoPi(m_yaw + kTurnRate * turn * dt);

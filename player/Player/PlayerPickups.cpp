@@ -15,11 +15,11 @@
 #include "objects/CStaticObject.h"
 #include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/ContextSound.h"
-#include "player/PickupTexts.h"
+#include "player/Player/ContextSound.h"
+#include "player/Player/PickupTexts.h"
 #include "player/Player/Player.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerTuning.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CBullet.h"
 #include "scene/CCollision.h"
@@ -121,7 +121,7 @@ bool Player::HandleHitPickup(CStaticObject* object, const PickupInfo& info, Dump
   const bool newContact = dump == nullptr || (dump->collisionState & PlayerBit(m_playerIndex)) == 0;
   switch (info.kind) {
     case kPickupCanteen: {
-      if (ModifyHealth(static_cast<float>(info.amount) * GetMaximumHealth() / 100.0f)) {
+      if (ModifyHealth(static_cast<float>(info.amount) * m_health.GetMaximum() / 100.0f)) {
         PlaySound(ContextSound::kCanteen);
         ShowTextMessage(kTextCanteenTaken, kFallbackCanteenTaken, false);
         return true;
@@ -219,8 +219,8 @@ void Player::MergeOverlaps(WeakPtr<SceneNode, 8>* list, int& count, SceneNode* c
 
 void Player::HandleSpecialObjectCollision() {
   for (int32_t type : kPassPromptTypes) m_prompts.DirtyAllEntries(type);
-  const uint32_t primary = m_primaryModel != nullptr ? m_primaryModel->GetDefinitionCrc() : 0u;
-  const uint32_t secondary = m_secondaryModel != nullptr ? m_secondaryModel->GetDefinitionCrc() : 0u;
+  const uint32_t primary = m_inventory.GetPrimary() != nullptr ? m_inventory.GetPrimary()->GetDefinitionCrc() : 0u;
+  const uint32_t secondary = m_inventory.GetSecondary() != nullptr ? m_inventory.GetSecondary()->GetDefinitionCrc() : 0u;
   const uint32_t key = primary | secondary;
   CDumpObjectContainer& container = CDumpObjectContainer::GetSingleton();
   container.UpdateDumpObjectFlags(key != m_cachedWeaponKey, primary, secondary);

@@ -25,7 +25,7 @@ class PlayerSP : public Player {
   void* AsKind(const SceneNodeKind& kind) override {
     return &kind == &kSceneNodeKind ? this : Player::AsKind(kind);
   }
-  // Joins the squad the player's start names (ai/PlayerSquad.h), then starts as
+  // Joins the squad the player's start names (ai/squads/PlayerSquad.h), then starts as
   // every player does.
   void Init_GameStart() override;
   // The player's post-update, then the squad command marker's.

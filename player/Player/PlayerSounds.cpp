@@ -5,9 +5,9 @@
 
 #include "audio/GameSoundEvents.h"
 #include "objects/EncounterManager.h"
-#include "player/ContextSound.h"
+#include "player/Player/ContextSound.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void Player::PlaySound(int contextSound) {
   const ContextSoundEntry& entry = kContextSounds[contextSound];
   if (entry.foleyKind >= 0) {
     OpCodesSoundEvent foley;
-    foley.surfaceType = m_surfaceType;
+    foley.surfaceType = m_movement.GetSurfaceType();
     foley.movementKind = entry.foleyKind;
     foley.SendEvent();
     return;
@@ -69,10 +69,11 @@ void Player::UpdateFootstepSounds(float) {
   if ((position - m_footstepPosition).Length() < kFootstepStride) return;
   m_footstepPosition = position;
   if (!IsEnabled(kSupportedFlag | kProbeSupportFlag)) return;
-  const float speed = std::sqrt(m_velocity.x * m_velocity.x + m_velocity.y * m_velocity.y);
+  const CVector3& velocity = m_movement.GetVelocity();
+  const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
   const float k = kFootstepSpeedScale * speed;
   OpCodesSoundEvent foley;
-  foley.surfaceType = m_surfaceType;
+  foley.surfaceType = m_movement.GetSurfaceType();
   foley.movementKind = kFootstepKindBase - m_stance;
   foley.volumeScale = 1.0f - k;
   foley.pitchScale = (IsEnabled(kSprintingFlag) ? kSprintFootstepPitch : kFootstepPitch) + k;

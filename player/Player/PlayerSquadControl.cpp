@@ -1,8 +1,8 @@
 // The single player's combat squad control: the destination marker he places where he
 // looks while the squad-command input is held, and the orders its release and the
-// confirm input give his squad (ai/PlayerSquad.h).
-#include "ai/PathfinderManager.h"
-#include "ai/PlayerSquad.h"
+// confirm input give his squad (ai/squads/PlayerSquad.h).
+#include "ai/nav/PathfinderManager.h"
+#include "ai/squads/PlayerSquad.h"
 #include "core/CMatrix.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
@@ -97,7 +97,7 @@ void PlayerSP::UpdateCSC(float) {
 
 bool PlayerSP::GetCSCPosition(CVector3& position, bool refine) {
   const CCamera* camera = GetCamera();
-  const CMatrix& view = camera != nullptr ? camera->GetTMLocalToWorld() : GetViewMatrix();
+  const CMatrix& view = camera != nullptr ? camera->GetTMLocalToWorld() : View().GetMatrix();
   const CVector3 eye = view.GetPos();
   CVector3 forward = view.GetFront();
   forward.SetLength(1.0f);
@@ -112,7 +112,7 @@ bool PlayerSP::GetCSCPosition(CVector3& position, bool refine) {
   CVector3 ground = lookedAt - CVector3(0.0f, 0.0f, kGroundReach * down);
   AI::Pathfinding::PathfinderManager* pathfinder = AI::Pathfinding::PathfinderManager::Instance();
   pathfinder->GetClosestPointAndPathNode(ground);
-  const bool inSight = HasLineOfSight(ground + kIconHeight, eye, nullptr);
+  const bool inSight = PlayerView::HasLineOfSight(ground + kIconHeight, eye, nullptr);
   CVector3 target = ground;
   if (refine) {
     target = pathfinder->GetRefinedPosition(eye, ground, kRefinementRadius);

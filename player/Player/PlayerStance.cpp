@@ -4,7 +4,7 @@
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
 #include "player/Player/Player.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -31,7 +31,7 @@ constexpr int kSoundsFromDead[3] = {3, 5, 2};
 }  // namespace
 
 Player::Capsule Player::GetNewStanceCapsule(int stance) const {
-  const int reference = m_stanceChangeTimer > 0.0f ? m_impl.GetStanceToReturnTo() : m_stance;
+  const int reference = m_stanceChangeTimer > 0.0f ? m_view.GetStanceToReturnTo() : m_stance;
   int shaped = stance;
   if (stance < kStanceDead && reference <= kStanceStanding && stance < reference) shaped = stance + 1;
   Capsule capsule;
@@ -42,7 +42,7 @@ Player::Capsule Player::GetNewStanceCapsule(int stance) const {
     return capsule;
   }
   capsule.top = CVector3(0.0f, 0.0f, kEyeHeights[shaped]);
-  const CVector3 shift = m_viewMatrix.GetPos() - GetPosition();
+  const CVector3 shift = m_view.GetMatrix().GetPos() - GetPosition();
   if (CVector3(shift.x, shift.y, 0.0f).Length() >= kViewShiftThreshold) {
     capsule.top.x = shift.x;
     capsule.top.y = shift.y;
@@ -76,7 +76,7 @@ bool Player::DoesContactPreventStanceChange(const CVector3& point, const CVector
 bool Player::ChangeStance(int stance, int mode) {
   if (IsEnabled(kMountedGunFlag | kInVehicleFlag)) return false;
   if (stance == kStanceDead) {
-    m_impl.SetStanceToReturnTo(m_stance);
+    m_view.SetStanceToReturnTo(m_stance);
     m_stance = kStanceDead;
     return false;
   }
@@ -84,10 +84,11 @@ bool Player::ChangeStance(int stance, int mode) {
   if (!supported && m_stance != kStanceDead) return false;
   const Capsule capsule = GetNewStanceCapsule(stance);
   Physics::Character::PlayerCapsule shape{capsule.bottom, capsule.top, capsule.radius};
-  if (m_proxy != nullptr && mode == kStanceTest) {
+  Physics::Character::PlayerCharacterProxy* proxy = m_movement.GetProxy();
+  if (proxy != nullptr && mode == kStanceTest) {
     Physics::Character::PlayerCapsuleContact contacts[kMaxStanceContacts];
-    const int found = m_proxy->TestCapsule(shape, contacts, kMaxStanceContacts);
-    const CVector3 base = m_proxy->GetPosition();
+    const int found = proxy->TestCapsule(shape, contacts, kMaxStanceContacts);
+    const CVector3 base = proxy->GetPosition();
     for (int i = found - 1; i >= 0; --i) {
       if (DoesContactPreventStanceChange(contacts[i].point, contacts[i].normal, contacts[i].owner,
                                          base + capsule.bottom, base + capsule.top)) {
@@ -95,7 +96,7 @@ bool Player::ChangeStance(int stance, int mode) {
       }
     }
   }
-  if (m_proxy != nullptr) m_proxy->SetCapsule(shape);
+  if (proxy != nullptr) proxy->SetCapsule(shape);
   const int from = m_stance;
   if (from == kStanceCrouching) Disable(kCrouchedFlag);
   if (stance == kStanceCrouching) Enable(kCrouchedFlag);
@@ -107,7 +108,7 @@ bool Player::ChangeStance(int stance, int mode) {
       if (sound >= 0) PlaySound(sound);
     }
     m_stanceChangeTimer = kStanceChangeSeconds;
-    m_impl.SetStanceToReturnTo(from);
+    m_view.SetStanceToReturnTo(from);
   }
   if (stance != from || (mode == kStanceNoTest && !g_GameSettings.IsMultiplayer())) {
     m_stance = stance;

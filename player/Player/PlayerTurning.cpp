@@ -10,9 +10,9 @@
 #include "input/DirectionDetection.h"
 #include "input/GestureOptions.h"
 #include "input/SimulatedInput.h"
-#include "player/CPlayerController.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/Player/PlayerParts.h"
+#include "player/tuning/PlayerTuning.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ float Player::GetAnalogSensitivity() const {
 }
 
 void Player::ObjectTurn(float look, float turn) {
-  if (m_viewMode == kViewLookAt) {
+  if (m_view.GetMode() == kViewLookAt) {
     Turn(0.0f);
     Look(0.0f);
     return;
@@ -56,8 +56,7 @@ void Player::ObjectTurn(float look, float turn) {
   const ControllerTuning& controllerTuning = g_controllerTuning;
   look = Shaped(look, controllerTuning.lookCurve) * GetAimingUpDownSpeed();
   turn = Shaped(turn, controllerTuning.turnCurve) * GetAimingLeftRightSpeed();
-  const CPlayerController* controller = GetPlayerController();
-  float t = controller != nullptr ? controller->GetFullDeflectionTime() : 0.0f;
+  float t = kestrel::player::g_parts.fullDeflectionTime(GetController(0));
   if (t > 0.0f && controllerTuning.edgeDistance > 0.0f) {
     if (IsEnabled(kAimingFlag)) t *= 0.5f;
     const float r = t >= controllerTuning.edgeDistance ? 1.0f : t / controllerTuning.edgeDistance;
@@ -75,7 +74,7 @@ void Player::ObjectTurn(float look, float turn) {
     look *= 0.35f;
     turn *= 0.35f;
   } else if (IsEnabled(kAimingFlag) && tuning.defaultFieldOfView != 0.0f) {
-    const float share = 0.5f * m_fieldOfView / tuning.defaultFieldOfView;
+    const float share = 0.5f * m_view.GetFOV() / tuning.defaultFieldOfView;
     look *= share;
     turn *= share;
   }
@@ -89,7 +88,7 @@ void Player::ObjectTurn(float look, float turn) {
 
 void Player::Turn(float speed) {
   m_turnSpeedArgument = speed;
-  if (m_viewMode == kViewLockedFreeLook || m_viewMode == kViewAnimationDriven) return;
+  if (m_view.GetMode() == kViewLockedFreeLook || m_view.GetMode() == kViewAnimationDriven) return;
   const float s = m_frameTime / kTicksPerSecond;
   const int port = GetControllerID();
   if (port >= 0 && simulatedInputDoing180(port)) {
@@ -114,18 +113,9 @@ void Player::Turn(float speed) {
 
 void Player::Look(float speed) {
   m_lookSpeedArgument = speed;
-  if (m_viewMode == kViewLockedFreeLook || m_viewMode == kViewAnimationDriven) return;
+  if (m_view.GetMode() == kViewLockedFreeLook || m_view.GetMode() == kViewAnimationDriven) return;
   float d = speed * m_frameTime / kTicksPerSecond;
-  if (m_weaponKickAccumulated > 0.0f) {
-    if (d < 0.0f) m_weaponKickAccumulated = std::fmax(0.0f, m_weaponKickAccumulated + d);
-    float restore = m_weaponKickRestoreRate * m_frameTime / kTicksPerSecond;
-    if (restore > m_weaponKickAccumulated) restore = m_weaponKickAccumulated;
-    d -= restore;
-    m_weaponKickAccumulated -= restore;
-  }
-  const float pending = m_weaponKickPending > 0.0f ? m_weaponKickPending : 0.0f;
-  d += pending;
-  m_weaponKickPending = 0.0f;
+  const float pending = m_aiming.TakeKick(d, m_frameTime);
   float candidate = m_pitch + d;
   if (m_pitchLimitOn) {
     float low = m_pitchLimitLow;
@@ -140,7 +130,7 @@ void Player::Look(float speed) {
   const float applied = candidate - m_pitch;
   if (applied > 0.0f) {
     const float cut = (m_pitch + d) - candidate;
-    m_weaponKickAccumulated += MathFunClamp(pending - cut, 0.0f, pending);
+    m_aiming.KeepKick(pending, cut);
   }
   m_pitch += applied;
   const int port = GetControllerID();
@@ -173,4 +163,12 @@ void Player::ResetDefaultTurnLimitZ() {
   m_yawLimitOn = false;
   m_yawLimitLow = 0.0f;
   m_yawLimitHigh = 0.0f;
+}
+
+void Player::GetLookView(float* yaw, float* pitch, float* fieldOfViewShare) const {
+  *yaw = m_yaw;
+  *pitch = m_pitch;
+  const float unzoomed = g_playerTuning.defaultFieldOfView;
+  const float fieldOfView = m_view.GetFOV();
+  *fieldOfViewShare = unzoomed > 0.0f && fieldOfView > 0.0f ? fieldOfView / unzoomed : 1.0f;
 }

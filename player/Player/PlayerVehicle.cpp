@@ -5,25 +5,14 @@
 
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
-#include "player/CPlayerController.h"
 #include "player/Player/Player.h"
-#include "player/Player/PlayerImpl.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/Player/PlayerView.h"
+#include "player/Player/PlayerParts.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "vehicles/CVehicle.h"
+#include "vehicles/IControlContext.h"
 
-namespace {
-
-// Where the vehicle camera aims to be, in the vehicle's frame: 5 behind, 2 above.
-const CVector3 kVehicleCameraOffset(0.0f, -5.0f, 2.0f);
-// How fast the camera closes on that point, per second: sideways and along the
-// vehicle slower than in height.
-constexpr float kHorizontalLagRate = 5.0f;
-constexpr float kVerticalLagRate = 15.0f;
-// A smoothed position this near the origin is taken as none (the first frame).
-constexpr float kUnsetSquared = 1e-6f;
-
-}  // namespace
 
 void Player::SetHeadHook(const CMatrix& matrix) {
   if (CCamera* camera = GetCamera()) camera->SetTMLocalToParent(matrix);
@@ -36,30 +25,7 @@ CVehicle* Player::GetVehicle() const {
   return node != nullptr ? SceneNodeCast<CVehicle>(node) : nullptr;
 }
 
-void Player::ResetVehicleView() {
-  m_vehicleView[0] = CVector3(0.0f, 0.0f, 0.0f);
-  m_vehicleView[1] = CVector3(0.0f, 0.0f, 0.0f);
-}
 
-void PlayerImpl::UpdateViewMatricesVehicle(float frames, CMatrix& camera, CMatrix& weapon) {
-  UpdateViewMatricesDeath(camera, weapon);
-  Player& p = m_owner;
-  const CVehicle* vehicle = p.GetVehicle();
-  if (vehicle == nullptr) return;
-  CMatrix view = vehicle->GetTMLocalToWorld();
-  const CVector3 target = view.TransformPoint(kVehicleCameraOffset);
-  CVector3 previous = p.m_vehicleView[1];
-  if (previous.LengthSquared() < kUnsetSquared) previous = target;
-  const float s = frames / kTicksPerSecond;
-  const CVector3 smoothed(MathFunLag(target.x, kHorizontalLagRate, previous.x, s),
-                          MathFunLag(target.y, kHorizontalLagRate, previous.y, s),
-                          MathFunLag(target.z, kVerticalLagRate, previous.z, s));
-  p.m_vehicleView[0] = previous;
-  p.m_vehicleView[1] = smoothed;
-  view.SetPos(smoothed);
-  if (CCamera* viewCamera = p.GetCamera()) viewCamera->SetTMLocalToWorld(view);
-  p.m_viewMatrix = view;
-}
 
 // ---------------------------------------------------------------- a vehicle seat
 
@@ -72,7 +38,7 @@ void Player::EnterVehicle(CVehicle& vehicle) {
   SetVehicle(&vehicle);
   if (CCamera* camera = GetCamera()) camera->Detach();
   SetSeatedInVehicle(true);
-  ResetVehicleView();
+  m_view.ResetVehicleView();
 }
 
 void Player::LeaveVehicle(const CMatrix& vehicleMatrix) {
@@ -103,6 +69,6 @@ bool Player::IsCurrentWeaponPutAway() const {
 
 void Player::AddDefaultController() {
   if (GetNumControllers() != 0) return;
-  auto* controller = new CPlayerController(0);
+  IControlContext* controller = kestrel::player::g_parts.makeDefaultController();
   if (controller != nullptr && !AddController(controller)) delete controller;
 }

@@ -1,44 +1,68 @@
-// The player's view: each frame the view mode's builder makes a camera matrix (the
-// camera's local matrix under the player's node) and a weapon matrix (where the
-// first-person arms would hang); a one-second blend eases mode changes; the field of
-// view moves towards its target. The builders start from the camera joint of the
-// first-person arms, which the player wears as the stance's eye above its position.
+#include "player/Player/PlayerView.h"
+
+#include <cmath>
+
+#include "core/CPlane.h"
 #include "core/CQuaternion.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
+#include "objects/CameraAttachNode.h"
 #include "player/Player/Player.h"
-#include "player/Player/PlayerImpl.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
+#include "scene/CollisionGroups.h"
+#include "scene/IVolume.h"
+#include "vehicles/CVehicle.h"
+#include "world/HavokBase.h"
 
 namespace {
 
 using kestrel::core::kDegreesToRadians;
 constexpr float kLeanSmoothing = 0.75f;
+// A full lean moves the eye half a unit sideways and a tenth down, and rolls the view
+// by a tenth of a radian; prone, half as far.
+constexpr CVector3 kLeanCameraOffsetLeft{-0.5f, 0.0f, -0.1f};
+constexpr CVector3 kLeanCameraOffsetRight{0.5f, 0.0f, -0.1f};
+constexpr float kLeanRoll = 0.1f;
+// The eye's rise or fall per unit of peek, by stance; crouched it stays within
+// kCrouchPeekLow..kCrouchPeekHigh.
+constexpr float kPeekOffsetStand = 0.6f;
+constexpr float kPeekOffsetCrouch = 0.5f;
+constexpr float kPeekOffsetProne = 0.25f;
+constexpr float kCrouchPeekLow = -0.34f;
+constexpr float kCrouchPeekHigh = 0.61f;
+// Where the vehicle camera aims to be, in the vehicle's frame: 5 behind, 2 above.
+const CVector3 kVehicleCameraOffset(0.0f, -5.0f, 2.0f);
+// How fast the camera closes on that point, per second: sideways and along the
+// vehicle slower than in height.
+constexpr float kHorizontalLagRate = 5.0f;
+constexpr float kVerticalLagRate = 15.0f;
+// A smoothed position this near the origin is taken as none (the first frame).
+constexpr float kUnsetSquared = 1e-6f;
+// The sight line's ray filter.
+constexpr uint32_t kSightRay = kClsnRayKind | 1;
+
+// The point lies on the inner side of all six planes (their normals point out).
+bool InsideFrustum(const CVolFrustum& frustum, const CVector3& point) {
+  for (const CPlane& plane : frustum.m_planes) {
+    if (plane.normal.Dot(point) - plane.d > 0.0f) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
-CMatrix Player::CameraJointMatrix() const {
-  CMatrix joint(true);
-  joint.SetPos(CVector3(0.0f, 0.0f, m_stance < kStanceDead ? kEyeHeights[m_stance] : 0.0f));
-  return joint;
+// ---------------------------------------------------------------- the view mode
+
+void PlayerView::SetMode(int mode, bool blend) {
+  if (mode == m_mode) return;
+  const int old = m_mode;
+  m_mode = mode;
+  OnViewModeChange(old, blend);
 }
 
-CVector3 Player::ArmsEyeInModel() const {
-  const PlayerArms* arms = m_arms.Get();
-  const CMatrix* joint = arms != nullptr ? arms->GetBoneMatrix(PlayerArms::kCameraJoint) : nullptr;
-  return joint != nullptr ? joint->GetPos() : CameraJointMatrix().GetPos();
-}
-
-void Player::SetViewMode(int mode, bool blend) {
-  if (mode == m_viewMode) return;
-  const int old = m_viewMode;
-  m_viewMode = mode;
-  m_impl.OnViewModeChange(old, blend);
-}
-
-void PlayerImpl::OnViewModeChange(int oldMode, bool blend) {
+void PlayerView::OnViewModeChange(int oldMode, bool blend) {
   m_blendFrom = m_lastCamera;
   m_blending = blend;
   m_blendTime = 0.0f;
@@ -49,18 +73,37 @@ void PlayerImpl::OnViewModeChange(int oldMode, bool blend) {
   }
 }
 
-void Player::UpdateView(float frames) {
+CMatrix PlayerView::CameraJointMatrix() const {
+  const int stance = m_owner.GetStance();
+  CMatrix joint(true);
+  joint.SetPos(CVector3(0.0f, 0.0f, stance < Player::kStanceDead ? Player::kEyeHeights[stance] : 0.0f));
+  return joint;
+}
+
+CVector3 PlayerView::ArmsEyeInModel() const {
+  const PlayerArms* arms = m_owner.GetArms();
+  const CMatrix* joint = arms != nullptr ? arms->GetBoneMatrix(PlayerArms::kCameraJoint) : nullptr;
+  return joint != nullptr ? joint->GetPos() : CameraJointMatrix().GetPos();
+}
+
+void PlayerView::PlaceAtEye() {
+  const int stance = m_owner.GetStance();
+  m_matrix = m_owner.GetTMLocalToParent();
+  if (stance < Player::kStanceDead) m_matrix.Translate(CVector3(0.0f, 0.0f, Player::kEyeHeights[stance]));
+}
+
+void PlayerView::Update(float frames) {
   CMatrix camera(true);
   CMatrix weapon(true);
-  m_impl.UpdateViewMatrices(frames, camera, weapon);
-  CCamera* view = GetCamera();
-  if (view != nullptr && view->GetParent() == this) {
-    m_viewMatrix.Multiply(camera, GetTMLocalToWorld());
+  UpdateViewMatrices(frames, camera, weapon);
+  CCamera* view = m_owner.GetCamera();
+  if (view != nullptr && view->GetParent() == &m_owner) {
+    m_matrix.Multiply(camera, m_owner.GetTMLocalToWorld());
     view->SetTMLocalToParent(camera);
   }
   // Outside the parachute fall the arms turn toward where the pointer aims (and, while
   // the weapon is raised, lean and peek with the view).
-  if (m_viewMode != kViewParachuteFall) m_extension.AdjustWeaponAimMatrix(weapon);
+  if (m_mode != Player::kViewParachuteFall) m_owner.GetExtension().AdjustWeaponAimMatrix(weapon);
   PlaceArmsAndWeapon(weapon);
   if (m_fieldOfView != m_appliedFieldOfView && view != nullptr && m_fieldOfView > 0.0f) {
     view->CalculateAndSetPerspective(m_fieldOfView * kDegreesToRadians);
@@ -68,14 +111,29 @@ void Player::UpdateView(float frames) {
   }
 }
 
-// The arms and the weapon model in hand take the weapon matrix under the player's node.
-void Player::PlaceArmsAndWeapon(const CMatrix& weapon) {
-  if (PlayerArms* arms = m_arms.Get()) arms->SetTMLocalToParent(weapon);
-  if (m_currentModel != nullptr) m_currentModel->SetTMLocalToParent(weapon);
+void PlayerView::PlaceArmsAndWeapon(const CMatrix& weapon) {
+  if (PlayerArms* arms = m_owner.GetArms()) arms->SetTMLocalToParent(weapon);
+  if (PlayerWeaponObject* model = m_owner.GetCurrentPlayerWeapon()) model->SetTMLocalToParent(weapon);
 }
 
-void PlayerImpl::UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weapon) {
-  switch (m_owner.m_viewMode) {
+void PlayerView::HandleFreeFlyCamera() {
+  CCamera* camera = m_owner.GetCamera();
+  if (camera == nullptr) return;
+  if (m_owner.IsStaticCameraInUse()) {
+    if (const CameraAttachNode* node = CameraAttachNode::GetAttachNode(m_owner.GetStaticCameraIndex())) {
+      CMatrix matrix;
+      node->GetMatrix(matrix);
+      camera->SetTMLocalToWorld(matrix);
+    }
+    m_fieldOfView = g_playerTuning.defaultFieldOfView;
+  }
+  camera->CalculateAndSetPerspective(m_fieldOfView * kDegreesToRadians);
+}
+
+// ---------------------------------------------------------------- the modes' matrices
+
+void PlayerView::UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weapon) {
+  switch (m_mode) {
     case Player::kViewDeath:
     case Player::kViewParachuteLanding:
     case Player::kViewAnimationDriven:
@@ -90,88 +148,112 @@ void PlayerImpl::UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weap
   m_lastCamera = camera;
 }
 
-void PlayerImpl::UpdateViewMatricesFirstPerson(float frames, CMatrix& camera, CMatrix& weapon) {
+void PlayerView::UpdateViewMatricesFirstPerson(float frames, CMatrix& camera, CMatrix& weapon) {
   Player& p = m_owner;
-  const CMatrix joint = p.CameraJointMatrix();
+  const CMatrix joint = CameraJointMatrix();
   const CVector3 eye = joint.GetPos();
   // A hit's kick tilts the camera before the view's pitch.
   CMatrix pitchOnly;
-  pitchOnly.BuildRotX(p.m_pitch);
+  pitchOnly.BuildRotX(p.GetPitch());
   CMatrix pitch;
-  pitch.Multiply(p.TakeDamageKick(frames / kTicksPerSecond), pitchOnly);
+  pitch.Multiply(TakeDamageKick(frames / kTicksPerSecond), pitchOnly);
   camera.Multiply(pitch, joint);
   weapon = pitchOnly;
   weapon.SetPos(eye);
   if (p.IsEnabled(Player::kLeanModeFlag)) {
     for (int i = 0; i < 2; ++i) {
-      p.m_leanValues[i] = p.m_stanceChangeTimer > 0.0f
-                              ? 0.0f
-                              : kLeanSmoothing * p.m_previousLeanValues[i] + (1.0f - kLeanSmoothing) * p.m_leanValues[i];
+      m_leanValues[i] = p.GetStanceChangeTimer() > 0.0f
+                            ? 0.0f
+                            : kLeanSmoothing * m_previousLeanValues[i] + (1.0f - kLeanSmoothing) * m_leanValues[i];
     }
-    p.ApplyPeekAndLean(camera);
-    if (!p.IsEnabled(IAvatarContext::kAimingFlag)) p.ApplyPeekAndLean(weapon);
-    p.m_viewMatrix.Multiply(camera, p.GetTMLocalToWorld());
-    if (!p.ChangeStance(p.m_stance, Player::kStanceTest)) {
-      p.m_leanValues[0] = p.m_previousLeanValues[0];
-      p.m_leanValues[1] = p.m_previousLeanValues[1];
+    ApplyPeekAndLean(camera);
+    if (!p.IsEnabled(IAvatarContext::kAimingFlag)) ApplyPeekAndLean(weapon);
+    m_matrix.Multiply(camera, p.GetTMLocalToWorld());
+    if (!p.ChangeStance(p.GetStance(), Player::kStanceTest)) {
+      m_leanValues[0] = m_previousLeanValues[0];
+      m_leanValues[1] = m_previousLeanValues[1];
       camera.Multiply(pitch, joint);
       weapon = pitchOnly;
       weapon.SetPos(eye);
-      p.ApplyPeekAndLean(camera);
-      if (!p.IsEnabled(IAvatarContext::kAimingFlag)) p.ApplyPeekAndLean(weapon);
-      p.m_viewMatrix.Multiply(camera, p.GetTMLocalToWorld());
-      p.ChangeStance(p.m_stance, Player::kStanceNoTest);
+      ApplyPeekAndLean(camera);
+      if (!p.IsEnabled(IAvatarContext::kAimingFlag)) ApplyPeekAndLean(weapon);
+      m_matrix.Multiply(camera, p.GetTMLocalToWorld());
+      p.ChangeStance(p.GetStance(), Player::kStanceNoTest);
     }
   } else {
-    p.m_viewMatrix.Multiply(camera, p.GetTMLocalToWorld());
-    p.ChangeStance(p.m_stance, Player::kStanceNoTest);
-    p.m_leanValues[0] = p.m_leanValues[1] = 0.0f;
+    m_matrix.Multiply(camera, p.GetTMLocalToWorld());
+    p.ChangeStance(p.GetStance(), Player::kStanceNoTest);
+    m_leanValues[0] = m_leanValues[1] = 0.0f;
   }
-  p.m_previousLeanValues[0] = p.m_leanValues[0];
-  p.m_previousLeanValues[1] = p.m_leanValues[1];
+  m_previousLeanValues[0] = m_leanValues[0];
+  m_previousLeanValues[1] = m_leanValues[1];
   // The arms turn about their own eye, which lands on the view's.
-  weapon.PreTranslate(-p.ArmsEyeInModel());
+  weapon.PreTranslate(-ArmsEyeInModel());
 }
 
-void PlayerImpl::UpdateViewMatricesDeath(CMatrix& camera, CMatrix& weapon) {
-  camera = m_owner.CameraJointMatrix();
+void PlayerView::UpdateViewMatricesDeath(CMatrix& camera, CMatrix& weapon) {
+  camera = CameraJointMatrix();
   weapon = CMatrix(true);
 }
 
-void PlayerImpl::UpdateViewMatricesParachuteFall(CMatrix& camera, CMatrix& weapon) {
+void PlayerView::UpdateViewMatricesVehicle(float frames, CMatrix& camera, CMatrix& weapon) {
+  UpdateViewMatricesDeath(camera, weapon);
+  const CVehicle* vehicle = m_owner.GetVehicle();
+  if (vehicle == nullptr) return;
+  CMatrix view = vehicle->GetTMLocalToWorld();
+  const CVector3 target = view.TransformPoint(kVehicleCameraOffset);
+  CVector3 previous = m_vehicleView[1];
+  if (previous.LengthSquared() < kUnsetSquared) previous = target;
+  const float s = frames / kTicksPerSecond;
+  const CVector3 smoothed(MathFunLag(target.x, kHorizontalLagRate, previous.x, s),
+                          MathFunLag(target.y, kHorizontalLagRate, previous.y, s),
+                          MathFunLag(target.z, kVerticalLagRate, previous.z, s));
+  m_vehicleView[0] = previous;
+  m_vehicleView[1] = smoothed;
+  view.SetPos(smoothed);
+  if (CCamera* viewCamera = m_owner.GetCamera()) viewCamera->SetTMLocalToWorld(view);
+  m_matrix = view;
+}
+
+void PlayerView::ResetVehicleView() {
+  m_vehicleView[0] = CVector3(0.0f, 0.0f, 0.0f);
+  m_vehicleView[1] = CVector3(0.0f, 0.0f, 0.0f);
+}
+
+void PlayerView::UpdateViewMatricesParachuteFall(CMatrix& camera, CMatrix& weapon) {
   CMatrix turn;
-  turn.BuildRotZ(m_owner.m_yaw);
-  turn.Rotate(CVector3(1.0f, 0.0f, 0.0f), m_owner.m_pitch);
-  camera.Multiply(turn, m_owner.CameraJointMatrix());
+  turn.BuildRotZ(m_owner.GetYaw());
+  turn.Rotate(CVector3(1.0f, 0.0f, 0.0f), m_owner.GetPitch());
+  camera.Multiply(turn, CameraJointMatrix());
   camera.PreTranslate(CVector3(0.0f, -0.25f, 0.1f));
   weapon = CMatrix(true);
 }
 
-void PlayerImpl::UpdateViewMatricesSprint(CMatrix& camera, CMatrix& weapon) {
-  const CMatrix joint = m_owner.CameraJointMatrix();
+void PlayerView::UpdateViewMatricesSprint(CMatrix& camera, CMatrix& weapon) {
+  const CMatrix joint = CameraJointMatrix();
   const CVector3 eye = joint.GetPos();
   camera = joint;
   camera.SetPos(CVector3(0.0f, 0.0f, 0.0f));
-  camera.Rotate(CVector3(1.0f, 0.0f, 0.0f), m_owner.m_pitch);
+  camera.Rotate(CVector3(1.0f, 0.0f, 0.0f), m_owner.GetPitch());
   camera.Translate(eye);
   weapon = camera;
-  weapon.PreTranslate(-m_owner.ArmsEyeInModel());
+  weapon.PreTranslate(-ArmsEyeInModel());
 }
 
-void PlayerImpl::UpdateViewMatricesLockedFreeLook(CMatrix& camera, CMatrix& weapon) {
-  const CMatrix joint = m_owner.CameraJointMatrix();
+void PlayerView::UpdateViewMatricesLockedFreeLook(CMatrix& camera, CMatrix& weapon) {
+  const CMatrix joint = CameraJointMatrix();
   CMatrix turn;
-  turn.BuildRotZ(m_owner.m_headTurn[0]);
-  turn.Rotate(CVector3(1.0f, 0.0f, 0.0f), m_owner.m_pitch);
+  turn.BuildRotZ(m_owner.GetHeadTurn());
+  turn.Rotate(CVector3(1.0f, 0.0f, 0.0f), m_owner.GetPitch());
   CMatrix rotation = joint;
   rotation.SetPos(CVector3(0.0f, 0.0f, 0.0f));
   camera.Multiply(turn, rotation);
   camera.SetPos(joint.GetPos());
   weapon = CMatrix(true);
-  weapon.SetPos(joint.GetPos() - m_owner.ArmsEyeInModel());
+  weapon.SetPos(joint.GetPos() - ArmsEyeInModel());
 }
 
-void PlayerImpl::UpdateViewBlend(float frames, CMatrix& camera) {
+void PlayerView::UpdateViewBlend(float frames, CMatrix& camera) {
   if (!m_blending) return;
   m_blendTime += frames / kTicksPerSecond;
   if (m_blendTime < m_blendDuration) {
@@ -193,17 +275,115 @@ void PlayerImpl::UpdateViewBlend(float frames, CMatrix& camera) {
   m_blendDuration = 1.0f;
 }
 
-void Player::TransitionFOV(float target, float rate) {
+// ---------------------------------------------------------------- the field of view
+
+void PlayerView::TransitionFOV(float target, float rate) {
   if (m_fieldOfView == target) return;
   m_fovTarget = target;
   m_fovRate = target >= m_fieldOfView ? rate : -rate;
 }
 
-void Player::UpdateFOV(float frames) {
+void PlayerView::UpdateFOV(float frames) {
   if (m_fovRate == 0.0f) return;
   m_fieldOfView += m_fovRate * frames / kTicksPerSecond;
   if ((m_fovRate > 0.0f && m_fieldOfView >= m_fovTarget) || (m_fovRate < 0.0f && m_fieldOfView <= m_fovTarget)) {
     m_fieldOfView = m_fovTarget;
     m_fovRate = 0.0f;
   }
+}
+
+void PlayerView::SetFOV(float fov) {
+  m_fieldOfView = fov;
+  if (PlayerWeaponObject* model = m_owner.GetCurrentPlayerWeapon()) model->SetZoomFOV(fov);
+}
+
+void PlayerView::ResetFOV(bool applied) {
+  m_fieldOfView = g_playerTuning.defaultFieldOfView;
+  m_fovTarget = m_fieldOfView;
+  if (applied) m_appliedFieldOfView = m_fieldOfView;
+}
+
+// ---------------------------------------------------------------- peek and lean
+
+float PlayerView::GetPeekHeight() const {
+  const float peek = m_leanValues[1];
+  switch (m_owner.GetStance()) {
+    case Player::kStanceStanding: return peek < 0.0f ? peek * kPeekOffsetStand : 0.0f;
+    case Player::kStanceCrouching: return MathFunClamp(peek * kPeekOffsetCrouch, kCrouchPeekLow, kCrouchPeekHigh);
+    case Player::kStanceProne: return peek > 0.0f ? peek * kPeekOffsetProne : 0.0f;
+    default: return 0.0f;
+  }
+}
+
+// The view rolls with the lean about its own front axis, the eye moves sideways along
+// the rolled view's axes and rises or falls by the peek height (rolled with it).
+void PlayerView::ApplyPeekAndLean(CMatrix& matrix) const {
+  const float lean = m_leanValues[0];
+  float reach = std::fabs(lean);
+  if (m_owner.GetStance() == Player::kStanceProne) reach *= 0.5f;
+  const CVector3 leanOffset = (lean < 0.0f ? kLeanCameraOffsetLeft : kLeanCameraOffsetRight) * reach;
+  CMatrix roll;
+  roll.BuildRotY(kLeanRoll * lean);
+  const CVector3 peek = roll.TransformVector(CVector3(0.0f, 0.0f, GetPeekHeight()));
+  matrix.PreMultiply(roll);
+  matrix.PreTranslate(leanOffset);
+  matrix.Translate(peek);
+}
+
+// ---------------------------------------------------------------- a hit's kick
+
+void PlayerView::KickFromHit(float side, float front) {
+  m_damageKick.pitchRate = g_playerTuning.damageKickAngles[2];
+  m_damageKick.rollRate = g_playerTuning.damageKickAngles[3];
+  m_damageKick.pendingRoll = g_playerTuning.damageKickAngles[1] * side;
+  m_damageKick.pendingPitch = g_playerTuning.damageKickAngles[0] * std::fabs(front);
+}
+
+void PlayerView::SpringBackFromDamageKick(float seconds) {
+  DamageKick& kick = m_damageKick;
+  if (kick.pitchOffset > 0.0f) {
+    kick.pitchOffset = std::fmin(kick.pitchOffset, g_playerTuning.damageKickSpringBackLimits[0]);
+    kick.pitchOffset = std::fmax(0.0f, kick.pitchOffset - kick.pitchRate * seconds);
+  }
+  if (kick.rollOffset != 0.0f) {
+    const float limit = g_playerTuning.damageKickSpringBackLimits[1];
+    kick.rollOffset = std::fmax(-limit, std::fmin(kick.rollOffset, limit));
+    const float step = std::fabs(kick.rollRate * seconds);
+    kick.rollOffset = kick.rollOffset > 0.0f ? std::fmax(0.0f, kick.rollOffset - step)
+                                             : std::fmin(0.0f, kick.rollOffset + step);
+  }
+  kick.pendingPitch = 0.0f;
+  kick.pendingRoll = 0.0f;
+}
+
+CMatrix PlayerView::TakeDamageKick(float seconds) {
+  const float pitch = m_damageKick.pendingPitch;
+  const float roll = m_damageKick.pendingRoll;
+  SpringBackFromDamageKick(seconds);
+  m_damageKick.pitchOffset += pitch;
+  m_damageKick.rollOffset += roll;
+  CMatrix rollRotation;
+  rollRotation.BuildRotY(m_damageKick.rollOffset);
+  CMatrix pitchRotation;
+  pitchRotation.BuildRotX(m_damageKick.pitchOffset);
+  CMatrix kick;
+  kick.Multiply(rollRotation, pitchRotation);
+  return kick;
+}
+
+// ---------------------------------------------------------------- sight lines
+
+bool PlayerView::HasLineOfSight(const CVector3& from, const CVector3& to, CVector3* hitPoint) {
+  float fraction = 1.0f;
+  if (!Physics::CastRay(from, to, fraction, kSightRay)) return true;
+  if (hitPoint != nullptr) *hitPoint = from + (to - from) * fraction;
+  return false;
+}
+
+bool PlayerView::NodeIsInView(const SceneNode& node, const CVolFrustum& frustum) const {
+  CVector3 centre;
+  node.GetCentroid(centre);
+  if (!InsideFrustum(frustum, centre)) return false;
+  const CCamera* camera = m_owner.GetCamera();
+  return camera != nullptr && HasLineOfSight(camera->GetPosition(), centre, nullptr);
 }

@@ -7,10 +7,12 @@
 #include "game/CheckpointMgr.h"
 #include "game/Services.h"
 #include "objects/EncounterManager.h"
+#include "objects/CWeapon.h"
+#include "scene/WeaponClass.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerState.h"
-#include "player/PlayerTuning.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/tuning/PlayerTuning.h"
 #include "scene/DamageEvent.h"
 
 namespace {
@@ -20,34 +22,22 @@ constexpr uint32_t kJumpLevels[] = {0xEEB71E4B, 0xC67FE39B, 0xB6151714, 0x5F76B2
 
 }  // namespace
 
-bool Player::AddWeaponModel(PlayerWeaponObject* model) {
-  std::unique_ptr<PlayerWeaponObject> owned(model);
-  if (model == nullptr || m_numWeaponModels >= kMaxWeaponModels) return false;
-  if (GetPlayerWeaponByCRC(model->GetDefinitionCrc()) != nullptr) return false;
-  m_weaponModels[m_numWeaponModels++] = std::move(owned);
-  return true;
-}
-
-PlayerWeaponObject* Player::GetPlayerWeaponByCRC(uint32_t definitionCrc) const {
-  return GetWeaponByIndex(GetWeaponIndexByCRC(definitionCrc));
-}
-
 uint32_t Player::GetCurrentPlayerWeaponNameCrc() const {
-  return m_currentModel != nullptr ? m_currentModel->GetDefinitionCrc() : 0;
+  return m_inventory.GetCurrent() != nullptr ? m_inventory.GetCurrent()->GetDefinitionCrc() : 0;
 }
 
 void Player::ReloadWeapon() {
-  PlayerWeaponObject* model = m_currentModel;
+  PlayerWeaponObject* model = m_inventory.GetCurrent();
   if (model == nullptr) return;
   if (model->IsOkToReload()) {
-    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+    TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventReload), nullptr);
     AI::EncounterManager::AISoundEventNotify(this, GetEyePosition(), g_playerTuning.reloadLoudness, true);
-  } else if (model == m_grenadeModel) {
-    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+  } else if (model == m_inventory.GetGrenade()) {
+    TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventReload), nullptr);
   }
 }
 
-bool PlayerImpl::CanToggleScope() const {
+bool PlayerView::CanToggleScope() const {
   if (m_scopeTogglePending) return false;
   if (m_owner.IsEnabled(Player::kMountedGunFlag | Player::kSprintingFlag | Player::kAimingFlag)) return false;
   const PlayerWeaponObject* model = m_owner.GetCurrentPlayerWeapon();
@@ -73,8 +63,8 @@ float PlayerSP::GetHealthMax() const {
 }
 
 void PlayerSP::ResetHealthRegenerateDelay() {
-  SetHealthRegeneration(g_playerTuning.healthRegenerateDelay,
-                        g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
+  Health().SetRegeneration(g_playerTuning.healthRegenerateDelay,
+                           g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
 }
 
 bool Player::IsHoldingGrenade() const {
@@ -82,13 +72,31 @@ bool Player::IsHoldingGrenade() const {
 }
 
 bool Player::CurrentWeaponHasModifier(uint32_t id) const {
-  return m_currentModel != nullptr && m_currentModel->WeaponHasModifier(id);
+  return m_inventory.GetCurrent() != nullptr && m_inventory.GetCurrent()->WeaponHasModifier(id);
 }
 
 bool Player::CurrentModelAttachingUpgrade(uint32_t id) const {
-  return m_currentModel != nullptr && m_currentModel->GetUpgradeBeingAttached() == id;
+  return m_inventory.GetCurrent() != nullptr && m_inventory.GetCurrent()->GetUpgradeBeingAttached() == id;
 }
 
 int Player::CountCurrentModelSpecialReload() {
-  return m_currentModel != nullptr ? m_currentModel->CountSpecialReload() : 0;
+  return m_inventory.GetCurrent() != nullptr ? m_inventory.GetCurrent()->CountSpecialReload() : 0;
+}
+
+void Player::ShootWeapon() {
+  PlayerWeaponObject* model = m_inventory.GetCurrent();
+  if (model == nullptr || IsEnabled(kShootingBlockedFlag | Player::kWeaponSwitchFlag)) return;
+  if (IsEnabled(kSprintingFlag) && model != m_inventory.GetGrenade()) return;
+  const CWeapon* weapon = model->GetWeapon();
+  if (weapon != nullptr && weapon->IsFireDisabled()) return;
+  // The arms play the shot at their normal speed.
+  m_handsMultiplier = 1.0f;
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
+  Enable(kShotThisFrameFlag | kFiredThisFrameFlag);
+  const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : model->GetWeaponTypeCrc();
+  if (weaponClass != WeaponClass::kThrown) {
+    CVector3 position = GetEyePosition();
+    if (weapon != nullptr) weapon->GetPosition(position);
+    AI::EncounterManager::AISoundEventNotify(this, position, g_playerTuning.shotLoudness, true);
+  }
 }

@@ -2,19 +2,16 @@
 // HUD, opened and closed by his controllers, with a pause after each message sent.
 // While a static camera shows his view his controllers do not run, but the menu still
 // takes their input.
-#include "player/CPlayerController.h"
-#include "player/Player/Player.h"
+#include "player/control/CPlayerController.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
 
-void Player::UpdateCommIntent() {
-  PlayerMP* player =SceneNodeCast<PlayerMP>(this);
-  if (player == nullptr) return;
+void PlayerMP::UpdateCommIntent() {
   const int count = GetNumControllers();
   for (int index = 0; index < count; ++index) {
     if (auto* controller = dynamic_cast<CPlayerController*>(GetController(index))) {
-      controller->PreUpdateCommIntent(*player);
+      controller->PreUpdateCommIntent(*this);
     }
     if (GetNumControllers() != count) break;
   }

@@ -15,9 +15,9 @@
 #include "objects/AvatarGearPack.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CWeapon.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/DamageEvent.h"
 #include "world/PlayerCharacterProxy.h"
@@ -95,9 +95,9 @@ void PlayerMP::ChangeClass(int32_t mpClass) {
               static_cast<int>(mpClass));
   m_class = mpClass;
   if (m_avatarBodiesLoaded) m_avatarBodies.SetMPClass(mpClass);
-  SetHealth(GetMaximumHealth());
+  Health().Set(Health().GetMaximum());
   ResetHealthRegenerateDelay();
-  RemoveLowHealthEffects();
+  Health().RemoveLowHealthEffects();
   ResetSprintRegenRate();
 }
 
@@ -109,7 +109,7 @@ void PlayerMP::SetCurrentMPClass(int32_t mpClass, bool rebuild) {
     camera->Reset();
     AttachCamera(*camera);
   }
-  ResetWeapons();
+  Inventory().Reset();
 }
 
 float PlayerMP::GetHealthMax() const {
@@ -120,7 +120,7 @@ float PlayerMP::GetHealthMax() const {
 void PlayerMP::ResetHealthRegenerateDelay() {
   const PlayerClassTuning* block = ClassBlock();
   if (block == nullptr) return;
-  SetHealthRegeneration(block->healthRegenerateDelay, block->healthRegenerationRate);
+  Health().SetRegeneration(block->healthRegenerateDelay, block->healthRegenerationRate);
 }
 
 float PlayerMP::GetMoveSpeedFactor() const {
@@ -134,16 +134,16 @@ void PlayerMP::ResetInitialWeapons() {
   if (block == nullptr) return;
   const int side = LoadoutSide();
   const auto give = [this](uint32_t crc, int ammo) -> PlayerWeaponObject* {
-    return crc != 0 && PlayerWeaponObject::FindDefinition(crc) != nullptr ? AddWeapon(crc, ammo) : nullptr;
+    return crc != 0 && PlayerWeaponObject::FindDefinition(crc) != nullptr ? Inventory().Add(crc, ammo) : nullptr;
   };
   if (PlayerWeaponObject* first = give(block->weapons[side][kWeapon1], block->ammunition[side][kStartAmmoWeapon1])) {
-    EquipInitialWeapon(*first);
+    Inventory().EquipInitial(*first);
   }
   if (PlayerWeaponObject* second = give(block->weapons[side][kWeapon2], block->ammunition[side][kStartAmmoWeapon2])) {
-    SetSecondaryPlayerWeapon(second);
+    Inventory().SetSecondary(second);
     second->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   }
-  SetInitialGrenades(block->weapons[side][kGrenade], block->ammunition[side][kStartGrenades]);
+  Inventory().SetInitialGrenades(block->weapons[side][kGrenade], block->ammunition[side][kStartGrenades]);
   if (CWeapon* grenades = GetGrenadeWeapon()) grenades->SetMaxAmmoMP(kMaxGrenades);
   const auto bazookaWeaponId = kestrel::player::g_steps.bazookaWeaponId;
   SetInitialBazooka(bazookaWeaponId != nullptr ? bazookaWeaponId() : 0);
@@ -151,15 +151,15 @@ void PlayerMP::ResetInitialWeapons() {
 
 void PlayerMP::SetInitialBazooka(uint32_t type) {
   if (type == 0 || PlayerWeaponObject::FindDefinition(type) == nullptr) return;
-  PlayerWeaponObject* model = AddWeapon(type, 1);
+  PlayerWeaponObject* model = Inventory().Add(type, 1);
   if (model == nullptr) return;
   model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
-  SetBazookaPlayerWeapon(model);
+  Inventory().SetBazooka(model);
 }
 
 bool PlayerMP::HasBazooka() const {
   const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
-  return held != nullptr && held == GetBazookaPlayerWeapon();
+  return held != nullptr && held == Inventory().GetBazooka();
 }
 
 // ---------------------------------------------------------------- update, movement and actions
@@ -168,7 +168,7 @@ void PlayerMP::BeginUpdate(float frames) {
   Player::BeginUpdate(frames);
   m_jumpCooldown = std::max(0.0f, m_jumpCooldown - frames * kSecondsPerTick);
   if (!HasBazooka()) return;
-  const PlayerWeaponObject* bazooka = GetBazookaPlayerWeapon();
+  const PlayerWeaponObject* bazooka = Inventory().GetBazooka();
   const CWeapon* weapon = bazooka->GetWeapon();
   if (!bazooka->HasStateFlag(PlayerWeaponObject::kReadyFlag) || weapon == nullptr || weapon->GetClip() != 0 ||
       weapon->GetReserve() != 0) {
@@ -181,7 +181,7 @@ void PlayerMP::BeginUpdate(float frames) {
       steps.assignGeneral != nullptr && steps.eliminationGeneral() == static_cast<IAvatarContext*>(this)) {
     steps.assignGeneral(this, false);
   }
-  SwitchWeapon();
+  Inventory().Switch();
 }
 
 void PlayerMP::EndSpawnInvincibility() {
@@ -232,7 +232,7 @@ void PlayerMP::StartDeathSequence() {
   StartDeathCamera();
   DropGearPack(*this);
   TellModesOfDeath();
-  if (Physics::Character::PlayerCharacterProxy* proxy = GetCharacterProxy()) {
+  if (Physics::Character::PlayerCharacterProxy* proxy = Movement().GetProxy()) {
     proxy->SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
   }
   m_classUpgraded = false;
@@ -242,7 +242,7 @@ void PlayerMP::PreRespawn() {
   if (m_avatarBodiesLoaded) m_avatarBodies.Respawn();
   ChangeClass(kClassSoldier);
   CreateArms();
-  ResetWeapons();
+  Inventory().Reset();
   EndDeathCamera();
   m_classUpgraded = false;
   m_upgradePending = false;
@@ -260,7 +260,7 @@ void PlayerMP::PostRespawn() {
   SetCommunicateIntentEnableFlag(false);
   m_commIntentTimer = 0.0f;
   m_deathCounted = false;
-  UpdateView(0.0f);
+  View().Update(0.0f);
   CFader::FadeIn(CFader::BLACK, kRespawnFadeTicks, false, GetPlayerIndex(), 0);
 }
 

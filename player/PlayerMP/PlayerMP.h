@@ -17,7 +17,7 @@
 #include "core/CVector3.h"
 #include "core/GameTicks.h"
 #include "objects/CAvatarBodyPair.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "player/Player/Player.h"
 
 class CSAEntry;
@@ -114,7 +114,7 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   const Player* AsPlayer() const override { return this; }
   CSAEntry* GetCSA() override { return Player::GetCSA(); }
   bool IsProne() const override { return Player::IsProne(); }
-  void SwitchBazooka(BSObject* trigger) override { Player::SwitchBazooka(trigger); }
+  void SwitchBazooka(BSObject* trigger) override { Inventory().SwitchBazooka(trigger); }
 
   // ---- teams and names (PlayerMP.cpp) ----
   // The side byte of the player's record in the match settings: 0 Allied, 1 Axis.
@@ -260,13 +260,16 @@ class PlayerMP : public Player, public IMultiplayerPlayer {
   // The d-pad menu of the camera's HUD opened or closed (flag 0x40000000 with it): true
   // when that changed it. It does not open while the pause after the last message
   // runs; without a camera nothing changes.
-  bool SetCommunicateIntentEnableFlag(bool on);
+  bool SetCommunicateIntentEnableFlag(bool on) override;
   // The pause before the menu opens again, in frames: from construction and after each
   // message sent; a respawn ends it.
   float GetCommIntentTimer() const { return m_commIntentTimer; }
   // A press of one of the open menu's four directions (0 to 3): a sub-menu opens, or a
   // phrase goes out to the players, which closes the menu and starts the pause.
-  void CommunicateIntent(int direction);
+  void CommunicateIntent(int direction) override;
+  // The player's controllers each read the communication-intent input, in list order,
+  // stopping when the list changes.
+  void UpdateCommIntent() override;
 
   // ---- death and respawn (PlayerMP.cpp) ----
   // The player's death sequence, the death sound and the death camera, his primary

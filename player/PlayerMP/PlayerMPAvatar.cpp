@@ -10,7 +10,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SkinIds.h"
-#include "player/ContextSound.h"
+#include "player/Player/ContextSound.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"

@@ -11,11 +11,11 @@
 #include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/CSAList.h"
+#include "player/Player/CSAList.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scriptobjects/BSUtil.h"
 
@@ -70,7 +70,7 @@ void PlayerMP::UpdateWeapons() {
 }
 
 void PlayerMP::UpgradeWeapon(uint32_t type, bool primary, int ammo) {
-  PlayerWeaponObject* old = primary ? GetPrimaryPlayerWeapon() : GetSecondaryPlayerWeapon();
+  PlayerWeaponObject* old = primary ? Inventory().GetPrimary() : Inventory().GetSecondary();
   const uint32_t oldType = old != nullptr ? old->GetDefinitionCrc() : 0u;
   SysPrintMsg("upgrading from %s to %s\n", TypeText(oldType), TypeText(type));
   if (type == 0 || oldType == type) return;
@@ -78,21 +78,21 @@ void PlayerMP::UpgradeWeapon(uint32_t type, bool primary, int ammo) {
   if (ammo == kOldMaximum) ammo = oldWeapon != nullptr ? oldWeapon->GetMaxAmo() : 0;
   if (old != nullptr && old == GetCurrentPlayerWeapon()) {
     // The new weapon is switched to; on the switch it takes the old one's slot.
-    if (AddWeapon(type, ammo) == nullptr) return;
+    if (Inventory().Add(type, ammo) == nullptr) return;
     if (CWeapon* weapon = old->GetWeapon()) weapon->StopFiring();
-    SetRequestedWeapon(type);
-    SwitchWeapon();
-    SetForcedEquip(true);
+    Inventory().SetRequested(type);
+    Inventory().Switch();
+    Inventory().SetForcedEquip(true);
     return;
   }
   // Put away: the new weapon takes the old one's place, hidden (an empty slot takes
   // a new weapon).
-  PlayerWeaponObject* model = old != nullptr ? ReplaceWeaponModel(*old, type, ammo) : AddWeapon(type, ammo);
+  PlayerWeaponObject* model = old != nullptr ? Inventory().Replace(*old, type, ammo) : Inventory().Add(type, ammo);
   if (model == nullptr) return;
   if (primary) {
-    SetPrimaryPlayerWeapon(model);
+    Inventory().SetPrimary(model);
   } else {
-    SetSecondaryPlayerWeapon(model);
+    Inventory().SetSecondary(model);
   }
   model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
 }
@@ -103,19 +103,19 @@ void PlayerMP::UpgradeGrenade(uint32_t type) {
   const int clip = old != nullptr ? old->GetClip() : 0;
   const int reserve = old != nullptr ? old->GetReserve() : 0;
   if (old != nullptr && old == GetCurrentPlayerWeapon()) {
-    PlayerWeaponObject* model = AddWeapon(type, clip + reserve);
+    PlayerWeaponObject* model = Inventory().Add(type, clip + reserve);
     if (model == nullptr) return;
     model->SetAmmo(clip, reserve);
     if (CWeapon* weapon = old->GetWeapon()) weapon->StopFiring();
-    SetRequestedWeapon(type);
-    SwitchGrenade(0);
-    SetForcedEquip(true);
+    Inventory().SetRequested(type);
+    Inventory().SwitchGrenade();
+    Inventory().SetForcedEquip(true);
     return;
   }
-  PlayerWeaponObject* model = old != nullptr ? ReplaceWeaponModel(*old, type, clip + reserve) : AddWeapon(type, 0);
+  PlayerWeaponObject* model = old != nullptr ? Inventory().Replace(*old, type, clip + reserve) : Inventory().Add(type, 0);
   if (model == nullptr) return;
   model->SetAmmo(clip, reserve);
-  SetGrenadePlayerWeapon(model);
+  Inventory().SetGrenade(model);
   model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
 }
 
@@ -155,7 +155,7 @@ void PlayerMP::TakeGearPack(const PickupInfo& pickup) {
   if (PlayerWeaponObject* grenades = GetGrenadePlayerWeapon(); grenades != nullptr && hadGrenades) {
     grenades->SetAmmo(clip, reserve);
   }
-  if (healthBefore < GetHealth()) SetHealth(healthBefore);
+  if (healthBefore < GetHealth()) Health().Set(healthBefore);
 }
 
 void PlayerMP::HandleGearPackCSA(const CSAEntry* prompt) {
@@ -182,7 +182,7 @@ void PlayerMP::HandleClassChangeCSA(const CSAEntry*) {
   if (m_class == kClassGeneral) return;
   const float healthBefore = GetHealth();
   ChangeClass(NextClass(m_class));
-  SetHealth(healthBefore);
+  Health().Set(healthBefore);
   TakeGearPackWeapons();
   RemoveNextClassChangeCSA();
   AddNextClassChangeCSA();

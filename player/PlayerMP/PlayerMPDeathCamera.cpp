@@ -7,7 +7,7 @@
 
 #include "core/CMatrix.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerState.h"
+#include "player/interfaces/PlayerEvents.h"
 #include "render/CCamera.h"
 #include "world/HavokBase.h"
 
@@ -140,7 +140,7 @@ void PlayerMP::EndDeathCamera() {
     camera->Reset();
     AttachCamera(*camera);
   }
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventMovementChange), nullptr);
+  TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventMovementChange), nullptr);
 }
 
 // The death camera ends first, so that the static camera takes the camera from the

@@ -9,11 +9,11 @@
 #include "objects/CStaticObject.h"
 #include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/CSAList.h"
+#include "player/Player/CSAList.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerState.h"
-#include "player/PlayerSteps.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/interfaces/PlayerEvents.h"
+#include "player/interfaces/PlayerSteps.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scriptobjects/BSUtil.h"
 
@@ -91,7 +91,7 @@ bool PlayerMP::HandleHitPickup(CStaticObject* object, const PickupInfo& info, Du
     case kPickupDocument:
     case StaticObjectFactory::kPickupGrenades: return Player::HandleHitPickup(object, info, dump);
     case kPickupGearPack: {
-      if (IsEnabled(kAimingFlag | PlayerState::kWeaponSwitchFlag) || m_class == kClassGeneral || object == nullptr) {
+      if (IsEnabled(kAimingFlag | Player::kWeaponSwitchFlag) || m_class == kClassGeneral || object == nullptr) {
         return false;
       }
       CSAEntry prompt(kGearPackPromptId, kGearPackPriority, GearPackText(info.amount),
@@ -143,7 +143,7 @@ bool PlayerMP::ShouldDoRespawn() {
   return !levelEnding && (matchEnding == nullptr || !matchEnding());
 }
 
-void PlayerMP::OnPlayerDied() { RemoveLowHealthEffects(); }
+void PlayerMP::OnPlayerDied() { Health().RemoveLowHealthEffects(); }
 
 void PlayerMP::TellModesOfDeath() {
   const kestrel::player::Steps& steps = kestrel::player::g_steps;
@@ -151,13 +151,13 @@ void PlayerMP::TellModesOfDeath() {
   if ((m_carriesFlag || ScavengerHuntHasPickup()) && steps.flagCarrierDied != nullptr) steps.flagCarrierDied(this);
   if (m_onHill && steps.diedInBase != nullptr) steps.diedInBase(this);
   const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
-  if (held == nullptr || held != GetBazookaPlayerWeapon()) return;
+  if (held == nullptr || held != Inventory().GetBazooka()) return;
   // In the elimination mode the level's mode object is the elimination objective.
   BSObject* told = nullptr;
   if (g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveElimination) {
     told = steps.modeScriptObject != nullptr ? steps.modeScriptObject() : nullptr;
   } else {
-    told = GetBazookaTrigger();
+    told = Inventory().GetBazookaTrigger();
   }
   if (told != nullptr) BSObjectTriggerEvent(told, kEventBazookaCarrierDied, nullptr, GetScriptObject());
 }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/AreaSearchNode.h"
-#include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/ObjectiveRefinementStrategy.h"
-#include "ai/SearchNodeQueue.h"
+#include "ai/nav/AreaSearchNode.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
+#include "ai/nav/ObjectiveRefinementStrategy.h"
+#include "ai/nav/SearchNodeQueue.h"
 #include "core/Print.h"
 #include "tests/ai/NavigationFixture.h"
 
@@ -55,7 +55,7 @@ class AStarSearch : public NetworkFixture {
  protected:
   // The cost of the path's last node after a search from start to end.
   float SearchCost(const CVector3& start, const CVector3& end) {
-    CDefaultPathfinderStrategy strategy(start, end, 500.0f, nullptr, false);
+    CDefaultPathfinderStrategy strategy(start, end, 500.0f, nullptr);
     EXPECT_EQ(Manager().ExecuteStrategy(nullptr, strategy, 1), 1);
     const SearchNode* last = Manager().GetFirstPathNode();
     for (const SearchNode* node = last; node != nullptr; node = static_cast<const SearchNode*>(node->GetNextElement()))
@@ -132,7 +132,7 @@ TEST_F(AStarSearch, StartAndTargetInOneAreaGiveTheStartNodeAlone) {
   AreaNetworkSource source;
   source.areas = {Rect("Room", 0, 0, 10, 10, 1.0f)};
   ASSERT_TRUE(Import(source));
-  CDefaultPathfinderStrategy strategy({2, 2, 5}, {8, 8, 1.2f}, 500.0f, nullptr, false);
+  CDefaultPathfinderStrategy strategy({2, 2, 5}, {8, 8, 1.2f}, 500.0f, nullptr);
   EXPECT_EQ(Manager().ExecuteStrategy(nullptr, strategy, 0), 1);
   EXPECT_EQ(Manager().GetCount(), 1u);
   // The start takes the area's mean height; the destination keeps its own.
@@ -155,7 +155,7 @@ TEST_F(AStarSearch, ADestinationOffTheNetworkIsMovedOntoItOnlyWhenAllowed) {
       {{20.03f, 5, 0}, 0, 1, {20.03f, 5, 0}},     // within the tolerance: on the network
   };
   for (const auto& c : cases) {
-    CDefaultPathfinderStrategy strategy({2, 5, 0}, c.end, 500.0f, nullptr, false);
+    CDefaultPathfinderStrategy strategy({2, 5, 0}, c.end, 500.0f, nullptr);
     EXPECT_EQ(Manager().ExecuteStrategy(nullptr, strategy, c.info), c.result) << c.end.x << " " << c.info;
     if (c.result == 1) {
       EXPECT_EQ(strategy.GetEndPosition(), c.placed);
@@ -163,12 +163,12 @@ TEST_F(AStarSearch, ADestinationOffTheNetworkIsMovedOntoItOnlyWhenAllowed) {
   }
   // A start beside the network is moved onto its edge and searched from there; with no
   // enabled area to move it to there is no search.
-  CDefaultPathfinderStrategy beside({-5, 5, 0}, {15, 5, 0}, 500.0f, nullptr, false);
+  CDefaultPathfinderStrategy beside({-5, 5, 0}, {15, 5, 0}, 500.0f, nullptr);
   EXPECT_EQ(Manager().ExecuteStrategy(nullptr, beside, 1), 1);
   EXPECT_EQ(beside.GetStartPosition(), CVector3(0, 5, 0));
   Area(0)->enabled = 0;
   Area(1)->enabled = 0;
-  CDefaultPathfinderStrategy off({-5, 5, 0}, {15, 5, 0}, 500.0f, nullptr, false);
+  CDefaultPathfinderStrategy off({-5, 5, 0}, {15, 5, 0}, 500.0f, nullptr);
   EXPECT_EQ(Manager().ExecuteStrategy(nullptr, off, 1), -1);
 }
 
@@ -176,13 +176,13 @@ TEST_F(AStarSearch, AnUnreachableDestinationGivesAPartialPathOnlyWithoutAnAgent)
   AreaNetworkSource source;
   source.areas = {Rect("A", 0, 0, 10, 10), Rect("B", 10, 0, 20, 10), Rect("Island", 30, 0, 40, 10)};
   ASSERT_TRUE(Import(source));
-  CDefaultPathfinderStrategy plain({2, 5, 0}, {35, 5, 0}, 500.0f, nullptr, false);
+  CDefaultPathfinderStrategy plain({2, 5, 0}, {35, 5, 0}, 500.0f, nullptr);
   EXPECT_EQ(Manager().ExecuteStrategy(nullptr, plain, 1), 1);
   // It ends in the closed area nearest the destination, at its nearest point.
   EXPECT_EQ(PathAreas().back(), Area(1));
   EXPECT_EQ(plain.GetEndPosition(), CVector3(20, 5, 0));
-  SoldierAI* anyAgent = reinterpret_cast<SoldierAI*>(&plain);  // only compared with null
-  CDefaultPathfinderStrategy withAgent({2, 5, 0}, {35, 5, 0}, 500.0f, anyAgent, true);
+  const AI::CoverThreat agentThreat;
+  CDefaultPathfinderStrategy withAgent({2, 5, 0}, {35, 5, 0}, 500.0f, &agentThreat);
   EXPECT_EQ(Manager().ExecuteStrategy(nullptr, withAgent, 1), -1);
 }
 
@@ -191,12 +191,12 @@ TEST_F(AStarSearch, AnAsymmetricLinkGivesNoWayIn) {
   source.areas = {Rect("A", 0, 0, 10, 10), Rect("B", 10, 0, 20, 10)};
   source.oneWay = {{0, 1}};  // A knows B, B does not know A
   ASSERT_TRUE(Import(source));
-  CDefaultPathfinderStrategy forward({2, 5, 0}, {15, 5, 0}, 500.0f, nullptr, false);
+  CDefaultPathfinderStrategy forward({2, 5, 0}, {15, 5, 0}, 500.0f, nullptr);
   EXPECT_EQ(Manager().ExecuteStrategy(nullptr, forward, 1), 1);
   // B is entered through the edge as B sees it: B has none to A, so it is skipped and
   // the partial path stays in A.
   EXPECT_EQ(PathAreas().back(), Area(0));
-  CDefaultPathfinderStrategy back({15, 5, 0}, {2, 5, 0}, 500.0f, nullptr, false);
+  CDefaultPathfinderStrategy back({15, 5, 0}, {2, 5, 0}, 500.0f, nullptr);
   EXPECT_EQ(Manager().ExecuteStrategy(nullptr, back, 1), 1);
   EXPECT_EQ(PathAreas().back(), Area(1));
 }
@@ -208,7 +208,7 @@ TEST_F(AStarSearch, ASearchExpandsNodesNearTheStartPastItsMaximumCost) {
   ASSERT_TRUE(Import(source));
   // Every node's total cost is 789, above 500; those whose cost so far is within 125
   // (entered at x 0, 20, ..., 120) are expanded, the one entered at 140 stops it.
-  CDefaultPathfinderStrategy strategy({1, 2, 0}, {790, 2, 0}, 500.0f, nullptr, false);
+  CDefaultPathfinderStrategy strategy({1, 2, 0}, {790, 2, 0}, 500.0f, nullptr);
   Manager().ExecuteStrategy(nullptr, strategy, 1);
   EXPECT_EQ(Manager().GetLastNodesExpanded(), 7u);
 }
@@ -221,7 +221,7 @@ TEST_F(AStarSearch, WithEveryAreaNodeInUseTheSearchSkipsNeighboursAndStillFinish
       source.areas.push_back(Rect("R" + std::to_string(x) + "_" + std::to_string(y), float(x), float(y), x + 1.0f, y + 1.0f));
   ASSERT_TRUE(Import(source));
   SearchNodePools::ResetHighWater();
-  CDefaultPathfinderStrategy strategy({0.5f, 0.5f, 0}, {39.5f, 39.5f, 0}, 10000.0f, nullptr, false);
+  CDefaultPathfinderStrategy strategy({0.5f, 0.5f, 0}, {39.5f, 39.5f, 0}, 10000.0f, nullptr);
   // Costly middle areas make the search spread.
   for (int i = 0; i < 1600; ++i) Area(i)->costMultiplier = 1.0f + 0.5f * float((i * 7) % 5);
   Manager().ExecuteStrategy(nullptr, strategy, 1);
@@ -263,7 +263,7 @@ TEST_F(AStarSearch, WhenThePoolRunsDryEachFurtherNeighbourIsSkippedAndTheSearchS
   ASSERT_GT(g_iNumPathFindingAreas, 5000);
   const CVector3 start(1, 1, 0), destination(155, 155, 0);
   SearchNodePools::ResetHighWater();
-  CDefaultPathfinderStrategy strategy(start, destination, CDefaultPathfinderStrategy::kDefaultMaxCost, nullptr, false);
+  CDefaultPathfinderStrategy strategy(start, destination, CDefaultPathfinderStrategy::kDefaultMaxCost, nullptr);
   testing::internal::CaptureStdout();
   EXPECT_EQ(Manager().ExecuteStrategy(nullptr, strategy, 1), 1);
   const std::string printed = testing::internal::GetCapturedStdout();

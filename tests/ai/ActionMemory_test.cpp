@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "ai/AIActionList.h"
-#include "ai/CAIDAction.h"
-#include "ai/CCinematicAction.h"
-#include "ai/CLocomotionAction.h"
-#include "ai/CStationaryAction.h"
-#include "ai/FireActions.h"
+#include "ai/agent/AIActionList.h"
+#include "ai/agent/CAIDAction.h"
+#include "ai/tactics/CCinematicAction.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/agent/FireActions.h"
 #include "core/MemoryLibrary.h"
 #include "core/VOP.h"
 #include "platform/arena/ConsoleArena.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/AIActionList.h"
+#include "ai/agent/AIActionList.h"
 
 namespace action_queue_test {
 namespace {

@@ -8,12 +8,13 @@
 
 #include <set>
 
-#include "ai/AmbientICSTactic.h"
-#include "ai/CStationaryAction.h"
-#include "ai/GpsMemberController.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticManager.h"
-#include "ai/TimerController.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/agent/TimerController.h"
 #include "core/MathRandom.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/PointFixture.h"
@@ -25,6 +26,7 @@ using AI::AmbientICSTactic;
 using AI::RuntimeRig::IRigInstance;
 
 TEST(AmbientICSInstances, ThePlainInstanceMayBeInterruptedAndTheVariantMayNot) {
+  AI::RegisterTactics();
   struct Case {
     uint32_t key;
     AmbientICSTactic* tactic;

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/AnimationTactic.h"
-#include "ai/CCinematicAction.h"
-#include "ai/CreativeManager.h"
-#include "ai/IRigCollection.h"
-#include "ai/RigManager.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticManager.h"
+#include "ai/tactics/AnimationTactic.h"
+#include "ai/tactics/CCinematicAction.h"
+#include "ai/tactics/CreativeManager.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/rigs/RigManager.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TacticManager.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"
 #include "scriptobjects/BSObject.h"

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "ai/ArchetypeFields.h"
-#include "ai/CArchetypeManager.h"
-#include "ai/TacticManager.h"
+#include "ai/agent/ArchetypeFields.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/TacticManager.h"
 #include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "tests/support/LevelStreamParse.h"

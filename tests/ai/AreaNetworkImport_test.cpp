@@ -7,7 +7,7 @@
 #include <cstring>
 #include <functional>
 
-#include "ai/CDefaultPathfinderStrategy.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
 #include "tests/ai/NavigationFixture.h"
 
 namespace {
@@ -56,7 +56,7 @@ class AreaNetworkImport : public NetworkFixture {
         CAreaPathNode::GetClosestPathNode(point);
       }
     }
-    CDefaultPathfinderStrategy strategy({1, 1, 0}, {19, 19, 0}, 500.0f, nullptr, false);
+    CDefaultPathfinderStrategy strategy({1, 1, 0}, {19, 19, 0}, 500.0f, nullptr);
     Manager().ExecuteStrategy(nullptr, strategy, 1);
     Manager().CleanupAStarPath();
   }

@@ -4,9 +4,9 @@
 
 #include <cfloat>
 
-#include "ai/AreaPathBSP.h"
-#include "ai/CAreaPathNode.h"
-#include "ai/IAreaPathNodeObject.h"
+#include "ai/nav/AreaPathBSP.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/nav/IAreaPathNodeObject.h"
 #include "core/CLine2.h"
 #include "tests/ai/NavigationFixture.h"
 

@@ -11,17 +11,18 @@
 #include <cstring>
 #include <sstream>
 
-#include "ai/AmbientICSTactic.h"
-#include "ai/CLocomotionAction.h"
-#include "ai/CStationaryAction.h"
-#include "ai/CloseCombatTactic.h"
-#include "ai/FireActions.h"
-#include "ai/PathfinderManager.h"
-#include "ai/RigControllerPlayer.h"
-#include "ai/RigManager.h"
-#include "ai/RigManagerPrivate.h"
-#include "ai/TacticManager.h"
-#include "ai/TimerController.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/tactics/CloseCombatTactic.h"
+#include "ai/agent/FireActions.h"
+#include "ai/nav/PathfinderManager.h"
+#include "ai/rigs/RigControllerPlayer.h"
+#include "ai/rigs/RigManager.h"
+#include "ai/rigs/RigManagerPrivate.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/agent/TimerController.h"
 #include "core/MathFun.h"
 #include "core/VOP.h"
 #include "scene/CScene.h"
@@ -145,6 +146,7 @@ class CloseCombat : public weapontest::WeaponControllers {
 };
 
 TEST(CloseCombatRegistry, TheRegistryHandsOutTheOneInstanceByItsKey) {
+  AI::RegisterTactics();
   EXPECT_EQ(CloseCombatTactic::kRegistryKey, 0x35ADF15Fu);
   ITactic* tactic = TacticManager::GetTacticByCRC(0x35ADF15F);
   ASSERT_EQ(tactic, CloseCombatTactic::GetInstance());

@@ -10,13 +10,14 @@
 
 #include <vector>
 
-#include "ai/CheckVisibilityTargetAction.h"
-#include "ai/CoverPointTactic.h"
-#include "ai/FireController.h"
-#include "ai/GpsMemberController.h"
-#include "ai/IRigInstance.h"
-#include "ai/TacticManager.h"
-#include "ai/TimerController.h"
+#include "ai/tactics/CheckVisibilityTargetAction.h"
+#include "ai/tactics/CoverPointTactic.h"
+#include "ai/agent/FireController.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/agent/TimerController.h"
 #include "core/MathRandom.h"
 #include "tests/ai/WeaponFixture.h"
 
@@ -102,6 +103,7 @@ class TestRig : public IRigInstance {
 };
 
 TEST(CoverPointRegistry, BothKeysGiveTheirOwnInstanceTheSecondThrowingNoGrenades) {
+  AI::RegisterTactics();
   ITactic* plain = TacticManager::GetTacticByCRC(0x68CD9E10);
   ITactic* noThrow = TacticManager::GetTacticByCRC(0x5DD39DD8);
   ASSERT_EQ(plain, Cover::GetInstance());

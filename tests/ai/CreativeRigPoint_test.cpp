@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/CreativeRigPoint.h"
-#include "ai/RigEvents.h"
-#include "ai/RigPointEvents.h"
-#include "ai/TacticRigSearch.h"
+#include "ai/rigs/CreativeRigPoint.h"
+#include "ai/rigs/RigEvents.h"
+#include "ai/rigs/RigPointEvents.h"
+#include "ai/tactics/TacticRigSearch.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"

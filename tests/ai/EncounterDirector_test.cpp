@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetingSystem.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetingSystem.h"
 #include "core/MathRandom.h"
 #include "objects/DialogueManager.h"
 #include "objects/EncounterManager.h"

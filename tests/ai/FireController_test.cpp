@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "ai/FireActions.h"
+#include "ai/agent/FireActions.h"
 #include "tests/ai/WeaponFixture.h"
 
 namespace fire_controller_test {

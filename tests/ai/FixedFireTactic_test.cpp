@@ -8,11 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/CStationaryAction.h"
-#include "ai/FireActions.h"
-#include "ai/FixedFireTactic.h"
-#include "ai/TacticManager.h"
-#include "ai/TimerController.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/agent/FireActions.h"
+#include "ai/tactics/FixedFireTactic.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/agent/TimerController.h"
 #include "core/MathFun.h"
 #include "tests/ai/WeaponFixture.h"
 
@@ -50,6 +51,7 @@ TEST(CombatTurns, ATurnIsChosenOnlyStrictlyPastEachBound) {
 }
 
 TEST(FixedFireVariants, EveryVariantKeyGetsTheOneVariantWithEveryFlagAskedFor) {
+  AI::RegisterTactics();
   ITactic* plain = TacticManager::GetTacticByCRC(FixedFireTactic::kRegistryKey);
   ITactic* noGrenades = TacticManager::GetTacticByCRC(FixedFireTactic::kNoGrenadesKey);
   ITactic* recentTarget = TacticManager::GetTacticByCRC(FixedFireTactic::kRecentTargetKey);

@@ -9,16 +9,17 @@
 
 #include <cmath>
 
-#include "ai/CStationaryAction.h"
-#include "ai/CombatTactic.h"
-#include "ai/FireActions.h"
-#include "ai/GrenadeReactionsTactic.h"
-#include "ai/PickupGrenadeAction.h"
-#include "ai/RigManager.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/tactics/CombatTactic.h"
+#include "ai/agent/FireActions.h"
+#include "ai/tactics/GrenadeReactionsTactic.h"
+#include "ai/tactics/PickupGrenadeAction.h"
+#include "ai/rigs/RigManager.h"
 #include "core/MathRandom.h"
 #include "objects/ObjectSteps.h"
 #include "tests/ai/RigFixture.h"
-#include "ai/TacticManager.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
 #include "core/MathFun.h"
 #include "objects/HotSpotManager.h"
 #include "objects/HotSpotPoint.h"
@@ -57,6 +58,7 @@ class GrenadeReactions : public WeaponControllers {
 };
 
 TEST_F(GrenadeReactions, TheRegistryKnowsTheOneTactic) {
+  AI::RegisterTactics();
   EXPECT_EQ(TacticManager::GetTacticByCRC(0x08FC78A2), GrenadeReactionsTactic::GetInstance());
   EXPECT_STREQ(Tactic().GetName(), "Tactic:GrenadeReactionsTactic");
   EXPECT_TRUE(Tactic().IsInterruptible(nullptr));

@@ -7,10 +7,10 @@
 #include <memory>
 #include <limits>
 
-#include "ai/AIActionList.h"
-#include "ai/CStationaryAction.h"
-#include "ai/Health.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/AIActionList.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/agent/Health.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/VOP.h"
 #include "scene/DamageEvent.h"
 #include "scene/SceneNode.h"

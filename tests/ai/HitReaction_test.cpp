@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/AIActionList.h"
-#include "ai/CStationaryAction.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticHitReaction.h"
+#include "ai/agent/AIActionList.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/tactics/TacticHitReaction.h"
 #include "anim/SoldierAnimationController.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"

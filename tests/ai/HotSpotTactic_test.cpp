@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/CLocomotionAction.h"
-#include "ai/GpsMemberController.h"
-#include "ai/HotSpotTactic.h"
-#include "ai/PathfinderController.h"
-#include "ai/RigController.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticManager.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/tactics/HotSpotTactic.h"
+#include "ai/agent/PathfinderController.h"
+#include "ai/rigs/RigController.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
 #include "objects/HotSpotManager.h"
 #include "objects/HotSpotPoint.h"
 #include "scene/SceneNode.h"
@@ -59,6 +60,7 @@ class HotSpotFlight : public RigFixture {
 };
 
 TEST_F(HotSpotFlight, TheRegistryKnowsTheOneTactic) {
+  AI::RegisterTactics();
   EXPECT_EQ(TacticManager::GetTacticByCRC(0x6609028C), HotSpotTactic::GetInstance());
   EXPECT_STREQ(Tactic().GetName(), "Tactic:HotSpotTactic");
   EXPECT_TRUE(Tactic().IsInterruptible(nullptr));

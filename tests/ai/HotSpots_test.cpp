@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ai/HotSpotController.h"
+#include "ai/agent/HotSpotController.h"
 #include "core/GameTicks.h"
 #include "core/VOP.h"
 #include "objects/HotSpotManager.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/RigEvents.h"
-#include "ai/RigPointEvents.h"
+#include "ai/rigs/RigEvents.h"
+#include "ai/rigs/RigPointEvents.h"
 #include "audio/GameSoundEvents.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"

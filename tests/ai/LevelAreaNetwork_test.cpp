@@ -185,8 +185,8 @@ TEST_F(LevelAreaNetwork, PropertyDataOfAnotherVersionOrNoneHandsOnNoNetwork) {
     bool separate;
     const char* message;
   } cases[] = {
-      {"version 12 alone", true, 12, false, ""},
-      {"version 14 alone", true, 14, false, ""},
+      {"version 12 alone", true, 12, false,
+       "level 2_1: its property data of version 12 carries no area network; its agents find no paths\n"},
       {"version 12 with a separate block", true, 12, true,
        "level 2_1: its path-finding block is not read: the level has no property data of version 13\n"},
       {"no property data with a separate block", false, 0, true,

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/RigEvents.h"
-#include "ai/RigPointEvents.h"
+#include "ai/rigs/RigEvents.h"
+#include "ai/rigs/RigPointEvents.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "player/Player/Player.h"

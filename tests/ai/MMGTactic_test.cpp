@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "ai/CMMGTrackingAction.h"
-#include "ai/FireActions.h"
-#include "ai/FireController.h"
-#include "ai/TimerController.h"
-#include "ai/MMGPoint.h"
-#include "ai/MMGTactic.h"
-#include "ai/TacticManager.h"
+#include "ai/tactics/CMMGTrackingAction.h"
+#include "ai/agent/FireActions.h"
+#include "ai/agent/FireController.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/agent/TimerController.h"
+#include "ai/rigs/MMGPoint.h"
+#include "ai/tactics/MMGTactic.h"
+#include "ai/agent/TacticManager.h"
 #include "core/MathFun.h"
 #include "tests/ai/PointFixture.h"
 #include "tests/ai/WeaponFixture.h"
@@ -71,6 +72,7 @@ TEST(MountedGunTracking, TheActionIsAMountedGunTrackerOfItsRig) {
 }
 
 TEST(MountedGunTactic, TheRegistryKnowsTheOneTactic) {
+  AI::RegisterTactics();
   EXPECT_EQ(TacticManager::GetTacticByCRC(0xD3420044), MMGTactic::GetInstance());
   EXPECT_STREQ(MMGTactic::GetInstance()->GetName(), "Tactic:MMGTactic");
   EXPECT_TRUE(MMGTactic::GetInstance()->IsInterruptible(nullptr));

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/FireActions.h"
-#include "ai/MeleeController.h"
+#include "ai/agent/FireActions.h"
+#include "ai/agent/MeleeController.h"
 #include "tests/ai/WeaponFixture.h"
 
 namespace melee_controller_test {

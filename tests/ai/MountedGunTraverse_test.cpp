@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "ai/FireController.h"
-#include "ai/MMGPoint.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/FireController.h"
+#include "ai/rigs/MMGPoint.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/MathFun.h"
 #include "tests/ai/PointFixture.h"
 #include "tests/ai/StandingTarget.h"

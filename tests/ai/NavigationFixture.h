@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/CAreaPathNode.h"
-#include "ai/PathfinderManager.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/nav/PathfinderManager.h"
 #include "core/VOP.h"
 #include "tools/writers/AreaNetworkWriter.h"
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <sstream>
 
-#include "ai/ObjectiveController.h"
-#include "ai/ObjectiveManager.h"
-#include "ai/ObjectivePoint.h"
+#include "ai/squads/ObjectiveController.h"
+#include "ai/squads/ObjectiveManager.h"
+#include "ai/squads/ObjectivePoint.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 #include "tools/writers/SquadWriter.h"

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "ai/BridgeSearchNode.h"
-#include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/ObjectiveRefinementStrategy.h"
-#include "ai/PathfinderController.h"
-#include "ai/SoldierAI.h"
-#include "ai/SolutionNode.h"
+#include "ai/nav/BridgeSearchNode.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
+#include "ai/nav/ObjectiveRefinementStrategy.h"
+#include "ai/agent/PathfinderController.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/nav/SolutionNode.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"
 

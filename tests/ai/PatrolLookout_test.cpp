@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/PatrolLookoutAction.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetingSystem.h"
+#include "ai/tactics/PatrolLookoutAction.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetingSystem.h"
 #include "tests/ai/WeaponFixture.h"
 
 namespace {

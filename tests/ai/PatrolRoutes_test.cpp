@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/PatrolRouteFields.h"
-#include "ai/PatrolRoutes.h"
+#include "ai/tactics/PatrolRouteFields.h"
+#include "ai/tactics/PatrolRoutes.h"
 #include "core/VOP.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/LevelStreamWriter.h"

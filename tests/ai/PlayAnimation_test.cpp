@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "ai/AmbientICSTactic.h"
-#include "ai/CStationaryAction.h"
-#include "ai/PlayAnimation.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/tactics/PlayAnimation.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/GameTicks.h"
 #include "tests/ai/RigFixture.h"
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/RigControllerPlayer.h"
+#include "ai/rigs/RigControllerPlayer.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerICSController.h"
+#include "player/control/PlayerICSController.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 

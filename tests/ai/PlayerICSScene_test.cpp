@@ -9,15 +9,15 @@
 #include <cmath>
 #include <string>
 
-#include "ai/RigControllerPlayer.h"
+#include "ai/rigs/RigControllerPlayer.h"
 #include "effects/CFader.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerICSArms.h"
-#include "player/PlayerICSController.h"
-#include "player/PlayerTuning.h"
-#include "script/CScriptedGag.h"
-#include "script/GagPlayerActions.h"
+#include "player/control/PlayerICSArms.h"
+#include "player/control/PlayerICSController.h"
+#include "player/tuning/PlayerTuning.h"
+#include "script/sequences/CScriptedGag.h"
+#include "script/sequences/GagPlayerActions.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
@@ -68,7 +68,7 @@ class PlayerICSScene : public navtest::PointFixture {
     CMatrix matrix(true);
     matrix.SetPos(CVector3(5.0f, 6.0f, 0.0f));
     player->SetTMLocalToWorld(matrix);
-    player->SetFOV(g_playerTuning.defaultFieldOfView);
+    player->View().SetFOV(g_playerTuning.defaultFieldOfView);
     player->GetRigController().Start(*player);
   }
   void TearDown() override {
@@ -92,7 +92,7 @@ class PlayerICSScene : public navtest::PointFixture {
       PlayerICSController* controller = player->GetPICSController();
       if (controller == nullptr || std::string(controller->GetStateName()) != state) break;
       player->PICSPostUpdate(1.0f);
-      player->UpdateFOV(1.0f);
+      player->View().UpdateFOV(1.0f);
     }
     return frames;
   }
@@ -168,11 +168,11 @@ TEST_F(PlayerICSScene, NothingToPlayEndsTheSceneInsideTheActivateThatPlaysIt) {
 }
 
 TEST_F(PlayerICSScene, APlayerNotReadyIsTestedAgainEveryHalfSecondUntilHisViewIsBack) {
-  player->SetFOV(20.0f);
+  player->View().SetFOV(20.0f);
   PlayerICSController* controller = Start(Scene("Vault", Int(kMovementMode, 0)));
   ASSERT_NE(controller, nullptr);
   EXPECT_STREQ(controller->GetStateName(), "WaitingForPlayerState");
-  EXPECT_FLOAT_EQ(player->GetFOVRate(), PlayerICSController::kFovRate);
+  EXPECT_FLOAT_EQ(player->View().GetFOVRate(), PlayerICSController::kFovRate);
   // The field of view reaches the default after a third of a second; the next test,
   // half a second after the first, starts the walk.
   const int frames = RunWhile("WaitingForPlayerState", 300);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/ICSPoint.h"
-#include "ai/MMGManager.h"
-#include "ai/MMGPoint.h"
-#include "ai/PlayerICSPoint.h"
+#include "ai/rigs/ICSPoint.h"
+#include "ai/rigs/MMGManager.h"
+#include "ai/rigs/MMGPoint.h"
+#include "ai/rigs/PlayerICSPoint.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/RigDefinition.h"
+#include "ai/rigs/RigDefinition.h"
 #include "anim/data/AnimationData.h"
 #include "anim/data/SkeletonData.h"
 #include "anim/SoldierAnimationController.h"

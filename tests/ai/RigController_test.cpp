@@ -4,15 +4,15 @@
 
 #include <memory>
 
-#include "ai/AIActionList.h"
-#include "ai/CStationaryAction.h"
-#include "ai/CoverPoint.h"
-#include "ai/ITactic.h"
-#include "ai/RigController.h"
-#include "ai/RigControllerPlayer.h"
-#include "ai/RigEvents.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticsList.h"
+#include "ai/agent/AIActionList.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/rigs/CoverPoint.h"
+#include "ai/agent/ITactic.h"
+#include "ai/rigs/RigController.h"
+#include "ai/rigs/RigControllerPlayer.h"
+#include "ai/rigs/RigEvents.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TacticsList.h"
 #include "core/NameCrc.h"
 #include "objects/HotSpotManager.h"
 #include "tests/ai/StandingTarget.h"
@@ -303,13 +303,13 @@ TEST_F(RigControllers, CoverProtectsWithinAnArcThatNeighboursWiden) {
   SoldierAI soldier;
   StandingTarget ahead({30, 40, 0}), near({30.5f, 32, 0});
   soldier.Targeting().SetCurrentTarget(&ahead, 0.0f, true);
-  EXPECT_TRUE(lone.IsUseful(soldier));
+  EXPECT_TRUE(lone.IsUseful(soldier.Targeting().GetCoverThreat()));
   LoadedRig("CoverC")->SetFlags(Visability::kHighCentre);
   soldier.Targeting().SetCurrentTarget(&near, 0.0f, true);
-  EXPECT_FALSE(lone.IsUseful(soldier));
+  EXPECT_FALSE(lone.IsUseful(soldier.Targeting().GetCoverThreat()));
   // Without a target and without a squad there is nothing to take cover from.
   soldier.Targeting().SetCurrentTarget(nullptr, 0.0f, false);
-  EXPECT_FALSE(lone.IsUseful(soldier));
+  EXPECT_FALSE(lone.IsUseful(soldier.Targeting().GetCoverThreat()));
 }
 
 }  // namespace

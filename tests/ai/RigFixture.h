@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/RigInstancePrivate.h"
-#include "ai/RigManager.h"
-#include "ai/RigManagerPrivate.h"
+#include "ai/rigs/RigInstancePrivate.h"
+#include "ai/rigs/RigManager.h"
+#include "ai/rigs/RigManagerPrivate.h"
 #include "core/ResourceManager.h"
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/BridgeSearchNode.h"
-#include "ai/CAreaPathNode.h"
-#include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/IRigCollection.h"
-#include "ai/RigDefinition.h"
-#include "ai/RigFields.h"
-#include "ai/RigQuery.h"
+#include "ai/nav/BridgeSearchNode.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/rigs/CDefaultPathfinderStrategy.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/rigs/RigDefinition.h"
+#include "ai/rigs/RigFields.h"
+#include "ai/rigs/RigQuery.h"
 #include "scene/CDestructorQueue.h"
 #include "tests/ai/RigFixture.h"
 
@@ -292,7 +292,7 @@ AreaNetworkSource TwoFloors() {
 // A path from the lower floor to the upper one; the rig it crosses, null when it
 // crosses none.
 const IRigInstance* PathAcross(AI::Pathfinding::PathfinderManager& manager) {
-  AI::Pathfinding::CDefaultPathfinderStrategy strategy({10, 5, 0}, {10, 45, 0}, 500.0f, nullptr, false);
+  AI::Pathfinding::CDefaultPathfinderStrategy strategy({10, 5, 0}, {10, 45, 0}, 500.0f, nullptr);
   EXPECT_EQ(manager.ExecuteStrategy(nullptr, strategy, 1), 1);
   for (AI::Pathfinding::SearchNode* node = manager.GetFirstPathNode(); node != nullptr;
        node = static_cast<AI::Pathfinding::SearchNode*>(node->GetNextElement())) {
@@ -330,7 +330,7 @@ TEST_F(RigRecords, AKeptPathOutlivesTheRigItCrossesWhenARigMadeInPlayIsDestroyed
   Rigs().DestroyRig(rig);
   // The next search starts by dropping the kept path; with the rig gone there is no
   // way up, and the partial path stays on the lower floor.
-  AI::Pathfinding::CDefaultPathfinderStrategy strategy({10, 5, 0}, {10, 45, 0}, 500.0f, nullptr, false);
+  AI::Pathfinding::CDefaultPathfinderStrategy strategy({10, 5, 0}, {10, 45, 0}, 500.0f, nullptr);
   EXPECT_EQ(Manager().ExecuteStrategy(nullptr, strategy, 1), 1);
   for (AI::Pathfinding::SearchNode* node = Manager().GetFirstPathNode(); node != nullptr;
        node = static_cast<AI::Pathfinding::SearchNode*>(node->GetNextElement())) {

@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "ai/SmartObjectTargetable.h"
-#include "ai/TargetableFakeObject.h"
-#include "ai/TargetingSystem.h"
+#include "ai/agent/SmartObjectTargetable.h"
+#include "ai/agent/TargetableFakeObject.h"
+#include "ai/agent/TargetingSystem.h"
 #include "core/GameTicks.h"
 #include "tests/ai/TargetFixture.h"
 #include "core/VOP.h"

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "ai/AIActionList.h"
-#include "ai/CArchetypeManager.h"
-#include "ai/ITactic.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticManager.h"
-#include "ai/TacticsList.h"
+#include "ai/agent/AIActionList.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/ITactic.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/agent/TacticsList.h"
 #include "core/NameCrc.h"
 #include "core/VOP.h"
 #include "objects/EncounterManager.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/Gps.h"
-#include "ai/GpsManager.h"
-#include "ai/GpsMemberController.h"
-#include "ai/ObjectiveController.h"
-#include "ai/ObjectiveManager.h"
-#include "ai/ObjectivePoint.h"
-#include "ai/SoldierAI.h"
+#include "ai/squads/Gps.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/squads/ObjectiveController.h"
+#include "ai/squads/ObjectiveManager.h"
+#include "ai/squads/ObjectivePoint.h"
+#include "ai/agent/SoldierAI.h"
 #include "tests/support/AgentRecords.h"
 #include "tests/ai/PointFixture.h"
 #include "tools/writers/SquadWriter.h"

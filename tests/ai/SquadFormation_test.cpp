@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "ai/SimpleSquadBehaviors.h"
-#include "ai/SquadBhv.h"
+#include "ai/squads/SimpleSquadBehaviors.h"
+#include "ai/squads/SquadBhv.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "tests/ai/SquadFixture.h"

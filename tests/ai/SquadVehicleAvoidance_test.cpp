@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "ai/GpsBehavior.h"
-#include "ai/ObjectivePoint.h"
-#include "ai/SquadBhv.h"
+#include "ai/squads/GpsBehavior.h"
+#include "ai/squads/ObjectivePoint.h"
+#include "ai/squads/SquadBhv.h"
 #include "core/CRC32.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/SquadBhv.h"
+#include "ai/squads/SquadBhv.h"
 #include "scene/DamageEvent.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/SquadFixture.h"

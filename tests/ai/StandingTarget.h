@@ -1,7 +1,7 @@
 #pragma once
 // A test's target standing at a place on the Allied side: seen and shot at that place.
 
-#include "ai/TargetableFakeObject.h"
+#include "ai/agent/TargetableFakeObject.h"
 
 namespace aitest {
 

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "ai/CCinematicAction.h"
-#include "ai/CStationaryAction.h"
-#include "ai/RigController.h"
-#include "ai/RigEvents.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/CCinematicAction.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/rigs/RigController.h"
+#include "ai/rigs/RigEvents.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/MathFun.h"
 #include "core/NameCrc.h"
 #include "tests/ai/RigFixture.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ai/CreativeManager.h"
-#include "ai/GpsMemberController.h"
-#include "ai/MMGPoint.h"
-#include "ai/SoldierAI.h"
-#include "ai/StayOnMMGTactic.h"
-#include "ai/TacticManager.h"
+#include "ai/tactics/CreativeManager.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/rigs/MMGPoint.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/tactics/StayOnMMGTactic.h"
+#include "ai/agent/TacticManager.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/PointFixture.h"
 #include "tests/ai/WeaponFixture.h"

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/GpsManager.h"
-#include "ai/ITactic.h"
-#include "ai/TacticManager.h"
-#include "ai/TacticsList.h"
-#include "ai/TacticsListFields.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/agent/ITactic.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/crews/TacticVehiclePathFinder.h"
+#include "ai/agent/TacticsList.h"
+#include "ai/agent/TacticsListFields.h"
+#include "core/NameCrc.h"
 #include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "tests/ai/SquadFixture.h"
@@ -42,6 +45,8 @@ class TacticManagerTest : public ::testing::Test {
   void SetUp() override {
     VOP_startmemory();
     TacticManager::InitClass();
+    AI::RegisterTactics();
+    TacticVehiclePathFinder::Register();
     ASSERT_NE(TacticManager::GetInstance(), nullptr);
   }
   void TearDown() override {
@@ -152,6 +157,26 @@ TEST_F(TacticManagerTest, RecordsPastTheAnnouncedCountAndNamesPastTheSixteenthAr
   EXPECT_EQ(Manager().GetTacticList(LevelStreamId("Extra"), nullptr)->GetCrc(), LevelStreamId("Crowded"));
 }
 
+// A tactic that declines every agent, to be registered under a key of the test's own.
+class DecliningTactic : public ITactic {
+ public:
+  explicit DecliningTactic(const char* name) : ITactic(name) {}
+  bool Eval(SoldierAI*) override { return false; }
+  bool IsInterruptible(SoldierAI*) override { return true; }
+};
+
+DecliningTactic g_first("Tactic:RegistrationTestFirst");
+DecliningTactic g_second("Tactic:RegistrationTestSecond");
+
+TEST(TacticRegistration, AKeyRegisteredAgainGivesItsNewTacticAndAKeyNoneRegisteredGivesNone) {
+  constexpr uint32_t kKey = NameCrc("RegistrationTestTactic");
+  ASSERT_TRUE(TacticManager::RegisterTactic(kKey, []() -> ITactic* { return &g_first; }));
+  EXPECT_EQ(TacticManager::GetTacticByCRC(kKey), &g_first);
+  ASSERT_TRUE(TacticManager::RegisterTactic(kKey, []() -> ITactic* { return &g_second; }));
+  EXPECT_EQ(TacticManager::GetTacticByCRC(kKey), &g_second);
+  EXPECT_EQ(TacticManager::GetTacticByCRC(NameCrc("NoTacticIsRegisteredUnderThis")), nullptr);
+}
+
 TEST(TacticsListTest, AListHoldsSixteenTacticsAndIgnoresFurtherOnes) {
   ITactic* tactics[17];
   char storage[17];
@@ -190,6 +215,7 @@ class SquadTactics : public navtest::SquadFixture {
   void SetUp() override {
     SquadFixture::SetUp();
     TacticManager::InitClass();
+    AI::RegisterTactics();
     AI::Archetype::CArchetypeManager::InitClass();
   }
   void TearDown() override {

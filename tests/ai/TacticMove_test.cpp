@@ -5,13 +5,14 @@
 // chose the long locomotion, varied by a draw of up to a tenth either way; a walk's
 // re-path searched to its destination rig, which is locked for the agent again.
 
-#include "ai/CLocomotionAction.h"
-#include "ai/IRigInstance.h"
-#include "ai/ITactic.h"
-#include "ai/PathWay.h"
-#include "ai/PathfinderController.h"
-#include "ai/RigController.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/ITactic.h"
+#include "ai/tactics/PathWay.h"
+#include "ai/agent/PathfinderController.h"
+#include "ai/rigs/RigController.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/tactics/TacticMovement.h"
 #include "anim/LocomotionBank.h"
 #include "anim/MotionPlanning.h"
 #include "core/MathRandom.h"
@@ -71,7 +72,8 @@ TEST_F(TacticMoves, APathIsCutAtTheClipDistanceUnlessItIsShorter) {
                         Case{20, true, true, 21}}) {
     int nodes = -2;
     CVector3 end;
-    EXPECT_EQ(ITactic::ClipThePath(&m_agent, &controller, c.endsAtRig, info.pathLength, c.clip, nodes, end), c.clipped)
+    EXPECT_EQ(TacticMovement::ClipThePath(&m_agent, &controller, c.endsAtRig, info.pathLength, c.clip, nodes, end),
+              c.clipped)
         << c.clip;
     EXPECT_NEAR(end.x, c.endX, 0.01f) << c.clip << " " << c.endsAtRig;
     EXPECT_NEAR(end.y, 2.0f, 0.01f);
@@ -84,16 +86,16 @@ TEST_F(TacticMoves, APathIsCutAtTheClipDistanceUnlessItIsShorter) {
   int nodes = 0;
   CVector3 end;
   PathfinderController empty;
-  EXPECT_FALSE(ITactic::ClipThePath(&m_agent, &empty, false, 10.0f, 5.0f, nodes, end));
+  EXPECT_FALSE(TacticMovement::ClipThePath(&m_agent, &empty, false, 10.0f, 5.0f, nodes, end));
   EXPECT_LT(nodes, 1) << "no path, nothing to walk";
 }
 
 TEST_F(TacticMoves, MoveQueuesTheCutWalkAndRefusesAPathPastItsLimit) {
   PathFindInfo tooFar = Request();
-  EXPECT_FALSE(ITactic::Move(tooFar, 2.0f, false, 100.0f, 30.0f));
+  EXPECT_FALSE(TacticMovement::Move(tooFar, 2.0f, false, 100.0f, 30.0f));
   EXPECT_EQ(m_agent.Actions().GetNumActions(), 0);
   PathFindInfo info = Request();
-  ASSERT_TRUE(ITactic::Move(info, 2.0f, false, 10.0f, 100.0f));
+  ASSERT_TRUE(TacticMovement::Move(info, 2.0f, false, 10.0f, 100.0f));
   ASSERT_EQ(m_agent.Actions().GetNumActions(), 1);
   const AIAction* walk = m_agent.Actions().GetAction(0);
   ASSERT_EQ(walk->GetType(), CLocomotionAction::kType);
@@ -116,19 +118,19 @@ TEST_F(TacticMoves, TheWalksPaceIsTheSpeedCappedAtTheWalkUnlessLongAndVariedByAT
     MathFunSRandom(5);
     const float factor = 1.0f + MathFunRandomReal(-0.1f, 0.1f);
     MathFunSRandom(5);
-    EXPECT_FLOAT_EQ(ITactic::WalkPace(c.speed, c.locomotionType, c.walkSpeed), c.capped * factor)
+    EXPECT_FLOAT_EQ(TacticMovement::WalkPace(c.speed, c.locomotionType, c.walkSpeed), c.capped * factor)
         << c.speed << " " << c.locomotionType << " " << c.walkSpeed;
   }
   // Move draws the factor once the path is found within its limit: a refused path
   // draws nothing.
   MathFunSRandom(5);
   PathFindInfo tooFar = Request();
-  ASSERT_FALSE(ITactic::Move(tooFar, 2.0f, false, 100.0f, 30.0f));
+  ASSERT_FALSE(TacticMovement::Move(tooFar, 2.0f, false, 100.0f, 30.0f));
   PathFindInfo info = Request();
-  ASSERT_TRUE(ITactic::Move(info, 2.0f, false, 10.0f, 100.0f));
+  ASSERT_TRUE(TacticMovement::Move(info, 2.0f, false, 10.0f, 100.0f));
   MathFunSRandom(5);
-  const float pace =
-      ITactic::WalkPace(2.0f, info.locomotionType, LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_WALK));
+  const float pace = TacticMovement::WalkPace(2.0f, info.locomotionType,
+                                              LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_WALK));
   const auto* walk = static_cast<const CLocomotionAction*>(m_agent.Actions().GetAction(0));
   EXPECT_FLOAT_EQ(walk->GetSpeed(), pace);
   EXPECT_FALSE(walk->HasEndPose()) << "a cut walk enters no rig";

@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/CLocomotionAction.h"
-#include "ai/RigControllerNPC.h"
-#include "ai/TacticManager.h"
-#include "ai/TacticPathFinder.h"
-#include "ai/TimerController.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/rigs/RigControllerNPC.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticPathFinder.h"
+#include "ai/tactics/TacticRegistration.h"
+#include "ai/agent/TimerController.h"
 #include "tests/ai/SquadFixture.h"
 
 namespace tactic_path_finder_test {
@@ -62,6 +63,7 @@ TEST_F(PathFinderWithoutRigs, WithoutAFixedFireRigTheTacticDeclines) {
 }
 
 TEST(PathFinderRegistry, TheRegistryHandsOutTheOneInstanceByItsName) {
+  AI::RegisterTactics();
   EXPECT_EQ(TacticPathFinder::kRegistryKey, 0xE0E055C9u);
   ITactic* tactic = TacticManager::GetTacticByCRC(TacticPathFinder::kRegistryKey);
   ASSERT_EQ(tactic, TacticPathFinder::GetInstance());

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/CLocomotionAction.h"
-#include "ai/TacticSquadMove.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/tactics/TacticSquadMove.h"
 #include "tests/ai/SquadFixture.h"
 
 namespace {

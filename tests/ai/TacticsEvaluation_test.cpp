@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/ITactic.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticsList.h"
-#include "ai/TimerController.h"
+#include "ai/agent/ITactic.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TacticsList.h"
+#include "ai/agent/TimerController.h"
 #include "core/NameCrc.h"
 
 namespace tactics_evaluation_test {
@@ -57,12 +57,12 @@ TEST(TacticsEvaluation, TheNameGivesTheIdAndTheFirstTacticThatAcceptsIsTakenAlon
     list.AddTactic(tactic);
   }
   SoldierAI agent;
-  EXPECT_EQ(list.EvaluateTactics(nullptr, &agent, nullptr), &fire);
+  EXPECT_EQ(list.EvaluateTactics(nullptr, &agent, agent.GetAILOD() == 0, nullptr), &fire);
   EXPECT_EQ(log, (Log{"Tactic:Cover", "Tactic:Fire"})) << "the tactic after the first to accept is not asked";
   // Below full detail each is asked its low-resolution test.
   log.clear();
   agent.SetAILOD(1);
-  EXPECT_EQ(list.EvaluateTactics(nullptr, &agent, nullptr), &fire);
+  EXPECT_EQ(list.EvaluateTactics(nullptr, &agent, agent.GetAILOD() == 0, nullptr), &fire);
   EXPECT_EQ(log, (Log{"low Tactic:Cover", "low Tactic:Fire"}));
 }
 
@@ -86,7 +86,7 @@ TEST(TacticsEvaluation, ACurrentTacticThatMayNotBeInterruptedIsWeighedAlone) {
     list.AddTactic(&other);
     list.AddTactic(&current);
     SoldierAI agent;
-    ITactic* chosen = list.EvaluateTactics(&current, &agent, nullptr);
+    ITactic* chosen = list.EvaluateTactics(&current, &agent, agent.GetAILOD() == 0, nullptr);
     EXPECT_STREQ(chosen != nullptr ? chosen->GetName() : nullptr, c.chosen) << c.interruptible << c.currentAccepts;
     EXPECT_EQ(log, c.asked);
   }
@@ -108,14 +108,14 @@ TEST(TacticsEvaluation, ADecliningTacticThatSwitchedTheTimersLeavesThemAsTheyWer
   list.AddTactic(&grabber);
   list.AddTactic(&keeper);
   SoldierAI agent;
-  EXPECT_EQ(list.EvaluateTactics(nullptr, &agent, &timers), nullptr);
+  EXPECT_EQ(list.EvaluateTactics(nullptr, &agent, agent.GetAILOD() == 0, &timers), nullptr);
   EXPECT_EQ(timers.GetTacticId(), 5);
   EXPECT_EQ(timers.GetNumTimers(), 2u);
   EXPECT_EQ(timers.GetTimer(0), first);
   EXPECT_EQ(timers.GetTimer(1), second);
   // A tactic that accepts keeps the timers it switched to.
   list.AddTactic(&taker);
-  EXPECT_EQ(list.EvaluateTactics(nullptr, &agent, &timers), &taker);
+  EXPECT_EQ(list.EvaluateTactics(nullptr, &agent, agent.GetAILOD() == 0, &timers), &taker);
   EXPECT_EQ(timers.GetTacticId(), 7);
   EXPECT_EQ(timers.GetNumTimers(), 3u);
   EXPECT_EQ(timers.GetTimer(0), 0.0f);

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/TargetableObject.h"
-#include "ai/TargetingSystem.h"
+#include "ai/agent/TargetableObject.h"
+#include "ai/agent/TargetingSystem.h"
 
 namespace target_test {
 

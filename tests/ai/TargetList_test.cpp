@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "ai/TargetableFakeObject.h"
+#include "ai/agent/TargetableFakeObject.h"
 #include "player/Player/Player.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "tests/ai/TargetFixture.h"
 
 namespace target_list_test {

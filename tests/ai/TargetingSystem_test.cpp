@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ai/TankTargetingSystem.h"
-#include "player/TargetingSystemPlayer.h"
+#include "ai/crews/TankTargetingSystem.h"
+#include "player/Player/TargetingSystemPlayer.h"
 #include "core/GameTicks.h"
 #include "scene/CollisionGroups.h"
 #include "tests/ai/TargetFixture.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/WeaponController.h"
+#include "ai/agent/WeaponController.h"
 #include "scene/CollisionGroups.h"
 #include "tests/objects/FixedBox.h"
 #include "world/HavokBase.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/TimerController.h"
+#include "ai/agent/TimerController.h"
 #include "core/GameTicks.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "ai/CVehicleAI.h"
-#include "ai/CVehicleMachineGunFireAction.h"
-#include "ai/CVehicleMotionAction.h"
-#include "ai/CVehicleTankGunFireAction.h"
-#include "ai/GpsManager.h"
-#include "ai/GpsMemberController.h"
-#include "ai/TacticManager.h"
-#include "ai/TacticVehiclePathFinder.h"
+#include "ai/crews/CVehicleAI.h"
+#include "ai/crews/CVehicleMachineGunFireAction.h"
+#include "ai/crews/CVehicleMotionAction.h"
+#include "ai/crews/CVehicleTankGunFireAction.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/crews/TacticVehiclePathFinder.h"
 #include "core/CRC32.h"
 #include "core/MathFun.h"
 #include "game/IEvent.h"
@@ -146,6 +146,7 @@ class VehicleCrew : public navtest::SquadFixture {
     CVehicleAI::Install();
     // The crews' tactics list, named by the vehicles' records.
     TacticManager::InitClass();
+    TacticVehiclePathFinder::Register();
     kestrel::tools::LevelStreamDescription description;
     kestrel::tools::LevelStreamResource resource;
     std::string error;

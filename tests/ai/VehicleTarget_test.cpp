@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "ai/CVehicleAI.h"
-#include "ai/TargetableVehicleObject.h"
+#include "ai/crews/CVehicleAI.h"
+#include "ai/crews/TargetableVehicleObject.h"
 #include "core/GameTicks.h"
 #include "tests/ai/TargetFixture.h"
 #include "tests/support/RecordTriggers.h"
@@ -29,6 +29,19 @@ using testsupport::RecordTrigger;
 using testsupport::RecordTriggers;
 
 constexpr uint32_t kRangeField = CVehicleAI::kTargetingRangeField;
+
+// The text without its lines that hold `part`.
+std::string WithoutLinesHolding(const std::string& text, const char* part) {
+  std::string kept;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    if (line.find(part) == std::string::npos) kept += line;
+    start = end;
+  }
+  return kept;
+}
 
 class VehicleTarget : public target_test::Targets {
  protected:
@@ -128,7 +141,7 @@ TEST_F(VehicleTarget, ABadSideLeavesTheVehicleOnNoSideWithAMessageAndABadRangeLo
       {"negative range", true, {IntField(CVehicleAI::kTeamField, 2), FloatField(kRangeField, -3.0f)},
        TargetableObject::kAxis, 50.0f, nullptr},
       {"range no number", true, {IntField(CVehicleAI::kTeamField, 2), FloatField(kRangeField, nan)},
-       TargetableObject::kAxis, 50.0f, nullptr},
+       TargetableObject::kAxis, 50.0f, "holds nan, not a finite number"},
       {"no side", true, {FloatField(kRangeField, 20.0f)}, TargetableObject::kNoTeam, 20.0f, "neither Allied"},
       {"side 3", true, {IntField(CVehicleAI::kTeamField, 3)}, TargetableObject::kNoTeam, 50.0f, "side 3"},
       {"no record", false, {}, TargetableObject::kNoTeam, 50.0f, "has no placed record"},
@@ -137,7 +150,10 @@ TEST_F(VehicleTarget, ABadSideLeavesTheVehicleOnNoSideWithAMessageAndABadRangeLo
     SCOPED_TRACE(c.name);
     testing::internal::CaptureStdout();
     Place({0, 0, 0}, c.fields, c.withRecord);
-    const std::string said = testing::internal::GetCapturedStdout();
+    // The fixture's level is of the property data version without an area network,
+    // which its first placing says; only what the vehicle says counts here.
+    const std::string said =
+        WithoutLinesHolding(testing::internal::GetCapturedStdout(), "carries no area network");
     EXPECT_EQ(View()->GetTargetTeam(), c.team);
     EXPECT_FLOAT_EQ(Crew().Targeting().GetMaxRange(), c.range);
     if (c.message != nullptr) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/CAIDAction.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/CAIDAction.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/NameCrc.h"
 #include "objects/AIDTunableParametersHandler.h"
 #include "objects/DialogueManager.h"

@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-#include "ai/CAIDAction.h"
-#include "ai/CStationaryAction.h"
-#include "ai/FireActions.h"
+#include "ai/agent/CAIDAction.h"
+#include "ai/agent/CStationaryAction.h"
+#include "ai/agent/FireActions.h"
 #include "objects/EncounterManager.h"
 #include "tests/ai/WeaponFixture.h"
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <string>
 
-#include "ai/ArchetypeFields.h"
-#include "ai/CArchetypeManager.h"
-#include "ai/WeaponController.h"
+#include "ai/agent/ArchetypeFields.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/WeaponController.h"
 #include "core/GameTicks.h"
 #include "scene/WeaponClass.h"
 #include "tests/ai/StandingTarget.h"

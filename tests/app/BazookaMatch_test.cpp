@@ -27,13 +27,13 @@
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "player/CSAList.h"
+#include "player/Player/CSAList.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CScene.h"
-#include "script/BazookaTrigger.h"
-#include "script/ObjectiveElimination.h"
+#include "script/objectives/BazookaTrigger.h"
+#include "script/objectives/ObjectiveElimination.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
@@ -144,7 +144,7 @@ TEST(BazookaMatch, APlayerInTheTriggerTakesTheBazookaAndItComesBackAfterItIsEmpt
       EXPECT_TRUE(trigger->IsAvailable());
       EXPECT_EQ(ObjectiveElimination::m_pInstance, nullptr);
       for (int index = 0; index < kPlayers; ++index) {
-        const PlayerWeaponObject* bazooka = MatchPlayer(index)->GetBazookaPlayerWeapon();
+        const PlayerWeaponObject* bazooka = MatchPlayer(index)->Inventory().GetBazooka();
         ASSERT_NE(bazooka, nullptr);
         EXPECT_EQ(bazooka->GetDefinitionCrc(), bazookaType);
         EXPECT_FALSE(MatchPlayer(index)->HasBazooka());
@@ -156,24 +156,24 @@ TEST(BazookaMatch, APlayerInTheTriggerTakesTheBazookaAndItComesBackAfterItIsEmpt
       offered = true;
       EXPECT_EQ(trigger->GetNumPlayersInside(), 1);
       // The action button on the chosen prompt.
-      player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventPlayerCSA), nullptr);
+      player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventPlayerCSA), nullptr);
       EXPECT_FALSE(trigger->IsAvailable());
     }
     if (offered && !inHand && player->HasBazooka()) {
       inHand = true;
       EXPECT_EQ(player->FindCSA(trigger->GetPromptId()), nullptr);
-      EXPECT_EQ(player->GetBazookaTrigger(), trigger->GetBSObject());
+      EXPECT_EQ(player->Inventory().GetBazookaTrigger(), trigger->GetBSObject());
     }
     // Its rocket spent: put away on the next update.
     if (inHand && emptied < 0 &&
         player->GetCurrentPlayerWeapon()->HasStateFlag(PlayerWeaponObject::kReadyFlag)) {
-      player->GetBazookaPlayerWeapon()->GetWeapon()->SetAmmo(0, 0);
+      player->Inventory().GetBazooka()->GetWeapon()->SetAmmo(0, 0);
       emptied = frame;
     }
     if (emptied >= 0 && !switchedBack && !player->HasBazooka()) {
       switchedBack = true;
       back = frame;
-      EXPECT_EQ(player->GetCurrentPlayerWeapon(), player->GetPrimaryPlayerWeapon());
+      EXPECT_EQ(player->GetCurrentPlayerWeapon(), player->Inventory().GetPrimary());
       EXPECT_TRUE(trigger->GetRespawnTimer().IsArmed());
       EXPECT_FALSE(trigger->IsAvailable());
     }

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "game/CGameSettings.h"
-#include "script/BombSiteFactory.h"
-#include "script/BombSiteStateMachine.h"
-#include "script/MultiPlayerNarrator.h"
-#include "script/ObjectiveBES.h"
-#include "script/ObjectiveBaseClass.h"
-#include "script/ObjectiveFace2Face.h"
+#include "script/objectives/BombSiteFactory.h"
+#include "script/objectives/BombSiteStateMachine.h"
+#include "script/match/MultiPlayerNarrator.h"
+#include "script/objectives/ObjectiveBES.h"
+#include "script/match/ObjectiveBaseClass.h"
+#include "script/objectives/ObjectiveFace2Face.h"
 #include "tests/app/SplitScreenRound.h"
 
 namespace bomb_mode_rounds {

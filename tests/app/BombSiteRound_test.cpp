@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "script/BombSiteFactory.h"
-#include "script/BombSiteStateMachine.h"
+#include "script/objectives/BombSiteFactory.h"
+#include "script/objectives/BombSiteStateMachine.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/BSObject.h"

@@ -14,9 +14,9 @@
 #include "platform/wpad/InputFile.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
-#include "script/ObjectiveCTF.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
+#include "script/objectives/ObjectiveCTF.h"
 #include "tests/app/SplitScreenRound.h"
 
 namespace capture_the_flag_round {

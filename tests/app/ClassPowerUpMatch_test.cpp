@@ -11,7 +11,7 @@
 
 #include "player/PlayerMP/PlayerMP.h"
 #include "scene/CScene.h"
-#include "script/ClassPowerUpTrigger.h"
+#include "script/pickups/ClassPowerUpTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/SplitScreenRound.h"
 

@@ -11,9 +11,9 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "platform/wpad/InputFile.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
-#include "script/ObjectiveBaseClass.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
+#include "script/match/ObjectiveBaseClass.h"
 #include "tests/app/SplitScreenRound.h"
 #include "ui/CUIManager.h"
 

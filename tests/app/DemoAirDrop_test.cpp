@@ -13,10 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/AirDropTactic.h"
-#include "ai/IRigCollection.h"
-#include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/AirDropTactic.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "core/NameCrc.h"
@@ -25,7 +25,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
-#include "script/PlaneDrop.h"
+#include "script/drops/PlaneDrop.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "tests/app/FramedInputFile.h"

@@ -24,7 +24,7 @@
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SoldierTuning.h"
 #include "ui/CStaticScreen.h"
-#include "ai/TargetableObject.h"
+#include "ai/agent/TargetableObject.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"

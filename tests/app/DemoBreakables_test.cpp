@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "effects/CFader.h"

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/AnimationTactic.h"
-#include "ai/CCinematicAction.h"
-#include "ai/IRigCollection.h"
-#include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/AnimationTactic.h"
+#include "ai/tactics/CCinematicAction.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "core/NameCrc.h"

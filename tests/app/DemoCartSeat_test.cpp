@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "ai/IRigCollection.h"
-#include "ai/IRigInstance.h"
-#include "ai/RigControllerPlayer.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/rigs/RigControllerPlayer.h"
 #include "core/CRC32.h"
 #include "core/NameCrc.h"
 #include "game/flow/GameLoop.h"

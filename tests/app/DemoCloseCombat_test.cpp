@@ -12,13 +12,13 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/CLocomotionAction.h"
-#include "ai/CloseCombatTactic.h"
-#include "ai/GpsMemberController.h"
-#include "ai/ITactic.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticPathFinder.h"
-#include "ai/WeaponController.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/tactics/CloseCombatTactic.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/agent/ITactic.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/tactics/TacticPathFinder.h"
+#include "ai/agent/WeaponController.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/CoverPointTactic.h"
-#include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/tactics/CoverPointTactic.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "anim/Choreographer.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
@@ -21,7 +21,7 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CSoldierObject.h"
 #include "player/Player/Player.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/CAreaPathNode.h"
+#include "ai/nav/CAreaPathNode.h"
 #include "game/CheckpointMgr.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"

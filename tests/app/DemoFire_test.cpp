@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/MathRandom.h"
 #include "game/Services.h"
 #include "game/flow/GameLoop.h"

@@ -15,7 +15,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/IGagActor.h"
 #include "scene/CScene.h"
-#include "script/EffectsPackage.h"
+#include "script/sequences/EffectsPackage.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/LiveLights.h"

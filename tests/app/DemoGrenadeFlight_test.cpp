@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/MathRandom.h"
 #include "core/ResourceManager.h"
 #include "game/flow/GameLoop.h"

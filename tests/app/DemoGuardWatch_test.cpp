@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/AmbientICSTactic.h"
-#include "ai/PlayAnimation.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/tactics/PlayAnimation.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "game/flow/FrameLoop.h"
@@ -21,7 +21,7 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "platform/wpad/HostInput.h"
-#include "script/AnimationActionTrigger.h"
+#include "script/presentation/AnimationActionTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/PlacedSoldier.h"

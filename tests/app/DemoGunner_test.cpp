@@ -10,15 +10,15 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/IRigInstance.h"
-#include "ai/MMGTactic.h"
-#include "ai/SoldierAI.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/tactics/MMGTactic.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"

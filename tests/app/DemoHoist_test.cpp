@@ -28,7 +28,7 @@
 #include "render/MaterialAnim.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/ProjectileGenerator.h"
+#include "script/ordnance/ProjectileGenerator.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/PrintChannelOn.h"

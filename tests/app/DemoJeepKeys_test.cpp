@@ -18,7 +18,7 @@
 #include "input/EventSources.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "player/CVehicleController.h"
+#include "player/control/CVehicleController.h"
 #include "player/Player/Player.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"

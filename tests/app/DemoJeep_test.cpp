@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/CVehicleAI.h"
+#include "ai/crews/CVehicleAI.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"

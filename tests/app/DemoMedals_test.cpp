@@ -29,9 +29,9 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/Player/Player.h"
-#include "script/TrainingJumpScoreTrigger.h"
-#include "script/WeaponExpertTrigger.h"
-#include "script/WingsMedalTrigger.h"
+#include "script/medals/TrainingJumpScoreTrigger.h"
+#include "script/medals/WeaponExpertTrigger.h"
+#include "script/medals/WingsMedalTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
@@ -186,12 +186,12 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
   constexpr int kTankGunFrame = 168;
   constexpr int kBazookaFrame = 180;
   const auto takeUp = [bazooka, grenade, tankGun](int frame, Player& player) {
-    if (frame == kGrenadeFrame) player.ForceEquipWeapon(grenade, 1, nullptr);
-    if (frame == kGrenadeAwayFrame) player.SwitchGrenade(0);
-    if (frame == kMapFrame) player.ForceEquipWeapon(Player::kMapDefinition, 0, nullptr);
-    if (frame == kMedkitFrame) player.ForceEquipWeapon(PlayerWeaponObject::kMedkitDefinition, 1, nullptr);
-    if (frame == kTankGunFrame) player.ForceEquipWeapon(tankGun, 5, nullptr);
-    if (frame == kBazookaFrame) player.ForceEquipWeapon(bazooka, 1, nullptr);
+    if (frame == kGrenadeFrame) player.Inventory().ForceEquip(grenade, 1, nullptr);
+    if (frame == kGrenadeAwayFrame) player.Inventory().SwitchGrenade();
+    if (frame == kMapFrame) player.Inventory().ForceEquip(PlayerInventory::kMapDefinition, 0, nullptr);
+    if (frame == kMedkitFrame) player.Inventory().ForceEquip(PlayerWeaponObject::kMedkitDefinition, 1, nullptr);
+    if (frame == kTankGunFrame) player.Inventory().ForceEquip(tankGun, 5, nullptr);
+    if (frame == kBazookaFrame) player.Inventory().ForceEquip(bazooka, 1, nullptr);
   };
   const std::vector<MedalFrame> run =
       Play(0, KESTREL_SOURCE_DIR "/tests/app/swap_input.txt", &kSwapStart, 240, begun, takeUp);
@@ -202,7 +202,7 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
   EXPECT_EQ(atStart[1].id, pistol);
   EXPECT_EQ(atStart[2].id, carbine);
   EXPECT_EQ(atStart[3].id, grenade);
-  EXPECT_EQ(atStart[4].id, Player::kMapDefinition);
+  EXPECT_EQ(atStart[4].id, PlayerInventory::kMapDefinition);
   EXPECT_EQ(atStart[5].id, bazooka);
   EXPECT_EQ(atStart[6].id, PlayerWeaponObject::kMedkitDefinition);
   EXPECT_EQ(atStart[7].id, tankGun);
@@ -220,7 +220,7 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
   while (inHand < run.size() && run[inHand].current != grenade) ++inHand;
   ASSERT_LT(inHand, run.size());
   size_t map = inHand;
-  while (map < run.size() && run[map].current != Player::kMapDefinition) ++map;
+  while (map < run.size() && run[map].current != PlayerInventory::kMapDefinition) ++map;
   ASSERT_LT(map, run.size());
   size_t kit = map;
   while (kit < run.size() && run[kit].current != PlayerWeaponObject::kMedkitDefinition) ++kit;

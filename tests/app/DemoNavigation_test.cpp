@@ -9,15 +9,15 @@
 
 #include <cmath>
 
-#include "ai/CAreaPathNode.h"
-#include "ai/ICSPoint.h"
-#include "ai/MMGPoint.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/rigs/ICSPoint.h"
+#include "ai/rigs/MMGPoint.h"
 #include "anim/ObjectAvoidanceMovementStrategy.h"
-#include "ai/PathfinderController.h"
-#include "ai/PathfinderManager.h"
-#include "ai/RigManagerPrivate.h"
-#include "ai/SoldierAI.h"
-#include "ai/SolutionNode.h"
+#include "ai/agent/PathfinderController.h"
+#include "ai/nav/PathfinderManager.h"
+#include "ai/rigs/RigManagerPrivate.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/nav/SolutionNode.h"
 #include "anim/SoldierAnimationController.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"

@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/GpsMemberController.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/GameTicks.h"
 #include "game/CheckpointMgr.h"
 #include "game/flow/FrameLoop.h"

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/CLocomotionAction.h"
-#include "ai/PatrolRoutes.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/tactics/PatrolRoutes.h"
+#include "ai/agent/SoldierAI.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"

@@ -16,7 +16,7 @@
 #include "game/EventReceivers.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
-#include "script/PlaneDrop.h"
+#include "script/drops/PlaneDrop.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "tests/app/FramedInputFile.h"

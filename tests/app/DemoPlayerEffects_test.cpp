@@ -16,9 +16,9 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "player/Player/Player.h"
-#include "player/ShellShockManager.h"
+#include "player/Player/ShellShockManager.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/WeaponClass.h"
@@ -62,7 +62,7 @@ TEST_F(DemoPlayerEffects, ANearExplosionShellShocksThePlayerForTheTuningsTime) {
   ASSERT_LT(player->GetPosition().Length(), 0.1f);
   CExplosion blast(CExplosion::ExplosionType{}, CVector3(3.5f, 0.0f, 1.0f));
   blast.Visit(*player);
-  EXPECT_NEAR(player->GetExplosionForce(), 0.728f, 1e-3f);
+  EXPECT_NEAR(player->Aiming().GetExplosionForce(), 0.728f, 1e-3f);
   EXPECT_EQ(shock.GetState(), ShellShockManager::kActive);
   EXPECT_EQ(shock.GetType(), ShellShockManager::kType1);
   EXPECT_NEAR(player->GetHealth(), 72.8f, 0.1f);
@@ -86,9 +86,9 @@ TEST_F(DemoPlayerEffects, LowHealthBloomsAndBlursTheViewInTheLevelsColoursUntilH
   ASSERT_NE(player, nullptr);
   const int index = player->GetPlayerIndex();
   // The health code's transitions as a hit leaves the player below 0.4 of his health.
-  player->OnTransitionToLowHealthState2();
+  player->Health().OnTransitionToLowHealthState2();
   RunFrames(10);
-  EXPECT_TRUE(player->AreLowHealthEffectsActive());
+  EXPECT_TRUE(player->Health().AreLowHealthEffectsActive());
   ASSERT_EQ(CBlurFilter::GetSingleton()->GetDepth(index), 1);
   const CBlurFilter::Setting& blur = CBlurFilter::GetSingleton()->GetTop(index);
   EXPECT_EQ(blur.strength, 160);  // the demo level's full low-health blur, drained brown
@@ -96,7 +96,7 @@ TEST_F(DemoPlayerEffects, LowHealthBloomsAndBlursTheViewInTheLevelsColoursUntilH
   EXPECT_EQ(blur.colour.b, 70);
   ASSERT_EQ(CBloomFilter::GetSingleton()->GetDepth(index), 1);
   EXPECT_EQ(CBloomFilter::GetSingleton()->GetTop(index).intensity, 60);
-  player->OnTransitionToNormalHealthState();
+  player->Health().OnTransitionToNormalHealthState();
   RunFrames(2);
   EXPECT_EQ(CBlurFilter::GetSingleton()->GetDepth(index), 0);
   EXPECT_EQ(CBloomFilter::GetSingleton()->GetDepth(index), 0);

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/CoverPointTactic.h"
-#include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/tactics/CoverPointTactic.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "anim/Choreographer.h"
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
@@ -26,8 +26,8 @@
 #include "objects/CThrownBullet.h"
 #include "objects/HotSpotPoint.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "scene/CollisionGroups.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"

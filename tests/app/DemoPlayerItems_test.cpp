@@ -14,14 +14,14 @@
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "game/flow/GameLoop.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
-#include "player/GrenadeScript.h"
-#include "player/InventoryScript.h"
+#include "player/scripts/GrenadeScript.h"
+#include "player/scripts/InventoryScript.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
@@ -74,10 +74,10 @@ std::vector<ItemFrame> Play(int frames) {
     Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
     if (frame == kKitFrame) {
-      kit = player->AddWeapon(PlayerWeaponObject::kMedkitDefinition, 2);
-      player->SetHealth(kHurtHealth);
-      player->SetRequestedWeapon(PlayerWeaponObject::kMedkitDefinition);
-      player->SwitchWeapon();
+      kit = player->Inventory().Add(PlayerWeaponObject::kMedkitDefinition, 2);
+      player->Health().Set(kHurtHealth);
+      player->Inventory().SetRequested(PlayerWeaponObject::kMedkitDefinition);
+      player->Inventory().Switch();
     }
     if (frame == kUseFrame) {
       for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {

@@ -15,8 +15,8 @@
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
 #include "player/Player/Player.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/body/PlayerArms.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CScene.h"
@@ -59,7 +59,7 @@ TEST_F(DemoPlayerMap, TheMapInHandShowsThePlayersMarkerOnItsSheet) {
   PlayerWeaponObject* map = player->GetMapPlayerWeapon();
   ASSERT_NE(rifle, nullptr);
   ASSERT_NE(map, nullptr);
-  EXPECT_EQ(map->GetDefinitionCrc(), Player::kMapDefinition);
+  EXPECT_EQ(map->GetDefinitionCrc(), PlayerInventory::kMapDefinition);
   // He stands 0.2 east and 0.15 north of the origin: the overhead map gives that as
   // his place on the sheet.
   const CVector3 place(0.2f, 0.15f, 0.0f);
@@ -67,8 +67,8 @@ TEST_F(DemoPlayerMap, TheMapInHandShowsThePlayersMarkerOnItsSheet) {
   EXPECT_FALSE(map->IsEquipped());
   EXPECT_EQ(PlayerWeaponObject::GetMapMarker(), nullptr) << "no map held yet";
 
-  player->SetRequestedWeapon(Player::kMapDefinition);
-  player->SwitchWeapon();
+  player->Inventory().SetRequested(PlayerInventory::kMapDefinition);
+  player->Inventory().Switch();
   ASSERT_TRUE(TakeInHand(*player, *map, place, 60));
   EXPECT_FALSE(rifle->IsEquipped());
   // The map was put away hidden when he was given it; raised, it is shown.
@@ -108,8 +108,8 @@ TEST_F(DemoPlayerMap, TheMapInHandShowsThePlayersMarkerOnItsSheet) {
   testsupport::ExpectPicture(picture, KESTREL_SOURCE_DIR "/tests/app/images/player_map.png");
 
   // The rifle taken back hides the marker.
-  player->SetRequestedWeapon(rifle->GetDefinitionCrc());
-  player->SwitchWeapon();
+  player->Inventory().SetRequested(rifle->GetDefinitionCrc());
+  player->Inventory().Switch();
   ASSERT_TRUE(TakeInHand(*player, *rifle, place, 60));
   EXPECT_FALSE(map->IsEquipped());
   ASSERT_EQ(PlayerWeaponObject::GetMapMarker(), marker);

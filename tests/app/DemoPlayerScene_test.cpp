@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "ai/PlayerICSPoint.h"
+#include "ai/rigs/PlayerICSPoint.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "input/PortPlayer.h"
 #include "player/Player/Player.h"
-#include "player/PlayerICSArms.h"
-#include "player/PlayerICSController.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/control/PlayerICSArms.h"
+#include "player/control/PlayerICSController.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSUtil.h"

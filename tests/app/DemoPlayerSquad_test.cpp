@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/Gps.h"
-#include "ai/GpsManager.h"
-#include "ai/GpsMemberController.h"
-#include "ai/PlayerSquad.h"
-#include "ai/SoldierAI.h"
-#include "ai/SquadBhv.h"
+#include "ai/squads/Gps.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/squads/PlayerSquad.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/squads/SquadBhv.h"
 #include "core/CRC32.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"

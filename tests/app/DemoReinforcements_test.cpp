@@ -21,7 +21,7 @@
 #include "objects/StaticObjectFactory.h"
 #include "player/Player/Player.h"
 #include "scene/DamageEvent.h"
-#include "script/Counter.h"
+#include "script/triggers/Counter.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"

@@ -15,7 +15,7 @@
 #include "objects/WeaponFields.h"
 #include "objects/WeaponProperties.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -62,7 +62,7 @@ TEST(DemoRifleModifier, TheLevelsModificationsFitTheRifleALongClipAndComeOffAgai
 
   Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
-  PlayerWeaponObject* model = player->GetPlayerWeaponByCRC(longClip->m_targetWeapon);
+  PlayerWeaponObject* model = player->Inventory().GetByCRC(longClip->m_targetWeapon);
   CWeapon* rifle = model != nullptr ? model->GetWeapon() : nullptr;
   ASSERT_NE(rifle, nullptr);
   EXPECT_EQ(rifle->GetClipSize(), 5);

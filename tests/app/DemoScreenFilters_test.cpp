@@ -21,7 +21,7 @@
 #include "game/flow/GameLoop.h"
 #include "platform/gx/GpuPipeline.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
 #include "tests/app/FramedInputFile.h"
@@ -88,14 +88,14 @@ TEST_F(DemoScreenFilters, LowHealthBlursThePlayersView) {
   Player* player = SceneNodeCast<Player>(avatar_);
   ASSERT_NE(player, nullptr);
   const std::vector<uint8_t> sharp = Picture();
-  player->OnTransitionToLowHealthState2();
+  player->Health().OnTransitionToLowHealthState2();
   Frames(120);
   ASSERT_GT(CBlurFilter::GetSingleton()->GetCurrent(player->GetPlayerIndex()).strength, 150.0f);
   ASSERT_TRUE(CBlurFilter::HasMask());
   const std::vector<uint8_t> blurred = Picture();
   EXPECT_NE(blurred, sharp);
   Expect(blurred, "screen_filter_blur");
-  player->OnTransitionToNormalHealthState();
+  player->Health().OnTransitionToNormalHealthState();
 }
 
 // A bloom pushed on the player's view fades in: the quarter-size view, times the grey
@@ -162,7 +162,7 @@ TEST_F(DemoScreenFilters, AimingTheScopedCarbineTurnsTheScopeOn) {
   Player* player = SceneNodeCast<Player>(avatar_);
   ASSERT_NE(player, nullptr);
   const uint32_t carbineId = ZQ::CRC32::CalcString("PlayerCarbine");
-  player->ForceEquipWeapon(carbineId, 10, nullptr);
+  player->Inventory().ForceEquip(carbineId, 10, nullptr);
   Frames(90);
   PlayerWeaponObject* carbine = player->GetCurrentPlayerWeapon();
   ASSERT_NE(carbine, nullptr);

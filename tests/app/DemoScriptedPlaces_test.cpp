@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/AmbientICSTactic.h"
-#include "ai/DeathFromAboveTactic.h"
-#include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
+#include "ai/tactics/AmbientICSTactic.h"
+#include "ai/tactics/DeathFromAboveTactic.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
@@ -20,7 +20,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "ai/Gps.h"
-#include "ai/GpsBehavior.h"
-#include "ai/GpsManager.h"
-#include "ai/GpsMemberController.h"
-#include "ai/SoldierAI.h"
+#include "ai/squads/Gps.h"
+#include "ai/squads/GpsBehavior.h"
+#include "ai/squads/GpsManager.h"
+#include "ai/agent/GpsMemberController.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "game/flow/Game.h"
@@ -29,7 +29,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/EncounterManager.h"
 #include "player/Player/Player.h"
-#include "script/Counter.h"
+#include "script/triggers/Counter.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"

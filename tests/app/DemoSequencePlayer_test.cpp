@@ -20,11 +20,11 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CScene.h"
-#include "script/SlowMotion.h"
-#include "script/GagPlayerActions.h"
+#include "script/services/SlowMotion.h"
+#include "script/sequences/GagPlayerActions.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -66,7 +66,7 @@ struct Frame {
 };
 
 bool InAirDrop(Player& player) {
-  PlayerState* state = player.GetPlayerState();
+  PlayerState* state = PlayerState::Of(player);
   if (state == nullptr) return false;
   const uint32_t id = state->GetCurrentStateId();
   return id == PlayerState::AirDropSetupId() || id == PlayerState::AirDropSwitchToParachuteId() ||

@@ -15,9 +15,9 @@
 #include "input/PortPlayer.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerObjectives.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/level/PlayerObjectives.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
@@ -42,14 +42,14 @@ class DemoSinglePlayer : public ::testing::Test {
 
 TEST_F(DemoSinglePlayer, HeStartsWithHisStartsWeapons) {
   const PlayerWeaponObject* held = player_->GetCurrentPlayerWeapon();
-  const PlayerWeaponObject* second = player_->GetSecondaryPlayerWeapon();
+  const PlayerWeaponObject* second = player_->Inventory().GetSecondary();
   ASSERT_NE(held, nullptr);
   ASSERT_NE(second, nullptr);
   const TriggerObject* start = player_->GetSpawnTrigger();
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(held->GetDefinitionCrc(), start->GetEnum(PlacedTriggerField::kStartPrimaryWeapon));
   EXPECT_EQ(second->GetDefinitionCrc(), start->GetEnum(PlacedTriggerField::kStartSecondaryWeapon));
-  EXPECT_EQ(player_->GetPrimaryPlayerWeapon(), held);
+  EXPECT_EQ(player_->Inventory().GetPrimary(), held);
   // The start's grenades, put away, the count it names.
   const PlayerWeaponObject* grenade = player_->GetGrenadePlayerWeapon();
   ASSERT_NE(grenade, nullptr);
@@ -80,8 +80,8 @@ TEST_F(DemoSinglePlayer, HisMaximumHealthFollowsTheDifficulty) {
 
 TEST_F(DemoSinglePlayer, HisHealthRegeneratesAtTheTuningsDelayAndRate) {
   player_->ResetHealthRegenerateDelay();
-  EXPECT_EQ(player_->GetHealthRegenerateDelay(), g_playerTuning.healthRegenerateDelay);
-  EXPECT_EQ(player_->GetHealthRegenerationRate(),
+  EXPECT_EQ(player_->Health().GetRegenerateDelay(), g_playerTuning.healthRegenerateDelay);
+  EXPECT_EQ(player_->Health().GetRegenerationRate(),
             g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
 }
 

@@ -10,16 +10,16 @@
 #include <string_view>
 #include <vector>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CAnimObject.h"
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
-#include "player/TargetablePlayerObject.h"
+#include "player/Player/TargetablePlayerObject.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/PlacedSoldier.h"

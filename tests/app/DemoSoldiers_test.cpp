@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "ai/CLocomotionAction.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticHitReaction.h"
+#include "ai/agent/CLocomotionAction.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/tactics/TacticHitReaction.h"
 #include "anim/HighResMotionPlanning.h"
 #include "anim/LocomotionTypes.h"
 #include "anim/MatrixBlend.h"
@@ -65,7 +65,7 @@
 #include "tests/support/SoldierTuning.h"
 #include "core/GameTicks.h"
 #include "game/flow/FrameTiming.h"
-#include "script/PlacedCharacters.h"
+#include "script/services/PlacedCharacters.h"
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectManager.h"
 #include "world/CharacterMotion.h"

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/CVehicleAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/crews/CVehicleAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/NameCrc.h"

@@ -21,7 +21,7 @@
 #include "player/Player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/SlowMotion.h"
+#include "script/services/SlowMotion.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/IRigCollection.h"
-#include "ai/IRigInstance.h"
-#include "ai/SoldierAI.h"
-#include "ai/VehicleSOBTactic.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/nav/IRigInstance.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/tactics/VehicleSOBTactic.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "core/VOP.h"

@@ -10,11 +10,11 @@
 
 #include <vector>
 
-#include "ai/CVehicleAI.h"
-#include "ai/CVehicleMachineGunFireAction.h"
-#include "ai/CVehicleMotionAction.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/crews/CVehicleAI.h"
+#include "ai/crews/CVehicleMachineGunFireAction.h"
+#include "ai/crews/CVehicleMotionAction.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "core/MathRandom.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "ai/CVehicleAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/crews/CVehicleAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "scene/IAvatarContext.h"

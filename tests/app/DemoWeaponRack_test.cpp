@@ -15,9 +15,9 @@
 #include "game/flow/GameLoop.h"
 #include "platform/wpad/HostInput.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
-#include "script/PlayerWeaponTrigger.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponObject.h"
+#include "script/pickups/PlayerWeaponTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
@@ -67,8 +67,8 @@ std::vector<RackFrame> TakeTheRifle() {
     if (Player* player = kestrel::test::LocalPlayerOfPort(0); player != nullptr && frame == kEquipFrame) {
       // His first weapon, given as a level's start gives one (a full clip of 5 in hand,
       // 25 in reserve), then set up by the start's event, which brings its script to rest.
-      player->SetInitialWeapons(testsupport::NameId("YardCarbine"), 5, 25, true);
-      player->TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), player);
+      player->Inventory().SetInitialWeapons(testsupport::NameId("YardCarbine"), 5, 25, true);
+      player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventInitialize), player);
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
@@ -79,11 +79,11 @@ std::vector<RackFrame> TakeTheRifle() {
     seen.offered = player->FindCSA(rack->GetPromptId()) != nullptr;
     seen.inHand = player->GetCurrentPlayerWeaponNameCrc();
     seen.lying = rack->GetWeapon();
-    if (const PlayerWeaponObject* rifle = player->GetPlayerWeaponByCRC(testsupport::NameId("YardRifle"))) {
+    if (const PlayerWeaponObject* rifle = player->Inventory().GetByCRC(testsupport::NameId("YardRifle"))) {
       seen.rifleRounds = rifle->GetClip() + rifle->GetReserve();
     }
     seen.state = rack->GetStateName();
-    seen.switching = player->IsEnabled(PlayerState::kWeaponSwitchFlag);
+    seen.switching = player->IsEnabled(Player::kWeaponSwitchFlag);
     run.push_back(seen);
   }
   kestrel::test::EndLevelPlayedFromInput();

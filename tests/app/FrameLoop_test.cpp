@@ -10,7 +10,7 @@
 #include "core/CVector3.h"
 #include "render/CFog.h"
 #include "game/flow/FrameTiming.h"
-#include "script/SlowMotion.h"
+#include "script/services/SlowMotion.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/StartUp.h"
 #include "game/flow/Views.h"

@@ -14,9 +14,9 @@
 #include "game/SCoreGameSettings.h"
 #include "platform/wpad/InputFile.h"
 #include "scene/IAvatarContext.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MPUtilities.h"
-#include "script/ObjectiveBaseClass.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MPUtilities.h"
+#include "script/match/ObjectiveBaseClass.h"
 #include "tests/app/SplitScreenRound.h"
 
 namespace free_for_all_round {

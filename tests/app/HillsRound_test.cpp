@@ -13,9 +13,9 @@
 #include "platform/wpad/InputFile.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/CObjectiveHillMgr.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
+#include "script/objectives/CObjectiveHillMgr.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
 #include "tests/app/SplitScreenRound.h"
 
 namespace hills_round {

@@ -13,9 +13,9 @@
 #include "platform/wpad/InputFile.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/CObjectiveKOTH.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
+#include "script/objectives/CObjectiveKOTH.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
 #include "tests/app/SplitScreenRound.h"
 
 namespace king_of_the_hill_round {

@@ -10,7 +10,7 @@
 #include "game/SCoreGameSettings.h"
 #include "game/flow/Game.h"
 #include "game/flow/StartUp.h"
-#include "script/MapCycle.h"
+#include "script/match/MapCycle.h"
 #include "tests/app/ProgramStartUp.h"
 #include "scene/CScene.h"
 #include "render/CStaticMesh.h"

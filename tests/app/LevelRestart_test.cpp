@@ -17,7 +17,7 @@
 #include "render/CLight.h"
 #include "tests/app/PlacedSoldier.h"
 #include "scene/CScene.h"
-#include "script/MultiPlayerSpawnManager.h"
+#include "script/match/MultiPlayerSpawnManager.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SavedHooks.h"
 #include "render/IRenderNode.h"

@@ -10,8 +10,8 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerSpawnManager.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerSpawnManager.h"
 #include "tests/app/SplitScreenRound.h"
 #include "tests/support/FirstFrame.h"
 

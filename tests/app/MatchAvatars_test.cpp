@@ -13,7 +13,7 @@
 #include "platform/host/HostOptions.h"
 #include "player/Player/Player.h"
 #include "render/CCamera.h"
-#include "script/MPUtilities.h"
+#include "script/match/MPUtilities.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"

@@ -13,7 +13,7 @@
 #include "objects/IAnimObjectFactory.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CSimNodeFactory.h"
-#include "script/PlacedCharacters.h"
+#include "script/services/PlacedCharacters.h"
 #include "objects/SpawnNpc.h"
 #include "tests/support/PoolObjects.h"
 

@@ -18,7 +18,7 @@
 #include "input/PointerProcessing.h"
 #include "platform/gx/GpuPipeline.h"
 #include "player/Player/Player.h"
-#include "player/PlayerArms.h"
+#include "player/body/PlayerArms.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/app/LevelFrames.h"

@@ -21,8 +21,8 @@
 #include "input/PortPlayer.h"
 #include "objects/EncounterManager.h"
 #include "player/Player/Player.h"
-#include "player/PlayerCheckpoint.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/level/PlayerCheckpoint.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
@@ -99,7 +99,7 @@ class PlayerCheckpointOnTheDemoLevel : public ::testing::Test {
     player->SetTMLocalToWorld(matrix);
     player->SetPitch(pitch);
     player->ModifyHealth(-damage);
-    PlayerWeaponObject* rifle = player->GetPrimaryPlayerWeapon();
+    PlayerWeaponObject* rifle = player->Inventory().GetPrimary();
     ASSERT_NE(rifle, nullptr);
     rifle->SetAmmo(rifle->GetClip() - shots, rifle->GetReserve());
   }

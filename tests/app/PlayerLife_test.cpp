@@ -18,15 +18,15 @@
 #include "objects/CStaticObject.h"
 #include "objects/DumpObjects.h"
 #include "objects/EncounterManager.h"
-#include "player/ContextSound.h"
+#include "player/Player/ContextSound.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerTuning.h"
+#include "player/state/PlayerState.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
-#include "script/WeaponPowerup.h"
+#include "script/pickups/WeaponPowerup.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -91,9 +91,9 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   EXPECT_GT(hurt, 0.0f);
   EXPECT_EQ(HudOf(camera)->GetNumHitIndicators(), hits + 1);
   EXPECT_EQ(HudOf(camera)->GetLastHitIndicator(), 2);
-  EXPECT_GT(player->GetDamageKick().pendingRoll + player->GetDamageKick().pendingPitch, 0.0f);
-  EXPECT_TRUE(player->WasHitThisFrame());
-  EXPECT_GT(player->GetShortPushTime(), 0.0f);
+  EXPECT_GT(player->View().GetDamageKick().pendingRoll + player->View().GetDamageKick().pendingPitch, 0.0f);
+  EXPECT_TRUE(player->Aiming().WasHitThisFrame());
+  EXPECT_GT(player->Aiming().GetShortPushTime(), 0.0f);
   EXPECT_EQ(AI::EncounterManager::GetNumPlayerDamaged(), damaged + 1);
   Frames(1);
   EXPECT_FALSE(player->IsDying());
@@ -108,7 +108,7 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   Frames(1);
   EXPECT_TRUE(player->IsDying());
   EXPECT_EQ(player->GetViewMode(), Player::kViewDeath);
-  EXPECT_EQ(player->GetPlayerState()->GetCurrentStateId(), PlayerState::DeadId());
+  EXPECT_EQ(PlayerState::Of(*player)->GetCurrentStateId(), PlayerState::DeadId());
   EXPECT_EQ(CFader::GetNumCrossFades(), fades + 1);
 
   // Five seconds later the level is finished, and the level loop restarts it: the
@@ -123,7 +123,7 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   EXPECT_FALSE(player->IsDying());
   EXPECT_EQ(player->GetHealth(), 100.0f);
   EXPECT_EQ(player->GetViewMode(), Player::kViewFirstPerson);
-  EXPECT_EQ(player->GetPlayerState()->GetCurrentStateId(), PlayerState::IdleId());
+  EXPECT_EQ(PlayerState::Of(*player)->GetCurrentStateId(), PlayerState::IdleId());
   EXPECT_NEAR(player->GetPosition().x, start.x, 1e-3f);
   EXPECT_NEAR(player->GetPosition().y, start.y, 1e-3f);
   Game::s_Game.gameFlow.inPlay = 0;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "anim/Choreographer.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
@@ -28,7 +28,7 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/WeaponClass.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/app/FramedInputFile.h"

@@ -24,11 +24,11 @@
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "player/ConstraintPlanner.h"
+#include "player/airdrop/ConstraintPlanner.h"
 #include "player/Player/Player.h"
-#include "player/PlayerCheckpoint.h"
-#include "player/PlayerLegs.h"
-#include "player/PlayerState.h"
+#include "player/level/PlayerCheckpoint.h"
+#include "player/body/PlayerLegs.h"
+#include "player/state/PlayerState.h"
 #include "render/CCamera.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
@@ -79,7 +79,7 @@ std::vector<DropFrame> Drop(int frames, std::string* startName) {
     if (player == nullptr) break;
     DropFrame step;
     step.position = player->GetPosition();
-    step.state = player->GetPlayerState() != nullptr ? player->GetPlayerState()->GetCurrentStateId() : 0;
+    step.state = PlayerState::Of(*player) != nullptr ? PlayerState::Of(*player)->GetCurrentStateId() : 0;
     step.parachuting = player->IsEnabled(IAvatarContext::kParachutingFlag);
     step.canopy = player->GetParachute().phantom != 0;
     step.heading = player->GetParachute().heading;
@@ -203,13 +203,13 @@ TEST(PlayerParachuteDrop, ACheckpointRestoredUnderTheCanopyGoesOnWithTheFall) {
   EXPECT_EQ(details.currentWeapon, PlayerWeaponObject::kParachuteDefinition);
   player->DestroyPlayerLegs();
   ASSERT_TRUE(PlayerCheckpoint::Apply(*player, details));
-  EXPECT_EQ(player->GetPlayerState()->GetCurrentStateId(), PlayerState::AirDropControlledFallId());
+  EXPECT_EQ(PlayerState::Of(*player)->GetCurrentStateId(), PlayerState::AirDropControlledFallId());
   EXPECT_TRUE(player->IsEnabled(IAvatarContext::kParachutingFlag));
   EXPECT_NE(player->GetLegs(), nullptr);
   EXPECT_EQ(player->GetCurrentPlayerWeaponNameCrc(), PlayerWeaponObject::kParachuteDefinition);
   EXPECT_FALSE(HudOf(player->GetCamera())->IsDrawEnabled());
   int frame = 0;
-  for (; frame < 900 && player->GetPlayerState()->GetCurrentStateId() != PlayerState::IdleId(); ++frame) {
+  for (; frame < 900 && PlayerState::Of(*player)->GetCurrentStateId() != PlayerState::IdleId(); ++frame) {
     Gameloop_Update(&g_StaticScreen);
   }
   EXPECT_LT(frame, 900) << "he lands";

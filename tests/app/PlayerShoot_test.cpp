@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "anim/Choreographer.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
@@ -31,8 +31,8 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
-#include "player/WeaponScript.h"
+#include "player/weapon/PlayerWeaponObject.h"
+#include "player/scripts/WeaponScript.h"
 #include "scene/CScene.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
@@ -106,7 +106,7 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
   EXPECT_NE(rifleman, nullptr);
   if (const Player* player = kestrel::test::LocalPlayerOfPort(0)) {
     const PlayerWeaponObject* held = player->GetCurrentPlayerWeapon();
-    const PlayerWeaponObject* second = player->GetSecondaryPlayerWeapon();
+    const PlayerWeaponObject* second = player->Inventory().GetSecondary();
     *heldWeapon = held != nullptr ? held->GetDefinitionCrc() : 0;
     *secondWeapon = second != nullptr ? second->GetDefinitionCrc() : 0;
   }

@@ -90,8 +90,8 @@ std::vector<SwapFrame> Swap(int frames) {
     SwapFrame swap;
     swap.position = player->GetPosition();
     swap.current = Crc(player->GetCurrentPlayerWeapon());
-    swap.primary = Crc(player->GetPrimaryPlayerWeapon());
-    swap.secondary = Crc(player->GetSecondaryPlayerWeapon());
+    swap.primary = Crc(player->Inventory().GetPrimary());
+    swap.secondary = Crc(player->Inventory().GetSecondary());
     const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
     swap.clip = model != nullptr ? model->GetClip() : -1;
     swap.reserve = model != nullptr ? model->GetReserve() : -1;

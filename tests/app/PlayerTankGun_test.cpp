@@ -19,8 +19,8 @@
 #include "objects/CWeapon.h"
 #include "platform/wpad/HostInput.h"
 #include "player/Player/Player.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/body/PlayerArms.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/WeaponClass.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/app/FramedInputFile.h"
@@ -73,7 +73,7 @@ std::vector<TankGunFrame> TakeAndFireTheTankGun(int frames) {
   for (int frame = 0; frame < frames; ++frame) {
     Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
-    if (frame == kSwitchAwayFrame) player->SwitchWeapon();
+    if (frame == kSwitchAwayFrame) player->Inventory().Switch();
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
     TankGunFrame now;
@@ -83,7 +83,7 @@ std::vector<TankGunFrame> TakeAndFireTheTankGun(int frames) {
       now.clip = model->GetClip();
       if (const CWeapon* weapon = model->GetWeapon()) now.fireTimer = weapon->GetFireTimer();
     }
-    if (const PlayerWeaponObject* gun = player->GetPlayerWeaponByCRC(testsupport::NameId("PlayerTankGun"))) {
+    if (const PlayerWeaponObject* gun = player->Inventory().GetByCRC(testsupport::NameId("PlayerTankGun"))) {
       if (const BSObject* object = gun->GetScriptObject(); object != nullptr && object->GetStateMachine(0)) {
         now.script = object->GetStateMachine(0)->GetStateName();
       }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/MMGPoint.h"
+#include "ai/rigs/MMGPoint.h"
 #include "core/CRC32.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
@@ -25,8 +25,8 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerTuning.h"
+#include "player/state/PlayerState.h"
+#include "player/tuning/PlayerTuning.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
@@ -86,7 +86,7 @@ std::vector<WalkFrame> Walk(int frames) {
     const Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
     const CSAEntry* prompt = const_cast<Player*>(player)->GetCSA();
-    walk.push_back({player->GetPosition(), player->GetYaw(), player->GetStance(), player->GetLastFallDamage(),
+    walk.push_back({player->GetPosition(), player->GetYaw(), player->GetStance(), player->Movement().GetLastFallDamage(),
                     prompt != nullptr ? prompt->id : 0, Columns()});
   }
   kestrel::test::EndLevelPlayedFromInput();
@@ -181,13 +181,13 @@ TEST(PlayerWalk, TheActionButtonMountsTheGunOfThePromptAndLeavesIt) {
   ASSERT_NE(gunTrigger, nullptr);
   AI::RuntimeRig::MMGPoint* gun = AI::RuntimeRig::MMGPoint::Of(gunTrigger->GetBSObject());
   ASSERT_NE(gun, nullptr);
-  player->TriggerScriptEvent(PlayerState::kEventPlayerCSA, nullptr);
+  player->TriggerScriptEvent(PlayerEvents::kEventPlayerCSA, nullptr);
   EXPECT_TRUE(player->IsEnabled(IAvatarContext::kMountedGunFlag));
   EXPECT_STREQ(gun->GetStateName(), "Mounted");
   EXPECT_EQ(player->GetMMGPoint(), gun);
   Gameloop_Update(&g_StaticScreen);
   EXPECT_EQ(player->GetCSA(), nullptr) << "the gun's prompts go while it is manned";
-  player->TriggerScriptEvent(PlayerState::kEventPlayerCSA, nullptr);
+  player->TriggerScriptEvent(PlayerEvents::kEventPlayerCSA, nullptr);
   EXPECT_FALSE(player->IsEnabled(IAvatarContext::kMountedGunFlag));
   EXPECT_STREQ(gun->GetStateName(), "Active");
   kestrel::test::EndLevelByChangeRequest();

@@ -30,7 +30,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
 #include "platform/sc/SC.h"
-#include "script/ScriptSteps.h"
+#include "script/services/ScriptSteps.h"
 #include "tests/support/TestMain.h"
 #include "ui/hud/TutorialTextManager.h"
 

@@ -16,7 +16,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "objects/EncounterManager.h"
-#include "script/AreaTriggeredEffect.h"
+#include "script/triggers/AreaTriggeredEffect.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ScriptMessages.h"

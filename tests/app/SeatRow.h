@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/IRigCollection.h"
-#include "ai/IRigInstance.h"
+#include "ai/rigs/IRigCollection.h"
+#include "ai/nav/IRigInstance.h"
 #include "vehicles/SmartObjectInstance.h"
 
 namespace testsupport {

@@ -66,6 +66,7 @@ std::vector<Hook> CoreHooks() {
       {"core.levelTable.selectLevel", Set(s.levelTable.selectLevel)},
       {"core.levelTable.addLevel", Set(s.levelTable.addLevel)},
       {"core.levelTable.setField", Set(s.levelTable.setField)},
+      {"core.levelTable.hasLevel", Set(s.levelTable.hasLevel)},
       {"core.xmlGameVersionHandler", Set(s.xmlGameVersionHandler)},
       {"core.xmlHudHandler", Set(s.xmlHudHandler)},
       {"core.xmlVehicleHandler", Set(s.xmlVehicleHandler)},

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
@@ -15,8 +18,13 @@
 #include "objects/SoldierObjectFactory.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "tests/app/ProgramStartUp.h"
+#include "ui/CUIManager.h"
+#include "ui/frontend/CVyxManager.h"
 #include "vehicles/VehicleClassRegistrations.h"
 #include "vehicles/VehicleFactory.h"
+#include "vui/StringPool.h"
+#include "vui/Vyx.h"
+#include "vui/VyxGC.h"
 
 namespace {
 
@@ -72,6 +80,95 @@ TEST(ProgramStartUp, TheFirstLevelHasItsLevelDataCommonDataAndDropTables) {
   EXPECT_EQ(level->alliedDropTable.items[0].weight, 1.0f);
   EXPECT_EQ(common->GetInt(0x26924DAC), 30);
   kestrel::test::EndLevelByChangeRequest();
+}
+
+}  // namespace
+
+// The movie player starts with the program: the start-up movie of the demo disc runs
+// its first frame's script, which hands the game its greeting and what it found
+// through extern variables and an FS command; its interval reports five ticks as the
+// game's frames advance the movie, then stops.
+namespace {
+
+TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
+  kestrel::test::StartProgramOnDemoDisc();
+  ASSERT_TRUE(CVyxManager::IsInitialized());
+  const struct {
+    const char* name;
+    const char* text;
+  } externs[] = {
+      {"kestrelStartup", "hello a%20b%2Fc"},  // escape("a b/c") through a registered function
+      {"kestrelChecks", "a bA|true|true"},    // unescape("a+b%41"), isNaN("1e5"), Boolean("2")
+      {"kestrelMembers", "2"},                // {a, b, c} enumerated once b is deleted
+      {"kestrelAlpha", "50"},                 // _root's _alpha set and read as property 6
+  };
+  for (const auto& e : externs) {
+    const char* text = CVyxManager::GetExternVariable(e.name);
+    ASSERT_NE(text, nullptr) << e.name;
+    EXPECT_STREQ(text, e.text) << e.name;
+  }
+  ASSERT_NE(CVyxManager::GetLastFSCommand(), nullptr);
+  EXPECT_STREQ(CVyxManager::GetLastFSCommand(), "startup|ready");
+}
+
+TEST(ProgramStartUp, TheStartUpMoviesIntervalCountsFiveTicksAndStops) {
+  kestrel::test::StartProgramOnDemoDisc();
+  ASSERT_TRUE(CVyxManager::IsInitialized());
+  // 100-millisecond ticks: 40 level frames of 32 milliseconds hold more than five.
+  for (int frame = 0; frame < 40; ++frame) CUIManager::Update(2.0f);
+  const char* ticks = CVyxManager::GetExternVariable("kestrelTicks");
+  ASSERT_NE(ticks, nullptr);
+  EXPECT_STREQ(ticks, "5");
+  for (int frame = 0; frame < 40; ++frame) CUIManager::Update(2.0f);
+  char counted[16];
+  ASSERT_TRUE(VyxGetVariableText(0, "ticks", counted, sizeof counted));
+  EXPECT_STREQ(counted, "5");
+}
+
+}  // namespace
+
+// Past its greeting the start-up movie builds a small graph of objects that hold one
+// another every frame and drops it. Advanced by the UI manager as the game's frames
+// advance it, its host collects every 1000 updates, so the values stay bounded; after
+// 10,000 movie frames a collection leaves the values and their pools where they were.
+namespace {
+
+struct MoviePools {
+  int32_t collected = VyxGC::Count();
+  int32_t booleans = VyxBoolean::PoolSize();
+  int32_t integers = VyxInteger::PoolSize();
+  int32_t floats = VyxFloat::PoolSize();
+  int32_t strings = StringPool::TemporaryPoolSize();
+  int32_t temporaries = gpValuesToRelease->Count();
+  bool operator==(const MoviePools&) const = default;
+};
+
+int ChurnedFrames() {
+  char text[32];
+  VyxGetVariableText(0, "churned", text, sizeof text);
+  return std::atoi(text);
+}
+
+void CollectMovieValues() { CVyxManager::CollectGarbage(); }
+
+TEST(ProgramStartUp, TheStartUpMovieDropsObjectGraphsForTenThousandFramesAndEndsWhereItStarted) {
+  kestrel::test::StartProgramOnDemoDisc();
+  ASSERT_TRUE(CVyxManager::IsInitialized());
+  CollectMovieValues();
+  const MoviePools start;
+  const int first = ChurnedFrames();
+  ASSERT_GT(first, 0);
+  int32_t most = start.collected;
+  for (int update = 0; update < 20000 && ChurnedFrames() < first + 10000; ++update) {
+    CUIManager::Update(2.0f);  // a level frame: two ticks
+    most = std::max(most, VyxGC::Count());
+  }
+  ASSERT_GE(ChurnedFrames(), first + 10000);
+  // Six values a frame are left to the collector; without the host's collections
+  // they would pile up past 60,000.
+  EXPECT_LT(most - start.collected, 10000);
+  CollectMovieValues();
+  EXPECT_EQ(MoviePools(), start);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "platform/wpad/InputFile.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
 #include "tests/app/SplitScreenRound.h"
 
 namespace tie_break_round {

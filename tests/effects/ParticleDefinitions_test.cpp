@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,53 @@ TEST_F(ParticleRecords, ARealThatIsNotAFiniteNumberIsRefusedAndKeepsItsDefault) 
   EXPECT_NE(printed.find("ProcParticleType"), std::string::npos) << printed;
   ASSERT_EQ(handler.GetCount(), 1);
   EXPECT_EQ(handler.GetDefinitions()[0].GetPartLifetime(), defaultLifetime);
+}
+
+TEST_F(ParticleRecords, TimesAndCountsOutsideTheirRangesAreRefusedByName) {
+  using namespace ProcParticleTypeField;
+  using Id = Vantor::ResourceManager::Id;
+  kestrel::tools::LevelStreamDescription images;
+  images.resources = {Image("Spark")};
+  Load(images);
+  const struct {
+    const char* what;
+    uint32_t field, word;
+    const char* said;
+  } cases[] = {
+      {"emission delay 0x7FFFFFFF", kEmitDelay, 0x7FFFFFFFu, "holds 2147483647, not a whole number from 0 to 36000"},
+      {"emission delay -2", kEmitDelay, 0xFFFFFFFEu, "holds -2, not a whole number from 0 to 36000"},
+      {"emission rate 0x7FFFFFFF", kEmitRate, 0x7FFFFFFFu, "holds 2147483647, not a whole number from 0 to 32766"},
+      {"trail length 0x7FFFFFFF", kTrailLength, 0x7FFFFFFFu, "holds 2147483647, not a whole number from 0 to 64"},
+      {"particle lifetime 1e30", kPartLifetime, 0x7149F2CAu, "holds 1e+30, not a number from 0 to 3600"},
+      {"system lifetime infinity", kSysLifetime, 0x7F800000u, "holds inf, not a number from 0 to 3600"},
+  };
+  ProcParticleTypeHandler& handler = *CPSManager::GetProcHandler();
+  const Id type("ProcParticleType");
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    handler.Notify(type, RM::NotifyParams{1, -1});
+    handler.BeginResource(type, 0x444);
+    const CProcParticleDef fresh;
+    const OneWordField fields[] = {{c.field, 1, 4, c.word}, {kTexture, 2, 4, LevelStreamId("Spark")}};
+    for (const OneWordField& field : fields)
+      handler.ProcessField(type, 0x444, RM::Field(reinterpret_cast<const RM::Field::Data*>(&field)));
+    handler.EndResource(type, 0x444);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string field = [&] {
+      char text[16];
+      std::snprintf(text, sizeof text, "0x%08X", c.field);
+      return std::string(text);
+    }();
+    EXPECT_NE(printed.find("ProcParticleType 0x00000444: field " + field + " " + c.said), std::string::npos)
+        << c.what << ": " << printed;
+    ASSERT_EQ(handler.GetCount(), 1) << c.what;
+    const CProcParticleDef& kept = handler.GetDefinitions()[0];
+    EXPECT_EQ(kept.GetEmitDelay(), 1) << c.what;
+    EXPECT_EQ(kept.GetEmitRate(), 1) << c.what;
+    EXPECT_EQ(kept.GetTrailLength(), fresh.GetTrailLength()) << c.what;
+    EXPECT_EQ(kept.GetPartLifetime(), fresh.GetPartLifetime()) << c.what;
+    EXPECT_EQ(kept.GetSysLifetime(), fresh.GetSysLifetime()) << c.what;
+  }
 }
 
 }  // namespace

@@ -226,6 +226,32 @@ TEST_F(ParticleSystems, CulledParticlesSendZeroVertices) {
   }
 }
 
+TEST_F(ParticleSystems, ADefinitionOfExtremeTimesAndCountsStillDrawsAndEnds) {
+  // Definitions made in code reach the system without the reader's ranges: the system
+  // bounds each time and count itself (an emission delay of 0x7FFFFFFF once doubled
+  // to -2 and held the draw loop for ever).
+  const struct {
+    const char* what;
+    void (*change)(CProcParticleDef&);
+    int perEvent;
+  } cases[] = {
+      {"emission delay 0x7FFFFFFF", [](CProcParticleDef& d) { d.SetEmitDelay(0x7FFFFFFF); }, 3},
+      {"emission rate 0x7FFFFFFF", [](CProcParticleDef& d) { d.SetEmitRate(0x7FFFFFFF); }, 16383},
+      {"trail length 0x7FFFFFFF", [](CProcParticleDef& d) { d.SetTrailLength(0x7FFFFFFF); }, 3},
+      {"state-based lifetime 1e30", [](CProcParticleDef& d) { d.SetPartLifetime(1e30f, 1); d.SetStateBased(true); }, 3},
+  };
+  for (const auto& c : cases) {
+    auto def = Stream();
+    c.change(*def);
+    CParticleSystem system(*def);
+    Run(system, 30);
+    RecordingSink sink;
+    system.Generate(ParticleView{}, sink);
+    ASSERT_FALSE(sink.events.empty()) << c.what;
+    for (const auto& event : sink.events) ASSERT_EQ(event.size(), size_t{4} * c.perEvent) << c.what;
+  }
+}
+
 TEST_F(ParticleSystems, AStoppingAnimationHoldsItsLastFrame) {
   auto def = Stream();
   def->SetIndexUVType(4);

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "ai/RigManager.h"
+#include "ai/rigs/RigManager.h"
 #include "core/AssetTable.h"
 #include "core/CoreThread.h"
 #include "core/Registry.h"

@@ -12,8 +12,8 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "scene/CScene.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
 
 namespace {
 

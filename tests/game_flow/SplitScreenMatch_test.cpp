@@ -8,7 +8,7 @@
 
 #include "game/SCoreGameSettings.h"
 #include "game/flow/SplitScreenMatch.h"
-#include "script/MapCycle.h"
+#include "script/match/MapCycle.h"
 #include "tests/support/PrintChannelOn.h"
 
 namespace {
@@ -43,6 +43,28 @@ TEST(SplitScreenMatch, ARotationFileTurnsTheRotationOnInItsFlow) {
     EXPECT_EQ((core.mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0, c.inUse) << c.rotation;
     EXPECT_EQ(core.mpObjective, c.flow) << c.rotation;
     EXPECT_EQ(core.mpMapCycleFileType, c.file) << c.rotation;
+  }
+}
+
+TEST(SplitScreenMatch, TheOptionsSetTheVariationClockAndScoreLimitOfAMatch) {
+  const struct {
+    int players, variation, minutes, score;
+    uint8_t flags, maxTime, fragLimit;  // what the settings then hold
+  } cases[] = {
+      {2, 8, 5, 3, 0x83, 5, 3},     // every rule; the low flag bits stay
+      {4, 15, 99, 255, 0xF3, 99, 255},
+      {2, -1, 0, 0, 0x23, 7, 9},    // none given: the settings' own
+      {1, 8, 5, 3, 0x23, 7, 9},     // a single player plays no match
+  };
+  for (const auto& c : cases) {
+    SCoreGameSettings core;
+    core.checkpoint.checkpointFlags = 0x23;
+    core.mpMaxTime = 7;
+    core.mpFragLimit = 9;
+    SetSplitScreenMatchRules(core, c.players, c.variation, c.minutes, c.score);
+    EXPECT_EQ(core.checkpoint.checkpointFlags, c.flags) << c.players << " " << c.variation;
+    EXPECT_EQ(core.mpMaxTime, c.maxTime) << c.minutes;
+    EXPECT_EQ(core.mpFragLimit, c.fragLimit) << c.score;
   }
 }
 

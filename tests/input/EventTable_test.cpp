@@ -8,7 +8,7 @@
 #include "input/IHookInput.h"
 #include "input/Keymap.h"
 #include "input/SInputState.h"
-#include "player/CVehicleController.h"
+#include "player/control/CVehicleController.h"
 #include "tests/input/InputFixture.h"
 
 namespace {

@@ -205,8 +205,8 @@ TEST_F(Explosions, PlayersFeelTheBlastAsShellShockAndPushWithinIt) {
   }
   EXPECT_FLOAT_EQ(players[0].reactionRadius, 5.0f);
   EXPECT_FLOAT_EQ(players[0].reactionDistance, 0.4f);
-  EXPECT_FLOAT_EQ(players[2].GetExplosionForce(), 1.4f);
-  EXPECT_NEAR(players[5].GetExplosionForce(), 2.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(players[2].Aiming().GetExplosionForce(), 1.4f);
+  EXPECT_NEAR(players[5].Aiming().GetExplosionForce(), 2.0f, 1e-5f);
   // The shocks' screen effects and sound are not left behind.
   CBloomFilter::GetSingleton()->ResetSettings();
   CBlurFilter::GetSingleton()->ResetSettings();

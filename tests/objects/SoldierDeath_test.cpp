@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "tests/objects/SoldierTestSupport.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
 #include "scene/CollisionGroups.h"

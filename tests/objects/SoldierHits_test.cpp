@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/GlobalAI.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "game/GameplayStatManager.h"
 #include "game/SPlayerProfile.h"
 #include "objects/CThrownBullet.h"
@@ -127,7 +127,7 @@ TEST_F(Soldiers, ANearMissByAnEnemyMakesHimTheTargetOfASoldierWithoutOne) {
   Prepare(ally, CSoldierObject::kAllied);
   ally.SetPosition(CVector3(0.0f, 12.0f, 0.0f));
   Player playerShooter;
-  playerShooter.SetHealth(1.0f);
+  playerShooter.Health().Set(1.0f);
   playerShooter.SetPosition(CVector3(0.0f, 10.0f, 0.0f));
   SceneNode plainShooter;  // nothing the AI can aim at
   // Past the body's side: the bullet goes on.

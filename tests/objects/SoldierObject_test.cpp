@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/objects/SoldierTestSupport.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "anim/LUA.h"
 #include "core/VOP.h"
 #include "tests/support/ConsoleImage.h"

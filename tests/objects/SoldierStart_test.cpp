@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/SoldierAI.h"
-#include "ai/TacticManager.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TacticManager.h"
 #include "objects/SpawnNpc.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/objects/SoldierTestSupport.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/SoldierAI.h"
-#include "ai/TargetableSoldierObject.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableSoldierObject.h"
 #include "player/Player/Player.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/ArchetypeWriter.h"
@@ -113,7 +113,7 @@ TEST_F(Soldiers, ASoldierChoosesTheVisiblePlayerAndKeepsHimUnseenBehindAWall) {
   TargetingSystem& targeting = agent.Targeting();
   targeting.Init(TargetableObject::kAxis, 40.0f, SceneNodeCast<TargetableObject>(&soldier), &agent);
   Player player;
-  player.SetHealth(1.0f);
+  player.Health().Set(1.0f);
   player.SetPosition(CVector3(0.0f, 10.0f, 0.0f));
   CSoldierObject ally;
   Prepare(ally, CSoldierObject::kAllied);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/objects/SoldierTestSupport.h"
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "objects/TeamSpriteFields.h"
 #include "scene/CSimNodeFactory.h"
 

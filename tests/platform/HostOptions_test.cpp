@@ -137,10 +137,18 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
       {{"--rotation", "3"}, "option --rotation plays a split-screen match: give --players 2 or more with it"},
       {{"--rotation", "3", "--players", "1"},
        "option --rotation plays a split-screen match: give --players 2 or more with it"},
+      {{"--variation", "8"}, "option --variation plays a split-screen match: give --players 2 or more with it"},
+      {{"--time-limit", "5"}, "option --time-limit plays a split-screen match: give --players 2 or more with it"},
+      {{"--score-limit", "3"}, "option --score-limit plays a split-screen match: give --players 2 or more with it"},
+      {{"--players", "2", "--variation", "16"}, "bad value \"16\" for --variation (a map variation, 0 to 15)"},
+      {{"--players", "2", "--time-limit", "0"}, "bad value \"0\" for --time-limit (minutes, 1 to 99)"},
+      {{"--players", "2", "--time-limit", "100"}, "bad value \"100\" for --time-limit (minutes, 1 to 99)"},
+      {{"--players", "2", "--score-limit", "256"}, "bad value \"256\" for --score-limit (a score, 1 to 255)"},
       {{"--scale", "0"}, "bad value \"0\" for --scale (a whole number, 1 to 8)"},
       {{"--scale", "9"}, "bad value \"9\" for --scale (a whole number, 1 to 8)"},
       {{"--mouse-sensitivity", "0"}, "bad value \"0\" for --mouse-sensitivity (a number from 0.05 to 20)"},
       {{"--mouse-sensitivity", "nan"}, "bad value \"nan\" for --mouse-sensitivity (a number from 0.05 to 20)"},
+      {{"--mouse", "aim"}, "bad value \"aim\" for --mouse (look or pointer)"},
       {{"--input", ""}, "bad value \"\" for --input (a file)"},
       {{"--\x1b[2J"}, "unknown option \"--\\x1B[2J\""},
       // The program plays no sound: there is no sound to write to a file.
@@ -184,8 +192,9 @@ TEST(HostOptions, TheWindowOptionsAreReadAndAskForAWindow) {
 TEST(HostOptions, TheUsageGivesEveryOptionALine) {
   const std::string usage = HostOptionsUsage();
   for (const char* option : {"--disc DIR", "--disc2 DIR", "--hd DIR", "--save DIR", "--window", "--fullscreen",
-                             "--scale N", "--controller", "--keys FILE", "--mouse-sensitivity X", "--input FILE",
-                             "--record FILE", "--players N", "--rotation N", "--frames N", "--level-frames N[,N...]", "--start N",
+                             "--scale N", "--controller", "--keys FILE", "--mouse look|pointer", "--mouse-sensitivity X", "--input FILE",
+                             "--record FILE", "--players N", "--rotation N", "--variation N",
+                             "--time-limit MINUTES", "--score-limit N", "--frames N", "--level-frames N[,N...]", "--start N",
                              "--dump-frames DIR", "--dump-every N", "--resume FILE", "--language N", "--aspect 4:3|16:9",
                              "--progressive", "--sound mono|stereo|surround", "--tv ntsc|pal|eurgb60",
                              "--gpu-threads N", "--help-keys", "--help"}) {
@@ -211,6 +220,12 @@ TEST(HostOptions, PlayersAndAnInputFileAPortAreRead) {
   ASSERT_TRUE(ParseHostOptions({"--rotation", "0", "--players=3"}, &options, &error)) << error;
   EXPECT_EQ(options.rotation, 0);
   EXPECT_EQ(options.players, 3);
+  ASSERT_TRUE(ParseHostOptions({"--variation=8", "--time-limit", "5", "--score-limit", "3", "--players", "2"}, &options,
+                               &error))
+      << error;
+  EXPECT_EQ(options.variation, 8);
+  EXPECT_EQ(options.timeLimit, 5);
+  EXPECT_EQ(options.scoreLimit, 3);
   // Which numbers name a rotation file is the game's to say.
   ASSERT_TRUE(ParseHostOptions({"--players", "2", "--rotation", "6"}, &options, &error)) << error;
   EXPECT_EQ(options.rotation, 6);

@@ -93,6 +93,8 @@ TEST(WpadInputFile, BadLinesAreRefusedWithTheFileAndLine) {
       {"kestrel-input 1\n0 0 stick=0,1,2\n", "in.txt:2: bad value for stick"},
       {"kestrel-input 1\n0 0 pointer=640,0\n", "in.txt:2: bad value for pointer"},
       {"kestrel-input 1\n0 0 pointer=0,480\n", "in.txt:2: bad value for pointer"},
+      {"kestrel-input 1\n0 0 mouse=10001,0\n", "in.txt:2: bad value for mouse"},
+      {"kestrel-input 1\n0 0 mouse=5\n", "in.txt:2: bad value for mouse"},
       {"kestrel-input 1\n0 0 accel=0,0,512\n", "in.txt:2: bad value for accel"},
       {"kestrel-input 1\n0 0 buttons=A+\n", "in.txt:2: bad value for buttons"},
       {"kestrel-input 1\n0 0 buttons=X\n", "in.txt:2: bad value for buttons"},

@@ -8,8 +8,8 @@
 
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
-#include "player/DropZoneFields.h"
-#include "player/DropZonePoint.h"
+#include "player/airdrop/DropZoneFields.h"
+#include "player/airdrop/DropZonePoint.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 #include "tools/writers/DropZoneWriter.h"

@@ -15,10 +15,10 @@
 #include "game/Timer.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CWeapon.h"
-#include "player/GrenadeScript.h"
-#include "player/PlayerState.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/scripts/GrenadeScript.h"
+#include "player/state/PlayerState.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "tests/player/WeaponModelFixture.h"
 
 namespace grenade_script_test {
@@ -68,10 +68,10 @@ TEST_F(GrenadeScriptTest, AReleaseThrowsWithTheHeldShareOfTheWindowAndTheNextCom
     ASSERT_NE(script, nullptr);
     const int before = GrenadesInFlight();
     EXPECT_FLOAT_EQ(script->GetFuseTime(), 4.0f * kTicksPerSecond);
-    Send(PlayerState::kEventFire);
+    Send(PlayerEvents::kEventFire);
     Pass(c.held);
     EXPECT_EQ(GrenadesInFlight(), before) << "a press alone throws nothing";
-    Send(PlayerState::kEventStopFire);
+    Send(PlayerEvents::kEventStopFire);
     Pass(0.0f);
     EXPECT_EQ(GrenadesInFlight(), before + 1) << c.held;
     EXPECT_NEAR(script->GetThrowStrength(), c.strength, 1e-4f) << c.held;
@@ -93,9 +93,9 @@ TEST_F(GrenadeScriptTest, NothingIsThrownWithoutAReadiedThrowAGrenadeInHandOrOnc
     uint32_t events[3];
   };
   const Case cases[] = {
-      {"a release with nothing readied", 3, {PlayerState::kEventStopFire, 0, 0}},
-      {"a press with no grenade", 0, {PlayerState::kEventFire, PlayerState::kEventStopFire, 0}},
-      {"put away mid-throw", 3, {PlayerState::kEventFire, PlayerState::kEventLowerEnd, PlayerState::kEventStopFire}},
+      {"a release with nothing readied", 3, {PlayerEvents::kEventStopFire, 0, 0}},
+      {"a press with no grenade", 0, {PlayerEvents::kEventFire, PlayerEvents::kEventStopFire, 0}},
+      {"put away mid-throw", 3, {PlayerEvents::kEventFire, PlayerEvents::kEventLowerEnd, PlayerEvents::kEventStopFire}},
   };
   for (const Case& c : cases) {
     ASSERT_NE(Make(c.count), nullptr) << c.what;
@@ -142,9 +142,9 @@ TEST_F(GrenadeScriptTest, AThrowWindowOfNothingThrowsAtFullStrength) {
   GrenadeScript* script = Make(3);
   ASSERT_NE(script, nullptr);
   const int before = GrenadesInFlight();
-  Send(PlayerState::kEventFire);
+  Send(PlayerEvents::kEventFire);
   Pass(0.0f);
-  Send(PlayerState::kEventStopFire);
+  Send(PlayerEvents::kEventStopFire);
   Pass(0.0f);
   EXPECT_EQ(GrenadesInFlight(), before + 1);
   EXPECT_FLOAT_EQ(script->GetThrowStrength(), 1.0f);
@@ -169,13 +169,13 @@ TEST_F(GrenadeScriptTest, ACookedGrenadeLeavesWithTheRestOfItsFuseOrGoesOffInThe
     GrenadeScript* script = Make(c.count);
     ASSERT_NE(script, nullptr) << c.what;
     const int before = GrenadesInFlight();
-    Send(PlayerState::kEventAim);
+    Send(PlayerEvents::kEventAim);
     EXPECT_TRUE(script->IsCooking()) << c.what;
     Pass(c.heldCooked);
     const bool wentOff = c.heldCooked > fuse;
     if (!wentOff) {
-      Send(PlayerState::kEventFire);
-      Send(PlayerState::kEventStopFire);
+      Send(PlayerEvents::kEventFire);
+      Send(PlayerEvents::kEventStopFire);
       Pass(0.0f);
       EXPECT_NEAR(script->GetLastDetonationTime(), fuse - c.heldCooked, 1e-3f) << c.what;
     }
@@ -208,7 +208,7 @@ TEST_F(GrenadeScriptTest, CookingIsRefusedWithTheOptionOffWithoutAFuseOrOnceStop
     GrenadeScript* script = Make(3, c.record);
     ASSERT_NE(script, nullptr) << c.what;
     const int before = GrenadesInFlight();
-    Send(PlayerState::kEventAim);
+    Send(PlayerEvents::kEventAim);
     if (c.stopped) script->StopCooking();
     g_GameSettings.SetGrenadeCooking(true);
     EXPECT_FALSE(script->IsCooking()) << c.what;

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "objects/CWeapon.h"
-#include "player/InventoryScript.h"
+#include "player/scripts/InventoryScript.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
-#include "player/ToolsScript.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponObject.h"
+#include "player/scripts/ToolsScript.h"
 #include "tests/player/PlayerWeaponLevel.h"
 
 namespace inventory_script_test {
@@ -39,8 +39,8 @@ class InventoryScriptTest : public playertest::PlayerWeaponLevel {
   }
   // The item with `count` uses, in the player's hand.
   PlayerWeaponObject* Hold(uint32_t id, int count) {
-    PlayerWeaponObject* model = player_->AddWeapon(id, count);
-    if (model != nullptr) player_->EquipInitialWeapon(*model);
+    PlayerWeaponObject* model = player_->Inventory().Add(id, count);
+    if (model != nullptr) player_->Inventory().EquipInitial(*model);
     return model;
   }
   static int Kits(const PlayerWeaponObject& model) { return model.GetWeapon()->GetReserve(); }
@@ -64,25 +64,25 @@ TEST_F(InventoryScriptTest, AKitHealsTheHurtPlayerUpToHisMaximumAndIsUsedUp) {
     ASSERT_NE(kit, nullptr);
     ASSERT_NE(InventoryScript::Of(kit->GetScriptObject()), nullptr);
     ASSERT_EQ(player_->GetHealthMax(), 100.0f);
-    player_->SetHealth(c.health);
+    player_->Health().Set(c.health);
     // Fire held three frames, then let go: one press, one kit.
-    for (int frame = 0; frame < 3; ++frame) kit->TriggerScriptEvent(static_cast<int>(PlayerState::kEventFire), nullptr);
-    kit->TriggerScriptEvent(static_cast<int>(PlayerState::kEventStopFire), nullptr);
+    for (int frame = 0; frame < 3; ++frame) kit->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
+    kit->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventStopFire), nullptr);
     EXPECT_FLOAT_EQ(player_->GetHealth(), c.healthAfter) << c.health << " " << c.kits;
     EXPECT_EQ(Kits(*kit), c.kitsAfter) << c.health << " " << c.kits;
     EXPECT_TRUE(kit->HasStateFlag(PlayerWeaponObject::kReadyFlag)) << "the release makes the item ready again";
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
   }
 }
 
 TEST_F(InventoryScriptTest, AnotherItemIgnoresFireAndAToolOnlyHoldsItsModel) {
   PlayerWeaponObject* flask = Hold(kestrel::tools::LevelStreamId("Flask"), 3);
   ASSERT_NE(flask, nullptr);
-  player_->SetHealth(50.0f);
-  flask->TriggerScriptEvent(static_cast<int>(PlayerState::kEventFire), nullptr);
+  player_->Health().Set(50.0f);
+  flask->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventFire), nullptr);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 50.0f);
   EXPECT_EQ(Kits(*flask), 3);
-  PlayerWeaponObject* wrench = player_->AddWeapon(kestrel::tools::LevelStreamId("Wrench"), 1);
+  PlayerWeaponObject* wrench = player_->Inventory().Add(kestrel::tools::LevelStreamId("Wrench"), 1);
   ASSERT_NE(wrench, nullptr);
   EXPECT_NE(ToolsScript::Of(wrench->GetScriptObject()), nullptr);
   EXPECT_TRUE(wrench->HasStateFlag(PlayerWeaponObject::kReadyFlag));

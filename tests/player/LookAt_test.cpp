@@ -11,7 +11,7 @@
 #include "core/CMatrix.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/LookAtController.h"
+#include "player/control/LookAtController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "render/CCamera.h"

@@ -17,13 +17,13 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/MMGScript.h"
+#include "player/scripts/MMGScript.h"
 #include "player/Player/Player.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponHandler.h"
-#include "player/PlayerWeaponObject.h"
-#include "player/TankMainGunScript.h"
+#include "player/body/PlayerArms.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponHandler.h"
+#include "player/weapon/PlayerWeaponObject.h"
+#include "player/scripts/TankMainGunScript.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/IAvatarContext.h"
 #include "scriptobjects/BSObject.h"
@@ -77,7 +77,7 @@ class MountedGunScripts : public playertest::PlayerWorld {
   }
   void TearDown() override {
     loose_.reset();
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     CDestructorQueue::Reset();
     CBulletFactory::Shutdown();
     CWeaponFactory::Shutdown();
@@ -96,7 +96,7 @@ class MountedGunScripts : public playertest::PlayerWorld {
       loose_->Init(LevelStreamId(record), clip + reserve, &listener_);
       model = loose_.get();
     } else {
-      model = player_->AddWeapon(LevelStreamId(record), clip + reserve);
+      model = player_->Inventory().Add(LevelStreamId(record), clip + reserve);
     }
     if (model != nullptr) model->SetAmmo(clip, reserve);
     return model;
@@ -130,11 +130,11 @@ class MountedGunScripts : public playertest::PlayerWorld {
   std::unique_ptr<PlayerWeaponObject> loose_;
 };
 
-constexpr uint32_t kSetUp = PlayerState::kEventWeaponInit;
-constexpr uint32_t kFire = PlayerState::kEventFire;
-constexpr uint32_t kRelease = PlayerState::kEventStopFire;
-constexpr uint32_t kSwapOut = PlayerState::kEventLowerEnd;
-constexpr uint32_t kSwapIn = PlayerState::kEventRaiseEnd;
+constexpr uint32_t kSetUp = PlayerEvents::kEventWeaponInit;
+constexpr uint32_t kFire = PlayerEvents::kEventFire;
+constexpr uint32_t kRelease = PlayerEvents::kEventStopFire;
+constexpr uint32_t kSwapOut = PlayerEvents::kEventLowerEnd;
+constexpr uint32_t kSwapIn = PlayerEvents::kEventRaiseEnd;
 constexpr uint32_t kAnimationDone = 32;
 
 TEST_F(MountedGunScripts, EventsWalkEachGunsTable) {
@@ -239,12 +239,12 @@ TEST_F(MountedGunScripts, TheMachineGunsSwapsTellThePlayer) {
   ASSERT_NE(bare, nullptr);
   Run(*bare, {{kSwapIn}, {kPass, MMGScript::kTransitionTicks}});
   ASSERT_EQ(State(*bare), "Idle");
-  player_->UpdateFOV(1000.0f);
+  player_->View().UpdateFOV(1000.0f);
   EXPECT_EQ(player_->GetFOV(), ownFieldOfView);
 
   PlayerWeaponObject* gun = Make("Gun", 100, 0);
   ASSERT_NE(gun, nullptr);
-  player_->SetCurrentPlayerWeapon(gun);
+  player_->Inventory().SetCurrent(gun);
   Run(*gun, {{kSwapIn}});
   EXPECT_EQ(SoundAliasEvent::GetLastAlias(), MMGScript::kRaiseSoundAlias);
   EXPECT_EQ(SoundAliasEvent::GetLastSceneNode(), player_.get());
@@ -254,17 +254,17 @@ TEST_F(MountedGunScripts, TheMachineGunsSwapsTellThePlayer) {
   EXPECT_TRUE(gun->GetIronSights());
   EXPECT_TRUE(gun->HasStateFlag(PlayerWeaponObject::kReadyFlag));
   EXPECT_TRUE(gun->HasStateFlag(PlayerWeaponObject::kIdleFlag));
-  player_->UpdateFOV(1000.0f);
+  player_->View().UpdateFOV(1000.0f);
   EXPECT_FLOAT_EQ(player_->GetFOV(), 40.0f);
 
   constexpr int kMoving = 0x4000;
-  player_->GetPlayerState()->SetMoveState(kMoving);
+  PlayerState::Of(*player_)->SetMoveState(kMoving);
   Run(*gun, {{kSwapOut}});
   EXPECT_TRUE(gun->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   Run(*gun, {{kPass, MMGScript::kTransitionTicks}});
   EXPECT_EQ(State(*gun), "Inactive");
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  EXPECT_NE(player_->GetPlayerState()->GetMoveState(), kMoving);
+  EXPECT_NE(PlayerState::Of(*player_)->GetMoveState(), kMoving);
 }
 
 TEST_F(MountedGunScripts, TheTankGunsSwapsHideTheArmsAndAimThroughItUntilLowered) {

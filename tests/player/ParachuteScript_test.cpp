@@ -12,11 +12,11 @@
 #include "core/ResourceManager.h"
 #include "game/Timer.h"
 #include "objects/CWeaponFactory.h"
-#include "player/ParachuteScript.h"
+#include "player/scripts/ParachuteScript.h"
 #include "player/Player/Player.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponHandler.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponHandler.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
@@ -45,13 +45,13 @@ class ParachuteScriptTest : public playertest::PlayerWorld {
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
     ASSERT_TRUE(CScene::g_scene.AddAvatar(player_.get()));
-    model_ = player_->AddWeapon(LevelStreamId("PlayerParachute"), 1);
+    model_ = player_->Inventory().Add(LevelStreamId("PlayerParachute"), 1);
     ASSERT_NE(model_, nullptr);
     script_ = ParachuteScript::Of(model_->GetScriptObject());
     ASSERT_NE(script_, nullptr);
   }
   void TearDown() override {
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -76,25 +76,25 @@ class ParachuteScriptTest : public playertest::PlayerWorld {
 
 TEST_F(ParachuteScriptTest, ADropRunsFromRaisingToPuttingAway) {
   EXPECT_STREQ(script_->GetStateName(), "Inactive");
-  EXPECT_EQ(Tell(PlayerState::kEventRaiseEnd), "SwappingIn");
+  EXPECT_EQ(Tell(PlayerEvents::kEventRaiseEnd), "SwappingIn");
   EXPECT_TRUE(model_->GetStateFlags() & PlayerWeaponObject::kLoweredFlag) << "hidden while raised";
   EXPECT_FALSE(model_->IsEquipped());
   EXPECT_EQ(Wait(1.0f), "Inactive");
-  EXPECT_EQ(Tell(PlayerState::kEventOpenChute), "OpeningChute");
+  EXPECT_EQ(Tell(PlayerEvents::kEventOpenChute), "OpeningChute");
   EXPECT_FALSE(model_->GetStateFlags() & PlayerWeaponObject::kLoweredFlag);
   EXPECT_TRUE(model_->IsEquipped());
   EXPECT_EQ(Wait(ParachuteScript::kOpeningTicks - 1.0f), "OpeningChute");
   EXPECT_EQ(Wait(1.0f), "ControlledFall");
-  EXPECT_EQ(Tell(PlayerState::kEventHitGround), "Landed");
+  EXPECT_EQ(Tell(PlayerEvents::kEventHitGround), "Landed");
   EXPECT_TRUE(player_->IsEnabled(kLandingFlags)) << "held still while landing";
   EXPECT_EQ(player_->GetViewMode(), Player::kViewParachuteLanding);
-  EXPECT_EQ(Tell(PlayerState::kEventHitGround), "Landed") << "a second landing is ignored";
+  EXPECT_EQ(Tell(PlayerEvents::kEventHitGround), "Landed") << "a second landing is ignored";
   EXPECT_EQ(Wait(ParachuteScript::kLandingTicks - 1.0f), "Landed");
   EXPECT_TRUE(player_->IsEnabled(kLandingFlags));
   EXPECT_EQ(Wait(1.0f), "Landed");
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kLockedFlag));
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kTurningLockedFlag));
-  EXPECT_EQ(Tell(PlayerState::kEventLowerEnd), "SwappingOut");
+  EXPECT_EQ(Tell(PlayerEvents::kEventLowerEnd), "SwappingOut");
   EXPECT_FALSE(model_->GetStateFlags() & (PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag));
   EXPECT_EQ(Wait(1.0f), "Inactive");
 }
@@ -107,10 +107,10 @@ TEST_F(ParachuteScriptTest, EachStateTakesOnlyItsOwnEvents) {
     const char* state;
   };
   const Case cases[] = {
-      {"restored in mid-air", {PlayerState::kEventParachuteDropFromCheckpoint}, "ControlledFall"},
-      {"ground before the chute", {PlayerState::kEventHitGround}, "Inactive"},
-      {"put away before landing", {PlayerState::kEventOpenChute, PlayerState::kEventLowerEnd}, "OpeningChute"},
-      {"open twice", {PlayerState::kEventParachuteDropFromCheckpoint, PlayerState::kEventOpenChute}, "ControlledFall"},
+      {"restored in mid-air", {PlayerEvents::kEventParachuteDropFromCheckpoint}, "ControlledFall"},
+      {"ground before the chute", {PlayerEvents::kEventHitGround}, "Inactive"},
+      {"put away before landing", {PlayerEvents::kEventOpenChute, PlayerEvents::kEventLowerEnd}, "OpeningChute"},
+      {"open twice", {PlayerEvents::kEventParachuteDropFromCheckpoint, PlayerEvents::kEventOpenChute}, "ControlledFall"},
   };
   for (const Case& c : cases) {
     script_->SetState(&ParachuteScript::s_state_Inactive);

@@ -9,7 +9,7 @@
 
 #include "core/ResourceManager.h"
 #include "objects/CWeaponFactory.h"
-#include "player/PlayerWeaponHandler.h"
+#include "player/weapon/PlayerWeaponHandler.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
@@ -47,16 +47,16 @@ class PlayerAccuracy : public PlayerWorld {
     kestrel::test::ReadLevelStream(kRecords);
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
-    player_->SetHealth(100.0f);
-    rifle_ = player_->AddWeapon(LevelStreamId("Rifle"), 48);
-    scope_ = player_->AddWeapon(LevelStreamId("Scope"), 20);
+    player_->Health().Set(100.0f);
+    rifle_ = player_->Inventory().Add(LevelStreamId("Rifle"), 48);
+    scope_ = player_->Inventory().Add(LevelStreamId("Scope"), 20);
     ASSERT_NE(rifle_, nullptr);
     ASSERT_NE(rifle_->GetWeapon(), nullptr);
-    player_->SetCurrentPlayerWeapon(rifle_);
-    player_->SetPrimaryPlayerWeapon(rifle_);
+    player_->Inventory().SetCurrent(rifle_);
+    player_->Inventory().SetPrimary(rifle_);
   }
   void TearDown() override {
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -93,10 +93,10 @@ TEST_F(PlayerAccuracy, TheSpreadSettlesByTheStanceAndTheSights) {
 
 TEST_F(PlayerAccuracy, AimingThroughAScopeGivesItsMinimumAtOnce) {
   Settle();
-  player_->SetCurrentPlayerWeapon(scope_);
+  player_->Inventory().SetCurrent(scope_);
   player_->Enable(IAvatarContext::kAimingFlag);
   player_->Enable(Player::kAirborneFlag);
-  player_->UpdateAccuracy(2.0f);
+  player_->Aiming().UpdateSpread(2.0f);
   EXPECT_FLOAT_EQ(player_->GetAccuracy(), 0.002f);
 }
 
@@ -105,10 +105,10 @@ TEST_F(PlayerAccuracy, AJumpRaisesTheTargetByPointEightOfTheRangeUpToTheMaximum)
   const float before = player_->GetAccuracy();
   // One frame of two ticks eases a sixth of the way (8 a second) towards the target.
   player_->Enable(Player::kAirborneFlag);
-  player_->UpdateAccuracy(2.0f);
+  player_->Aiming().UpdateSpread(2.0f);
   const float target = kLow + 0.4f * kRange + 0.8f * kRange;
   EXPECT_NEAR(player_->GetAccuracy(), before + 8.0f * (target - before) * 2.0f / kTicksPerSecond, 1e-6f);
-  for (int frame = 0; frame < 300; ++frame) player_->UpdateAccuracy(2.0f);
+  for (int frame = 0; frame < 300; ++frame) player_->Aiming().UpdateSpread(2.0f);
   EXPECT_FLOAT_EQ(player_->GetAccuracy(), 0.05f) << "clamped to the weapon's maximum";
   player_->Disable(Player::kAirborneFlag);
 }
@@ -119,11 +119,11 @@ TEST_F(PlayerAccuracy, AHitAddsTheSpreadPerShotForItsFrameOnly) {
   DamageEvent hit;
   hit.InitializeAsExplosionDamage(nullptr, player_.get(), 10.0f, CVector3(0.0f, 5.0f, 0.0f));
   player_->PlayDamage(hit);
-  player_->UpdateAccuracy(1.0f);
+  player_->Aiming().UpdateSpread(1.0f);
   const float step = 8.0f * (kRange * 0.02f) / kTicksPerSecond;
   EXPECT_NEAR(player_->GetAccuracy() - settled, step, 1e-7f);
   const float afterHit = player_->GetAccuracy();
-  player_->UpdateAccuracy(1.0f);
+  player_->Aiming().UpdateSpread(1.0f);
   EXPECT_LT(player_->GetAccuracy(), afterHit) << "the hit counted once";
 }
 
@@ -134,24 +134,24 @@ TEST_F(PlayerAccuracy, AnExplosionRaisesTheSpreadThenSlowsItsRecovery) {
   Settle();
   const float settled = player_->GetAccuracy();
   player_->ExplosionForce(1.0f);
-  for (int frame = 0; frame < 12; ++frame) player_->UpdateAccuracy(1.0f);
+  for (int frame = 0; frame < 12; ++frame) player_->Aiming().UpdateSpread(1.0f);
   const float raised = player_->GetAccuracy();
   EXPECT_GT(raised, settled + 0.5f * 0.8f * kRange);
-  EXPECT_LE(player_->GetShortPushTime(), 0.0f);
-  player_->UpdateAccuracy(1.0f);
+  EXPECT_LE(player_->Aiming().GetShortPushTime(), 0.0f);
+  player_->Aiming().UpdateSpread(1.0f);
   const float rate = (raised - player_->GetAccuracy()) / (raised - settled) * kTicksPerSecond;
   EXPECT_NEAR(rate, 8.0f / 3.0f, 1e-3f);
-  for (int frame = 0; frame < 120; ++frame) player_->UpdateAccuracy(1.0f);
-  EXPECT_LE(player_->GetLongPushTime(), 0.0f);
+  for (int frame = 0; frame < 120; ++frame) player_->Aiming().UpdateSpread(1.0f);
+  EXPECT_LE(player_->Aiming().GetLongPushTime(), 0.0f);
   const float before = player_->GetAccuracy();
-  player_->UpdateAccuracy(1.0f);
+  player_->Aiming().UpdateSpread(1.0f);
   EXPECT_NEAR((before - player_->GetAccuracy()) / (before - settled) * kTicksPerSecond, 8.0f, 1e-2f);
 }
 
 TEST_F(PlayerAccuracy, WithoutAWeaponInHandTheSpreadIsLeftAsItIs) {
   Settle();
   const float settled = player_->GetAccuracy();
-  player_->SetCurrentPlayerWeapon(nullptr);
+  player_->Inventory().SetCurrent(nullptr);
   player_->Enable(Player::kAirborneFlag);
   Frames(10);
   EXPECT_EQ(player_->GetAccuracy(), settled);

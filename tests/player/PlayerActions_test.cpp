@@ -16,7 +16,7 @@
 #include "input/GestureOptions.h"
 #include "input/IHookInput.h"
 #include "objects/EncounterManager.h"
-#include "player/PlayerState.h"
+#include "player/state/PlayerState.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
@@ -48,7 +48,7 @@ class HeldEvents : public IHookInput {
 class ModelScript : public IEventReceiver {
  public:
   bool HandleEventOrMessage(IEvent& event) override {
-    if (event.GetUID() != PlayerState::kEventStopFire) heard.push_back(event.GetUID());
+    if (event.GetUID() != PlayerEvents::kEventStopFire) heard.push_back(event.GetUID());
     return true;
   }
   std::vector<uint32_t> heard;
@@ -61,15 +61,15 @@ class PlayerActions : public PlayerWorld {
     controller_ = new CPlayerController(0);
     ASSERT_TRUE(player_->AddController(controller_));
     StartAt({0.0f, 0.0f, 0.0f});
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     g_inputMgr.SetHook(&events_);
     rifle_ = new PlayerWeaponObject(0x1111, 0x2222, 20.0f);
     rifle_->SetZoomKind(2);  // iron sights
     rifle_->SetScriptObject(&object_);
     object_.AddStateMachine(&listener_);
-    ASSERT_TRUE(player_->AddWeaponModel(rifle_));
-    player_->SetCurrentPlayerWeapon(rifle_);
-    player_->SetPrimaryPlayerWeapon(rifle_);
+    ASSERT_TRUE(player_->Inventory().AddModel(rifle_));
+    player_->Inventory().SetCurrent(rifle_);
+    player_->Inventory().SetPrimary(rifle_);
     AI::EncounterManager::Reset();
   }
   void TearDown() override {
@@ -96,22 +96,22 @@ TEST_F(PlayerActions, TheAimInputRaisesTheSightsAndLowersThemAgain) {
   Press({{CPlayerController::kEventAim, 1}});
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_TRUE(rifle_->GetIronSights());
-  EXPECT_LT(player_->GetFOVRate(), 0.0f) << "the view narrows to the rifle's 20 degrees";
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventAim}));
+  EXPECT_LT(player_->View().GetFOVRate(), 0.0f) << "the view narrows to the rifle's 20 degrees";
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventAim}));
   Press({});
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_FALSE(rifle_->GetIronSights());
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventAim, PlayerState::kEventStopAim}));
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventAim, PlayerEvents::kEventStopAim}));
   // Values between 16 and 32 change nothing.
   for (int value : {20, 32}) {
-    player_->AimWeapon(value);
+    player_->Aiming().Aim(value);
     EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag)) << value;
   }
-  player_->AimWeapon(33);
+  player_->Aiming().Aim(33);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->AimWeapon(16);
+  player_->Aiming().Aim(16);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->AimWeapon(15);
+  player_->Aiming().Aim(15);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
 }
 
@@ -119,7 +119,7 @@ TEST_F(PlayerActions, FireAndReloadReachTheModelAndTheAIHearsThem) {
   rifle_->SetClipSize(30);
   rifle_->SetAmmo(30, 60);
   Press({{CPlayerController::kEventFire, 1}});
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventFire}));
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventFire}));
   AI::EncounterManager::Reset();
   player_->ShootWeapon();
   EXPECT_EQ(AI::EncounterManager::GetNumSoundNotices(), 1);
@@ -130,7 +130,7 @@ TEST_F(PlayerActions, FireAndReloadReachTheModelAndTheAIHearsThem) {
   EXPECT_EQ(listener_.heard.size(), 1u);
   rifle_->SetAmmo(10, 60);
   Press({{CPlayerController::kEventReload, 1}});
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventFire, PlayerState::kEventReload}));
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventFire, PlayerEvents::kEventReload}));
   AI::EncounterManager::Reset();
   player_->ReloadWeapon();
   EXPECT_FLOAT_EQ(AI::EncounterManager::GetLastSoundNotice().radius, g_playerTuning.reloadLoudness);
@@ -162,7 +162,7 @@ TEST_F(PlayerActions, TheMeleeGestureFollowsTheOptionsOfTheCurrentLevel) {
     };
     listener_.heard.clear();
     Press({{CPlayerController::kEventMeleeGesture, 1}});
-    EXPECT_EQ(listener_.heard == std::vector<uint32_t>{PlayerState::kEventMelee}, c.swings) << "level type " << c.levelType;
+    EXPECT_EQ(listener_.heard == std::vector<uint32_t>{PlayerEvents::kEventMelee}, c.swings) << "level type " << c.levelType;
   }
   setMeleeGesture(0, false, saved[0]);
   setMeleeGesture(0, true, saved[1]);
@@ -170,17 +170,17 @@ TEST_F(PlayerActions, TheMeleeGestureFollowsTheOptionsOfTheCurrentLevel) {
 
 TEST_F(PlayerActions, TheNextWeaponInputSwitchesToTheSecondary) {
   auto* pistol = new PlayerWeaponObject(0x3333, 0x4444, 50.0f);
-  ASSERT_TRUE(player_->AddWeaponModel(pistol));
-  player_->SetSecondaryPlayerWeapon(pistol);
+  ASSERT_TRUE(player_->Inventory().AddModel(pistol));
+  player_->Inventory().SetSecondary(pistol);
   Press({{CPlayerController::kEventNextWeapon, 1}});
-  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
-  EXPECT_EQ(player_->GetPlayerState()->GetIncomingModel(), pistol);
+  EXPECT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_EQ(PlayerState::Of(*player_)->GetIncomingModel(), pistol);
 }
 
 TEST_F(PlayerActions, ABazookaThatCannotBeTakenGoesBackToItsTriggerAndKeepsThePlayerOffTheGround) {
   auto* bazooka = new PlayerWeaponObject(0x5555, 0x6666, 50.0f);
-  ASSERT_TRUE(player_->AddWeaponModel(bazooka));
-  player_->SetBazookaPlayerWeapon(bazooka);
+  ASSERT_TRUE(player_->Inventory().AddModel(bazooka));
+  player_->Inventory().SetBazooka(bazooka);
   // Crouched with the bazooka, stance down does not go prone.
   ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
   Press({{CPlayerController::kEventStanceDown, 1}});
@@ -191,9 +191,9 @@ TEST_F(PlayerActions, ABazookaThatCannotBeTakenGoesBackToItsTriggerAndKeepsThePl
   ModelScript triggerHeard;
   trigger.AddStateMachine(&triggerHeard);
   rifle_->ClearStateFlags(PlayerWeaponObject::kReadyFlag);  // the rifle is busy
-  player_->SwitchBazooka(&trigger);
+  player_->Inventory().SwitchBazooka(&trigger);
   EXPECT_EQ(triggerHeard.heard, (std::vector<uint32_t>{48}));
-  EXPECT_EQ(player_->GetBazookaTrigger(), nullptr);
+  EXPECT_EQ(player_->Inventory().GetBazookaTrigger(), nullptr);
   EXPECT_EQ(player_->GetCurrentPlayerWeapon(), rifle_);
   trigger.RemoveStateMachine(&triggerHeard);
 }
@@ -241,21 +241,21 @@ TEST_F(PlayerActions, AnOpenLetterboxHoldsTheControlsAndEndsASprint) {
   CCamera* view = player_->GetCamera();
   ASSERT_NE(view, nullptr);
   player_->Enable(Player::kSprintingFlag);
-  player_->SetSprintSpeedMultiplier(2.0f);
-  player_->SetSprintStarted(true);
+  player_->Movement().SetSprintSpeedMultiplier(2.0f);
+  player_->Movement().SetSprintStarted(true);
   HudOf(view)->GetLetterBox().Open(2.0f);
   events_.values = {{CPlayerController::kEventFire, 1}, {CPlayerController::kEventSprint, 1}};
   controller_->PreUpdate(player_.get(), 1.0f);
   HudOf(view)->GetLetterBox().Close();
-  EXPECT_EQ(player_->GetMovementInput()[0], 0.0f);
+  EXPECT_EQ(player_->Movement().GetInput()[0], 0.0f);
   EXPECT_FALSE(player_->IsEnabled(Player::kLookInputFlag));
   EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));
-  EXPECT_FALSE(player_->IsSprintStarted());
-  EXPECT_LT(player_->GetSprintSpeedMultiplier(), 2.0f);
+  EXPECT_FALSE(player_->Movement().IsSprintStarted());
+  EXPECT_LT(player_->Movement().GetSprintSpeedMultiplier(), 2.0f);
   EXPECT_TRUE(listener_.heard.empty()) << "the fire input is not read";
   EXPECT_EQ(controller_->GetYawInput(), 0.0f);
   controller_->PreUpdate(player_.get(), 1.0f);
-  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventFire}));
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerEvents::kEventFire}));
 }
 
 // The damage's attacker hears that it arrived; the player's bullet filter lets every
@@ -274,7 +274,7 @@ TEST_F(PlayerActions, TheAttackerOfADamageIsToldItArrived) {
   damage.InitializeAsGenericDamage(&attacker, player_.get(), 10.0f);
   const float before = player_->GetHealth();
   player_->GetEventReceiver()->HandleEventOrMessage(damage);
-  EXPECT_EQ(attacker.heard, (std::vector<uint32_t>{PlayerState::kEventDamageNotice}));
+  EXPECT_EQ(attacker.heard, (std::vector<uint32_t>{PlayerEvents::kEventDamageNotice}));
   EXPECT_LT(player_->GetHealth(), before);
   EXPECT_FALSE(player_->IsBulletFiltered());
 }
@@ -292,8 +292,8 @@ TEST_F(PlayerActions, HisPartsReadTheCurrentModelsUpgradeAndCountItsSpecialReloa
   rifle_->SetUpgradeBeingAttached(bayonet);
   EXPECT_TRUE(player_->CurrentModelAttachingUpgrade(bayonet));
   rifle_->SetUpgradeBeingAttached(0);
-  player_->SetCurrentPlayerWeapon(nullptr);
+  player_->Inventory().SetCurrent(nullptr);
   EXPECT_EQ(player_->CountCurrentModelSpecialReload(), 0);
   EXPECT_FALSE(player_->CurrentWeaponHasModifier(bayonet));
-  player_->SetCurrentPlayerWeapon(rifle_);
+  player_->Inventory().SetCurrent(rifle_);
 }

@@ -17,11 +17,11 @@
 #include "input/IHookInput.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/CPlayerController.h"
-#include "player/PlayerExtension.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponHandler.h"
-#include "player/PlayerWeaponObjectExtension.h"
+#include "player/control/CPlayerController.h"
+#include "player/Player/PlayerExtension.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponHandler.h"
+#include "player/weapon/PlayerWeaponObjectExtension.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
 #include "scene/CDestructorQueue.h"
@@ -62,18 +62,18 @@ class PlayerAiming : public PlayerWorld {
     kestrel::test::ReadLevelStream(kRecords);
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
-    player_->SetHealth(100.0f);
-    rifle_ = player_->AddWeapon(LevelStreamId("Rifle"), 48);
-    scope_ = player_->AddWeapon(LevelStreamId("Scope"), 20);
-    grenade_ = player_->AddWeapon(LevelStreamId("Grenade"), 4);
+    player_->Health().Set(100.0f);
+    rifle_ = player_->Inventory().Add(LevelStreamId("Rifle"), 48);
+    scope_ = player_->Inventory().Add(LevelStreamId("Scope"), 20);
+    grenade_ = player_->Inventory().Add(LevelStreamId("Grenade"), 4);
     ASSERT_NE(rifle_, nullptr);
     ASSERT_NE(rifle_->GetWeapon(), nullptr);
-    player_->SetCurrentPlayerWeapon(rifle_);
-    player_->SetPrimaryPlayerWeapon(rifle_);
-    player_->SetGrenadePlayerWeapon(grenade_);
+    player_->Inventory().SetCurrent(rifle_);
+    player_->Inventory().SetPrimary(rifle_);
+    player_->Inventory().SetGrenade(grenade_);
   }
   void TearDown() override {
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -89,19 +89,19 @@ class PlayerAiming : public PlayerWorld {
 };
 
 TEST_F(PlayerAiming, AimingRisesAboveThirtyTwoAndEndsBelowSixteen) {
-  player_->AimWeapon(20);
+  player_->Aiming().Aim(20);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag)) << "16 to 32 changes nothing";
-  player_->AimWeapon(10);
+  player_->Aiming().Aim(10);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->AimWeapon(200);
+  player_->Aiming().Aim(200);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_TRUE(player_->IsEnabled(Player::kLeanModeFlag));
   EXPECT_TRUE(rifle_->GetIronSights());
   EXPECT_EQ(rifle_->GetZoomKind(), 2);
-  EXPECT_FLOAT_EQ(player_->GetFOVRate(), PlayerState::kAimFovRate);
-  player_->AimWeapon(20);
+  EXPECT_FLOAT_EQ(player_->View().GetFOVRate(), Player::kAimFovRate);
+  player_->Aiming().Aim(20);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->AimWeapon(10);
+  player_->Aiming().Aim(10);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_FALSE(player_->IsEnabled(Player::kLeanModeFlag));
   EXPECT_FALSE(rifle_->GetIronSights());
@@ -109,39 +109,39 @@ TEST_F(PlayerAiming, AimingRisesAboveThirtyTwoAndEndsBelowSixteen) {
 
 TEST_F(PlayerAiming, NoAimingWhileSprintingOrWithAWeaponThatCannotAim) {
   player_->Enable(Player::kSprintingFlag);
-  player_->AimWeapon(255);
+  player_->Aiming().Aim(255);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   player_->Disable(Player::kSprintingFlag);
-  player_->SetCurrentPlayerWeapon(grenade_);
-  player_->AimWeapon(255);
+  player_->Inventory().SetCurrent(grenade_);
+  player_->Aiming().Aim(255);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
 }
 
 TEST_F(PlayerAiming, AScopeZoomsBetweenItsLimitsWithOneLoopingSound) {
-  player_->SetCurrentPlayerWeapon(scope_);
+  player_->Inventory().SetCurrent(scope_);
   scope_->SetStateFlags(PlayerWeaponObject::kZoomFlag);
   const float savedFov = player_->GetFOV();
-  player_->AimWeapon(255);
+  player_->Aiming().Aim(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  player_->SetFOV(20.0f);
-  player_->ZoomWeapon();
+  player_->View().SetFOV(20.0f);
+  player_->Aiming().ZoomIn();
   EXPECT_FLOAT_EQ(player_->GetFOV(), 15.0f);
-  EXPECT_TRUE(player_->IsZoomSoundPlaying());
+  EXPECT_TRUE(player_->Aiming().IsZoomSoundPlaying());
   EXPECT_EQ(player_->GetLastContextSound(), 25);
-  player_->ZoomWeapon();
+  player_->Aiming().ZoomIn();
   EXPECT_FLOAT_EQ(player_->GetFOV(), 10.0f);
   // At the limit the step stops the sound on that call.
-  player_->ZoomWeapon();
+  player_->Aiming().ZoomIn();
   EXPECT_FLOAT_EQ(player_->GetFOV(), 10.0f);
-  EXPECT_FALSE(player_->IsZoomSoundPlaying());
-  player_->UnZoomWeapon();
+  EXPECT_FALSE(player_->Aiming().IsZoomSoundPlaying());
+  player_->Aiming().ZoomOut();
   EXPECT_FLOAT_EQ(player_->GetFOV(), 15.0f);
   EXPECT_FLOAT_EQ(scope_->GetZoomFOV(), 15.0f);
   // A frame without a step ends the sound.
   Frames(1);
-  EXPECT_FALSE(player_->IsZoomSoundPlaying());
-  player_->AimWeapon(0);
-  player_->SetFOV(savedFov);
+  EXPECT_FALSE(player_->Aiming().IsZoomSoundPlaying());
+  player_->Aiming().Aim(0);
+  player_->View().SetFOV(savedFov);
 }
 
 TEST_F(PlayerAiming, TheKickShrinksCrouchedProneAndAiming) {
@@ -155,10 +155,10 @@ TEST_F(PlayerAiming, TheKickShrinksCrouchedProneAndAiming) {
                         Case{Player::kProneFlag | IAvatarContext::kAimingFlag, 0.1875f, 2.5f},
                         Case{IAvatarContext::kAimingFlag, 0.75f, 2.5f}}) {
     player_->Enable(c.flags);
-    player_->KickWeapon(4.0f, 2.0f);
+    player_->Aiming().Kick(4.0f, 2.0f);
     player_->Disable(c.flags);
-    EXPECT_FLOAT_EQ(player_->GetWeaponKickPending(), 4.0f * c.share) << c.flags;
-    EXPECT_FLOAT_EQ(player_->GetWeaponKickRestoreRate(), c.restore) << c.flags;
+    EXPECT_FLOAT_EQ(player_->Aiming().GetKickPending(), 4.0f * c.share) << c.flags;
+    EXPECT_FLOAT_EQ(player_->Aiming().GetKickRestoreRate(), c.restore) << c.flags;
   }
 }
 
@@ -166,7 +166,7 @@ TEST_F(PlayerAiming, WhileSprintingOnlyTheGrenadeIsThrown) {
   player_->Enable(Player::kSprintingFlag);
   player_->ShootWeapon();
   EXPECT_FALSE(player_->IsEnabled(Player::kFiredThisFrameFlag));
-  player_->SetCurrentPlayerWeapon(grenade_);
+  player_->Inventory().SetCurrent(grenade_);
   player_->ShootWeapon();
   EXPECT_TRUE(player_->IsEnabled(Player::kFiredThisFrameFlag));
   player_->Disable(Player::kSprintingFlag);
@@ -184,23 +184,23 @@ TEST_F(PlayerAiming, AWeaponWhoseFiringIsSwitchedOffRefusesTheShot) {
 
 TEST_F(PlayerAiming, ASprintStandsUpAndSpeedsUpButNotUnderALowCeiling) {
   player_->SetMovementInput(1.0f, 0.0f, 0.0f);
-  player_->PlayerHoldingSprint();
+  player_->Movement().HoldingSprint();
   EXPECT_TRUE(player_->IsEnabled(Player::kSprintingFlag));
-  EXPECT_TRUE(player_->IsSprintStarted());
-  player_->PlayerHoldingSprint();
-  EXPECT_GT(player_->GetSprintSpeedMultiplier(), 1.0f);
-  player_->PlayerStopSprinting();
+  EXPECT_TRUE(player_->Movement().IsSprintStarted());
+  player_->Movement().HoldingSprint();
+  EXPECT_GT(player_->Movement().GetSprintSpeedMultiplier(), 1.0f);
+  player_->Movement().StopSprinting();
   EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));
-  EXPECT_FLOAT_EQ(player_->GetSprintSpeedMultiplier(), 1.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetSprintSpeedMultiplier(), 1.0f);
   // Crouched under the low ceiling: the sprint is refused and the player stays down.
-  player_->SetSprintStarted(false);
+  player_->Movement().SetSprintStarted(false);
   CMatrix place(true);
   place.SetPos(CVector3(2.0f, 22.0f, 0.0f));
   player_->SetTMLocalToWorld(place);
   Frames(10);
   ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
   player_->SetMovementInput(1.0f, 0.0f, 0.0f);
-  player_->PlayerHoldingSprint();
+  player_->Movement().HoldingSprint();
   EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));
   EXPECT_EQ(player_->GetStance(), Player::kStanceCrouching);
 }
@@ -214,21 +214,21 @@ TEST_F(PlayerAiming, AReloadOrARaisedScopeAsksForItsTutorial) {
   rifle_->StartReloading();
   EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_RELOAD);
   rifle_->DoneReloading();
-  player_->SetCurrentPlayerWeapon(grenade_);
+  player_->Inventory().SetCurrent(grenade_);
   rifle_->StartReloading();
   EXPECT_EQ(tutorials.TakeAsked(), -1) << "the grenade in hand";
   rifle_->DoneReloading();
 
-  player_->SetCurrentPlayerWeapon(rifle_);
-  player_->AimWeapon(255);
+  player_->Inventory().SetCurrent(rifle_);
+  player_->Aiming().Aim(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_EQ(tutorials.TakeAsked(), -1) << "iron sights";
-  player_->AimWeapon(0);
-  player_->SetCurrentPlayerWeapon(scope_);
-  player_->AimWeapon(255);
+  player_->Aiming().Aim(0);
+  player_->Inventory().SetCurrent(scope_);
+  player_->Aiming().Aim(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
   EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_ZOOM);
-  player_->AimWeapon(0);
+  player_->Aiming().Aim(0);
 
   g_PauseScreen.DisablePauseGame();
   g_PauseScreen.Shutdown();
@@ -336,9 +336,9 @@ TEST_F(WeaponPointerAiming, TheArmsTurnMostOfTheWayTowardThePointerAboutTheEye) 
       {"the lower left corner", {-2.0f, 474.0f}, rifle_, -share * right, -share * up},
       {"the top edge with a grenade in hand", {318.0f, -6.0f}, grenade_, 0.0f, 0.0f},
   };
-  const CVector3 eye = player_->CameraJointMatrix().GetPos();
+  const CVector3 eye = player_->View().CameraJointMatrix().GetPos();
   for (const Case& c : cases) {
-    player_->SetCurrentPlayerWeapon(c.model);
+    player_->Inventory().SetCurrent(c.model);
     g_inputMgr.SetPointerCoords(0, c.pointer);
     CMatrix weapon(true);
     player_->GetExtension().AdjustWeaponAimMatrix(weapon);
@@ -347,7 +347,7 @@ TEST_F(WeaponPointerAiming, TheArmsTurnMostOfTheWayTowardThePointerAboutTheEye) 
     const CVector3 pivot = weapon.TransformPoint(eye);
     EXPECT_NEAR((pivot - eye).Length(), 0.0f, 1e-5f) << c.name << ": the eye stays where it is";
   }
-  player_->SetCurrentPlayerWeapon(rifle_);
+  player_->Inventory().SetCurrent(rifle_);
   // Before an input update places the pointer it is the screen's centre: the arms turn
   // by the pointer's offsets only, right and down.
   g_inputMgr.ResetPointers();
@@ -368,14 +368,14 @@ TEST_F(WeaponPointerAiming, TheViewTurnsTheArmsUnlessTheParachuteFalls) {
   Look({0.0f, -30.0f, 6.0f});
   g_inputMgr.SetPointerCoords(0, CVector2(638.0f, 234.0f));
   const float turned = PlayerExtension::kWeaponAimShare * std::atan(camera_.GetXExtent());
-  player_->UpdateView(1.0f);
+  player_->View().Update(1.0f);
   EXPECT_NEAR(Heading(rifle_->GetTMLocalToParent()), turned, 1e-5f);
   player_->Enable(IAvatarContext::kAimingFlag);
-  player_->UpdateView(1.0f);
+  player_->View().Update(1.0f);
   EXPECT_NEAR(Heading(rifle_->GetTMLocalToParent()), turned, 1e-5f) << "raised to the eye";
   player_->Disable(IAvatarContext::kAimingFlag);
   player_->SetViewMode(Player::kViewParachuteFall, false);
-  player_->UpdateView(1.0f);
+  player_->View().Update(1.0f);
   EXPECT_NEAR(Heading(rifle_->GetTMLocalToParent()), 0.0f, 1e-6f) << "under the parachute";
   player_->SetViewMode(Player::kViewFirstPerson, false);
 }
@@ -388,12 +388,12 @@ TEST_F(WeaponPointerAiming, WhileAimingTheArmsLeanWithTheView) {
   g_inputMgr.SetPointerCoords(0, CVector2(318.0f, 234.0f));
   player_->SetPitch(0.0f);
   player_->Enable(IAvatarContext::kAimingFlag | Player::kLeanModeFlag);
-  player_->SetLeanValues(1.0f, 0.0f);
-  player_->UpdateView(1.0f);
+  player_->View().SetLeanValues(1.0f, 0.0f);
+  player_->View().Update(1.0f);
   CMatrix toPlayer;
   toPlayer.FastInverse(player_->GetTMLocalToWorld());
   CMatrix camera;
-  camera.Multiply(player_->GetViewMatrix(), toPlayer);
+  camera.Multiply(player_->View().GetMatrix(), toPlayer);
   const CMatrix& arms = rifle_->GetTMLocalToParent();
   EXPECT_GT(std::fabs(camera.GetRight().z), 0.01f) << "the view rolls";
   for (const auto& [armsAxis, cameraAxis] : {std::pair{arms.GetRight(), camera.GetRight()},
@@ -401,10 +401,10 @@ TEST_F(WeaponPointerAiming, WhileAimingTheArmsLeanWithTheView) {
                                              std::pair{arms.GetUp(), camera.GetUp()}}) {
     EXPECT_NEAR((armsAxis - cameraAxis).Length(), 0.0f, 1e-5f);
   }
-  const CVector3 eye = player_->CameraJointMatrix().GetPos();
+  const CVector3 eye = player_->View().CameraJointMatrix().GetPos();
   EXPECT_NEAR((arms.TransformPoint(eye) - camera.GetPos()).Length(), 0.0f, 1e-5f);
   player_->Disable(IAvatarContext::kAimingFlag | Player::kLeanModeFlag);
-  player_->SetLeanValues(0.0f, 0.0f);
+  player_->View().SetLeanValues(0.0f, 0.0f);
 }
 
 // Entering aim mode: the limits centre on where the pointer aims (a tenth of the way
@@ -538,15 +538,15 @@ TEST_F(PlayerAiming, TheControllersZoomButtonsStepTheScopeAndItsGrenadeButtonTak
   HeldEvents events;
   g_inputMgr.SetHook(&events);
   ASSERT_TRUE(player_->AddController(new CPlayerController(0)));
-  player_->SetCurrentPlayerWeapon(scope_);
+  player_->Inventory().SetCurrent(scope_);
   scope_->SetStateFlags(PlayerWeaponObject::kZoomFlag);
   events.values = {{CPlayerController::kEventAim, 1}};
   Frames(1);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  EXPECT_FALSE(player_->IsZoomSoundPlaying());
+  EXPECT_FALSE(player_->Aiming().IsZoomSoundPlaying());
   events.values = {{CPlayerController::kEventAim, 1}, {CPlayerController::kEventZoomIn, 1}};
   Frames(1);
-  EXPECT_TRUE(player_->IsZoomSoundPlaying()) << "a zoom step";
+  EXPECT_TRUE(player_->Aiming().IsZoomSoundPlaying()) << "a zoom step";
   EXPECT_EQ(player_->GetLastContextSound(), 25);
   events.values = {};
   Frames(1);
@@ -557,11 +557,11 @@ TEST_F(PlayerAiming, TheControllersZoomButtonsStepTheScopeAndItsGrenadeButtonTak
   scope_->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
   events.values = {{CPlayerController::kEventGrenade, 1}};
   Frames(1);
-  EXPECT_NE(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_NE(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
   scope_->SetStateFlags(PlayerWeaponObject::kReadyFlag);
   Frames(1);
-  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
-  EXPECT_EQ(player_->GetPlayerState()->GetIncomingModel(), grenade_);
+  EXPECT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_EQ(PlayerState::Of(*player_)->GetIncomingModel(), grenade_);
   g_inputMgr.SetHook(nullptr);
 }
 

@@ -10,10 +10,10 @@
 
 #include "anim/Choreographer.h"
 #include "objects/IAnimObjectFactory.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerArmsRecords.h"
-#include "player/PlayerLegs.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/body/PlayerArms.h"
+#include "player/body/PlayerArmsRecords.h"
+#include "player/body/PlayerLegs.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/IRenderNode.h"
 #include "tests/objects/AnimObjectSupport.h"
 
@@ -166,13 +166,13 @@ TEST_F(PlayerArmsObjects, HandAnimationsNoteFireReloadAndAttachAndNeedAModel) {
   for (const Case& c : {Case{"Fire", true, false, false}, Case{"Reload", false, true, false},
                         Case{"AttachScope", false, false, true}, Case{"DetachScope", false, false, true},
                         Case{"Attac", false, false, false}, Case{"FireLoop", false, false, false}}) {
-    arms->PlayAnimation(c.name, &rifle, 1, -1, 0.2f);
+    arms->PlayAnimation(c.name, PlayerWeaponObject::AnimFolderOf(&rifle), 1, -1, 0.2f);
     EXPECT_EQ(arms->IsFiring(), c.fire) << c.name;
     EXPECT_EQ(arms->IsReloading(), c.reload) << c.name;
     EXPECT_EQ(arms->IsAttaching(), c.attach) << c.name;
   }
   // Without a model there is no hands folder to play from: the flags stay.
-  arms->PlayAnimation("Reload", nullptr, 1, -1, 0.2f);
+  arms->PlayAnimation("Reload", PlayerWeaponObject::AnimFolderOf(nullptr), 1, -1, 0.2f);
   EXPECT_FALSE(arms->IsReloading());
 }
 

@@ -68,13 +68,13 @@ TEST_F(PlayerDamage, ABlastShowsItsSideKicksTheViewAndPlaysTheImpactWithoutAShak
   player_->PlayDamage(Blast(CVector3(-3.0f, -3.0f, 0.0f), 20.0f));
   EXPECT_EQ(camera_->GetHUD().GetLastHitIndicator(), 5) << "travelling ahead and to the right";
   EXPECT_EQ(camera_->GetShaker().GetMagnitude(), shake);
-  const Player::DamageKick& kick = player_->GetDamageKick();
+  const PlayerView::DamageKick& kick = player_->View().GetDamageKick();
   EXPECT_NEAR(kick.pendingRoll, 0.1f * 0.70710678f, 1e-5f);
   EXPECT_NEAR(kick.pendingPitch, 0.2f * 0.70710678f, 1e-5f);
   EXPECT_EQ(kick.pitchRate, 1.0f);
   EXPECT_EQ(kick.rollRate, 0.5f);
   EXPECT_NEAR(player_->GetHitReactionBlend(), 0.5f * (1.0f + 0.70710678f), 1e-5f);
-  EXPECT_TRUE(player_->WasHitThisFrame());
+  EXPECT_TRUE(player_->Aiming().WasHitThisFrame());
   EXPECT_EQ(GetNumImpactSoundsPlayed(), impacts + 1);
   EXPECT_EQ(GetLastImpactSoundIndex(), 42);
 }
@@ -97,7 +97,7 @@ TEST_F(PlayerDamage, NoFeedbackForNoDamageTheirOwnHitsOrWhileDying) {
   player_->PlayDamage(Blast(CVector3(1.0f, 0.0f, 0.0f), 10.0f));
   player_->SetIsDying(false);
   EXPECT_EQ(camera_->GetHUD().GetNumHitIndicators(), shown);
-  EXPECT_FALSE(player_->WasHitThisFrame());
+  EXPECT_FALSE(player_->Aiming().WasHitThisFrame());
 }
 
 TEST_F(PlayerDamage, TheStateMachineAppliesAHitAndItsFeedback) {
@@ -105,34 +105,34 @@ TEST_F(PlayerDamage, TheStateMachineAppliesAHitAndItsFeedback) {
   player_->GetEventReceiver()->HandleEventOrMessage(event);
   EXPECT_EQ(player_->GetHealth(), 70.0f);
   EXPECT_EQ(camera_->GetHUD().GetLastHitIndicator(), 0) << "travelling back towards -y";
-  EXPECT_EQ(player_->AreLowHealthEffectsActive(), true);
+  EXPECT_EQ(player_->Health().AreLowHealthEffectsActive(), true);
 }
 
 TEST_F(PlayerDamage, TheKickSpringsBackWithinItsLimitsAndNotPastZero) {
   player_->PlayDamage(Blast(CVector3(-3.0f, -3.0f, 0.0f), 20.0f));
   // The view takes the pending kicks into the offsets.
-  player_->TakeDamageKick(0.0f);
-  Player::DamageKick kick = player_->GetDamageKick();
+  player_->View().TakeDamageKick(0.0f);
+  PlayerView::DamageKick kick = player_->View().GetDamageKick();
   EXPECT_EQ(kick.pendingPitch, 0.0f);
   EXPECT_NEAR(kick.pitchOffset, 0.2f * 0.70710678f, 1e-5f);
   EXPECT_NEAR(kick.rollOffset, 0.1f * 0.70710678f, 1e-5f);
   // The pitch offset is cut to 0.15 then lowered by 1 a second; the roll offset to
   // 0.08, then towards 0 by 0.5 a second.
-  player_->SpringBackFromDamageKick(0.1f);
-  kick = player_->GetDamageKick();
+  player_->View().SpringBackFromDamageKick(0.1f);
+  kick = player_->View().GetDamageKick();
   EXPECT_NEAR(kick.pitchOffset, 0.1414214f - 0.1f, 1e-5f);
   EXPECT_NEAR(kick.rollOffset, 0.0707107f - 0.05f, 1e-5f);
-  player_->SpringBackFromDamageKick(1.0f);
-  kick = player_->GetDamageKick();
+  player_->View().SpringBackFromDamageKick(1.0f);
+  kick = player_->View().GetDamageKick();
   EXPECT_EQ(kick.pitchOffset, 0.0f);
   EXPECT_EQ(kick.rollOffset, 0.0f);
 }
 
 TEST_F(PlayerDamage, AnExplosionPushesForAFifthAndTwiceItsForceInSeconds) {
   player_->ExplosionForce(1.5f);
-  EXPECT_FLOAT_EQ(player_->GetShortPushTime(), 0.3f);
-  EXPECT_FLOAT_EQ(player_->GetLongPushTime(), 3.0f);
-  EXPECT_FLOAT_EQ(player_->GetExplosionForce(), 1.5f);
+  EXPECT_FLOAT_EQ(player_->Aiming().GetShortPushTime(), 0.3f);
+  EXPECT_FLOAT_EQ(player_->Aiming().GetLongPushTime(), 3.0f);
+  EXPECT_FLOAT_EQ(player_->Aiming().GetExplosionForce(), 1.5f);
 }
 
 }  // namespace

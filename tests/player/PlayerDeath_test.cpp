@@ -12,9 +12,9 @@
 #include "core/VOP.h"
 #include "effects/CFader.h"
 #include "objects/EncounterManager.h"
-#include "player/ContextSound.h"
-#include "player/PlayerState.h"
-#include "script/SpawnPoints.h"
+#include "player/Player/ContextSound.h"
+#include "player/state/PlayerState.h"
+#include "script/match/SpawnPoints.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/PlacedObjectsData.h"
@@ -70,7 +70,7 @@ TEST_F(PlayerDeath, ADeadPlayerRespawnsAtItsStartStandingWithFullHealth) {
   ASSERT_TRUE(player_->IsDying());
   EXPECT_EQ(player_->GetViewMode(), Player::kViewDeath);
   EXPECT_NEAR(player_->GetDeathPosition().x, 4.0f, 1e-3f);
-  EXPECT_EQ(player_->AreLowHealthEffectsActive(), true);
+  EXPECT_EQ(player_->Health().AreLowHealthEffectsActive(), true);
   // Dying, the player takes no more feedback and no input.
   Frames(3, 1.0f);
   EXPECT_NEAR(player_->GetPosition().x, 4.0f, 1e-3f);
@@ -78,7 +78,7 @@ TEST_F(PlayerDeath, ADeadPlayerRespawnsAtItsStartStandingWithFullHealth) {
   player_->Respawn();
   EXPECT_FALSE(player_->IsDying());
   EXPECT_EQ(player_->GetHealth(), 100.0f);
-  EXPECT_EQ(player_->AreLowHealthEffectsActive(), false);
+  EXPECT_EQ(player_->Health().AreLowHealthEffectsActive(), false);
   EXPECT_EQ(player_->GetViewMode(), Player::kViewFirstPerson);
   EXPECT_EQ(player_->GetStance(), Player::kStanceStanding);
   EXPECT_EQ(player_->GetFlags() & Player::kInitialFlags, Player::kInitialFlags);
@@ -145,7 +145,7 @@ TEST_F(PlayerDeath, EachContextSoundPlaysItsFoleyOrAliasOrNothing) {
     EXPECT_EQ(SoundAliasEvent::GetNumSent() - aliases, c.alias != 0 ? 1 : 0) << c.sound;
     if (c.foleyKind >= 0) {
       EXPECT_EQ(OpCodesSoundEvent::GetLastSent().movementKind, c.foleyKind);
-      EXPECT_EQ(OpCodesSoundEvent::GetLastSent().surfaceType, player_->GetSurfaceType());
+      EXPECT_EQ(OpCodesSoundEvent::GetLastSent().surfaceType, player_->Movement().GetSurfaceType());
     }
     if (c.alias != 0) {
       EXPECT_EQ(SoundAliasEvent::GetLastAlias(), c.alias);

@@ -19,17 +19,17 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/DumpObjects.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/CSAList.h"
+#include "player/Player/CSAList.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponHandler.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponHandler.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
-#include "script/BazookaTrigger.h"
-#include "script/ClassPowerUpTrigger.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/ObjectiveElimination.h"
+#include "script/objectives/BazookaTrigger.h"
+#include "script/pickups/ClassPowerUpTrigger.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/objectives/ObjectiveElimination.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
@@ -139,7 +139,7 @@ class PlayerMPElimination : public PlayerWorld {
   }
   void TearDown() override {
     g_scored.clear();
-    mp_->DestroyWeapons();
+    mp_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -158,7 +158,7 @@ class PlayerMPElimination : public PlayerWorld {
   // The model the last switch request named; null when none was sent.
   PlayerWeaponObject* Requested() {
     for (auto event = mp_->events.rbegin(); event != mp_->events.rend(); ++event) {
-      if (event->id == static_cast<int>(PlayerState::kEventSwitchWeapon)) {
+      if (event->id == static_cast<int>(PlayerEvents::kEventSwitchWeapon)) {
         return static_cast<PlayerWeaponObject*>(event->data);
       }
     }
@@ -166,9 +166,9 @@ class PlayerMPElimination : public PlayerWorld {
   }
   // The bazooka in hand, ready, with the rockets given.
   PlayerWeaponObject* HoldBazooka(int clip, int reserve) {
-    PlayerWeaponObject* bazooka = mp_->GetBazookaPlayerWeapon();
+    PlayerWeaponObject* bazooka = mp_->Inventory().GetBazooka();
     if (bazooka == nullptr) return nullptr;
-    mp_->SetCurrentPlayerWeapon(bazooka);
+    mp_->Inventory().SetCurrent(bazooka);
     bazooka->SetStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
     bazooka->GetWeapon()->SetAmmo(static_cast<unsigned int>(clip), static_cast<unsigned int>(reserve));
     mp_->events.clear();
@@ -189,7 +189,7 @@ class PlayerMPElimination : public PlayerWorld {
 // ---------------------------------------------------------------- the bazooka slot
 
 TEST_F(PlayerMPElimination, TheInitialWeaponsPutTheTriggersBazookaAwayInTheBazookaSlot) {
-  PlayerWeaponObject* bazooka = mp_->GetBazookaPlayerWeapon();
+  PlayerWeaponObject* bazooka = mp_->Inventory().GetBazooka();
   ASSERT_NE(bazooka, nullptr);
   EXPECT_EQ(bazooka->GetDefinitionCrc(), Id("Bazooka"));
   EXPECT_TRUE(bazooka->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
@@ -199,8 +199,8 @@ TEST_F(PlayerMPElimination, TheInitialWeaponsPutTheTriggersBazookaAwayInTheBazoo
   // none.
   for (uint32_t type : {0u, Id("NoSuchWeapon")}) {
     BazookaTrigger::m_playerWeaponCrc = type;
-    mp_->ResetWeapons();
-    EXPECT_EQ(mp_->GetBazookaPlayerWeapon(), nullptr);
+    mp_->Inventory().Reset();
+    EXPECT_EQ(mp_->Inventory().GetBazooka(), nullptr);
   }
 }
 
@@ -226,11 +226,11 @@ TEST_F(PlayerMPElimination, TheBazookaTakenGetsTheRocketsOfItsMode) {
     TriggerObject& placed = records[0];
     BSObject object(&placed, ObjectiveElimination::kClassId);
     std::unique_ptr<ObjectiveElimination> mode(c.mode ? new ObjectiveElimination(&object) : nullptr);
-    PlayerWeaponObject* bazooka = mp_->GetBazookaPlayerWeapon();
+    PlayerWeaponObject* bazooka = mp_->Inventory().GetBazooka();
     ASSERT_NE(bazooka, nullptr);
     bazooka->GetWeapon()->SetInfiniteAmo(false);
     mp_->events.clear();
-    mp_->SwitchBazooka(nullptr);
+    mp_->Inventory().SwitchBazooka(nullptr);
     EXPECT_EQ(Requested(), bazooka);
     const CWeapon* weapon = bazooka->GetWeapon();
     EXPECT_EQ(weapon->GetClip(), c.clip);
@@ -260,7 +260,7 @@ TEST_F(PlayerMPElimination, AnEmptyBazookaIsSwitchedAwayOnTheNextUpdate) {
     mp_->SetCurrentMPClass(2, false);
     std::unique_ptr<ObjectiveElimination> mode(c.elimination ? new ObjectiveElimination(nullptr) : nullptr);
     if (mode != nullptr) mode->AssignGeneral(mp_, true);
-    PlayerWeaponObject* rifle = mp_->GetPrimaryPlayerWeapon();
+    PlayerWeaponObject* rifle = mp_->Inventory().GetPrimary();
     PlayerWeaponObject* bazooka = HoldBazooka(c.clip, c.reserve);
     ASSERT_NE(bazooka, nullptr);
     if (!c.ready) bazooka->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
@@ -270,7 +270,7 @@ TEST_F(PlayerMPElimination, AnEmptyBazookaIsSwitchedAwayOnTheNextUpdate) {
       EXPECT_EQ(mode->GetGeneral() == nullptr, c.switched);
       EXPECT_EQ(mp_->GetCurrentMPClass(), c.switched ? 2 : PlayerMP::kClassGeneral);
     }
-    mp_->SetCurrentPlayerWeapon(rifle);
+    mp_->Inventory().SetCurrent(rifle);
   }
 }
 
@@ -284,18 +284,18 @@ TEST_F(PlayerMPElimination, NoMeleeStrikeWithTheBazookaInHand) {
 // The rifle strikes (it has melee damage): his body shows the strike. The pistol has
 // none: the strike runs without it.
 TEST_F(PlayerMPElimination, AStrikeWithAWeaponThatHasMeleeDamageShowsOnHisBody) {
-  PlayerWeaponObject* rifle = mp_->GetPrimaryPlayerWeapon();
+  PlayerWeaponObject* rifle = mp_->Inventory().GetPrimary();
   ASSERT_NE(rifle, nullptr);
   mp_->MeleeAttack();
   EXPECT_EQ(mp_->avatarEvents, std::vector<int>{CAvatarBody::EVENT_MELEE});
   ASSERT_EQ(mp_->events.size(), 1u);
   mp_->avatarEvents.clear();
   mp_->events.clear();
-  mp_->SetCurrentPlayerWeapon(mp_->GetSecondaryPlayerWeapon());
+  mp_->Inventory().SetCurrent(mp_->Inventory().GetSecondary());
   mp_->MeleeAttack();
   EXPECT_TRUE(mp_->avatarEvents.empty());
   EXPECT_EQ(mp_->events.size(), 1u);
-  mp_->SetCurrentPlayerWeapon(rifle);
+  mp_->Inventory().SetCurrent(rifle);
 }
 
 // ---------------------------------------------------------------- the general
@@ -412,7 +412,7 @@ TEST_F(PlayerMPElimination, TheGeneralsDeathFreesTheTitle) {
   mode.AssignGeneral(mp_, true);
   mode.BeginUpdate(1.0f);
   ASSERT_EQ(mode.GetGeneral(), static_cast<IAvatarContext*>(mp_));
-  mp_->SetHealth(0.0f);
+  mp_->Health().Set(0.0f);
   mode.BeginUpdate(1.0f);
   EXPECT_EQ(mode.GetGeneral(), nullptr);
   // The next frame finds no general to test.
@@ -516,7 +516,7 @@ TEST_F(BazookaTriggerTest, APronePlayerInsideGetsNoPromptAndCannotTakeTheBazooka
     EXPECT_EQ(mp_->FindCSA(trigger.GetPromptId()) != nullptr, c.offered);
     trigger.RequestBazooka(mp_);
     EXPECT_EQ(trigger.IsAvailable(), c.prone);
-    EXPECT_EQ(Requested() == mp_->GetBazookaPlayerWeapon(), !c.prone);
+    EXPECT_EQ(Requested() == mp_->Inventory().GetBazooka(), !c.prone);
     mp_->Disable(Player::kProneFlag);
     trigger.ShowBazookaTriggerIcon(true);
     mp_->events.clear();
@@ -546,8 +546,8 @@ TEST_F(BazookaTriggerTest, TheBazookaTakenComesBackAfterTheRespawnDelay) {
   ASSERT_EQ(mp_->GetCSA()->id, trigger.GetPromptId());
   Send(trigger, BazookaTrigger::kPromptUsedEvent);
   EXPECT_FALSE(trigger.IsAvailable());
-  EXPECT_EQ(Requested(), mp_->GetBazookaPlayerWeapon());
-  EXPECT_EQ(mp_->GetBazookaTrigger(), object.get());
+  EXPECT_EQ(Requested(), mp_->Inventory().GetBazooka());
+  EXPECT_EQ(mp_->Inventory().GetBazookaTrigger(), object.get());
   Send(trigger, BazookaTrigger::kBazookaLeftEvent);
   ASSERT_TRUE(trigger.GetRespawnTimer().IsArmed());
   EXPECT_FLOAT_EQ(trigger.GetRespawnTimer().GetTimeLeft(), 59.94f);

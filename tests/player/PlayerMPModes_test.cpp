@@ -21,16 +21,16 @@
 #include "objects/StaticObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponHandler.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponHandler.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
-#include "script/BombSiteStateMachine.h"
-#include "script/MultiPlayerSpawnManager.h"
-#include "script/ObjectiveBaseClass.h"
-#include "script/ObjectiveFlagManager.h"
-#include "script/ScriptSteps.h"
+#include "script/objectives/BombSiteStateMachine.h"
+#include "script/match/MultiPlayerSpawnManager.h"
+#include "script/match/ObjectiveBaseClass.h"
+#include "script/match/ObjectiveFlagManager.h"
+#include "script/services/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/objects/WeaponTestSupport.h"
@@ -177,8 +177,8 @@ class PlayerMPModes : public PlayerWorld {
     mp_->Init_Create(0);
     StartAt({0.0f, 0.0f, 0.0f});
     ASSERT_EQ(mp_->GetCurrentMPClass(), PlayerMP::kClassSoldier);
-    ASSERT_NE(mp_->GetPrimaryPlayerWeapon(), nullptr);
-    ASSERT_EQ(mp_->GetPrimaryPlayerWeapon()->GetDefinitionCrc(), Id("Rifle"));
+    ASSERT_NE(mp_->Inventory().GetPrimary(), nullptr);
+    ASSERT_EQ(mp_->Inventory().GetPrimary()->GetDefinitionCrc(), Id("Rifle"));
     Ready(mp_->GetCurrentPlayerWeapon());
     // The respawn's invincibility would keep the health full.
     mp_->SetInvincibility(false, 0.0f, 0.0f);
@@ -186,7 +186,7 @@ class PlayerMPModes : public PlayerWorld {
   }
   void TearDown() override {
     g_pBombRunBombSite = nullptr;
-    mp_->DestroyWeapons();
+    mp_->Inventory().DestroyAll();
     player_.reset();
     kestrel::test::EmptyHud(camera_->GetHUD());
     CScene::g_scene.Reset();
@@ -204,7 +204,7 @@ class PlayerMPModes : public PlayerWorld {
   // The model the last switch request named; null when none was sent.
   PlayerWeaponObject* Requested() {
     for (auto event = mp_->events.rbegin(); event != mp_->events.rend(); ++event) {
-      if (event->id == static_cast<int>(PlayerState::kEventSwitchWeapon)) {
+      if (event->id == static_cast<int>(PlayerEvents::kEventSwitchWeapon)) {
         return static_cast<PlayerWeaponObject*>(event->data);
       }
     }
@@ -231,7 +231,7 @@ class PlayerMPModes : public PlayerWorld {
   int32_t ClassPromptId() const { return static_cast<int32_t>(kestrel::ToConsole(mp_)); }
   void PressPromptButton() {
     mp_->PostUpdate(1.0f);
-    mp_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventPlayerCSA), nullptr);
+    mp_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventPlayerCSA), nullptr);
   }
 
   LoggingPlayer* mp_ = nullptr;
@@ -270,7 +270,7 @@ TEST_F(PlayerMPModes, TheButtonOnTheClassChangePromptCyclesTheClassKeepingHealth
   ASSERT_TRUE(mp_->AddCSA(CSAEntry(5, CSAEntry::kDefaultPriority, "Use", 0, true, false, 2, CVector3(0.0f, 2.0f, 1.35f),
                                    CVector3(0.0f, 1.0f, 0.0f), 0.0f, nullptr)));
   mp_->SetCurrentMPClass(2, false);
-  mp_->SetHealth(40.0f);
+  mp_->Health().Set(40.0f);
   mp_->AddNextClassChangeCSA();
   const int32_t expected[] = {3, 0, 1};
   for (int32_t next : expected) {
@@ -287,7 +287,7 @@ TEST_F(PlayerMPModes, TheButtonOnTheClassChangePromptCyclesTheClassKeepingHealth
   // The Sniper's first weapon is asked for in place of the Soldier's rifle.
   ASSERT_NE(Requested(), nullptr);
   EXPECT_EQ(Requested()->GetDefinitionCrc(), Id("SniperRifle"));
-  EXPECT_TRUE(mp_->IsForcedEquip());
+  EXPECT_TRUE(mp_->Inventory().IsForcedEquip());
 }
 
 // ---------------------------------------------------------------- gear packs
@@ -300,7 +300,7 @@ TEST_F(PlayerMPModes, AGearPackOffersItsPromptUnlessAimingSwitchingOrGeneral) {
     bool offered;
   } cases[] = {{"standing", 0, 0, true},
                {"aiming", IAvatarContext::kAimingFlag, 0, false},
-               {"switching", PlayerState::kWeaponSwitchFlag, 0, false},
+               {"switching", Player::kWeaponSwitchFlag, 0, false},
                {"general", 0, PlayerMP::kClassGeneral, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,16 +325,16 @@ TEST_F(PlayerMPModes, AGearPackOffersItsPromptUnlessAimingSwitchingOrGeneral) {
 }
 
 TEST_F(PlayerMPModes, AGearPackOfTheOwnClassOnlyRefillsTheGuns) {
-  PlayerWeaponObject* rifle = mp_->GetPrimaryPlayerWeapon();
-  PlayerWeaponObject* pistol = mp_->GetSecondaryPlayerWeapon();
+  PlayerWeaponObject* rifle = mp_->Inventory().GetPrimary();
+  PlayerWeaponObject* pistol = mp_->Inventory().GetSecondary();
   ASSERT_NE(pistol, nullptr);
   rifle->SetAmmo(1, 2);
   pistol->SetAmmo(0, 0);
-  mp_->SetHealth(30.0f);
+  mp_->Health().Set(30.0f);
   mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, PlayerMP::kClassSoldier));
   EXPECT_EQ(mp_->GetCurrentMPClass(), PlayerMP::kClassSoldier);
-  EXPECT_EQ(mp_->GetPrimaryPlayerWeapon(), rifle);
-  EXPECT_EQ(mp_->GetSecondaryPlayerWeapon(), pistol);
+  EXPECT_EQ(mp_->Inventory().GetPrimary(), rifle);
+  EXPECT_EQ(mp_->Inventory().GetSecondary(), pistol);
   EXPECT_EQ(rifle->GetReserve(), rifle->GetWeapon()->GetMaxReserveAmo());
   EXPECT_EQ(pistol->GetReserve(), pistol->GetWeapon()->GetMaxReserveAmo());
   EXPECT_GT(rifle->GetReserve(), 2);
@@ -351,7 +351,7 @@ TEST_F(PlayerMPModes, AGearPackOfAnotherClassNeverRaisesHealthAndKeepsTheGrenade
     SCOPED_TRACE(c.before);
     mp_->SetCurrentMPClass(PlayerMP::kClassSoldier, true);
     Ready(mp_->GetCurrentPlayerWeapon());
-    mp_->SetHealth(c.before);
+    mp_->Health().Set(c.before);
     mp_->GetGrenadePlayerWeapon()->SetAmmo(1, 0);
     mp_->events.clear();
     mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, 1));
@@ -437,14 +437,14 @@ TEST_F(PlayerMPModes, AClassUpgradeWaitsForTheWeaponInHandThenFitsTheUpgrades) {
   // replaced in place, hidden, with their counts.
   ASSERT_NE(Requested(), nullptr);
   EXPECT_EQ(Requested()->GetDefinitionCrc(), Id("BetterRifle"));
-  EXPECT_TRUE(mp_->IsForcedEquip());
+  EXPECT_TRUE(mp_->Inventory().IsForcedEquip());
   PlayerWeaponObject* stick = mp_->GetGrenadePlayerWeapon();
   ASSERT_NE(stick, nullptr);
   EXPECT_EQ(stick->GetDefinitionCrc(), Id("StickGrenade"));
   EXPECT_TRUE(stick->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   EXPECT_EQ(stick->GetClip(), 1);
   EXPECT_EQ(stick->GetReserve(), 1);
-  EXPECT_EQ(mp_->GetWeaponIndexByCRC(Id("Grenade")), -1);
+  EXPECT_EQ(mp_->Inventory().GetIndexByCRC(Id("Grenade")), -1);
   // Death loses the upgrade.
   mp_->StartDeathSequence();
   EXPECT_FALSE(mp_->IsClassUpgraded());
@@ -453,24 +453,24 @@ TEST_F(PlayerMPModes, AClassUpgradeWaitsForTheWeaponInHandThenFitsTheUpgrades) {
 // The secondary put away takes the new weapon in its place in the inventory, with the
 // old weapon's maximum; the gun in hand is not touched.
 TEST_F(PlayerMPModes, AnUpgradeOfAWeaponPutAwayReplacesItInPlace) {
-  PlayerWeaponObject* pistol = mp_->GetSecondaryPlayerWeapon();
-  const int index = mp_->GetWeaponIndex(pistol);
-  const int count = mp_->GetNumWeapons();
+  PlayerWeaponObject* pistol = mp_->Inventory().GetSecondary();
+  const int index = mp_->Inventory().GetIndex(pistol);
+  const int count = mp_->Inventory().GetCount();
   const int maximum = pistol->GetWeapon()->GetMaxAmo();
-  mp_->SetReturnPlayerWeapon(pistol);
+  mp_->Inventory().SetReturn(pistol);
   mp_->UpgradeWeapon(Id("BetterRifle"), false, -1);
-  PlayerWeaponObject* better = mp_->GetSecondaryPlayerWeapon();
+  PlayerWeaponObject* better = mp_->Inventory().GetSecondary();
   ASSERT_NE(better, pistol);
   EXPECT_EQ(better->GetDefinitionCrc(), Id("BetterRifle"));
-  EXPECT_EQ(mp_->GetWeaponIndex(better), index);
-  EXPECT_EQ(mp_->GetNumWeapons(), count);
-  EXPECT_EQ(mp_->GetReturnPlayerWeapon(), better) << "the previous weapon follows";
+  EXPECT_EQ(mp_->Inventory().GetIndex(better), index);
+  EXPECT_EQ(mp_->Inventory().GetCount(), count);
+  EXPECT_EQ(mp_->Inventory().GetReturn(), better) << "the previous weapon follows";
   EXPECT_TRUE(better->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   EXPECT_EQ(better->GetClip() + better->GetReserve(), maximum);
   EXPECT_EQ(Requested(), nullptr);
   // The same type again changes nothing.
   mp_->UpgradeWeapon(Id("BetterRifle"), false, 3);
-  EXPECT_EQ(mp_->GetSecondaryPlayerWeapon(), better);
+  EXPECT_EQ(mp_->Inventory().GetSecondary(), better);
 }
 
 // ---------------------------------------------------------------- flags and the bomb
@@ -653,13 +653,13 @@ TEST_F(PlayerMPModes, TheEndOfTheDeadStateHandsThePlayerToTheSpawnManager) {
   for (bool lives : {false, true}) {
     SCOPED_TRACE(lives);
     spawns->Initialize(lives, 5.0f, MultiPlayerSpawnManager::kUnlimitedLives, -1, -1);
-    mp_->SetHealth(0.0f);
+    mp_->Health().Set(0.0f);
     mp_->StartDeathSequence();
     mp_->SetIsDying(true);
-    mp_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventTimerDone), nullptr);
+    mp_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventTimerDone), nullptr);
     EXPECT_EQ(mp_->IsDying(), lives);
     EXPECT_EQ(spawns->WillRespawn(mp_), lives);
-    EXPECT_FALSE(mp_->AreLowHealthEffectsActive());
+    EXPECT_FALSE(mp_->Health().AreLowHealthEffectsActive());
     if (lives) {
       spawns->BeginUpdate(5.0f * 59.94f);
       EXPECT_FALSE(mp_->IsDying()) << "the wave brings him back";
@@ -789,11 +789,11 @@ TEST_F(PlayerMPModes, AtTheMatchsEndTheDeadStatesEndFinishesTheLevel) {
     g_levelEnding = c.ending;
     g_levelsFinished = 0;
     core_.mpPlayerCount = static_cast<uint8_t>(c.players);
-    mp_->SetHealth(0.0f);
+    mp_->Health().Set(0.0f);
     mp_->StartDeathSequence();
     mp_->SetIsDying(true);
     EXPECT_EQ(GetActiveBus(PlayerState::kDeathBusSlot), c.deathBus ? PlayerState::kDeathBus : 0u);
-    mp_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventTimerDone), nullptr);
+    mp_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventTimerDone), nullptr);
     EXPECT_EQ(g_levelsFinished, c.finished);
     EXPECT_FALSE(g_levelEnding);
     EXPECT_EQ(spawns->WillRespawn(mp_), !c.ending);

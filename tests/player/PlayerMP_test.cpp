@@ -15,10 +15,10 @@
 #include "input/CInputManager.h"
 #include "input/ControllerTuning.h"
 #include "input/IHookInput.h"
-#include "player/CPlayerController.h"
-#include "player/ContextSound.h"
+#include "player/control/CPlayerController.h"
+#include "player/Player/ContextSound.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
@@ -99,8 +99,8 @@ TEST(PlayerMultiplayerSounds, TheListedSkinsCryTheFirstSetAndOthersTheSecond) {
 TEST_F(PlayerMultiplayer, TheSoldierClassGivesHealthRegenerationAndSpeed) {
   EXPECT_EQ(mp_->GetCurrentMPClass(), PlayerMP::kClassSoldier);  // every respawn
   EXPECT_FLOAT_EQ(mp_->GetHealth(), 100.0f);
-  EXPECT_FLOAT_EQ(mp_->GetHealthRegenerateDelay(), 3.0f);
-  EXPECT_FLOAT_EQ(mp_->GetHealthRegenerationRate(), 20.0f);
+  EXPECT_FLOAT_EQ(mp_->Health().GetRegenerateDelay(), 3.0f);
+  EXPECT_FLOAT_EQ(mp_->Health().GetRegenerationRate(), 20.0f);
   EXPECT_FLOAT_EQ(mp_->GetMoveSpeedFactor(), 0.9f);
   PlayerMP unclassed;
   EXPECT_EQ(unclassed.GetCurrentMPClass(), PlayerMP::kNoClass);
@@ -255,8 +255,8 @@ TEST_F(PlayerMultiplayer, TeamsNamesAndTerritoriesFollowTheSideByte) {
 // keeps it, stepping forward ends it.
 TEST_F(PlayerMultiplayer, SpawnInvincibilityHoldsUntilThePlayerStepsForward) {
   EXPECT_TRUE(mp_->IsEnabled(Player::kInvincibleFlag));
-  EXPECT_LE(mp_->GetInvincibilityTime(), PlayerMP::kSpawnInvincibilityTicks);
-  EXPECT_GT(mp_->GetInvincibilityTime(), PlayerMP::kSpawnInvincibilityTicks - 20.0f);
+  EXPECT_LE(mp_->Health().GetInvincibilityTime(), PlayerMP::kSpawnInvincibilityTicks);
+  EXPECT_GT(mp_->Health().GetInvincibilityTime(), PlayerMP::kSpawnInvincibilityTicks - 20.0f);
   DamageEvent hit;
   hit.InitializeAsGenericDamage(nullptr, mp_, 60.0f);
   mp_->ModifyHealth(-60.0f, hit);

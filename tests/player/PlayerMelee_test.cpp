@@ -13,7 +13,7 @@
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/PlayerState.h"
+#include "player/state/PlayerState.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
@@ -118,7 +118,7 @@ TEST_F(PlayerMelee, ACrateWithinReachTakesTheMeleeDamageAtTheHitMomentAndIsPushe
   EXPECT_NEAR(Eye().z, kEye, 0.02f);
   Victim crate;
   Place({0.2f, 0.2f, 0.2f}, {0.0f, 1.2f, Eye().z}, &crate);
-  player_->TriggerScriptEvent(PlayerState::kEventMeleeOpcode, nullptr);
+  player_->TriggerScriptEvent(PlayerEvents::kEventMeleeOpcode, nullptr);
   ASSERT_EQ(crate.hits.size(), 1u);
   EXPECT_EQ(crate.hits[0].GetDamageType(), DamageEvent::kMelee);
   EXPECT_FLOAT_EQ(crate.hits[0].GetAmount(), kMeleeDamage);
@@ -173,11 +173,11 @@ TEST_F(PlayerMelee, TheStrikeIsAskedOfTheHeldModelsScriptOnlyWithAModelInHand) {
   EXPECT_TRUE(script.heard.empty());
   auto* model = new PlayerWeaponObject(0x1111, 0x2222, 20.0f);
   model->SetScriptObject(&object);
-  ASSERT_TRUE(player_->AddWeaponModel(model));
-  player_->SetCurrentPlayerWeapon(model);
+  ASSERT_TRUE(player_->Inventory().AddModel(model));
+  player_->Inventory().SetCurrent(model);
   player_->MeleeAttack();
   ASSERT_EQ(script.heard.size(), 1u);
-  EXPECT_EQ(script.heard[0], PlayerState::kEventMelee);
+  EXPECT_EQ(script.heard[0], PlayerEvents::kEventMelee);
   object.RemoveStateMachine(&script);
   model->SetScriptObject(nullptr);
 }
@@ -187,28 +187,28 @@ TEST_F(PlayerMelee, TheCrossHairFindsTheNodeAheadAndItsDistanceAlongTheAim) {
   weapon_->SetMuzzlePosition(CVector3(-5.0f, 0.5f, 1.2f));
   weapon_->SetFiringDirection(CVector3(0.0f, 1.0f, 0.0f));
   float offset = -1.0f, distance = -1.0f;
-  EXPECT_EQ(player_->GetCrossHairTarget(offset, distance), nullptr);
+  EXPECT_EQ(player_->Aiming().GetCrossHairTarget(offset, distance), nullptr);
   EXPECT_EQ(distance, 0.0f);
   Victim crate;
   Place({0.5f, 0.5f, 0.5f}, {-4.7f, 10.5f, 1.2f}, &crate);
-  EXPECT_EQ(player_->GetCrossHairTarget(offset, distance), &crate);
+  EXPECT_EQ(player_->Aiming().GetCrossHairTarget(offset, distance), &crate);
   // The ray starts 0.299 behind the muzzle and reaches 100 beyond it; the crate's face
   // lies 9.5 ahead of the muzzle. A node that is no soldier has no offset.
   EXPECT_NEAR(distance, 100.0f * (9.5f + 0.299f) / 100.299f, 1e-3f);
   EXPECT_EQ(offset, 0.0f);
   // Without a weapon in hand nothing is aimed at.
   static_cast<ArmedPlayer*>(player_.get())->weapon = nullptr;
-  EXPECT_EQ(player_->GetCrossHairTarget(offset, distance), nullptr);
+  EXPECT_EQ(player_->Aiming().GetCrossHairTarget(offset, distance), nullptr);
 }
 
 TEST_F(PlayerMelee, ASightLineIsBlockedAtTheFirstWorldSurface) {
   Place({2.0f, 0.1f, 2.0f}, {0.0f, 5.1f, 1.0f});
   CVector3 hit(9.0f, 9.0f, 9.0f);
-  EXPECT_TRUE(player_->HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 4.0f, 1.0f}, &hit));
+  EXPECT_TRUE(player_->View().HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 4.0f, 1.0f}, &hit));
   EXPECT_EQ(hit.x, 9.0f);
-  EXPECT_FALSE(player_->HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 10.0f, 1.0f}, &hit));
+  EXPECT_FALSE(player_->View().HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 10.0f, 1.0f}, &hit));
   EXPECT_NEAR(hit.y, 5.0f, 1e-3f);
-  EXPECT_FALSE(player_->HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 10.0f, 1.0f}, nullptr));
+  EXPECT_FALSE(player_->View().HasLineOfSight({0.0f, 0.0f, 1.0f}, {0.0f, 10.0f, 1.0f}, nullptr));
 }
 
 // The horizontal angle of a point in the camera's view (right of the view is positive).
@@ -235,12 +235,12 @@ TEST_F(PlayerMelee, TheViewFollowsAStickyTargetByTheGainTwiceAsHardNearTheCentre
     target.SetTMLocalToWorld(place);
     const float yawBefore = player_->GetYaw();
     // The first call takes the target; the second measures it without a correction.
-    player_->ApplyStickyAim(1.0f, &target);
-    EXPECT_EQ(player_->GetStickyTarget(), &target);
-    EXPECT_EQ(player_->GetStickyYaw(), 0.0f);
-    player_->ApplyStickyAim(1.0f, &target);
+    player_->Aiming().ApplyStickyAim(1.0f, &target);
+    EXPECT_EQ(player_->Aiming().GetStickyTarget(), &target);
+    EXPECT_EQ(player_->Aiming().GetStickyYaw(), 0.0f);
+    player_->Aiming().ApplyStickyAim(1.0f, &target);
     EXPECT_EQ(player_->GetYaw(), yawBefore);
-    const float measured = player_->GetStickyYaw();
+    const float measured = player_->Aiming().GetStickyYaw();
     EXPECT_NEAR(measured, ViewYaw(camera, place.GetPos() + CVector3(0, 0, 0.6f)), 1e-5f);
     // The target moves right: the view turns right by the gain times the pull.
     place.SetPos(CVector3(c.endX, 10.0f, z));
@@ -248,18 +248,18 @@ TEST_F(PlayerMelee, TheViewFollowsAStickyTargetByTheGainTwiceAsHardNearTheCentre
     const float now = ViewYaw(camera, place.GetPos() + CVector3(0, 0, 0.6f));
     const float across = std::fabs(std::sin(now));
     const float pull = across < 0.07f ? 2.0f - across / 0.07f : 1.0f;
-    player_->ApplyStickyAim(1.0f, &target);
+    player_->Aiming().ApplyStickyAim(1.0f, &target);
     const float correction = 0.25f * pull * (now - measured);
     EXPECT_NEAR(player_->GetYaw(), yawBefore - correction, 1e-5f) << c.startX;
-    EXPECT_NEAR(player_->GetStickyYaw(), now - correction, 1e-5f);
+    EXPECT_NEAR(player_->Aiming().GetStickyYaw(), now - correction, 1e-5f);
     // A new target starts afresh.
     Victim next;
-    player_->ApplyStickyAim(1.0f, &next);
-    EXPECT_EQ(player_->GetStickyTarget(), &next);
-    EXPECT_EQ(player_->GetStickyYaw(), 0.0f);
-    EXPECT_EQ(player_->GetStickyPitch(), 0.0f);
-    player_->ApplyStickyAim(1.0f, nullptr);
-    EXPECT_EQ(player_->GetStickyTarget(), nullptr);
+    player_->Aiming().ApplyStickyAim(1.0f, &next);
+    EXPECT_EQ(player_->Aiming().GetStickyTarget(), &next);
+    EXPECT_EQ(player_->Aiming().GetStickyYaw(), 0.0f);
+    EXPECT_EQ(player_->Aiming().GetStickyPitch(), 0.0f);
+    player_->Aiming().ApplyStickyAim(1.0f, nullptr);
+    EXPECT_EQ(player_->Aiming().GetStickyTarget(), nullptr);
     player_->SetYaw(yawBefore);
     Frames(1);
   }
@@ -270,15 +270,15 @@ TEST_F(PlayerMelee, StickyAimHoldsStillOnAMountedGunAndIsClearedWhenTheUpdateSki
   CMatrix place(true);
   place.SetPos(CVector3(1.0f, 10.0f, 0.5f));
   target.SetTMLocalToWorld(place);
-  player_->ApplyStickyAim(1.0f, &target);
+  player_->Aiming().ApplyStickyAim(1.0f, &target);
   player_->Enable(IAvatarContext::kMountedGunFlag);
-  player_->ApplyStickyAim(1.0f, nullptr);
-  EXPECT_EQ(player_->GetStickyTarget(), &target);
+  player_->Aiming().ApplyStickyAim(1.0f, nullptr);
+  EXPECT_EQ(player_->Aiming().GetStickyTarget(), &target);
   player_->Disable(IAvatarContext::kMountedGunFlag);
   // Nothing under the cross-hair: the frame's update clears the sticky target.
   Frames(1);
-  EXPECT_EQ(player_->GetStickyTarget(), nullptr);
-  EXPECT_EQ(player_->GetCrossHairNode(), nullptr);
+  EXPECT_EQ(player_->Aiming().GetStickyTarget(), nullptr);
+  EXPECT_EQ(player_->Aiming().GetCrossHairNode(), nullptr);
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/EncounterManager.h"
 #include "objects/WeaponProperties.h"
-#include "player/Player/PlayerImpl.h"
-#include "player/ConstraintPlanner.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerCheckpoint.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponHandler.h"
+#include "player/Player/PlayerView.h"
+#include "player/airdrop/ConstraintPlanner.h"
+#include "player/body/PlayerArms.h"
+#include "player/level/PlayerCheckpoint.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponHandler.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
@@ -51,13 +51,13 @@ class PlayerModifiers : public PlayerWorld {
     kestrel::test::ReadLevelStream(kRecords);
     CWeaponFactory::Init();
     StartAt({0.0f, 0.0f, 0.0f});
-    scope_ = CWeapon::FindModifier(PlayerImpl::kScopeModifier);
+    scope_ = CWeapon::FindModifier(PlayerView::kScopeModifier);
     bayonet_ = CWeapon::FindModifier(LevelStreamId("Bayonet"));
     ASSERT_NE(scope_, nullptr);
     ASSERT_NE(bayonet_, nullptr);
   }
   void TearDown() override {
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -68,7 +68,7 @@ class PlayerModifiers : public PlayerWorld {
     PlayerWorld::TearDown();
   }
   CWeapon* WeaponOf(const char* name) {
-    PlayerWeaponObject* model = player_->GetPlayerWeaponByCRC(LevelStreamId(name));
+    PlayerWeaponObject* model = player_->Inventory().GetByCRC(LevelStreamId(name));
     return model != nullptr ? model->GetWeapon() : nullptr;
   }
 
@@ -90,19 +90,19 @@ TEST_F(PlayerModifiers, EightSlotsInOrderAndEveryIndexOutsideThemReadsEmpty) {
 }
 
 TEST_F(PlayerModifiers, ARestoreFitsEachAcquiredModifierToItsWeaponWhenHeld) {
-  ASSERT_NE(player_->AddWeapon(LevelStreamId("Rifle"), 48), nullptr);
+  ASSERT_NE(player_->Inventory().Add(LevelStreamId("Rifle"), 48), nullptr);
   player_->AddAcquiredModifierCRC(0x12345678);                   // no such modifier
   player_->AddAcquiredModifierCRC(LevelStreamId("Launcher"));    // its weapon is not held
   player_->AddAcquiredModifierCRC(LevelStreamId("Bayonet"));
   player_->RestoreWeaponModifiers();
   EXPECT_TRUE(WeaponOf("Rifle")->HasModifier(*bayonet_));
-  EXPECT_EQ(player_->GetNumWeapons(), 1) << "no weapon is added for a modifier";
+  EXPECT_EQ(player_->Inventory().GetCount(), 1) << "no weapon is added for a modifier";
   player_->RestoreWeaponModifiers();
   EXPECT_EQ(WeaponOf("Rifle")->GetNumModifiers(), 1) << "fitted once";
 }
 
 TEST_F(PlayerModifiers, TheScopeUpgradeFitsAndRemovesTheScopeOnItsRifle) {
-  ASSERT_NE(player_->AddWeapon(LevelStreamId("Scoped"), 20), nullptr);
+  ASSERT_NE(player_->Inventory().Add(LevelStreamId("Scoped"), 20), nullptr);
   player_->SetScopeDisabled();
   EXPECT_FALSE(player_->IsScopeEnabled());
   EXPECT_EQ(WeaponOf("Scoped")->GetNumModifiers(), 0) << "nothing to remove";
@@ -126,24 +126,24 @@ TEST_F(PlayerModifiers, TheScopeUpgradeGivesTheScopedRifleToAPlayerWithoutIt) {
 // The scope toggle puts the scoped rifle away and raises it again: put away, it loses
 // or gains its scope as the toggle asked.
 TEST_F(PlayerModifiers, AScopeToggleTakesOffOrFitsTheScopeWhileTheRifleIsPutAway) {
-  PlayerWeaponObject* scoped = player_->AddWeapon(PlayerWeaponObject::kScopedRifle, 20);
+  PlayerWeaponObject* scoped = player_->Inventory().Add(PlayerWeaponObject::kScopedRifle, 20);
   ASSERT_NE(scoped, nullptr);
-  ASSERT_NE(player_->AddWeapon(LevelStreamId("Rifle"), 48), nullptr);
-  player_->SetCurrentPlayerWeapon(scoped);
+  ASSERT_NE(player_->Inventory().Add(LevelStreamId("Rifle"), 48), nullptr);
+  player_->Inventory().SetCurrent(scoped);
   CWeapon* weapon = scoped->GetWeapon();
   ASSERT_NE(weapon, nullptr);
   weapon->AddModifier(*scope_);
   for (const bool fitted : {false, true}) {
     scoped->SetStateFlags(PlayerWeaponObject::kReadyFlag);
-    player_->GetImpl().ToggleScope();
-    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), scoped);
-    ASSERT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
-    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventLowerEnd), nullptr);
+    player_->View().ToggleScope();
+    player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventSwitchWeapon), scoped);
+    ASSERT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+    player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventLowerEnd), nullptr);
     EXPECT_EQ(weapon->HasModifier(*scope_), fitted) << "scope enabled " << fitted;
-    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventRaiseEnd), nullptr);
-    EXPECT_FALSE(player_->GetImpl().IsScopeTogglePending());
+    player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventRaiseEnd), nullptr);
+    EXPECT_FALSE(player_->View().IsScopeTogglePending());
   }
-  player_->GetImpl().Reset();
+  player_->View().Reset();
 }
 
 TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTheViewHis) {
@@ -151,27 +151,27 @@ TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTh
   camera.Initialize(0);
   CScene::g_scene.Reset();
   CScene::g_scene.AddCamera(&camera);
-  PlayerWeaponObject* rifle = player_->AddWeapon(LevelStreamId("Rifle"), 48);
+  PlayerWeaponObject* rifle = player_->Inventory().Add(LevelStreamId("Rifle"), 48);
   ASSERT_NE(rifle, nullptr);
-  player_->SetCurrentPlayerWeapon(rifle);
+  player_->Inventory().SetCurrent(rifle);
   ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
   rifle->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   camera.GetHUD().SetAimMode(true);
-  player_->TriggerScriptEvent(PlayerState::kEventForcedDeath, nullptr);
+  player_->TriggerScriptEvent(PlayerEvents::kEventForcedDeath, nullptr);
   player_->ResetOnRestore();
-  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::IdleId());
+  EXPECT_EQ(PlayerState::Of(*player_)->GetCurrentStateId(), PlayerState::IdleId());
   EXPECT_EQ(player_->GetStance(), Player::kStanceStanding);
   EXPECT_FALSE(rifle->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   EXPECT_FALSE(camera.GetHUD().IsAimMode());
   EXPECT_EQ(camera.GetParent(), player_.get());
-  EXPECT_NE(player_->GetCharacterProxy(), nullptr) << "the collision is made again";
+  EXPECT_NE(player_->Movement().GetProxy(), nullptr) << "the collision is made again";
   CScene::g_scene.Reset();
 }
 
 // A checkpoint keeps whether each acquired modifier shows its parts and which sides'
 // AI voice calls are off, and puts both back as stored.
 TEST_F(PlayerModifiers, ACheckpointPutsBackTheModifiersPartsAndTheSidesVoiceCalls) {
-  ASSERT_TRUE(player_->AddAcquiredModifierCRC(PlayerImpl::kScopeModifier));
+  ASSERT_TRUE(player_->AddAcquiredModifierCRC(PlayerView::kScopeModifier));
   ASSERT_TRUE(player_->AddAcquiredModifierCRC(LevelStreamId("Bayonet")));
   bayonet_->m_attached = true;
   AI::EncounterManager::DisableAxisAID();
@@ -213,17 +213,17 @@ TEST_F(PlayerModifiers, ACheckpointTakenUnderTheCanopyGoesOnWithTheFall) {
   camera.Initialize(0);
   CScene::g_scene.Reset();
   CScene::g_scene.AddCamera(&camera);
-  PlayerWeaponObject* rifle = player_->AddWeapon(LevelStreamId("Rifle"), 48);
+  PlayerWeaponObject* rifle = player_->Inventory().Add(LevelStreamId("Rifle"), 48);
   ASSERT_NE(rifle, nullptr);
-  ASSERT_NE(player_->AddWeapon(PlayerCheckpoint::kParachuteWeapon, 1), nullptr);
-  player_->SetPrimaryPlayerWeapon(rifle);
-  player_->SetCurrentPlayerWeapon(rifle);
+  ASSERT_NE(player_->Inventory().Add(PlayerCheckpoint::kParachuteWeapon, 1), nullptr);
+  player_->Inventory().SetPrimary(rifle);
+  player_->Inventory().SetCurrent(rifle);
   rifle->SetStateFlags(PlayerWeaponObject::kReadyFlag);
   // The drop: the rifle put away for the parachute, the fall under way.
-  PlayerState* state = player_->GetPlayerState();
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventParachuteDrop), nullptr);
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventLowerEnd), nullptr);
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventRaiseEnd), nullptr);
+  PlayerState* state = PlayerState::Of(*player_);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventParachuteDrop), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventLowerEnd), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventRaiseEnd), nullptr);
   ASSERT_EQ(state->GetCurrentStateId(), PlayerState::AirDropControlledFallId());
   SCheckpointPlayerDetails details;
   PlayerCheckpoint::Fill(*player_, details);
@@ -235,11 +235,11 @@ TEST_F(PlayerModifiers, ACheckpointTakenUnderTheCanopyGoesOnWithTheFall) {
   EXPECT_EQ(player_->GetCurrentPlayerWeapon()->GetDefinitionCrc(), PlayerCheckpoint::kParachuteWeapon);
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kParachutingFlag));
   EXPECT_FALSE(camera.GetHUD().IsDrawEnabled());
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventHitGround), nullptr);
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventDoneLanding), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventHitGround), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventDoneLanding), nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), PlayerState::AirDropSwitchFromParachuteId());
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventLowerEnd), nullptr);
-  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventRaiseEnd), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventLowerEnd), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventRaiseEnd), nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), PlayerState::IdleId());
   ASSERT_NE(player_->GetCurrentPlayerWeapon(), nullptr);
   EXPECT_EQ(player_->GetCurrentPlayerWeapon()->GetDefinitionCrc(), LevelStreamId("Rifle")) << "the rifle back in hand";

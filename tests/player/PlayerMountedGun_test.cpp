@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "player/Player/PlayerImpl.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/Player/PlayerView.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/WeaponClass.h"
 #include "tests/player/PlayerWorld.h"
@@ -70,7 +70,7 @@ TEST_F(PlayerMountedGun, ThePlayerStandsBehindTheGunUprightWithItsModelAndPitchR
   EXPECT_EQ(player_->GetMMGControllerX(), 0.0f);
   EXPECT_EQ(player_->GetMMGControllerZ(), 0.0f);
   EXPECT_EQ(player_->GetViewMode(), Player::kViewMountedGun);
-  EXPECT_FLOAT_EQ(player_->GetImpl().GetBlendDuration(), 0.45f) << "from a crouch";
+  EXPECT_FLOAT_EQ(player_->View().GetBlendDuration(), 0.45f) << "from a crouch";
   EXPECT_EQ(player_->GetPreMountWeapon(), nullptr);
   // While mounted the player neither walks nor changes stance.
   const CVector3 before = player_->GetPosition();
@@ -89,7 +89,7 @@ TEST_F(PlayerMountedGun, TheViewBlendsOntoTheGunByTheStanceLeft) {
     Restart(c.stance);
     Mount();
     ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kMountedGunFlag)) << c.stance;
-    EXPECT_FLOAT_EQ(player_->GetImpl().GetBlendDuration(), c.seconds) << c.stance;
+    EXPECT_FLOAT_EQ(player_->View().GetBlendDuration(), c.seconds) << c.stance;
   }
 }
 
@@ -100,10 +100,10 @@ TEST_F(PlayerMountedGun, MountingIsRefusedDuringAStanceChangeWithAGunModelInHand
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kMountedGunFlag));
   Frames(40);
   auto* held = new PlayerWeaponObject(0x1234, WeaponClass::kMountedMachineGun, 20.0f);
-  ASSERT_TRUE(player_->AddWeaponModel(held));
-  player_->SetCurrentPlayerWeapon(held);
+  ASSERT_TRUE(player_->Inventory().AddModel(held));
+  player_->Inventory().SetCurrent(held);
   EXPECT_FALSE(player_->CanAttachToMMG());
-  player_->SetCurrentPlayerWeapon(nullptr);
+  player_->Inventory().SetCurrent(nullptr);
   EXPECT_TRUE(player_->CanAttachToMMG());
   Mount();
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kMountedGunFlag));
@@ -131,22 +131,22 @@ TEST_F(PlayerMountedGun, TheHeightOffsetsBoundWhereThePlayerStands) {
 TEST_F(PlayerMountedGun, TakingTheRifleBackLetsTheGunsModelGoAndMakesItThePrimary) {
   Restart();
   auto* rifle = new PlayerWeaponObject(0x1111, 0, 40.0f);
-  ASSERT_TRUE(player_->AddWeaponModel(rifle));
-  player_->SetPrimaryPlayerWeapon(rifle);
-  player_->SetCurrentPlayerWeapon(rifle);
+  ASSERT_TRUE(player_->Inventory().AddModel(rifle));
+  player_->Inventory().SetPrimary(rifle);
+  player_->Inventory().SetCurrent(rifle);
   Mount();
   PlayerWeaponObject* gun = player_->GetMMGModel();
   ASSERT_NE(gun, nullptr);
   EXPECT_EQ(player_->GetPreMountWeapon(), rifle);
-  player_->SetSecondaryPlayerWeapon(rifle);
-  player_->SetCurrentPlayerWeapon(gun);
-  EXPECT_EQ(player_->GetPrimaryPlayerWeapon(), gun) << "the gun takes the slot of the model it replaced";
+  player_->Inventory().SetSecondary(rifle);
+  player_->Inventory().SetCurrent(gun);
+  EXPECT_EQ(player_->Inventory().GetPrimary(), gun) << "the gun takes the slot of the model it replaced";
   EXPECT_EQ(player_->GetMMGModel(), gun);
-  player_->SetCurrentPlayerWeapon(rifle);
+  player_->Inventory().SetCurrent(rifle);
   EXPECT_EQ(player_->GetMMGModel(), nullptr);
   EXPECT_EQ(player_->GetCurrentPlayerWeapon(), rifle);
-  EXPECT_EQ(player_->GetPrimaryPlayerWeapon(), rifle);
-  EXPECT_EQ(player_->GetSecondaryPlayerWeapon(), nullptr);
+  EXPECT_EQ(player_->Inventory().GetPrimary(), rifle);
+  EXPECT_EQ(player_->Inventory().GetSecondary(), nullptr);
   EXPECT_TRUE(CDestructorQueue::IsQueued(gun));
   CDestructorQueue::Reset();
 }

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "input/GestureOptions.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {
@@ -66,10 +66,10 @@ TEST_F(PlayerMovement, ALedgeIsAFallWithItsDamageAndLandingSound) {
   EXPECT_GT(airborneFrames, 16);
   EXPECT_EQ(player_->GetLastContextSound(), 14) << "a hard landing";
   // The drop is the 3 units less what the player slid down the ledge's edge.
-  EXPECT_GT(player_->GetLastFallDamage(), Player::FallDamage(2.7f));
-  EXPECT_LE(player_->GetLastFallDamage(), Player::FallDamage(3.0f) + 1e-3f);
+  EXPECT_GT(player_->Movement().GetLastFallDamage(), ::PlayerMovement::FallDamage(2.7f));
+  EXPECT_LE(player_->Movement().GetLastFallDamage(), ::PlayerMovement::FallDamage(3.0f) + 1e-3f);
   // The fall hurts (and health regenerates after it).
-  EXPECT_FLOAT_EQ(lowest, health - player_->GetLastFallDamage());
+  EXPECT_FLOAT_EQ(lowest, health - player_->Movement().GetLastFallDamage());
 }
 
 TEST_F(PlayerMovement, LandingSoundsByAirborneFrames) {
@@ -82,10 +82,10 @@ TEST_F(PlayerMovement, LandingSoundsByAirborneFrames) {
     StartAt({0.0f, 0.0f, 0.0f});
     player_->PlaySound(-1);
     player_->Enable(Player::kAirborneFlag);
-    player_->SetAirborneTime(c.frames);
-    player_->UpdateGroundSupportFlags();
+    player_->Movement().SetAirborneTime(c.frames);
+    player_->Movement().UpdateGroundSupportFlags();
     EXPECT_EQ(player_->GetLastContextSound(), c.sound) << c.frames;
-    EXPECT_EQ(player_->GetAirborneTime(), 0.0f);
+    EXPECT_EQ(player_->Movement().GetAirborneTime(), 0.0f);
   }
 }
 
@@ -118,10 +118,10 @@ TEST_F(PlayerMovement, SprintAndStrafeAndRunThresholds) {
   player_->ObjectMove(0.011f, 0.0f, 0.0f);
   EXPECT_TRUE(player_->IsEnabled(Player::kRunningFlag)) << "0.011 is";
   player_->Disable(Player::kSprintingFlag);
-  player_->SetPlayerFlags(1e-7f, 0.0f, 0.0f);
+  player_->Movement().SetMovementFlags(1e-7f, 0.0f, 0.0f);
   EXPECT_FALSE(player_->IsEnabled(Player::kStrafingFlag));
   EXPECT_TRUE(player_->IsEnabled(Player::kIdleFlag));
-  player_->SetPlayerFlags(0.0f, 0.8f * g_playerTuning.runSpeed, 0.0f);
+  player_->Movement().SetMovementFlags(0.0f, 0.8f * g_playerTuning.runSpeed, 0.0f);
   EXPECT_TRUE(player_->IsEnabled(Player::kRunningFlag));
 }
 
@@ -211,24 +211,24 @@ TEST_F(PlayerMovement, TheSpineFollowsTheWalkingPace) {
 TEST_F(PlayerMovement, FieldOfViewTransitions) {
   StartAt({0.0f, 0.0f, 0.0f});
   const float start = player_->GetFOV();
-  player_->TransitionFOV(start, 45.0f);
-  EXPECT_EQ(player_->GetFOVRate(), 0.0f);
-  player_->TransitionFOV(start - 10.0f, 45.0f);
-  EXPECT_EQ(player_->GetFOVRate(), -45.0f);
-  player_->UpdateFOV(59.94f);
+  player_->View().TransitionFOV(start, 45.0f);
+  EXPECT_EQ(player_->View().GetFOVRate(), 0.0f);
+  player_->View().TransitionFOV(start - 10.0f, 45.0f);
+  EXPECT_EQ(player_->View().GetFOVRate(), -45.0f);
+  player_->View().UpdateFOV(59.94f);
   EXPECT_EQ(player_->GetFOV(), start - 10.0f) << "overshooting stops at the target";
-  EXPECT_EQ(player_->GetFOVRate(), 0.0f);
+  EXPECT_EQ(player_->View().GetFOVRate(), 0.0f);
 }
 
 TEST_F(PlayerMovement, ViewModeChangesBlendOverASecondAndLeavingDeathSnaps) {
   StartAt({0.0f, 0.0f, 0.0f});
   player_->SetViewMode(Player::kViewSprint, true);
-  EXPECT_TRUE(player_->GetImpl().IsBlending());
+  EXPECT_TRUE(player_->View().IsBlending());
   player_->SetViewMode(Player::kViewSprint, true);
-  EXPECT_EQ(player_->GetImpl().GetBlendTime(), 0.0f) << "the same mode does not restart the blend";
+  EXPECT_EQ(player_->View().GetBlendTime(), 0.0f) << "the same mode does not restart the blend";
   player_->SetViewMode(Player::kViewDeath, true);
   player_->SetViewMode(Player::kViewFirstPerson, true);
-  EXPECT_EQ(player_->GetImpl().GetBlendDuration(), 0.0f);
+  EXPECT_EQ(player_->View().GetBlendDuration(), 0.0f);
 }
 
 }  // namespace

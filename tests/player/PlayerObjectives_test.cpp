@@ -12,7 +12,7 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCheckpointRegion.h"
-#include "player/PlayerObjectives.h"
+#include "player/level/PlayerObjectives.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "platform/physics/Physics.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
 #include "world/HavokBase.h"
@@ -127,7 +127,7 @@ TEST_F(PlayerParachuteTest, WithoutARadiusThereIsNoPhantom) {
 // The player's pose relative to the end-of-level trigger, and his pitch.
 TEST_F(PlayerParachuteTest, TheEndOfLevelTriggerKeepsThePlayersPoseRelativeToIt) {
   player_->LandParachute();
-  const CMatrix saved = PlayerImpl::sm_localToTrigger;
+  const CMatrix saved = PlayerView::sm_localToTrigger;
   TriggerObject trigger;
   CMatrix placed;
   placed.BuildRotZ(1.5707964f);
@@ -136,15 +136,15 @@ TEST_F(PlayerParachuteTest, TheEndOfLevelTriggerKeepsThePlayersPoseRelativeToIt)
   player_->SetPitch(0.3f);
   player_->OnActivateEndLevelTrigger(trigger);
   CMatrix back;
-  back.Multiply(PlayerImpl::sm_localToTrigger, placed);
+  back.Multiply(PlayerView::sm_localToTrigger, placed);
   const CMatrix& body = player_->GetTMLocalToWorld();
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 3; ++column) EXPECT_NEAR(back.m[row][column], body.m[row][column], 1e-4f);
   }
-  EXPECT_EQ(PlayerImpl::sm_triggerLookAngle, 0.3f);
-  PlayerImpl::sm_localToTrigger = saved;
-  PlayerImpl::sm_triggerLookAngle = 0.0f;
-  PlayerImpl::sm_localToTriggerLevel = 0;
+  EXPECT_EQ(PlayerView::sm_triggerLookAngle, 0.3f);
+  PlayerView::sm_localToTrigger = saved;
+  PlayerView::sm_triggerLookAngle = 0.0f;
+  PlayerView::sm_localToTriggerLevel = 0;
 }
 
 }  // namespace

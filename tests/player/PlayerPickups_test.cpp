@@ -8,7 +8,7 @@
 
 #include "audio/GameSoundEvents.h"
 #include "objects/DumpObjects.h"
-#include "player/ContextSound.h"
+#include "player/Player/ContextSound.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
@@ -56,7 +56,7 @@ class PlayerPickups : public PlayerWorld {
 };
 
 TEST_F(PlayerPickups, ACanteenHealsItsShareOfTheMaximumUnlessHealthIsFull) {
-  player_->SetHealth(50.0f);
+  player_->Health().Set(50.0f);
   const int added = Messages().GetNumAdded();
   EXPECT_TRUE(Touch(Pickup(1, 20), false));
   EXPECT_EQ(player_->GetHealth(), 70.0f);
@@ -64,7 +64,7 @@ TEST_F(PlayerPickups, ACanteenHealsItsShareOfTheMaximumUnlessHealthIsFull) {
   EXPECT_EQ(Messages().GetNumAdded(), added + 1);
   EXPECT_STREQ(Messages().GetLastText(), "zzzCanteen picked up");
   EXPECT_EQ(Messages().GetLastId(), 0u);
-  player_->SetHealth(100.0f);
+  player_->Health().Set(100.0f);
   EXPECT_FALSE(Touch(Pickup(1, 20), false));
   EXPECT_STREQ(Messages().GetLastText(), "zzzHealth Full!");
   // Standing on it, the message is not repeated.

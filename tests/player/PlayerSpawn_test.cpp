@@ -15,9 +15,9 @@
 #include "game/Services.h"
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerView.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/support/PlacedObjectsData.h"
@@ -98,8 +98,8 @@ TEST_F(PlayerSpawn, EachPlayerTakesItsOwnStartOfTheIndexElseTheFirst) {
 // a quarter left from it and looking up 0.2: a start asking for that pose places him
 // the same way about itself, unless the level restarts (the game loop's state 1).
 TEST_F(PlayerSpawn, AStartCarriesThePoseKeptAtTheEndOfTheLevel) {
-  const CMatrix savedPose = PlayerImpl::sm_localToTrigger;
-  const float savedPitch = PlayerImpl::sm_triggerLookAngle;
+  const CMatrix savedPose = PlayerView::sm_localToTrigger;
+  const float savedPitch = PlayerView::sm_triggerLookAngle;
   auto& services = kestrel::game::g_services;
   const auto savedLoop = services.gameLoopState;
   const auto savedLevel = services.currentLevel;
@@ -135,9 +135,9 @@ TEST_F(PlayerSpawn, AStartCarriesThePoseKeptAtTheEndOfTheLevel) {
   }
   services.gameLoopState = savedLoop;
   services.currentLevel = savedLevel;
-  PlayerImpl::sm_localToTrigger = savedPose;
-  PlayerImpl::sm_triggerLookAngle = savedPitch;
-  PlayerImpl::sm_localToTriggerLevel = 0;
+  PlayerView::sm_localToTrigger = savedPose;
+  PlayerView::sm_triggerLookAngle = savedPitch;
+  PlayerView::sm_localToTriggerLevel = 0;
 }
 
 }  // namespace

@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "ai/SoldierAI.h"
+#include "ai/agent/SoldierAI.h"
 #include "core/CRC32.h"
 #include "game/EventReceivers.h"
 #include "game/Services.h"
 #include "game/Timer.h"
 #include "objects/EncounterManager.h"
-#include "player/AirDropEvents.h"
-#include "player/ConstraintPlanner.h"
-#include "player/PlayerState.h"
+#include "player/airdrop/AirDropEvents.h"
+#include "player/airdrop/ConstraintPlanner.h"
+#include "player/state/PlayerState.h"
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
 #include "scriptobjects/BSObject.h"
@@ -63,19 +63,19 @@ class PlayerStateMachine : public PlayerWorld {
   void SetUp() override {
     PlayerWorld::SetUp();
     StartAt({0.0f, 0.0f, 0.0f});
-    state_ = player_->GetPlayerState();
+    state_ = PlayerState::Of(*player_);
     ASSERT_NE(state_, nullptr);
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
   }
   // The player holds the models, the first in hand as its primary, the second as its
   // secondary.
   void Hold(Model& first, Model* second = nullptr) {
-    ASSERT_TRUE(player_->AddWeaponModel(first.model));
-    player_->SetCurrentPlayerWeapon(first.model);
-    player_->SetPrimaryPlayerWeapon(first.model);
+    ASSERT_TRUE(player_->Inventory().AddModel(first.model));
+    player_->Inventory().SetCurrent(first.model);
+    player_->Inventory().SetPrimary(first.model);
     if (second != nullptr) {
-      ASSERT_TRUE(player_->AddWeaponModel(second->model));
-      player_->SetSecondaryPlayerWeapon(second->model);
+      ASSERT_TRUE(player_->Inventory().AddModel(second->model));
+      player_->Inventory().SetSecondary(second->model);
     }
   }
   void Fire(uint32_t event, void* data = nullptr) { player_->TriggerScriptEvent(static_cast<int>(event), data); }
@@ -88,34 +88,34 @@ TEST_F(PlayerStateMachine, ASwitchLowersTheGunInHandAndRaisesTheOther) {
   Model rifle(kRifle), pistol(kPistol);
   Hold(rifle);
   // One weapon held: the switch event changes nothing.
-  Fire(PlayerState::kEventSwitchWeapon, pistol.model);
+  Fire(PlayerEvents::kEventSwitchWeapon, pistol.model);
   EXPECT_EQ(Current(), PlayerState::IdleId());
-  ASSERT_TRUE(player_->AddWeaponModel(pistol.model));
-  player_->SetSecondaryPlayerWeapon(pistol.model);
+  ASSERT_TRUE(player_->Inventory().AddModel(pistol.model));
+  player_->Inventory().SetSecondary(pistol.model);
   // Not ready: refused too.
   rifle.model->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
-  player_->SwitchWeapon();
+  player_->Inventory().Switch();
   EXPECT_EQ(Current(), PlayerState::IdleId());
   rifle.model->SetStateFlags(PlayerWeaponObject::kReadyFlag);
   player_->Enable(IAvatarContext::kAimingFlag);
   rifle.model->SetIronSights(true);
-  player_->SwitchWeapon();  // primary to secondary
+  player_->Inventory().Switch();  // primary to secondary
   EXPECT_EQ(Current(), PlayerState::SwitchWeaponId());
-  EXPECT_TRUE(player_->IsEnabled(PlayerState::kWeaponSwitchFlag));
+  EXPECT_TRUE(player_->IsEnabled(Player::kWeaponSwitchFlag));
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag)) << "a switch leaves aiming";
   EXPECT_FALSE(rifle.model->GetIronSights());
-  EXPECT_EQ(rifle.listener.heard, (std::vector<uint32_t>{PlayerState::kEventLowerEnd}));
-  Fire(PlayerState::kEventLowerEnd);
+  EXPECT_EQ(rifle.listener.heard, (std::vector<uint32_t>{PlayerEvents::kEventLowerEnd}));
+  Fire(PlayerEvents::kEventLowerEnd);
   EXPECT_EQ(player_->GetCurrentPlayerWeapon(), pistol.model);
   EXPECT_TRUE(pistol.model->IsEquipped());
   EXPECT_FALSE(rifle.model->IsEquipped());
-  EXPECT_EQ(pistol.listener.heard, (std::vector<uint32_t>{PlayerState::kEventRaiseEnd}));
-  Fire(PlayerState::kEventRaiseEnd);
+  EXPECT_EQ(pistol.listener.heard, (std::vector<uint32_t>{PlayerEvents::kEventRaiseEnd}));
+  Fire(PlayerEvents::kEventRaiseEnd);
   EXPECT_EQ(Current(), PlayerState::IdleId());
-  EXPECT_FALSE(player_->IsEnabled(PlayerState::kWeaponSwitchFlag));
+  EXPECT_FALSE(player_->IsEnabled(Player::kWeaponSwitchFlag));
   // From a checkpoint the switch goes ahead whatever the model's state.
   pistol.model->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
-  Fire(PlayerState::kEventSwitchWeaponFromCheckpoint, rifle.model);
+  Fire(PlayerEvents::kEventSwitchWeaponFromCheckpoint, rifle.model);
   EXPECT_EQ(Current(), PlayerState::SwitchWeaponId());
   EXPECT_EQ(state_->GetIncomingModel(), rifle.model);
 }
@@ -124,12 +124,12 @@ TEST_F(PlayerStateMachine, ChargeUpgradeAndRifleGrenadeEachReturnToIdle) {
   Model rifle(kRifle);
   Hold(rifle);
   // The demolition charge: the model is told, losing the prompt's focus ends it.
-  Fire(PlayerState::kEventDemoCharge, player_.get());
+  Fire(PlayerEvents::kEventDemoCharge, player_.get());
   EXPECT_EQ(Current(), PlayerState::DemoChargeId());
-  Fire(PlayerState::kEventDemoLostFocus);
+  Fire(PlayerEvents::kEventDemoLostFocus);
   EXPECT_EQ(Current(), PlayerState::IdleId());
   EXPECT_EQ(rifle.listener.heard,
-            (std::vector<uint32_t>{PlayerState::kEventDemoCharge, PlayerState::kEventDemoLostFocus}));
+            (std::vector<uint32_t>{PlayerEvents::kEventDemoCharge, PlayerEvents::kEventDemoLostFocus}));
   rifle.listener.heard.clear();
   // An upgrade that detaches first: the player is locked until it is fitted.
   PlayerWeaponUpgrade upgrade;
@@ -137,15 +137,15 @@ TEST_F(PlayerStateMachine, ChargeUpgradeAndRifleGrenadeEachReturnToIdle) {
   upgrade.detachFirst = true;
   upgrade.markWeapon = true;
   player_->SetUpgradeInProgress(true);
-  Fire(PlayerState::kEventUpgradeWeapon, &upgrade);
+  Fire(PlayerEvents::kEventUpgradeWeapon, &upgrade);
   EXPECT_EQ(Current(), PlayerState::UpgradePlayerWeaponId());
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kLockedFlag));
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kTurningLockedFlag));
-  Fire(PlayerState::kEventDetachModifierDone);
-  Fire(PlayerState::kEventAttachUpgradeDone);
+  Fire(PlayerEvents::kEventDetachModifierDone);
+  Fire(PlayerEvents::kEventAttachUpgradeDone);
   EXPECT_EQ(Current(), PlayerState::IdleId());
   EXPECT_EQ(rifle.listener.heard,
-            (std::vector<uint32_t>{PlayerState::kEventDetachModifier, PlayerState::kEventAttachUpgrade}));
+            (std::vector<uint32_t>{PlayerEvents::kEventDetachModifier, PlayerEvents::kEventAttachUpgrade}));
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kLockedFlag | IAvatarContext::kTurningLockedFlag));
   EXPECT_FALSE(player_->IsUpgradeInProgress());
   EXPECT_TRUE(player_->HasAcquiredModifier(0xABCD));
@@ -154,16 +154,16 @@ TEST_F(PlayerStateMachine, ChargeUpgradeAndRifleGrenadeEachReturnToIdle) {
   for (uint32_t crc = 1; crc <= 7; ++crc) ASSERT_TRUE(player_->AddAcquiredModifierCRC(crc));
   upgrade.modifierCrc = 0xDCBA;
   upgrade.detachFirst = false;
-  Fire(PlayerState::kEventUpgradeWeapon, &upgrade);
-  Fire(PlayerState::kEventAttachUpgradeDone);
+  Fire(PlayerEvents::kEventUpgradeWeapon, &upgrade);
+  Fire(PlayerEvents::kEventAttachUpgradeDone);
   EXPECT_EQ(Current(), PlayerState::IdleId());
   EXPECT_FALSE(player_->HasAcquiredModifier(0xDCBA));
   // A rifle grenade.
   rifle.model->SetGrenadeReady(false);
-  Fire(PlayerState::kEventAttachGrenade);
+  Fire(PlayerEvents::kEventAttachGrenade);
   EXPECT_EQ(Current(), PlayerState::AttachGrenadeId());
   EXPECT_TRUE(rifle.model->IsAttachingGrenade());
-  Fire(PlayerState::kEventGrenadeAttachDone);
+  Fire(PlayerEvents::kEventGrenadeAttachDone);
   EXPECT_EQ(Current(), PlayerState::IdleId());
   EXPECT_FALSE(rifle.model->IsAttachingGrenade());
   EXPECT_TRUE(rifle.model->IsGrenadeReady());
@@ -174,27 +174,27 @@ TEST_F(PlayerStateMachine, ChargeUpgradeAndRifleGrenadeEachReturnToIdle) {
 TEST_F(PlayerStateMachine, StrikesGrenadeSwitchesAndDropsAskForTheirTutorials) {
   Model rifle(kRifle), grenade(0x3333), chute(PlayerWeaponObject::kParachuteDefinition);
   Hold(rifle);
-  ASSERT_TRUE(player_->AddWeaponModel(grenade.model));
-  player_->SetGrenadePlayerWeapon(grenade.model);
-  ASSERT_TRUE(player_->AddWeaponModel(chute.model));
+  ASSERT_TRUE(player_->Inventory().AddModel(grenade.model));
+  player_->Inventory().SetGrenade(grenade.model);
+  ASSERT_TRUE(player_->Inventory().AddModel(chute.model));
   playertest::TutorialRequests tutorials;
   ASSERT_NO_FATAL_FAILURE(tutorials.Listen(player_.get()));
 
-  Fire(PlayerState::kEventMelee);
+  Fire(PlayerEvents::kEventMelee);
   EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_MELEE);
-  Fire(PlayerState::kEventSwitchWeapon, grenade.model);
+  Fire(PlayerEvents::kEventSwitchWeapon, grenade.model);
   EXPECT_EQ(Current(), PlayerState::SwitchWeaponId());
   EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_GRENADE);
-  Fire(PlayerState::kEventLowerEnd);
-  Fire(PlayerState::kEventRaiseEnd);
+  Fire(PlayerEvents::kEventLowerEnd);
+  Fire(PlayerEvents::kEventRaiseEnd);
   ASSERT_EQ(Current(), PlayerState::IdleId());
   grenade.model->SetStateFlags(PlayerWeaponObject::kReadyFlag);
-  Fire(PlayerState::kEventSwitchWeapon, rifle.model);
+  Fire(PlayerEvents::kEventSwitchWeapon, rifle.model);
   EXPECT_EQ(tutorials.TakeAsked(), -1) << "a switch to the rifle";
-  Fire(PlayerState::kEventLowerEnd);
-  Fire(PlayerState::kEventRaiseEnd);
+  Fire(PlayerEvents::kEventLowerEnd);
+  Fire(PlayerEvents::kEventRaiseEnd);
   ASSERT_EQ(Current(), PlayerState::IdleId());
-  Fire(PlayerState::kEventParachuteDrop);
+  Fire(PlayerEvents::kEventParachuteDrop);
   EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_PARACHUTE);
 
   AirDrop::ConstraintPlanner::Instance()->Stop();
@@ -206,40 +206,40 @@ TEST_F(PlayerStateMachine, StrikesGrenadeSwitchesAndDropsAskForTheirTutorials) {
 TEST_F(PlayerStateMachine, AParachuteDropSwapsTheGunForTheChuteAndBack) {
   Model rifle(kRifle), chute(PlayerWeaponObject::kParachuteDefinition);
   Hold(rifle);
-  ASSERT_TRUE(player_->AddWeaponModel(chute.model));
+  ASSERT_TRUE(player_->Inventory().AddModel(chute.model));
   AirDrop::ConstraintPlanner* planner = AirDrop::ConstraintPlanner::Instance();
-  Fire(PlayerState::kEventParachuteDrop);
+  Fire(PlayerEvents::kEventParachuteDrop);
   // The set-up asked for the chute; its switch event entered the switch to it.
   EXPECT_EQ(Current(), PlayerState::AirDropSwitchToParachuteId());
-  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kParachutingFlag | PlayerState::kWeaponSwitchFlag));
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kParachutingFlag | Player::kWeaponSwitchFlag));
   EXPECT_EQ(player_->GetViewMode(), Player::kViewParachuteFall);
-  Fire(PlayerState::kEventLowerEnd);
+  Fire(PlayerEvents::kEventLowerEnd);
   EXPECT_EQ(player_->GetCurrentPlayerWeapon(), chute.model);
-  Fire(PlayerState::kEventRaiseEnd);
+  Fire(PlayerEvents::kEventRaiseEnd);
   EXPECT_EQ(Current(), PlayerState::AirDropControlledFallId());
   EXPECT_EQ(state_->GetWeaponSwitchStateId(), PlayerState::SwitchWeaponId());
-  EXPECT_FALSE(player_->IsEnabled(PlayerState::kWeaponSwitchFlag));
+  EXPECT_FALSE(player_->IsEnabled(Player::kWeaponSwitchFlag));
   EXPECT_FALSE(planner->IsStopped());
   EXPECT_EQ(planner->GetReceiver(), &state_->m_airDropControlledFall);
   EXPECT_EQ(chute.model->GetClip(), 1);
   AirDrop::HavokUpdateEvent step(1.0f / 60.0f, CVector3(0.0f, 0.0f, -5.0f));
   state_->HandleEventOrMessage(step);
   EXPECT_EQ(planner->GetNumUpdates(), 1);
-  Fire(PlayerState::kEventOpenChute);
-  Fire(PlayerState::kEventHitGround);
+  Fire(PlayerEvents::kEventOpenChute);
+  Fire(PlayerEvents::kEventHitGround);
   EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kParachutingFlag));
   EXPECT_TRUE(planner->IsStopped());
   // Landed: the rifle is asked for again through the switch back.
-  Fire(PlayerState::kEventDoneLanding);
+  Fire(PlayerEvents::kEventDoneLanding);
   EXPECT_EQ(Current(), PlayerState::AirDropSwitchFromParachuteId());
   EXPECT_EQ(player_->GetViewMode(), Player::kViewFirstPerson);
-  Fire(PlayerState::kEventLowerEnd);
+  Fire(PlayerEvents::kEventLowerEnd);
   EXPECT_EQ(player_->GetCurrentPlayerWeapon(), rifle.model);
-  Fire(PlayerState::kEventRaiseEnd);
+  Fire(PlayerEvents::kEventRaiseEnd);
   EXPECT_EQ(Current(), PlayerState::IdleId());
   EXPECT_TRUE(player_->IsDropSequenceDone());
   EXPECT_EQ(state_->GetWeaponSwitchStateId(), PlayerState::SwitchWeaponId());
-  EXPECT_FALSE(player_->IsEnabled(PlayerState::kWeaponSwitchFlag));
+  EXPECT_FALSE(player_->IsEnabled(Player::kWeaponSwitchFlag));
   planner->Stop();
 }
 
@@ -269,14 +269,14 @@ TEST_F(PlayerStateMachine, TheControlledFallMakesTheAircraftsSquadsVanish) {
   std::vector<std::unique_ptr<GroupListener>> squads;
   for (const uint32_t group : PlayerState::kAircraftSquadGroups) squads.push_back(std::make_unique<GroupListener>(group));
   GroupListener other(0x12345678);
-  Fire(PlayerState::kEventParachuteDropFromCheckpoint);
+  Fire(PlayerEvents::kEventParachuteDropFromCheckpoint);
   EXPECT_EQ(Current(), PlayerState::AirDropControlledFallId());
   for (const auto& squad : squads) {
     EXPECT_EQ(squad->heard, (std::vector<uint32_t>{ScriptMessage::kVanish}));
   }
   EXPECT_TRUE(other.heard.empty());
   EXPECT_FALSE(chute.model->HasStateFlag(PlayerWeaponObject::kIdleFlag));
-  EXPECT_EQ(chute.listener.heard, (std::vector<uint32_t>{PlayerState::kEventParachuteDropFromCheckpoint}));
+  EXPECT_EQ(chute.listener.heard, (std::vector<uint32_t>{PlayerEvents::kEventParachuteDropFromCheckpoint}));
   AirDrop::ConstraintPlanner::Instance()->Stop();
 }
 
@@ -290,7 +290,7 @@ TEST_F(PlayerStateMachine, DamageLowersHealthUnlessTheViewIsStaticOrThePlayerIsD
   };
   for (const Case& c : {Case{false, 100.0f, 70.0f}, Case{true, 100.0f, 100.0f}, Case{false, 0.0f, 0.0f},
                         Case{false, 20.0f, 0.0f}}) {
-    player_->SetHealth(c.before);
+    player_->Health().Set(c.before);
     player_->SetStaticCameraInUse(c.staticCamera);
     state_->HandleEventOrMessage(damage);
     EXPECT_FLOAT_EQ(player_->GetHealth(), c.after) << c.before << " " << c.staticCamera;
@@ -322,8 +322,8 @@ TEST_F(PlayerStateMachine, ATeamMatesHitIsSharedByTheFriendlyFireMode) {
                         {team, 2, true, 60.0f, 100.0f},   {SCoreGameSettings::kMultiplayer, 2, false, 60.0f, 100.0f}};
   for (const Case& c : cases) {
     core_.mpGameFlags = static_cast<uint8_t>(c.flags | c.mode << SCoreGameSettings::kFriendlyFireShift);
-    player_->SetHealth(100.0f);
-    mate.SetHealth(100.0f);
+    player_->Health().Set(100.0f);
+    mate.Health().Set(100.0f);
     DamageEvent damage;
     if (c.fall) {
       damage.InitializeAsFallingDamage(player_.get(), 40.0f);
@@ -362,7 +362,7 @@ TEST_F(PlayerStateMachine, ASoldierMatePaysHisShareOnlyOfAHitThatAlwaysApplies) 
   const uint8_t team = SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;
   core_.mpGameFlags = static_cast<uint8_t>(team | 1 << SCoreGameSettings::kFriendlyFireShift);
   for (const Case& c : {Case{false, 80.0f, 100.0f}, Case{true, 80.0f, 80.0f}}) {
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     mate.health = 100.0f;
     DamageEvent damage;
     if (c.alwaysApplies) {
@@ -390,18 +390,18 @@ TEST_F(PlayerStateMachine, APickupPromptIsUsedUpAndItsScriptHearsOfIt) {
     // would take it away).
     player_->PostUpdate(1.0f);
     ASSERT_NE(player_->GetCSA(), nullptr);
-    Fire(PlayerState::kEventPlayerCSA);
+    Fire(PlayerEvents::kEventPlayerCSA);
     EXPECT_EQ(player_->FindCSA(77), nullptr);
   }
   EXPECT_EQ(player_->GetMedkitCount(), 1) << "within the carried-item count";
   EXPECT_EQ(player_->GetLastContextSound(), 19);
-  EXPECT_EQ(listener.heard, (std::vector<uint32_t>{PlayerState::kEventPromptUsed, PlayerState::kEventPromptUsed}));
+  EXPECT_EQ(listener.heard, (std::vector<uint32_t>{PlayerEvents::kEventPromptUsed, PlayerEvents::kEventPromptUsed}));
   // A pickup announced by text (type 13) is used up the same way, with its own sound.
   ASSERT_TRUE(player_->AddCSA(CSAEntry(78, 1, "", 0, true, false, 13, CVector3(0.0f, 1.0f, 1.35f),
                                        CVector3(0.0f, 1.0f, 0.0f), 0.0f, &object)));
   player_->PostUpdate(1.0f);
   ASSERT_NE(player_->GetCSA(), nullptr);
-  Fire(PlayerState::kEventPlayerCSA);
+  Fire(PlayerEvents::kEventPlayerCSA);
   EXPECT_EQ(player_->FindCSA(78), nullptr);
   EXPECT_EQ(player_->GetLastContextSound(), 21);
   EXPECT_EQ(listener.heard.size(), 3u);
@@ -425,7 +425,7 @@ TEST_F(PlayerStateMachine, AKickGrenadePromptIsHandledWhileTheWeaponIsBusy) {
                                          CVector3(0.0f, 1.0f, 0.0f), 0.0f, nullptr)));
     player_->PostUpdate(1.0f);
     ASSERT_NE(player_->GetCSA(), nullptr) << c.type;
-    Fire(PlayerState::kEventPlayerCSA);
+    Fire(PlayerEvents::kEventPlayerCSA);
     EXPECT_EQ(player_->GetParachute().flare, c.flares) << "prompt type " << c.type;
     player_->RemoveCSA(90);
   }
@@ -443,7 +443,7 @@ TEST_F(PlayerStateMachine, DeathEndsASinglePlayersLevelThreeHundredTicksLater) {
     g_toCheckpoint = checkpoint;
   };
   g_finished = false;
-  Fire(PlayerState::kEventForcedDeath);
+  Fire(PlayerEvents::kEventForcedDeath);
   EXPECT_EQ(Current(), PlayerState::DeadId());
   ESM::Timer::UpdateTimers(PlayerState::kDeathTicks - 1.0f);
   EXPECT_FALSE(g_finished);

@@ -12,7 +12,7 @@
 #include "game/CGameSettings.h"
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
-#include "player/PlayerTuning.h"
+#include "player/tuning/PlayerTuning.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/support/RecordTriggers.h"
@@ -168,7 +168,7 @@ TEST_F(Tuning, FallDamageFollowsTheBreakPoints) {
     float drop, damage;
   };
   const Case cases[] = {{1.0f, 0.0f}, {2.0f, 0.0f}, {3.5f, 7.5f}, {5.0f, 10.0f}, {7.5f, 15.0f}, {10.0f, 20.0f}, {40.0f, 20.0f}};
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(Player::FallDamage(c.drop), c.damage) << c.drop;
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(PlayerMovement::FallDamage(c.drop), c.damage) << c.drop;
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "core/CRC32.h"
 #include "core/NameCrc.h"
 #include "game/Services.h"
-#include "player/IGrenadeCooking.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/Player/IGrenadeCooking.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/WeaponClass.h"
 #include "scene/CScene.h"
@@ -37,7 +37,7 @@ class Recorder : public IControlContext {
   void PostUpdate(IControlled* controlled) override {
     Player* player = controlled->AsPlayer();
     positionsAfter.push_back(player->GetPosition().y);
-    viewsAfter.push_back(player->GetViewMatrix().GetPos().y);
+    viewsAfter.push_back(player->View().GetMatrix().GetPos().y);
   }
   std::vector<float> positionsBefore, positionsAfter, viewsAfter;
 };
@@ -71,7 +71,7 @@ TEST_F(PlayerUpdate, AStaticCameraOrDyingLeavesTheControllersOut) {
   Frame();
   EXPECT_TRUE(recorder->positionsBefore.empty());
   EXPECT_TRUE(recorder->positionsAfter.empty());
-  EXPECT_EQ(player_->GetMovementInput()[0], 0.0f) << "the input is taken away";
+  EXPECT_EQ(player_->Movement().GetInput()[0], 0.0f) << "the input is taken away";
   player_->SetStaticCameraInUse(false);
   Frame();
   EXPECT_EQ(recorder->positionsBefore.size(), 1u);
@@ -162,15 +162,15 @@ TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
     object.AddStateMachine(script);
     auto* model = new PlayerWeaponObject(NameCrc("PlayerGrenade"), c.weaponClass, 30.0f);
     model->SetScriptObject(&object);
-    ASSERT_TRUE(player_->AddWeaponModel(model));
-    player_->SetCurrentPlayerWeapon(model);
+    ASSERT_TRUE(player_->Inventory().AddModel(model));
+    player_->Inventory().SetCurrent(model);
     if (c.letterbox) camera.GetHUD().GetLetterBox().Open(0.5f);
     Frame();
     EXPECT_EQ(grenade.stops, c.stops) << std::hex << c.weaponClass << " letterbox " << c.letterbox;
     EXPECT_EQ(grenade.cooking, c.cooking && c.stops == 0) << std::hex << c.weaponClass;
     camera.GetHUD().GetLetterBox().Close();
-    player_->SetCurrentPlayerWeapon(nullptr);
-    player_->DestroyWeapons();
+    player_->Inventory().SetCurrent(nullptr);
+    player_->Inventory().DestroyAll();
     object.RemoveStateMachine(script);
   }
   CScene::g_scene.Reset();
@@ -179,27 +179,27 @@ TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
 TEST_F(PlayerUpdate, InvincibilityReachedExactlyEndsThatFrame) {
   StartAt({0.0f, 0.0f, 0.0f});
   player_->Enable(Player::kInvincibleFlag);
-  player_->SetInvincibilityTime(2.0f);
+  player_->Health().SetInvincibilityTime(2.0f);
   Frame();
   EXPECT_TRUE(player_->IsEnabled(Player::kInvincibleFlag));
   Frame();
   EXPECT_FALSE(player_->IsEnabled(Player::kInvincibleFlag));
-  EXPECT_EQ(player_->GetInvincibilityTime(), 0.0f);
+  EXPECT_EQ(player_->Health().GetInvincibilityTime(), 0.0f);
 }
 
 TEST_F(PlayerUpdate, TheEventMachineIdlesAfterTheStartAndDiesOnce) {
-  PlayerState* state = player_->GetPlayerState();
+  PlayerState* state = PlayerState::Of(*player_);
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), 0u) << "the root waits for its player";
   StartAt({0.0f, 0.0f, 0.0f});
   EXPECT_EQ(state->GetCurrentStateId(), ZQ::CRC32::CalcString("IdleState"));
   Frames(5, 1.0f);
   EXPECT_EQ(state->GetMoveState(), 2) << "running, as the movement event said";
-  player_->TriggerScriptEvent(PlayerState::kEventForcedDeath, nullptr);
+  player_->TriggerScriptEvent(PlayerEvents::kEventForcedDeath, nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), ZQ::CRC32::CalcString("DeadState"));
   EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kLockedFlag));
   EXPECT_EQ(player_->GetStance(), Player::kStanceDead);
-  player_->TriggerScriptEvent(PlayerState::kEventForcedDeath, nullptr);
+  player_->TriggerScriptEvent(PlayerEvents::kEventForcedDeath, nullptr);
   EXPECT_EQ(state->GetCurrentStateId(), ZQ::CRC32::CalcString("DeadState"));
   Frames(5, 1.0f);
   EXPECT_LT(player_->GetPosition().y, 2.0f) << "a locked player does not walk";

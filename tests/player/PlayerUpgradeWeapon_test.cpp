@@ -9,7 +9,7 @@
 #include "objects/CWeapon.h"
 #include "objects/DumpObjects.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/IAvatarContext.h"
 #include "tests/player/PlayerWeaponLevel.h"
 
@@ -29,10 +29,10 @@ class PlayerUpgradeWeapon : public playertest::PlayerWeaponLevel {
     Load(kRecords);
   }
   PlayerWeaponObject* InHand(const char* record, int clip, int reserve) {
-    PlayerWeaponObject* model = player_->AddWeapon(Id(record), 0);
+    PlayerWeaponObject* model = player_->Inventory().Add(Id(record), 0);
     if (model == nullptr) return nullptr;
     model->SetAmmo(clip, reserve);
-    player_->EquipInitialWeapon(*model);
+    player_->Inventory().EquipInitial(*model);
     return model;
   }
   bool Held() const {
@@ -45,7 +45,7 @@ TEST_F(PlayerUpgradeWeapon, EmptyHandsTakeTheWeaponAtOnce) {
   ASSERT_EQ(player_->GetCurrentPlayerWeapon(), nullptr);
   EXPECT_TRUE(player_->BringWeaponForUpgrade(Id("Carbine")));
   EXPECT_EQ(player_->GetCurrentPlayerWeaponNameCrc(), Id("Carbine"));
-  EXPECT_EQ(player_->GetPrimaryPlayerWeapon(), player_->GetCurrentPlayerWeapon());
+  EXPECT_EQ(player_->Inventory().GetPrimary(), player_->GetCurrentPlayerWeapon());
   EXPECT_EQ(Dropped(), 0);
   EXPECT_TRUE(Held());
 }
@@ -54,7 +54,7 @@ TEST_F(PlayerUpgradeWeapon, TheGunInHandIsDroppedWithItsRoundsWhichTheGivenWeapo
   PlayerWeaponObject* rifle = InHand("Rifle", 3, 12);
   ASSERT_NE(rifle, nullptr);
   player_->BringWeaponForUpgrade(Id("Carbine"));
-  PlayerWeaponObject* carbine = player_->GetPlayerWeaponByCRC(Id("Carbine"));
+  PlayerWeaponObject* carbine = player_->Inventory().GetByCRC(Id("Carbine"));
   ASSERT_NE(carbine, nullptr);
   ASSERT_EQ(Dropped(), 1);
   const DumpObject* item = CDumpObjectContainer::GetSingleton().GetFirstDumpObject();
@@ -68,10 +68,10 @@ TEST_F(PlayerUpgradeWeapon, TheGunInHandIsDroppedWithItsRoundsWhichTheGivenWeapo
 }
 
 TEST_F(PlayerUpgradeWeapon, ACarriedGunIsSwitchedToAndNothingIsDropped) {
-  PlayerWeaponObject* carbine = player_->AddWeapon(Id("Carbine"), 0);
+  PlayerWeaponObject* carbine = player_->Inventory().Add(Id("Carbine"), 0);
   ASSERT_NE(carbine, nullptr);
   carbine->SetAmmo(10, 20);
-  player_->SetSecondaryPlayerWeapon(carbine);
+  player_->Inventory().SetSecondary(carbine);
   ASSERT_NE(InHand("Rifle", 5, 10), nullptr);
   player_->BringWeaponForUpgrade(Id("Carbine"));
   EXPECT_EQ(Dropped(), 0);

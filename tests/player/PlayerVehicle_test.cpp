@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "core/MathFun.h"
-#include "player/CSAList.h"
-#include "player/PlayerState.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/Player/CSAList.h"
+#include "player/state/PlayerState.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
@@ -41,8 +41,8 @@ class PlayerVehicle : public PlayerWorld {
     camera_->Reset();
     player_->AttachCamera(*camera_);
     rifle_ = new PlayerWeaponObject(kRifle, 0, 30.0f);
-    ASSERT_TRUE(player_->AddWeaponModel(rifle_));
-    player_->SetCurrentPlayerWeapon(rifle_);
+    ASSERT_TRUE(player_->Inventory().AddModel(rifle_));
+    player_->Inventory().SetCurrent(rifle_);
     vehicle_ = std::make_unique<CVehicle>();
     CScene::g_scene.Add(*vehicle_, nullptr);
     PlaceVehicle(CVector3(0.0f, 5.0f, 0.0f));
@@ -63,7 +63,7 @@ class PlayerVehicle : public PlayerWorld {
   void UsePrompt() {
     player_->PostUpdate(1.0f);
     ASSERT_NE(player_->GetCSA(), nullptr);
-    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventPlayerCSA), nullptr);
+    player_->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventPlayerCSA), nullptr);
   }
   const CSAEntry* VehiclePrompt() { return player_->FindCSA(vehicle_->GetPromptId()); }
 
@@ -208,17 +208,17 @@ TEST_F(PlayerVehicle, TheVehicleViewStartsAtItsTargetAndThenFollowsSmoothly) {
   EXPECT_NEAR(first.x, 0.0f, 1e-5f);
   EXPECT_NEAR(first.y, 0.0f, 1e-5f);
   EXPECT_NEAR(first.z, 2.0f, 1e-5f);
-  EXPECT_NEAR(player_->GetViewMatrix().GetPos().z, 2.0f, 1e-5f);
+  EXPECT_NEAR(player_->View().GetMatrix().GetPos().z, 2.0f, 1e-5f);
   PlaceVehicle(CVector3(3.0f, 5.0f, 1.0f));
   Frames(1);
   const CVector3 second = camera_->GetTMLocalToWorld().GetPos();
   const float s = 1.0f / 59.94f;
   EXPECT_NEAR(second.x, 3.0f * 5.0f * s, 1e-5f) << "sideways at five per second";
   EXPECT_NEAR(second.z, 2.0f + 15.0f * s, 1e-5f) << "in height at fifteen per second";
-  EXPECT_NEAR(player_->GetVehicleViewPosition(0).x, first.x, 1e-5f);
-  player_->ResetVehicleView();
-  EXPECT_EQ(player_->GetVehicleViewPosition(0).LengthSquared(), 0.0f);
-  EXPECT_EQ(player_->GetVehicleViewPosition(1).LengthSquared(), 0.0f);
+  EXPECT_NEAR(player_->View().GetVehicleViewPosition(0).x, first.x, 1e-5f);
+  player_->View().ResetVehicleView();
+  EXPECT_EQ(player_->View().GetVehicleViewPosition(0).LengthSquared(), 0.0f);
+  EXPECT_EQ(player_->View().GetVehicleViewPosition(1).LengthSquared(), 0.0f);
   Frames(1);
   EXPECT_NEAR(camera_->GetTMLocalToWorld().GetPos().x, 3.0f, 1e-5f);
   EXPECT_NEAR(camera_->GetTMLocalToWorld().GetPos().z, 3.0f, 1e-5f);

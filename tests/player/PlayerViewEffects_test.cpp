@@ -9,7 +9,7 @@
 #include "game/Services.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerLevelDataFields.h"
+#include "player/tuning/PlayerLevelDataFields.h"
 
 namespace {
 
@@ -74,8 +74,8 @@ TEST_F(PlayerViewEffects, TheDefaultTurnLimitsAreEightyFiveDegreesOfPitchAndNoYa
 }
 
 TEST_F(PlayerViewEffects, LowHealthBloomsAndBlursInTheLevelsColoursAndNormalHealthPopsThem) {
-  player_->OnTransitionToLowHealthState1();
-  EXPECT_TRUE(player_->AreLowHealthEffectsActive());
+  player_->Health().OnTransitionToLowHealthState1();
+  EXPECT_TRUE(player_->Health().AreLowHealthEffectsActive());
   EXPECT_EQ(BloomDepth(), 1);
   const CBloomFilter::Setting& bloom = CBloomFilter::GetSingleton()->GetTop(0);
   EXPECT_EQ(bloom.intensity, 40);
@@ -92,28 +92,28 @@ TEST_F(PlayerViewEffects, LowHealthBloomsAndBlursInTheLevelsColoursAndNormalHeal
   EXPECT_FALSE(blur.additive);
 
   // State 2 replaces the blur level with the full one and pushes no second bloom.
-  player_->OnTransitionToLowHealthState2();
+  player_->Health().OnTransitionToLowHealthState2();
   EXPECT_EQ(BloomDepth(), 1);
   EXPECT_EQ(BlurDepth(), 1);
   EXPECT_EQ(CBlurFilter::GetSingleton()->GetTop(0).strength, 200);
-  player_->OnTransitionToLowHealthState1();
+  player_->Health().OnTransitionToLowHealthState1();
   EXPECT_EQ(BlurDepth(), 1);
   EXPECT_EQ(CBlurFilter::GetSingleton()->GetTop(0).strength, 120);
 
-  player_->OnTransitionToNormalHealthState();
-  EXPECT_FALSE(player_->AreLowHealthEffectsActive());
+  player_->Health().OnTransitionToNormalHealthState();
+  EXPECT_FALSE(player_->Health().AreLowHealthEffectsActive());
   EXPECT_EQ(BloomDepth(), 0);
   EXPECT_EQ(BlurDepth(), 0);
-  player_->RemoveLowHealthEffects();  // nothing left to pop
+  player_->Health().RemoveLowHealthEffects();  // nothing left to pop
   EXPECT_EQ(BlurDepth(), 0);
 }
 
 TEST_F(PlayerViewEffects, RepeatedLowHealthCallsHoldOneBlurLevelAndLeaveNoneBehind) {
   // The health code calls the transition at every change in the band (each frame of
   // regeneration): one level is held, which leaves room for shell shock's blur.
-  for (int i = 0; i < 5; ++i) player_->OnTransitionToLowHealthState1();
+  for (int i = 0; i < 5; ++i) player_->Health().OnTransitionToLowHealthState1();
   EXPECT_EQ(BlurDepth(), 1);
-  player_->OnTransitionToNormalHealthState();
+  player_->Health().OnTransitionToNormalHealthState();
   EXPECT_EQ(BlurDepth(), 0);
   EXPECT_EQ(BloomDepth(), 0);
 }
@@ -122,8 +122,8 @@ TEST_F(PlayerViewEffects, AFullBloomStackIsNotPoppedByTheEffects) {
   CBloomFilter& bloom = *CBloomFilter::GetSingleton();
   ASSERT_TRUE(bloom.Set(0, 1, CColor{}, 0, 0, true));
   ASSERT_TRUE(bloom.Set(0, 2, CColor{}, 0, 0, true));
-  player_->OnTransitionToLowHealthState2();
-  player_->RemoveLowHealthEffects();
+  player_->Health().OnTransitionToLowHealthState2();
+  player_->Health().RemoveLowHealthEffects();
   EXPECT_EQ(BloomDepth(), 2);
   EXPECT_EQ(bloom.GetTop(0).intensity, 2);
 }

@@ -13,10 +13,10 @@
 #include "input/CInputManager.h"
 #include "input/IHookInput.h"
 #include "objects/CProjectileBullet.h"
-#include "player/CPlayerController.h"
-#include "player/Player/PlayerImpl.h"
+#include "player/control/CPlayerController.h"
+#include "player/Player/PlayerView.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "player/PlayerState.h"
+#include "player/state/PlayerState.h"
 #include "render/CCamera.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
@@ -46,9 +46,9 @@ class PlayerViewLimits : public PlayerWorld {
   }
   // Where the peek and lean put an eye at the origin looking along +y.
   CMatrix Leaned(float lean, float peek) {
-    player_->SetLeanValues(lean, peek);
+    player_->View().SetLeanValues(lean, peek);
     CMatrix view(true);
-    player_->ApplyPeekAndLean(view);
+    player_->View().ApplyPeekAndLean(view);
     return view;
   }
 
@@ -99,10 +99,10 @@ TEST_F(PlayerViewLimits, ALeanRollsTheViewAndMovesTheEyeToItsSideHalfAsFarProne)
 // easing towards the full lean.
 TEST_F(PlayerViewLimits, TheFirstPersonViewLeansWithTheSidewaysInputInLeanMode) {
   StartAt({0.0f, 0.0f, 0.0f});
-  const CVector3 upright = player_->GetImpl().GetLastCameraMatrix().GetPos();
+  const CVector3 upright = player_->View().GetLastCameraMatrix().GetPos();
   player_->Enable(Player::kLeanModeFlag);
   Frames(30, 0.0f, 1.0f);
-  const CMatrix& leaned = player_->GetImpl().GetLastCameraMatrix();
+  const CMatrix& leaned = player_->View().GetLastCameraMatrix();
   const CVector3 shift = leaned.GetPos() - upright;
   EXPECT_NEAR(shift.Length(), std::sqrt(0.5f * 0.5f + 0.1f * 0.1f), 1e-3f);
   EXPECT_GT(shift.x, 0.45f) << "to the right";
@@ -110,7 +110,7 @@ TEST_F(PlayerViewLimits, TheFirstPersonViewLeansWithTheSidewaysInputInLeanMode) 
   EXPECT_NEAR(player_->GetPosition().x, 0.0f, 1e-3f) << "leaning does not move the player";
   player_->Disable(Player::kLeanModeFlag);
   Frames(1);
-  EXPECT_NEAR(player_->GetImpl().GetLastCameraMatrix().GetPos().x, upright.x, 1e-5f);
+  EXPECT_NEAR(player_->View().GetLastCameraMatrix().GetPos().x, upright.x, 1e-5f);
 }
 
 TEST_F(PlayerViewLimits, ALowerStanceIsTestedWithTheNextHigherStancesCapsule) {
@@ -145,7 +145,7 @@ TEST_F(PlayerViewLimits, InvincibilityKeepsItsShareOfTheMaximumHealth) {
   const Case cases[] = {{1.5f, 100.0f}, {-0.2f, 0.0f}, {0.3f, 30.0f}};
   StartAt({0.0f, 0.0f, 0.0f});
   for (const Case& c : cases) {
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     player_->SetInvincibility(true, 0.0f, c.fraction);
     EXPECT_TRUE(player_->IsEnabled(Player::kInvincibleFlag));
     player_->ModifyHealth(-1000.0f);
@@ -153,7 +153,7 @@ TEST_F(PlayerViewLimits, InvincibilityKeepsItsShareOfTheMaximumHealth) {
   }
   player_->SetInvincibility(false, 0.0f, 0.0f);
   EXPECT_FALSE(player_->IsEnabled(Player::kInvincibleFlag));
-  player_->SetHealth(100.0f);
+  player_->Health().Set(100.0f);
   player_->ModifyHealth(-40.0f);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 60.0f);
 }
@@ -165,7 +165,7 @@ TEST_F(PlayerViewLimits, TimedInvincibilityRunsOutWithTheFrames) {
   EXPECT_TRUE(player_->IsEnabled(Player::kInvincibleFlag));
   Frames(1);
   EXPECT_FALSE(player_->IsEnabled(Player::kInvincibleFlag));
-  player_->SetHealth(100.0f);
+  player_->Health().Set(100.0f);
   player_->ModifyHealth(-80.0f);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 20.0f) << "the floor went with the flag";
 }
@@ -211,12 +211,12 @@ TEST_F(PlayerViewLimits, SprintPointsDrainWhileSprintingAndRefillOtherwiseWithin
   };
   for (const Case& c : cases) {
     StartAt({0.0f, 0.0f, 0.0f});
-    EXPECT_FLOAT_EQ(player_->GetSprintRegenRate(), 25.0f) << "the respawn resets the rate";
+    EXPECT_FLOAT_EQ(player_->Movement().GetSprintRegenRate(), 25.0f) << "the respawn resets the rate";
     g_cheats.flags[SCheatFlags::kUnlimitedSprint] = c.cheat ? 1 : 0;
-    player_->SetSprintPoints(c.start);
+    player_->Movement().SetSprintPoints(c.start);
     if (c.sprinting) player_->Enable(Player::kSprintingFlag);
     Frames(60, c.sprinting ? 1.0f : 0.0f);
-    EXPECT_NEAR(player_->GetSprintPoints(), c.expected, 1e-3f) << c.start << (c.sprinting ? " sprinting" : "");
+    EXPECT_NEAR(player_->Movement().GetSprintPoints(), c.expected, 1e-3f) << c.start << (c.sprinting ? " sprinting" : "");
     player_->Disable(Player::kSprintingFlag);
   }
 }
@@ -228,10 +228,10 @@ TEST_F(PlayerViewLimits, TheSinglePlayersSprintRefillTakesTheMedalsBonus) {
   };
   core_.profile.sprintBonusCount = 2;
   player_->ResetSprintRegenRate();
-  EXPECT_FLOAT_EQ(player_->GetSprintRegenRate(), 25.0f * 2.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetSprintRegenRate(), 25.0f * 2.0f);
   kestrel::game::g_services.playerTuning = nullptr;
   player_->ResetSprintRegenRate();
-  EXPECT_FLOAT_EQ(player_->GetSprintRegenRate(), 25.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetSprintRegenRate(), 25.0f);
   core_.profile.sprintBonusCount = 0;
 }
 
@@ -267,7 +267,7 @@ TEST_F(PlayerViewLimits, ABulletDamagesTheSinglePlayerLessItsAttenuationAndCount
   GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP();
   ASSERT_NE(stats, nullptr);
   for (const Case& c : cases) {
-    player_->SetHealth(100.0f);
+    player_->Health().Set(100.0f);
     player_->SetIsDying(c.dying);
     const uint32_t hitsBefore = stats->GetTotal(GAMEPLAY_STAT_HITS_TAKEN);
     TestBullet bullet;
@@ -286,7 +286,7 @@ TEST_F(PlayerViewLimits, ABulletDamagesTheSinglePlayerLessItsAttenuationAndCount
 
 TEST_F(PlayerViewLimits, AKillingBulletStartsTheDeathSequenceOnce) {
   StartAt({0.0f, 0.0f, 0.0f});
-  player_->SetHealth(20.0f);
+  player_->Health().Set(20.0f);
   TestBullet bullet;
   bullet.damage = 50.0f;
   CCollision collision;
@@ -369,17 +369,17 @@ TEST_F(PlayerViewLimits, ANodesFacingAndSquaredDistanceFromThePlayer) {
 
 TEST_F(PlayerViewLimits, SpeedIsUnitsPerSecondAndTheTopSpeedFollowsTheStance) {
   StartAt({0.0f, 0.0f, 0.0f});
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(false), 4.0f);
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(true), 4.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(false), 4.0f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(true), 4.0f);
   Settle(Player::kStanceProne);
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(false), 1.3f);
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(true), 4.0f) << "the fastest of the three";
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(false), 1.3f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(true), 4.0f) << "the fastest of the three";
   Settle(Player::kStanceCrouching);
-  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(false), 0.03f);
+  EXPECT_FLOAT_EQ(player_->Movement().GetMaxSpeed(false), 0.03f);
   Settle(Player::kStanceStanding);
   Frames(30, 1.0f);
-  EXPECT_NEAR(player_->GetSpeed(), player_->GetWorldLinearVelocity().Length() * 59.94f, 1e-4f);
-  EXPECT_NEAR(player_->GetSpeed(), 4.0f, 0.1f) << "running at the tuning's speed";
+  EXPECT_NEAR(player_->Movement().GetSpeed(), player_->GetWorldLinearVelocity().Length() * 59.94f, 1e-4f);
+  EXPECT_NEAR(player_->Movement().GetSpeed(), 4.0f, 0.1f) << "running at the tuning's speed";
 }
 
 }  // namespace player_view_limits_test

@@ -16,7 +16,7 @@
 #include "objects/CWeapon.h"
 #include "objects/DumpObjects.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWeaponLevel.h"
@@ -60,7 +60,7 @@ class PlayerWeaponDrop : public playertest::PlayerWeaponLevel {
     PlayerWeaponLevel::TearDown();
   }
   PlayerWeaponObject* Give(const char* record, int clip, int reserve) {
-    PlayerWeaponObject* model = player_->AddWeapon(Id(record), 0);
+    PlayerWeaponObject* model = player_->Inventory().Add(Id(record), 0);
     if (model == nullptr) return nullptr;
     model->SetAmmo(clip, reserve);
     model->SetScriptObject(&script_);
@@ -109,7 +109,7 @@ TEST_F(PlayerWeaponDrop, EventSixtySevenDropsARoundAsAnItemInAMultiplayerGameOnl
     if (c.heardReserveLeft > 0) {
       EXPECT_EQ(log_.heard.front(), 5u) << c.name;
     }
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
   }
 }
 

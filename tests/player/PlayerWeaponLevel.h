@@ -17,8 +17,8 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/PlayerWeaponHandler.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponHandler.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CDestructorQueue.h"
@@ -47,7 +47,7 @@ class PlayerWeaponLevel : public PlayerWorld {
   }
   void TearDown() override {
     namespace RM = Vantor::ResourceManager;
-    if (player_ != nullptr) player_->DestroyWeapons();
+    if (player_ != nullptr) player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();

@@ -12,7 +12,7 @@
 
 #include "objects/CStaticObject.h"
 #include "player/Player/Player.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "tests/objects/AnimObjectSupport.h"
 #include "tests/player/PlayerWeaponLevel.h"
 
@@ -126,17 +126,17 @@ class PlayerMap : public playertest::PlayerWeaponLevel {
   // The map given as every weapon reset gives it, and the rifle in hand.
   void Hold(const std::string& records) {
     Load(records);
-    player_->SetInitialMap(Player::kMapDefinition);
+    player_->Inventory().SetInitialMap(PlayerInventory::kMapDefinition);
     map_ = player_->GetMapPlayerWeapon();
     ASSERT_NE(map_, nullptr);
-    rifle_ = player_->AddWeapon(Id("Rifle"), 10);
+    rifle_ = player_->Inventory().Add(Id("Rifle"), 10);
     ASSERT_NE(rifle_, nullptr);
-    player_->EquipInitialWeapon(*rifle_);
+    player_->Inventory().EquipInitial(*rifle_);
   }
   // The player takes the model in hand (and puts the other away).
   void TakeInHand(PlayerWeaponObject* model) {
     for (PlayerWeaponObject* each : {map_, rifle_}) each->SetEquipped(each == model);
-    player_->SetCurrentPlayerWeapon(model);
+    player_->Inventory().SetCurrent(model);
   }
   // A frame of the model's own updates.
   static void Frame(PlayerWeaponObject* model) {
@@ -244,7 +244,7 @@ TEST_F(PlayerMap, TheDestructionOfAnyModelLetsTheMarkerGoUntilTheMapIsHeldAgain)
   ASSERT_NE(PlayerWeaponObject::GetMapMarker(), nullptr);
   EXPECT_TRUE(PlayerWeaponObject::GetMapMarker()->IsDrawEnabled());
   // The player's own models going (a weapon reset) let it go as well.
-  player_->DestroyWeapons();
+  player_->Inventory().DestroyAll();
   EXPECT_EQ(PlayerWeaponObject::GetMapMarker(), nullptr);
 }
 

@@ -13,8 +13,8 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/ContextSound.h"
-#include "player/PlayerWeaponHandler.h"
+#include "player/Player/ContextSound.h"
+#include "player/weapon/PlayerWeaponHandler.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
@@ -56,14 +56,14 @@ class PlayerWeaponPickups : public PlayerWorld {
     StartAt({0.0f, 0.0f, 0.0f});
     savedDraw_ = kestrel::game::g_services.levelRandomAmmo;
     kestrel::game::g_services.levelRandomAmmo = nullptr;
-    rifle_ = player_->AddWeapon(LevelStreamId("Rifle"), 0);
-    pistol_ = player_->AddWeapon(LevelStreamId("Pistol"), 0);
-    grenade_ = player_->AddWeapon(LevelStreamId("Grenade"), 0);
+    rifle_ = player_->Inventory().Add(LevelStreamId("Rifle"), 0);
+    pistol_ = player_->Inventory().Add(LevelStreamId("Pistol"), 0);
+    grenade_ = player_->Inventory().Add(LevelStreamId("Grenade"), 0);
     ASSERT_NE(rifle_, nullptr);
     ASSERT_NE(rifle_->GetWeapon(), nullptr);
-    player_->EquipInitialWeapon(*rifle_);
-    player_->SetSecondaryPlayerWeapon(pistol_);
-    player_->SetGrenadePlayerWeapon(grenade_);
+    player_->Inventory().EquipInitial(*rifle_);
+    player_->Inventory().SetSecondary(pistol_);
+    player_->Inventory().SetGrenade(grenade_);
     rifle_->SetAmmo(5, 10);
     pistol_->SetAmmo(8, 24);  // full: 32
     grenade_->SetAmmo(1, 1);
@@ -71,7 +71,7 @@ class PlayerWeaponPickups : public PlayerWorld {
   }
   void TearDown() override {
     kestrel::game::g_services.levelRandomAmmo = savedDraw_;
-    player_->DestroyWeapons();
+    player_->Inventory().DestroyAll();
     player_.reset();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
@@ -145,7 +145,7 @@ TEST_F(PlayerWeaponPickups, GrenadesFillTheGrenadeModelUpToItsCapacity) {
   EXPECT_EQ(Total(grenade_), 4) << "a clip of 1 and at most 3 in reserve";
   EXPECT_FALSE(Touch(Pickup(11, 1), false));
   EXPECT_STREQ(Messages().GetLastText(), "zzzAmmo Full!");
-  player_->SetGrenadePlayerWeapon(nullptr);
+  player_->Inventory().SetGrenade(nullptr);
   EXPECT_FALSE(Touch(Pickup(11, 1), false)) << "no grenade model, no other taker";
 }
 
@@ -190,7 +190,7 @@ TEST_F(PlayerWeaponPickups, AnotherGunOffersTheSwapPrompt) {
   player_->Disable(IAvatarContext::kMountedGunFlag);
   EXPECT_EQ(player_->GetNumCSA(), 0);
   // A carried gun in no gun slot (one swapped away) is offered again.
-  player_->SetSecondaryPlayerWeapon(nullptr);
+  player_->Inventory().SetSecondary(nullptr);
   EXPECT_FALSE(Touch(Pickup(4, 8, "Pistol"), false, 8));
   EXPECT_NE(player_->FindCSA(static_cast<int32_t>(LevelStreamId("Pistol"))), nullptr);
 }

@@ -11,8 +11,8 @@
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerTuning.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "scene/CScene.h"
 #include "tests/render/DrawContextFixture.h"
 #include "tests/support/SavedHooks.h"
@@ -52,10 +52,10 @@ class WeaponRenderBins : public ::testing::Test {
     }
     ASSERT_EQ(index, 0) << "the first local player's view";
     camera_.SetPlayerIndex(static_cast<uint8_t>(index));
-    player_->SetFOV(30.0f);
+    player_->View().SetFOV(30.0f);
   }
   void TearDown() override {
-    player_->SetCurrentPlayerWeapon(nullptr);
+    player_->Inventory().SetCurrent(nullptr);
     CScene::g_scene.Reset();  // the next test finds no avatar of this one's
     g_pDrawContext = savedContext_;
     g_playerTuning = savedTuning_;
@@ -89,8 +89,8 @@ TEST_F(WeaponRenderBins, BothBinsDrawWithThePlayersFieldOfViewTimesTheFactorAndR
 TEST_F(WeaponRenderBins, AFixedViewAngleModelDrawsAt35DegreesButItsCardBinKeepsTheFieldOfView) {
   model_ = std::make_unique<PlayerWeaponObject>(0x1111, 0x2222, 20.0f);
   model_->SetFixedViewAngle(true);
-  player_->SetCurrentPlayerWeapon(model_.get());
-  player_->SetFOV(20.0f);
+  player_->Inventory().SetCurrent(model_.get());
+  player_->View().SetFOV(20.0f);
   PlayerWeaponObject::InitPlayerWeaponRenderBin(nullptr);
   EXPECT_FLOAT_EQ(camera_.GetHFOV(), HalfAngleFor(17.5f));
   PlayerWeaponObject::InitPlayerWeaponCardRenderBin(nullptr);

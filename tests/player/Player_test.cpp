@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "input/IInputPlayer.h"
-#include "player/CPlayerController.h"
+#include "player/control/CPlayerController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "player/PlayerMP/PlayerMP.h"
@@ -25,7 +25,7 @@ TEST(Player, AvatarIsNumberedAndHasNoWeapon) {
   player->Init_Create(0);
   EXPECT_EQ(player->GetPlayerIndex(), 0);
   EXPECT_EQ(player->GetControllerID(), 0);
-  EXPECT_EQ(player->GetPlayerController(), controller);
+  EXPECT_EQ(dynamic_cast<CPlayerController*>(player->GetController(0)), controller);
   EXPECT_EQ(player->GetCurrentPlayerWeapon(), nullptr);
 }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "player/CSAList.h"
+#include "player/Player/CSAList.h"
 
 namespace {
 

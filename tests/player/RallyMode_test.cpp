@@ -15,9 +15,9 @@
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerTuning.h"
-#include "player/RallyModeManager.h"
-#include "script/SlowMotion.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/Player/RallyModeManager.h"
+#include "script/services/SlowMotion.h"
 #include "tests/player/FilledPlayerSteps.h"
 
 namespace {
@@ -115,7 +115,7 @@ TEST_F(RallyModeTest, AFullMeterMakesItReadyAndTheButtonActivatesItWithItsEffect
   EXPECT_EQ(CBlurFilter::GetSingleton()->GetDepth(0), 1);
   // Damage taken is scaled while active.
   for (float& maximum : g_playerTuning.maximumHealth) maximum = 100.0f;
-  player_->SetHealth(100.0f);
+  player_->Health().Set(100.0f);
   player_->ModifyHealth(-20.0f);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 90.0f);
 

@@ -17,9 +17,9 @@
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "player/PlayerLevelDataFields.h"
-#include "player/PlayerTuning.h"
-#include "player/ShellShockManager.h"
+#include "player/tuning/PlayerLevelDataFields.h"
+#include "player/tuning/PlayerTuning.h"
+#include "player/Player/ShellShockManager.h"
 
 namespace {
 

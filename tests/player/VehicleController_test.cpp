@@ -9,7 +9,7 @@
 
 #include "input/CInputManager.h"
 #include "input/IHookInput.h"
-#include "player/CVehicleController.h"
+#include "player/control/CVehicleController.h"
 #include "vehicles/CVehicle.h"
 #include "vehicles/VehicleSteps.h"
 

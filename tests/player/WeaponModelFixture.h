@@ -14,7 +14,7 @@
 #include "game/Timer.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CWeaponFactory.h"
-#include "player/PlayerWeaponObject.h"
+#include "player/weapon/PlayerWeaponObject.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CDestructorQueue.h"
 #include "tests/objects/AnimObjectSupport.h"

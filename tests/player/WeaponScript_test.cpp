@@ -13,9 +13,9 @@
 #include "core/MathRandom.h"
 #include "game/Timer.h"
 #include "objects/CWeapon.h"
-#include "player/GrenadeScript.h"
-#include "player/PlayerWeaponObject.h"
-#include "player/WeaponScript.h"
+#include "player/scripts/GrenadeScript.h"
+#include "player/weapon/PlayerWeaponObject.h"
+#include "player/scripts/WeaponScript.h"
 #include "tests/player/WeaponModelFixture.h"
 
 namespace weapon_script_test {

@@ -9,7 +9,7 @@
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "game/Timer.h"
-#include "script/SpawnPoints.h"
+#include "script/match/SpawnPoints.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/TriggerObject.h"
 

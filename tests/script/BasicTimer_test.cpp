@@ -3,7 +3,7 @@
 // the whole-seconds field wins over the seconds; a checkpoint resumes a running timer
 // with the frames it had left.
 
-#include "script/BasicTimer.h"
+#include "script/triggers/BasicTimer.h"
 
 #include "tests/script/LogicTriggerFixture.h"
 

@@ -17,7 +17,7 @@
 #include "game/EventReceivers.h"
 #include "game/SCoreGameSettings.h"
 #include "scene/SceneNode.h"
-#include "script/BasicTrigger.h"
+#include "script/triggers/BasicTrigger.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggers.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "script/CObjectiveArtilleryFlag.h"
-#include "script/SingleFlag.h"
+#include "script/objectives/CObjectiveArtilleryFlag.h"
+#include "script/objectives/SingleFlag.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "tests/script/SingleFlagFixture.h"
 

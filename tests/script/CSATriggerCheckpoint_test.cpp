@@ -15,7 +15,7 @@
 #include "objects/CSAEntry.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/CSATrigger.h"
+#include "script/triggers/CSATrigger.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggers.h"

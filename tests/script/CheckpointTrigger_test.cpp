@@ -3,8 +3,8 @@
 // fired; after a restore a trigger that had fired sends its restore messages once
 // every object has its state back, and one that never fired sends nothing.
 
-#include "script/CheckpointTrigger.h"
-#include "script/Counter.h"
+#include "script/triggers/CheckpointTrigger.h"
+#include "script/triggers/Counter.h"
 
 #include "tests/script/LogicTriggerFixture.h"
 

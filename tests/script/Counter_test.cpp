@@ -2,7 +2,7 @@
 // reached messages when the count equals the target exactly, deaf for good unless it
 // repeats, "Reset" in either state, and its count and target kept through a checkpoint.
 
-#include "script/Counter.h"
+#include "script/triggers/Counter.h"
 
 #include "tests/script/LogicTriggerFixture.h"
 

@@ -9,7 +9,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/DemoCharge.h"
+#include "script/ordnance/DemoCharge.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/script/LogicTriggerFixture.h"
 

@@ -2,7 +2,7 @@
 // dispatch list to the dispatch groups; inactive, it hears only its arming, the level
 // start (which arms a start-enabled one) and "Activate".
 
-#include "script/Dispatcher.h"
+#include "script/triggers/Dispatcher.h"
 
 #include "tests/script/LogicTriggerFixture.h"
 

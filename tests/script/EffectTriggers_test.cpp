@@ -11,8 +11,8 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/EffectTriggers.h"
-#include "script/PresentationTriggerClasses.h"
+#include "script/presentation/EffectTriggers.h"
+#include "script/presentation/PresentationTriggerClasses.h"
 #include "tests/script/LogicTriggerFixture.h"
 
 namespace effect_triggers_test {

@@ -8,7 +8,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/EnteringPlayer.h"
+#include "script/triggers/EnteringPlayer.h"
 #include "scriptobjects/BSObject.h"
 
 namespace entering_player_test {

@@ -14,7 +14,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/PresentationTriggerClasses.h"
+#include "script/presentation/PresentationTriggerClasses.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "tests/script/LogicTriggerFixture.h"
 

@@ -6,8 +6,8 @@
 
 #include "effects/CScreenFilters.h"
 #include "game/Services.h"
-#include "script/EndLevelTrigger.h"
-#include "script/SwitchLevelTrigger.h"
+#include "script/triggers/EndLevelTrigger.h"
+#include "script/triggers/SwitchLevelTrigger.h"
 
 #include "tests/script/LogicTriggerFixture.h"
 

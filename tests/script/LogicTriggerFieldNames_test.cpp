@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/CRC32.h"
-#include "script/LogicTriggerFields.h"
+#include "script/triggers/LogicTriggerFields.h"
 #include "tools/writers/PlacedTriggerWriter.h"
 
 namespace logic_trigger_field_names_test {

@@ -21,7 +21,7 @@
 #include "game/SCoreGameSettings.h"
 #include "game/Timer.h"
 #include "objects/DumpObjects.h"
-#include "script/LogicTriggerClasses.h"
+#include "script/triggers/LogicTriggerClasses.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggers.h"

@@ -10,7 +10,7 @@
 #include "game/SCoreGameSettings.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
-#include "script/MPUtilities.h"
+#include "script/match/MPUtilities.h"
 #include "world/HavokBase.h"
 #include "world/HavokKit.h"
 

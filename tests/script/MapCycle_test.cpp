@@ -14,7 +14,7 @@
 #include "core/Services.h"
 #include "core/XmlReader.h"
 #include "game/SMapCycleRecord.h"
-#include "script/MapCycle.h"
+#include "script/match/MapCycle.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tests/support/PrintChannelOn.h"
 #include "tests/support/SavedHooks.h"
@@ -285,6 +285,64 @@ TEST(MapCycleFile, ADamagedOrEmptyFileIsRefusedByNameForTheRotationHeldBefore) {
   own.SetPreset(MapCycle::kNoPreset);
   EXPECT_TRUE(own.LoadCycleWithCurrentSettings());
   EXPECT_EQ(own.GetLevelCount(), 1);
+}
+
+// A rotation file whose numbers or names do not hold is refused whole, each fault
+// said with its line, for the rotation held before.
+TEST(MapCycleFile, ARotationWhoseNumbersOrNamesDoNotHoldIsRefusedWhole) {
+  kestrel::test::SavedHooks saved(kestrel::core::g_services);
+  kestrel::core::g_services.levelTable.hasLevel = [](uint32_t crc) { return crc == Crc("2_1") || crc == Crc("2_2"); };
+  kestrel::test::TestDisc disc;
+  auto level = [](const char* attributes) { return std::string(" <Level ") + attributes + "/>\n"; };
+  const std::string end = level("id='2' value='2_2' variation='1' nextIdAxis='255' nextIdAllies='255'");
+  const struct {
+    const char* what;
+    uint8_t preset;  // 1: a tug of war, 3: a medley
+    std::string levels;
+    const char* said;
+  } cases[] = {
+      {"a missing id", 1, level("value='2_1' variation='2' nextIdAxis='255' nextIdAllies='255'"),
+       "mctowbob.xml, line 2: id is missing"},
+      {"an id of 9", 1, level("id='0' value='2_1' variation='2' nextIdAxis='9' nextIdAllies='255'") +
+                            level("id='9' value='2_1' variation='2' nextIdAxis='255' nextIdAllies='255'"),
+       "mctowbob.xml, line 3: id is not a number from 0 to 8: \"9\""},
+      {"a repeated id", 1, level("id='0' value='2_1' variation='2' nextIdAxis='2' nextIdAllies='2'") + end +
+                               level("id='2' value='2_1' variation='4' nextIdAxis='255' nextIdAllies='255'"),
+       "mctowbob.xml, line 4: id is repeated: \"2\""},
+      {"a dangling next id", 1, level("id='0' value='2_1' variation='2' nextIdAxis='2' nextIdAllies='5'") + end,
+       "mctowbob.xml: level id 0 leads to id 5, which no level has"},
+      {"no level 0", 1, end, "mctowbob.xml: no level has id 0, where the rotation starts"},
+      {"a variation of 16", 1, level("id='0' value='2_1' variation='16' nextIdAxis='255' nextIdAllies='255'"),
+       "mctowbob.xml, line 2: variation is not a number from 0 to 15: \"16\""},
+      {"nan everywhere", 1, level("id='nan' value='2_1' variation='nan' nextIdAxis='nan' nextIdAllies='nan'"),
+       "mctowbob.xml, line 2: variation is not a number from 0 to 15: \"nan\""},
+      {"a missing variation", 3, level("value='2_1'"), "mcmedss.xml, line 2: variation is missing"},
+      {"a level the table lacks", 3, level("value='2_1' variation='2'") + level("value='9_9' variation='2'"),
+       "mcmedss.xml: level \"9_9\" is not in the level table"},
+      {"ten levels", 3, [&] {
+         std::string ten;
+         for (int i = 0; i < 10; ++i) ten += level("value='2_1' variation='2'");
+         return ten;
+       }(),
+       "mcmedss.xml, line 11: value is one level more than the rotation holds: \"2_1\""},
+  };
+  for (const auto& c : cases) {
+    const char* file = c.preset == 1 ? "data/shared/mctowbob.xml" : "data/shared/mcmedss.xml";
+    disc.Write(file, "<MapCycle>\n" + c.levels + "</MapCycle>\n");
+    MapCycle cycle;
+    cycle.AddTOWLevel(0, "2_1", 2, 255, 255);
+    cycle.SetFlow(c.preset == 1 ? MapCycle::kTugOfWar : MapCycle::kMedley);
+    cycle.SetPreset(c.preset);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(cycle.LoadCycleWithCurrentSettings()) << c.what;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(c.said), std::string::npos) << c.what << ": " << printed;
+    EXPECT_NE(printed.find(std::string("MapCycle: ") + file + " is damaged; the default rotation is played"),
+              std::string::npos)
+        << c.what << ": " << printed;
+    EXPECT_EQ(cycle.GetLevelCount(), 1) << c.what;
+    EXPECT_STREQ(cycle.GetEntry(0).name, "2_1") << c.what;
+  }
 }
 
 }  // namespace

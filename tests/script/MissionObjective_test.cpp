@@ -3,7 +3,7 @@
 // place, the objects of its bead group, at most five, or an objective bead that shows
 // itself), its sub-objective count, and both kept through a checkpoint.
 
-#include "script/MissionObjective.h"
+#include "script/objectives/MissionObjective.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,9 +13,9 @@
 #include "core/StringTable.h"
 #include "game/Services.h"
 #include "objects/ObjectSteps.h"
-#include "player/PlayerObjectives.h"
-#include "script/ObjectiveBead.h"
-#include "script/ScriptSteps.h"
+#include "player/level/PlayerObjectives.h"
+#include "script/objectives/ObjectiveBead.h"
+#include "script/services/ScriptSteps.h"
 #include "tests/script/LogicTriggerFixture.h"
 
 namespace logic_trigger_test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Print.h"
-#include "script/MultiPlayerObjectivesMgr.h"
+#include "script/match/MultiPlayerObjectivesMgr.h"
 #include "tests/support/PrintChannelOn.h"
 
 namespace {

@@ -10,12 +10,12 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/IMultiplayerPlayer.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "scene/IAvatarContext.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"
-#include "script/MPObject.h"
-#include "script/TerritoryTrigger.h"
+#include "script/areas/MPObject.h"
+#include "script/areas/TerritoryTrigger.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "tests/support/RecordTriggers.h"
@@ -51,6 +51,8 @@ class MatchPlayer : public SceneNode, public IMultiplayerPlayer {
   int32_t GetTerritory() const override { return told.empty() ? -1 : told.back(); }
   void SetStaticCameraInUse(bool, int) override {}
   void OnPlayerDied() override {}
+  bool SetCommunicateIntentEnableFlag(bool) override { return false; }
+  void CommunicateIntent(int) override {}
 
   std::vector<int32_t> told;
 

@@ -14,9 +14,9 @@
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
-#include "script/ObjectiveCTF.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
+#include "script/objectives/ObjectiveCTF.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/support/RecordTriggers.h"
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "script/ObjectiveCatchMe.h"
+#include "script/objectives/ObjectiveCatchMe.h"
 #include "tests/script/SingleFlagFixture.h"
 
 namespace objective_catch_me_test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GameTicks.h"
-#include "script/ObjectiveScavengerHunt.h"
+#include "script/objectives/ObjectiveScavengerHunt.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "tests/script/SingleFlagFixture.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "script/ObjectiveStolenFlag.h"
-#include "script/SingleFlag.h"
+#include "script/objectives/ObjectiveStolenFlag.h"
+#include "script/objectives/SingleFlag.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "tests/script/SingleFlagFixture.h"
 

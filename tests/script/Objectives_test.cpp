@@ -11,12 +11,12 @@
 #include "core/XmlParser.h"
 #include "core/XmlReader.h"
 #include "game/Services.h"
-#include "player/PlayerObjectives.h"
-#include "script/MPUtilities.h"
-#include "script/MapCycle.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/ObjectiveBaseClass.h"
-#include "script/ObjectiveServices.h"
+#include "player/level/PlayerObjectives.h"
+#include "script/match/MPUtilities.h"
+#include "script/match/MapCycle.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/ObjectiveBaseClass.h"
+#include "script/match/ObjectiveServices.h"
 #include "tests/support/SavedHooks.h"
 
 namespace {
@@ -66,8 +66,8 @@ TEST(MapCycle, TheReaderFillsTheEntriesAsTheFlowSays) {
   GameSettings::MapCycle* const previous = handler->m_pMapCycle;
   Xml::MapCycleHandler::Install();
   const std::string document =
-      "<MapCycle><Level value=\"2_1\" variation=\"1\" id=\"2\"/>"
-      "<Level value=\"3_2long\" variation=\"2\" id=\"0\"/></MapCycle>";
+      "<MapCycle><Level value=\"2_1\" variation=\"1\" id=\"2\" nextIdAxis=\"255\" nextIdAllies=\"255\"/>"
+      "<Level value=\"3_2long\" variation=\"2\" id=\"0\" nextIdAxis=\"2\" nextIdAllies=\"2\"/></MapCycle>";
   const struct {
     GameSettings::MapCycle::Flow flow;
     int firstIndex, secondIndex;

@@ -11,8 +11,8 @@
 #include "objects/MeshActorManager.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
-#include "script/ParticleSystemVolume.h"
-#include "script/PresentationTriggerClasses.h"
+#include "script/presentation/ParticleSystemVolume.h"
+#include "script/presentation/PresentationTriggerClasses.h"
 #include "tests/script/LogicTriggerFixture.h"
 #include "world/WorldSteps.h"
 

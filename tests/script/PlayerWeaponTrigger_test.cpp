@@ -14,7 +14,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/PlayerWeaponTrigger.h"
+#include "script/pickups/PlayerWeaponTrigger.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/script/LogicTriggerFixture.h"
 

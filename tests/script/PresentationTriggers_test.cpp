@@ -18,12 +18,12 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/AnimBankTrigger.h"
-#include "script/CameraShaker.h"
-#include "script/LookAtTrigger.h"
-#include "script/MeshEmitter.h"
-#include "script/PresentationTriggerClasses.h"
-#include "script/ScriptSteps.h"
+#include "script/presentation/AnimBankTrigger.h"
+#include "script/presentation/CameraShaker.h"
+#include "script/presentation/LookAtTrigger.h"
+#include "script/presentation/MeshEmitter.h"
+#include "script/presentation/PresentationTriggerClasses.h"
+#include "script/services/ScriptSteps.h"
 #include "tests/script/LogicTriggerFixture.h"
 
 namespace presentation_triggers_test {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -191,6 +193,21 @@ set Group 3 4
 )"));
   Load(block);
   const FlexProp lamp = Record(0);
+  // A value that is not a finite number is said once for its record and field,
+  // however often it is read.
+  testing::internal::CaptureStdout();
+  for (int read = 0; read < 3; ++read) {
+    lamp.GetFloat("NoNumber");
+    lamp.GetFloat("Infinite");
+  }
+  const std::string said = testing::internal::GetCapturedStdout();
+  char noNumber[96];
+  std::snprintf(noNumber, sizeof noNumber, "record \"A\" (Lamp): field 0x%08X holds nan, not a finite number; 0 is used",
+                static_cast<uint32_t>(Id("NoNumber")));
+  EXPECT_NE(said.find(noNumber), std::string::npos) << said;
+  EXPECT_EQ(said.find(noNumber), said.rfind(noNumber)) << said;
+  EXPECT_NE(said.find("holds -inf"), std::string::npos) << said;
+  EXPECT_EQ(said.find("holds -inf"), said.rfind("holds -inf")) << said;
   const struct {
     const char* field;
     int32_t asInt;
@@ -303,6 +320,9 @@ TEST(PropertyDataDamaged, DamagedBlocksAreRefusedWithWhatIsWrong) {
     const char* message;
   } cases[] = {
       {"cut short", [](std::vector<uint8_t>& b, const Layout&, uint32_t) { b.resize(50); }, "shorter than its"},
+      {"a version the reader does not know",
+       [](std::vector<uint8_t>& b, const Layout&, uint32_t) { PutWord(b, offsetof(F::BPDHeader, version), 14); },
+       "version 14 is none the reader knows (12 or 13)"},
       {"class record size 0", [](std::vector<uint8_t>& b, const Layout& l, uint32_t) { PutWord(b, l.header.classes + 4, 0); },
        "class 0 has a record size of 0"},
       {"record size 0", [](std::vector<uint8_t>& b, const Layout&, uint32_t r) { PutWord(b, r + 8, 0); },

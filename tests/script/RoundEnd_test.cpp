@@ -17,14 +17,14 @@
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/MPUtilities.h"
-#include "script/MapCycle.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
-#include "script/ObjectiveDeathmatch.h"
-#include "script/ObjectiveTeamDeathmatch.h"
-#include "script/RoundStandings.h"
-#include "script/ScriptSteps.h"
+#include "script/match/MPUtilities.h"
+#include "script/match/MapCycle.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
+#include "script/objectives/ObjectiveDeathmatch.h"
+#include "script/objectives/ObjectiveTeamDeathmatch.h"
+#include "script/match/RoundStandings.h"
+#include "script/services/ScriptSteps.h"
 
 namespace round_end_test {
 

@@ -18,9 +18,9 @@
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/MultiPlayerNarrator.h"
-#include "script/ScriptSteps.h"
+#include "script/match/MultiPlayerLevelEnder.h"
+#include "script/match/MultiPlayerNarrator.h"
+#include "script/services/ScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "tests/support/RecordTriggers.h"
 

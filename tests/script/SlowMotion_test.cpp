@@ -2,7 +2,7 @@
 // ramps back over the requested ticks, and the script object that started it is
 // let go when it ends, is stopped or is replaced.
 
-#include "script/SlowMotion.h"
+#include "script/services/SlowMotion.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/SpawnPoints.h"
+#include "script/match/SpawnPoints.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/support/PlacedObjectsData.h"

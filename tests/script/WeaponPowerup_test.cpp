@@ -16,7 +16,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/WeaponPowerup.h"
+#include "script/pickups/WeaponPowerup.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "tests/script/LogicTriggerFixture.h"
 

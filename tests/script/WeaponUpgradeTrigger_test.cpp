@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/Print.h"
-#include "player/IUpgradingPlayer.h"
-#include "script/WeaponUpgradeTrigger.h"
+#include "player/interfaces/IUpgradingPlayer.h"
+#include "script/pickups/WeaponUpgradeTrigger.h"
 #include "tests/script/LogicTriggerFixture.h"
 #include "tests/support/PrintChannelOn.h"
 

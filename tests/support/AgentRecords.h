@@ -1,7 +1,8 @@
 #pragma once
 // The records every soldier's agent starts from, for a test: the level's archetypes and
 // tactics lists, read through the level stream into the archetype and tactic managers
-// (made when missing) as a level load reads them. EnsureAgentRecords gives a level
+// (made when missing, the tactics registered as the AI's class start-up registers
+// them) as a level load reads them. EnsureAgentRecords gives a level
 // that lacks them the least it needs: an archetype of full health (100) that sees all
 // round, leads and remembers a target for a second, its other values 0 (no targeting
 // range, no bursts, no aim lag), when it has no archetype record, and a tactics list of no tactics when it
@@ -11,8 +12,9 @@
 
 #include <string>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/TacticManager.h"
+#include "ai/agent/CArchetypeManager.h"
+#include "ai/agent/TacticManager.h"
+#include "ai/tactics/TacticRegistration.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
@@ -24,6 +26,7 @@ inline void EnsureAgentRecords() {
   using AI::Archetype::CArchetypeManager;
   ASSERT_TRUE(CArchetypeManager::InitClass());
   TacticManager::InitClass();
+  AI::RegisterTactics();
   kestrel::tools::LevelStreamDescription description;
   kestrel::tools::LevelStreamResource resource;
   std::string error;

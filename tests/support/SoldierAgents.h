@@ -1,10 +1,10 @@
 #pragma once
 // Soldiers made while one of these lives take their agents from the AI
-// (ai/SoldierAgent.h), as they do in the game once the AI's classes are registered;
+// (ai/agent/SoldierAgent.h), as they do in the game once the AI's classes are registered;
 // the step there was before is put back when it goes. Make it a member of the fixture
 // declared before any soldier member.
 
-#include "ai/SoldierAgent.h"
+#include "ai/agent/SoldierAgent.h"
 #include "objects/ObjectSteps.h"
 
 namespace testsupport {

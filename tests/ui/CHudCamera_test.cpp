@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "player/PlayerSteps.h"
+#include "player/interfaces/PlayerSteps.h"
 #include "render/CCamera.h"
-#include "script/ScriptSteps.h"
+#include "script/services/ScriptSteps.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/CHudCamera.h"

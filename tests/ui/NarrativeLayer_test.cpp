@@ -9,7 +9,7 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "script/ScriptSteps.h"
+#include "script/services/ScriptSteps.h"
 #include "tests/ui/HudLayoutSource.h"
 #include "ui/UiServices.h"
 #include "ui/hud/CHeadsUpDisplay.h"

@@ -217,6 +217,56 @@ TEST_F(VehicleTuning, EntriesPastTheCapacitiesAreRefusedWithAMessage) {
   }
 }
 
+TEST_F(VehicleTuning, RealsThatAreNotFiniteOrOutOfRangeAreRefusedByFieldAndLine) {
+  std::string document;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::WriteVehicleTuningDocument(R"(
+wheeled Jeep
+  chassisMass 111
+  maxSpeed 222
+  minRPM 333
+  extraGravity 0 0 444
+  gear 2.0
+  gear 555
+  wheel
+    radius 666
+  end
+end
+)",
+                                                         document, error))
+      << error;
+  const struct {
+    const char* written;
+    const char* damaged;
+    const char* field;
+  } damage[] = {{"111", "nan", "chassisMass"}, {"222", "inf", "maxSpeed"},       {"333", "1e30", "minRPM"},
+                {"444", "-nan", "extraGravity"}, {"555", "1e7", "gear"}, {"666", "-1e30", "radius"}};
+  for (const auto& d : damage) {
+    const std::string quoted = "\"" + std::string(d.written) + "\"";
+    const size_t at = document.find(quoted);
+    ASSERT_NE(at, std::string::npos) << d.written << " in " << document;
+    document.replace(at, quoted.size(), "\"" + std::string(d.damaged) + "\"");
+  }
+  const std::string said = Parse(document);
+  for (const auto& d : damage) {
+    EXPECT_NE(said.find("tuning.xml: vehicle Jeep, line "), std::string::npos) << said;
+    EXPECT_NE(said.find(std::string(d.field) + " holds \"" + d.damaged + "\", not a number from -1e+06 to 1e+06; refused"),
+              std::string::npos)
+        << d.field << ": " << said;
+  }
+  ASSERT_EQ(VehicleFactory::GetWheeledBehaviours().size(), 1u);
+  const SWheeledVehicleBehaviour& jeep = VehicleFactory::GetWheeledBehaviours()[0];
+  const SWheeledVehicleBehaviour fresh{};
+  EXPECT_EQ(jeep.chassisMass, fresh.chassisMass);
+  EXPECT_EQ(jeep.maxSpeed, fresh.maxSpeed);
+  EXPECT_EQ(jeep.minRPM, fresh.minRPM);
+  EXPECT_EQ(jeep.extraGravity[2], fresh.extraGravity[2]);
+  ASSERT_EQ(jeep.gearCount, 1);  // the refused ratio is not appended
+  EXPECT_FLOAT_EQ(jeep.gearsRatio[0], 2.0f);
+  ASSERT_EQ(jeep.wheelCount, 1);
+  EXPECT_EQ(jeep.wheels[0].radius, fresh.wheels[0].radius);
+}
+
 TEST_F(VehicleTuning, TheFactoryKeepsTwoWheeledAndFourTrackedRecords) {
   const std::string said = Load(Repeat("wheeled W\nend\n", 3) + Repeat("treaded T\nend\n", 5));
   EXPECT_EQ(VehicleFactory::GetWheeledBehaviours().size(), 2u);

@@ -12,7 +12,7 @@
 #include "platform/vi/FramePresenter.h"
 #include "platform/vi/VI.h"
 #include "platform/wpad/HostInput.h"
-#include "player/ILocalPlayer.h"
+#include "player/interfaces/ILocalPlayer.h"
 #include "render/CCamera.h"
 #include "render/CDrawContextZQGL.h"
 #include "render/CScreenZQGL.h"

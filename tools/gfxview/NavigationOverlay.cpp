@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/CAreaPathNode.h"
-#include "ai/PathfinderController.h"
-#include "ai/SolutionNode.h"
+#include "ai/nav/CAreaPathNode.h"
+#include "ai/agent/PathfinderController.h"
+#include "ai/nav/SolutionNode.h"
 
 namespace gfxview {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ai/ArchetypeFields.h"
+#include "ai/agent/ArchetypeFields.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {

@@ -1,6 +1,6 @@
 #pragma once
 // Builds an "ArchetypeType" record of the level resource stream (field ids in
-// ai/ArchetypeFields.h) from named values:
+// ai/agent/ArchetypeFields.h) from named values:
 //   health=N            maximum health (integer)
 //   fov=DEGREES         the full field of view
 //   range=R             targeting range

@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "ai/AreaPathNodeRecords.h"
+#include "ai/nav/AreaPathNodeRecords.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {

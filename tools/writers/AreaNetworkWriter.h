@@ -1,5 +1,5 @@
 #pragma once
-// Builds a level's path-finding block (records in ai/AreaPathNodeRecords.h): the
+// Builds a level's path-finding block (records in ai/nav/AreaPathNodeRecords.h): the
 // navigation areas, the vertices they share, the link edges between them and the
 // binary space partition that locates the area under a point. Links are found from
 // the areas' shared edges and the partition is built from the areas' edge lines,

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "player/DropZoneFields.h"
+#include "player/airdrop/DropZoneFields.h"
 #include "tools/writers/PlacedTriggerWriter.h"
 
 namespace kestrel::tools {

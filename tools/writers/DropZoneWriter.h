@@ -1,5 +1,5 @@
 #pragma once
-// Builds the placed records of a parachute drop (field ids in player/DropZoneFields.h)
+// Builds the placed records of a parachute drop (field ids in player/airdrop/DropZoneFields.h)
 // as property records of the level (tools/writers/PropertyDataWriter.h):
 //   dropzone NAME X Y Z radius=R end=H accel=K
 //       the drop zone a parachute drop aims at: the cylinder round the descent line

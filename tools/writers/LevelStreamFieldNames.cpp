@@ -7,8 +7,8 @@
 #include "objects/BulletFields.h"
 #include "objects/StaticObjectTypeFields.h"
 #include "objects/WeaponFields.h"
-#include "player/PlayerLevelDataFields.h"
-#include "player/PlayerWeaponFields.h"
+#include "player/tuning/PlayerLevelDataFields.h"
+#include "player/weapon/PlayerWeaponFields.h"
 #include "tools/writers/LevelStreamWriter.h"
 
 namespace kestrel::tools {

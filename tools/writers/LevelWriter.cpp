@@ -22,7 +22,7 @@
 #include "core/StreamIndexData.h"
 #include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
-#include "player/PlayerArmsFields.h"
+#include "player/body/PlayerArmsFields.h"
 #include "effects/BlurFields.h"
 #include "effects/GrainFields.h"
 #include "effects/SpriteTypeFields.h"

@@ -240,7 +240,7 @@
 //   playerlegs NAME CHARACTER [folder=FOLDER]
 //                              the player's first-person arms or legs
 //                              ("PlayerArmsType", "PlayerLegsType",
-//                              player/PlayerArmsFields.h): the character's skeleton
+//                              player/body/PlayerArmsFields.h): the character's skeleton
 //                              and body mesh, and the legs' state file FOLDER (at
 //                              most 31 characters)
 //   joint NAME PARENT X Y Z    a joint of the last character's skeleton, as in the

@@ -1,6 +1,6 @@
 #include "tools/writers/LogicTriggerFieldNames.h"
 
-#include "script/LogicTriggerFields.h"
+#include "script/triggers/LogicTriggerFields.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 
 namespace kestrel::tools {

@@ -2,7 +2,7 @@
 // The names a level source gives the property fields of the level's logic objects and
 // level-flow triggers (counter, basic timer, dispatcher, checkpoint trigger,
 // level-switch and end-of-level triggers): within a `scriptobject` line of one of these
-// classes, each name stands for the class's own field id (script/LogicTriggerFields.h),
+// classes, each name stands for the class's own field id (script/triggers/LogicTriggerFields.h),
 // whose name the program does not keep. Fields named by the hash of their name are
 // written as any other name is.
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "ai/PatrolRouteFields.h"
+#include "ai/tactics/PatrolRouteFields.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {

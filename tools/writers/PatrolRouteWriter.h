@@ -1,6 +1,6 @@
 #pragma once
 // Builds a "PatrolRoute" record of the level resource stream (ids in
-// ai/PatrolRouteFields.h):
+// ai/tactics/PatrolRouteFields.h):
 //   route NAME X,Y,Z X,Y,Z ...
 //       the way points, in world units, soldiers placed with `route=NAME` walk, first
 //       in this order, then back (at least one, at most PatrolRouteField::kMaxPoints)

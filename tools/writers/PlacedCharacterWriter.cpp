@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "objects/SpawnNpc.h"
-#include "script/PlacedCharacterFields.h"
+#include "script/services/PlacedCharacterFields.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "tools/writers/PlacedTriggerWriter.h"
 #include "tools/writers/SourceText.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Builds the property record (tools/writers/PropertyDataWriter.h, field ids in
-// script/PlacedCharacterFields.h) of a character the level places: a soldier, or the
+// script/services/PlacedCharacterFields.h) of a character the level places: a soldier, or the
 // type of the local players' third-person bodies.
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
 //       [weapon=TYPE] [grenade=TYPE] [route=ROUTE] [squad=NAME] [lookat=yes]

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "ai/CreativeRigPointFields.h"
+#include "ai/rigs/CreativeRigPointFields.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PropertyDataFormat.h"
 #include "tools/writers/LevelStreamWriter.h"

@@ -20,7 +20,7 @@
 //         list:A,B   a list of up to 8 words, each a number (decimal or 0x hex) or a
 //                    name (its CRC-32)
 //   A rig point (CreativeRigPoint, ICSPoint) must name its rig type with a text on
-//   the field RuntimeRig (ai/CreativeRigPointFields.h).
+//   the field RuntimeRig (ai/rigs/CreativeRigPointFields.h).
 //   In a level source a word properties=FILE stands for the FIELD=KIND:VALUE words
 //   of the file, one a line (the level writer reads it; '#' starts a comment).
 

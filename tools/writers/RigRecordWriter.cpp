@@ -3,8 +3,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "ai/RigFields.h"
-#include "ai/RigManager.h"
+#include "ai/rigs/RigFields.h"
+#include "ai/rigs/RigManager.h"
 #include "core/MathFun.h"
 #include "core/NameCrc.h"
 #include "core/ResourceManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Builds the level-stream records of rigs and mounted-gun definitions (record types and
-// field ids in ai/RigFields.h) from a level source line's words. A NAME is hashed; @N
+// field ids in ai/rigs/RigFields.h) from a level source line's words. A NAME is hashed; @N
 // (decimal or 0x hex) gives the id directly. Positions are X Y Z words or X,Y,Z;
 // headings degrees about the world Z axis (0 faces +y, counter-clockwise).
 //   rigdefinition NAME [type=NAME] [radius=R] [package0=NAME] [package1=NAME]

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ai/ObjectivePointFields.h"
+#include "ai/squads/ObjectivePointFields.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/PlacedTriggerWriter.h"
 #include "tools/writers/SourceText.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Builds the placed records of squads and their objective points (field ids in
-// ai/ObjectivePointFields.h) as property records of the level (tools/writers/PropertyDataWriter.h):
+// ai/squads/ObjectivePointFields.h) as property records of the level (tools/writers/PropertyDataWriter.h):
 //   squad NAME X Y Z HEADING [KEY=VALUE ...]
 //       a squad definition. Keys: id=NAME (the squad's id; NAME by default),
 //       behaviour=standard|pathing-grunt|platformer|vehicle (standard by default),

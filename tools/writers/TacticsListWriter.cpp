@@ -1,6 +1,6 @@
 #include "tools/writers/TacticsListWriter.h"
 
-#include "ai/TacticsListFields.h"
+#include "ai/agent/TacticsListFields.h"
 #include "core/ResourceManager.h"
 #include "tools/writers/SourceText.h"
 

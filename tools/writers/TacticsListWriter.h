@@ -1,6 +1,6 @@
 #pragma once
 // Builds a "TacticsListType" record of the level resource stream (field ids in
-// ai/TacticsListFields.h) from a level line
+// ai/agent/TacticsListFields.h) from a level line
 //   tacticslist NAME TACTIC...
 // the tactics named highest priority first, at most 16. A tactic is its name (stored
 // as its CRC-32) or @NUMBER, a name CRC given directly.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/arena/ByteSwap.h"
-#include "script/LogicTriggerFields.h"
+#include "script/triggers/LogicTriggerFields.h"
 #include "tools/writers/LevelStreamFieldNames.h"
 #include "tools/writers/SourceText.h"
 

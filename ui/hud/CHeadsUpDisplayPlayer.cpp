@@ -14,7 +14,7 @@
 #include "render/CScreen.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/MultiPlayerSpawnManager.h"
+#include "script/match/MultiPlayerSpawnManager.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "vehicles/CVehicle.h"
 

@@ -7,7 +7,7 @@
 #include "core/Services.h"
 #include "core/XmlParser.h"
 #include "effects/CFont.h"
-#include "script/MPUtilities.h"
+#include "script/match/MPUtilities.h"
 #include "ui/hud/CFontManager.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/FontObject.h"

@@ -429,6 +429,8 @@ struct DrawState {
   uint8_t alphaReference = 0;
   bool colorUpdate = true;
   bool alphaUpdate = true;
+  FogType fog = FogType::NONE;
+  bool fogRangeAdjust = false;
 };
 
 // Draws the same 64 pixels (over a small corner, so that pixels repeat and blend over
@@ -455,6 +457,10 @@ void ExpectBatchDrawsAsSinglePixels(Engine& batch, Engine& single, const DrawSta
     ASSERT_TRUE(e->pe.SetBlendMode(s.mode, s.source, s.destination, s.logic));
     e->pe.SetColorUpdate(s.colorUpdate);
     e->pe.SetAlphaUpdate(s.alphaUpdate);
+    // Fog across the depths drawn; a small projection scale makes the range factors
+    // differ from column to column of the corner.
+    ASSERT_TRUE(e->pe.SetFog(s.fog, 1.0f, 2.0f, 1.0f, 2.0f, Color8{200, 90, 30, 7}));
+    e->pe.SetFogRangeAdjust(s.fogRangeAdjust, 2, MakeFogRangeTable(640, 0.01f));
   }
   uint32_t pictureSeed = seed;
   for (Engine* e : {&batch, &single}) {
@@ -629,6 +635,37 @@ TEST(PixelEngine, BatchBlendingOfNeighbouringPixelsMatchesPixelByPixel) {
       ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed, in + " mode " + std::to_string(int(mode)) + " alpha",
                                      Placement::Rows);
       s.alphaFunction = CF::ALWAYS;
+    }
+  }
+}
+
+// Fogged batches are fogged first and drawn by the fog-free loops: every fog type, with
+// and without range adjustment, under blending, subtraction, no blending and a logic
+// operation, in every format, must give DrawPixel's pixels.
+TEST(PixelEngine, FoggedBatchesMatchPixelByPixel) {
+  const FogType types[] = {FogType::PERSP_LIN, FogType::PERSP_EXP, FogType::PERSP_EXP2, FogType::PERSP_REVEXP,
+                           FogType::PERSP_REVEXP2, FogType::ORTHO_LIN, FogType::ORTHO_EXP2};
+  uint32_t seed = 907;
+  Engine batch, single;
+  for (PixelFormat format : kEveryPixelFormat) {
+    for (FogType fog : types) {
+      for (bool rangeAdjust : {false, true}) {
+        for (BlendMode mode : {BlendMode::BLEND, BlendMode::SUBTRACT, BlendMode::NONE, BlendMode::LOGIC}) {
+          DrawState s;
+          s.format = format;
+          s.fog = fog;
+          s.fogRangeAdjust = rangeAdjust;
+          s.mode = mode;
+          s.logic = LogicOp::XOR;
+          s.depthCompare = true;
+          s.depthFunction = CF::LEQUAL;
+          s.depthUpdate = true;
+          const std::string what = "format " + std::to_string(int(format)) + " fog " + std::to_string(int(fog)) +
+                                   " range " + std::to_string(rangeAdjust) + " mode " + std::to_string(int(mode));
+          ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed, what, Placement::Rows);
+          ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed, what + " anywhere");
+        }
+      }
     }
   }
 }

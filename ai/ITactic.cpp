@@ -1,5 +1,0 @@
-#include "ai/ITactic.h"
-
-#include "core/CRC32.h"
-
-ITactic::ITactic(const char* name) : m_name(name), m_nameCrc(ZQ::CRC32::CalcString(name)) {}

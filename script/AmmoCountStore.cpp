@@ -1,3 +1,0 @@
-#include "script/AmmoCountStore.h"
-
-void AmmoCountStore::Reset() { s_nMmg = 0; }

@@ -1,8 +1,0 @@
-#pragma once
-// The multiplayer modes in which players carry a flag (capture the flag, stolen flag,
-// catch me, artillery flag): their script classes are registered at start-up; the
-// multiplayer player reaches the level's one through its flag manager
-// (script/PlayerScriptSteps.h).
-
-// Start-up: registers the flag modes' script classes.
-void InitFlagModeClasses();

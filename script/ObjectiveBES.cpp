@@ -1,9 +1,0 @@
-#include "script/ObjectiveBES.h"
-
-#include "scriptobjects/BSObjectClassInfo.h"
-
-void ObjectiveBES::InitClass() { static BSObjectClassInfo s_info(kClassId, &ObjectiveBESConstructor, 1); }
-
-void ObjectiveBES::ObjectiveBESConstructor(BSObject* object, bool create) {
-  CreateOrDeleteMode<ObjectiveBES>(object, create, kObjectiveType);
-}

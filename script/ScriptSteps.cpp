@@ -1,3 +1,0 @@
-#include "script/ScriptSteps.h"
-
-constinit kestrel::script::Steps kestrel::script::g_steps;

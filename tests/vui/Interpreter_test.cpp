@@ -1,0 +1,307 @@
+// Scripts run from assembled movies: variables, paths, calls, registers, the value
+// protocol and the limits that movie data cannot break.
+
+#include <gtest/gtest.h>
+
+#include "tests/vui/VyxTestHost.h"
+#include "vui/VyxGC.h"
+#include "vui/VyxValue.h"
+
+namespace {
+
+using vui_test::Host;
+
+std::string RunFrame(const std::string& actions, const char* variable) {
+  Host host;
+  EXPECT_TRUE(Host::Load("frame\nactions\n" + actions + "\nend\n"));
+  VyxUpdate(0);
+  VyxUpdate(33);
+  return Host::Var(variable);
+}
+
+struct ScriptCase {
+  const char* name;
+  const char* actions;
+  const char* variable;
+  const char* expected;
+};
+
+TEST(VyxInterpreter, ScriptsGiveTheirResults) {
+  const ScriptCase cases[] = {
+      {"set and read", "push \"x\", 5\nsetvariable", "x", "5"},
+      {"dollar name is its own text", "push \"y\", \"$TITLE\"\ngetvariable\nsetvariable", "y", "$TITLE"},
+      {"missing path reads undefined", "push \"y\", \"menu.title\"\ngetvariable\nsetvariable", "y", ""},
+      {"escape", "push \"y\", \"a b/c\", 1, \"escape\"\ncallfunction\nsetvariable", "y", "a%20b%2Fc"},
+      {"unescape", "push \"y\", \"a+b%41\", 1, \"unescape\"\ncallfunction\nsetvariable", "y", "a bA"},
+      {"escape without argument", "push \"y\", 0, \"escape\"\ncallfunction\nsetvariable", "y", ""},
+      {"isNaN of 12e5", "push \"y\", \"12e5\", 1, \"isNaN\"\ncallfunction\nsetvariable", "y", "false"},
+      {"isNaN of 1e5", "push \"y\", \"1e5\", 1, \"isNaN\"\ncallfunction\nsetvariable", "y", "true"},
+      {"Boolean of text 2", "push \"y\", \"2\", 1, \"Boolean\"\ncallfunction\nsetvariable", "y", "true"},
+      {"Boolean of text abc", "push \"y\", \"abc\", 1, \"Boolean\"\ncallfunction\nsetvariable", "y", "false"},
+      {"float with no fraction prints as integer", "push \"y\", 7.0\nsetvariable", "y", "7"},
+      {"float prints six decimals", "push \"y\", 7.5\nsetvariable", "y", "7.500000"},
+      {"integer add", "push \"y\", 2, 3\nadd2\nsetvariable", "y", "5"},
+      {"text and number concatenate", "push \"y\", \"5\", 3\nadd2\nsetvariable", "y", "53"},
+      {"register survives pop", "push 9\nstoreregister 1\npop\npush \"y\", r1\nsetvariable", "y", "9"},
+      {"constant pool lookup", "constants \"a\", \"b\", \"third\"\npush \"y\", c2\nsetvariable", "y", "third"},
+      {"delete of a missing member pushes 1", "push \"y\", \"q\"\ndelete2\nsetvariable", "y", "1"},
+      {"empty handler keeps operands", "push \"y\", \"a\", \"b\"\nstringlessthan\npop\nsetvariable", "y", "a"},
+      {"colon path to a missing clip reads from the root",
+       "push \"ammo\", 4\nsetvariable\npush \"y\", \"/missing:ammo\"\ngetvariable\nsetvariable", "y", "4"},
+      {"extern members go to the host", "push \"extern:score\", 12\nsetvariable\npush \"y\", 1\nsetvariable", "y",
+       "1"},
+  };
+  for (const ScriptCase& c : cases) {
+    EXPECT_EQ(RunFrame(c.actions, c.variable), c.expected) << c.name;
+  }
+}
+
+TEST(VyxInterpreter, FunctionsBindArgumentsAndCloseOverLocals) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frame
+actions
+  function add (a, b)
+    push "a"
+    getvariable
+    push "b"
+    getvariable
+    add2
+    return
+  endfunction
+  push "sum", 4, 3, 2, "add"
+  callfunction
+  setvariable
+  push "missing", 1, 1, "add"
+  callfunction
+  setvariable
+  function2 twice 0x0 (r1:n)
+    push r1, r1
+    add2
+    return
+  endfunction
+  push "t", 21, 1, "twice"
+  callfunction
+  setvariable
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(33);
+  EXPECT_EQ(Host::Var("sum"), "7");  // a is the first argument, 3
+  EXPECT_EQ(Host::Var("missing"), "1");  // b is undefined: 1 + undefined converts to 1 below version 7
+  EXPECT_EQ(Host::Var("t"), "42");
+  char result[16];
+  const char* args[] = {"20", "22"};
+  ASSERT_TRUE(VyxCallFunction("add", result, sizeof result, nullptr, 2, args));
+  EXPECT_STREQ(result, "2022");  // text arguments concatenate
+}
+
+TEST(VyxInterpreter, ObjectGraphsDroppedEachFrameLeaveThePoolsAsTheyStarted) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frame
+actions
+  push "a", 0
+  initobject
+  setvariable
+  push "b", "peer", "a"
+  getvariable
+  push 1
+  initobject
+  setvariable
+  push "a"
+  getvariable
+  push "peer", "b"
+  getvariable
+  setmember
+  push "a", undefined
+  setvariable
+  push "b", undefined
+  setvariable
+end
+frame
+)"));
+  VyxUpdate(0);
+  VyxUpdate(33);
+  VyxPartialGarbageCollection();
+  VyxUpdate(0);
+  const int32_t start = VyxGC::Count();
+  for (int i = 0; i < 200; ++i) {
+    VyxUpdate(66);
+    if (i % 50 == 49) VyxPartialGarbageCollection();
+  }
+  VyxPartialGarbageCollection();
+  VyxUpdate(0);
+  EXPECT_EQ(VyxGC::Count(), start);
+}
+
+TEST(VyxInterpreter, BadStreamsAreRefusedWithOneMessage) {
+  const char* bad[] = {
+      "raw 0x99 0 0 0 0x00 0x00 0x10 0x00",  // a branch far past the stream
+      "raw 0x01",                            // an opcode the table leaves empty
+      "raw 0x96",                            // a Push whose operands run past the block
+      // A function whose body takes in the stream's End: defining it would go on
+      // past the stream (the opcode lands at 100, its record at 104, End at 128).
+      "raw 0x9B 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 1  0 0 0 0  0 0 0 0",
+  };
+  for (const char* actions : bad) {
+    Host host;
+    ASSERT_TRUE(Host::Load(std::string("frame\nactions\n") + actions + "\nend\n"));
+    VyxUpdate(0);
+    EXPECT_TRUE(Host::HasMessage("refused")) << actions;
+    EXPECT_EQ(VyxDebugIsPlaying(0), -1) << actions;
+  }
+}
+
+TEST(VyxInterpreter, RunawayScriptsEndWithAMessage) {
+  const struct {
+    const char* actions;
+    const char* message;
+  } cases[] = {
+      {"loop:\nbranchalways loop", "step budget"},
+      {"function f ()\n  push 0, \"f\"\n  callfunction\nendfunction\npush 0, \"f\"\ncallfunction", "target stack is full"},
+      {"loop:\npush 1\nbranchalways loop", "value stack is full"},
+      {"push 1\nstoreregister 128", "register"},  // the 129th register
+  };
+  for (const auto& c : cases) {
+    Host host;
+    VyxSetStepBudget(100000);
+    ASSERT_TRUE(Host::Load(std::string("frame\nactions\n") + c.actions + "\nend\n"));
+    VyxUpdate(0);
+    VyxUpdate(33);
+    EXPECT_TRUE(Host::HasMessage(c.message)) << c.actions;
+    EXPECT_TRUE(Host::HasMessage("opcode offset")) << c.actions;
+    VyxSetStepBudget(1000000);
+  }
+}
+
+// A script asking for a thousand intervals of a function that never returns: the
+// timer table bounds them, and each frame's runaway ends with one message.
+TEST(VyxInterpreter, AnIntervalStormIsBoundedAndEachFrameEndsWithOneMessage) {
+  Host host;
+  VyxSetStepBudget(20000);
+  ASSERT_TRUE(Host::Load(R"(frametime 10
+frame
+actions
+  function spin ()
+  loop:
+    branchalways loop
+  endfunction
+  push "i", 0
+  setvariable
+top:
+  push "last", 0, "spin"
+  getvariable
+  push 2, "setInterval"
+  callfunction
+  setvariable
+  push "i", "i"
+  getvariable
+  increment
+  setvariable
+  push "i"
+  getvariable
+  push 1000
+  lessthan2
+  branchiftrue top
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(10);
+  EXPECT_EQ(Host::Var("i"), "1000");
+  EXPECT_EQ(Host::Var("last"), std::to_string(VyxDefaultInitParms().intervalTimers));  // the table was full
+  for (int frame = 0; frame < 3; ++frame) {
+    vui_test::Log().messages.clear();
+    VyxUpdate(10);
+    int budgetMessages = 0;
+    for (const std::string& m : vui_test::Log().messages) budgetMessages += m.find("step budget") != std::string::npos;
+    EXPECT_EQ(budgetMessages, 1) << "frame " << frame;
+  }
+  VyxSetStepBudget(1000000);
+}
+
+TEST(VyxInterpreter, UpdatesRunWholeFramesAndCarryTheRest) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frametime 100
+frame
+actions
+  push "n", "n"
+  getvariable
+  increment
+  setvariable
+end
+frame
+actions
+  push "n", "n"
+  getvariable
+  increment
+  setvariable
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(250);
+  EXPECT_EQ(Host::Var("n"), "2");
+  VyxUpdate(50);
+  EXPECT_EQ(Host::Var("n"), "3");
+}
+
+TEST(VyxInterpreter, IntervalsCallTheirFunctionEachInterval) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frametime 10
+frame
+actions
+  function tick ()
+    push "k", "k"
+    getvariable
+    increment
+    setvariable
+  endfunction
+  push "id", 20, "tick"
+  getvariable
+  push 2, "setInterval"
+  callfunction
+  setvariable
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(10);
+  VyxUpdate(100);
+  EXPECT_EQ(Host::Var("id"), "0");
+  EXPECT_EQ(Host::Var("k"), "4");  // due once its time is below 0: frames 3, 5, 7 and 9 of the ten
+}
+
+}  // namespace
+
+namespace {
+
+// Values still holding the built-in objects when the player shuts down: each lets go
+// of them before the built-in objects are freed.
+TEST(VyxInterpreter, ShutdownFreesValuesThatStillHoldTheBuiltInObjects) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frame
+actions
+  push "kept", "Math"
+  getvariable
+  push "_global"
+  getvariable
+  push "Key"
+  getvariable
+  push "String"
+  getvariable
+  push 4
+  initarray
+  setvariable
+  push "holder", "stage", "Stage"
+  getvariable
+  push 1
+  initobject
+  setvariable
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(33);
+  // The first element is the one pushed last: the String class, whose text is empty.
+  EXPECT_EQ(Host::Var("kept"), ",[object Object],[object Object],[object Object]");
+  VyxShutdown(0);
+  EXPECT_FALSE(VyxIsInitialized());
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include "vui/VyxActionInterpreter.h"
+
+#include <cstdio>
+
+#include "platform/arena/ByteSwap.h"
+#include "vui/StringPool.h"
+#include "vui/VyxScriptFunction.h"
+
+VyxActionInterpreter gVyxActionInterpreter;
+
+VyxValue* VyxConstantPool::Entry(uint32_t index) const {
+  if (movie == nullptr || index >= count) return gpUndefinedValue;
+  return movie->Item(kestrel::LoadBE32(movie->Data() + arrayOffset + 4 * index));
+}
+
+namespace {
+
+template <typename T>
+T* AllocArray(int32_t count) {
+  return static_cast<T*>(VyxMemAlloc(static_cast<size_t>(count > 0 ? count : 1) * sizeof(T)));
+}
+
+}  // namespace
+
+bool VyxActionInterpreter::initialize(const VyxInitParmsT& parms) {
+  stackCapacity_ = static_cast<int32_t>(parms.valueStack);
+  targetCapacity_ = static_cast<int32_t>(parms.targetStack);
+  constructionCapacity = static_cast<int32_t>(parms.targetStack);
+  registerCapacity = static_cast<int32_t>(parms.registers);
+  stack_ = AllocArray<VyxValue*>(stackCapacity_);
+  targets_ = AllocArray<VyxValue*>(targetCapacity_);
+  constructionStack = AllocArray<VyxValue*>(constructionCapacity);
+  registers = AllocArray<VyxValue*>(registerCapacity);
+  if (stack_ == nullptr || targets_ == nullptr || constructionStack == nullptr || registers == nullptr) {
+    shutdown();
+    return false;
+  }
+  for (int32_t i = 0; i < registerCapacity; ++i) registers[i] = gpUndefinedValue;
+  stackCount_ = targetCount_ = constructionCount = 0;
+  frameBase_ = registerBase = registerUsed = callDepth_ = 0;
+  currentFunction = nullptr;
+  currentActivation = nullptr;
+  constantPool = VyxConstantPool{};
+  pendingException = nullptr;
+  aborted_ = budgetReported_ = false;
+  shuttingDown = false;
+  return true;
+}
+
+void VyxActionInterpreter::shutdown() {
+  ClearStack();
+  while (targetCount_ > 0) PopTarget();
+  if (registers != nullptr) {
+    for (int32_t i = 0; i < registerCapacity; ++i) VyxDrop(registers[i]);
+  }
+  VyxDrop(pendingException);
+  VyxDrop(currentActivation);
+  VyxMemFree(stack_);
+  VyxMemFree(targets_);
+  VyxMemFree(constructionStack);
+  VyxMemFree(registers);
+  stack_ = targets_ = constructionStack = registers = nullptr;
+  stackCapacity_ = targetCapacity_ = constructionCapacity = registerCapacity = 0;
+  stackCount_ = targetCount_ = constructionCount = 0;
+  constantPool = VyxConstantPool{};
+}
+
+void VyxActionInterpreter::RegisterReferences(VyxMarkStack& marks) const {
+  for (int32_t i = 0; i < stackCount_; ++i) marks.Visit(stack_[i]);
+  for (int32_t i = 0; i < targetCount_; ++i) marks.Visit(targets_[i]);
+  for (int32_t i = 0; i < constructionCount; ++i) marks.Visit(constructionStack[i]);
+  for (int32_t i = 0; i < registerCapacity; ++i) marks.Visit(registers[i]);
+  marks.Visit(currentActivation);
+  marks.Visit(pendingException);
+}
+
+bool VyxActionInterpreter::PushPastCapacity() {
+  Abort(nullptr, "the value stack is full");
+  return false;
+}
+
+void VyxActionInterpreter::ClearStack() {
+  while (stackCount_ > 0) {
+    VyxValue* value = stack_[--stackCount_];
+    stack_[stackCount_] = nullptr;
+    value->Release();
+  }
+  frameBase_ = 0;
+}
+
+void VyxActionInterpreter::StatementSweep() {
+  if (stackCount_ == 0 && gpValuesToRelease != nullptr && gpValuesToRelease->Count() != 0) {
+    gpValuesToRelease->ReleaseValues();
+  }
+}
+
+bool VyxActionInterpreter::PushTarget(VyxValue* value) {
+  if (targetCount_ >= targetCapacity_) {
+    Abort(nullptr, "the target stack is full");
+    return false;
+  }
+  VyxAddRef(value);
+  targets_[targetCount_++] = value;
+  return true;
+}
+
+void VyxActionInterpreter::PopTarget() {
+  if (targetCount_ == 0) return;
+  VyxDrop(targets_[--targetCount_]);
+}
+
+namespace {
+
+// The stream being run, for messages about it.
+const VyxExecutionContext* s_running = nullptr;
+
+}  // namespace
+
+void VyxActionInterpreter::Abort(const VyxExecutionContext* context, const char* what) {
+  if (aborted_) return;
+  aborted_ = true;
+  if (context == nullptr) context = s_running;
+  if (context != nullptr) {
+    std::snprintf(abortMessage_, sizeof abortMessage_,
+                  "<WARNING> Vyx: movie \"%s\": %s at opcode offset 0x%x; its actions stop\n", context->movie->Name(),
+                  what, context->opcodeOffset);
+  } else {
+    std::snprintf(abortMessage_, sizeof abortMessage_, "<WARNING> Vyx: %s; the actions stop\n", what);
+  }
+}
+
+void VyxActionInterpreter::ReportAbort() {
+  if (!aborted_) return;
+  if (abortMessage_[0] != 0) VyxPrint("%s", abortMessage_);
+  aborted_ = false;
+}
+
+uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start, VyxValue* target, int32_t length) {
+  if (length == -1) PushTarget(target);
+  VyxExecutionContext context{&movie, start, start, target};
+  const VyxExecutionContext* outer = s_running;
+  s_running = &context;
+  const int32_t oldBase = frameBase_;
+  frameBase_ = stackCount_;
+  if (++callDepth_ > kMaxCallDepth) Abort(&context, "calls nest too deep");
+  const uint8_t* bytes = movie.Data();
+  while (pendingException == nullptr && !aborted_) {
+    if (context.withEnd != 0 && context.position >= context.withEnd) {
+      VyxValue* with = context.withObject;
+      context.withObject = nullptr;
+      context.withEnd = 0;
+      VyxRelease(with);
+    }
+    context.opcodeOffset = context.position;
+    const uint8_t opcode = bytes[context.position++];
+    if (context.stop) break;
+    if (length >= 0 && context.position - start > static_cast<uint32_t>(length)) {
+      Push(gpUndefinedValue);
+      break;
+    }
+    if (opcode == 0) {
+      if (length >= 0) Push(gpUndefinedValue);
+      break;
+    }
+    if (++steps_ > stepBudget_) {
+      // One message a frame: the streams the frame still starts end at once, unreported.
+      if (budgetReported_) {
+        aborted_ = true;
+        abortMessage_[0] = 0;
+      } else {
+        Abort(&context, "the step budget of the frame is spent");
+        budgetReported_ = true;
+      }
+      break;
+    }
+    sGlobalTable[opcode](*this, context);
+  }
+  if (length >= 0) {
+    if (stackCount_ == frameBase_) Push(gpUndefinedValue);
+    while (stackCount_ > frameBase_ + 1) {
+      // Keep the lowest value pushed since the stream began: its result.
+      VyxValue* value = stack_[--stackCount_];
+      stack_[stackCount_] = nullptr;
+      value->Release();
+    }
+  } else {
+    while (stackCount_ > frameBase_) {
+      VyxValue* value = stack_[--stackCount_];
+      stack_[stackCount_] = nullptr;
+      value->Release();
+    }
+  }
+  frameBase_ = oldBase;
+  --callDepth_;
+  VyxRelease(context.withObject);
+  s_running = outer;
+  if (length == -1) PopTarget();
+  if ((stackCount_ == 0 || (stackCount_ == 1 && stack_[0] == gpUndefinedValue)) && gpValuesToRelease != nullptr &&
+      gpValuesToRelease->Count() != 0) {
+    gpValuesToRelease->ReleaseValues();
+  }
+  return context.position;
+}
+
+VyxSavedFrame VyxActionInterpreter::PrepareForExecution(VyxActionSetup* setup) {
+  if (setup != nullptr) inputWord = setup->inputWord;
+  return PushStaticData();
+}
+
+void VyxActionInterpreter::CleanupAfterExecution(VyxSavedFrame saved, VyxActionSetup*) {
+  if (pendingException != nullptr) {
+    ZQStringC text;
+    pendingException->toString(text);
+    VyxPrint("<WARNING> Actionscript un-caught exception encountered\n");
+    VyxPrint("<WARNING> Actionscript error message: \"%s\"\n", text.c_str());
+    VyxValue* exception = pendingException;
+    pendingException = nullptr;
+    exception->Release();
+  }
+  ReportAbort();
+  PopStaticData(saved);
+}
+
+bool VyxActionInterpreter::SetRegisterValue(uint32_t index, VyxValue* value) {
+  const int64_t at = static_cast<int64_t>(registerBase) + index;
+  if (at >= registerCapacity) {
+    Abort(nullptr, "a register lies past the register block");
+    return false;
+  }
+  VyxAssign(registers[at], value != nullptr ? value : gpUndefinedValue);
+  if (static_cast<int32_t>(index) + 1 > registerUsed) registerUsed = static_cast<int32_t>(index) + 1;
+  return true;
+}
+
+VyxSavedFrame VyxActionInterpreter::PushStaticData() {
+  const VyxSavedFrame saved{registerBase, registerUsed};
+  registerBase += registerUsed;
+  if (registerBase > registerCapacity) registerBase = registerCapacity;
+  registerUsed = 0;
+  return saved;
+}
+
+void VyxActionInterpreter::PopStaticData(VyxSavedFrame saved) {
+  for (int32_t i = 0; i < registerUsed && registerBase + i < registerCapacity; ++i) {
+    VyxAssign(registers[registerBase + i], gpUndefinedValue);
+  }
+  registerBase = saved.base;
+  registerUsed = saved.used;
+}

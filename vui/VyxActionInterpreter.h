@@ -1,0 +1,282 @@
+#pragma once
+// The one script interpreter: its value, construction and target stacks, the
+// preparation of action streams in a movie's data block and their reversal, the
+// execution loop with its limits, variables and target paths, function calls and
+// the shared register block, object construction and the routines behind the global
+// functions. Opcode handlers are static members named after their opcodes, in the
+// files of their families (ActionStack.cpp and the others). Main thread only.
+//
+// Limits the movie data cannot break: operands a handler reads below the running
+// stream's base read as undefined and are never removed; a push onto a full stack, a
+// register past the block, calls nested past kMaxCallDepth and more opcodes in one
+// frame than the host's step budget end the running actions with one message naming
+// the movie and the opcode's offset.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/arena/ByteSwap.h"
+#include "vui/VyxHost.h"
+#include "vui/VyxMovieActions.h"
+#include "vui/VyxObject.h"
+
+class VyxActionInterpreter;
+class VyxScriptFunction;
+
+// The constant pool in effect: count items from an item array in a movie's block.
+struct VyxConstantPool {
+  VyxMovieActions* movie = nullptr;
+  uint32_t count = 0;
+  uint32_t arrayOffset = 0;
+  VyxValue* Entry(uint32_t index) const;
+};
+
+// One running stream, handed to every handler.
+struct VyxExecutionContext {
+  VyxMovieActions* movie;
+  uint32_t position;      // read position: an offset in the movie's block
+  uint32_t opcodeOffset;  // the offset of the opcode being run
+  VyxValue* target;
+  VyxValue* withObject = nullptr;  // counted
+  uint32_t withEnd = 0;
+  VyxValue* superValue = nullptr;
+  bool stop = false;
+
+  const uint8_t* Bytes() const { return movie->Data(); }
+  // 4 bytes big-endian at the position, not aligned.
+  uint32_t ReadWord() {
+    const uint32_t word = kestrel::LoadBE32(movie->Data() + position);
+    position += 4;
+    return word;
+  }
+  // Aligned to 4 from the block's start first.
+  uint32_t ReadAlignedWord() {
+    Align();
+    return ReadWord();
+  }
+  void Align() { position = (position + 3) & ~3u; }
+  const char* Text(uint32_t offset) const { return movie->Text(offset); }
+};
+
+using VyxActionHandler = void (*)(VyxActionInterpreter&, VyxExecutionContext&);
+
+// The register frame saved across a top-level run.
+struct VyxSavedFrame {
+  int32_t base;
+  int32_t used;
+};
+
+struct VyxActionSetup {
+  uint32_t inputWord = 0;
+};
+
+class VyxActionInterpreter {
+ public:
+  static constexpr int32_t kMaxCallDepth = 200;
+  static constexpr int32_t kTableSize = 185;
+  static const std::array<VyxActionHandler, 256> sGlobalTable;
+
+  bool initialize(const VyxInitParmsT& parms);
+  void shutdown();
+
+  // Preparation of one stream at offset start of the movie's block: every opcode,
+  // operand, text, branch target, nested body and constant item is checked first; a
+  // stream that fails is left untouched and refused (false, with one message naming
+  // the movie and the opcode offset).
+  bool resolveStream(VyxMovieActions& movie, uint32_t start, const uint8_t* constants, uint32_t constantsSize,
+                     int32_t* counter);
+  void unresolveStream(VyxMovieActions& movie, uint32_t start, int32_t* counter);
+
+  // Runs a stream: length -1 for frame, event and init actions (the target is pushed
+  // as this), 0 or more for a block with a result of at most that many bytes.
+  uint32_t runStream(VyxMovieActions& movie, uint32_t start, VyxValue* target, int32_t length);
+  VyxSavedFrame PrepareForExecution(VyxActionSetup* setup);
+  void CleanupAfterExecution(VyxSavedFrame saved, VyxActionSetup* setup);
+
+  // Value stack.
+  int32_t StackCount() const { return stackCount_; }
+  int32_t FrameBase() const { return frameBase_; }
+  // Operand i from the top (0 = top); undefined below the running stream's base.
+  VyxValue* Peek(int32_t i) const {
+    const int32_t at = stackCount_ - 1 - i;
+    if (i < 0 || at < frameBase_) return gpUndefinedValue;
+    return stack_[at];
+  }
+  // Argument i of a native call with argc arguments (0 = first = top).
+  VyxValue* Argument(int32_t i, int32_t argc) const { return i < argc ? Peek(i) : gpUndefinedValue; }
+  bool Push(VyxValue* value) {
+    if (value == nullptr) value = gpUndefinedValue;
+    if (stackCount_ >= stackCapacity_) return PushPastCapacity();
+    value->AddRef();
+    stack_[stackCount_++] = value;
+    return true;
+  }
+  // Pop n: only when at least n values lie above the base.
+  void PopN(int32_t n) {
+    if (n <= 0 || stackCount_ - frameBase_ < n) return;
+    for (int32_t i = 0; i < n; ++i) {
+      VyxValue* value = stack_[--stackCount_];
+      stack_[stackCount_] = nullptr;
+      value->Release();
+    }
+  }
+  void ReplaceN(int32_t n, VyxValue* value) {
+    PopN(n);
+    Push(value);
+  }
+  void ClearStack();
+  // The statement sweep: pending temporaries go when the stack is empty.
+  void StatementSweep();
+
+  // Target stack (this) and construction stack.
+  bool PushTarget(VyxValue* value);
+  void PopTarget();
+  VyxValue* TopTarget() const { return targetCount_ > 0 ? targets_[targetCount_ - 1] : nullptr; }
+
+  // Ends every running stream with one message naming the movie and the offset.
+  void Abort(const VyxExecutionContext* context, const char* what);
+  bool Aborted() const { return aborted_; }
+  void SetStepBudget(uint32_t steps) { stepBudget_ = steps; }
+  // A new frame: its step budget is whole again.
+  void ResetSteps() {
+    steps_ = 0;
+    budgetReported_ = false;
+  }
+
+  // Variables and paths.
+  int32_t getContext(VyxValue* target, VyxValue* withObject, const ZQStringC& name, VyxValue*& context,
+                     ZQStringC& finalName);
+  VyxValue* getVariable(VyxValue* target, VyxValue* withObject, const ZQStringC& name, int passThrough,
+                        int searchScope, int plainName);
+  int setVariable(VyxValue* target, VyxValue* withObject, const ZQStringC& name, VyxValue* value, int assignment,
+                  int searchScope, int plainName);
+  VyxValue* getObject(VyxValue* target, VyxValue* withObject, const ZQStringC& path);
+  void valueToObject(VyxValue* target, VyxValue* withObject, VyxValue* value, VyxValue*& object);
+  void getName(VyxValue* instance, ZQStringC& out);
+  void getName2(VyxValue* instance, ZQStringC& out);
+
+  // Calls: the arguments are the top values, first on top; one result replaces them.
+  void callFunction(VyxValue* thisObject, VyxValue* function, int32_t argumentCount);
+  VyxValue* GetRegisterValue(uint32_t index) const {
+    const int64_t at = static_cast<int64_t>(registerBase) + index;
+    return at < registerCapacity ? registers[at] : gpUndefinedValue;
+  }
+  bool SetRegisterValue(uint32_t index, VyxValue* value);
+  VyxSavedFrame PushStaticData();
+  void PopStaticData(VyxSavedFrame saved);
+  // The current activation object, made when a local needs one.
+  VyxFrameStack* EnsureActivation(VyxScriptFunction* function);
+
+  // Construction, enumeration, concatenation, variables from the host, FS commands.
+  VyxValue* _createObject(VyxValue* target, VyxValue* withObject, const ZQStringC& className, int32_t argumentCount,
+                          int runConstructor);
+  void _doEnumerate(VyxValue* target, VyxValue* withObject);
+  VyxString* _concatAsStrings(VyxValue* right, VyxValue* left);
+  void loadVariables(VyxValue* target, VyxValue* withObject, VyxValue* url);
+  static const char* urlDecode(const char* text, ZQStringC& name, ZQStringC& value);
+  static bool isFSCommand(const char* url);
+  static bool doFSCommand(const char* url, const char* arguments);
+
+  // State read by the other parts of the player.
+  VyxScriptFunction* currentFunction = nullptr;
+  VyxFrameStack* currentActivation = nullptr;  // counted
+  VyxConstantPool constantPool;
+  VyxValue* pendingException = nullptr;  // counted
+  uint32_t inputWord = 0;
+  bool shuttingDown = false;
+
+  VyxValue** constructionStack = nullptr;
+  int32_t constructionCount = 0;
+  int32_t constructionCapacity = 0;
+
+  // The register block (every register holds one reference; undefined when unused).
+  VyxValue** registers = nullptr;
+  int32_t registerCapacity = 0;
+  int32_t registerBase = 0;
+  int32_t registerUsed = 0;
+
+  void RegisterReferences(VyxMarkStack& marks) const;
+
+#define VYX_HANDLER(name) static void _FunctionVyxAction##name(VyxActionInterpreter&, VyxExecutionContext&)
+  VYX_HANDLER(Empty);
+  // Stack, registers, variables and properties.
+  VYX_HANDLER(Push);
+  VYX_HANDLER(DefineDictionary);
+  VYX_HANDLER(Pop);
+  VYX_HANDLER(PushDuplicate);
+  VYX_HANDLER(StackSwap);
+  VYX_HANDLER(StoreRegister);
+  VYX_HANDLER(GetVariable);
+  VYX_HANDLER(SetVariable);
+  VYX_HANDLER(DefineLocal);
+  VYX_HANDLER(DefineLocal2);
+  VYX_HANDLER(Delete);
+  VYX_HANDLER(Delete2);
+  VYX_HANDLER(GetProperty);
+  VYX_HANDLER(SetProperty);
+  // Operators, members, functions and control flow the core's own scripts use.
+  VYX_HANDLER(Add2);
+  VYX_HANDLER(Subtract);
+  VYX_HANDLER(Multiply);
+  VYX_HANDLER(Less2);
+  VYX_HANDLER(Equals2);
+  VYX_HANDLER(Not);
+  VYX_HANDLER(Increment);
+  VYX_HANDLER(Decrement);
+  VYX_HANDLER(StringAdd);
+  VYX_HANDLER(Trace);
+  VYX_HANDLER(GetMember);
+  VYX_HANDLER(SetMember);
+  VYX_HANDLER(InitObject);
+  VYX_HANDLER(InitArray);
+  VYX_HANDLER(NewObject);
+  VYX_HANDLER(Enumerate);
+  VYX_HANDLER(Enumerate2);
+  VYX_HANDLER(CallFunction);
+  VYX_HANDLER(CallMethod);
+  VYX_HANDLER(Return);
+  VYX_HANDLER(DefineFunction);
+  VYX_HANDLER(DefineFunction2);
+  VYX_HANDLER(BranchAlways);
+  VYX_HANDLER(BranchIfTrue);
+  VYX_HANDLER(BranchIfFalse);
+  VYX_HANDLER(GetUrl);
+  VYX_HANDLER(GetUrl2);
+#undef VYX_HANDLER
+
+ private:
+  friend class VyxScriptFunction;
+  VyxValue* lookupInScopes(const ZQStringC& name);
+  bool storeInScopes(const ZQStringC& name, VyxValue* value);
+  void _getNameString(VyxValue* instance, ZQStringC& out, bool slash);
+  void ReportAbort();
+  // A push onto a full stack ends the running actions.
+  bool PushPastCapacity();
+
+  VyxValue** stack_ = nullptr;
+  int32_t stackCount_ = 0;
+  int32_t stackCapacity_ = 0;
+  int32_t frameBase_ = 0;
+  VyxValue** targets_ = nullptr;
+  int32_t targetCount_ = 0;
+  int32_t targetCapacity_ = 0;
+  int32_t callDepth_ = 0;
+  uint32_t steps_ = 0;
+  uint32_t stepBudget_ = 1000000;
+  bool aborted_ = false;
+  bool budgetReported_ = false;  // this frame's spent budget has had its message
+  char abortMessage_[256] = {};
+};
+
+extern VyxActionInterpreter gVyxActionInterpreter;
+
+// The routines of the native global functions.
+VyxValue* cbCallMethod_setInterval(VyxValue* thisObject, int32_t argc);
+VyxValue* cbCallMethod_clearInterval(VyxValue* thisObject, int32_t argc);
+VyxValue* cbCallMethod_isNaN(VyxValue* thisObject, int32_t argc);
+VyxValue* cbCallMethod_boolean(VyxValue* thisObject, int32_t argc);
+VyxValue* cbCallMethod_escape(VyxValue* thisObject, int32_t argc);
+VyxValue* cbCallMethod_unescape(VyxValue* thisObject, int32_t argc);
+VyxValue* cbCallMethod_ASSetPropFlags(VyxValue* thisObject, int32_t argc);
+// The number test of isNaN over a text: true when the text is a number.
+bool VyxTextIsNumber(const char* text);

@@ -1,0 +1,184 @@
+#include "vui/VyxValue.h"
+
+#include "vui/StringPool.h"
+#include "vui/VyxHost.h"
+
+bool VyxValue::sbSuspendRefcountDeletions = false;
+VyxValueVector* gpValuesToRelease = nullptr;
+VyxNone* gpUndefinedValue = nullptr;
+VyxExtern* gpExternValue = nullptr;
+
+
+VyxValue::VyxValue(uint8_t kind) : kind_(kind) {
+  if (kind != kVyxKindScriptFunction && kind != kVyxKindPrototype) QueueAsTemporary();
+}
+
+void VyxValue::QueueAsTemporary() {
+  onReleaseList_ = gpValuesToRelease != nullptr && gpValuesToRelease->Append(this);
+}
+
+void VyxValue::ReleaseLastReference() {
+  if (sbSuspendRefcountDeletions && IsGarbageCollected()) return;
+  if (!deferredRelease_) {
+    ForceDelete();
+    return;
+  }
+  if (onReleaseList_) return;
+  if (gpValuesToRelease == nullptr || !gpValuesToRelease->Append(this)) {
+    ForceDelete();
+    return;
+  }
+  onReleaseList_ = true;
+}
+
+void VyxValue::ForceDelete() {
+  PreDestroy();
+  DestroyGCPointers();
+  delete this;
+}
+
+void VyxValue::DeleteThis() { delete this; }
+
+VyxValue* VyxValue::objectMemberLookup(VyxValue*, const ZQStringC&) { return nullptr; }
+
+int VyxValue::objectMemberSet(VyxValue*, const ZQStringC&, VyxValue*) { return 0; }
+
+void* VyxValueNoGC::operator new(size_t size) noexcept { return VyxMemAlloc(size); }
+
+void VyxValueNoGC::operator delete(void* block, size_t size) noexcept { VyxMemFreeSized(block, size); }
+
+VyxValueVector::VyxValueVector(int32_t capacity) : capacity_(capacity > 0 ? capacity : 0) {
+  items_ = static_cast<VyxValue**>(VyxMemAlloc(static_cast<size_t>(capacity_ > 0 ? capacity_ : 1) * sizeof(VyxValue*)));
+  if (items_ == nullptr) capacity_ = 0;
+}
+
+VyxValueVector::~VyxValueVector() { VyxMemFree(items_); }
+
+bool VyxValueVector::Append(VyxValue* value) {
+  if (count_ >= capacity_) return false;
+  items_[count_++] = value;
+  return true;
+}
+
+void VyxValueVector::RemoveAt(int32_t index) {
+  if (index < 0 || index >= count_) return;
+  for (int32_t i = index + 1; i < count_; ++i) items_[i - 1] = items_[i];
+  --count_;
+}
+
+void VyxValueVector::ReleaseValues() {
+  while (count_ > 0) {
+    VyxValue* value = items_[--count_];
+    value->onReleaseList_ = false;
+    if (value->refCount_ == 0) value->ForceDelete();
+  }
+}
+
+void VyxReleasePendingValues() {
+  if (gpValuesToRelease != nullptr) gpValuesToRelease->ReleaseValues();
+}
+
+VyxNone::VyxNone() : VyxValueNoGC(kVyxKindUndefined) {
+  defined_ = false;
+  counted_ = false;
+  refCount_ = 4095;
+}
+
+VyxExtern::VyxExtern() : VyxValueNoGC(kVyxKindExtern) {
+  counted_ = false;
+  refCount_ = 4095;
+  pinCount_ = 1;
+}
+
+VyxValue* VyxExtern::objectMemberLookup(VyxValue*, const ZQStringC& name) {
+  if (gVyxFuncs.getExternalVariable == nullptr) return nullptr;
+  char* text = gVyxFuncs.getExternalVariable(name.c_str());
+  VyxString* value = VyxString::Make(text != nullptr ? text : "");
+  VyxMemFree(text);
+  return value;
+}
+
+int VyxExtern::objectMemberSet(VyxValue*, const ZQStringC& name, VyxValue* value) {
+  ZQStringC text;
+  if (value != nullptr) value->toString(text);
+  if (gVyxFuncs.setExternalVariable != nullptr) gVyxFuncs.setExternalVariable(name.c_str(), text.c_str());
+  return 1;
+}
+
+
+template <typename T, uint8_t kKind>
+VyxPooledValue<T, kKind>* VyxPooledValue<T, kKind>::Make(T v) {
+  VyxPooledValue* value = spFirstFree;
+  if (value != nullptr) {
+    spFirstFree = value->nextFree_;
+    value->nextFree_ = nullptr;
+    value->refCount_ = 0;
+    value->QueueAsTemporary();
+  } else {
+    value = new VyxPooledValue();
+    if (value == nullptr) return nullptr;
+  }
+  value->value = v;
+  return value;
+}
+
+template <typename T, uint8_t kKind>
+void VyxPooledValue<T, kKind>::DeleteThis() {
+  nextFree_ = spFirstFree;
+  spFirstFree = this;
+}
+
+template <typename T, uint8_t kKind>
+void VyxPooledValue<T, kKind>::ClearPool() {
+  while (spFirstFree != nullptr) {
+    VyxPooledValue* value = spFirstFree;
+    spFirstFree = value->nextFree_;
+    delete value;
+  }
+}
+
+template <typename T, uint8_t kKind>
+int32_t VyxPooledValue<T, kKind>::PoolSize() {
+  int32_t n = 0;
+  for (VyxPooledValue* v = spFirstFree; v != nullptr; v = v->nextFree_) ++n;
+  return n;
+}
+
+template class VyxPooledValue<bool, kVyxKindBoolean>;
+template class VyxPooledValue<float, kVyxKindFloat>;
+template class VyxPooledValue<int32_t, kVyxKindInteger>;
+
+VyxString* VyxString::Make() {
+  VyxString* value = StringPool::spFirstFree;
+  if (value != nullptr) {
+    StringPool::spFirstFree = value->next;
+    value->next = nullptr;
+    value->refCount_ = 0;
+    value->pinCount_ = 0;
+    value->QueueAsTemporary();
+    if (!value->text.IsSharedEmpty()) value->text.ReserveSize(0);
+    return value;
+  }
+  return new VyxString();
+}
+
+VyxString* VyxString::Make(const char* text) {
+  VyxString* value = Make();
+  if (value != nullptr) value->text = text;
+  return value;
+}
+
+VyxString* VyxString::Make(const ZQStringC& text) {
+  VyxString* value = Make();
+  if (value != nullptr) value->text = text;
+  return value;
+}
+
+void VyxString::DeleteThis() {
+  // A block with room for more than 33 bytes goes back to the host; a small one is
+  // kept with the value for its next use.
+  if (text.Capacity() > 33 || text.References() > 1) text = ZQStringC();
+  pinCount_ = 0;
+  next = StringPool::spFirstFree;
+  StringPool::spFirstFree = this;
+}
