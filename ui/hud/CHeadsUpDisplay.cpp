@@ -213,9 +213,13 @@ int CHeadsUpDisplay::GetDrawDisableCount() { return s_drawDisables; }
 
 // ---- Per frame ----------------------------------------------------------------------
 
+// A living player's gun in hand (a weapon that fires bullets) has no rounds left; a
+// thrown weapon or the map in hand fires none, and a dead player reloads nothing.
 bool CHeadsUpDisplay::OutOfAmmo() const {
-  const CWeapon* weapon = m_pPlayer != nullptr ? m_pPlayer->GetCurrentWeapon() : nullptr;
-  return weapon != nullptr && weapon->GetClip() + weapon->GetReserve() == 0;
+  if (m_pPlayer == nullptr || m_pPlayer->GetHealth() <= 0.0f) return false;
+  const CWeapon* weapon = m_pPlayer->GetCurrentWeapon();
+  return weapon != nullptr && weapon->GetProperties().projectileKind == 1 &&
+         weapon->GetClip() + weapon->GetReserve() == 0;
 }
 
 // The aim rests on a friend: an Allied soldier, in a team game a body of the player's
