@@ -269,7 +269,12 @@ void CHeadsUpDisplay::UpdatePromptText() {
 }
 
 void CHeadsUpDisplay::Update(float dt) {
-  if (m_pPlayer != nullptr) UpdateCrosshairs();
+  if (m_pPlayer != nullptr) {
+    UpdateCrosshairs();
+  } else if (m_pOutOfAmmoText != nullptr) {
+    // A display of no player (the multiplayer global one) has no gun to run dry.
+    m_pOutOfAmmoText->SetVisibility(false, HudObject::kWithChildren);
+  }
   UpdatePromptText();
   if (!g_GameSettings.IsMultiplayer()) m_visibility.Update(dt);
   m_managers[kMainLayer].Update(dt, m_pPlayer);
