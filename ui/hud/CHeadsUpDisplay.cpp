@@ -36,7 +36,7 @@ std::map<int32_t, hud::SpriteElement> CHeadsUpDisplay::sm_spriteMap;
 
 namespace {
 
-// The disables of drawing not yet matched by enables.
+// How many disables of drawing outnumber the enables that followed them.
 int s_drawDisables = 0;
 
 // The crosshair's hide conditions, from the player's state flags and stance.
