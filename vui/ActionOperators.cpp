@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "vui/ActionHotPaths.h"
 #include "vui/StringPool.h"
 #include "vui/Vyx.h"
 #include "vui/VyxActionInterpreter.h"
@@ -25,30 +26,17 @@ VyxValue* NumberResult(double value, bool integral) {
   return VyxFloat::Make(static_cast<float>(value));
 }
 
-bool BothIntegers(VyxValue* a, VyxValue* b) { return a->IsKind(kVyxKindInteger) && b->IsKind(kVyxKindInteger); }
-
-int64_t IntegerOf(VyxValue* v) { return static_cast<VyxInteger*>(v)->value; }
-
-// The exact result of two integers: an integer when it fits, else the float the
-// double result rounds to.
-VyxValue* IntegerResult(int64_t value) {
-  if (value >= INT32_MIN && value <= INT32_MAX) return VyxInteger::Make(static_cast<int32_t>(value));
-  return VyxFloat::Make(static_cast<float>(static_cast<double>(value)));
-}
-
 double Number(VyxValue* v) {
   return v->IsKind(kVyxKindInteger) ? static_cast<double>(static_cast<VyxInteger*>(v)->value) : v->toFloat();
 }
 
-// op takes the second operand first; both integers are worked in 64 bits.
+// op takes the second operand first; two integers took the integer path before.
 template <typename Op>
 void Arithmetic(VyxActionInterpreter& vm, Op op) {
   VyxValue* a = vm.Peek(0);
   VyxValue* b = vm.Peek(1);
   VyxValue* result;
-  if (BothIntegers(a, b)) {
-    result = IntegerResult(op(IntegerOf(b), IntegerOf(a)));
-  } else if (UndefinedByVersion7(a, b)) {
+  if (UndefinedByVersion7(a, b)) {
     result = gpUndefinedValue;
   } else {
     result = NumberResult(op(Number(b), Number(a)), false);
@@ -73,12 +61,6 @@ bool LooselyEqual(VyxValue* a, VyxValue* b) {
   return false;
 }
 
-// A branch: the signed offset counts from the end of the operand.
-void Branch(VyxExecutionContext& c, bool taken) {
-  const int32_t offset = static_cast<int32_t>(c.ReadAlignedWord());
-  if (taken) c.position = static_cast<uint32_t>(static_cast<int64_t>(c.position) + offset);
-}
-
 // Reads the member name of a value: the text of a string or number.
 ZQStringC MemberName(VyxValue* value) {
   ZQStringC name;
@@ -89,7 +71,8 @@ ZQStringC MemberName(VyxValue* value) {
 VyxValue* GetMemberOf(VyxValue* object, VyxValue* key) {
   if (object->IsKind(kVyxKindArray) && key->IsNumber()) return static_cast<VyxArray*>(object)->get(key->toInteger());
   if (!object->IsDefined()) return gpUndefinedValue;
-  const ZQStringC name = MemberName(key);
+  ZQStringC converted;
+  const ZQStringC& name = key->TextIn(converted);
   if (VyxValue* hit = object->objectMemberLookup(object, name)) return hit;
   if (object->GetNativeHashVirtual() == nullptr) return gpUndefinedValue;
   VyxValue* hit = object->findChild(name, nullptr);
@@ -99,11 +82,10 @@ VyxValue* GetMemberOf(VyxValue* object, VyxValue* key) {
 }  // namespace
 
 void VyxActionInterpreter::_FunctionVyxActionAdd2(VyxActionInterpreter& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerAdd()) return;
   VyxValue* a = vm.Peek(0);
   VyxValue* b = vm.Peek(1);
-  if (BothIntegers(a, b)) {
-    vm.ReplaceN(2, IntegerResult(IntegerOf(b) + IntegerOf(a)));
-  } else if (UndefinedByVersion7(a, b)) {
+  if (UndefinedByVersion7(a, b)) {
     vm.ReplaceN(2, gpUndefinedValue);
   } else if (a->IsString() || b->IsString()) {
     vm.ReplaceN(2, vm._concatAsStrings(a, b));
@@ -113,14 +95,17 @@ void VyxActionInterpreter::_FunctionVyxActionAdd2(VyxActionInterpreter& vm, VyxE
 }
 
 void VyxActionInterpreter::_FunctionVyxActionSubtract(VyxActionInterpreter& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerSubtract()) return;
   Arithmetic(vm, [](auto b, auto a) { return b - a; });
 }
 
 void VyxActionInterpreter::_FunctionVyxActionMultiply(VyxActionInterpreter& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerMultiply()) return;
   Arithmetic(vm, [](auto b, auto a) { return b * a; });
 }
 
 void VyxActionInterpreter::_FunctionVyxActionLess2(VyxActionInterpreter& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerLess()) return;
   VyxValue* a = vm.Peek(0);
   VyxValue* b = vm.Peek(1);
   if (UndefinedByVersion7(a, b)) {
@@ -128,9 +113,7 @@ void VyxActionInterpreter::_FunctionVyxActionLess2(VyxActionInterpreter& vm, Vyx
     return;
   }
   bool less;
-  if (BothIntegers(a, b)) {
-    less = IntegerOf(b) < IntegerOf(a);
-  } else if (a->IsString() && b->IsString()) {
+  if (a->IsString() && b->IsString()) {
     ZQStringC x, y;
     b->toString(x);
     a->toString(y);
@@ -150,12 +133,14 @@ void VyxActionInterpreter::_FunctionVyxActionNot(VyxActionInterpreter& vm, VyxEx
 }
 
 void VyxActionInterpreter::_FunctionVyxActionIncrement(VyxActionInterpreter& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerStep(1)) return;
   VyxValue* a = vm.Peek(0);
   vm.ReplaceN(1, UndefinedByVersion7(a, nullptr) ? static_cast<VyxValue*>(gpUndefinedValue)
                                                   : NumberResult(Number(a) + 1.0, a->IsKind(kVyxKindInteger)));
 }
 
 void VyxActionInterpreter::_FunctionVyxActionDecrement(VyxActionInterpreter& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerStep(-1)) return;
   VyxValue* a = vm.Peek(0);
   vm.ReplaceN(1, UndefinedByVersion7(a, nullptr) ? static_cast<VyxValue*>(gpUndefinedValue)
                                                   : NumberResult(Number(a) - 1.0, a->IsKind(kVyxKindInteger)));
@@ -183,7 +168,8 @@ void VyxActionInterpreter::_FunctionVyxActionSetMember(VyxActionInterpreter& vm,
   if (object->IsKind(kVyxKindArray) && key->IsNumber()) {
     static_cast<VyxArray*>(object)->set(key->toInteger(), value);
   } else if (object->IsDefined()) {
-    const ZQStringC name = MemberName(key);
+    ZQStringC converted;
+    const ZQStringC& name = key->TextIn(converted);
     if (!object->objectMemberSet(object, name, value)) {
       if (VyxNativeHash* hash = object->GetNativeHashVirtual()) hash->Set(name, value);
     }
@@ -310,22 +296,15 @@ void VyxActionInterpreter::_FunctionVyxActionDefineFunction2(VyxActionInterprete
 }
 
 void VyxActionInterpreter::_FunctionVyxActionBranchAlways(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  Branch(c, true);
-  vm.StatementSweep();
+  vm.RunBranch(c, 0);
 }
 
 void VyxActionInterpreter::_FunctionVyxActionBranchIfTrue(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  const bool taken = vm.Peek(0)->toBool();
-  vm.PopN(1);
-  Branch(c, taken);
-  vm.StatementSweep();
+  vm.RunBranch(c, 1);
 }
 
 void VyxActionInterpreter::_FunctionVyxActionBranchIfFalse(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  const bool taken = !vm.Peek(0)->toBool();
-  vm.PopN(1);
-  Branch(c, taken);
-  vm.StatementSweep();
+  vm.RunBranch(c, -1);
 }
 
 void VyxActionInterpreter::_FunctionVyxActionGetUrl(VyxActionInterpreter&, VyxExecutionContext& c) {

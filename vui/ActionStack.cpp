@@ -1,12 +1,10 @@
 // The opcodes that move values: literals and constant-pool entries, stack
 // housekeeping, registers, named variables and the numbered clip properties.
 
-#include "platform/arena/ByteSwap.h"
+#include "vui/ActionHotPaths.h"
 #include "vui/StringPool.h"
 #include "vui/VyxActionInterpreter.h"
 #include "vui/VyxScriptFunction.h"
-
-using kestrel::LoadBE32;
 
 namespace {
 
@@ -19,21 +17,7 @@ constexpr int32_t kPropertyNames[kPropertyCount] = {23, 26, 25, 28, 2, 17, 1, 21
 
 void VyxActionInterpreter::_FunctionVyxActionEmpty(VyxActionInterpreter&, VyxExecutionContext&) {}
 
-void VyxActionInterpreter::_FunctionVyxActionPush(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  const uint32_t count = c.ReadAlignedWord();
-  const uint32_t array = c.ReadWord();
-  const uint8_t* items = c.Bytes() + array;
-  for (uint32_t i = 0; i < count && !vm.aborted_; ++i) {
-    VyxValue* item = c.movie->Item(LoadBE32(items + 4 * i));
-    if (item->IsKind(kVyxKindLookup)) {
-      vm.Push(vm.constantPool.Entry(static_cast<VyxLookup*>(item)->index));
-    } else if (item->IsKind(kVyxKindRegister)) {
-      vm.Push(vm.GetRegisterValue(static_cast<VyxRegister*>(item)->number));
-    } else {
-      vm.Push(item);
-    }
-  }
-}
+void VyxActionInterpreter::_FunctionVyxActionPush(VyxActionInterpreter& vm, VyxExecutionContext& c) { vm.RunPush(c); }
 
 void VyxActionInterpreter::_FunctionVyxActionDefineDictionary(VyxActionInterpreter& vm, VyxExecutionContext& c) {
   const uint32_t count = c.ReadAlignedWord();
@@ -41,11 +25,7 @@ void VyxActionInterpreter::_FunctionVyxActionDefineDictionary(VyxActionInterpret
   vm.constantPool = VyxConstantPool{c.movie, count, array};
 }
 
-void VyxActionInterpreter::_FunctionVyxActionPop(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  const int32_t n = vm.stackCount_;
-  if (n > vm.frameBase_ && n > 0) vm.PopN(1);
-  if (n == 1) vm.StatementSweep();
-}
+void VyxActionInterpreter::_FunctionVyxActionPop(VyxActionInterpreter& vm, VyxExecutionContext&) { vm.RunPop(); }
 
 void VyxActionInterpreter::_FunctionVyxActionPushDuplicate(VyxActionInterpreter& vm, VyxExecutionContext&) {
   vm.Push(vm.Peek(0));
@@ -57,8 +37,7 @@ void VyxActionInterpreter::_FunctionVyxActionStackSwap(VyxActionInterpreter& vm,
 }
 
 void VyxActionInterpreter::_FunctionVyxActionStoreRegister(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  const uint32_t number = c.ReadAlignedWord();
-  vm.SetRegisterValue(number, vm.Peek(0));
+  vm.RunStoreRegister(c);
 }
 
 void VyxActionInterpreter::_FunctionVyxActionGetVariable(VyxActionInterpreter& vm, VyxExecutionContext& c) {

@@ -220,11 +220,9 @@ void VyxActionInterpreter::_doEnumerate(VyxValue* target, VyxValue* withObject) 
 VyxString* VyxActionInterpreter::_concatAsStrings(VyxValue* right, VyxValue* left) {
   VyxString* result = VyxString::Make();
   if (result == nullptr) return nullptr;
-  ZQStringC text;
-  left->toString(text);
-  result->text = text;
-  right->toString(text);
-  result->text += text;
+  ZQStringC leftText, rightText;
+  result->text = left->TextIn(leftText);
+  result->text += right->TextIn(rightText);
   return result;
 }
 

@@ -1,9 +1,12 @@
 #include "vui/VyxActionInterpreter.h"
 
+#include <array>
 #include <cstdio>
 
 #include "platform/arena/ByteSwap.h"
+#include "vui/ActionHotPaths.h"
 #include "vui/StringPool.h"
+#include "vui/VyxOpcodes.h"
 #include "vui/VyxScriptFunction.h"
 
 VyxActionInterpreter gVyxActionInterpreter;
@@ -135,6 +138,65 @@ void VyxActionInterpreter::ReportAbort() {
   aborted_ = false;
 }
 
+namespace {
+
+// The opcodes the run loop takes inline, numbered densely so its switch is one jump.
+enum HotOpcode : uint8_t {
+  kHotNone,
+  kHotPush,
+  kHotPop,
+  kHotStoreRegister,
+  kHotBranchAlways,
+  kHotBranchIfTrue,
+  kHotBranchIfFalse,
+  kHotAdd2,
+  kHotSubtract,
+  kHotMultiply,
+  kHotLessThan2,
+  kHotIncrement,
+  kHotDecrement,
+};
+
+constexpr std::array<HotOpcode, 256> BuildHotTable() {
+  std::array<HotOpcode, 256> table{};
+  table[kVyxOpPush] = kHotPush;
+  table[kVyxOpPop] = kHotPop;
+  table[kVyxOpStoreRegister] = kHotStoreRegister;
+  table[kVyxOpBranchAlways] = kHotBranchAlways;
+  table[kVyxOpBranchIfTrue] = kHotBranchIfTrue;
+  table[kVyxOpBranchIfFalse] = kHotBranchIfFalse;
+  table[kVyxOpAdd2] = kHotAdd2;
+  table[kVyxOpSubtract] = kHotSubtract;
+  table[kVyxOpMultiply] = kHotMultiply;
+  table[kVyxOpLessThan2] = kHotLessThan2;
+  table[kVyxOpIncrement] = kHotIncrement;
+  table[kVyxOpDecrement] = kHotDecrement;
+  return table;
+}
+
+constexpr std::array<HotOpcode, 256> kHotOpcodes = BuildHotTable();
+
+}  // namespace
+
+[[gnu::always_inline]] inline void VyxActionInterpreter::RunOpcode(uint8_t opcode, VyxExecutionContext& c) {
+  switch (kHotOpcodes[opcode]) {
+    case kHotNone: break;
+    case kHotPush: RunPush(c); return;
+    case kHotPop: RunPop(); return;
+    case kHotStoreRegister: RunStoreRegister(c); return;
+    case kHotBranchAlways: RunBranch(c, 0); return;
+    case kHotBranchIfTrue: RunBranch(c, 1); return;
+    case kHotBranchIfFalse: RunBranch(c, -1); return;
+    case kHotAdd2: if (RunIntegerAdd()) return; break;
+    case kHotSubtract: if (RunIntegerSubtract()) return; break;
+    case kHotMultiply: if (RunIntegerMultiply()) return; break;
+    case kHotLessThan2: if (RunIntegerLess()) return; break;
+    case kHotIncrement: if (RunIntegerStep(1)) return; break;
+    case kHotDecrement: if (RunIntegerStep(-1)) return; break;
+  }
+  sGlobalTable[opcode](*this, c);
+}
+
 uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start, VyxValue* target, int32_t length) {
   if (length == -1) PushTarget(target);
   VyxExecutionContext context{&movie, start, start, target};
@@ -173,7 +235,7 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
       }
       break;
     }
-    sGlobalTable[opcode](*this, context);
+    RunOpcode(opcode, context);
   }
   if (length >= 0) {
     if (stackCount_ == frameBase_) Push(gpUndefinedValue);
@@ -219,17 +281,6 @@ void VyxActionInterpreter::CleanupAfterExecution(VyxSavedFrame saved, VyxActionS
   }
   ReportAbort();
   PopStaticData(saved);
-}
-
-bool VyxActionInterpreter::SetRegisterValue(uint32_t index, VyxValue* value) {
-  const int64_t at = static_cast<int64_t>(registerBase) + index;
-  if (at >= registerCapacity) {
-    Abort(nullptr, "a register lies past the register block");
-    return false;
-  }
-  VyxAssign(registers[at], value != nullptr ? value : gpUndefinedValue);
-  if (static_cast<int32_t>(index) + 1 > registerUsed) registerUsed = static_cast<int32_t>(index) + 1;
-  return true;
 }
 
 VyxSavedFrame VyxActionInterpreter::PushStaticData() {

@@ -161,7 +161,16 @@ class VyxActionInterpreter {
     const int64_t at = static_cast<int64_t>(registerBase) + index;
     return at < registerCapacity ? registers[at] : gpUndefinedValue;
   }
-  bool SetRegisterValue(uint32_t index, VyxValue* value);
+  bool SetRegisterValue(uint32_t index, VyxValue* value) {
+    const int64_t at = static_cast<int64_t>(registerBase) + index;
+    if (at >= registerCapacity) {
+      Abort(nullptr, "a register lies past the register block");
+      return false;
+    }
+    VyxAssign(registers[at], value != nullptr ? value : gpUndefinedValue);
+    if (static_cast<int32_t>(index) + 1 > registerUsed) registerUsed = static_cast<int32_t>(index) + 1;
+    return true;
+  }
   VyxSavedFrame PushStaticData();
   void PopStaticData(VyxSavedFrame saved);
   // The current activation object, made when a local needs one.
@@ -250,6 +259,23 @@ class VyxActionInterpreter {
   bool storeInScopes(const ZQStringC& name, VyxValue* value);
   void _getNameString(VyxValue* instance, ZQStringC& out, bool slash);
   void ReportAbort();
+  // The hot opcodes (ActionHotPaths.h). The integer forms answer false, leaving the
+  // stack as it was, when their operands are not integers (or the result would not
+  // stay one).
+  void RunPush(VyxExecutionContext& c);
+  void RunPop();
+  void RunStoreRegister(VyxExecutionContext& c);
+  template <typename Op>
+  bool RunIntegerOperator(Op op);
+  bool RunIntegerAdd();
+  bool RunIntegerSubtract();
+  bool RunIntegerMultiply();
+  bool RunIntegerLess();
+  bool RunIntegerStep(int32_t step);
+  // condition 0: always; 1: when the popped value is true; -1: when it is false.
+  void RunBranch(VyxExecutionContext& c, int condition);
+  // One opcode: the hot ones inline, the rest through the table.
+  void RunOpcode(uint8_t opcode, VyxExecutionContext& c);
   // A push onto a full stack ends the running actions.
   bool PushPastCapacity();
 

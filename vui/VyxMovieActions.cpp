@@ -18,22 +18,30 @@ bool VyxMovieActions::SetItem(uint32_t n, VyxValue* value) {
   if (n >= itemCapacity_) {
     uint32_t capacity = itemCapacity_ < 64 ? 64 : itemCapacity_;
     while (capacity <= n) capacity *= 2;
-    VyxValue** grown = static_cast<VyxValue**>(VyxMemAlloc(capacity * sizeof(VyxValue*)));
+    PreparedItem* grown = static_cast<PreparedItem*>(VyxMemAlloc(capacity * sizeof(PreparedItem)));
     if (grown == nullptr) return false;
     for (uint32_t i = 0; i < itemCount_; ++i) grown[i] = items_[i];
+    // The host zero-fills what it gives; the numbers past the count are set here anyway.
+    for (uint32_t i = itemCount_; i < capacity; ++i) grown[i] = PreparedItem{nullptr, 0, Form::kValue};
     VyxMemFree(items_);
     items_ = grown;
     itemCapacity_ = capacity;
   }
-  items_[n] = value;
+  PreparedItem item{value, 0, Form::kValue};
+  if (value != nullptr && value->IsKind(kVyxKindLookup)) {
+    item = PreparedItem{value, static_cast<VyxLookup*>(value)->index, Form::kLookup};
+  } else if (value != nullptr && value->IsKind(kVyxKindRegister)) {
+    item = PreparedItem{value, static_cast<VyxRegister*>(value)->number, Form::kRegister};
+  }
+  items_[n] = item;
   if (n + 1 > itemCount_) itemCount_ = n + 1;
   return true;
 }
 
 VyxValue* VyxMovieActions::TakeItem(uint32_t n) {
   if (n >= itemCount_) return nullptr;
-  VyxValue* value = items_[n];
-  items_[n] = nullptr;
+  VyxValue* value = items_[n].value;
+  items_[n] = PreparedItem{nullptr, 0, Form::kValue};
   return value;
 }
 

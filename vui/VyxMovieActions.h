@@ -26,10 +26,24 @@ class VyxMovieActions {
   const char* Text(uint32_t offset) const {
     return offset == 0 ? nullptr : reinterpret_cast<const char*>(data_ + offset);
   }
+  // A prepared value with its Push form decoded once: a value pushed as it is, or the
+  // number of the constant-pool entry or register it names.
+  enum class Form : uint8_t { kValue, kLookup, kRegister };
+  struct PreparedItem {
+    VyxValue* value;
+    uint32_t operand;
+    Form form;
+  };
   // Item number n of the prepared values; the undefined value when out of range.
   VyxValue* Item(uint32_t n) const {
-    VyxValue* value = n < itemCount_ ? items_[n] : nullptr;
+    VyxValue* value = n < itemCount_ ? items_[n].value : nullptr;
     return value != nullptr ? value : UndefinedItem();
+  }
+  // Item number n with its form; a value item holding the undefined value when out
+  // of range.
+  PreparedItem Prepared(uint32_t n) const {
+    if (n < itemCount_ && items_[n].value != nullptr) return items_[n];
+    return PreparedItem{UndefinedItem(), 0, Form::kValue};
   }
   // Stores a prepared value under number n (growing the table); false without memory.
   bool SetItem(uint32_t n, VyxValue* value);
@@ -56,7 +70,7 @@ class VyxMovieActions {
   uint8_t* data_;
   uint32_t size_;
   ZQStringC name_;
-  VyxValue** items_ = nullptr;
+  PreparedItem* items_ = nullptr;
   uint32_t itemCount_ = 0;
   uint32_t itemCapacity_ = 0;
   std::vector<Span> spans_;

@@ -13,10 +13,6 @@ VyxValue::VyxValue(uint8_t kind) : kind_(kind) {
   if (kind != kVyxKindScriptFunction && kind != kVyxKindPrototype) QueueAsTemporary();
 }
 
-void VyxValue::QueueAsTemporary() {
-  onReleaseList_ = gpValuesToRelease != nullptr && gpValuesToRelease->Append(this);
-}
-
 void VyxValue::ReleaseLastReference() {
   if (sbSuspendRefcountDeletions && IsGarbageCollected()) return;
   if (!deferredRelease_) {
@@ -54,12 +50,6 @@ VyxValueVector::VyxValueVector(int32_t capacity) : capacity_(capacity > 0 ? capa
 
 VyxValueVector::~VyxValueVector() { VyxMemFree(items_); }
 
-bool VyxValueVector::Append(VyxValue* value) {
-  if (count_ >= capacity_) return false;
-  items_[count_++] = value;
-  return true;
-}
-
 void VyxValueVector::RemoveAt(int32_t index) {
   if (index < 0 || index >= count_) return;
   for (int32_t i = index + 1; i < count_; ++i) items_[i - 1] = items_[i];
@@ -70,7 +60,15 @@ void VyxValueVector::ReleaseValues() {
   while (count_ > 0) {
     VyxValue* value = items_[--count_];
     value->onReleaseList_ = false;
-    if (value->refCount_ == 0) value->ForceDelete();
+    if (value->refCount_ != 0) continue;
+    // The small values, most temporaries, go back to their free lists directly.
+    switch (value->kind_) {
+      case kVyxKindInteger: static_cast<VyxInteger*>(value)->DeleteThis(); break;
+      case kVyxKindBoolean: static_cast<VyxBoolean*>(value)->DeleteThis(); break;
+      case kVyxKindFloat: static_cast<VyxFloat*>(value)->DeleteThis(); break;
+      case kVyxKindString: static_cast<VyxString*>(value)->DeleteThis(); break;
+      default: value->ForceDelete(); break;
+    }
   }
 }
 
@@ -107,33 +105,33 @@ int VyxExtern::objectMemberSet(VyxValue*, const ZQStringC& name, VyxValue* value
 
 
 template <typename T, uint8_t kKind>
-VyxPooledValue<T, kKind>* VyxPooledValue<T, kKind>::Make(T v) {
-  VyxPooledValue* value = spFirstFree;
-  if (value != nullptr) {
-    spFirstFree = value->nextFree_;
-    value->nextFree_ = nullptr;
-    value->refCount_ = 0;
-    value->QueueAsTemporary();
-  } else {
-    value = new VyxPooledValue();
-    if (value == nullptr) return nullptr;
-  }
-  value->value = v;
-  return value;
-}
-
-template <typename T, uint8_t kKind>
-void VyxPooledValue<T, kKind>::DeleteThis() {
-  nextFree_ = spFirstFree;
-  spFirstFree = this;
-}
-
-template <typename T, uint8_t kKind>
 void VyxPooledValue<T, kKind>::ClearPool() {
   while (spFirstFree != nullptr) {
     VyxPooledValue* value = spFirstFree;
     spFirstFree = value->nextFree_;
     delete value;
+  }
+}
+
+template <typename T, uint8_t kKind>
+void VyxPooledValue<T, kKind>::MakeShared() {
+  for (int i = 0; i < 2; ++i) {
+    if (spShared[i] != nullptr) continue;
+    VyxPooledValue* value = new VyxPooledValue();
+    if (value == nullptr) continue;
+    value->value = static_cast<T>(i);
+    value->counted_ = false;
+    value->refCount_ = 4095;
+    value->pinCount_ = 1;
+    spShared[i] = value;
+  }
+}
+
+template <typename T, uint8_t kKind>
+void VyxPooledValue<T, kKind>::DestroyShared() {
+  for (VyxPooledValue*& value : spShared) {
+    delete value;
+    value = nullptr;
   }
 }
 

@@ -72,8 +72,11 @@ class VyxValue {
     if (counted_) ++refCount_;
   }
   void Release() {
-    // A release of a value nobody holds changes nothing.
-    if (counted_ && refCount_ != 0 && --refCount_ == 0) ReleaseLastReference();
+    // A release of a value nobody holds changes nothing; a deferred temporary already
+    // queued for release waits for the sweep.
+    if (counted_ && refCount_ != 0 && --refCount_ == 0 && !(deferredRelease_ && onReleaseList_)) {
+      ReleaseLastReference();
+    }
   }
   // PreDestroy, DestroyGCPointers, then the deleting destruction.
   virtual void ForceDelete();
@@ -105,6 +108,9 @@ class VyxValue {
   float toFloat() const;
   bool toBool() const;
   void toString(ZQStringC& out) const;
+  // The text as toString gives it: a string's own text read in place, any other
+  // value's made in scratch.
+  inline const ZQStringC& TextIn(ZQStringC& scratch) const;
   // The text into a caller's buffer of size bytes, cut to fit and always terminated.
   void toString(char* buffer, size_t size) const;
   ZQStringC urlEncode() const;
@@ -131,7 +137,7 @@ class VyxValue {
 
  protected:
   // Appends a new temporary to the vector of values to release (when there is room).
-  void QueueAsTemporary();
+  inline void QueueAsTemporary();
 
  private:
   // The last holder let go: queued for release, or destroyed at once.
@@ -156,7 +162,11 @@ class VyxValueVector {
   ~VyxValueVector();
   VyxValueVector(const VyxValueVector&) = delete;
   VyxValueVector& operator=(const VyxValueVector&) = delete;
-  bool Append(VyxValue* value);
+  bool Append(VyxValue* value) {
+    if (count_ >= capacity_) return false;
+    items_[count_++] = value;
+    return true;
+  }
   // Takes entries from the end: a held value loses its queued flag, the rest are
   // destroyed (ForceDelete).
   void ReleaseValues();
@@ -174,6 +184,10 @@ class VyxValueVector {
 extern VyxValueVector* gpValuesToRelease;
 void VyxReleasePendingValues();
 
+inline void VyxValue::QueueAsTemporary() {
+  onReleaseList_ = gpValuesToRelease != nullptr && gpValuesToRelease->Append(this);
+}
+
 // The undefined value: not defined, never counted.
 class VyxNone : public VyxValueNoGC {
  public:
@@ -189,27 +203,56 @@ class VyxExtern : public VyxValueNoGC {
 };
 
 // The pooled small values (booleans, floats, integers): destroyed ones wait on a free
-// list of their kind for the next creation; the collector empties the lists.
+// list of their kind for the next creation; the collector empties the lists. The two
+// booleans are shared values instead while the runtime runs (MakeShared to
+// DestroyShared): a comparison makes no temporary.
 template <typename T, uint8_t kKind>
 class VyxPooledValue final : public VyxValueNoGC {
  public:
-  // A new temporary holding value: from the free list, else newly made.
+  // A value holding value: a shared boolean, else a new temporary from the free list
+  // or newly made.
   static VyxPooledValue* Make(T value);
   void ForceDelete() override { DeleteThis(); }
-  void DeleteThis() override;
+  void DeleteThis() override {
+    nextFree_ = spFirstFree;
+    spFirstFree = this;
+  }
   static void ClearPool();
   static int32_t PoolSize();
+  // Booleans only: the shared true and false, which are not counted.
+  static void MakeShared();
+  static void DestroyShared();
   T value{};
 
  private:
   VyxPooledValue() : VyxValueNoGC(kKind) {}
   VyxPooledValue* nextFree_ = nullptr;
   static inline VyxPooledValue* spFirstFree = nullptr;
+  static inline VyxPooledValue* spShared[2] = {};
 };
 
 using VyxBoolean = VyxPooledValue<bool, kVyxKindBoolean>;
 using VyxFloat = VyxPooledValue<float, kVyxKindFloat>;
 using VyxInteger = VyxPooledValue<int32_t, kVyxKindInteger>;
+
+template <typename T, uint8_t kKind>
+[[gnu::always_inline]] inline VyxPooledValue<T, kKind>* VyxPooledValue<T, kKind>::Make(T v) {
+  if constexpr (kKind == kVyxKindBoolean) {
+    if (VyxPooledValue* shared = spShared[v ? 1 : 0]) return shared;
+  }
+  VyxPooledValue* value = spFirstFree;
+  if (value != nullptr) {
+    spFirstFree = value->nextFree_;
+    value->nextFree_ = nullptr;
+    value->refCount_ = 0;
+    value->QueueAsTemporary();
+  } else {
+    value = new VyxPooledValue();
+    if (value == nullptr) return nullptr;
+  }
+  value->value = v;
+  return value;
+}
 
 // A prepared Push item naming a register.
 class VyxRegister : public VyxValueNoGC {
@@ -244,6 +287,12 @@ class VyxString final : public VyxValueNoGC {
   friend class StringPool;
   VyxString() : VyxValueNoGC(kVyxKindString) {}
 };
+
+inline const ZQStringC& VyxValue::TextIn(ZQStringC& scratch) const {
+  if (IsKind(kVyxKindString)) return static_cast<const VyxString*>(this)->text;
+  toString(scratch);
+  return scratch;
+}
 
 extern VyxNone* gpUndefinedValue;
 extern VyxExtern* gpExternValue;

@@ -103,6 +103,7 @@ VyxNativeFunction* VyxMakeNativeFunction(VyxNativeRoutine routine) {
 
 void VyxValueInitialize() {
   gpUndefinedValue = new VyxNone();
+  VyxBoolean::MakeShared();
   gpExternValue = new VyxExtern();
   gpGlobalMathObject = new VyxSingleton(kVyxKindMath);
   gpGlobalKeyObject = new VyxSingleton(kVyxKindKey);
@@ -172,6 +173,7 @@ void VyxValueShutdownRemaining() {
   gpExternValue = nullptr;
   ForceDeleteGlobal(undefined);
   ForceDeleteGlobal(external);
+  VyxBoolean::DestroyShared();
 }
 
 int32_t VyxSpecialNameIndex(const char* name, uint32_t length) {

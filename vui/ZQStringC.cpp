@@ -405,8 +405,3 @@ uint16_t ZQStringC::CalculateHashValue() const {
   block_->hash = ZQHash(block_->text);
   return block_->hash;
 }
-
-uint16_t ZQStringC::Hash() const {
-  if (block_->hash != 0) return block_->hash;
-  return CalculateHashValue();
-}

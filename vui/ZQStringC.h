@@ -67,7 +67,7 @@ class ZQStringC {
 
   // The case-folded 16-bit FNV-1a hash, cached in the block.
   uint16_t CalculateHashValue() const;
-  uint16_t Hash() const;
+  uint16_t Hash() const { return block_->hash != 0 ? block_->hash : CalculateHashValue(); }
 
   const char* c_str() const { return block_->text; }
   uint32_t Size() const { return block_->length; }
