@@ -11,16 +11,6 @@
 #include "core/MathFun.h"
 #include "core/Print.h"
 
-namespace {
-
-float GroundDistance(const CVector3& a, const CVector3& b) {
-  const float dx = b.x - a.x;
-  const float dy = b.y - a.y;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
-}  // namespace
-
 LowResMotionPlanning::LowResMotionPlanning()
     : m_speed(LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_RUN)) {}
 
@@ -82,7 +72,7 @@ void LowResMotionPlanning::StartPlayback(const CVector3& position, SoldierAnimat
   float length = 0.0f;
   CVector3 from = position;
   for (size_t i = m_nextPoint; i < m_points.size(); ++i) {
-    length += GroundDistance(from, m_points[i]);
+    length += from.DistanceXY(m_points[i]);
     from = m_points[i];
   }
   // A whole number of cycles, at least one, spans the path; a clip that covers no
@@ -109,7 +99,7 @@ void LowResMotionPlanning::Move(float step, CVector3& position) {
   float remaining = step;
   while (remaining > 0.0f && m_nextPoint < m_points.size()) {
     const CVector3& next = m_points[m_nextPoint];
-    const float distance = GroundDistance(position, next);
+    const float distance = position.DistanceXY(next);
     if (remaining > distance) {
       position = next;
       ++m_nextPoint;

@@ -28,12 +28,6 @@ bool IsMoving(const OrientedWayPoint& point) {
          !LocomotionBank::IsValidLocomotionCorePoseCRC(pose, CP_STAND_LOW);
 }
 
-float GroundDistance(const CVector3& a, const CVector3& b) {
-  const float dx = b.x - a.x;
-  const float dy = b.y - a.y;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
 }  // namespace
 
 void OrientedWayPoint::SetOrientationAndCorePose(float heading, uint32_t corePose) {
@@ -57,10 +51,10 @@ MotionPlanning* MotionPlanning::ChooseSolver(bool fullResolution, const StartWay
   CVector3 previous = start.Position();
   for (const MiddleWayPoint* middle : middles) {
     if (middle == nullptr) continue;
-    length += GroundDistance(previous, middle->Position());
+    length += previous.DistanceXY(middle->Position());
     previous = middle->Position();
   }
-  length += GroundDistance(previous, end.Position());
+  length += previous.DistanceXY(end.Position());
 
   const bool moving = IsMoving(start) || IsMoving(end);
   if (!moving) {

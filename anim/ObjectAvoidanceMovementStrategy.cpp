@@ -42,7 +42,7 @@ constexpr float kVehicleClearance = 0.6f;
 constinit AvoidanceList* s_avoidanceList = nullptr;
 constinit Physics::ObjectId s_playerPhantom = 0;
 
-CVector3 Unit(const CVector3& v) {
+CVector3 UnitLength(const CVector3& v) {
   CVector3 unit = v;
   unit.SetLength(1.0f);
   return unit;
@@ -263,7 +263,7 @@ bool WeightEdgeTracingStrategy::RedirectionPass(float length, const CVector3& fr
   turned1.RotateAboutZ(a1);
   turned2.RotateAboutZ(a2);
   const CVector3 ends[3] = {from + forward, from + turned1, from + turned2};
-  const CVector3 directions[3] = {Unit(forward), Unit(turned1), Unit(turned2)};
+  const CVector3 directions[3] = {UnitLength(forward), UnitLength(turned1), UnitLength(turned2)};
   float free[3];
   for (int i = 0; i < 3; ++i) free[i] = FreeFraction(from, ends[i]);
   outPosition = from + (ends[0] - from) * free[0];
@@ -285,7 +285,7 @@ void WeightEdgeTracingStrategy::FindTurnAngles(const CVector3& position, const C
   a1 = kQuarterTurn;
   a2 = -kQuarterTurn;
   if (vehicle == nullptr) return;
-  const CVector3 dir = Unit(goal - position);
+  const CVector3 dir = UnitLength(goal - position);
   const CVector3 side(dir.y, -dir.x, 0.0f);
   float c1 = kCosQuarterTurn, c2 = kCosQuarterTurn;
   const CVector3& e = vehicle->halfExtents;
@@ -296,7 +296,7 @@ void WeightEdgeTracingStrategy::FindTurnAngles(const CVector3& position, const C
   const CVector3 corners[8] = {k + x + y + z, k + x - y + z, k - x - y + z, k - x + y + z,
                                k + x + y - z, k + x - y - z, k - x - y - z, k - x + y - z};
   for (const CVector3& corner : corners) {
-    const CVector3 u = Unit(corner - position);
+    const CVector3 u = UnitLength(corner - position);
     const float along = u.Dot(dir);
     if (along < 0.0f) continue;
     const float across = u.Dot(side);

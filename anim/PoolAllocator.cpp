@@ -117,7 +117,7 @@ CORE_ALLOCATOR_INTERNAL void* PoolAllocator::Alloc(uint32_t n) {
       return reinterpret_cast<uint8_t*>(block) + kHeaderBytes;
     }
   }
-  ReportExhausted();
+  if (++m_heapFallbacks == 1) ReportExhausted();
   return VOP_alloc(m_name, static_cast<int32_t>(need), 0);
 }
 
@@ -139,7 +139,9 @@ CORE_ALLOCATOR_INTERNAL void PoolAllocator::Free(void* p) {
 
 void PoolAllocator::ReportExhausted() const {
   PRINT_string(PRINT_CHANNEL_ALERT, "\n!!!! ALLOCATION FAILURE !!!!\n\n");
-  PRINT_string(PRINT_CHANNEL_ALERT, "The animation system failed to allocate from a pool.\n");
+  PRINT_string(PRINT_CHANNEL_ALERT,
+               "The animation system failed to allocate from a pool; this and its further requests are served\n"
+               "from the general heap, and said no more.\n");
   PRINT_string(PRINT_CHANNEL_ALERT, "Please contact your friendly neighborhood engineer\n");
   PRINT_string(PRINT_CHANNEL_ALERT, "and have them increase the proper memory pool.\n\n");
   PRINT_string(PRINT_CHANNEL_ALERT, "Pool Information:\n");
@@ -147,9 +149,10 @@ void PoolAllocator::ReportExhausted() const {
 }
 
 void PoolAllocator::Dump() const {
-  PRINT_string(PRINT_CHANNEL_ALERT, "\t%23s:  U: %5d (%5d) / %5d.  F: %5d (%5d).\n", m_name, static_cast<int>(m_used),
-               static_cast<int>(m_peak), static_cast<int>(m_size), static_cast<int>(m_size - m_used),
-               static_cast<int>(m_size - m_peak));
+  PRINT_string(PRINT_CHANNEL_ALERT, "\t%23s:  U: %5d (%5d) / %5d.  F: %5d (%5d).  Heap: %u.\n", m_name,
+               static_cast<int>(m_used), static_cast<int>(m_peak), static_cast<int>(m_size),
+               static_cast<int>(m_size - m_used), static_cast<int>(m_size - m_peak),
+               static_cast<unsigned>(m_heapFallbacks));
 }
 
 }  // namespace ORVO::Character

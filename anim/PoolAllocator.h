@@ -2,8 +2,9 @@
 // Named fixed-size pools of the animation runtime. Each pooled class (pose tasks,
 // bound clips, message tasks) takes its objects from one pool: a block of the
 // tagged allocator, handed out first fit from a free list. A pool that runs dry
-// reports it (with its usage line) and serves the request from the general heap;
-// Free sends such a block back there.
+// serves the request from the general heap and counts it; the first time it does,
+// it reports it (with its usage line), and only then: a pool that stays too small
+// would otherwise fill the log every frame. Free sends such a block back there.
 //
 // A handed-out block starts with an 8-byte header (its size in bytes, header
 // included, then padding that keeps the object 8-byte aligned, as host objects with
@@ -38,7 +39,8 @@ class PoolAllocator {
   // Returns memory of Alloc: to the pool when it lies in the pool's block, else to
   // the general heap.
   void Free(void* p);
-  // Reports the usage line: name, used (peak) / size, free (free at the peak).
+  // Reports the usage line: name, used (peak) / size, free (free at the peak), and
+  // the requests the general heap has served for the pool.
   void Dump() const;
   // Allocates the pool's block (tagged allocator, the pool's name as label, flags
   // 0x400) as one free block; false without memory. Nothing when already reserved.
@@ -55,6 +57,8 @@ class PoolAllocator {
   uint32_t GetSize() const { return m_size; }
   uint32_t GetUsed() const { return m_used; }
   uint32_t GetPeak() const { return m_peak; }
+  // Requests the general heap served because the pool was full.
+  uint32_t GetHeapFallbacks() const { return m_heapFallbacks; }
   bool Contains(const void* p) const;
   // The bytes a block for n bytes of object takes in the pool.
   static constexpr uint32_t BlockBytes(uint32_t n) { return (n + kHeaderBytes + 7u) & ~7u; }
@@ -72,6 +76,7 @@ class PoolAllocator {
   PoolAllocator* m_next = nullptr;
   uint32_t m_used = 0;
   uint32_t m_peak = 0;
+  uint32_t m_heapFallbacks = 0;
 };
 
 // Each pooled class declares its pool in a scope named after the class, with the

@@ -18,12 +18,12 @@ using ORVO::Character::kPoseTranslation;
 using ORVO::Character::PoseJoint;
 using ZQGL::COORD4;
 
-constexpr COORD4 kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr COORD4 kIdentityRotation{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kBlendOutRate = 4.0f;  // the fade takes 1/4 s
 
 COORD4 Normalise(const COORD4& q) {
   const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-  if (!(length > 0.0f)) return kIdentity;
+  if (!(length > 0.0f)) return kIdentityRotation;
   return COORD4{q.x / length, q.y / length, q.z / length, q.w / length};
 }
 
@@ -56,7 +56,7 @@ CVector3 TranslationOf(const float* pose, int joint) {
 CVector3 Turn(const CVector3& v, const COORD4& q) { return Quaternion::Rotate(v, q); }
 CVector3 TurnBack(const CVector3& v, const COORD4& q) { return Quaternion::Rotate(v, COORD4{-q.x, -q.y, -q.z, q.w}); }
 
-CVector3 Unit(const CVector3& v) {
+CVector3 UnitOrSame(const CVector3& v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return length > 0.0f ? CVector3(v.x / length, v.y / length, v.z / length) : v;
 }
@@ -127,7 +127,7 @@ void AimModifier::SetEnabled(bool enabled) {
 }
 
 void AimModifier::Reset() {
-  for (OffsetEntry& offset : m_offsets) offset.rotation = kIdentity;
+  for (OffsetEntry& offset : m_offsets) offset.rotation = kIdentityRotation;
 }
 
 void AimModifier::ModifyPose(float dt, float* pose) {
@@ -144,7 +144,7 @@ void AimModifier::Aim(float dt, float* pose) {
   const float decay = std::max(0.0f, 1.0f - m_turnRate * dt / m_limit);
   for (int i = 0; i < m_offsetCount; ++i) {
     OffsetEntry& offset = m_offsets[i];
-    offset.rotation = Nlerp(kIdentity, offset.rotation, decay);
+    offset.rotation = Nlerp(kIdentityRotation, offset.rotation, decay);
     SetRotation(pose, offset.joint, Normalise(Quaternion::Multiply(offset.rotation, RotationOf(pose, offset.joint))));
   }
   // 3: the target in the chain end joint's frame.
@@ -155,22 +155,22 @@ void AimModifier::Aim(float dt, float* pose) {
     target = TurnBack(target - TurnBack(TranslationOf(pose, joint), q), q);
     if (joint == m_chainEnd) break;
   }
-  CVector3 direction = Unit(target);
+  CVector3 direction = UnitOrSame(target);
   // 4: the aim axis in the same frame.
   CVector3 axis(0.0f, 1.0f, 0.0f);
   for (int i = m_chainCount - 1; i >= 0 && m_chain[i] != m_chainEnd; --i) axis = Turn(axis, RotationOf(pose, m_chain[i]));
-  axis = Unit(axis);
+  axis = UnitOrSame(axis);
   // 5: each turning joint takes its share, chain end first.
   const float minimumCos = std::cos(m_turnRate * dt);
   float weight = 1.0f;
   for (int i = 0; i < m_offsetCount; ++i) {
     OffsetEntry& offset = m_offsets[i];
     const float c = std::clamp(Dot(direction, axis), minimumCos, 1.0f);
-    const CVector3 about = c > 0.99999f ? CVector3(1.0f, 0.0f, 0.0f) : Unit(Cross(axis, direction));
+    const CVector3 about = c > 0.99999f ? CVector3(1.0f, 0.0f, 0.0f) : UnitOrSame(Cross(axis, direction));
     const float h = std::sqrt(0.5f * (1.0f + c));
     const float s = h == 1.0f ? 0.0f : std::sqrt(std::max(0.0f, 1.0f - h * h));
     const COORD4 step = Normalise(COORD4{about.x * s, about.y * s, about.z * s, h});
-    const COORD4 share = Nlerp(kIdentity, step, weight);
+    const COORD4 share = Nlerp(kIdentityRotation, step, weight);
     offset.rotation = Normalise(Quaternion::Multiply(share, offset.rotation));
     weight = std::max(weight * 0.5f, weight * (1.0f - offset.rotation.w) / (1.0f - m_cosHalfLimit));
     weight = std::clamp(weight, 0.0f, 1.0f);
@@ -185,7 +185,7 @@ void AimModifier::Aim(float dt, float* pose) {
 void AimModifier::BlendOut(float dt, float* pose) {
   for (int i = 0; i < m_offsetCount; ++i) {
     OffsetEntry& offset = m_offsets[i];
-    const COORD4 faded = Nlerp(kIdentity, offset.rotation, m_blendOutWeight);
+    const COORD4 faded = Nlerp(kIdentityRotation, offset.rotation, m_blendOutWeight);
     SetRotation(pose, offset.joint, Normalise(Quaternion::Multiply(faded, RotationOf(pose, offset.joint))));
     offset.rotation = faded;
   }

@@ -17,7 +17,7 @@ using namespace LOCOMOTION;
 
 CVector3 Lerp(const CVector3& a, const CVector3& b, float t) { return a + (b - a) * t; }
 
-float GroundLength(const CVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+float PlanarLength(const CVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 float SpeedOf(CORE_POSE pose) {
   return pose == CP_MOVING ? LocomotionBank::GetInstance().GetMotionSpeed(MS_RUN) : 0.0f;
@@ -111,7 +111,7 @@ bool ShortRangeStep::Execute(float& dt, CVector3& position, float& heading, ORVO
   const bool finished = Play(dt, skeleton, root, clipHeading, r);
   CVector3 dir = m_endPosition - m_startPosition;
   dir.z = 0.0f;
-  const float length = GroundLength(dir);
+  const float length = PlanarLength(dir);
   if (length > 0.0f) dir *= 1.0f / length;
   const CVector3 side = m_endPosition + CVector3(dir.y, -dir.x, 0.0f);
   m_clip.clip->RemapPositionToDestinationSpace(m_startPosition, m_endPosition, side, root);
@@ -152,7 +152,7 @@ ShortRangeBlend::ShortRangeBlend(CORE_POSE startPose, CORE_POSE endPose, const C
   const float endSpeed = SpeedOf(endPose);
   const CVector3 ground(endPosition.x - startPosition.x, endPosition.y - startPosition.y, 0.0f);
   if (ground.LengthSquared() < kMinimumDistance * kMinimumDistance) return;
-  m_distance = GroundLength(ground);
+  m_distance = PlanarLength(ground);
   m_acceleration = (endSpeed * endSpeed - m_startSpeed * m_startSpeed) / (2.0f * m_distance);
   m_duration = std::fabs(m_acceleration) <= 0.000001f ? m_distance / m_startSpeed
                                                       : (endSpeed - m_startSpeed) / m_acceleration;

@@ -1,9 +1,10 @@
 #pragma once
 // The level's sound loader, stepped once per pass of the level load's wait loop on the
-// main thread until it reports completion.
-//
-// With sound disabled (audio/Sound.h) there are no sound banks to load: the loader is
-// done at once and names no file.
+// main thread until it reports completion. Its states (begin, sound paths, start a
+// bank, wait for it, the sound modules, end) load the level's static bank,
+// "Scr.abk" of the level's sound folder, without blocking and hand it to the audio
+// front end; a level without that file loads none. It loads no auxiliary or variety
+// bank and no control file.
 
 void TLT_Init();
 // Starts the level's sound loading.

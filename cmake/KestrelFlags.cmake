@@ -36,7 +36,17 @@ endif()
 
 find_package(Threads REQUIRED)
 
-# Test programs compile their files in batches; a developer working on one test file
-# can turn it off (-DKESTREL_UNITY_TESTS=OFF) to recompile only that file.
-option(KESTREL_UNITY_TESTS "Compile each test program's files in batches" ON)
-set(KESTREL_UNITY_TEST_BATCH 8 CACHE STRING "Test files in one batch")
+# Libraries and test programs compile their files in batches (one translation unit per
+# batch of KESTREL_UNITY_BATCH files): the headers they share are then parsed and their
+# inline code generated once a batch instead of once a file, which takes more than half
+# off the build. Names a file keeps to itself (its anonymous namespace, its statics) must
+# therefore not clash with another file of its library or program. A developer working
+# on one file can turn batches off (-DKESTREL_UNITY=OFF) to recompile only that file.
+option(KESTREL_UNITY "Compile each library's and test program's files in batches" ON)
+set(KESTREL_UNITY_BATCH 8 CACHE STRING "Files in one batch")
+if(KESTREL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # In a batch GCC reads each file as if it were a header and warns that a class or
+  # lambda uses a type of the file's anonymous namespace (a test's fixture, a helper);
+  # in the file itself that is what the namespace is for.
+  add_compile_options(-Wno-subobject-linkage)
+endif()

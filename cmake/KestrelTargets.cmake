@@ -1,13 +1,15 @@
 # One static library per folder.
 #
-#   kestrel_library(NAME [WHOLE] [DEPS lib...] [SOURCES_DIR dir])
+#   kestrel_library(NAME [WHOLE] [SEPARATE] [DEPS lib...] [SOURCES_DIR dir])
 #
 # Sources are every .cpp of the folder and of the rooms its SubFolders.txt lists (one
 # sub-folder a line, '#' starts a comment), not of other subfolders. A WHOLE library
 # holds self-registering static objects: it is built as NAME_impl and wrapped by an
-# INTERFACE target NAME that links it whole, so every executable keeps all of it.
+# INTERFACE target NAME that links it whole, so every executable keeps all of it. The
+# files are compiled in batches (KESTREL_UNITY) unless the library is SEPARATE: one whose
+# files each define the same file-local names by design.
 function(kestrel_library name)
-  cmake_parse_arguments(ARG "WHOLE" "SOURCES_DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE;SEPARATE" "SOURCES_DIR" "DEPS" ${ARGN})
   if(NOT ARG_SOURCES_DIR)
     set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -37,6 +39,10 @@ function(kestrel_library name)
     set(impl ${name})
   endif()
   add_library(${impl} STATIC ${sources})
+  if(NOT ARG_SEPARATE)
+    set_target_properties(${impl} PROPERTIES UNITY_BUILD ${KESTREL_UNITY}
+                                             UNITY_BUILD_BATCH_SIZE ${KESTREL_UNITY_BATCH})
+  endif()
   target_include_directories(${impl} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${impl} PUBLIC ${ARG_DEPS})
   if(ARG_WHOLE)
@@ -60,8 +66,8 @@ function(kestrel_test name)
   # framework's and the game's headers are then parsed and their inline code generated
   # once a batch instead of once a file. Names a test file keeps to itself live in its
   # own anonymous namespace, so they must not clash within its program.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTREL_UNITY_TESTS}
-                                           UNITY_BUILD_BATCH_SIZE ${KESTREL_UNITY_TEST_BATCH})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTREL_UNITY}
+                                           UNITY_BUILD_BATCH_SIZE ${KESTREL_UNITY_BATCH})
   set(labels unit)
   if(ARG_THREADED)
     list(APPEND labels threaded)

@@ -26,6 +26,7 @@ using kestrel::core::g_services;
 constexpr char kTitleCode[] = "KSTL";
 constexpr char kMakerCode[] = "KS";
 constexpr uint16_t kCancelButton = 0x0200;
+constexpr size_t kLevelPathLength = 80;  // of a level's data path, checked on the disc
 
 // The error episode (main thread).
 struct Episode {
@@ -115,6 +116,17 @@ int RememberAndReport(int state) {
   }
   if (state >= kDriveCoverOpen) DisplayMessage(state);
   return state;
+}
+
+// The level's stream file on the disc: its data path (at most kLevelPathLength
+// characters) with "/asyncstr.rez", backslashes as slashes. False for a longer path.
+bool LevelStreamPath(const char* levelDataPath, std::string* path) {
+  if (std::strlen(levelDataPath) > kLevelPathLength) return false;
+  *path = std::string(levelDataPath) + "/asyncstr.rez";
+  for (char& c : *path) {
+    if (c == '\\') c = '/';
+  }
+  return true;
 }
 
 }  // namespace
@@ -296,20 +308,21 @@ bool SwapDiscs(GcSwapDiscsMode mode) {
 
 bool LevelExistsOnCurrentDisc(const char* levelDataPath) {
   if (levelDataPath == nullptr) return true;
-  char path[96] = {};
-  if (std::strlen(levelDataPath) > 80) {
-    // A data path from game.xml too long to check names no file of this disc.
+  std::string path;
+  if (!LevelStreamPath(levelDataPath, &path)) {
     OSReport("DiscServices: level data path too long to check: %.80s...\n", levelDataPath);
     return false;
   }
-  std::strncat(path, levelDataPath, 80);
-  std::strcat(path, "/asyncstr.rez");
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  if (DVDConvertPathToEntrynum(path) >= 0) return true;
-  OSReport("DiscServices: %s is not on the disc in %s\n", path, DVDGetDiscFolder());
+  if (DVDConvertPathToEntrynum(path.c_str()) >= 0) return true;
+  OSReport("DiscServices: %s is not on the disc in %s\n", path.c_str(), DVDGetDiscFolder());
   return false;
+}
+
+std::string LevelPathRefusal(const char* levelDataPath) {
+  if (levelDataPath == nullptr) return {};
+  std::string path;
+  if (!LevelStreamPath(levelDataPath, &path)) return "is longer than the 80 characters the disc check reads";
+  return DVDPathRefusal(path.c_str());
 }
 
 void ChangeEndian(uint32_t& value) { value = __builtin_bswap32(value); }

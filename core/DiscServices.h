@@ -7,6 +7,7 @@
 // (HOME menu, sound, movie, screen) is reached through core/Services.h.
 
 #include <cstdint>
+#include <string>
 
 #include "core/DiscErrorMessages.h"
 
@@ -41,6 +42,10 @@ bool SwapDiscs(GcSwapDiscsMode mode);
 // Whether the level whose data folder is `levelDataPath` ("data\3\3_2") has its
 // stream on the inserted disc; true for none.
 bool LevelExistsOnCurrentDisc(const char* levelDataPath);
+// Why no disc of the set can hold the stream of the level whose data folder is
+// `levelDataPath`: the path is too long to check, or the disc refuses it (absolute,
+// "..", a drive, a link out of the disc); empty for none or a path a disc may hold.
+std::string LevelPathRefusal(const char* levelDataPath);
 
 // Byte order reversal of data files with little-endian fields that the console read
 // into big-endian memory. The host reads every such field through its little-endian

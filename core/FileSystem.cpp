@@ -1,7 +1,6 @@
 #include "core/FileSystem.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "core/CoreThread.h"
@@ -9,10 +8,7 @@
 #include "core/Print.h"
 #include "core/SyncTask.h"
 #include "core/Vesk.h"
-#include "platform/os/OSAlarm.h"
-#include "platform/os/OSInterrupt.h"
 #include "platform/os/OSReport.h"
-#include "platform/os/OSThread.h"
 
 namespace {
 
@@ -39,46 +35,6 @@ int32_t g_atomicCeilings[kMaxAtomicSections];
 int g_atomicCount = 0;
 
 bool g_mutexReady = false;
-
-// Waiters of FILESYS_waitop sleep here until an operation finishes or their poll
-// period ends. The count of finished operations changes under the interrupt lock, so
-// a waiter that read it before looking at its operation cannot miss the wake-up.
-OSThreadQueue g_opWaiters;
-std::atomic<uint64_t> g_opsFinished{0};
-
-uint64_t OpsFinished() { return g_opsFinished.load(std::memory_order_acquire); }
-
-void WakeOpWaiters() {
-  const bool enabled = OSDisableInterrupts();
-  g_opsFinished.fetch_add(1, std::memory_order_release);
-  OSWakeupThread(&g_opWaiters);
-  OSRestoreInterrupts(enabled);
-}
-
-struct PollSleep {
-  OSAlarm alarm;
-  bool ended = false;
-};
-
-void EndPollSleep(OSAlarm* alarm) {
-  static_cast<PollSleep*>(OSGetAlarmUserData(alarm))->ended = true;
-  OSWakeupThread(&g_opWaiters);
-}
-
-// Sleeps until an operation finishes after `seen` was read, or for the poll period.
-// An operation whose threads run finishes before the clock can move, so the waiter
-// wakes at the instant it finished, whichever thread got there first; only one held
-// up in time (a drive error resolving) lets the poll period pass.
-void SleepUntilAnOperationFinishes(uint64_t seen, int milliseconds) {
-  PollSleep sleep;
-  OSCreateAlarm(&sleep.alarm);
-  OSSetAlarmUserData(&sleep.alarm, &sleep);
-  const bool enabled = OSDisableInterrupts();
-  OSSetAlarm(&sleep.alarm, OSMillisecondsToTicks(milliseconds), EndPollSleep);
-  while (OpsFinished() == seen && !sleep.ended) OSSleepThread(&g_opWaiters);
-  OSCancelAlarm(&sleep.alarm);
-  OSRestoreInterrupts(enabled);
-}
 
 void RefreshCeiling() {
   gFileDevice.ceiling = g_atomicCount > 0 ? g_atomicCeilings[g_atomicCount - 1] : kFileMaxPriority;
@@ -406,7 +362,6 @@ void iFILE_CommandCompleteCallback(int32_t ok) {
   gFileDevice.current = nullptr;
   FileUnlock();
   if (callback != nullptr) RunMarkedCallback(op, callback, id, status, user);
-  WakeOpWaiters();
   FileLock();
   const bool dispatch = gFileDevice.callbackDepth == 0;
   FileUnlock();
@@ -529,7 +484,10 @@ int32_t FILESYS_waitop(uint32_t id) {
   const bool mainThread = THREAD_iscurrent(nullptr);
   OSThread* const self = OSGetCurrentThread();
   for (;;) {
-    const uint64_t seen = OpsFinished();
+    // The read and its callbacks run on other threads: headless, the status is read
+    // only once they have gone as far as they can at this instant, so whether the
+    // wait sleeps does not hang on which thread the host ran first.
+    OSWaitForOtherThreads();
     FileLock();
     const FILEOPERATION_def* op = findop(id);
     const int32_t status = op != nullptr ? op->status : FILESYS_STATUS_INVALID;
@@ -537,17 +495,14 @@ int32_t FILESYS_waitop(uint32_t id) {
     FileUnlock();
     if (op == nullptr) return FILESYS_STATUS_INVALID;
     if (status != FILESYS_STATUS_PENDING && !callbackRunning) return status;
-    // The wait ends as the operation finishes, not at the next poll: whether the
-    // file thread finished before the first look or after it then takes the same
-    // time, and a run takes the same time on every run.
     if (mainThread) {
       // The drive check and the other synchronous tasks keep running while the main
-      // thread waits. The short poll lets the clock move (a drive error resolves in
-      // time) and costs no real time when nothing else is due.
+      // thread waits. The short sleep lets the clock move (a drive error resolves
+      // in time) and costs no real time when nothing else is due.
       SYNCTASK_run(0);
-      SleepUntilAnOperationFinishes(seen, 1);
+      THREAD_yield(1);
     } else {
-      SleepUntilAnOperationFinishes(seen, 10);
+      THREAD_yield(10);
     }
   }
 }

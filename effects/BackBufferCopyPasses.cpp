@@ -24,7 +24,7 @@ namespace {
 using GCRenderUtil::CTextureBuffer;
 using GCRenderUtil::CTextureRenderViewport;
 
-constexpr float kQuadDepth = 0.5f;
+constexpr float kPassQuadDepth = 0.5f;
 constexpr int kMaxCoordinates = 5;
 constexpr uint32_t kOpaqueWhiteWord = PackColorWord(255, 255, 255, 255);
 // The nine-tap blur's weights in 1/255 (centre, sides, corners) before the boost.
@@ -155,7 +155,7 @@ void DrawQuad(const PassQuad& quad) {
   for (int corner = 0; corner < 4; ++corner) {
     GXWriteF32(corners[corner][0]);
     GXWriteF32(corners[corner][1]);
-    GXWriteF32(kQuadDepth);
+    GXWriteF32(kPassQuadDepth);
     GXWriteU32(quad.colour);
     for (int k = 0; k < quad.coordinates; ++k) {
       GXWriteF32(quad.uv[k][uIndex[corner]]);

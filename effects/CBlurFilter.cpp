@@ -18,7 +18,7 @@ namespace {
 constinit CBlurFilter s_blur;
 constexpr const char* kMaskName = "LevelSpecificDataType BlurMask";
 
-void Lerp(float& value, float target, float t) { value += t * (target - value); }
+void LerpTowards(float& value, float target, float t) { value += t * (target - value); }
 
 bool Invisible(const CBlurFilter::Setting& setting) { return static_cast<int>(setting.strength) == 0; }
 
@@ -132,11 +132,11 @@ void CBlurFilter::_UpdateFade(int player, float dt) {
   const float step = dt * CScreen::m_sTickPerSecondInv;
   const float t = p.FadeShare(step);
   const Setting& top = p.Top();
-  Lerp(p.current.strength, top.strength, t);
-  Lerp(p.current.colour.r, top.colour.r, t);
-  Lerp(p.current.colour.g, top.colour.g, t);
-  Lerp(p.current.colour.b, top.colour.b, t);
-  Lerp(p.current.passStep, top.passStep, t);
+  LerpTowards(p.current.strength, top.strength, t);
+  LerpTowards(p.current.colour.r, top.colour.r, t);
+  LerpTowards(p.current.colour.g, top.colour.g, t);
+  LerpTowards(p.current.colour.b, top.colour.b, t);
+  LerpTowards(p.current.passStep, top.passStep, t);
   if (Invisible(p.current)) TakeShape(p.current, top);
   p.fadeTimeLeft = std::max(0.0f, p.fadeTimeLeft - step);
 }

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr uint32_t kRestoreHandlerId = NameCrc("CFader");
+constexpr uint32_t kFaderRestoreHandlerId = NameCrc("CFader");
 constexpr int kFullScreenSlot = 0;
 constexpr int kMaxPlayers = CFader::kSlotCount - 1;
-constexpr float kQuadDepth = 1.0f;
+constexpr float kFaderQuadDepth = 1.0f;
 
 // The singleton: the five slots and the batch each slot draws through.
 class Fader : public ICheckpointable {
@@ -164,10 +164,10 @@ void DrawQuad(ZQGL::DrawGouraudShared& batch, float left, float top, float right
   if (context == nullptr) return;
   context->BeginDraw(false);
   batch.SetPrimitiveType(GX_TRIANGLESTRIP);
-  batch.AddVertex(left, top, kQuadDepth, colour);
-  batch.AddVertex(right, top, kQuadDepth, colour);
-  batch.AddVertex(left, bottom, kQuadDepth, colour);
-  batch.AddVertex(right, bottom, kQuadDepth, colour);
+  batch.AddVertex(left, top, kFaderQuadDepth, colour);
+  batch.AddVertex(right, top, kFaderQuadDepth, colour);
+  batch.AddVertex(left, bottom, kFaderQuadDepth, colour);
+  batch.AddVertex(right, bottom, kFaderQuadDepth, colour);
   batch.End();
   context->EndDraw();
 }
@@ -211,7 +211,7 @@ void SerializeSlot(CFader::SFaderData& slot, ZQGL::DrawGouraudShared& batch) {
 }
 
 void Fader::SaveState() {
-  Command command{kRestoreHandlerId, 0};
+  Command command{kFaderRestoreHandlerId, 0};
   command.SerializeValue(g_GameSettings);
   for (int slot = 0; slot < CFader::kSlotCount; ++slot) SerializeSlot(slots[slot], batches[slot]);
 }
@@ -224,7 +224,7 @@ void Fader::RestoreState(const Command&) {
 
 void CFader::InitClass() {
   if (g_pFader == nullptr) g_pFader = new Fader;
-  CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindFader);
+  CheckpointMgr::RegisterRestoreHandler(kFaderRestoreHandlerId, &FindFader);
 }
 
 void CFader::Reset() {

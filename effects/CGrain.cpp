@@ -30,9 +30,9 @@
 namespace {
 
 constinit CGrain s_grain;
-constexpr uint32_t kRestoreHandlerId = NameCrc("CGrain");
+constexpr uint32_t kGrainRestoreHandlerId = NameCrc("CGrain");
 constexpr const char* kImageName = "CommonDataType GrainImage";
-constexpr float kQuadDepth = 0.5f;
+constexpr float kGrainQuadDepth = 0.5f;
 // Byte 12 of an image block: its flags word (gfxlib/Shape.h).
 constexpr int kShapeFlagsOffset = 12;
 
@@ -83,7 +83,7 @@ CGrain* CGrain::GetSingleton() { return &s_grain; }
 
 void CGrain::Init() {
   if (s_checkpoint == nullptr) s_checkpoint = new GrainCheckpoint;
-  CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindGrainCheckpoint);
+  CheckpointMgr::RegisterRestoreHandler(kGrainRestoreHandlerId, &FindGrainCheckpoint);
   if (s_m_grainTex == nullptr) {
     s_m_grainShape = TiledGrainImage();
     if (s_m_grainShape != nullptr) {
@@ -164,15 +164,15 @@ void CGrain::Apply(CDrawContext&) {
   const auto alpha = static_cast<uint8_t>(s_m_grainIntensity > 255 ? 255 : s_m_grainIntensity);
   const uint32_t colour = PackColorWord(255, 255, 255, alpha);
   const TexCoords& c = m_coords;
-  batch.AddVertex(left, top, kQuadDepth, c.left, c.top, colour);
-  batch.AddVertex(right, top, kQuadDepth, c.right, c.top, colour);
-  batch.AddVertex(right, bottom, kQuadDepth, c.right, c.bottom, colour);
-  batch.AddVertex(left, bottom, kQuadDepth, c.left, c.bottom, colour);
+  batch.AddVertex(left, top, kGrainQuadDepth, c.left, c.top, colour);
+  batch.AddVertex(right, top, kGrainQuadDepth, c.right, c.top, colour);
+  batch.AddVertex(right, bottom, kGrainQuadDepth, c.right, c.bottom, colour);
+  batch.AddVertex(left, bottom, kGrainQuadDepth, c.left, c.bottom, colour);
   ScreenPixels::EndBatch(batch);
 }
 
 void CGrain::SaveState() {
-  ICheckpointable::Command command{kRestoreHandlerId, 0};
+  ICheckpointable::Command command{kGrainRestoreHandlerId, 0};
   command.SerializeValue(g_GameSettings);
   SerializeState();
 }

@@ -3,6 +3,7 @@
 
 #include "gfxlib/Font.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +68,8 @@ void Walk(const FONT* font, float x, float y, const Char* text, Glyph&& glyph) {
     const FONTCHAR* r = Lookup(font, c);
     if (r == nullptr && c == 10) {
       x = startX;
-      y += static_cast<float>(static_cast<int>((font->lineHeight[0] + font->lineHeight[1]) * scaleY));
+      // Whole pixels down, truncated as a float: no scale can overflow a conversion.
+      y += std::trunc(static_cast<float>(font->lineHeight[0] + font->lineHeight[1]) * scaleY);
       previous = 0;
       continue;
     }

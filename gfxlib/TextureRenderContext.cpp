@@ -1,6 +1,5 @@
 #include "gfxlib/TextureRenderContext.h"
 
-#include "core/BigEndian.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/DevicePrivate.h"
 #include "gfxlib/PrintMessage.h"
@@ -15,8 +14,6 @@ constexpr float kEfbWidth = 640.0f;
 constexpr uint32_t kEfbHeight = 528;
 
 const void* TargetImage(const ZQGL::TAR* target) { return target != nullptr ? target->GetShape() : nullptr; }
-uint32_t ImageWidth(const void* shape) { return kestrel::LoadBE16(static_cast<const uint8_t*>(shape) + 4); }
-uint32_t ImageHeight(const void* shape) { return kestrel::LoadBE16(static_cast<const uint8_t*>(shape) + 6); }
 
 // The texture copy writes only the plain colour formats; a palette or compressed
 // target would leave the copy writing with whatever destination was set last.
@@ -37,7 +34,7 @@ float TextureRenderContextPrivate::GetPhysicalXOffset() const {
   float screenWidth = kEfbWidth, screenHeight = 0.0f;
   if (const ZQGL::RenderContext* screen = DevicePrivate::gpCurrentRenderContext) screen->GetSize(screenWidth, screenHeight);
   const void* image = TargetImage(mpTargetTexture);
-  const float textureWidth = image != nullptr ? static_cast<float>(ImageWidth(image)) : 0.0f;
+  const float textureWidth = image != nullptr ? static_cast<float>(ZQGL::TARImageWidth(image)) : 0.0f;
   return screenWidth + textureWidth <= kEfbWidth ? screenWidth : 0.0f;
 }
 
@@ -68,8 +65,8 @@ void TextureRenderContext::SetTargetTexture(TAR* texture) { mPrivate.mpTargetTex
 
 void TextureRenderContext::GetSize(float& width, float& height) const {
   const void* image = TargetImage(mPrivate.mpTargetTexture);
-  width = image != nullptr ? static_cast<float>(ImageWidth(image)) : 0.0f;
-  height = image != nullptr ? static_cast<float>(ImageHeight(image)) : 0.0f;
+  width = image != nullptr ? static_cast<float>(ZQGL::TARImageWidth(image)) : 0.0f;
+  height = image != nullptr ? static_cast<float>(ZQGL::TARImageHeight(image)) : 0.0f;
 }
 
 void TextureRenderContext::BeginFrame() {
@@ -105,7 +102,7 @@ void TextureRenderContext::CopyRegionToTarget() {
   const TAR* target = mPrivate.mpTargetTexture;
   const void* image = TargetImage(target);
   if (image == nullptr) return;
-  const uint32_t width = ImageWidth(image), height = ImageHeight(image);
+  const uint32_t width = ZQGL::TARImageWidth(image), height = ZQGL::TARImageHeight(image);
   const int format = target->Extension().mGXFormat;
   if (width == 0 || height == 0 || width > kEfbWidth || height > kEfbHeight || !IsCopyableFormat(format)) {
     PrintMessage(0, "TextureRenderContext::EndFrame() - cannot copy into a %ux%u texture of format %d\n", width,

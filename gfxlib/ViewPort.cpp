@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+constexpr MATRIX4 kViewIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 using kestrel::core::DegreesToRadians;
 enum Side { kLeft = 0, kRight = 1, kTop = 2, kBottom = 3 };
 
@@ -56,16 +56,16 @@ void BuildOrtho(Mtx44 m, float top, float bottom, float left, float right, float
   m[3][3] = 1.0f;
 }
 
-MATRIX4 gGlobalProjectionMatrix = kIdentity;
-MATRIX4 gGlobalViewMatrix = kIdentity;
-MATRIX4 gGlobalViewProjectionMatrix = kIdentity;
-MATRIX4 gGlobalModelMatrix = kIdentity;
-MATRIX4 gGlobalModelViewMatrix = kIdentity;
-MATRIX4 gGlobalModelViewProjectionMatrix = kIdentity;
+MATRIX4 gGlobalProjectionMatrix = kViewIdentity;
+MATRIX4 gGlobalViewMatrix = kViewIdentity;
+MATRIX4 gGlobalViewProjectionMatrix = kViewIdentity;
+MATRIX4 gGlobalModelMatrix = kViewIdentity;
+MATRIX4 gGlobalModelViewMatrix = kViewIdentity;
+MATRIX4 gGlobalModelViewProjectionMatrix = kViewIdentity;
 ZQGL::Colour ViewPortPrivate::gScreenColour = {0x12, 0x34, 0x56, 0x78};
 
 ViewPortPrivate::ViewPortPrivate(ZQGL::RenderContextBase* context, ZQGL::ViewPort* owner)
-    : mpRenderContext(context), mProjection(kIdentity), mView(kIdentity), mViewProjection(kIdentity),
+    : mpRenderContext(context), mProjection(kViewIdentity), mView(kViewIdentity), mViewProjection(kViewIdentity),
       mpOwner(owner) {
   SetIdentity(mGpuProjection);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kPorts = 4;
+constexpr int kSimulatedPorts = 4;
 using kestrel::core::kPi;
 constexpr float kTurnStep = kPi / 10.0f;
 constexpr float kTurnEnd = 0.005f;
@@ -22,9 +22,9 @@ struct PortMotions {
   bool stanceUp = false;
   bool stanceDown = false;
 };
-PortMotions g_motions[kPorts];
+PortMotions g_motions[kSimulatedPorts];
 
-PortMotions* MotionsOf(int port) { return port >= 0 && port < kPorts ? &g_motions[port] : nullptr; }
+PortMotions* MotionsOf(int port) { return port >= 0 && port < kSimulatedPorts ? &g_motions[port] : nullptr; }
 
 }  // namespace
 

@@ -85,7 +85,7 @@ constexpr int kNumFragments = 15;
 // The soldiers' groups, which a bounce tells apart.
 constexpr uint32_t kSoldierGroups[] = {CLSN_ID_AXIS_CHARACTER, CLSN_ID_ALLIED_CHARACTER};
 
-CVector3 Unit(const CVector3& v) {
+CVector3 ThrownUnit(const CVector3& v) {
   CVector3 u = v;
   const float length = u.Length();
   // A zero length stays zero; NaN or subnormal lengths count as infinite.
@@ -94,7 +94,7 @@ CVector3 Unit(const CVector3& v) {
   return u * (1.0f / length);
 }
 
-ResourceManager::ThrownBulletHandler* s_handler = nullptr;
+ResourceManager::ThrownBulletHandler* s_thrownHandler = nullptr;
 bool s_handlerRegistered = false;
 
 }  // namespace
@@ -153,24 +153,24 @@ void ThrownBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& fiel
 
 void CThrownBullet::InitClass() {
   ObjectClassRegistrations::StartUp();
-  if (s_handlerRegistered || s_handler == nullptr) return;
-  RM::Register(s_handler, RM::CreateID("ThrownBulletType"));
+  if (s_handlerRegistered || s_thrownHandler == nullptr) return;
+  RM::Register(s_thrownHandler, RM::CreateID("ThrownBulletType"));
   s_handlerRegistered = true;
 }
 
 void CThrownBullet::CreateHandler() {
-  if (s_handler == nullptr) s_handler = new ResourceManager::ThrownBulletHandler;
+  if (s_thrownHandler == nullptr) s_thrownHandler = new ResourceManager::ThrownBulletHandler;
 }
 
 void CThrownBullet::DestroyHandler() {
-  if (s_handler == nullptr) return;
-  RM::Unregister(s_handler);
-  delete s_handler;
-  s_handler = nullptr;
+  if (s_thrownHandler == nullptr) return;
+  RM::Unregister(s_thrownHandler);
+  delete s_thrownHandler;
+  s_thrownHandler = nullptr;
   s_handlerRegistered = false;
 }
 
-ResourceManager::ThrownBulletHandler* CThrownBullet::GetHandler() { return s_handler; }
+ResourceManager::ThrownBulletHandler* CThrownBullet::GetHandler() { return s_thrownHandler; }
 
 void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* properties, const CVector3& position,
                          const CVector3& direction, float speed, uint32_t collisionGroup, float strength,
@@ -238,7 +238,7 @@ void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* 
   m_proximityTracker.Set(this, ProximityTracker::kObject);
   RegisterProximityTracker(&m_proximityTracker);
   m_explosionMeshActor = properties->explosionMeshActor;
-  if ((m_flags & kGravity) == 0) SetPosition(position - Unit(m_velocity) * 0.299f);
+  if ((m_flags & kGravity) == 0) SetPosition(position - ThrownUnit(m_velocity) * 0.299f);
 }
 
 void CThrownBullet::StartTrail() {
@@ -372,7 +372,7 @@ void CThrownBullet::OnCollision(const CCollision& collision) {
   } else {
     CVector3 t = u - n * c;
     if (std::fabs(c) > 0.63f) t += m.GetRight();
-    t = Unit(t);
+    t = ThrownUnit(t);
     CMatrix m2;
     m2.Multiply(r, m);
     if (std::fabs(c) > 0.63f || std::fabs(m2.GetUp().Dot(n)) < c) {
@@ -479,7 +479,7 @@ bool CThrownBullet::PlaceBody(float dt) {
     m = turned;
     body->SetTMLocalToWorld(m);
   } else {
-    const CVector3 f = Unit(m_velocity);
+    const CVector3 f = ThrownUnit(m_velocity);
     CVector3 right;
     CVector3 up;
     if (std::fabs(f.z) < std::fabs(f.x)) {

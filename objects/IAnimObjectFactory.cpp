@@ -133,7 +133,7 @@ void DeleteStaticMesh(CStaticMesh*& mesh) {
   mesh = nullptr;
 }
 
-constinit AnimObjHandler* s_handler = nullptr;
+constinit AnimObjHandler* s_animObjHandler = nullptr;
 
 // What the player's part classes installed: the largest part's size and the makers of
 // the arms and the legs.
@@ -329,7 +329,7 @@ void AnimObjHandler::Clear() {
 // ---- The factory -------------------------------------------------------------------
 
 void IAnimObjectFactory::InitClass() {
-  if (s_handler == nullptr) s_handler = new AnimObjHandler;
+  if (s_animObjHandler == nullptr) s_animObjHandler = new AnimObjHandler;
   GetSingleton();
   // Soldiers come back at checkpoint restores through their own handler.
   CSoldierObject::RegisterCheckpoints();
@@ -340,10 +340,10 @@ IAnimObjectFactory* IAnimObjectFactory::GetSingleton() {
   return s_factory;
 }
 
-AnimObjHandler* IAnimObjectFactory::GetHandler() { return s_handler; }
+AnimObjHandler* IAnimObjectFactory::GetHandler() { return s_animObjHandler; }
 
 void IAnimObjectFactory::Init(const Counts& counts) {
-  if (s_handler != nullptr) s_handler->SortDefinitions();
+  if (s_animObjHandler != nullptr) s_animObjHandler->SortDefinitions();
   // Plain animated objects (class 0) and avatar bodies (class 1) share "AvatarBodies",
   // whose slots hold the larger; soldiers have their pool; the player's weapon models,
   // arms and legs share "PlayerWeapons", whose slots hold the largest.
@@ -366,7 +366,7 @@ void IAnimObjectFactory::Shutdown() {
   m_soldiers.Shutdown();
   m_avatarBodies.Shutdown();
   m_playerWeapons.Shutdown();
-  if (s_handler != nullptr) s_handler->Clear();
+  if (s_animObjHandler != nullptr) s_animObjHandler->Clear();
 }
 
 void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject& object) {
@@ -389,7 +389,7 @@ CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objec
     return CreateObjectPlayerPart(objectClass, definitionId, scriptObject);
   }
   if (objectClass != kAnim && objectClass != kAnim3rdPerson && objectClass != kSoldier) return nullptr;
-  CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
+  CAnimObjDef* definition = s_animObjHandler != nullptr ? s_animObjHandler->FindDefinition(definitionId) : nullptr;
   if (definition == nullptr) return nullptr;
   if (objectClass == kSoldier) return CreateObjectSoldier(*definition, scriptObject);
   CAnimObject* object = nullptr;
@@ -470,7 +470,7 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
 }
 
 void IAnimObjectFactory::ChangeAvatarSkin(CAnimObject* object, uint32_t definitionId) {
-  CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
+  CAnimObjDef* definition = s_animObjHandler != nullptr ? s_animObjHandler->FindDefinition(definitionId) : nullptr;
   if (object == nullptr || definition == nullptr) return;
   object->SetHiddenParts(definition->hiddenParts, definition->hiddenPartCount);
   object->SetBodyShapeFiles(definition->shapeFiles[0], definition->shapeFileCount[0]);

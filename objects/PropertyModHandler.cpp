@@ -30,7 +30,8 @@ void PropertyModifier::ModifyShort(int16_t& field) const {
       field = TruncateToShort(value);
       break;
     case kAdd:
-      field = TruncateToShort(static_cast<float>(field) + static_cast<float>(TruncateToShort(value)));
+      // The value is cut to a whole number before the addition; the sum saturates.
+      field = TruncateToShort(static_cast<float>(field) + (value == value ? std::trunc(value) : 0.0f));
       break;
     case kMultiply:
       field = TruncateToShort(static_cast<float>(field) * value);

@@ -84,7 +84,7 @@ void GlowRenderbinCleanup(void*) {}
 
 namespace {
 
-constexpr ERenderBins kGlowBin = static_cast<ERenderBins>(28);
+constexpr ERenderBins kSceneGlowBin = static_cast<ERenderBins>(28);
 constexpr ERenderBins kGlowOverlayBin = static_cast<ERenderBins>(29);
 
 // Appends to a visible list, which holds at most CScene::kMaxVisible entries and ends
@@ -154,7 +154,7 @@ void CScene::Draw(CDrawContext& drawContext, CFog& fog) {
 
   Lock();
   drawContext.InitCommands(CDrawContext::COMMANDS_ALL_BINS);
-  drawContext.SetBinCallbacks(kGlowBin, {&GlowRenderbinInitFunc, &GlowRenderbinCleanup, nullptr, nullptr});
+  drawContext.SetBinCallbacks(kSceneGlowBin, {&GlowRenderbinInitFunc, &GlowRenderbinCleanup, nullptr, nullptr});
   drawContext.SetBinCallbacks(kGlowOverlayBin, {&GlowRenderbinInitFunc, &GlowRenderbinCleanup, nullptr, nullptr});
   kestrel::render::SetInstalledBinCallbacks(drawContext);
   const kestrel::scene::Steps& steps = kestrel::scene::g_steps;

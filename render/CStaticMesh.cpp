@@ -66,7 +66,7 @@ void SetDepthWrites(bool on) {
   }
 }
 
-constexpr const char* kComputationIndexVariable = ZQGL::Model::kComputationIndexVariable;
+constexpr const char* kStaticComputationIndexVariable = ZQGL::Model::kComputationIndexVariable;
 // The bytes of a texture matrix a material animation writes.
 constexpr uint32_t kTextureMatrixBytes = sizeof(Serialize::Matrix);
 
@@ -483,8 +483,8 @@ void CStaticMesh::WriteComputationIndex(ZQGL::Model& model, int modelIndex, int 
   m_lastComputationIndex[modelIndex] = computationIndex;
   const int16_t value = static_cast<int16_t>(helmet ? 0 : computationIndex);
   const ZQGL::Model::VariableTable& table = model.variables;
-  const ZQGL::Model::Variable* end = table.find_end(kComputationIndexVariable);
-  for (const ZQGL::Model::Variable* v = table.find_first(kComputationIndexVariable); v != end; ++v) {
+  const ZQGL::Model::Variable* end = table.find_end(kStaticComputationIndexVariable);
+  for (const ZQGL::Model::Variable* v = table.find_first(kStaticComputationIndexVariable); v != end; ++v) {
     if (v->IsModifiable() && v->value) kestrel::StoreBE16(v->value.get(), static_cast<uint16_t>(value));
   }
 }

@@ -16,7 +16,7 @@ float SafeLength(const CVector3& v) {
 }
 
 // Normalised only when the length is not 0.
-CVector3 Normalized(const CVector3& v) {
+CVector3 VolumeNormalized(const CVector3& v) {
   const float length = SafeLength(v);
   return length != 0.0f ? v * (1.0f / length) : v;
 }
@@ -48,7 +48,7 @@ int SphereAgainstSphere(const CVector3& centre, float radius, const CVector3& ot
                         CCollision& record, bool findContacts) {
   CVector3 d = otherCentre - centre;
   const float distance = SafeLength(d);
-  d = Normalized(d);
+  d = VolumeNormalized(d);
   const float separation = distance - (radius + otherRadius);
   return Finish(record, findContacts, !(separation >= 0.0f), d, centre + d * radius, separation);
 }
@@ -93,7 +93,7 @@ int CVolSphere::TestCollision(const CLine3& segment, CCollision& record, bool fi
     // A segment too short to have a direction is a point.
     record.m_fraction = 1.0f;
     const float separation = SafeLength(offset) - m_radius;
-    return Finish(record, findContacts, !(separation >= 0.0f), Normalized(offset), segment.m_end, separation);
+    return Finish(record, findContacts, !(separation >= 0.0f), VolumeNormalized(offset), segment.m_end, separation);
   }
   const float w = offset.Dot(offset);
   const float b = 2.0f * direction.Dot(offset);
@@ -120,7 +120,7 @@ int CVolSphere::TestCollision(const CLine3& segment, CCollision& record, bool fi
   record.m_fraction = t1;
   const CVector3 hit = start + direction * t1;
   const float depth = record.m_isRay ? -0.0f : -SafeLength(segment.m_end - hit);
-  return Finish(record, findContacts, true, Normalized(hit - m_centre), hit, depth);
+  return Finish(record, findContacts, true, VolumeNormalized(hit - m_centre), hit, depth);
 }
 
 int CVolSphere::TestCollision(const CPlane& plane, CCollision& record, bool findContacts) const {
@@ -142,7 +142,7 @@ void CVolBox::TransformedCopy(const IVolume& source, const CMatrix& matrix) {
   const auto& box = static_cast<const CVolBox&>(source);
   for (int i = 0; i < 3; ++i) {
     m_halfExtents[i] = box.m_halfExtents[i];
-    m_axes[i] = Normalized(matrix.TransformVector(box.m_axes[i]));
+    m_axes[i] = VolumeNormalized(matrix.TransformVector(box.m_axes[i]));
   }
   m_centre = matrix.TransformPoint(box.m_centre);
 }
@@ -174,7 +174,7 @@ int CVolBox::TestCollision(const CVolSphere& sphere, CCollision& record, bool fi
   }
   const float separation = outside ? std::sqrt(outsideSquared) - sphere.m_radius : largestExcess - sphere.m_radius;
   const CVector3 normal =
-      Normalized(m_axes[0] * direction[0] + m_axes[1] * direction[1] + m_axes[2] * direction[2]);
+      VolumeNormalized(m_axes[0] * direction[0] + m_axes[1] * direction[1] + m_axes[2] * direction[2]);
   const CVector3 point = m_centre + m_axes[0] * closest[0] + m_axes[1] * closest[1] + m_axes[2] * closest[2];
   return Finish(record, findContacts, !(separation >= 0.0f), normal, point, separation);
 }
@@ -299,7 +299,7 @@ int CVolBox::TestCollision(const CVolBox& other, CCollision& record, bool findCo
     for (int i = 0; i < 3; ++i) contact.point += m_axes[i] * (bestSign * Sign(r[i][j]) * e[i]);
   } else {
     const int i = (bestAxis - 6) / 3, j = (bestAxis - 6) % 3;
-    contact.normal = Normalized(m_axes[i].Cross(other.m_axes[j]) * bestSign);
+    contact.normal = VolumeNormalized(m_axes[i].Cross(other.m_axes[j]) * bestSign);
     contact.point = m_centre;
     for (int k = 0; k < 3; ++k) {
       if (k != i) contact.point += m_axes[k] * (Sign(contact.normal.Dot(m_axes[k])) >= 0.0f ? e[k] : -e[k]);
@@ -385,10 +385,10 @@ void CVolFrustum::Set(float widthSlope, float heightSlope, float nearDistance, f
   const float w = widthSlope * 0.5f, h = heightSlope * 0.5f;
   m_planes[0] = CPlane(CVector3(0.0f, -1.0f, 0.0f), -nearDistance);
   m_planes[1] = CPlane(CVector3(0.0f, 1.0f, 0.0f), farDistance);
-  m_planes[2] = CPlane(Normalized(CVector3(-1.0f, -w, 0.0f)), 0.0f);
-  m_planes[3] = CPlane(Normalized(CVector3(1.0f, -w, 0.0f)), 0.0f);
-  m_planes[4] = CPlane(Normalized(CVector3(0.0f, -h, 1.0f)), 0.0f);
-  m_planes[5] = CPlane(Normalized(CVector3(0.0f, -h, -1.0f)), 0.0f);
+  m_planes[2] = CPlane(VolumeNormalized(CVector3(-1.0f, -w, 0.0f)), 0.0f);
+  m_planes[3] = CPlane(VolumeNormalized(CVector3(1.0f, -w, 0.0f)), 0.0f);
+  m_planes[4] = CPlane(VolumeNormalized(CVector3(0.0f, -h, 1.0f)), 0.0f);
+  m_planes[5] = CPlane(VolumeNormalized(CVector3(0.0f, -h, -1.0f)), 0.0f);
   m_localCentre = CVector3(0.0f, (nearDistance + farDistance) * 0.5f, 0.0f);
   // The corner where the first width side, the second height side and the far plane
   // meet: along the edge of the two side planes from the apex.

@@ -43,6 +43,9 @@ bool CheckLeaf(uint32_t offset, uint32_t numTriggers, PropertyDataError& error) 
     if (std::isnan(bound)) return error.Refuse("leaf at 0x%x has a box that is not a number", offset);
   }
   const uint32_t count = leaf.numTriggers;
+  if (count > kMaxLeafTriggers) {
+    return error.Refuse("leaf at 0x%x lists %u triggers, more than the %u a leaf may", offset, count, kMaxLeafTriggers);
+  }
   if (!CheckList(leaf.triggers, count, 2, "trigger list", offset, error) ||
       !CheckList(leaf.lists[0], leaf.numFirst, 2, "first index list", offset, error) ||
       !CheckList(leaf.lists[1], leaf.numSecond, 2, "second index list", offset, error))

@@ -30,11 +30,14 @@ void PropertyCreationCallbackObject::InitClass() {}
 
 uint32_t PropertyCreationCallbackObject::GetNameCrc() const { return ZQ::CRC32::CalcString(m_name); }
 
+// The list holds the newest registration first; of two under one name the first
+// registered stays.
 PropertyCreationCallbackObject::Callback PropertyCreationCallbackObject::Find(uint32_t nameCrc) {
+  Callback found = nullptr;
   for (const PropertyCreationCallbackObject* entry = s_pending; entry != nullptr; entry = entry->m_next) {
-    if (entry->GetNameCrc() == nameCrc) return entry->m_callback;
+    if (entry->GetNameCrc() == nameCrc) found = entry->m_callback;
   }
-  return nullptr;
+  return found;
 }
 
 bool PropertyCreationCallbackObject::CallPropertyCreateCallback(const char* scriptName, TriggerObject* trigger) {

@@ -174,5 +174,8 @@ constexpr uint16_t kLeafEntryInsideBits = 0xc000;
 constexpr uint32_t kMaxTriggers = 2048;
 // Deepest tree the reader walks; a deeper one is refused.
 constexpr int kMaxTreeDepth = 64;
+// The most trigger entries a leaf may list: a tracker tells them apart by the bits of
+// a 64-bit mask. A longer leaf is refused.
+constexpr uint32_t kMaxLeafTriggers = 64;
 
 }  // namespace PropertyDataFormat

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
+#include "scriptobjects/PropertyDataFormat.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
 
@@ -35,7 +36,7 @@ class ProximityTracker {
   // object's events.
   enum MessageType : int32_t { kNpc = 0, kPlayer = 1, kObject = 2 };
   // Entries of a leaf a tracker can tell apart.
-  static constexpr uint32_t kMaxLeafEntries = 64;
+  static constexpr uint32_t kMaxLeafEntries = PropertyDataFormat::kMaxLeafTriggers;
 
   ProximityTracker() = default;
   ProximityTracker(const ProximityTracker&) = delete;

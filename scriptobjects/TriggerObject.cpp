@@ -102,8 +102,7 @@ void TriggerEveryScriptedTrigger(int event) {
   for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
     const char* script = (*trigger)->GetScript();
     if (script == nullptr || script[0] == '\0') continue;
-    BSObject* object = (*trigger)->GetBSObject();
-    BSObjectTriggerEvent(object, event, nullptr, object);
+    BSObjectTriggerEvent((*trigger)->GetBSObject(), event, nullptr, nullptr);
   }
 }
 

@@ -130,6 +130,6 @@ void GetEulerDirectionFromTrigger(const TriggerObject* trigger, float& x, float&
 // along the placement's axes. A trigger without volume fields is a point.
 bool IsPointInTrigger(const TriggerObject& trigger, const CVector3& point);
 
-// Sends the script event to every trigger of the table whose script name is not empty
-// (the level start and a restart send event 1).
+// Sends the script event, with no data and no sender, to every trigger of the table
+// whose script name is not empty (the level start and a restart send event 1).
 void TriggerEveryScriptedTrigger(int event);

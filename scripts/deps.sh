@@ -13,6 +13,8 @@ packages=(
   # libraries the game links
   libexpat1-dev liblua5.1-0-dev libqhull-dev libbullet-dev libavcodec-dev
   libavutil-dev libsdl2-dev libpng-dev libdeflate-dev
+  # the peer of the sound mixing benchmark
+  libswresample-dev
 )
 
 missing=()

@@ -19,6 +19,20 @@ printf 'A\0B = B\n' > "$work/nul-keys.txt"
 printf 'kestrel-input 1\n0 0 buttons=\n' > "$work/input.txt"
 printf 'kestrel-input 1\n' > "$work/good-input.txt"
 printf 'kestrel-input 1\n0 0 buttons=\033[2J\033[H%s\n' "$(head -c 100000 /dev/zero | tr '\0' x)" > "$work/hostile-input.txt"
+# Copies of the disc beside the program whose first level's data path the disc
+# refuses ("..", absolute, a link out of the disc) or that lies on another disc.
+disc="$(cd "$(dirname "$program")" && pwd)/disc"
+if [[ -f $disc/data/game.xml ]]; then
+  level_path() {
+    cp -al "$disc" "$work/$1" && rm "$work/$1/data/game.xml" &&
+      sed "0,/<LevelType /s||<DataPath Value=\"$2\"/>\n    &|" "$disc/data/game.xml" > "$work/$1/data/game.xml"
+  }
+  level_path dotdot-disc 'data/../../dotdot-disc/data/2/2_1'
+  level_path absolute-disc "$disc/data/2/2_1"
+  level_path link-disc 'data/out/2/2_1'
+  ln -s "$disc/data" "$work/link-disc/data/out"
+  level_path other-disc 'data/9/9_1'
+fi
 
 failures=0
 count=0

@@ -25,7 +25,7 @@
 
 namespace {
 
-CVector3 Vector(const float (&v)[4]) { return CVector3(v[0], v[1], v[2]); }
+CVector3 TreadedVector(const float (&v)[4]) { return CVector3(v[0], v[1], v[2]); }
 
 }  // namespace
 
@@ -86,7 +86,7 @@ void CTreadedVehicle::InitVehicleBehaviour(const STreadedVehicleBehaviour& behav
   std::copy(std::begin(kLeftTreadParts), std::end(kLeftTreadParts), setup.leftTreadParts);
   std::copy(std::begin(kRightTreadParts), std::end(kRightTreadParts), setup.rightTreadParts);
   setup.otherPartCollisionId = CLSN_ID_KEYFRAMED_SMART_OBJECT;
-  setup.extraGravity = Vector(behaviour.extraGravity);
+  setup.extraGravity = TreadedVector(behaviour.extraGravity);
   setup.reorientXStrength = behaviour.reorientXStrength;
   setup.reorientXDamping = behaviour.reorientXDamping;
   setup.reorientYStrength = behaviour.reorientYStrength;

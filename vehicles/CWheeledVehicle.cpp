@@ -21,7 +21,7 @@ int WheelsOf(const SWheeledVehicleBehaviour& b) {
   return std::clamp<int>(b.wheelCount, 0, SWheeledVehicleBehaviour::kMaxWheels);
 }
 
-CVector3 Vector(const float (&v)[4]) { return CVector3(v[0], v[1], v[2]); }
+CVector3 WheeledVector(const float (&v)[4]) { return CVector3(v[0], v[1], v[2]); }
 
 }  // namespace
 
@@ -61,7 +61,7 @@ void CWheeledVehicle::InitVehicleBehaviour(const SWheeledVehicleBehaviour& behav
   m_behaviour = behaviour;
   SWheeledVehicleBehaviour working = behaviour;
   ExtractHardpointsFromMesh(working);
-  for (int i = 0; i < SWheeledVehicleBehaviour::kMaxWheels; ++i) m_hardpoints[i] = Vector(working.wheels[i].hardpoint);
+  for (int i = 0; i < SWheeledVehicleBehaviour::kMaxWheels; ++i) m_hardpoints[i] = WheeledVector(working.wheels[i].hardpoint);
   Physics::StaticObject::CollisionInstance& body = GetCollisionInstance();
   if (body.HasBody()) m_vehicle = VehicleSetup::CreateVehicle(body.GetBody(), working, GetName());
   CStripManager* strips = CStripManager::GetSingleton();
@@ -85,7 +85,7 @@ void CWheeledVehicle::ExtractHardpointsFromMesh(SWheeledVehicleBehaviour& workin
     if (still == nullptr) continue;
     // The joint marks the hub (or the lowest point): the suspension's upper point lies
     // half a rest length back up along the suspension.
-    CVector3 hardpoint = still->GetPos() + Vector(wheel.suspensionDirection) * (-0.5f * wheel.suspensionLength);
+    CVector3 hardpoint = still->GetPos() + WheeledVector(wheel.suspensionDirection) * (-0.5f * wheel.suspensionLength);
     if (wheel.jointAtContact) hardpoint.z += wheel.radius;
     wheel.hardpoint[0] = hardpoint.x;
     wheel.hardpoint[1] = hardpoint.y;
@@ -248,7 +248,7 @@ void CWheeledVehicle::SetPose() {
     if (!pose.IsPosable(joint) || !Physics::Vehicle::GetWheelState(m_vehicle, i, wheel)) continue;
     // The wheel is posed in the chassis' space, where its hardpoint and the kit's wheel
     // lie, and written back in its parent's frame.
-    const CVector3 direction = Vector(m_behaviour.wheels[i].suspensionDirection);
+    const CVector3 direction = WheeledVector(m_behaviour.wheels[i].suspensionDirection);
     pose.SetModelMatrix(joint, PoseWheelJoint(pose.GetModelMatrix(joint), m_hardpoints[i], direction, wheel));
   }
   pose.Store();

@@ -14,10 +14,10 @@
 
 namespace {
 
-SpawnSmartObject& Self(LeanStateMachine::IContext& context) { return static_cast<SpawnSmartObject&>(context); }
+SpawnSmartObject& SpawnSmartObjectOf(LeanStateMachine::IContext& context) { return static_cast<SpawnSmartObject&>(context); }
 
 // The spawner's states in checkpoint order.
-const LeanStateMachine::State* const kStates[] = {&SpawnSmartObject::s_state_Inactive, &SpawnSmartObject::s_state_Ready,
+const LeanStateMachine::State* const kSpawnSmartObjectStates[] = {&SpawnSmartObject::s_state_Inactive, &SpawnSmartObject::s_state_Ready,
                                                   &SpawnSmartObject::s_state_Empty};
 
 }  // namespace
@@ -57,13 +57,13 @@ SpawnSmartObject::~SpawnSmartObject() { EventReceivers::Remove(*this); }
 // With the start-active flag the spawner spawns at once; otherwise it waits for the
 // activate message.
 void SpawnSmartObject::Action_TestStartActiveFlag(IContext& context, const IEvent&, const Transition&) {
-  SpawnSmartObject& self = Self(context);
+  SpawnSmartObject& self = SpawnSmartObjectOf(context);
   if (!self.GetProperty().GetBool(kStartActiveField)) return;
   SimpleEvent spawn(kSpawnEvent);
   self.HandleEventOrMessage(spawn);
 }
 
-void SpawnSmartObject::Action_Spawn(IContext& context, const IEvent&, const Transition&) { Self(context).SpawnHelper(); }
+void SpawnSmartObject::Action_Spawn(IContext& context, const IEvent&, const Transition&) { SpawnSmartObjectOf(context).SpawnHelper(); }
 
 SmartObject::Instance* SpawnSmartObject::SpawnHelper() {
   const char* name = GetProperty().GetString(kDefinitionNameField);
@@ -97,7 +97,7 @@ bool SpawnSmartObject::HandleEventOrMessage(IEvent& event) {
 // ---------------------------------------------------------------- checkpoints
 
 int SpawnSmartObject::GetStateIndex() const {
-  return LeanStateMachine::IndexInTable(GetState(), kStates);
+  return LeanStateMachine::IndexInTable(GetState(), kSpawnSmartObjectStates);
 }
 
 void SpawnSmartObject::SaveState() {
@@ -120,7 +120,7 @@ void SpawnSmartObject::SendRestore(const Command& command) {
 void SpawnSmartObject::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kSpawnSmartObjectStates)) SetState(saved);
 }
 
 ICheckpointable* SpawnSmartObject::FindByTriggerIndex(int32_t index) {

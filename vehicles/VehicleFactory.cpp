@@ -14,6 +14,8 @@
 #include "vehicles/CTreadedVehicle.h"
 #include "vehicles/CWheeledVehicle.h"
 #include "vehicles/FindById.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectManager.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleClassRegistrations.h"
 #include "vehicles/XmlVehicleHandler.h"
@@ -76,6 +78,23 @@ CVehicle* CreateOfKind(GameObjectFactory& pool, TriggerObject& trigger, const Re
                  "VehicleFactory: placed vehicle %s: its vehicle type %08X names behaviour %08X, which the vehicle "
                  "tuning gives no %s record of; no vehicle is made\n",
                  NameOf(trigger), data.key, data.behaviourId, kind);
+    return nullptr;
+  }
+  // The vehicle moves as the physics moves its smart object's body: a type whose smart
+  // object starts without one would stand where it is placed whatever its crew does.
+  // (A smart object the level does not define is the instance's own to report.)
+  const SmartObject::DefinitionHandler* definitions = SmartObject::Manager::GetDefinitionHandler();
+  const SmartObject::Definition* sob = definitions != nullptr ? definitions->GetDefinition(data.sobId) : nullptr;
+  const SmartObject::State* start = sob == nullptr                ? nullptr
+                                    : sob->initialState != nullptr ? sob->initialState
+                                    : sob->GetNumberOfStates() > 0 ? sob->GetState(0)
+                                                                   : nullptr;
+  if (start != nullptr && ((start->properties.flags & SmartObject::Properties::kHasBody) == 0 ||
+                           !start->properties.IsControlledByHavok())) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "VehicleFactory: placed vehicle %s: its vehicle type %08X names smart object %08X, which starts "
+                 "without a body the physics drives (havok solid); no vehicle is made\n",
+                 NameOf(trigger), data.key, data.sobId);
     return nullptr;
   }
   const bool typeKnown = FindById(runtimeData, &RuntimeEntry::key, data.key) != nullptr;

@@ -19,12 +19,6 @@
 
 namespace {
 
-float GroundDistance(const CVector3& a, const CVector3& b) {
-  const float dx = b.x - a.x;
-  const float dy = b.y - a.y;
-  return std::sqrt(dx * dx + dy * dy);
-}
-
 // A re-planned path (the avoiding point, then the path finder's nodes) fits a walk.
 static_assert(AI::Pathfinding::PathfinderController::kSolutionSlots + 1 <= CLocomotionAction::WayPoints::kCapacity);
 
@@ -72,7 +66,7 @@ bool CLocomotionAction::Plan(SoldierAI& agent, SoldierAnimationController& contr
   WayPoints way;
   CVector3 previous = here;
   for (const CVector3& point : points) {
-    if (GroundDistance(previous, point) < kShortestStretch) continue;
+    if (previous.DistanceXY(point) < kShortestStretch) continue;
     way.push_back(point);
     previous = point;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/agent/AgentSoldier.h"
 #include "ai/agent/SoldierAI.h"
 #include "ai/agent/TargetableObject.h"
 #include "ai/nav/IRigInstance.h"
@@ -20,10 +21,6 @@
 namespace {
 
 using AI::RuntimeRig::IRigInstance;
-
-CSoldierObject* SoldierOf(SoldierAI* agent) {
-  return agent != nullptr ? SceneNodeCast<CSoldierObject>(agent->GetGameObject()) : nullptr;
-}
 
 }  // namespace
 

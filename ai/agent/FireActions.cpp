@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/agent/AgentSoldier.h"
 #include "ai/agent/CArchetypeManager.h"
 #include "ai/agent/SoldierAI.h"
 #include "ai/agent/WeaponController.h"
@@ -10,16 +11,6 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "scene/SceneNode.h"
-
-namespace {
-
-CSoldierObject* SoldierOf(const SoldierAI* agent) {
-  return agent != nullptr ? SceneNodeCast<CSoldierObject>(agent->GetGameObject()) : nullptr;
-}
-
-bool IsFirearm(const CWeapon& weapon) { return weapon.GetProperties().projectileKind == 1; }
-
-}  // namespace
 
 CFireAction::~CFireAction() {
   if (m_fireController != nullptr && m_fireController->IsFiring()) m_fireController->StopFiring();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/agent/AgentSoldier.h"
 #include "ai/agent/CArchetypeManager.h"
 #include "ai/agent/SoldierAI.h"
 #include "ai/agent/WeaponController.h"
@@ -19,12 +20,6 @@
 #include "scene/WeaponClass.h"
 
 namespace {
-
-CSoldierObject* SoldierOf(const SoldierAI* agent) {
-  return agent != nullptr ? SceneNodeCast<CSoldierObject>(agent->GetGameObject()) : nullptr;
-}
-
-bool IsFirearm(const CWeapon& weapon) { return weapon.GetProperties().projectileKind == 1; }
 
 CVector3 TurnedAbout(const CVector3& v, const CVector3& axis, float angle) {
   CMatrix turn(true);

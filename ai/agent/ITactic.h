@@ -32,6 +32,9 @@ class ITactic {
   // Whether an enemy coming close may interrupt the agent's targeting while this
   // tactic runs.
   virtual bool LetsNearThreatsInterrupt() const { return true; }
+  // Whether the agent plays an ambient in-context scene under this tactic: only the
+  // damage of a death then reaches his targeting.
+  virtual bool PlaysAmbientScene() const { return false; }
 
   const char* GetName() const { return m_name; }
   uint32_t GetNameCrc() const { return m_nameCrc; }

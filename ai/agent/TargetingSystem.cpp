@@ -6,6 +6,7 @@
 #include "ai/agent/GpsMemberController.h"
 #include "ai/agent/ITactic.h"
 #include "ai/agent/SoldierAI.h"
+#include "ai/rigs/MMGPoint.h"
 #include "ai/rigs/RigAnimationSteps.h"
 #include "core/CMatrix.h"
 #include "core/MathRandom.h"
@@ -113,15 +114,21 @@ bool TargetingSystem::StartSelection() {
 }
 
 // The current target is judged first, once, with its bonus; ties keep the earlier
-// candidate, and only a candidate that beats the best is looked at.
+// candidate, and only a candidate that beats the best is looked at. A soldier at a
+// mounted gun takes only what the gun can swing onto.
 TargetableObject* TargetingSystem::FindBestVisible(bool versusTanks, float currentBonus, uint32_t rayId, float& best) {
   TargetableObject* winner = nullptr;
   TargetableObject* current = m_currentTarget.Get();
   const int currentIndex = TargetableObject::GetTargetIndex(current);
   const AgentView view = LookOfAgent();
+  const AI::RuntimeRig::IRigInstance* gunRig = versusTanks ? nullptr : HeldMountedGunRig();
   m_selectionView = &view;
   const auto judge = [&](TargetableObject* candidate, bool isCurrent) {
     if (!TestTarget(candidate, true)) return;
+    if (gunRig != nullptr &&
+        !AI::RuntimeRig::MMGPoint::RigCanAttackPosition(gunRig, candidate->GetVisualAimLocation(m_pAgent))) {
+      return;
+    }
     float score =
         versusTanks ? candidate->EvaluateScoreVersusTanks(m_pOwnerTarget) : candidate->EvaluateScore(m_pOwnerTarget);
     if (isCurrent) score += currentBonus;
@@ -172,6 +179,13 @@ TargetableObject* TargetingSystem::ComputeBestTargetLowRes() {
   return m_currentTarget.Get();
 }
 
+const AI::RuntimeRig::IRigInstance* TargetingSystem::HeldMountedGunRig() const {
+  if (m_pAgent == nullptr) return nullptr;
+  const AI::RuntimeRig::IRigInstance* rig = m_pAgent->GetRigController().GetRig();
+  return rig != nullptr && rig->GetType() == AI::RuntimeRig::MMGPoint::kRigType ? rig : nullptr;
+}
+
+// A soldier's fire controller aims at the target from now on.
 void TargetingSystem::SetCurrentTarget(TargetableObject* target, float score, bool visible) {
   if (m_currentTarget.Get() != target) m_fTimeOnTarget = 0.0f;
   m_currentTarget = target;
@@ -180,6 +194,7 @@ void TargetingSystem::SetCurrentTarget(TargetableObject* target, float score, bo
   m_bTargetVisible = visible;
   m_bTargetWasVisible = visible;
   m_targetRange = ComputeTargetRange(target);
+  if (m_pAgent != nullptr) m_pAgent->WeaponSystem().GetFireController().ReCalcTarget();
 }
 
 void TargetingSystem::RemoveTarget(const TargetableObject* target) {
@@ -326,6 +341,10 @@ bool TargetingSystem::EvaluatePotentialInterrupt(TargetableObject* threat, AI::T
   if (threat == nullptr) return false;
   const bool onlyWithoutTarget = kind == AI::kNoiseHeard || kind == AI::kNearMiss || kind == AI::kSingledOut;
   if (onlyWithoutTarget && m_currentTarget.Get() != nullptr) return false;
+  const bool alive = m_pAgent != nullptr && m_pAgent->GetHealthController().GetHealth() > 0.0f;
+  // A soldier playing an ambient scene heeds nothing but the damage that kills him.
+  const ITactic* tactic = m_pAgent != nullptr ? m_pAgent->GetCurrentTactic() : nullptr;
+  if (tactic != nullptr && tactic->PlaysAmbientScene() && (kind != AI::kDamageTaken || alive)) return false;
   const bool taken = AcceptsThreat(threat, kind) && TakeInterrupt(threat, kind);
   if (kind != AI::kDamageTaken || m_pAgent == nullptr) return taken;
   // Damage interrupts the agent; the interruption always takes.

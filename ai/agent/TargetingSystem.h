@@ -112,7 +112,8 @@ class TargetingSystem {
   // Whether the target's groups are ones the agent's squad may fight.
   virtual bool DoesTargetGroupMatch(const TargetableObject* target) const;
   // Puts the threat of the kind to the system; true when it took the threat as its
-  // target or the agent was interrupted.
+  // target or the agent was interrupted; damage always interrupts the agent. A soldier
+  // playing an ambient scene heeds only the damage that kills him.
   virtual bool EvaluatePotentialInterrupt(TargetableObject* threat, AI::ThreatType kind);
   // Whether the candidate may be targeted at all (an enemy, alive, of a matching group,
   // in range and, when asked, in the agent's field of view).
@@ -153,6 +154,8 @@ class TargetingSystem {
   bool TakeInterrupt(TargetableObject* threat, AI::ThreatType kind);
   bool AcceptsThreat(const TargetableObject* threat, AI::ThreatType kind) const;
   bool InViewCone(const TargetableObject* candidate) const;
+  // The mounted gun's rig the agent holds; null when he holds none.
+  const AI::RuntimeRig::IRigInstance* HeldMountedGunRig() const;
 
   TargetableObject* m_pOwnerTarget = nullptr;
   SoldierAI* m_pAgent = nullptr;

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include "ai/agent/AgentSoldier.h"
 #include "ai/agent/CArchetypeManager.h"
 #include "ai/agent/CLocomotionAction.h"
+#include "ai/agent/CMMGTrackingAction.h"
 #include "ai/agent/CStationaryAction.h"
 #include "ai/agent/FireActions.h"
 #include "ai/agent/SoldierAI.h"
@@ -44,10 +46,6 @@ struct WeaponTypeRow {
 };
 constexpr WeaponTypeRow s_WeaponTypeProperties[] = {
     {WeaponClass::kBurstGun, 0xF0}, {WeaponClass::kSingleShotGun, 0x10}, {WeaponClass::kSecondBurstGun, 0xF0}};
-
-CSoldierObject* SoldierOf(const SoldierAI* agent) {
-  return agent != nullptr ? SceneNodeCast<CSoldierObject>(agent->GetGameObject()) : nullptr;
-}
 
 const TargetableObject* CurrentTarget(const SoldierAI* agent) {
   return agent != nullptr ? agent->Targeting().GetLastComputedTarget() : nullptr;
@@ -319,12 +317,15 @@ int WeaponController::AddMMGFireAction(const TargetableObject* target, AI::Runti
   if (m_pAgent == nullptr) return 0;
   const int bullets = GenerateNumBulletsForMMGBurst();
   if (!m_pAgent->Actions().AddAction(std::make_unique<CFireAction>(bullets, CSoldierObject::kMountedGun))) return 0;
-  // Without memory for the animation the burst is fired unshown.
+  // Without memory for the animation the burst is fired unshown; the gun follows the
+  // target through the fire animation.
   if (auto animation = std::make_unique<CStationaryAction>()) {
     animation->SetAction(m_pAgent, rig, kMountedGunFire, 0);
     animation->SetTarget(target);
     animation->SetHold(true);
-    m_pAgent->Actions().AddLinkedAction(std::move(animation));
+    if (m_pAgent->Actions().AddLinkedAction(std::move(animation))) {
+      m_pAgent->Actions().AddLinkedAction(std::make_unique<CMMGTrackingAction>(target, rig));
+    }
   }
   m_fireController.SetFiringMMG(rig);
   return bullets;

@@ -17,8 +17,6 @@ static_assert(TacticVehiclePathFinder::kRegistryKey == 0xA108D65Du);
 
 // The instance lives in static storage, built on first use and never destroyed: it
 // outlives every level and every reset of the memory the levels use.
-alignas(TacticVehiclePathFinder) unsigned char s_storage[sizeof(TacticVehiclePathFinder)];
-TacticVehiclePathFinder* s_instance = nullptr;
 
 // The target the crew's update chose this frame when it was seen lately; null otherwise.
 TargetableObject* FreshTarget(CVehicleAI& crew) {
@@ -30,8 +28,10 @@ TargetableObject* FreshTarget(CVehicleAI& crew) {
 }  // namespace
 
 TacticVehiclePathFinder* TacticVehiclePathFinder::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) TacticVehiclePathFinder();
-  return s_instance;
+  alignas(TacticVehiclePathFinder) static unsigned char storage[sizeof(TacticVehiclePathFinder)];
+  static TacticVehiclePathFinder* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) TacticVehiclePathFinder();
+  return instance;
 }
 
 void TacticVehiclePathFinder::Register() {

@@ -47,7 +47,7 @@ const State CreativeRigPoint::s_state_Disabled{"Disabled"};
 
 namespace {
 
-const State* const kStates[] = {&CreativeRigPoint::s_state_Inactive, &CreativeRigPoint::s_state_Active,
+const State* const kCreativeRigPointStates[] = {&CreativeRigPoint::s_state_Inactive, &CreativeRigPoint::s_state_Active,
                                 &CreativeRigPoint::s_state_Disabled};
 
 }  // namespace
@@ -79,7 +79,7 @@ bool CreativeRigPoint::HandleEventOrMessage(IEvent& event) {
 
 int CreativeRigPoint::GetStateIndex() const {
   for (int i = 0; i < 3; ++i) {
-    if (GetState() == kStates[i]) return i;
+    if (GetState() == kCreativeRigPointStates[i]) return i;
   }
   return -1;
 }
@@ -108,7 +108,7 @@ void CreativeRigPoint::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
   if (state < 0 || state > 2) state = 0;
-  SetState(kStates[state]);
+  SetState(kCreativeRigPointStates[state]);
   if (state == 1) {
     Activate();
   } else {

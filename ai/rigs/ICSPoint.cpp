@@ -51,7 +51,7 @@ const State ICSPoint::s_state_Disabled{"Disabled"};
 
 namespace {
 
-const State* const kStates[] = {&ICSPoint::s_state_Inactive, &ICSPoint::s_state_Active, &ICSPoint::s_state_Disabled};
+const State* const kICSPointStates[] = {&ICSPoint::s_state_Inactive, &ICSPoint::s_state_Active, &ICSPoint::s_state_Disabled};
 
 }  // namespace
 
@@ -171,7 +171,7 @@ void ICSPoint::RunReaction(const Reaction& reaction) {
 
 int ICSPoint::GetStateIndex() const {
   for (int i = 0; i < 3; ++i) {
-    if (GetState() == kStates[i]) return i;
+    if (GetState() == kICSPointStates[i]) return i;
   }
   return -1;
 }
@@ -252,7 +252,7 @@ void ICSPoint::ReadCheckpoint(const Command&) {
   g_GameSettings.SerializeValue(state, 32);
   g_GameSettings.SerializeValue(timeLeft);
   if (state < 0 || state > 2) state = 0;
-  SetState(kStates[state]);
+  SetState(kICSPointStates[state]);
   m_timer.Cancel();
   if (state == 2) {
     Deactivate();

@@ -70,7 +70,7 @@ const State MMGPoint::s_state_Disabled{"Disabled"};
 
 namespace {
 
-const State* const kStates[] = {&MMGPoint::s_state_Inactive, &MMGPoint::s_state_Active, &MMGPoint::s_state_Mounted,
+const State* const kMMGPointStates[] = {&MMGPoint::s_state_Inactive, &MMGPoint::s_state_Active, &MMGPoint::s_state_Mounted,
                                 &MMGPoint::s_state_Disabled};
 constexpr int kInactive = 0, kActive = 1, kMounted = 2, kDisabled = 3;
 
@@ -103,6 +103,11 @@ void MMGPoint::Creator(BSObject* object, bool create) {
 MMGPoint* MMGPoint::Of(BSObject* object) { return LSMContextBase::Of<MMGPoint>(object, kClassId); }
 
 MMGPoint* MMGPoint::OfRig(const IRigInstance* rig) { return AskRigOwner<QueryMMGEvent>(rig); }
+
+bool MMGPoint::RigCanAttackPosition(const IRigInstance* rig, const CVector3& point) {
+  const MMGPoint* gun = OfRig(rig);
+  return gun != nullptr && gun->GetWeaponModel() != nullptr && gun->CanAttackPosition(point);
+}
 
 MMGPoint* MMGPoint::OfStateMachine(IEventReceiver& machine) {
   QueryMMGEvent query;
@@ -151,7 +156,7 @@ uint32_t MMGPoint::GetPromptId() const { return ZQ::CRC32::CalcString(GetName())
 
 int MMGPoint::GetStateIndex() const {
   for (int i = 0; i < 4; ++i) {
-    if (GetState() == kStates[i]) return i;
+    if (GetState() == kMMGPointStates[i]) return i;
   }
   return -1;
 }
@@ -480,7 +485,7 @@ void MMGPoint::ReadCheckpoint() {
   g_GameSettings.SerializeValue(state, 32);
   if (state < kInactive || state > kDisabled) state = kInactive;
   if (state == kMounted) state = kActive;
-  SetState(kStates[state]);
+  SetState(kMMGPointStates[state]);
   if (state == kActive) {
     CreateRig();
     if (m_weaponModel.Get() == nullptr && m_definition != nullptr)

@@ -41,6 +41,8 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   // The script class "MMGPoint" (its CRC-32), also its restore handler id.
   static constexpr uint32_t kClassId = NameCrc("MMGPoint");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
+  // The type of the rigs a mounted-gun point places.
+  static constexpr uint32_t kRigType = NameCrc("MMG");
 
   // A node entering and leaving the point's volume; the event's data is the node.
   static constexpr uint32_t kEnterVolumeEvent = ScriptEvent::kPlayerEnter;
@@ -88,6 +90,9 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   // The point that owns the rig, asked through the rig's event receiver
   // (QueryMMGEvent); null for a rig of no mounted-gun point.
   static MMGPoint* OfRig(const IRigInstance* rig);
+  // Whether the gun of the rig's point, with its gun model, can swing onto the point;
+  // false for a rig of no point or a point without a gun model.
+  static bool RigCanAttackPosition(const IRigInstance* rig, const CVector3& point);
   // The point that answers the query (QueryMMGEvent) sent to a script object's state
   // machine; null for another receiver, or a point whose state does not answer it.
   static MMGPoint* OfStateMachine(IEventReceiver& machine);

@@ -54,7 +54,7 @@ const State PlayerICSPoint::s_state_Deaf{"Deaf", nullptr, nullptr, nullptr, &Act
 
 namespace {
 
-const State* const kStates[] = {&PlayerICSPoint::s_state_Listening, &PlayerICSPoint::s_state_Uninitialized,
+const State* const kPlayerICSPointStates[] = {&PlayerICSPoint::s_state_Listening, &PlayerICSPoint::s_state_Uninitialized,
                                 &PlayerICSPoint::s_state_Active, &PlayerICSPoint::s_state_Deaf};
 constexpr int kStateCount = 4;
 
@@ -103,7 +103,7 @@ void PlayerICSPoint::SendMessagesToGroups(uint32_t messageListField, uint32_t gr
 
 int PlayerICSPoint::GetStateIndex() const {
   for (int i = 0; i < kStateCount; ++i) {
-    if (GetState() == kStates[i]) return i;
+    if (GetState() == kPlayerICSPointStates[i]) return i;
   }
   return -1;
 }
@@ -156,7 +156,7 @@ void PlayerICSPoint::Action_OnRestoreState(IContext& context, const IEvent&, con
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
   if (state >= 0 && state < kStateCount) {
-    point.SetState(kStates[state]);
+    point.SetState(kPlayerICSPointStates[state]);
   } else {
     PRINT_string(PRINT_CHANNEL_ALERT, "PlayerICSPoint %s: checkpoint state %d is not a state; the point keeps its own\n",
                  point.GetName(), state);

@@ -19,7 +19,7 @@ namespace {
 constexpr float kOverlapCostRadii = 1.5f;
 
 template <typename Event, typename T>
-void Tell(IRigInstance* rig, T* object) {
+void TellRig(IRigInstance* rig, T* object) {
   IEventReceiver* receiver = rig->GetEventReceiver();
   if (receiver == nullptr) return;
   Event event(object);
@@ -63,13 +63,13 @@ void RigController::SetRig(IRigInstance* rig) {
 void RigController::LockRig(IRigInstance* rig) {
   if (rig == nullptr || rig->GetLockedBy() != nullptr) return;
   rig->SetLockedBy(this);
-  Tell<RigLockEvent>(rig, this);
+  TellRig<RigLockEvent>(rig, this);
 }
 
 void RigController::UnLockRig(IRigInstance* rig) {
   while (rig != nullptr) {
     rig->SetLockedBy(nullptr);
-    Tell<RigUnlockEvent>(rig, this);
+    TellRig<RigUnlockEvent>(rig, this);
     IRigInstance* next = rig->GetLinkLockedRig();
     rig->ClearLinkLockedRig();
     rig = next;
@@ -94,7 +94,7 @@ void RigController::LockOverlappingRigs(IRigInstance* rig) {
     IRigInstance* other = query.resultRigs[i];
     if (other == nullptr || other == rig || other->GetLockedBy() != nullptr) continue;
     other->SetLockedBy(this);
-    Tell<RigLockEvent>(other, this);
+    TellRig<RigLockEvent>(other, this);
     tail->LinkLockedRig(other);
     tail = other;
   }

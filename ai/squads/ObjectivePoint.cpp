@@ -70,13 +70,13 @@ const State ObjectivePoint::s_state_Deaf{"Deaf", nullptr, nullptr, nullptr, &Act
 namespace {
 
 // The leaf states a checkpoint names by index.
-const State* const kStates[] = {
+const State* const kObjectivePointStates[] = {
     &ObjectivePoint::s_state_UnInitialized, &ObjectivePoint::s_state_Disabled,
     &ObjectivePoint::s_state_Inactive,      &ObjectivePoint::s_state_Active,
     &ObjectivePoint::s_state_ObjectiveReached, &ObjectivePoint::s_state_WaitTimerExpired,
     &ObjectivePoint::s_state_Deaf,
 };
-constexpr int kStateCount = static_cast<int>(sizeof kStates / sizeof kStates[0]);
+constexpr int kStateCount = static_cast<int>(sizeof kObjectivePointStates / sizeof kObjectivePointStates[0]);
 
 int32_t ClampedEnum(const FlexProp& property, uint32_t field, int32_t highest) {
   const int32_t value = property.GetInt(field);
@@ -199,7 +199,7 @@ CVector3 ObjectivePoint::GetDirectionVector() const {
 
 int ObjectivePoint::GetStateIndex() const {
   for (int i = 0; i < kStateCount; ++i) {
-    if (GetState() == kStates[i]) return i;
+    if (GetState() == kObjectivePointStates[i]) return i;
   }
   return -1;
 }
@@ -252,7 +252,7 @@ void ObjectivePoint::ReadCheckpoint() {
   g_GameSettings.SerializeValue(state, 32);
   g_GameSettings.SerializeValue(timeLeft);
   if (state >= 0 && state < kStateCount) {
-    SetState(kStates[state]);
+    SetState(kObjectivePointStates[state]);
   } else {
     PRINT_string(PRINT_CHANNEL_ALERT, "ObjectivePoint %s: checkpoint state %d is not a state; kept\n", GetName(),
                  state);

@@ -9,7 +9,7 @@
 
 namespace {
 
-CVector3 OnNetwork(CVector3 point) {
+CVector3 NearestOnNetwork(CVector3 point) {
   AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(point);
   return point;
 }
@@ -64,13 +64,13 @@ void PathingGruntBhv::Setup() {
   const CVector3 objective = m_squad->GetObjectiveController().GetPosition();
   for (int32_t m = 0; m < count; ++m) {
     GpsMemberController& member = *m_squad->GetMember(m);
-    member.SetMicroObjective(OnNetwork(member.GetHomePosition() - centroid + objective));
+    member.SetMicroObjective(NearestOnNetwork(member.GetHomePosition() - centroid + objective));
   }
 }
 
 void PlatformerBhv::Setup() {
   m_position = FirstMemberPosition();
-  const CVector3 objective = OnNetwork(m_squad->GetObjectiveController().GetPosition());
+  const CVector3 objective = NearestOnNetwork(m_squad->GetObjectiveController().GetPosition());
   for (int32_t m = 0; m < m_squad->GetMemberCount(); ++m) m_squad->GetMember(m)->SetMicroObjective(objective);
 }
 

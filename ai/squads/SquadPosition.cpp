@@ -36,7 +36,7 @@ constexpr float kStride = 8.0f;
 constexpr float kFastStride = 16.0f;
 constexpr float kThreatAngle = kestrel::core::kPi / 8.0f;
 constexpr float kSnapDistance = 2.0f;
-constexpr float kDefaultRadius = 10.0f;
+constexpr float kDefaultPositionRadius = 10.0f;
 constexpr float kDefaultEngagement = 20.0f;
 constexpr float kDefaultMaintain = 5.0f;
 
@@ -48,11 +48,11 @@ int CellIndex(float value) {
 
 float SquadRadius(const Gps& squad) {
   const float radius = squad.GetObjectiveController().GetSquadRadius();
-  return radius > 0.0f ? radius : kDefaultRadius;
+  return radius > 0.0f ? radius : kDefaultPositionRadius;
 }
 
 // v scaled to unit length; zero when its length is 0 or not a normal number.
-CVector3 Normalised(const CVector3& v) {
+CVector3 NormalisedOrZero(const CVector3& v) {
   const float length = v.Length();
   if (!(length > 0.0f) || length != length || length > 3.4e38f) return {0.0f, 0.0f, 0.0f};
   return v * (1.0f / length);
@@ -138,7 +138,7 @@ void SquadPosition::ComputeThreatObjective(Gps& squad, Gps& threat, CVector3& po
   const float stand = (ownMaintain >= 0.0f ? ownMaintain : kDefaultMaintain) + SquadRadius(squad) + SquadRadius(threat);
   const CVector3 a = squad.GetCurrentPosition();
   const CVector3 b = threat.GetCurrentPosition();
-  CVector3 u = Normalised(b - a);
+  CVector3 u = NormalisedOrZero(b - a);
   const float angle = MathFunRandomReal(-1.0f, 1.0f) < 0.0f ? -kThreatAngle : kThreatAngle;
   u.RotateAboutZ(angle);
   u *= stand;

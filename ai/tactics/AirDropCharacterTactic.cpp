@@ -8,16 +8,11 @@
 
 namespace AI::Creative {
 
-namespace {
-
-alignas(AirDropCharacterTactic) unsigned char s_storage[sizeof(AirDropCharacterTactic)];
-AirDropCharacterTactic* s_instance = nullptr;
-
-}  // namespace
-
 AirDropCharacterTactic* AirDropCharacterTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) AirDropCharacterTactic();
-  return s_instance;
+  alignas(AirDropCharacterTactic) static unsigned char storage[sizeof(AirDropCharacterTactic)];
+  static AirDropCharacterTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) AirDropCharacterTactic();
+  return instance;
 }
 
 const AirDropCharacterTactic::Link* AirDropCharacterTactic::LinkOf(uint32_t state) {

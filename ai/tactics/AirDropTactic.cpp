@@ -19,9 +19,6 @@ namespace {
 static_assert(AirDropTactic::kRegistryKey == NameCrc("AirDropTactic"));
 static_assert(AirDropTactic::kPackage == 0x229A398Eu);
 
-alignas(AirDropTactic) unsigned char s_storage[sizeof(AirDropTactic)];
-AirDropTactic* s_instance = nullptr;
-
 void Step(SoldierAI* soldier, IRigInstance* rig, uint32_t step) {
   PassengerSteps::QueueStep(soldier, rig, step, AirDropTactic::kPackage);
 }
@@ -49,8 +46,10 @@ void TellParachute(SoldierAI* soldier, uint32_t message) {
 }  // namespace
 
 AirDropTactic* AirDropTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) AirDropTactic();
-  return s_instance;
+  alignas(AirDropTactic) static unsigned char storage[sizeof(AirDropTactic)];
+  static AirDropTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) AirDropTactic();
+  return instance;
 }
 
 bool AirDropTactic::SelectRig(SoldierAI* soldier, IRigInstance*& seat) {

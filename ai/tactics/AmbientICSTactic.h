@@ -41,6 +41,7 @@ class AmbientICSTactic : public ITactic {
   bool Eval(SoldierAI* soldier) override;
   bool EvalLowResolution(SoldierAI* soldier) override;
   bool IsInterruptible(SoldierAI*) override { return m_interruptible != 0; }
+  bool PlaysAmbientScene() const override { return true; }
 
   // A free scene of the soldier's groups within his squad's threshold of his squad
   // place (1.5 times that in path cost), the search started at a random one; false

@@ -21,14 +21,13 @@ namespace {
 
 static_assert(AnimationTactic::kRegistryKey == 0xB9D676B0u);
 
-alignas(AnimationTactic) unsigned char s_storage[sizeof(AnimationTactic)];
-AnimationTactic* s_instance = nullptr;
-
 }  // namespace
 
 AnimationTactic* AnimationTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) AnimationTactic();
-  return s_instance;
+  alignas(AnimationTactic) static unsigned char storage[sizeof(AnimationTactic)];
+  static AnimationTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) AnimationTactic();
+  return instance;
 }
 
 uint32_t AnimationTactic::RigTypeOfArchetype(uint32_t archetype) {

@@ -31,9 +31,6 @@ namespace {
 
 static_assert(CloseCombatTactic::kRegistryKey == 0x35ADF15Fu);
 
-alignas(CloseCombatTactic) unsigned char s_storage[sizeof(CloseCombatTactic)];
-CloseCombatTactic* s_instance = nullptr;
-
 // The point moved onto the path network; false without a network.
 bool SnapToNetwork(CVector3& point) { return PathfinderManager::Instance()->GetClosestPointAndPathNode(point) != nullptr; }
 
@@ -61,8 +58,10 @@ bool LeaveRigToward(SoldierAI* soldier, IRigInstance* rig, const CVector3& towar
 }  // namespace
 
 CloseCombatTactic* CloseCombatTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) CloseCombatTactic();
-  return s_instance;
+  alignas(CloseCombatTactic) static unsigned char storage[sizeof(CloseCombatTactic)];
+  static CloseCombatTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) CloseCombatTactic();
+  return instance;
 }
 
 bool CloseCombatTactic::Eval(SoldierAI* soldier) {

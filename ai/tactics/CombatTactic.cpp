@@ -36,11 +36,11 @@ constexpr TurnRow kTurnRows[] = {
     {30.0f, CombatTactic::kStandTurnLeft45, CombatTactic::kCrouchTurnLeft45},
 };
 
-bool SeenWithin(SoldierAI* soldier, const TargetableObject* target, float seconds) {
+}  // namespace
+
+bool CombatTactic::SeenWithin(SoldierAI* soldier, const TargetableObject* target, float seconds) {
   return target != nullptr && soldier->Targeting().TimeSinceLastVisible(target) < seconds;
 }
-
-}  // namespace
 
 uint32_t CombatTactic::TurnAnimation(float deltaDegrees, bool crouched) {
   for (const TurnRow& row : kTurnRows) {

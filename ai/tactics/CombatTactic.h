@@ -22,6 +22,8 @@ class IRigInstance;
 
 class CombatTactic : public ITactic {
  public:
+  // Whether the soldier has seen the target within the last seconds.
+  static bool SeenWithin(SoldierAI* soldier, const TargetableObject* target, float seconds);
   // Weapon use contexts (ai/agent/WeaponController.h) of a soldier in the open.
   static constexpr int32_t kStandingInTheOpen = 0;
   static constexpr int32_t kCrouchingInTheOpen = 1;

@@ -53,13 +53,9 @@ CVector3 RigPosition(const IRigInstance& rig) {
   return position;
 }
 
-bool SeenWithin(SoldierAI* soldier, const TargetableObject* target, float seconds) {
-  return target != nullptr && soldier->Targeting().TimeSinceLastVisible(target) < seconds;
-}
-
 // Seen within the last 5 s, or visible at the last targeting pass.
 bool RecentlySeen(SoldierAI* soldier, const TargetableObject* target) {
-  return SeenWithin(soldier, target, CoverPointTactic::kTargetSeenWithin) ||
+  return CombatTactic::SeenWithin(soldier, target, CoverPointTactic::kTargetSeenWithin) ||
          soldier->Targeting().WasCurrentTargetVisible();
 }
 
@@ -303,8 +299,9 @@ bool CoverPointTactic::EvalUseCover(SoldierAI* soldier, AI::CoverPoint& cover) {
   }
   if (HasThrowWeapon(soldier, target)) return true;
   if (TryFire(soldier, target, rig)) return true;
-  if (Draw() <= kPeekChance && target != nullptr &&
-      soldier->Targeting().TimeSinceLastVisible(target) > kPeekWhenUnseenFor && TryPeek(soldier, target, rig)) {
+  // A soldier with no target has seen none for ever: he peeks for one.
+  if (Draw() <= kPeekChance && soldier->Targeting().TimeSinceLastVisible(target) > kPeekWhenUnseenFor &&
+      TryPeek(soldier, target, rig)) {
     return true;
   }
   SafeAction(soldier, SAFE_COVER_POSE, rig, nullptr);
@@ -366,7 +363,7 @@ bool CoverPointTactic::HasThrowWeapon(SoldierAI* soldier, const TargetableObject
   WeaponController& weapons = soldier->WeaponSystem();
   if (m_throwTried || target == nullptr || m_noThrowVariant) return false;
   if (!weapons.WeaponQuery(WeaponController::kThrowDue)) return false;
-  if (!SeenWithin(soldier, target, kTargetSeenWithin) || !CheckVisibilityRig(rig)) return false;
+  if (!CombatTactic::SeenWithin(soldier, target, kTargetSeenWithin) || !CheckVisibilityRig(rig)) return false;
   FireController& fire = weapons.GetFireController();
   if (!fire.IsTossPending()) {
     // The grenade before is still on its way out of the hand.

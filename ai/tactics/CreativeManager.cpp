@@ -56,13 +56,13 @@ class ManagerPrivate final : public Manager {
 
 // Static storage: the manager outlives every level and every reset of the memory the
 // levels use.
-alignas(ManagerPrivate) unsigned char s_storage[sizeof(ManagerPrivate)];
+alignas(ManagerPrivate) unsigned char s_managerStorage[sizeof(ManagerPrivate)];
 Manager* s_manager = nullptr;
 
 }  // namespace
 
 bool Manager::InitClass() {
-  if (s_manager == nullptr) s_manager = new (s_storage) ManagerPrivate();
+  if (s_manager == nullptr) s_manager = new (s_managerStorage) ManagerPrivate();
   for (const ScriptedTactic& tactic : kScriptedTactics) TacticManager::RegisterTactic(tactic.key, tactic.getter);
   return s_manager != nullptr;
 }

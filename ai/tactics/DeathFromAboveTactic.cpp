@@ -37,14 +37,13 @@ constexpr float kSearchThresholds = 1.5f;
 // The nearest position starts as this far.
 constexpr float kFarthest = 1000000.0f;
 
-alignas(DeathFromAboveTactic) unsigned char s_storage[sizeof(DeathFromAboveTactic)];
-DeathFromAboveTactic* s_instance = nullptr;
-
 }  // namespace
 
 DeathFromAboveTactic* DeathFromAboveTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) DeathFromAboveTactic();
-  return s_instance;
+  alignas(DeathFromAboveTactic) static unsigned char storage[sizeof(DeathFromAboveTactic)];
+  static DeathFromAboveTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) DeathFromAboveTactic();
+  return instance;
 }
 
 bool DeathFromAboveTactic::IsWithinFacingLimit(float headingToEnemy, float rigOrientation) {

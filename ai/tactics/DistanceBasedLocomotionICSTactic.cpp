@@ -3,16 +3,11 @@
 #include <new>
 
 namespace AI::Creative {
-namespace {
-
-alignas(DistanceBasedLocomotionICSTactic) unsigned char s_storage[sizeof(DistanceBasedLocomotionICSTactic)];
-DistanceBasedLocomotionICSTactic* s_instance = nullptr;
-
-}  // namespace
-
 DistanceBasedLocomotionICSTactic* DistanceBasedLocomotionICSTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) DistanceBasedLocomotionICSTactic();
-  return s_instance;
+  alignas(DistanceBasedLocomotionICSTactic) static unsigned char storage[sizeof(DistanceBasedLocomotionICSTactic)];
+  static DistanceBasedLocomotionICSTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) DistanceBasedLocomotionICSTactic();
+  return instance;
 }
 
 }  // namespace AI::Creative

@@ -17,14 +17,13 @@ namespace {
 
 static_assert(FixedFireIdleTactic::kStandingIdle == 0xC2F8E197u);
 
-alignas(FixedFireIdleTactic) unsigned char s_storage[sizeof(FixedFireIdleTactic)];
-FixedFireIdleTactic* s_instance = nullptr;
-
 }  // namespace
 
 FixedFireIdleTactic* FixedFireIdleTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) FixedFireIdleTactic();
-  return s_instance;
+  alignas(FixedFireIdleTactic) static unsigned char storage[sizeof(FixedFireIdleTactic)];
+  static FixedFireIdleTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) FixedFireIdleTactic();
+  return instance;
 }
 
 uint32_t FixedFireIdleTactic::IdleOfStance(int32_t stance) {

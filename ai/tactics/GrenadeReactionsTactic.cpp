@@ -34,9 +34,6 @@ namespace AI::Creative {
 
 namespace {
 
-alignas(GrenadeReactionsTactic) unsigned char s_storage[sizeof(GrenadeReactionsTactic)];
-GrenadeReactionsTactic* s_instance = nullptr;
-
 // The grenade behind a spot; null when its source is gone or is no grenade.
 CThrownBullet* GrenadeOf(const HotSpotPoint* spot) {
   return spot != nullptr ? CThrownBullet::Of(spot->GetSource()) : nullptr;
@@ -64,8 +61,10 @@ uint32_t NextRetry(uint32_t state) {
 }  // namespace
 
 GrenadeReactionsTactic* GrenadeReactionsTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) GrenadeReactionsTactic();
-  return s_instance;
+  alignas(GrenadeReactionsTactic) static unsigned char storage[sizeof(GrenadeReactionsTactic)];
+  static GrenadeReactionsTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) GrenadeReactionsTactic();
+  return instance;
 }
 
 CVector3 GrenadeReactionsTactic::GetSafePosition(SoldierAI* soldier, HotSpotPoint* spot, float distance) {

@@ -15,16 +15,11 @@
 
 static_assert(HotSpotTactic::kRegistryKey == 0x6609028Cu);
 
-namespace {
-
-alignas(HotSpotTactic) unsigned char s_storage[sizeof(HotSpotTactic)];
-HotSpotTactic* s_instance = nullptr;
-
-}  // namespace
-
 HotSpotTactic* HotSpotTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) HotSpotTactic();
-  return s_instance;
+  alignas(HotSpotTactic) static unsigned char storage[sizeof(HotSpotTactic)];
+  static HotSpotTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) HotSpotTactic();
+  return instance;
 }
 
 float HotSpotTactic::ClipDistance(const SoldierAI* soldier) {

@@ -3,16 +3,11 @@
 #include <new>
 
 namespace AI::Creative {
-namespace {
-
-alignas(LowResolutionAmbientICS) unsigned char s_storage[sizeof(LowResolutionAmbientICS)];
-LowResolutionAmbientICS* s_instance = nullptr;
-
-}  // namespace
-
 LowResolutionAmbientICS* LowResolutionAmbientICS::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) LowResolutionAmbientICS();
-  return s_instance;
+  alignas(LowResolutionAmbientICS) static unsigned char storage[sizeof(LowResolutionAmbientICS)];
+  static LowResolutionAmbientICS* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) LowResolutionAmbientICS();
+  return instance;
 }
 
 }  // namespace AI::Creative

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "ai/agent/CMMGTrackingAction.h"
 #include "ai/agent/CStationaryAction.h"
 #include "ai/agent/FireController.h"
 #include "ai/agent/GpsMemberController.h"
@@ -17,10 +18,10 @@
 #include "ai/rigs/MMGPoint.h"
 #include "ai/rigs/RigControllerNPC.h"
 #include "ai/rigs/RigQuery.h"
-#include "ai/tactics/CMMGTrackingAction.h"
 #include "ai/tactics/CombatTactic.h"
 #include "ai/tactics/TacticMovement.h"
 #include "ai/tactics/TacticRigSearch.h"
+#include "anim/LocomotionBank.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "objects/CSoldierObject.h"
@@ -35,9 +36,6 @@ using AI::RuntimeRig::MMGPoint;
 namespace AI {
 
 namespace {
-
-alignas(MMGTactic) unsigned char s_storage[sizeof(MMGTactic)];
-MMGTactic* s_instance = nullptr;
 
 bool IsMMGRig(const IRigInstance* rig) {
   return rig != nullptr && (rig->GetFlags() & AI::RuntimeRig::Protocols::kMountedGun) != 0;
@@ -60,13 +58,14 @@ float MMGTactic::SquadProperty(SoldierAI* soldier, int property) {
 }
 
 MMGTactic* MMGTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) MMGTactic(kName);
-  return s_instance;
+  alignas(MMGTactic) static unsigned char storage[sizeof(MMGTactic)];
+  static MMGTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) MMGTactic(kName);
+  return instance;
 }
 
 bool MMGTactic::CanAttackPosition(SoldierAI*, IRigInstance* rig, const CVector3& point) {
-  const MMGPoint* gun = MMGPoint::OfRig(rig);
-  return gun != nullptr && gun->GetWeaponModel() != nullptr && gun->CanAttackPosition(point);
+  return MMGPoint::RigCanAttackPosition(rig, point);
 }
 
 bool MMGTactic::CanAttackHorizontalAngle(IRigInstance* rig, float heading) {
@@ -156,7 +155,9 @@ bool MMGTactic::InitiateEntry(SoldierAI* soldier) {
   request.agent = soldier;
   request.startRig = soldier->GetRigController().GetRig();
   request.endRig = rig;
-  const bool moved = TacticMovement::Move(request, TacticMovement::GetMaxTravelSpeed(soldier), false,
+  // The walk to the gun is a run, whatever pace the squad asks.
+  const float run = LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_RUN);
+  const bool moved = TacticMovement::Move(request, run, false,
                                           SquadProperty(soldier, GpsMemberController::kProperty2), FLT_MAX);
   if (moved) {
     StartTimers(soldier);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "ai/agent/ITactic.h"
+#include "ai/rigs/MMGPoint.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 
@@ -29,7 +30,7 @@ class MMGTactic : public ITactic {
   static constexpr const char* kName = "Tactic:MMGTactic";
   static constexpr uint32_t kRegistryKey = NameCrc("MMGTactic");
   // The rig type the gunner looks for, and the flag of a held rig that is one.
-  static constexpr uint32_t kMMGRigType = NameCrc("MMG");
+  static constexpr uint32_t kMMGRigType = RuntimeRig::MMGPoint::kRigType;
   // The gunner's stance at the gun.
   static constexpr uint32_t kGunnerStance = 0xCAC38865;
   // The tactic's timers: one, the burst clock.

@@ -22,9 +22,6 @@ namespace {
 
 static_assert(PlanelessAirDropTactic::kRegistryKey == NameCrc("PlanelessAirDropTactic"));
 
-alignas(PlanelessAirDropTactic) unsigned char s_storage[sizeof(PlanelessAirDropTactic)];
-PlanelessAirDropTactic* s_instance = nullptr;
-
 // The placed spawner that made the soldier (it hears of his death); null for a soldier
 // no spawner made.
 const TriggerObject* SpawnerOf(const CSoldierObject& body) {
@@ -37,8 +34,10 @@ const TriggerObject* SpawnerOf(const CSoldierObject& body) {
 }  // namespace
 
 PlanelessAirDropTactic* PlanelessAirDropTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) PlanelessAirDropTactic();
-  return s_instance;
+  alignas(PlanelessAirDropTactic) static unsigned char storage[sizeof(PlanelessAirDropTactic)];
+  static PlanelessAirDropTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) PlanelessAirDropTactic();
+  return instance;
 }
 
 CVector3 PlanelessAirDropTactic::DropPoint(const TriggerObject& spawner) {

@@ -19,16 +19,11 @@ namespace AI::Creative {
 
 using RuntimeRig::IRigInstance;
 
-namespace {
-
-alignas(StandAndFireICSTactic) unsigned char s_storage[sizeof(StandAndFireICSTactic)];
-StandAndFireICSTactic* s_instance = nullptr;
-
-}  // namespace
-
 StandAndFireICSTactic* StandAndFireICSTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) StandAndFireICSTactic();
-  return s_instance;
+  alignas(StandAndFireICSTactic) static unsigned char storage[sizeof(StandAndFireICSTactic)];
+  static StandAndFireICSTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) StandAndFireICSTactic();
+  return instance;
 }
 
 bool StandAndFireICSTactic::Eval(SoldierAI* soldier) {

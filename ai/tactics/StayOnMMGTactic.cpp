@@ -15,14 +15,13 @@ namespace {
 
 static_assert(StayOnMMGTactic::kRegistryKey == 0x6EA7C44Cu);
 
-alignas(StayOnMMGTactic) unsigned char s_storage[sizeof(StayOnMMGTactic)];
-StayOnMMGTactic* s_instance = nullptr;
-
 }  // namespace
 
 StayOnMMGTactic* StayOnMMGTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) StayOnMMGTactic();
-  return s_instance;
+  alignas(StayOnMMGTactic) static unsigned char storage[sizeof(StayOnMMGTactic)];
+  static StayOnMMGTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) StayOnMMGTactic();
+  return instance;
 }
 
 bool StayOnMMGTactic::IsMMGUseful(SoldierAI* soldier, IRigInstance* rig) {

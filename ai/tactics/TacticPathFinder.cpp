@@ -22,14 +22,14 @@ static_assert(TacticPathFinder::kRegistryKey == 0xE0E055C9u);
 
 // The instance lives in static storage, built on first use and never destroyed: it
 // outlives every level and every reset of the memory the levels use.
-alignas(TacticPathFinder) unsigned char s_storage[sizeof(TacticPathFinder)];
-TacticPathFinder* s_instance = nullptr;
 
 }  // namespace
 
 TacticPathFinder* TacticPathFinder::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) TacticPathFinder();
-  return s_instance;
+  alignas(TacticPathFinder) static unsigned char storage[sizeof(TacticPathFinder)];
+  static TacticPathFinder* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) TacticPathFinder();
+  return instance;
 }
 
 bool TacticPathFinder::HasArrived(SoldierAI* soldier) {

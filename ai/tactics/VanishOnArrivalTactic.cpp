@@ -9,16 +9,11 @@
 #include "scene/SceneNode.h"
 
 namespace AI::Creative {
-namespace {
-
-alignas(VanishOnArrivalTactic) unsigned char s_storage[sizeof(VanishOnArrivalTactic)];
-VanishOnArrivalTactic* s_instance = nullptr;
-
-}  // namespace
-
 VanishOnArrivalTactic* VanishOnArrivalTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) VanishOnArrivalTactic();
-  return s_instance;
+  alignas(VanishOnArrivalTactic) static unsigned char storage[sizeof(VanishOnArrivalTactic)];
+  static VanishOnArrivalTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) VanishOnArrivalTactic();
+  return instance;
 }
 
 bool VanishOnArrivalTactic::HasArrived(SoldierAI* soldier) {

@@ -17,9 +17,6 @@ namespace {
 
 static_assert(VehicleSOBTactic::kRegistryKey == 0x43B080F4u);
 
-alignas(VehicleSOBTactic) unsigned char s_storage[sizeof(VehicleSOBTactic)];
-VehicleSOBTactic* s_instance = nullptr;
-
 void WriteRequest(SoldierAI* soldier, uint32_t state) {
   PassengerSteps::WriteRequest(soldier, VehicleSOBTactic::kRegistryKey, state);
 }
@@ -27,8 +24,10 @@ void WriteRequest(SoldierAI* soldier, uint32_t state) {
 }  // namespace
 
 VehicleSOBTactic* VehicleSOBTactic::GetInstance() {
-  if (s_instance == nullptr) s_instance = new (s_storage) VehicleSOBTactic();
-  return s_instance;
+  alignas(VehicleSOBTactic) static unsigned char storage[sizeof(VehicleSOBTactic)];
+  static VehicleSOBTactic* instance = nullptr;
+  if (instance == nullptr) instance = new (storage) VehicleSOBTactic();
+  return instance;
 }
 
 bool VehicleSOBTactic::SelectRig(SoldierAI* soldier, IRigInstance*& seat) {

@@ -1,5 +1,6 @@
-// Seeds of WeaponRecords_fuzz: a level's weapon, modifier and bullet records, and one
-// with more records than its type entries announce.
+// Seeds of WeaponRecords_fuzz: a level's weapon, modifier and bullet records, its
+// property modifications (number and boolean) and a weapon modifier that applies
+// them, and one with more records than its type entries announce.
 
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ void MakeWeaponRecordsSeeds(const std::string& folder) {
        "resource Scope WeaponModifierType\n field Order 1 i:2\n field ShowList 4 crc:A crc:B\n"
        "resource RifleBullet ProjectileBulletType\n field Life 1 f:3\n field Damage 1 f:40\n"
        "resource Grenade ThrownBulletType\n field Fuse 1 f:2\n"},
+      {"property_modifications",
+       "resource Growth NumberModType\n field Mode 1 crc:add\n field Value 1 f:2.7\n"
+       "resource Scale NumberModType\n field Mode 1 crc:multiply\n field Value 1 f:1e30\n"
+       "resource OnlyWhenEmpty BooleanModType\n field Mode 1 crc:replace\n field Value 1 i:1\n"
+       "resource LongClip WeaponModifierType\n field TargetWeapon 1 crc:Rifle\n field Order 1 i:1\n field @0x32A20F02 1 crc:Growth\n"
+       " field @0x1C85A824 1 crc:OnlyWhenEmpty\n"
+       "resource Rifle EnemyWeaponType\n field ClipSize 1 i:5\n"},
       {"over_announced",
        "type EnemyWeaponType 1\ntype ProjectileBulletType 1\n"
        "resource A EnemyWeaponType\n field ClipSize 1 i:5\n"

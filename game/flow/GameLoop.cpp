@@ -1,5 +1,7 @@
 #include "game/flow/GameLoop.h"
 
+#include <string>
+
 #include "anim/AnimClasses.h"
 #include "audio/Sound.h"
 #include "core/DiscServices.h"
@@ -45,9 +47,11 @@ constexpr float kPlainFadeTicks = 30.0f;
 constexpr int32_t kLeakTolerance = 1024;
 
 // Frames of play of the current level, and the levels loaded before it, for
-// --level-frames (main thread). A restart from a checkpoint carries on the count.
+// --level-frames and the run's summary (main thread). A restart carries on the count.
 int64_t g_levelFramesPlayed = 0;
 uint64_t g_levelsLoaded = 0;
+// The current level's count of frames ran out.
+bool g_levelFrameLimitReached = false;
 
 GameFlow& Flow() { return Game::s_Game.gameFlow; }
 
@@ -56,7 +60,19 @@ GameFlow& Flow() { return Game::s_Game.gameFlow; }
 void EndLevelAtItsFrameLimit() {
   const uint64_t level = g_levelsLoaded > 0 ? g_levelsLoaded - 1 : 0;
   const int64_t limit = kestrel::host::LevelFrameLimit(kestrel::host::GetHostOptions(), level);
-  if (limit > 0 && ++g_levelFramesPlayed >= limit) Flow().changeRequested = 1;
+  ++g_levelFramesPlayed;
+  if (limit > 0 && g_levelFramesPlayed >= limit) {
+    Flow().changeRequested = 1;
+    g_levelFrameLimitReached = true;
+  }
+}
+
+// Why the level that is over stopped: a run that ends it at its frame count says so
+// whatever else happened in its last frame.
+LevelEnding EndingOfLevel() {
+  if (g_levelFrameLimitReached) return LevelEnding::kFrameLimit;
+  if (g_GameSettings.IsLevelCompleted()) return LevelEnding::kScriptSuccess;
+  return LevelEnding::kChangeAsked;
 }
 
 // A match round whose end has run its course (the round end showed the result on
@@ -76,6 +92,7 @@ void LoadCurrentLevel() {
   Flow().changeRequested = 0;
   Flow().SetLevelFinished(false);
   g_levelFramesPlayed = 0;
+  g_levelFrameLimitReached = false;
   ++g_levelsLoaded;
   // A restart from the checkpoint asked for as the last level ended (the player's death
   // in the frame that changed the level) belonged to that level: this one starts fresh.
@@ -83,8 +100,16 @@ void LoadCurrentLevel() {
   if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->SetRestoringCheckpoint(false);
   EndLevelTrigger::ClearEndOfLevelFlag();
   const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
-  if (level != nullptr && !DiscServices::LevelExistsOnCurrentDisc(level->GetDataPath())) {
-    DiscServices::SwapDiscs(DiscServices::kSwapNoCancel);
+  if (level != nullptr) {
+    // A path no disc can hold is the level table's fault: waiting for the other disc
+    // would wait for ever.
+    const std::string refusal = DiscServices::LevelPathRefusal(level->GetDataPath());
+    if (!refusal.empty()) {
+      VESK_abortmessage("%s: the level data path \"%s\" %s; the disc refuses it", kGameDefinition,
+                        level->GetDataPath(), refusal.c_str());
+    } else if (!DiscServices::LevelExistsOnCurrentDisc(level->GetDataPath())) {
+      DiscServices::SwapDiscs(DiscServices::kSwapNoCancel);
+    }
   }
   Gameloop_LoadLevel(&g_StaticScreen);
   g_StaticScreen.StopLoading();
@@ -93,7 +118,8 @@ void LoadCurrentLevel() {
     // half-built level.
     VESK_abortmessage("cannot play the level: %s", Gameloop_LevelLoadError());
   }
-  RecordLevelLoaded();
+  RecordLevelLoaded(level != nullptr ? std::to_string(level->nameNumbers[0]) + "_" + std::to_string(level->nameNumbers[1])
+                                     : std::string("(none)"));
   QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
   if (loader != nullptr && loader->IsGameDataValid() && g_hMemoryCard != nullptr) {
     g_hMemoryCard->OnStartup_RebootVersion();
@@ -278,10 +304,12 @@ void Gameloop_PlayLevel() {
     PlayLevel(reentered, checkpointRestored);
     checkpointRestored = false;
     if (!LevelIsOver()) {
+      RecordLevelRestart(Flow().restartFromCheckpoint != 0);
       checkpointRestored = Gameloop_RestartLevel();
       reentered = true;
       continue;
     }
+    RecordLevelEnded(EndingOfLevel(), g_levelFramesPlayed);
     Gameloop_Level_Epilogue();
     if (g_GameSettings.IsMultiplayer() && g_PauseScreen.IsReplayRequested()) {
       g_PauseScreen.ClearReplayRequest();

@@ -27,7 +27,6 @@ namespace {
 
 namespace ResMgr = Vantor::ResourceManager;
 
-constexpr float kOpenEnded = -1.0f;
 constexpr int kFilePriority = 100;
 constexpr int kPassesPerLoadingFrame = 2000;
 constexpr char kStreamFileName[] = "level_a.str";
@@ -67,7 +66,7 @@ void StartSoundLoading() {
 }
 
 void StepSoundBanks() {
-  Gameloop_UpdateProgress(TLT_Async_CurrentFilename(), kOpenEnded);
+  Gameloop_UpdateProgress(TLT_Async_CurrentFilename(), kProgressOpenEnded);
   if (!TLT_Async_Load()) SetState(LOAD_STATE_OPEN_STREAM);
 }
 
@@ -155,7 +154,7 @@ bool RunFixupIfOurs(bool onBackground) {
   if (index >= kFixupCount) return false;
   const SFixupCallback& fixup = s_fixups.load()[index];
   if ((fixup.runOnBackground != 0) != onBackground) return false;
-  Gameloop_UpdateProgress(nullptr, kOpenEnded);
+  Gameloop_UpdateProgress(nullptr, kProgressOpenEnded);
   fixup.function();
   g_GameLoop.fixupIndex.store(index + 1);
   return true;
@@ -168,7 +167,7 @@ void StepFixups() {
     return;
   }
   RunFixupIfOurs(false);
-  Gameloop_UpdateProgress(nullptr, kOpenEnded);
+  Gameloop_UpdateProgress(nullptr, kProgressOpenEnded);
 }
 
 void StepAnimationBanks() {
@@ -183,7 +182,7 @@ void StepAnimationBanks() {
 void StepCompartments() {
   if (g_pWorld != nullptr && g_pWorld->GetNumPendingAcquireRequests() > 0) {
     g_pWorld->BeginUpdate(1.0f);
-    Gameloop_UpdateProgress("Compartments", kOpenEnded);
+    Gameloop_UpdateProgress("Compartments", kProgressOpenEnded);
     return;
   }
   SetState(LOAD_STATE_DONE);

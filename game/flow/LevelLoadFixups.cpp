@@ -76,12 +76,10 @@
 
 namespace {
 
-constexpr float kOpenEnded = -1.0f;
-
 // A phase's label opens a progress section and names its allocations.
 class PhaseLabel {
  public:
-  explicit PhaseLabel(const char* label) : m_label(label) { Gameloop_UpdateProgress(label, kOpenEnded); }
+  explicit PhaseLabel(const char* label) : m_label(label) { Gameloop_UpdateProgress(label, kProgressOpenEnded); }
 
  private:
   AllocInfo m_label;

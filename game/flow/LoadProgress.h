@@ -13,6 +13,8 @@
 // Reports a step. A non-empty message other than the last one (compared by
 // address: the labels are fixed texts) opens a new section.
 void Gameloop_UpdateProgress(const char* message, float fraction);
+// The fraction of a step whose share of its section is not known.
+constexpr float kProgressOpenEnded = -1.0f;
 
 // The value the loading bar shows, 0 to 1 for a whole load.
 float Gameloop_GetProgress();

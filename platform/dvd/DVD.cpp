@@ -208,6 +208,18 @@ int32_t DVDConvertPathToEntrynum(const char* path) {
   return entry;
 }
 
+std::string DVDPathRefusal(const char* path) {
+  DVDInit();
+  std::string folder;
+  {
+    std::lock_guard lock(g_lock);
+    folder = g_canonicalFolder;
+  }
+  std::string refusal;
+  kestrel::dvd::LookUpInFolder(folder, path, nullptr, &refusal);
+  return refusal;
+}
+
 bool DVDFastOpen(int32_t entrynum, DVDFileInfo* fileInfo) {
   if (fileInfo == nullptr) return false;
   DVDInit();

@@ -71,6 +71,10 @@ void DVDInit();
 // The entry number of a file or folder of the disc, or -1 when there is none (or the
 // path is refused).
 int32_t DVDConvertPathToEntrynum(const char* path);
+// Why the disc refuses a path (HostFolder.h's rules: absolute, "..", a drive, a link
+// out of the disc), which no disc of the set can hold; empty when the path may name a
+// file of the disc in the drive, whether or not it is there.
+std::string DVDPathRefusal(const char* path);
 // Opens the file of an entry number; false for an unknown entry or a folder.
 bool DVDFastOpen(int32_t entrynum, DVDFileInfo* fileInfo);
 // DVDConvertPathToEntrynum then DVDFastOpen.

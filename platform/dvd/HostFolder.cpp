@@ -43,28 +43,29 @@ bool Inside(const std::string& canonicalFolder, const std::string& canonicalPath
   return canonicalFolder == "/" || canonicalPath[canonicalFolder.size()] == '/';
 }
 
-// Splits on both separators; empty and "." components vanish. False for "..",
-// for a component holding ':', and for a path with no component.
-bool SplitPath(const char* path, std::vector<std::string>* components) {
+// Splits on both separators; empty and "." components vanish. Empty when the path
+// is usable, else why it is refused: no component, an absolute path, "..", or a
+// component holding ':'.
+std::string SplitPath(const char* path, std::vector<std::string>* components) {
+  if (*path == '/' || *path == '\\') return "is an absolute path";
   std::string current;
+  std::string refusal;
   auto flush = [&]() {
-    if (current.empty() || current == ".") {
-      current.clear();
-      return true;
-    }
-    if (current == ".." || current.find(':') != std::string::npos) return false;
-    components->push_back(current);
+    if (current == "..") refusal = "leads out through \"..\"";
+    else if (current.find(':') != std::string::npos) refusal = "names a drive or a device";
+    else if (!current.empty() && current != ".") components->push_back(current);
     current.clear();
-    return true;
+    return refusal.empty();
   };
   for (const char* p = path; *p != '\0'; ++p) {
     if (*p == '/' || *p == '\\') {
-      if (!flush()) return false;
+      if (!flush()) return refusal;
     } else {
       current.push_back(*p);
     }
   }
-  return flush() && !components->empty();
+  if (!flush()) return refusal;
+  return components->empty() ? "names no file" : "";
 }
 
 // The entry of `directory` named `name`: exactly, else without regard to case (the
@@ -106,20 +107,43 @@ std::string CanonicalFolder(const std::string& folder, std::string* error) {
   return canonical;
 }
 
-bool ResolveInFolder(const std::string& canonicalFolder, const char* path, std::string* resolved) {
-  if (canonicalFolder.empty() || path == nullptr) return false;
+PathLookup LookUpInFolder(const std::string& canonicalFolder, const char* path, std::string* resolved,
+                          std::string* refusal) {
+  if (path == nullptr) path = "";
   std::vector<std::string> components;
-  if (!SplitPath(path, &components)) return false;
+  const std::string why = SplitPath(path, &components);
+  if (!why.empty()) {
+    SetError(refusal, why);
+    return PathLookup::kRefused;
+  }
+  if (canonicalFolder.empty()) return PathLookup::kAbsent;
+  constexpr char kLinkOut[] = "leads out of the folder through a symbolic link";
   std::string current = canonicalFolder;
   for (const std::string& component : components) {
     const std::string found = FindEntry(current, component);
-    if (found.empty()) return false;
+    if (found.empty()) {
+      // Nothing of that name: absent, unless what was walked so far already left.
+      const std::string walked = RealPath(current);
+      if (!walked.empty() && !Inside(canonicalFolder, walked)) {
+        SetError(refusal, kLinkOut);
+        return PathLookup::kRefused;
+      }
+      return PathLookup::kAbsent;
+    }
     current += "/" + found;
   }
   std::string canonical = RealPath(current);
-  if (canonical.empty() || !Inside(canonicalFolder, canonical)) return false;
-  *resolved = std::move(canonical);
-  return true;
+  if (canonical.empty()) return PathLookup::kAbsent;  // a link to nothing
+  if (!Inside(canonicalFolder, canonical)) {
+    SetError(refusal, kLinkOut);
+    return PathLookup::kRefused;
+  }
+  if (resolved != nullptr) *resolved = std::move(canonical);
+  return PathLookup::kFound;
+}
+
+bool ResolveInFolder(const std::string& canonicalFolder, const char* path, std::string* resolved) {
+  return LookUpInFolder(canonicalFolder, path, resolved) == PathLookup::kFound;
 }
 
 int OpenResolvedReadOnly(const std::string& canonicalFolder, const std::string& resolved, std::string* error) {

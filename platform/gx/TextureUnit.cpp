@@ -18,7 +18,7 @@
 namespace kestrel::gx {
 namespace {
 
-constexpr int32_t kLodLimit = 1 << 20;         // 4096 levels: far past any chain
+constexpr int32_t kLodLevelLimit = 1 << 20;         // 4096 levels: far past any chain
 
 int32_t SaturatingFloor(double value, int32_t limit) {
   if (std::isnan(value)) return 0;
@@ -97,7 +97,7 @@ uint8_t Mix(uint32_t a, uint32_t b, uint32_t weightOfB) {
 }  // namespace
 
 int32_t LodToFixed(float lod) {
-  return SaturatingFloor(static_cast<double>(lod) * kFractionOne + 0.5, kLodLimit);
+  return SaturatingFloor(static_cast<double>(lod) * kFractionOne + 0.5, kLodLevelLimit);
 }
 
 int32_t CoordinateToFixed(float coordinate, uint32_t side) {
@@ -478,7 +478,7 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
 Texel TextureMap::SampleAnyLevel(float s, float t, float lod) const {
   if (m_levelCount == 0) return kRefusedTexel;
   if (!m_needsLod) return SampleLevel(0, s, t, m_linearAlways);
-  const int32_t biased = Clamp(LodToFixed(lod) + m_lodBias, -kLodLimit, kLodLimit);
+  const int32_t biased = Clamp(LodToFixed(lod) + m_lodBias, -kLodLevelLimit, kLodLevelLimit);
   // The sign of the biased level of detail picks the filter inside a level; the
   // clamped one picks the level (always 0 without a mip filter, see Load).
   const bool magnifying = biased <= 0;

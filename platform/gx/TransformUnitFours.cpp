@@ -37,7 +37,7 @@ Lanes PickWhere(Lanes mask, Lanes whenSet, Lanes otherwise) {
 Lanes Greater(Lanes a, Lanes b) { return _mm_cmpgt_ps(a, b); }  // false for NaN
 Lanes Negate(Lanes a) { return _mm_xor_ps(a, Splat(-0.0f)); }
 
-float WordFloat(uint32_t word) { return std::bit_cast<float>(word); }
+float FoursWordFloat(uint32_t word) { return std::bit_cast<float>(word); }
 
 Lanes Dot3(const Lanes a[3], const Lanes b[3]) {
   return Add(Add(Mul(a[0], b[0]), Mul(a[1], b[1])), Mul(a[2], b[2]));
@@ -142,7 +142,7 @@ class LaneMatrix {
     for (uint32_t r = 0; r < m_rowCount; ++r) {
       for (uint32_t l = 0; l < kLanes; ++l) {
         const uint32_t* row = m_memory.words + ((first[l] + r) % m_memory.rows) * m_memory.rowWords;
-        for (uint32_t c = 0; c < m_memory.rowWords; ++c) m_kept.words[r][c][l] = WordFloat(row[c]);
+        for (uint32_t c = 0; c < m_memory.rowWords; ++c) m_kept.words[r][c][l] = FoursWordFloat(row[c]);
       }
     }
   }

@@ -17,7 +17,7 @@ constexpr uint32_t kNormal = kAttrNormal;
 constexpr uint32_t kColor0 = kAttrColor0;
 constexpr uint32_t kColor1 = kAttrColor1;
 constexpr uint32_t kTex0 = kAttrTex0;
-constexpr uint32_t kMatrixRows = 64;  // matrix memory rows a matrix index can name
+constexpr uint32_t kLoaderMatrixRows = 64;  // matrix memory rows a matrix index can name
 
 // Problems are reported once per subject (an array's address, a vertex format) and
 // reason; a draw repeated every frame would otherwise fill the log. Guarded by
@@ -328,7 +328,7 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
     if (IsMatrixIndex(a)) {
       // The index byte names a matrix memory row; only its low 6 bits count.
       for (uint32_t v = 0; v < count; ++v) {
-        const uint8_t row = static_cast<uint8_t>(first[v * vertexBytes] % kMatrixRows);
+        const uint8_t row = static_cast<uint8_t>(first[v * vertexBytes] % kLoaderMatrixRows);
         out[v].matrixIndexMask |= 1u << a;
         if (a == 0) out[v].positionMatrixIndex = row;
         else out[v].texMatrixIndex[a - 1] = row;

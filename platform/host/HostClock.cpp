@@ -139,6 +139,11 @@ bool ClockIsVirtual() {
   return g_mode == ClockMode::Virtual;
 }
 
+bool ClockRunsVirtual() {
+  std::lock_guard guard(g_mutex);
+  return g_started && g_mode == ClockMode::Virtual;
+}
+
 Ticks ClockNow() {
   std::lock_guard guard(g_mutex);
   return g_mode == ClockMode::Virtual ? g_virtualNow : RealNowLocked();

@@ -32,6 +32,8 @@ void ClockStart(ClockMode mode);
 // Stops and joins the clock's thread; pending events are dropped.
 void ClockStop();
 bool ClockIsVirtual();
+// Whether the clock's thread runs on virtual time: started, and not real time.
+bool ClockRunsVirtual();
 
 Ticks ClockNow();
 

@@ -28,7 +28,7 @@ struct OptionInfo {
   const char* help;
 };
 
-constexpr std::array<OptionInfo, 35> kOptions = {{
+constexpr std::array<OptionInfo, 37> kOptions = {{
     {"--disc", "DIR", "a folder", "the game disc's folder (default: the demo disc `make demo` builds beside the program)"},
     {"--disc2", "DIR", "a folder", "the second disc's folder of a two-disc game"},
     {"--hd", "DIR", "a folder that exists", "the folder \"hd:\" paths of the development host read (default: none)"},
@@ -70,6 +70,9 @@ constexpr std::array<OptionInfo, 35> kOptions = {{
     {"--dump-frames", "DIR", "a folder", "write every presented frame to DIR as a PNG picture"},
     {"--dump-every", "N", "a count of frames, 1 or more",
      "with --dump-frames, write only every Nth presented frame (the file keeps the frame's number; default: 1)"},
+    {"--wav", "FILE", "a file", "write the sound to FILE as a WAV file (16-bit stereo at 32 kHz)"},
+    {"--audio", "device|none", "device or none",
+     "in a window, play the sound on the audio device, or on none (default: device)"},
     {"--resume", "FILE", "a file", "the resume file a restart left (the program passes it itself)"},
     {"--language", "N", "a console language, 0 to 6",
      "the console's language: 0 Japanese, 1 English (default), 2 German, 3 French, 4 Spanish, 5 Italian, 6 Dutch"},
@@ -150,6 +153,12 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   else if (name == "--keys") o->keys = value;
   else if (name == "--resume") o->resume = value;
   else if (name == "--dump-frames") o->dumpFrames = value;
+  else if (name == "--wav") o->wav = value;
+  else if (name == "--audio") {
+    if (value == "device") o->audio = AudioOutput::Device;
+    else if (value == "none") o->audio = AudioOutput::None;
+    else return false;
+  }
   else if (name == "--frames") {
     if (!ParseInteger(value, 0, INT64_MAX, &number)) return false;
     o->frames = number;

@@ -33,6 +33,9 @@ inline constexpr int kMostMatchScore = 255;
 enum class AspectRatio { Standard4x3, Wide16x9 };
 enum class SoundMode { Mono, Stereo, Surround };
 enum class TvFormat { Ntsc, Pal, Eurgb60 };
+// Where the sound goes besides a --wav file: the audio device when there is a window
+// (the default), or nowhere.
+enum class AudioOutput { Device, None };
 
 struct HostOptions {
   std::string disc;        // folder of the game disc; empty: the built demo disc
@@ -47,6 +50,8 @@ struct HostOptions {
   std::string keys;        // key map file of the keyboard and mouse (--keys)
   std::string resume;      // persistent block left by a restart
   std::string dumpFrames;  // folder for presented frames as PNG
+  std::string wav;         // file the sound is written to, 16-bit stereo at 32 kHz (--wav)
+  AudioOutput audio = AudioOutput::Device;  // --audio: with a window, the audio device or none
   int64_t dumpEvery = 1;   // of the presented frames, every Nth is dumped (--dump-every)
   bool window = false;     // show a window and run on the real clock
   bool fullscreen = false; // the window fills the screen (--fullscreen; implies --window)

@@ -1,7 +1,10 @@
 #include "platform/os/OSAlarm.h"
 
+#include <algorithm>
+
 #include "platform/host/HostClock.h"
 #include "platform/os/OSInterrupt.h"
+#include "platform/os/OSThread.h"
 #include "platform/os/Scheduler.h"
 
 namespace {
@@ -70,3 +73,23 @@ void OSCancelAlarm(OSAlarm* alarm) {
 
 void OSSetAlarmUserData(OSAlarm* alarm, void* data) { alarm->userData = data; }
 void* OSGetAlarmUserData(const OSAlarm* alarm) { return alarm->userData; }
+
+void OSSleepForTicks(OSTime ticks) {
+  struct Waiter {
+    OSAlarm alarm{};
+    OSThreadQueue queue{};
+    bool fired = false;
+    ~Waiter() { OSCancelAlarm(&alarm); }  // also when the thread is stopped while it waits
+  } waiter;
+  OSInitThreadQueue(&waiter.queue);
+  OSCreateAlarm(&waiter.alarm);
+  OSSetAlarmUserData(&waiter.alarm, &waiter);
+  const bool enabled = OSDisableInterrupts();
+  OSSetAlarm(&waiter.alarm, std::max<OSTime>(ticks, 0), [](OSAlarm* alarm) {
+    auto* own = static_cast<Waiter*>(OSGetAlarmUserData(alarm));
+    own->fired = true;
+    OSWakeupThread(&own->queue);
+  });
+  while (!waiter.fired) OSSleepThread(&waiter.queue);
+  OSRestoreInterrupts(enabled);
+}

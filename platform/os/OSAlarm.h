@@ -27,3 +27,8 @@ void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHand
 void OSCancelAlarm(OSAlarm* alarm);
 void OSSetAlarmUserData(OSAlarm* alarm, void* data);
 void* OSGetAlarmUserData(const OSAlarm* alarm);
+
+// Host addition: blocks, in a platform wait, until `ticks` (0 or more) of the time
+// base have passed; an alarm wakes the thread. Headless, that alarm fires only once
+// every platform thread waits, so 0 ticks waits for the others without moving time.
+void OSSleepForTicks(OSTime ticks);

@@ -84,6 +84,8 @@ void OSExitProgram(int status) {
   std::_Exit(status);
 }
 
+bool OSIsExiting() { return g_exiting.load(); }
+
 void OSContinueExitOnThisThread() {
   if (!t_exiting) return;
   // The handler forgets each step as it starts it, so each pass goes on after the

@@ -30,6 +30,9 @@ void OSAddHostThreadStop(OSExitFunction stop);
 void OSStopPlatform();
 // The whole chain.
 [[noreturn]] void OSExitProgram(int status);
+// Whether the chain has begun: the run is ending, and timed work that would only
+// stretch its end (the audio output's frames) stops.
+bool OSIsExiting();
 // Called by a platform thread leaving its entry: when this thread is running the
 // chain, the rest of it runs and the process ends with the chain's status; on any
 // other thread nothing happens.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/HostClock.h"
+#include "platform/os/OSAlarm.h"
 #include "platform/os/OSExit.h"
 #include "platform/os/Scheduler.h"
 
@@ -219,6 +220,11 @@ void OSRegisterMainThread() {
   self->creation = 0;
   g_mainThread = self;
   kestrel::host::ClockThreadRunning();
+}
+
+// An alarm due now fires only once every platform thread waits, and moves no time.
+void OSWaitForOtherThreads() {
+  if (kestrel::host::ClockRunsVirtual()) OSSleepForTicks(0);
 }
 
 bool OSIsMainThread() {

@@ -93,3 +93,9 @@ void OSRegisterMainThread();
 // Whether the caller is the thread that registered itself as the main thread.
 bool OSIsMainThread();
 void OSStopAllThreads();
+// Headless, waits until every other platform thread waits in a platform call, without
+// the clock moving: work handed to other threads before the call (a read, a job) has
+// gone as far as it can at this instant, whichever thread the host ran first. Threads
+// that settle at one instant go on one at a time, in the clock's order. With a real
+// clock, or before the clock starts, it returns at once.
+void OSWaitForOtherThreads();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host/HostOptions.h"
+#include "platform/host/SdlSubsystems.h"
 #include "platform/os/OSExit.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSReset.h"
@@ -72,17 +73,24 @@ struct Window {
   int displayHeight = 480;
   bool powerPressed = false;
 
+  // The subsystems this window started; the audio output keeps its own.
+  uint32_t subsystems = 0;
+
   bool Open() {
-    const uint32_t subsystems = SDL_INIT_VIDEO | (g_listener.event != nullptr ? SDL_INIT_GAMECONTROLLER : 0);
-    if (SDL_InitSubSystem(subsystems) != 0) {
-      OSReport("VI: window output is not available (%s)\n", SDL_GetError());
-      return false;
+    const uint32_t wanted = SDL_INIT_VIDEO | (g_listener.event != nullptr ? SDL_INIT_GAMECONTROLLER : 0);
+    {
+      std::lock_guard<std::mutex> sdl(host::SdlSubsystemLock());
+      if (SDL_InitSubSystem(wanted) != 0) {
+        OSReport("VI: window output is not available (%s)\n", SDL_GetError());
+        return false;
+      }
     }
+    subsystems = wanted;
     // Without a display SDL falls back to drivers that show nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
       OSReport("VI: window output is not available (no display)\n");
-      SDL_Quit();
+      Close();
       return false;
     }
     const host::HostOptions& options = host::GetHostOptions();
@@ -184,7 +192,12 @@ struct Window {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    SDL_Quit();
+    if (subsystems != 0) {
+      std::lock_guard<std::mutex> sdl(host::SdlSubsystemLock());
+      SDL_QuitSubSystem(subsystems);
+      if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
+    subsystems = 0;
   }
 };
 

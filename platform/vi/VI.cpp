@@ -8,6 +8,7 @@
 #include "platform/arena/ConsoleArena.h"
 #include "platform/host/HostClock.h"
 #include "platform/host/HostOptions.h"
+#include "platform/host/RetraceTime.h"
 #include "platform/os/OSInterrupt.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSThread.h"
@@ -70,12 +71,7 @@ void Present() {
   kestrel::vi::PresenterSubmit(std::move(frame));
 }
 
-// Time of retrace n, exact in time-base ticks: 60000/1001 Hz, or 50 Hz for PAL.
-kestrel::host::Ticks RetraceTime(uint64_t n) {
-  const kestrel::host::Ticks rate = kestrel::host::kTimeBaseRate;
-  if (g_format == VI_PAL) return static_cast<kestrel::host::Ticks>(n) * (rate / 50);
-  return static_cast<kestrel::host::Ticks>(n * static_cast<uint64_t>(rate) * 1001 / 60000);
-}
+kestrel::host::Ticks RetraceTime(uint64_t n) { return kestrel::host::RetraceTime(n, g_format == VI_PAL); }
 
 void Retrace(void*);
 

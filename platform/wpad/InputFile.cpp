@@ -23,7 +23,7 @@ struct NamedButton {
   const char* name;
   uint16_t bit;  // 0: the Classic Controller's HOME
 };
-constexpr std::array<NamedButton, 14> kButtons = {{{"A", WPAD_BUTTON_A},
+constexpr std::array<NamedButton, 14> kNamedButtons = {{{"A", WPAD_BUTTON_A},
                                                    {"B", WPAD_BUTTON_B},
                                                    {"1", WPAD_BUTTON_1},
                                                    {"2", WPAD_BUTTON_2},
@@ -71,7 +71,7 @@ bool ParseButtons(std::string_view text, RemoteSample* values) {
     const size_t plus = text.find('+');
     const std::string_view name = text.substr(0, plus);
     bool found = false;
-    for (const NamedButton& button : kButtons) {
+    for (const NamedButton& button : kNamedButtons) {
       if (name != button.name) continue;
       found = true;
       if (button.bit == 0) values->classicHome = true;
@@ -211,7 +211,7 @@ bool ParseChange(std::string_view line, int64_t previousFrame, InputChange* chan
 
 std::string ButtonsText(const RemoteSample& s) {
   std::string text;
-  for (const NamedButton& button : kButtons) {
+  for (const NamedButton& button : kNamedButtons) {
     const bool held = button.bit == 0 ? s.classicHome : (s.buttons & button.bit) != 0;
     if (!held) continue;
     if (!text.empty()) text += '+';

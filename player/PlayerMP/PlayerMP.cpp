@@ -28,14 +28,6 @@ namespace {
 constexpr int kTeamNeutral = 0;
 constexpr int kTeamAllied = 1;
 constexpr int kTeamAxis = 2;
-// The class block entries of the loadout (PlayerClassTuning's weapon and ammunition
-// arrays).
-constexpr int kWeapon1 = 0;
-constexpr int kWeapon2 = 1;
-constexpr int kGrenade = 4;
-constexpr int kStartAmmoWeapon1 = 0;
-constexpr int kStartAmmoWeapon2 = 1;
-constexpr int kStartGrenades = 2;
 
 }  // namespace
 
@@ -136,14 +128,14 @@ void PlayerMP::ResetInitialWeapons() {
   const auto give = [this](uint32_t crc, int ammo) -> PlayerWeaponObject* {
     return crc != 0 && PlayerWeaponObject::FindDefinition(crc) != nullptr ? Inventory().Add(crc, ammo) : nullptr;
   };
-  if (PlayerWeaponObject* first = give(block->weapons[side][kWeapon1], block->ammunition[side][kStartAmmoWeapon1])) {
+  if (PlayerWeaponObject* first = give(block->weapons[side][PlayerClassTuning::kWeapon1], block->ammunition[side][PlayerClassTuning::kStartAmmoWeapon1])) {
     Inventory().EquipInitial(*first);
   }
-  if (PlayerWeaponObject* second = give(block->weapons[side][kWeapon2], block->ammunition[side][kStartAmmoWeapon2])) {
+  if (PlayerWeaponObject* second = give(block->weapons[side][PlayerClassTuning::kWeapon2], block->ammunition[side][PlayerClassTuning::kStartAmmoWeapon2])) {
     Inventory().SetSecondary(second);
     second->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   }
-  Inventory().SetInitialGrenades(block->weapons[side][kGrenade], block->ammunition[side][kStartGrenades]);
+  Inventory().SetInitialGrenades(block->weapons[side][PlayerClassTuning::kGrenade], block->ammunition[side][PlayerClassTuning::kStartGrenades]);
   if (CWeapon* grenades = GetGrenadeWeapon()) grenades->SetMaxAmmoMP(kMaxGrenades);
   const auto bazookaWeaponId = kestrel::player::g_steps.bazookaWeaponId;
   SetInitialBazooka(bazookaWeaponId != nullptr ? bazookaWeaponId() : 0);

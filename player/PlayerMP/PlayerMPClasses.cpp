@@ -21,15 +21,6 @@
 
 namespace {
 
-// The class block entries (PlayerClassTuning's weapon and ammunition arrays).
-constexpr int kWeapon1 = 0;
-constexpr int kWeapon2 = 1;
-constexpr int kWeaponUpgrade1 = 2;
-constexpr int kWeaponUpgrade2 = 3;
-constexpr int kGrenade = 4;
-constexpr int kGrenadeUpgrade = 5;
-constexpr int kStartAmmoWeapon1 = 0;
-constexpr int kStartAmmoWeapon2 = 1;
 // The cartridges that mean "as many as the old weapon held at most".
 constexpr int kOldMaximum = -1;
 
@@ -64,9 +55,9 @@ void PlayerMP::UpdateWeapons() {
   const PlayerClassTuning* block = ClassBlock();
   if (block == nullptr) return;
   const uint32_t* weapons = block->weapons[LoadoutSide()];
-  if (weapons[kWeaponUpgrade1] != 0) UpgradeWeapon(weapons[kWeaponUpgrade1], true, kOldMaximum);
-  if (weapons[kWeaponUpgrade2] != 0) UpgradeWeapon(weapons[kWeaponUpgrade2], false, kOldMaximum);
-  if (weapons[kGrenadeUpgrade] != 0) UpgradeGrenade(weapons[kGrenadeUpgrade]);
+  if (weapons[PlayerClassTuning::kWeaponUpgrade1] != 0) UpgradeWeapon(weapons[PlayerClassTuning::kWeaponUpgrade1], true, kOldMaximum);
+  if (weapons[PlayerClassTuning::kWeaponUpgrade2] != 0) UpgradeWeapon(weapons[PlayerClassTuning::kWeaponUpgrade2], false, kOldMaximum);
+  if (weapons[PlayerClassTuning::kGrenadeUpgrade] != 0) UpgradeGrenade(weapons[PlayerClassTuning::kGrenadeUpgrade]);
 }
 
 void PlayerMP::UpgradeWeapon(uint32_t type, bool primary, int ammo) {
@@ -126,9 +117,9 @@ void PlayerMP::TakeGearPackWeapons() {
   const int side = LoadoutSide();
   const uint32_t* weapons = block->weapons[side];
   const int32_t* ammunition = block->ammunition[side];
-  if (weapons[kWeapon1] != 0) UpgradeWeapon(weapons[kWeapon1], true, ammunition[kStartAmmoWeapon1]);
-  if (weapons[kWeapon2] != 0) UpgradeWeapon(weapons[kWeapon2], false, ammunition[kStartAmmoWeapon2]);
-  UpgradeGrenade(weapons[kGrenade]);
+  if (weapons[PlayerClassTuning::kWeapon1] != 0) UpgradeWeapon(weapons[PlayerClassTuning::kWeapon1], true, ammunition[PlayerClassTuning::kStartAmmoWeapon1]);
+  if (weapons[PlayerClassTuning::kWeapon2] != 0) UpgradeWeapon(weapons[PlayerClassTuning::kWeapon2], false, ammunition[PlayerClassTuning::kStartAmmoWeapon2]);
+  UpgradeGrenade(weapons[PlayerClassTuning::kGrenade]);
 }
 
 // ---------------------------------------------------------------- gear packs

@@ -39,7 +39,7 @@ const State DropZonePoint::s_state_Deaf{"Deaf", nullptr, nullptr, nullptr, &Acti
 
 namespace {
 
-const State* const kStates[] = {&DropZonePoint::s_state_Listening, &DropZonePoint::s_state_Uninitialized,
+const State* const kDropZonePointStates[] = {&DropZonePoint::s_state_Listening, &DropZonePoint::s_state_Uninitialized,
                                 &DropZonePoint::s_state_Active, &DropZonePoint::s_state_Deaf};
 
 }  // namespace
@@ -60,7 +60,7 @@ DropZonePoint::DropZonePoint(BSObject* object) : LSMContextBase(object) {}
 DropZonePoint::~DropZonePoint() { EventReceivers::Remove(*this); }
 
 int DropZonePoint::GetStateIndex() const {
-  return LeanStateMachine::IndexInTable(GetState(), kStates);
+  return LeanStateMachine::IndexInTable(GetState(), kDropZonePointStates);
 }
 
 void DropZonePoint::Action_OnPostLevelStartSetup(IContext& context, const IEvent&, const Transition&) {
@@ -90,7 +90,7 @@ void DropZonePoint::Action_OnRestoreState(IContext& context, const IEvent&, cons
   DropZonePoint& point = Of(context);
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (const State* saved = LeanStateMachine::StateInTable(state, kStates)) {
+  if (const State* saved = LeanStateMachine::StateInTable(state, kDropZonePointStates)) {
     point.SetState(saved);
   } else {
     PRINT_string(PRINT_CHANNEL_ALERT,

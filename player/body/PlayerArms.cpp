@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kSpineJoints[] = {"character_root", "JO_pelvis",   "JO_lumbar1", "JO_lumbar2",
                                         "JO_thoracic",    "JO_neck",     "JO_head",    "JO_meatShieldCam"};
-constexpr int kPathSize = 256;
+constexpr int kArmsPathSize = 256;
 
 ResourceManager::PlayerArmsHandler* s_handler = nullptr;
 
@@ -96,8 +96,8 @@ void PlayerArms::TriggerScriptEvent(int event, void* data) {
 
 void PlayerArms::PlayAnimation(const char* name, const char* weaponFolder, int, int callerId, float blendTime) {
   if (weaponFolder == nullptr || name == nullptr) return;
-  char path[kPathSize];
-  if (std::snprintf(path, sizeof path, "%sHands:%s", weaponFolder, name) >= kPathSize) return;
+  char path[kArmsPathSize];
+  if (std::snprintf(path, sizeof path, "%sHands:%s", weaponFolder, name) >= kArmsPathSize) return;
   m_fire = std::strcmp(name, "Fire") == 0;
   m_reload = std::strcmp(name, "Reload") == 0;
   m_attach = StartsWith(name, "Attach") || StartsWith(name, "Detach");
@@ -109,8 +109,8 @@ void PlayerArms::PlayAnimation(const char* name, const char* weaponFolder, int, 
 
 void PlayerArms::PlaySpineAnimation(const char* name, int partition, int callerId, float blendTime) {
   if (name == nullptr) return;
-  char path[kPathSize];
-  if (std::snprintf(path, sizeof path, "Spine:%s", name) >= kPathSize) return;
+  char path[kArmsPathSize];
+  if (std::snprintf(path, sizeof path, "Spine:%s", name) >= kArmsPathSize) return;
   ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
   bool played = false;
   if (partition == kSpinePartition) {

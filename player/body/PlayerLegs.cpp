@@ -22,28 +22,28 @@ namespace {
 
 constexpr const char* kLegsJoints[] = {"character_root", "JO_pelvis", "JO_lumbar1", "JO_hip_L",  "JO_knee_L", "JO_ankle_L",
                                        "JO_ball_L",      "JO_hip_R",  "JO_knee_R",  "JO_ankle_R", "JO_ball_R"};
-constexpr int kPathSize = 256;
+constexpr int kLegsPathSize = 256;
 
-ResourceManager::PlayerLegsHandler* s_handler = nullptr;
+ResourceManager::PlayerLegsHandler* s_legsHandler = nullptr;
 
 }  // namespace
 
 void PlayerLegs::InitClass() {
   IAnimObjectFactory::InstallPlayerPart(IAnimObjectFactory::kPlayerLegs, sizeof(PlayerLegs), &MakeInPool);
-  if (s_handler != nullptr) return;
-  s_handler = new ResourceManager::PlayerLegsHandler;
-  RM::Register(s_handler, RM::Id("PlayerLegsType"));
+  if (s_legsHandler != nullptr) return;
+  s_legsHandler = new ResourceManager::PlayerLegsHandler;
+  RM::Register(s_legsHandler, RM::Id("PlayerLegsType"));
 }
 
 void PlayerLegs::ShutdownHandler() {
-  if (s_handler != nullptr) s_handler->Clear();
+  if (s_legsHandler != nullptr) s_legsHandler->Clear();
   m_partitionSpine.Clear();
 }
 
-ResourceManager::PlayerArmsHandler* PlayerLegs::GetHandler() { return s_handler; }
+ResourceManager::PlayerArmsHandler* PlayerLegs::GetHandler() { return s_legsHandler; }
 
 ResourceManager::PlayerArmsDefStruct* PlayerLegs::GetPlayerLegsDef(uint32_t nameId) {
-  return s_handler != nullptr ? s_handler->FindDefinition(nameId) : nullptr;
+  return s_legsHandler != nullptr ? s_legsHandler->FindDefinition(nameId) : nullptr;
 }
 
 PlayerLegs::PlayerLegs() {
@@ -88,8 +88,8 @@ void PlayerLegs::TriggerScriptEvent(int event, void* data) {
 
 void PlayerLegs::PlayAnimation(const char* name, int callerId, float blendTime) {
   if (m_definition == nullptr || name == nullptr) return;
-  char path[kPathSize];
-  if (std::snprintf(path, sizeof path, "%s:%s", m_definition->animFolder, name) >= kPathSize) return;
+  char path[kLegsPathSize];
+  if (std::snprintf(path, sizeof path, "%s:%s", m_definition->animFolder, name) >= kLegsPathSize) return;
   ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
   choreographer.Enable(&m_partitionSpine);
   m_spineStateDone.m_event = callerId;

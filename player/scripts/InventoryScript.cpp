@@ -17,7 +17,7 @@
 
 namespace {
 
-InventoryScript& Script(LeanStateMachine::IContext& context) { return static_cast<InventoryScript&>(context); }
+InventoryScript& InventoryScriptOf(LeanStateMachine::IContext& context) { return static_cast<InventoryScript&>(context); }
 
 // A living soldier below his maximum health: one a kit can help.
 bool IsHurt(CSoldierObject& soldier) {
@@ -71,11 +71,11 @@ void InventoryScript::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
 }
 
 void InventoryScript::Action_IdleEnter(IContext& context, const IEvent&, const Transition&) {
-  if (PlayerWeaponObject* model = Script(context).m_model) model->SetReadyAndIdle();
+  if (PlayerWeaponObject* model = InventoryScriptOf(context).m_model) model->SetReadyAndIdle();
 }
 
 void InventoryScript::Action_UseItem(IContext& context, const IEvent&, const Transition&) {
-  InventoryScript& script = Script(context);
+  InventoryScript& script = InventoryScriptOf(context);
   PlayerWeaponObject* model = script.m_model;
   if (model == nullptr) return;
   model->ClearStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
@@ -130,5 +130,5 @@ bool InventoryScript::HealSoldiersInView(float amount) {
 // Lowering and raising end at once, as for the weapon script: the model answers the
 // end to its owner.
 void InventoryScript::Action_AnswerOwner(IContext& context, const IEvent& event, const Transition&) {
-  if (PlayerWeaponObject* model = Script(context).m_model) model->AnswerLowerOrRaiseEnd(event.GetUID());
+  if (PlayerWeaponObject* model = InventoryScriptOf(context).m_model) model->AnswerLowerOrRaiseEnd(event.GetUID());
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-ParachuteScript& Script(LeanStateMachine::IContext& context) { return static_cast<ParachuteScript&>(context); }
+ParachuteScript& ParachuteScriptOf(LeanStateMachine::IContext& context) { return static_cast<ParachuteScript&>(context); }
 
 // The player the drop acts on: the scene's first avatar.
 Player* LocalPlayer() {
@@ -124,7 +124,7 @@ void ParachuteScript::TellOwner(uint32_t event) {
 }
 
 void ParachuteScript::Action_RaiseItem(IContext& context, const IEvent&, const Transition&) {
-  ParachuteScript& script = Script(context);
+  ParachuteScript& script = ParachuteScriptOf(context);
   if (script.m_model != nullptr) script.m_model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   script.PlayAnimation("Raise", "Raise", 1, kRaiseTicks);
   script.PlaySpine("Spine_Parachute_Raise");
@@ -132,7 +132,7 @@ void ParachuteScript::Action_RaiseItem(IContext& context, const IEvent&, const T
 }
 
 void ParachuteScript::Action_OnOpenChute(IContext& context, const IEvent&, const Transition&) {
-  ParachuteScript& script = Script(context);
+  ParachuteScript& script = ParachuteScriptOf(context);
   if (script.m_model != nullptr) {
     script.m_model->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
     script.m_model->SetEquipped(true);
@@ -148,7 +148,7 @@ void ParachuteScript::Action_OnOpenChute(IContext& context, const IEvent&, const
 }
 
 void ParachuteScript::Action_ControlledFallEnter(IContext& context, const IEvent&, const Transition&) {
-  ParachuteScript& script = Script(context);
+  ParachuteScript& script = ParachuteScriptOf(context);
   Player* player = LocalPlayer();
   if (player != nullptr) player->TriggerScriptEvent(static_cast<int>(PlayerEvents::kEventOpenChute), player);
   script.PlayAnimation("Controlled_Fall", "Controlled_Fall", 0, -1.0f);
@@ -159,7 +159,7 @@ void ParachuteScript::Action_ControlledFallEnter(IContext& context, const IEvent
 }
 
 void ParachuteScript::Action_OnLanded(IContext& context, const IEvent&, const Transition&) {
-  ParachuteScript& script = Script(context);
+  ParachuteScript& script = ParachuteScriptOf(context);
   Player* player = LocalPlayer();
   const bool walkable = player == nullptr || OnWalkableGround(*player);
   script.PlayAnimation(walkable ? "Land" : "Land_Bad", walkable ? "Land" : "Land_Bad", 1, kLandingTicks);
@@ -182,7 +182,7 @@ void ParachuteScript::Action_DoneLanding(IContext&, const IEvent&, const Transit
 }
 
 void ParachuteScript::Action_LowerItem(IContext& context, const IEvent&, const Transition&) {
-  ParachuteScript& script = Script(context);
+  ParachuteScript& script = ParachuteScriptOf(context);
   if (script.m_model != nullptr) {
     script.m_model->ClearStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
   }
@@ -191,9 +191,9 @@ void ParachuteScript::Action_LowerItem(IContext& context, const IEvent&, const T
 }
 
 void ParachuteScript::Action_SendInEvent(IContext& context, const IEvent&, const Transition&) {
-  Script(context).TellOwner(PlayerEvents::kEventRaiseEnd);
+  ParachuteScriptOf(context).TellOwner(PlayerEvents::kEventRaiseEnd);
 }
 
 void ParachuteScript::Action_SendOutEvent(IContext& context, const IEvent&, const Transition&) {
-  Script(context).TellOwner(PlayerEvents::kEventLowerEnd);
+  ParachuteScriptOf(context).TellOwner(PlayerEvents::kEventLowerEnd);
 }

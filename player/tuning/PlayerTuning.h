@@ -28,6 +28,18 @@ struct PlayerClassTuning {
   uint32_t weapons[2][6] = {};
   // Start and pickup ammunition; Allied, then Axis.
   int32_t ammunition[2][6] = {};
+
+  // The entries of weapons[team].
+  static constexpr int kWeapon1 = 0;
+  static constexpr int kWeapon2 = 1;
+  static constexpr int kWeaponUpgrade1 = 2;
+  static constexpr int kWeaponUpgrade2 = 3;
+  static constexpr int kGrenade = 4;
+  static constexpr int kGrenadeUpgrade = 5;
+  // The entries of ammunition[team].
+  static constexpr int kStartAmmoWeapon1 = 0;
+  static constexpr int kStartAmmoWeapon2 = 1;
+  static constexpr int kStartGrenades = 2;
 };
 
 class PlayerTuning {

@@ -31,8 +31,8 @@ int16_t ShortOf(const RM::Field& field) { return static_cast<int16_t>(field.GetI
 bool FlagOf(const RM::Field& field) { return field.GetInt32(0) != 0; }
 
 // How messages name an asset of a record.
-struct AssetName {
-  AssetName(const char* what, const RM::Field& field, uint32_t record) {
+struct WeaponAssetName {
+  WeaponAssetName(const char* what, const RM::Field& field, uint32_t record) {
     std::snprintf(text, sizeof text, "%s asset %08X of player weapon %08X", what, field.GetCRC(0), record);
   }
   char text[96];
@@ -43,7 +43,7 @@ struct AssetName {
 const void* CheckedShapeFile(const RM::Field& field, uint32_t record, const char* what) {
   uint32_t size = 0;
   void* asset = PlayerWeaponHandler::FindAsset(field, &size);
-  const AssetName name(what, field, record);
+  const WeaponAssetName name(what, field, record);
   if (asset == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "PlayerWeaponType: %s is not in the level stream\n", name.text);
     return nullptr;
@@ -174,7 +174,7 @@ bool PlayerWeaponHandler::ProcessAssetField(PlayerWeaponDefStruct& d, const RM::
   switch (field.GetID()) {
     case kSkeleton: {
       void* asset = FindAsset(field, &size);
-      const AssetName name("skeleton", field, d.nameId);
+      const WeaponAssetName name("skeleton", field, d.nameId);
       d.skeleton = asset != nullptr ? ORVO::Character::Skeleton::Load(asset, size, name.text) : nullptr;
       d.skeletonSize = d.skeleton != nullptr ? static_cast<int32_t>(size) : 0;
       return true;
@@ -187,7 +187,7 @@ bool PlayerWeaponHandler::ProcessAssetField(PlayerWeaponDefStruct& d, const RM::
       d.skinnedModel = nullptr;
       d.modelSize = 0;
       void* asset = FindAsset(field, &size);
-      const AssetName name("skinned-mesh", field, d.nameId);
+      const WeaponAssetName name("skinned-mesh", field, d.nameId);
       if (asset == nullptr) {
         PRINT_string(PRINT_CHANNEL_ALERT, "PlayerWeaponType: %s is not in the level stream\n", name.text);
         return true;
@@ -203,7 +203,7 @@ bool PlayerWeaponHandler::ProcessAssetField(PlayerWeaponDefStruct& d, const RM::
       // its check binds nothing.
       Append(m_textures, field, "textures");
       if (m_textures.count > 0 && m_textures.data[m_textures.count - 1] != nullptr) {
-        const AssetName name("texture", field, d.nameId);
+        const WeaponAssetName name("texture", field, d.nameId);
         void*& last = m_textures.data[m_textures.count - 1];
         if (!SHAPE_checkfile(last, m_textures.sizes[m_textures.count - 1], name.text)) last = nullptr;
       }

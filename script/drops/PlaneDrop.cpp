@@ -15,7 +15,7 @@
 
 namespace {
 
-PlaneDrop& Self(LeanStateMachine::IContext& context) { return static_cast<PlaneDrop&>(context); }
+PlaneDrop& PlaneDropOf(LeanStateMachine::IContext& context) { return static_cast<PlaneDrop&>(context); }
 
 float HorizontalLength(const CVector3& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 CVector3 Level(const CVector3& v) { return CVector3(v.x, v.y, 0.0f); }
@@ -166,24 +166,24 @@ void PlaneDrop::SendToGroup(uint32_t groupsField, uint32_t message, void* data) 
 }
 
 void PlaneDrop::Action_Setup(IContext& context, const IEvent&, const Transition&) {
-  PlaneDrop& self = Self(context);
+  PlaneDrop& self = PlaneDropOf(context);
   if (self.GetProperty().GetBool(kStartActiveField)) self.FireAtSelf(ScriptEvent::kArm, nullptr);
 }
 
-void PlaneDrop::Action_Activate(IContext& context, const IEvent&, const Transition&) { Self(context).Activate(); }
+void PlaneDrop::Action_Activate(IContext& context, const IEvent&, const Transition&) { PlaneDropOf(context).Activate(); }
 
 void PlaneDrop::Action_RequestPlaneDrop(IContext& context, const IEvent& event, const Transition&) {
   const CVector3* target = RequestedPosition(event);
   if (target == nullptr) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "PlaneDrop %s: a request without a finite position is refused.\n", Self(context).LSMContextBase::GetName());
+    PRINT_string(PRINT_CHANNEL_ALERT, "PlaneDrop %s: a request without a finite position is refused.\n", PlaneDropOf(context).LSMContextBase::GetName());
     return;
   }
-  Self(context).RequestPlaneDrop(*target);
+  PlaneDropOf(context).RequestPlaneDrop(*target);
 }
 
 // Only a script message names the dropped object.
 void PlaneDrop::Action_PlaneDropDone(IContext& context, const IEvent& event, const Transition&) {
   const BSMessageEvent* message = event.AsBSMessageEvent();
   if (message == nullptr) return;
-  Self(context).PlaneDropDone(message->GetSender());
+  PlaneDropOf(context).PlaneDropDone(message->GetSender());
 }

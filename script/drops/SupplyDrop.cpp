@@ -19,7 +19,7 @@
 
 namespace {
 
-SupplyDrop& Self(LeanStateMachine::IContext& context) { return static_cast<SupplyDrop&>(context); }
+SupplyDrop& SupplyDropOf(LeanStateMachine::IContext& context) { return static_cast<SupplyDrop&>(context); }
 
 // A crate released at the landing height falls straight down onto it.
 const CVector3 kStraightDown(0.0f, 0.0f, -1.0f);
@@ -170,7 +170,7 @@ void SupplyDrop::Fall(float seconds) {
 }
 
 void SupplyDrop::Action_Setup(IContext& context, const IEvent&, const Transition&) {
-  SupplyDrop& self = Self(context);
+  SupplyDrop& self = SupplyDropOf(context);
   self.m_fallSpeed = PositiveRecordValue(self.GetProperty().GetFloat(kFallSpeedField), kFallbackFallSpeed,
                                          self.LSMContextBase::GetName(), "fall speed");
   self.CreateSupplyDropSOBs();
@@ -181,10 +181,10 @@ void SupplyDrop::Action_RequestSupplyDrop(IContext& context, const IEvent& event
   const CVector3* target = RequestedPosition(event);
   if (target == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "SupplyDrop %s: a request without a finite position is refused.\n",
-                 Self(context).LSMContextBase::GetName());
+                 SupplyDropOf(context).LSMContextBase::GetName());
     return;
   }
-  Self(context).RequestSupplyDrop(*target);
+  SupplyDropOf(context).RequestSupplyDrop(*target);
 }
 
 // ---------------------------------------------------------------- checkpoints

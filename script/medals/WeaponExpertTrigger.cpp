@@ -32,11 +32,11 @@ const LeanStateMachine::State WeaponExpertTrigger::s_state_PermanentlyDeactivate
 
 namespace {
 
-const LeanStateMachine::State* const kStates[] = {&WeaponExpertTrigger::s_state_ActiveState,
+const LeanStateMachine::State* const kWeaponExpertTriggerStates[] = {&WeaponExpertTrigger::s_state_ActiveState,
                                                   &WeaponExpertTrigger::s_state_InactiveState,
                                                   &WeaponExpertTrigger::s_state_PermanentlyDeactivatedState};
 
-WeaponExpertTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<WeaponExpertTrigger&>(context); }
+WeaponExpertTrigger& WeaponExpertTriggerOf(LeanStateMachine::IContext& context) { return static_cast<WeaponExpertTrigger&>(context); }
 
 // The weapon model a script event carries; null for any other event.
 const PlayerWeaponObject* EquippedModel(const IEvent& event) {
@@ -116,7 +116,7 @@ void WeaponExpertTrigger::Action_OnWeaponPickedUp(IContext& context, const IEven
     all = all && info.pickedUp;
   }
   if (!all) return;
-  WeaponExpertTrigger& self = Self(context);
+  WeaponExpertTrigger& self = WeaponExpertTriggerOf(context);
   const FlexPropList& groups = self.GetProperty().GetList(kGroupsField);
   for (uint32_t i = 0; i < groups.GetCount(); ++i) {
     BSSendMessageToGroup(groups.Get(i), ScriptMessage::kAllWeaponsEquipped, nullptr, nullptr, nullptr, nullptr);
@@ -133,7 +133,7 @@ bool WeaponExpertTrigger::HandleEventOrMessage(IEvent& event) {
 }
 
 int WeaponExpertTrigger::GetStateIndex() const {
-  return LeanStateMachine::IndexInTable(GetState(), kStates);
+  return LeanStateMachine::IndexInTable(GetState(), kWeaponExpertTriggerStates);
 }
 
 void WeaponExpertTrigger::SaveState() {
@@ -160,7 +160,7 @@ void WeaponExpertTrigger::ReadCheckpoint() {
     g_GameSettings.SerializeValue(info.id, 32);
     g_GameSettings.SerializeValue(info.pickedUp);
   }
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kWeaponExpertTriggerStates)) SetState(saved);
 }
 
 ICheckpointable* WeaponExpertTrigger::FindByTriggerIndex(int32_t index) {

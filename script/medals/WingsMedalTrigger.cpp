@@ -29,7 +29,7 @@ const LeanStateMachine::State WingsMedalTrigger::s_state_PermanentlyDeactivatedS
 
 namespace {
 
-const LeanStateMachine::State* const kStates[] = {&WingsMedalTrigger::s_state_ActiveState,
+const LeanStateMachine::State* const kWingsMedalTriggerStates[] = {&WingsMedalTrigger::s_state_ActiveState,
                                                   &WingsMedalTrigger::s_state_InactiveState,
                                                   &WingsMedalTrigger::s_state_PermanentlyDeactivatedState};
 
@@ -101,7 +101,7 @@ bool WingsMedalTrigger::HandleEventOrMessage(IEvent& event) {
 }
 
 int WingsMedalTrigger::GetStateIndex() const {
-  return LeanStateMachine::IndexInTable(GetState(), kStates);
+  return LeanStateMachine::IndexInTable(GetState(), kWingsMedalTriggerStates);
 }
 
 void WingsMedalTrigger::SaveState() {
@@ -120,7 +120,7 @@ void WingsMedalTrigger::RestoreState(const Command& command) {
 void WingsMedalTrigger::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kWingsMedalTriggerStates)) SetState(saved);
 }
 
 ICheckpointable* WingsMedalTrigger::FindByTriggerIndex(int32_t index) {

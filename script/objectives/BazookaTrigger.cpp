@@ -20,7 +20,7 @@
 namespace {
 
 
-BazookaTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<BazookaTrigger&>(context); }
+BazookaTrigger& BazookaTriggerOf(LeanStateMachine::IContext& context) { return static_cast<BazookaTrigger&>(context); }
 
 bool InEliminationMode() {
   return g_GameSettings.GetMPLevelObjectiveType() == CGameSettings::kObjectiveElimination;
@@ -154,35 +154,35 @@ bool BazookaTrigger::Guard_HasSendingPlayer(IContext&, const IEvent& event, cons
 
 void BazookaTrigger::Action_Init(IContext& context, const IEvent&, const Transition&) {
   if (!InEliminationMode()) return;
-  if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->AddBazookaTrigger(&Self(context));
+  if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->AddBazookaTrigger(&BazookaTriggerOf(context));
 }
 
 void BazookaTrigger::Action_LevelStart(IContext& context, const IEvent&, const Transition&) {
-  Self(context).ShowBazookaTriggerIcon(!InEliminationMode());
+  BazookaTriggerOf(context).ShowBazookaTriggerIcon(!InEliminationMode());
 }
 
 void BazookaTrigger::Action_PlayerEnter(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).AddPlayerInTrigger(EnteringPlayer(event));
+  BazookaTriggerOf(context).AddPlayerInTrigger(EnteringPlayer(event));
 }
 
 void BazookaTrigger::Action_PlayerExit(IContext& context, const IEvent& event, const Transition&) {
-  BazookaTrigger& self = Self(context);
+  BazookaTrigger& self = BazookaTriggerOf(context);
   IMultiplayerPlayer* player = EnteringPlayer(event);
   self.RemovePlayerFromTrigger(player);
   player->GetAvatarContext().RemoveCSA(self.GetPromptId());
 }
 
 void BazookaTrigger::Action_TimeOut(IContext& context, const IEvent&, const Transition&) {
-  Self(context).ShowBazookaTriggerIcon(true);
+  BazookaTriggerOf(context).ShowBazookaTriggerIcon(true);
 }
 
 void BazookaTrigger::Action_ActivateCsa(IContext& context, const IEvent&, const Transition&) {
-  BazookaTrigger& self = Self(context);
+  BazookaTrigger& self = BazookaTriggerOf(context);
   IMultiplayerPlayer* player = self.PromptUser();
   if (player != nullptr && self.m_available) self.RequestBazooka(player);
 }
 
 void BazookaTrigger::Action_StartTimer(IContext& context, const IEvent&, const Transition&) {
-  BazookaTrigger& self = Self(context);
+  BazookaTrigger& self = BazookaTriggerOf(context);
   self.m_respawnTimer.Reset(self.m_respawnDelay, kRespawnEvent, &self);
 }

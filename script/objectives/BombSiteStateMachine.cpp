@@ -32,9 +32,8 @@ BombSiteStateMachine* g_pWinningStateMachine = nullptr;
 namespace {
 
 constexpr int32_t kBombPickup = IAvatarContext::kPowerupBomb;
-constexpr int32_t kMessageType = 0;
 
-BombSiteStateMachine& Self(LeanStateMachine::IContext& context) { return static_cast<BombSiteStateMachine&>(context); }
+BombSiteStateMachine& BombSiteStateMachineOf(LeanStateMachine::IContext& context) { return static_cast<BombSiteStateMachine&>(context); }
 
 CVector3 PositionOf(IAvatarContext& avatar) {
   const SceneNode* node = avatar.GetAvatarNode();
@@ -179,18 +178,18 @@ void BombSiteStateMachine::Initialize() {
 }
 
 void BombSiteStateMachine::Action_Initialize(IContext& context, const IEvent&, const Transition&) {
-  BombSiteStateMachine& self = Self(context);
+  BombSiteStateMachine& self = BombSiteStateMachineOf(context);
   self.Initialize();
   self.SendToList(kStateListField, ScriptMessage::kEnable);
 }
 
 void BombSiteStateMachine::Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition&) {
-  BombSiteStateMachine& self = Self(context);
+  BombSiteStateMachine& self = BombSiteStateMachineOf(context);
   if (IAvatarContext* avatar = AvatarOfEvent(event)) self.m_state = &self.m_state->EnterBombSite(avatar);
 }
 
 void BombSiteStateMachine::Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition&) {
-  BombSiteStateMachine& self = Self(context);
+  BombSiteStateMachine& self = BombSiteStateMachineOf(context);
   if (IAvatarContext* avatar = AvatarOfEvent(event)) self.m_state = &self.m_state->ExitBombSite(avatar);
 }
 
@@ -259,6 +258,6 @@ void BombSiteStateMachine::OnBombPickedUp(IAvatarContext* avatar) {
   CCamera* camera = avatar->GetCamera();
   const char* text = System::StringTable::Find(kTextBombTaken);
   if (camera != nullptr && text != nullptr && kestrel::script::g_steps.showCameraMessage != nullptr) {
-    kestrel::script::g_steps.showCameraMessage(*camera, kMessageType, text, kTextBombTaken);
+    kestrel::script::g_steps.showCameraMessage(*camera, kestrel::script::kModeMessageType, text, kTextBombTaken);
   }
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-CObjectiveKOTH& Self(LeanStateMachine::IContext& context) { return static_cast<CObjectiveKOTH&>(context); }
+CObjectiveKOTH& CObjectiveKOTHOf(LeanStateMachine::IContext& context) { return static_cast<CObjectiveKOTH&>(context); }
 
 bool IsPlayerIndex(int index) { return index >= 0 && index < CObjectiveKOTH::kPlayers; }
 
@@ -225,13 +225,13 @@ void CObjectiveKOTH::EndRoundAtLimit() {
 // ---------------------------------------------------------------- messages
 
 void CObjectiveKOTH::Action_Initialize(IContext& context, const IEvent&, const Transition&) {
-  Self(context).Initialize();
+  CObjectiveKOTHOf(context).Initialize();
 }
 
 void CObjectiveKOTH::Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).TrigEntered(AvatarOfMessage(event));
+  CObjectiveKOTHOf(context).TrigEntered(AvatarOfMessage(event));
 }
 
 void CObjectiveKOTH::Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).TrigExit(AvatarOfMessage(event));
+  CObjectiveKOTHOf(context).TrigExit(AvatarOfMessage(event));
 }

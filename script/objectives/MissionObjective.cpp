@@ -54,7 +54,7 @@ const LeanStateMachine::State MissionObjective::s_state_Complete{"Complete", nul
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&MissionObjective::s_state_Inactive, &MissionObjective::s_state_Ready,
+const LeanStateMachine::State* const kMissionObjectiveStates[] = {&MissionObjective::s_state_Inactive, &MissionObjective::s_state_Ready,
                                                   &MissionObjective::s_state_Active,
                                                   &MissionObjective::s_state_Complete};
 
@@ -333,7 +333,7 @@ bool MissionObjective::HandleEventOrMessage(IEvent& event) {
 void MissionObjective::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kMissionObjectiveStates);
   g_GameSettings.SerializeValue(state, 32);
   // The stored record keeps two words the objective does not use: 0 here, -1 after
   // the flags.
@@ -390,7 +390,7 @@ void MissionObjective::ReadCheckpoint() {
   int linePosition = -1;
   g_GameSettings.SerializeValue(linePosition, 32);
 
-  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kMissionObjectiveStates);
   if (saved != nullptr) SetState(saved);
   if (index >= 1 && index <= PlayerObjectives::kMaxObjectives) m_objectiveIndex = index;
   m_primary = primary;

@@ -31,7 +31,7 @@ const LeanStateMachine::State ObjectiveBead::s_state_Active{"Active", nullptr, n
 
 namespace {
 
-const LeanStateMachine::State* const kStates[] = {&ObjectiveBead::s_state_Inactive, &ObjectiveBead::s_state_Active};
+const LeanStateMachine::State* const kObjectiveBeadStates[] = {&ObjectiveBead::s_state_Inactive, &ObjectiveBead::s_state_Active};
 
 }  // namespace
 
@@ -122,7 +122,7 @@ bool ObjectiveBead::HandleEventOrMessage(IEvent& event) {
 void ObjectiveBead::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kObjectiveBeadStates);
   g_GameSettings.SerializeValue(state, 32);
   int type = m_beadType;
   g_GameSettings.SerializeValue(type, 32);
@@ -147,7 +147,7 @@ void ObjectiveBead::ReadCheckpoint() {
   g_GameSettings.SerializeValue(index, 32);
   bool follows = false;
   g_GameSettings.SerializeValue(follows);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kObjectiveBeadStates)) SetState(saved);
   m_beadType = type;
   m_followsItsObjective = follows;
   m_beadIndex = -1;

@@ -17,9 +17,6 @@
 
 namespace {
 
-// The mode's text messages are of the first type.
-constexpr int32_t kMessageType = 0;
-
 // The side whose flag the pickup kind is; 0 for a kind that is no side's flag.
 int TeamOfFlag(int32_t powerupType) {
   for (int team = 1; team <= ObjectiveCTF::kTeams; ++team) {
@@ -31,7 +28,7 @@ int TeamOfFlag(int32_t powerupType) {
 void ShowPlayer(IAvatarContext* avatar, const char* text) {
   const auto show = kestrel::script::g_steps.showPlayerMessage;
   if (avatar == nullptr || text == nullptr || show == nullptr) return;
-  show(avatar, kMessageType, text);
+  show(avatar, kestrel::script::kModeMessageType, text);
 }
 
 // Every local player of the side gets the text.
@@ -212,7 +209,7 @@ void ObjectiveCTF::OnFlagCaptured(int team, IAvatarContext* avatar) {
   if (!m_singleCapture) {
     const auto showAll = kestrel::script::g_steps.showAllPlayersMessage;
     const char* text = System::StringTable::Find(kTextCaptured[TeamSlot(team)]);
-    if (showAll != nullptr && text != nullptr) showAll(kMessageType, text, nullptr);
+    if (showAll != nullptr && text != nullptr) showAll(kestrel::script::kModeMessageType, text, nullptr);
   }
   SendToBase(team, ScriptMessage::kDisable);
   g_GameSettings.AddMPPlayerPoints(avatar->GetAvatarNode(), 1);

@@ -32,16 +32,13 @@ IMultiplayerPlayer* MultiplayerPlayerOf(IAvatarContext* avatar) {
   return SceneNodeCast<IMultiplayerPlayer>(avatar->GetAvatarNode());
 }
 
-// The text messages of the mode are of the first type.
-constexpr int32_t kMessageType = 0;
-
-ObjectiveElimination& Self(LeanStateMachine::IContext& context) { return static_cast<ObjectiveElimination&>(context); }
+ObjectiveElimination& ObjectiveEliminationOf(LeanStateMachine::IContext& context) { return static_cast<ObjectiveElimination&>(context); }
 
 // The text of the id on the HUD of the camera (nothing without a camera or a text).
 void ShowText(CCamera* camera, uint32_t id) {
   const char* text = System::StringTable::Find(id);
   if (camera == nullptr || text == nullptr || kestrel::script::g_steps.showCameraMessage == nullptr) return;
-  kestrel::script::g_steps.showCameraMessage(*camera, kMessageType, text, id);
+  kestrel::script::g_steps.showCameraMessage(*camera, kestrel::script::kModeMessageType, text, id);
 }
 
 }  // namespace
@@ -203,7 +200,7 @@ void ObjectiveElimination::BeginUpdate(float frames) {
 // ---------------------------------------------------------------- the state machine
 
 void ObjectiveElimination::Action_Initialize(IContext& context, const IEvent&, const Transition&) {
-  ObjectiveElimination& self = Self(context);
+  ObjectiveElimination& self = ObjectiveEliminationOf(context);
   for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
     if (*trigger == nullptr || !(*trigger)->IsMPObject()) continue;
     if (std::strstr((*trigger)->GetName(), "Bazooka") != nullptr) self.AddBazookaSpawnPoint(*trigger);
@@ -211,17 +208,17 @@ void ObjectiveElimination::Action_Initialize(IContext& context, const IEvent&, c
 }
 
 void ObjectiveElimination::Action_LevelStart(IContext& context, const IEvent&, const Transition&) {
-  Self(context).SpawnBazooka(nullptr);
+  ObjectiveEliminationOf(context).SpawnBazooka(nullptr);
 }
 
 void ObjectiveElimination::Action_StartTimer(IContext& context, const IEvent&, const Transition&) {
-  ObjectiveElimination& self = Self(context);
+  ObjectiveElimination& self = ObjectiveEliminationOf(context);
   self.m_respawnTimer.Reset(self.m_respawnDelay, kRespawnEvent, &self);
 }
 
 // A bazooka still lying goes; a new one is placed at a random spawn point.
 void ObjectiveElimination::Action_TimeOut(IContext& context, const IEvent&, const Transition&) {
-  ObjectiveElimination& self = Self(context);
+  ObjectiveElimination& self = ObjectiveEliminationOf(context);
   if (self.m_bazookaOnGround != nullptr) {
     DumpObject* lying = CDumpObjectContainer::GetSingleton().Find(self.m_bazookaOnGround);
     if (lying != nullptr && lying->type == kBazookaItemType) MarkDumpObjectForDestruction(lying);

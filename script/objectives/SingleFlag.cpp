@@ -21,8 +21,6 @@ namespace single_flag {
 
 namespace {
 
-// The mode's text messages are of the first type.
-constexpr int32_t kMessageType = 0;
 const CColor kFlashColour{255, 255, 0, 200};
 
 }  // namespace
@@ -80,7 +78,7 @@ void GiveFlag(IAvatarContext& avatar) {
   avatar.SetCTFHasFlag(true);
   const auto show = kestrel::script::g_steps.showPlayerMessage;
   const char* text = System::StringTable::Find(kTextFlagTaken);
-  if (avatar.GetCamera() != nullptr && show != nullptr && text != nullptr) show(&avatar, kMessageType, text);
+  if (avatar.GetCamera() != nullptr && show != nullptr && text != nullptr) show(&avatar, kestrel::script::kModeMessageType, text);
 }
 
 int PickIndex(int count) {

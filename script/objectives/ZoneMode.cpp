@@ -5,7 +5,7 @@
 
 namespace {
 
-ZoneMode& Self(LeanStateMachine::IContext& context) { return static_cast<ZoneMode&>(context); }
+ZoneMode& ZoneModeOf(LeanStateMachine::IContext& context) { return static_cast<ZoneMode&>(context); }
 
 // The sending trigger and the avatar of a player-entered or player-left message; false
 // for an event that is no message.
@@ -33,16 +33,16 @@ const LeanStateMachine::Transition ZoneMode::s_readyTransitions[] = {
 const LeanStateMachine::State ZoneMode::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions};
 const LeanStateMachine::State ZoneMode::s_state_Ready{"Ready", nullptr, nullptr, s_readyTransitions};
 
-void ZoneMode::Action_Initialize(IContext& context, const IEvent&, const Transition&) { Self(context).Initialize(); }
+void ZoneMode::Action_Initialize(IContext& context, const IEvent&, const Transition&) { ZoneModeOf(context).Initialize(); }
 
 void ZoneMode::Action_OnPlayerEnter(IContext& context, const IEvent& event, const Transition&) {
   const TriggerObject* trigger = nullptr;
   IAvatarContext* avatar = nullptr;
-  if (ZoneMessage(event, &trigger, &avatar)) Self(context).OnPlayerEnter(trigger, avatar);
+  if (ZoneMessage(event, &trigger, &avatar)) ZoneModeOf(context).OnPlayerEnter(trigger, avatar);
 }
 
 void ZoneMode::Action_OnPlayerExit(IContext& context, const IEvent& event, const Transition&) {
   const TriggerObject* trigger = nullptr;
   IAvatarContext* avatar = nullptr;
-  if (ZoneMessage(event, &trigger, &avatar)) Self(context).OnPlayerExit(trigger, avatar);
+  if (ZoneMessage(event, &trigger, &avatar)) ZoneModeOf(context).OnPlayerExit(trigger, avatar);
 }

@@ -32,7 +32,7 @@ static_assert(CSAEntry::kEventPressed == 85 && CSAEntry::kEventReleased == 86 &&
 
 namespace {
 
-DemoCharge& Self(LeanStateMachine::IContext& context) { return static_cast<DemoCharge&>(context); }
+DemoCharge& DemoChargeOf(LeanStateMachine::IContext& context) { return static_cast<DemoCharge&>(context); }
 
 // The static-object factory's purpose of the charge's two models.
 constexpr int kModelPurpose = 5;
@@ -105,7 +105,7 @@ const LeanStateMachine::State DemoCharge::s_state_Deaf{"Deaf", nullptr, nullptr,
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {
+const LeanStateMachine::State* const kDemoChargeStates[] = {
     &DemoCharge::s_state_Listening, &DemoCharge::s_state_Disabled, &DemoCharge::s_state_Enabled,
     &DemoCharge::s_state_Ready,     &DemoCharge::s_state_Sleeping, &DemoCharge::s_state_Charging,
     &DemoCharge::s_state_Charged,   &DemoCharge::s_state_Deaf};
@@ -144,7 +144,7 @@ int32_t DemoCharge::GetPromptId() const {
 // ---------------------------------------------------------------- set-up and models
 
 void DemoCharge::Action_Setup(IContext& context, const IEvent&, const Transition&) {
-  DemoCharge& self = Self(context);
+  DemoCharge& self = DemoChargeOf(context);
   const FlexProp& property = self.GetProperty();
   if (property.GetBool(kTimedField)) self.SetupTimer(static_cast<float>(property.GetInt(kFuseField)));
   self.m_promptTextId = property.GetInt(kPromptTextIdField);
@@ -295,7 +295,7 @@ void DemoCharge::BroadcastMessages(EMessageType type) {
 
 // Enabled by a script while the player already stands in the volume: he is seen there.
 void DemoCharge::Action_OnReady(IContext& context, const IEvent&, const Transition&) {
-  DemoCharge& self = Self(context);
+  DemoCharge& self = DemoChargeOf(context);
   self.ShowGhost();
   if (self.GetProperty().GetBool(kStartEnabledField)) return;
   IAvatarContext* player = SceneLocalPlayer();
@@ -307,22 +307,22 @@ void DemoCharge::Action_OnReady(IContext& context, const IEvent&, const Transiti
 }
 
 void DemoCharge::Action_OnDeactivate(IContext& context, const IEvent&, const Transition&) {
-  DemoCharge& self = Self(context);
+  DemoCharge& self = DemoChargeOf(context);
   self.ResetChargeTimer();
   self.RemoveCSA();
   self.HideAllObjects();
   self.PlayerStoppedUsingCSA();
 }
 
-void DemoCharge::Action_OnEnterVolume(IContext& context, const IEvent&, const Transition&) { Self(context).AddCSA(); }
+void DemoCharge::Action_OnEnterVolume(IContext& context, const IEvent&, const Transition&) { DemoChargeOf(context).AddCSA(); }
 
-bool DemoCharge::Guard_IsTimed(IContext& context, const IEvent&, const Transition&) { return Self(context).m_timed; }
+bool DemoCharge::Guard_IsTimed(IContext& context, const IEvent&, const Transition&) { return DemoChargeOf(context).m_timed; }
 bool DemoCharge::Guard_IsNotTimed(IContext& context, const IEvent&, const Transition&) {
-  return !Self(context).m_timed;
+  return !DemoChargeOf(context).m_timed;
 }
 
 void DemoCharge::Action_OnInitialActivate(IContext& context, const IEvent& event, const Transition&) {
-  DemoCharge& self = Self(context);
+  DemoCharge& self = DemoChargeOf(context);
   self.ResetChargeTimer();
   self.PlayChargingSound(static_cast<uint32_t>(self.GetProperty().GetInt(kChargingSoundField)));
   self.m_usingPlayer = EnteringPlayer(event);
@@ -333,11 +333,11 @@ void DemoCharge::Action_OnInitialActivate(IContext& context, const IEvent& event
 }
 
 void DemoCharge::Action_UpdateHudTimer(IContext& context, const IEvent&, const Transition&) {
-  Self(context).UpdateChargeTimer();
+  DemoChargeOf(context).UpdateChargeTimer();
 }
 
 void DemoCharge::Action_OnHoldEnd(IContext& context, const IEvent&, const Transition&) {
-  DemoCharge& self = Self(context);
+  DemoCharge& self = DemoChargeOf(context);
   self.ResetChargeTimer();
   self.StopChargingSound();
   self.PlayerStoppedUsingCSA();
@@ -345,7 +345,7 @@ void DemoCharge::Action_OnHoldEnd(IContext& context, const IEvent&, const Transi
 }
 
 void DemoCharge::Action_OnExitVolume(IContext& context, const IEvent&, const Transition&) {
-  DemoCharge& self = Self(context);
+  DemoCharge& self = DemoChargeOf(context);
   self.StopChargingSound();
   self.ResetChargeTimer();
   self.RemoveCSA();
@@ -353,7 +353,7 @@ void DemoCharge::Action_OnExitVolume(IContext& context, const IEvent&, const Tra
 }
 
 void DemoCharge::Action_OnActivate(IContext& context, const IEvent&, const Transition&) {
-  DemoCharge& self = Self(context);
+  DemoCharge& self = DemoChargeOf(context);
   self.StopChargingSound();
   self.PlayerStoppedUsingCSA();
   self.ResetChargeTimer();
@@ -365,7 +365,7 @@ void DemoCharge::Action_OnActivate(IContext& context, const IEvent&, const Trans
 }
 
 void DemoCharge::Action_OnSleep(IContext& context, const IEvent&, const Transition&) {
-  DemoCharge& self = Self(context);
+  DemoCharge& self = DemoChargeOf(context);
   self.PlayerStoppedUsingCSA();
   self.RemoveCSA();
   self.BroadcastMessages(kPlanted);
@@ -374,7 +374,7 @@ void DemoCharge::Action_OnSleep(IContext& context, const IEvent&, const Transiti
 }
 
 void DemoCharge::Action_Detonate(IContext& context, const IEvent&, const Transition&) {
-  DemoCharge& self = Self(context);
+  DemoCharge& self = DemoChargeOf(context);
   self.BroadcastMessages(kExploded);
   self.HideAllObjects();
   self.PlayDemoChargeSound(static_cast<uint32_t>(self.GetProperty().GetInt(kExplodingSoundField)));
@@ -389,7 +389,7 @@ void DemoCharge::Action_Detonate(IContext& context, const IEvent&, const Transit
 }
 
 void DemoCharge::Action_DisablePermanently(IContext& context, const IEvent&, const Transition&) {
-  EventReceivers::Remove(Self(context));
+  EventReceivers::Remove(DemoChargeOf(context));
 }
 
 // ---------------------------------------------------------------- checkpoints
@@ -404,7 +404,7 @@ bool DemoCharge::HandleEventOrMessage(IEvent& event) {
 void DemoCharge::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kDemoChargeStates);
   g_GameSettings.SerializeValue(state, 32);
   g_GameSettings.SerializeValue(m_chargeProgress);
   g_GameSettings.SerializeValue(m_timed);
@@ -431,7 +431,7 @@ void DemoCharge::RestoreState(const Command& command) {
 void DemoCharge::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kDemoChargeStates);
   if (saved != nullptr) SetState(saved);
   g_GameSettings.SerializeValue(m_chargeProgress);
   g_GameSettings.SerializeValue(m_timed);

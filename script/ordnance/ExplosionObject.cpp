@@ -8,7 +8,7 @@
 
 namespace {
 
-ExplosionObject& Self(LeanStateMachine::IContext& context) { return static_cast<ExplosionObject&>(context); }
+ExplosionObject& ExplosionObjectOf(LeanStateMachine::IContext& context) { return static_cast<ExplosionObject&>(context); }
 
 // Properties: the blast radius and the damage of the blast (absent: 0).
 constexpr uint32_t kBlastRadiusField = GagWorldActionField::kBlastRadius;
@@ -26,7 +26,7 @@ const LeanStateMachine::State ExplosionObject::s_state_Active{"Active", nullptr,
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&ExplosionObject::s_state_Active};
+const LeanStateMachine::State* const kExplosionObjectStates[] = {&ExplosionObject::s_state_Active};
 
 }  // namespace
 
@@ -46,7 +46,7 @@ ExplosionObject::ExplosionObject(BSObject* object) : LSMContextBase(object) {}
 ExplosionObject::~ExplosionObject() { EventReceivers::Remove(*this); }
 
 void ExplosionObject::Action_OnActivate(IContext& context, const IEvent&, const Transition&) {
-  ExplosionObject& self = Self(context);
+  ExplosionObject& self = ExplosionObjectOf(context);
   CVector3 position(0.0f, 0.0f, 0.0f);
   if (const TriggerObject* trigger = self.GetTrigger()) trigger->GetPosition(position);
   self.m_explosion = CExplosion();
@@ -64,7 +64,7 @@ bool ExplosionObject::HandleEventOrMessage(IEvent& event) {
 void ExplosionObject::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kExplosionObjectStates);
   g_GameSettings.SerializeValue(state, 32);
 }
 
@@ -76,7 +76,7 @@ void ExplosionObject::RestoreState(const Command& command) {
 void ExplosionObject::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kExplosionObjectStates)) SetState(saved);
 }
 
 ICheckpointable* ExplosionObject::FindByTriggerIndex(int32_t index) {

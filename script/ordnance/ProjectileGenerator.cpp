@@ -30,7 +30,7 @@
 
 namespace {
 
-ProjectileGenerator& Self(LeanStateMachine::IContext& context) { return static_cast<ProjectileGenerator&>(context); }
+ProjectileGenerator& ProjectileGeneratorOf(LeanStateMachine::IContext& context) { return static_cast<ProjectileGenerator&>(context); }
 
 // A position this close to the origin stands for "none".
 constexpr float kZeroLengthSquared = 0.000001f;
@@ -72,7 +72,7 @@ const LeanStateMachine::State ProjectileGenerator::s_state_Active{
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&ProjectileGenerator::s_state_Inactive,
+const LeanStateMachine::State* const kProjectileGeneratorStates[] = {&ProjectileGenerator::s_state_Inactive,
                                                   &ProjectileGenerator::s_state_Idle,
                                                   &ProjectileGenerator::s_state_Active};
 
@@ -201,19 +201,19 @@ void ProjectileGenerator::AttachToSOB(SmartObject::Instance* object, uint32_t at
 // ---------------------------------------------------------------- states
 
 void ProjectileGenerator::Action_TestStartActiveFlag(IContext& context, const IEvent&, const Transition&) {
-  ProjectileGenerator& self = Self(context);
+  ProjectileGenerator& self = ProjectileGeneratorOf(context);
   if (self.GetProperty().GetBool(kStartActiveField)) self.FireAtSelf(kActivateEvent, nullptr);
   if (!self.m_initialised) self.Initialize();
 }
 
 void ProjectileGenerator::Action_DelayStart(IContext& context, const IEvent&, const Transition&) {
-  ProjectileGenerator& self = Self(context);
+  ProjectileGenerator& self = ProjectileGeneratorOf(context);
   const float delay = self.m_startDelay > 0.0f ? self.m_startDelay : kShortestTimerTicks;
   self.m_startDelayTimer.Reset(delay, kStartDelayOverEvent, &self);
 }
 
 void ProjectileGenerator::EnterActiveState(IContext& context, const IEvent&, const Transition&) {
-  Self(context).StartBurst();
+  ProjectileGeneratorOf(context).StartBurst();
 }
 
 void ProjectileGenerator::StartBurst() {
@@ -225,26 +225,26 @@ void ProjectileGenerator::StartBurst() {
 }
 
 void ProjectileGenerator::Action_ActiveExit(IContext& context, const IEvent&, const Transition&) {
-  ProjectileGenerator& self = Self(context);
+  ProjectileGenerator& self = ProjectileGeneratorOf(context);
   if (self.m_firing && self.m_loopingSound != 0 && self.SoundsOn()) self.StopLoopingSound(self.m_weapon->soundIndex);
   self.HideMuzzleFlash();
 }
 
-void ProjectileGenerator::Action_Fire(IContext& context, const IEvent&, const Transition&) { Self(context).Fire(); }
+void ProjectileGenerator::Action_Fire(IContext& context, const IEvent&, const Transition&) { ProjectileGeneratorOf(context).Fire(); }
 
 void ProjectileGenerator::Action_Retarget(IContext& context, const IEvent&, const Transition&) {
-  ProjectileGenerator& self = Self(context);
+  ProjectileGenerator& self = ProjectileGeneratorOf(context);
   self.m_retarget = true;
   self.m_retargetTimer.Reset(std::fmax(kShortestTimerTicks, self.m_retargetInterval * kTicksPerSecond),
                              kRetargetEvent, &self);
 }
 
 void ProjectileGenerator::Action_HandleFlash(IContext& context, const IEvent&, const Transition&) {
-  Self(context).HideMuzzleFlash();
+  ProjectileGeneratorOf(context).HideMuzzleFlash();
 }
 
 void ProjectileGenerator::Action_StopFire(IContext& context, const IEvent&, const Transition&) {
-  ProjectileGenerator& self = Self(context);
+  ProjectileGenerator& self = ProjectileGeneratorOf(context);
   self.m_firing = false;
   const float pause = Draw(self.m_pauseMinimum, self.m_pauseMaximum);
   if (pause > 0.0f) {
@@ -256,7 +256,7 @@ void ProjectileGenerator::Action_StopFire(IContext& context, const IEvent&, cons
 }
 
 void ProjectileGenerator::Action_RestartFire(IContext& context, const IEvent&, const Transition&) {
-  ProjectileGenerator& self = Self(context);
+  ProjectileGenerator& self = ProjectileGeneratorOf(context);
   self.m_firing = true;
   if (self.SoundsOn()) self.PlayLoopingSound(self.m_weapon->soundIndex);
   self.m_burstTimer.Reset(Draw(self.m_burstMinimum, self.m_burstMaximum), kBurstOverMessage, &self);
@@ -528,7 +528,7 @@ bool ProjectileGenerator::HandleEventOrMessage(IEvent& event) {
 void ProjectileGenerator::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kProjectileGeneratorStates);
   g_GameSettings.SerializeValue(state, 32);
   bool firing = m_firing;
   g_GameSettings.SerializeValue(firing);
@@ -548,7 +548,7 @@ void ProjectileGenerator::RestoreState(const Command& command) {
 void ProjectileGenerator::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kProjectileGeneratorStates);
   const bool startsActive = GetProperty().GetBool(kStartActiveField);
   if (saved != nullptr && saved != &s_state_Active) {
     SetState(saved);

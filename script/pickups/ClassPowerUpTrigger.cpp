@@ -13,7 +13,7 @@
 namespace {
 
 
-ClassPowerUpTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<ClassPowerUpTrigger&>(context); }
+ClassPowerUpTrigger& ClassPowerUpTriggerOf(LeanStateMachine::IContext& context) { return static_cast<ClassPowerUpTrigger&>(context); }
 
 }  // namespace
 
@@ -117,7 +117,7 @@ bool ClassPowerUpTrigger::Guard_PlayerNotUpgraded(IContext&, const IEvent& event
 }
 
 void ClassPowerUpTrigger::Action_ResetPlayer(IContext& context, const IEvent&, const Transition&) {
-  ClassPowerUpTrigger& self = Self(context);
+  ClassPowerUpTrigger& self = ClassPowerUpTriggerOf(context);
   self.m_served.Set(nullptr);
   self.m_available = true;
   self.SendToListGroups(kShowMessage);
@@ -125,28 +125,28 @@ void ClassPowerUpTrigger::Action_ResetPlayer(IContext& context, const IEvent&, c
 }
 
 void ClassPowerUpTrigger::Action_RequestPermission(IContext& context, const IEvent& event, const Transition&) {
-  ClassPowerUpTrigger& self = Self(context);
+  ClassPowerUpTrigger& self = ClassPowerUpTriggerOf(context);
   IMultiplayerPlayer* player = EventPlayer(event);
   self.m_served.Set(player != nullptr ? player->GetAvatarNode() : nullptr);
   self.DoRequestPermission();
 }
 
 void ClassPowerUpTrigger::Action_RemovePlayer(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).RemovePlayerFromTrigger(EventPlayer(event));
+  ClassPowerUpTriggerOf(context).RemovePlayerFromTrigger(EventPlayer(event));
 }
 
 void ClassPowerUpTrigger::Action_AddPlayer(IContext& context, const IEvent& event, const Transition&) {
-  Self(context).AddPlayerInTrigger(EventPlayer(event));
+  ClassPowerUpTriggerOf(context).AddPlayerInTrigger(EventPlayer(event));
 }
 
 void ClassPowerUpTrigger::Action_StartDelay(IContext& context, const IEvent&, const Transition&) {
-  ClassPowerUpTrigger& self = Self(context);
+  ClassPowerUpTrigger& self = ClassPowerUpTriggerOf(context);
   self.SendToListGroups(kHideMessage);
   self.m_timer.Reset(self.m_delay, kDelayOverEvent, &self);
 }
 
 void ClassPowerUpTrigger::Action_UpgradeClass(IContext& context, const IEvent&, const Transition&) {
-  ClassPowerUpTrigger& self = Self(context);
+  ClassPowerUpTrigger& self = ClassPowerUpTriggerOf(context);
   self.m_available = false;
   if (IMultiplayerPlayer* player = self.GetServedPlayer()) player->UpgradeClass();
   self.SendToListGroups(kHideMessage);

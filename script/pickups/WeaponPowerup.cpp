@@ -21,7 +21,7 @@ namespace {
 constexpr float kInitialSpawnTicks = 0.05994f;
 constexpr float kRetryTicks = 14.985f;
 
-WeaponPowerup& Self(LeanStateMachine::IContext& context) { return static_cast<WeaponPowerup&>(context); }
+WeaponPowerup& WeaponPowerupOf(LeanStateMachine::IContext& context) { return static_cast<WeaponPowerup&>(context); }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ const LeanStateMachine::State WeaponPowerup::s_state_Terminal{"Terminal"};
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {
+const LeanStateMachine::State* const kWeaponPowerupStates[] = {
     &WeaponPowerup::s_state_Uninitialized, &WeaponPowerup::s_state_Inactive, &WeaponPowerup::s_state_Active,
     &WeaponPowerup::s_state_WaitingToRespawn, &WeaponPowerup::s_state_Terminal};
 
@@ -108,19 +108,19 @@ WeaponPowerup::~WeaponPowerup() {
 }
 
 void WeaponPowerup::Action_StartInitialSpawnTimer(IContext& context, const IEvent&, const Transition&) {
-  WeaponPowerup& self = Self(context);
+  WeaponPowerup& self = WeaponPowerupOf(context);
   self.m_timer.Reset(kInitialSpawnTicks, ScriptEvent::kTimer, &self);
 }
 
 bool WeaponPowerup::Guard_ShouldStartActive(IContext& context, const IEvent&, const Transition&) {
-  return Self(context).GetProperty().GetBool(kStartActiveField);
+  return WeaponPowerupOf(context).GetProperty().GetBool(kStartActiveField);
 }
 
 bool WeaponPowerup::Guard_ShouldStartInactive(IContext& context, const IEvent&, const Transition&) {
-  return !Self(context).GetProperty().GetBool(kStartActiveField);
+  return !WeaponPowerupOf(context).GetProperty().GetBool(kStartActiveField);
 }
 
-void WeaponPowerup::Action_Spawn(IContext& context, const IEvent&, const Transition&) { Self(context).Spawn(); }
+void WeaponPowerup::Action_Spawn(IContext& context, const IEvent&, const Transition&) { WeaponPowerupOf(context).Spawn(); }
 
 // An item given straight away leaves no pickup behind: the power-up stays active until
 // it is switched off or ended.
@@ -141,19 +141,19 @@ void WeaponPowerup::Spawn() {
 }
 
 bool WeaponPowerup::Guard_DoesRespawn(IContext& context, const IEvent&, const Transition&) {
-  return !Self(context).m_oneShot;
+  return !WeaponPowerupOf(context).m_oneShot;
 }
 
 bool WeaponPowerup::Guard_OneShot(IContext& context, const IEvent&, const Transition&) {
-  return Self(context).m_oneShot;
+  return WeaponPowerupOf(context).m_oneShot;
 }
 
 void WeaponPowerup::Action_ForgetChild(IContext& context, const IEvent&, const Transition&) {
-  Self(context).m_pickup = nullptr;
+  WeaponPowerupOf(context).m_pickup = nullptr;
 }
 
 void WeaponPowerup::Action_DestroyChild(IContext& context, const IEvent&, const Transition&) {
-  WeaponPowerup& self = Self(context);
+  WeaponPowerup& self = WeaponPowerupOf(context);
   if (self.m_pickup != nullptr) {
     MarkDumpObjectForDestruction(CDumpObjectContainer::GetSingleton().Find(self.m_pickup));
   }
@@ -161,7 +161,7 @@ void WeaponPowerup::Action_DestroyChild(IContext& context, const IEvent&, const 
 }
 
 void WeaponPowerup::Action_StartTimer(IContext& context, const IEvent&, const Transition&) {
-  WeaponPowerup& self = Self(context);
+  WeaponPowerup& self = WeaponPowerupOf(context);
   if (self.m_respawnDelay > 0.0f) self.m_timer.Reset(self.m_respawnDelay * kTicksPerSecond, ScriptEvent::kTimer, &self);
 }
 
@@ -175,7 +175,7 @@ bool WeaponPowerup::HandleEventOrMessage(IEvent& event) {
 void WeaponPowerup::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kWeaponPowerupStates);
   g_GameSettings.SerializeValue(state, 32);
   bool pickup = m_pickup != nullptr;
   g_GameSettings.SerializeValue(pickup);
@@ -195,7 +195,7 @@ void WeaponPowerup::RestoreState(const Command& command) {
 void WeaponPowerup::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kWeaponPowerupStates);
   if (saved != nullptr) SetState(saved);
   bool pickup = false;
   g_GameSettings.SerializeValue(pickup);

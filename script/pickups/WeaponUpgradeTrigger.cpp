@@ -27,7 +27,7 @@ static_assert(WeaponUpgradeTrigger::kRefreshPromptEvent == CSAEntry::kEventNotFa
 
 namespace {
 
-WeaponUpgradeTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<WeaponUpgradeTrigger&>(context); }
+WeaponUpgradeTrigger& WeaponUpgradeTriggerOf(LeanStateMachine::IContext& context) { return static_cast<WeaponUpgradeTrigger&>(context); }
 
 // An upgrade a station offers counts as served for a player who acquired the other of
 // its pair (one way only).
@@ -90,7 +90,7 @@ const LeanStateMachine::State WeaponUpgradeTrigger::s_state_PermanentlyDisabled{
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {
+const LeanStateMachine::State* const kWeaponUpgradeTriggerStates[] = {
     &WeaponUpgradeTrigger::s_state_Listening, &WeaponUpgradeTrigger::s_state_Disabled,
     &WeaponUpgradeTrigger::s_state_Enabled, &WeaponUpgradeTrigger::s_state_PermanentlyDisabled};
 
@@ -208,7 +208,7 @@ bool WeaponUpgradeTrigger::CheckModifier() {
 }
 
 void WeaponUpgradeTrigger::Action_Setup(IContext& context, const IEvent&, const Transition&) {
-  WeaponUpgradeTrigger& self = Self(context);
+  WeaponUpgradeTrigger& self = WeaponUpgradeTriggerOf(context);
   const FlexProp& property = self.GetProperty();
   self.m_messageStringId = property.GetInt(kMessageStringField);
   self.m_upgradeId = propertydata::GetBaseNameCRC(property.GetString(kModifierField));
@@ -220,33 +220,33 @@ void WeaponUpgradeTrigger::Action_Setup(IContext& context, const IEvent&, const 
 // ---------------------------------------------------------------- the upgrade
 
 bool WeaponUpgradeTrigger::Guard_NotRefused(IContext& context, const IEvent&, const Transition&) {
-  return !Self(context).m_refused;
+  return !WeaponUpgradeTriggerOf(context).m_refused;
 }
 
 void WeaponUpgradeTrigger::Action_OnEnterVolume(IContext& context, const IEvent&, const Transition&) {
-  Self(context).AddCSA();
+  WeaponUpgradeTriggerOf(context).AddCSA();
 }
 
 void WeaponUpgradeTrigger::Action_OnExitVolume(IContext& context, const IEvent&, const Transition&) {
-  Self(context).RemoveCSA();
+  WeaponUpgradeTriggerOf(context).RemoveCSA();
 }
 
 void WeaponUpgradeTrigger::Action_OnUpgradeTextRefresh(IContext& context, const IEvent&, const Transition&) {
-  Self(context).AddCSA();
+  WeaponUpgradeTriggerOf(context).AddCSA();
 }
 
 void WeaponUpgradeTrigger::Action_OnDeactivate(IContext& context, const IEvent&, const Transition&) {
-  Self(context).RemoveCSA();
+  WeaponUpgradeTriggerOf(context).RemoveCSA();
 }
 
 void WeaponUpgradeTrigger::Action_OnDisablePermanently(IContext& context, const IEvent&, const Transition&) {
-  EventReceivers::Remove(Self(context));
+  EventReceivers::Remove(WeaponUpgradeTriggerOf(context));
 }
 
 // The prompt used, or tried again with the weapon swapped in: an eligible player is
 // upgraded when the weapon in his hands is the modifier's, else brought that weapon.
 void WeaponUpgradeTrigger::Action_OnActivate(IContext& context, const IEvent&, const Transition&) {
-  WeaponUpgradeTrigger& self = Self(context);
+  WeaponUpgradeTrigger& self = WeaponUpgradeTriggerOf(context);
   const StationPlayer local = LocalPlayer();
   if (local.player == nullptr || self.m_refused) return;
   WeaponModifier* modifier = CWeapon::FindModifier(self.m_upgradeId);
@@ -311,7 +311,7 @@ void WeaponUpgradeTrigger::UpgradeAnotherWeapon(IAvatarContext& avatar, IUpgradi
 }
 
 void WeaponUpgradeTrigger::Action_OnUpgradeWithoutWeapon(IContext& context, const IEvent&, const Transition&) {
-  WeaponUpgradeTrigger& self = Self(context);
+  WeaponUpgradeTrigger& self = WeaponUpgradeTriggerOf(context);
   if (IUpgradingPlayer* player = LocalPlayer().player) player->BringWeaponForUpgrade(self.m_broughtWeapon);
 }
 
@@ -325,7 +325,7 @@ bool WeaponUpgradeTrigger::HandleEventOrMessage(IEvent& event) {
 void WeaponUpgradeTrigger::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kWeaponUpgradeTriggerStates);
   g_GameSettings.SerializeValue(state, 32);
   if (m_displayObject != nullptr) m_displayShown = m_displayObject->StaticObjectGetDrawEnabled();
   bool shown = m_displayShown;
@@ -342,7 +342,7 @@ void WeaponUpgradeTrigger::RestoreState(const Command& command) {
 void WeaponUpgradeTrigger::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kWeaponUpgradeTriggerStates)) SetState(saved);
   bool shown = false;
   g_GameSettings.SerializeValue(shown);
   m_displayShown = shown;

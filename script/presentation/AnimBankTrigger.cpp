@@ -40,7 +40,7 @@ const LeanStateMachine::State AnimBankTrigger::s_state_Deaf{"Deaf", nullptr, nul
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&AnimBankTrigger::s_state_Listening,
+const LeanStateMachine::State* const kAnimBankTriggerStates[] = {&AnimBankTrigger::s_state_Listening,
                                                   &AnimBankTrigger::s_state_Enabled,
                                                   &AnimBankTrigger::s_state_Disabled, &AnimBankTrigger::s_state_Deaf};
 
@@ -98,7 +98,7 @@ bool AnimBankTrigger::HandleEventOrMessage(IEvent& event) {
 void AnimBankTrigger::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kAnimBankTriggerStates);
   g_GameSettings.SerializeValue(state, 32);
   int bank = m_bankId;
   g_GameSettings.SerializeValue(bank, 32);
@@ -115,7 +115,7 @@ void AnimBankTrigger::ReadCheckpoint() {
   int bank = 0;
   g_GameSettings.SerializeValue(bank, 32);
   m_bankId = bank;
-  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kAnimBankTriggerStates);
   if (saved == nullptr) return;
   SetState(saved);
   if (saved == &s_state_Deaf) EventReceivers::Remove(*this);

@@ -57,7 +57,7 @@ const LeanStateMachine::State CameraShaker::s_state_Deaf{"Deaf", nullptr, nullpt
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&CameraShaker::s_state_Listening, &CameraShaker::s_state_Enabled,
+const LeanStateMachine::State* const kCameraShakerStates[] = {&CameraShaker::s_state_Listening, &CameraShaker::s_state_Enabled,
                                                   &CameraShaker::s_state_Disabled, &CameraShaker::s_state_Deaf};
 
 }  // namespace
@@ -187,7 +187,7 @@ bool CameraShaker::HandleEventOrMessage(IEvent& event) {
 void CameraShaker::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kCameraShakerStates);
   g_GameSettings.SerializeValue(state, 32);
 }
 
@@ -200,7 +200,7 @@ void CameraShaker::RestoreState(const Command& command) {
 void CameraShaker::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kCameraShakerStates);
   if (saved == nullptr) return;
   SetState(saved);
   if (saved == &s_state_Deaf) EventReceivers::Remove(*this);

@@ -40,7 +40,7 @@ const LeanStateMachine::State FogTrigger::s_state_Complete{"Complete", nullptr, 
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&FogTrigger::s_state_AllStates, &FogTrigger::s_state_Inactive,
+const LeanStateMachine::State* const kFogTriggerStates[] = {&FogTrigger::s_state_AllStates, &FogTrigger::s_state_Inactive,
                                                   &FogTrigger::s_state_Active, &FogTrigger::s_state_Done,
                                                   &FogTrigger::s_state_Complete};
 
@@ -104,7 +104,7 @@ bool FogTrigger::HandleEventOrMessage(IEvent& event) {
 void FogTrigger::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kFogTriggerStates);
   g_GameSettings.SerializeValue(state, 32);
 }
 
@@ -117,7 +117,7 @@ void FogTrigger::RestoreState(const Command& command) {
 void FogTrigger::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kFogTriggerStates)) SetState(saved);
 }
 
 ICheckpointable* FogTrigger::FindByTriggerIndex(int32_t index) { return OfTrigger<FogTrigger>(index, kClassId); }

@@ -44,7 +44,7 @@ const LeanStateMachine::State LookAtTrigger::s_state_Deaf{"Deaf", nullptr, nullp
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&LookAtTrigger::s_state_Listening,
+const LeanStateMachine::State* const kLookAtTriggerStates[] = {&LookAtTrigger::s_state_Listening,
                                                   &LookAtTrigger::s_state_Uninitialized,
                                                   &LookAtTrigger::s_state_Inactive, &LookAtTrigger::s_state_Active,
                                                   &LookAtTrigger::s_state_Deaf};
@@ -138,7 +138,7 @@ bool LookAtTrigger::HandleEventOrMessage(IEvent& event) {
 void LookAtTrigger::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kLookAtTriggerStates);
   g_GameSettings.SerializeValue(state, 32);
   bool used = m_used;
   g_GameSettings.SerializeValue(used);
@@ -155,7 +155,7 @@ void LookAtTrigger::ReadCheckpoint() {
   bool used = false;
   g_GameSettings.SerializeValue(used);
   m_used = used;
-  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kLookAtTriggerStates);
   if (saved == nullptr) return;
   SetState(saved);
   if (saved == &s_state_Deaf) {

@@ -21,51 +21,51 @@ using IContext = LeanStateMachine::IContext;
 
 EffectsPackage& PackageOf(IContext& context) { return static_cast<EffectsPackage&>(context); }
 
-bool Guard_IsRunOnce(IContext& context, const IEvent&, const Transition&) { return PackageOf(context).IsRunOnce(); }
-bool Guard_IsNotRunOnce(IContext& context, const IEvent&, const Transition&) {
+bool PackageGuard_IsRunOnce(IContext& context, const IEvent&, const Transition&) { return PackageOf(context).IsRunOnce(); }
+bool PackageGuard_IsNotRunOnce(IContext& context, const IEvent&, const Transition&) {
   return !PackageOf(context).IsRunOnce();
 }
 
-void Enter_Active(IContext& context, const IEvent&, const Transition&) { PackageOf(context).OnActivate(); }
-void Action_Setup(IContext& context, const IEvent&, const Transition&) { PackageOf(context).Setup(); }
-void Action_OnStart(IContext& context, const IEvent&, const Transition&) { PackageOf(context).OnStart(); }
-void Action_OnDeactivate(IContext& context, const IEvent&, const Transition&) {
+void PackageEnter_Active(IContext& context, const IEvent&, const Transition&) { PackageOf(context).OnActivate(); }
+void PackageAction_Setup(IContext& context, const IEvent&, const Transition&) { PackageOf(context).Setup(); }
+void PackageAction_OnStart(IContext& context, const IEvent&, const Transition&) { PackageOf(context).OnStart(); }
+void PackageAction_OnDeactivate(IContext& context, const IEvent&, const Transition&) {
   PackageOf(context).OnDeactivate();
 }
-void Action_OnTimerExpire(IContext& context, const IEvent&, const Transition&) {
+void PackageAction_OnTimerExpire(IContext& context, const IEvent&, const Transition&) {
   PackageOf(context).OnTimerExpire();
 }
-void Action_StartScriptedGag(IContext& context, const IEvent& event, const Transition&) {
+void PackageAction_StartScriptedGag(IContext& context, const IEvent& event, const Transition&) {
   CScriptedGag::StartGag(PackageOf(context), static_cast<unsigned int>(SequenceIdOf(event)), 0);
 }
 
 const Transition kInactiveTransitions[] = {
-    {ScriptEvent::kLevelStart, nullptr, &EffectsPackage::s_state_Inactive, &Action_Setup},
+    {ScriptEvent::kLevelStart, nullptr, &EffectsPackage::s_state_Inactive, &PackageAction_Setup},
     {ScriptMessage::kActivate, nullptr, &EffectsPackage::s_state_Active, nullptr},
     {EffectsPackage::kSwitchOnEvent, nullptr, &EffectsPackage::s_state_Active, nullptr},
-    {ScriptMessage::kStartScriptedGag, nullptr, &EffectsPackage::s_state_Active, &Action_StartScriptedGag},
+    {ScriptMessage::kStartScriptedGag, nullptr, &EffectsPackage::s_state_Active, &PackageAction_StartScriptedGag},
     {},
 };
 
 const Transition kActiveTransitions[] = {
-    {ScriptEvent::kLevelStart, nullptr, &EffectsPackage::s_state_Active, &Action_Setup},
-    {EffectsPackage::kStartDelayEvent, nullptr, &EffectsPackage::s_state_Active, &Action_OnStart},
-    {ScriptMessage::kStartScriptedGag, nullptr, &EffectsPackage::s_state_Active, &Action_StartScriptedGag},
-    {ScriptMessage::kScriptedGagComplete, &Guard_IsRunOnce, &EffectsPackage::s_state_Done, nullptr},
-    {ScriptMessage::kScriptedGagComplete, &Guard_IsNotRunOnce, &EffectsPackage::s_state_Inactive, nullptr},
-    {ScriptMessage::kDeactivate, &Guard_IsNotRunOnce, &EffectsPackage::s_state_Inactive,
-     &Action_OnDeactivate},
-    {EffectsPackage::kSwitchOffEvent, &Guard_IsNotRunOnce, &EffectsPackage::s_state_Inactive, &Action_OnDeactivate},
-    {ScriptMessage::kDeactivate, &Guard_IsRunOnce, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
-    {EffectsPackage::kSwitchOffEvent, &Guard_IsRunOnce, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
-    {ScriptMessage::kWaitTimerExpired, nullptr, &EffectsPackage::s_state_Active, &Action_OnTimerExpire},
+    {ScriptEvent::kLevelStart, nullptr, &EffectsPackage::s_state_Active, &PackageAction_Setup},
+    {EffectsPackage::kStartDelayEvent, nullptr, &EffectsPackage::s_state_Active, &PackageAction_OnStart},
+    {ScriptMessage::kStartScriptedGag, nullptr, &EffectsPackage::s_state_Active, &PackageAction_StartScriptedGag},
+    {ScriptMessage::kScriptedGagComplete, &PackageGuard_IsRunOnce, &EffectsPackage::s_state_Done, nullptr},
+    {ScriptMessage::kScriptedGagComplete, &PackageGuard_IsNotRunOnce, &EffectsPackage::s_state_Inactive, nullptr},
+    {ScriptMessage::kDeactivate, &PackageGuard_IsNotRunOnce, &EffectsPackage::s_state_Inactive,
+     &PackageAction_OnDeactivate},
+    {EffectsPackage::kSwitchOffEvent, &PackageGuard_IsNotRunOnce, &EffectsPackage::s_state_Inactive, &PackageAction_OnDeactivate},
+    {ScriptMessage::kDeactivate, &PackageGuard_IsRunOnce, &EffectsPackage::s_state_Done, &PackageAction_OnDeactivate},
+    {EffectsPackage::kSwitchOffEvent, &PackageGuard_IsRunOnce, &EffectsPackage::s_state_Done, &PackageAction_OnDeactivate},
+    {ScriptMessage::kWaitTimerExpired, nullptr, &EffectsPackage::s_state_Active, &PackageAction_OnTimerExpire},
     {},
 };
 
 const Transition kDoneTransitions[] = {
-    {ScriptMessage::kWaitTimerExpired, nullptr, &EffectsPackage::s_state_Done, &Action_OnTimerExpire},
-    {ScriptMessage::kDeactivate, nullptr, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
-    {EffectsPackage::kSwitchOffEvent, nullptr, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
+    {ScriptMessage::kWaitTimerExpired, nullptr, &EffectsPackage::s_state_Done, &PackageAction_OnTimerExpire},
+    {ScriptMessage::kDeactivate, nullptr, &EffectsPackage::s_state_Done, &PackageAction_OnDeactivate},
+    {EffectsPackage::kSwitchOffEvent, nullptr, &EffectsPackage::s_state_Done, &PackageAction_OnDeactivate},
     {},
 };
 
@@ -80,12 +80,12 @@ uint32_t DefinitionId(const BSObject* object) {
 
 const LeanStateMachine::State EffectsPackage::s_state_Inactive{"Inactive", nullptr, nullptr, kInactiveTransitions};
 const LeanStateMachine::State EffectsPackage::s_state_Active{"Active", nullptr, nullptr, kActiveTransitions,
-                                                             &Enter_Active};
+                                                             &PackageEnter_Active};
 const LeanStateMachine::State EffectsPackage::s_state_Done{"Done", nullptr, nullptr, kDoneTransitions};
 
 namespace {
 
-const LeanStateMachine::State* const kStates[] = {&EffectsPackage::s_state_Inactive, &EffectsPackage::s_state_Active,
+const LeanStateMachine::State* const kEffectsPackageStates[] = {&EffectsPackage::s_state_Inactive, &EffectsPackage::s_state_Active,
                                                   &EffectsPackage::s_state_Done};
 
 }  // namespace
@@ -192,7 +192,7 @@ bool EffectsPackage::HandleEventOrMessage(IEvent& event) {
 }
 
 int EffectsPackage::GetStateIndex() const {
-  return LeanStateMachine::IndexInTable(m_machine.GetState(), kStates);
+  return LeanStateMachine::IndexInTable(m_machine.GetState(), kEffectsPackageStates);
 }
 
 // The two blocks of time slots belong to procedural particle systems' time counters;
@@ -231,7 +231,7 @@ void EffectsPackage::ReadCheckpoint() {
     float time = 0.0f;
     g_GameSettings.SerializeValue(time);
   }
-  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kEffectsPackageStates);
   if (saved == &s_state_Active && m_machine.GetState() != &s_state_Active) OnStart();
   if (saved != nullptr) m_machine.SetState(saved);
   m_hasRun = hasRun;

@@ -109,7 +109,7 @@ const LeanStateMachine::State GagTrigger::s_state_Complete{"Complete"};
 
 namespace {
 
-const LeanStateMachine::State* const kStates[] = {&GagTrigger::s_state_Inactive, &GagTrigger::s_state_Active,
+const LeanStateMachine::State* const kGagTriggerStates[] = {&GagTrigger::s_state_Inactive, &GagTrigger::s_state_Active,
                                                   &GagTrigger::s_state_Done, &GagTrigger::s_state_Complete};
 
 }  // namespace
@@ -206,7 +206,7 @@ bool GagTrigger::HandleEventOrMessage(IEvent& event) {
 }
 
 int GagTrigger::GetStateIndex() const {
-  return LeanStateMachine::IndexInTable(GetState(), kStates);
+  return LeanStateMachine::IndexInTable(GetState(), kGagTriggerStates);
 }
 
 void GagTrigger::SaveState() {
@@ -235,7 +235,7 @@ void GagTrigger::ReadCheckpoint() {
   g_GameSettings.SerializeValue(hasRun);
   float remaining = 0.0f;
   g_GameSettings.SerializeValue(remaining);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kGagTriggerStates)) SetState(saved);
   m_hasRun = hasRun;
   EndGag();
   if (remaining > 0.0f) m_waitTimer.Reset(remaining, ScriptMessage::kWaitTimerExpired, this);

@@ -23,8 +23,8 @@ using kestrel::core::kDegreesToRadians;
 using kestrel::core::kTwoPi;
 
 // The handle id: the CRC-32 of the "Handle" text (0 for none).
-uint32_t HandleOf(const FlexProp& record) {
-  const char* handle = record.GetString(kHandle);
+uint32_t WorldHandleOf(const FlexProp& record) {
+  const char* handle = record.GetString(GagWorldActionField::kHandle);
   return ZQ::CRC32::CalcString(handle != nullptr ? handle : "");
 }
 
@@ -75,8 +75,8 @@ void ActionExplosion::StartGagAction(IGagActor& actor, bool&) {
 
 CScriptedGagAction* ActionCreateAnimLight::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
-  return new ActionCreateAnimLight(propertydata::GetBaseNameCRC(property.GetString(kAnimLight)), property.GetInt(kBone),
-                                   HandleOf(property));
+  return new ActionCreateAnimLight(propertydata::GetBaseNameCRC(property.GetString(kAnimLight)), property.GetInt(GagWorldActionField::kBone),
+                                   WorldHandleOf(property));
 }
 
 void ActionCreateAnimLight::StartGagAction(IGagActor& actor, bool&) {
@@ -91,7 +91,7 @@ void ActionCreateAnimLight::StartGagAction(IGagActor& actor, bool&) {
 }
 
 CScriptedGagAction* ActionDestroyAnimLight::Create(TriggerObject& record) {
-  return new ActionDestroyAnimLight(HandleOf(record.GetProperty()));
+  return new ActionDestroyAnimLight(WorldHandleOf(record.GetProperty()));
 }
 
 void ActionDestroyAnimLight::StartGagAction(IGagActor& actor, bool&) {
@@ -121,7 +121,7 @@ CScriptedGagAction* ActionEmitMesh::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
   Settings settings;
   settings.objectType = property.GetEnum(kObjectType);
-  settings.handle = HandleOf(property);
+  settings.handle = WorldHandleOf(property);
   settings.randomOrientation = property.GetBool(kRandomOrientation);
   settings.count = property.GetInt(kCount);
   settings.coneDegrees = property.GetFloat(kConeAngle);

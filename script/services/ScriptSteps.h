@@ -96,4 +96,7 @@ struct Steps {
 
 extern constinit Steps g_steps;
 
+// The type of the game modes' text messages: the first.
+inline constexpr int32_t kModeMessageType = 0;
+
 }  // namespace kestrel::script

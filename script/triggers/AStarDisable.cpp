@@ -39,7 +39,7 @@ const LeanStateMachine::State AStarDisable::s_state_Deaf{"Deaf", nullptr, nullpt
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&AStarDisable::s_state_Listening, &AStarDisable::s_state_Inactive,
+const LeanStateMachine::State* const kAStarDisableStates[] = {&AStarDisable::s_state_Listening, &AStarDisable::s_state_Inactive,
                                                   &AStarDisable::s_state_Active, &AStarDisable::s_state_Deaf};
 
 }  // namespace
@@ -117,7 +117,7 @@ bool AStarDisable::HandleEventOrMessage(IEvent& event) {
 void AStarDisable::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kAStarDisableStates);
   g_GameSettings.SerializeValue(state, 32);
 }
 
@@ -131,7 +131,7 @@ void AStarDisable::RestoreState(const Command& command) {
 void AStarDisable::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kAStarDisableStates);
   if (saved == nullptr) return;
   SetState(saved);
   if (saved == &s_state_Active) DisableAStarAreas();

@@ -52,7 +52,7 @@ const LeanStateMachine::State BasicTimer::s_state_Deaf{"Deaf", nullptr, nullptr,
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&BasicTimer::s_state_Listening, &BasicTimer::s_state_Uninitialized,
+const LeanStateMachine::State* const kBasicTimerStates[] = {&BasicTimer::s_state_Listening, &BasicTimer::s_state_Uninitialized,
                                                   &BasicTimer::s_state_Stopped, &BasicTimer::s_state_Started,
                                                   &BasicTimer::s_state_Deaf};
 
@@ -219,7 +219,7 @@ bool BasicTimer::HandleEventOrMessage(IEvent& event) {
 void BasicTimer::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kBasicTimerStates);
   g_GameSettings.SerializeValue(state, 32);
   int cycles = m_cycles;
   g_GameSettings.SerializeValue(cycles, 32);
@@ -247,7 +247,7 @@ void BasicTimer::ReadCheckpoint() {
   bool running = false;
   g_GameSettings.SerializeValue(running);
   if (!std::isfinite(remaining)) remaining = 0.0f;
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kBasicTimerStates)) SetState(saved);
   m_cycles = cycles;
   if (running) {
     Arm(remaining);

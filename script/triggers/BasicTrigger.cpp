@@ -69,7 +69,7 @@ const LeanStateMachine::State BasicTrigger::s_state_PermanentlyDeactivatedState{
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {
+const LeanStateMachine::State* const kBasicTriggerStates[] = {
     &BasicTrigger::s_state_ActiveState, &BasicTrigger::s_state_InactiveState, &BasicTrigger::s_state_SentMessages,
     &BasicTrigger::s_state_PermanentlyDeactivatedState};
 
@@ -210,7 +210,7 @@ bool BasicTrigger::HandleEventOrMessage(IEvent& event) {
   return LeanStateMachine::HandleEventOrMessage(event);
 }
 
-int BasicTrigger::GetStateIndex() const { return LeanStateMachine::IndexInTable(GetState(), kStates); }
+int BasicTrigger::GetStateIndex() const { return LeanStateMachine::IndexInTable(GetState(), kBasicTriggerStates); }
 
 void BasicTrigger::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
@@ -232,7 +232,7 @@ void BasicTrigger::ReadCheckpoint() {
   g_GameSettings.SerializeValue(state, 32);
   bool playerInside = m_playerInside;
   g_GameSettings.SerializeValue(playerInside);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kBasicTriggerStates)) SetState(saved);
   m_playerInside = playerInside;
 }
 

@@ -65,7 +65,7 @@ const LeanStateMachine::State CSATrigger::s_state_Deaf{"Deaf", nullptr, nullptr,
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&CSATrigger::s_state_Listening, &CSATrigger::s_state_Disabled,
+const LeanStateMachine::State* const kCSATriggerStates[] = {&CSATrigger::s_state_Listening, &CSATrigger::s_state_Disabled,
                                                   &CSATrigger::s_state_Enabled, &CSATrigger::s_state_Deaf};
 
 }  // namespace
@@ -101,7 +101,7 @@ bool CSATrigger::HandleEventOrMessage(IEvent& event) {
   return LeanStateMachine::HandleEventOrMessage(event);
 }
 
-int CSATrigger::GetStateIndex() const { return LeanStateMachine::IndexInTable(GetState(), kStates); }
+int CSATrigger::GetStateIndex() const { return LeanStateMachine::IndexInTable(GetState(), kCSATriggerStates); }
 
 // ---------------------------------------------------------------- players
 
@@ -254,7 +254,7 @@ void CSATrigger::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
   g_GameSettings.SerializeValue(m_oneShot);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kCSATriggerStates)) SetState(saved);
   for (int slot = 0; slot < kMaxPlayers; ++slot) {
     int informed = kNoPlayer;
     int remembered = kNoPlayer;

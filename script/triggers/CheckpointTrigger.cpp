@@ -39,7 +39,7 @@ const LeanStateMachine::State CheckpointTrigger::s_state_Complete{"Complete"};
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&CheckpointTrigger::s_state_Listening,
+const LeanStateMachine::State* const kCheckpointTriggerStates[] = {&CheckpointTrigger::s_state_Listening,
                                                   &CheckpointTrigger::s_state_Disabled,
                                                   &CheckpointTrigger::s_state_Enabled,
                                                   &CheckpointTrigger::s_state_Complete};
@@ -131,7 +131,7 @@ bool CheckpointTrigger::HandleEventOrMessage(IEvent& event) {
 void CheckpointTrigger::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kCheckpointTriggerStates);
   g_GameSettings.SerializeValue(state, 32);
   bool activated = m_activated;
   g_GameSettings.SerializeValue(activated);
@@ -151,7 +151,7 @@ void CheckpointTrigger::ReadCheckpoint() {
   g_GameSettings.SerializeValue(state, 32);
   bool activated = false;
   g_GameSettings.SerializeValue(activated);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kCheckpointTriggerStates)) SetState(saved);
   m_activated = activated;
 }
 

@@ -40,7 +40,7 @@ const LeanStateMachine::State CompartmentTrigger::s_state_Deaf{"Deaf", nullptr, 
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {
+const LeanStateMachine::State* const kCompartmentTriggerStates[] = {
     &CompartmentTrigger::s_state_Listening, &CompartmentTrigger::s_state_Enabled,
     &CompartmentTrigger::s_state_Disabled, &CompartmentTrigger::s_state_Deaf};
 
@@ -107,7 +107,7 @@ bool CompartmentTrigger::HandleEventOrMessage(IEvent& event) {
 void CompartmentTrigger::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kCompartmentTriggerStates);
   g_GameSettings.SerializeValue(state, 32);
   int compartment = GetCompartmentId();
   g_GameSettings.SerializeValue(compartment, 32);
@@ -125,7 +125,7 @@ void CompartmentTrigger::ReadCheckpoint() {
   g_GameSettings.SerializeValue(state, 32);
   int compartment = 0;
   g_GameSettings.SerializeValue(compartment, 32);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kCompartmentTriggerStates)) SetState(saved);
 }
 
 ICheckpointable* CompartmentTrigger::FindByTriggerIndex(int32_t index) {

@@ -41,7 +41,7 @@ const LeanStateMachine::State Counter::s_state_Deaf{"Deaf", nullptr, nullptr, nu
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {&Counter::s_state_Listening, &Counter::s_state_Disabled,
+const LeanStateMachine::State* const kCounterStates[] = {&Counter::s_state_Listening, &Counter::s_state_Disabled,
                                                   &Counter::s_state_Enabled, &Counter::s_state_Deaf};
 
 }  // namespace
@@ -167,7 +167,7 @@ bool Counter::HandleEventOrMessage(IEvent& event) {
 void Counter::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kCounterStates);
   g_GameSettings.SerializeValue(state, 32);
   int count = m_count;
   g_GameSettings.SerializeValue(count, 32);
@@ -192,7 +192,7 @@ void Counter::ReadCheckpoint() {
   g_GameSettings.SerializeValue(count, 32);
   int target = 0;
   g_GameSettings.SerializeValue(target, 32);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kCounterStates)) SetState(saved);
   m_count = count;
 }
 

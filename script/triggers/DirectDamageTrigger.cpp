@@ -43,7 +43,7 @@ const LeanStateMachine::State DirectDamageTrigger::s_state_Complete{"Complete"};
 namespace {
 
 // A checkpoint names a state by its place here.
-const LeanStateMachine::State* const kStates[] = {
+const LeanStateMachine::State* const kDirectDamageTriggerStates[] = {
     &DirectDamageTrigger::s_state_AllStates, &DirectDamageTrigger::s_state_Active,
     &DirectDamageTrigger::s_state_Inactive, &DirectDamageTrigger::s_state_Complete};
 
@@ -187,7 +187,7 @@ bool DirectDamageTrigger::HandleEventOrMessage(IEvent& event) {
 void DirectDamageTrigger::SaveState() {
   Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  int state = LeanStateMachine::IndexInTable(GetState(), kStates);
+  int state = LeanStateMachine::IndexInTable(GetState(), kDirectDamageTriggerStates);
   g_GameSettings.SerializeValue(state, 32);
 }
 
@@ -199,7 +199,7 @@ void DirectDamageTrigger::RestoreState(const Command& command) {
 void DirectDamageTrigger::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kDirectDamageTriggerStates)) SetState(saved);
 }
 
 ICheckpointable* DirectDamageTrigger::FindByTriggerIndex(int32_t index) {

@@ -347,6 +347,29 @@ TEST_F(CoverFight, AReloadComesFirstAndComingUnderFireHidesTheSoldierOnce) {
   Agent().GetRigController().UnLockRig(&rig);
 }
 
+// A soldier in cover who has no enemy counts as having seen none for ever: now and
+// then he peeks for one.
+TEST_F(CoverFight, ASoldierWithNoTargetPeeksForOne) {
+  target.MoveTo(CVector3(0.0f, 5000.0f, 0.0f));  // out of every range
+  Agent().Targeting().SetCurrentTarget(nullptr, 0.0f, false);
+  TestRig rig(CVector3(0.0f, 0.0f, 0.0f), false, kHigh | kCoverPoint | kRegistered);
+  AI::CoverPoint cover;
+  cover.Init(&rig);
+  Rifle().SetAmmo(30, 60);
+  int peeks = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    MathFunSRandom(seed);
+    Agent().SetRequestWord(0, 0);
+    Agent().SetRequestWord(1, 0);
+    ASSERT_TRUE(Tactic().EvalUseCover(&Agent(), cover));
+    EXPECT_EQ(Agent().Targeting().GetLastComputedTarget(), nullptr);
+    if (Activity() == Cover::kActivityPeeking) ++peeks;
+    Agent().Actions().ClearActionList();
+  }
+  EXPECT_GT(peeks, 0);
+  Agent().GetRigController().UnLockRig(&rig);
+}
+
 TEST_F(CoverFight, AGrenadeIsThrownFromCoverOrABlockedArcSpendsOneEvaluationThenGivesUp) {
   target.MoveTo(CVector3(0.0f, 10.0f, 0.0f));
   TestRig rig(CVector3(0.0f, 0.0f, 0.0f), false, kLow | kCoverPoint | kRegistered);

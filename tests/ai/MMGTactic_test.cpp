@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/tactics/CMMGTrackingAction.h"
+#include "ai/agent/CMMGTrackingAction.h"
 #include "ai/agent/FireActions.h"
 #include "ai/agent/FireController.h"
 #include "ai/tactics/TacticRegistration.h"

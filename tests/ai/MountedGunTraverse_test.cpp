@@ -13,12 +13,13 @@
 #include "core/MathFun.h"
 #include "tests/ai/PointFixture.h"
 #include "tests/ai/StandingTarget.h"
+#include "tests/ai/TargetFixture.h"
 
 namespace mounted_gun_traverse_test {
 namespace {
 
 const std::vector<std::string> kGun = {
-    "rigdefinition MountedGun type=MountedGun radius=1.5 protocols=mounted-gun", "rigentry MountedGun 0,-1,0",
+    "rigdefinition MountedGun type=MMG radius=1.5 protocols=mounted-gun", "rigentry MountedGun 0,-1,0",
     "rigexit MountedGun 0,-1.2,0", "mmgdefinition MG42 rig=MountedGun player-gun=Gun enemy-gun=Gun"};
 
 class MountedGunTraverse : public navtest::PointFixture {};
@@ -52,6 +53,28 @@ TEST_F(MountedGunTraverse, TheTargetMustLieWithinTheGunsLimits) {
     EXPECT_EQ(fire.CanAttackPosition(&target), c.inside) << c.sideDegrees << " " << c.upDegrees;
   }
   fire.SetFiringMMG(nullptr);
+}
+
+// A soldier holding a mounted gun's rig targets only what the gun can swing onto: a
+// gun without its gun model (this level places none) swings onto nothing, so the
+// enemy he would take away from the gun is left alone.
+TEST_F(MountedGunTraverse, AGunnerTargetsOnlyWhatHisGunCanSwingOnto) {
+  LoadPoints(kGun, {"Gun MMGPoint 10 12 0 0 0x276D2C08=text:MG42 0x3543808E=int:1 0x7140E6F5=int:1"});
+  AI::RuntimeRig::MMGPoint* gun = Mmg("Gun");
+  ASSERT_NE(gun, nullptr);
+  ASSERT_EQ(gun->GetWeaponModel(), nullptr);
+  target_test::Marker gunner({10, 11, 0}, TargetableObject::kAxis);
+  target_test::Marker ahead({10, 30, 0}, TargetableObject::kAllied);
+  SoldierAI agent;
+  TargetingSystem targeting;
+  targeting.Init(TargetableObject::kAxis, 50.0f, &gunner, &agent);
+  targeting.Update(1.0f);
+  EXPECT_EQ(targeting.ComputeBestTarget(), &ahead) << "away from the gun";
+  agent.GetRigController().SetRig(gun->GetRig());
+  targeting.Reset();
+  targeting.Update(1.0f);
+  EXPECT_EQ(targeting.ComputeBestTarget(), nullptr);
+  agent.GetRigController().SetRig(nullptr);
 }
 
 }  // namespace

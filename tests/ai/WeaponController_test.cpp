@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "ai/agent/CAIDAction.h"
+#include "ai/agent/CMMGTrackingAction.h"
 #include "ai/agent/CStationaryAction.h"
 #include "ai/agent/FireActions.h"
 #include "objects/EncounterManager.h"
@@ -156,6 +157,23 @@ TEST_F(WeaponControllers, ABurstIsQueuedAsAimThenFireWithTheFireAnimationBesideI
   EXPECT_EQ(static_cast<const CFireAction*>(fire)->GetBullets(), 3);
   ASSERT_NE(fire->GetLinkedAction(), nullptr);
   EXPECT_EQ(fire->GetLinkedAction()->GetProtocol(), 0x7F4B7DC2u);
+}
+
+// A mounted gun's burst: the fire, its animation beside it at the target, and the
+// gun following the target for as long.
+TEST_F(WeaponControllers, AMountedGunBurstChainsItsAnimationAndTheGunsTracking) {
+  Weapons().AddMMGFireAction(&target, nullptr);
+  AIActionList& queue = Agent().Actions();
+  ASSERT_EQ(queue.GetNumActions(), 1);
+  const AIAction* fire = queue.GetAction(0);
+  EXPECT_EQ(fire->GetType(), CFireAction::kType);
+  const AIAction* animation = fire->GetLinkedAction();
+  ASSERT_NE(animation, nullptr);
+  EXPECT_EQ(animation->GetProtocol(), WeaponController::kMountedGunFire);
+  const AIAction* tracking = animation->GetLinkedAction();
+  ASSERT_NE(tracking, nullptr);
+  EXPECT_EQ(tracking->GetType(), CMMGTrackingAction::kType);
+  Weapons().GetFireController().SetFiringMMG(nullptr);
 }
 
 TEST_F(WeaponControllers, ABurstAnswersACoverCallOfItsSideAndAStrikeCarriesItsWarCry) {

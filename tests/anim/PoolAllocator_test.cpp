@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "anim/Animation.h"
@@ -59,11 +60,24 @@ TEST_F(Pools, AnExhaustedPoolServesFromTheGeneralHeapAndTakesItsBlocksBack) {
   std::vector<void*> blocks;
   for (int i = 0; i < 59; ++i) blocks.push_back(pool.Alloc(kObject));
   for (void* block : blocks) EXPECT_TRUE(pool.Contains(block));
+  // The pool running dry is said once, with its counts, however often it happens.
+  testing::internal::CaptureStdout();
   void* sixtieth = pool.Alloc(kObject);
   ASSERT_NE(sixtieth, nullptr);
   EXPECT_FALSE(pool.Contains(sixtieth));
+  void* more[3];
+  for (void*& block : more) block = pool.Alloc(kObject);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(pool.GetHeapFallbacks(), 4u);
+  size_t reports = 0;
+  for (size_t at = said.find("ALLOCATION FAILURE"); at != std::string::npos; at = said.find("ALLOCATION FAILURE", at + 1)) {
+    ++reports;
+  }
+  EXPECT_EQ(reports, 1u) << said;
+  EXPECT_NE(said.find("Pool (Animation)"), std::string::npos) << said;
   const uint32_t used = pool.GetUsed();
   pool.Free(sixtieth);  // back to the general heap, not the pool
+  for (void* block : more) pool.Free(block);
   EXPECT_EQ(pool.GetUsed(), used);
   for (void* block : blocks) pool.Free(block);
 }

@@ -344,14 +344,14 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
   EXPECT_EQ(run.levelAfterEnd, ZQ::CRC32::CalcIString("2_2"));
 }
 
-// `make demo` plays 2_1's first minute of its own input, its random generator seeded
-// from the clock: from the tutorial past the checkpoint (out of the guard's sight) into
-// the fire, where he burns to death; back at the checkpoint he shoots the guard dead,
-// which arms the end trigger, and he keeps out of the end trigger's volume till the
-// minute is over. His walk keeps beyond the guard's sight, so that the guard's random
-// bursts never come into it: under every seed nobody shoots him, before the fire or
-// after the restart. Each seed gives a different sequence of draws.
-TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
+// `make demo` plays 2_1's mission to its end from its own input, its random generator
+// seeded from the clock: from the tutorial past the checkpoint (out of the guard's
+// sight) into the fire, where he burns to death; back at the checkpoint he shoots the
+// guard dead, whose death gives the second objective; he walks into the marker, and the level's script
+// ends the level in success. His walk keeps beyond the guard's sight, so that the
+// guard's random bursts never come into it: under every seed nobody shoots him, before
+// the fire or after the restart. Each seed gives a different sequence of draws.
+TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionToItsEnd) {
   for (const uint32_t seed : {kestrel::test::kLevelRunSeed, 1u, 2u, 3u, 4u, 5u, 0x9E3779B9u}) {
     kestrel::test::StartProgramOnDemoDisc();
     kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
@@ -374,8 +374,7 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
     float healthAfterRestart = 0.0f;
     CVector3 stored, afterRestart;
     std::string exitState;
-    std::string exitObjectiveState;
-    for (int frame = 0; frame < kestrel::test::kDemoFirstLevelFrames; ++frame) {
+    for (int frame = 0; frame < kMostFrames; ++frame) {
       watcher.frame = frame;
       Gameloop_Update(&g_StaticScreen);
       ++remote.frame;
@@ -400,7 +399,6 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
       }
       if (restartFrame >= 0) lowestHealthAfterRestart = std::fmin(lowestHealthAfterRestart, walker->GetHealth());
       exitState = StateOf("MissionExit");
-      exitObjectiveState = StateOf("ExitObjective");
       if (Game::s_Game.gameFlow.levelFinished && Game::s_Game.gameFlow.restartFromCheckpoint) {
         // The game loop restarts the level from the checkpoint.
         ++restarts;
@@ -423,6 +421,7 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
         break;
       }
     }
+    const bool completed = g_GameSettings.IsLevelCompleted();
     EventReceivers::Remove(watcher);
     EXPECT_TRUE(tutorialShown) << seed;
     EXPECT_GT(checkpointFrame, 100) << seed;  // after the shot
@@ -435,17 +434,19 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionsFirstMinute) {
     EXPECT_NEAR(afterRestart.y, stored.y, 0.01f) << seed;
     EXPECT_EQ(healthAfterRestart, 100.0f) << seed;
     // After the restart he shoots the guard dead (the Allied paratrooper may fall before
-    // or after him, as the draws go); the guard's death completes
-    // the first objective and gives the second, to make for the marker, which he never
-    // reaches: the end trigger stays unarmed and the level plays the whole minute.
+    // or after him, as the draws go); the guard's death completes the first objective
+    // and gives the second, to make for the marker, which he reaches: the level's
+    // script ends the level in success.
     const auto guard = std::find_if(watcher.deaths.begin(), watcher.deaths.end(), [&](const DeathWatcher::Death& death) {
       return death.frame > restartFrame && death.soldier == "Rifleman1";
     });
     EXPECT_NE(guard, watcher.deaths.end()) << seed;
     EXPECT_EQ(lowestHealthAfterRestart, 100.0f) << seed;  // nobody shot him after the restart either
-    EXPECT_EQ(endFrame, -1) << seed;
-    EXPECT_EQ(exitObjectiveState, "Active") << seed;
-    EXPECT_EQ(exitState, "Inactive") << seed;
+    ASSERT_GT(endFrame, 0) << seed << ": the level never ended";
+    // The input's second level begins about where the first ends.
+    EXPECT_NEAR(endFrame + 1, kestrel::test::kDemoFirstLevelFrames, 20) << seed;
+    EXPECT_TRUE(completed) << seed;
+    EXPECT_EQ(exitState, "EndLevel") << seed;
     const Player* player = kestrel::test::LocalPlayerOfPort(0);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(restarts, 1) << seed;

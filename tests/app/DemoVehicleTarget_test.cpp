@@ -4,7 +4,8 @@
 // chooses it as his enemy by its score, and the tank's crew, run by the tank's AI
 // update, chooses him; two runs choose alike, frame by frame. The crew, one member of
 // its own squad, weighs the vehicles' tactic every time its queue runs dry: drive legs
-// to its squad's post, and the hull machine gun beside them on the rifleman it sees.
+// to its squad's post (its body carries it there), and the hull machine gun beside them
+// on the rifleman it sees.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ struct Frame {
   bool crewFightsRifleman = false;  // the crew's enemy is the rifleman
   float crewScore = 0.0f;           // the crew's score of its enemy when last seen
   float distance = 0.0f;            // between the rifleman and the tank
+  float tankY = 0.0f;               // where the tank's body has carried it
   friend bool operator==(const Frame&, const Frame&) = default;
 };
 
@@ -84,6 +86,7 @@ std::vector<Frame> PlayLevel(int frames) {
       seen.crewScore = crew->Targeting().GetTargetScore();
       seen.distance = rifleman->GetPosition().Distance(tank->GetPosition());
     }
+    seen.tankY = tank->GetPosition().y;
     run.push_back(seen);
   }
   kestrel::test::EndLevelByChangeRequest();
@@ -110,7 +113,7 @@ TEST(DemoVehicleTarget, TheLevelMakesTheAlliedTankAndListsItAsATarget) {
 }
 
 TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChooseAlike) {
-  constexpr int kFrames = 150;
+  constexpr int kFrames = 600;
   const std::vector<Frame> first = PlayLevel(kFrames);
   ASSERT_EQ(first.size(), static_cast<size_t>(kFrames));
   for (int frame = 0; frame < kRiflemanFrame; ++frame) {
@@ -120,9 +123,10 @@ TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChoose
   bool crewFought = false;
   for (const Frame& frame : first) {
     riflemanFought = riflemanFought || frame.riflemanFightsTank;
-    if (frame.crewFightsRifleman) {
+    if (frame.crewFightsRifleman && !crewFought) {
       crewFought = true;
-      // 100 less the distance (about 20): the rifleman carries no weapon tanks fear.
+      // 100 less the distance (about 20) when the crew chose him: the rifleman carries
+      // no weapon tanks fear. (The score is the sighting's; the tank drives on after.)
       EXPECT_NEAR(frame.crewScore, 100.0f - frame.distance, 0.5f);
     }
   }
@@ -139,6 +143,8 @@ TEST(DemoVehicleTarget, TheRiflemanFightsTheTankItsCrewFightsHimAndTwoRunsChoose
     gunBeside = gunBeside || frame.linkedAction == CVehicleMachineGunFireAction::kType;
   }
   EXPECT_TRUE(drove) << "the crew never drove a leg";
+  // Its body carries it south towards the post as the crew drives.
+  EXPECT_LT(first.back().tankY, 40.0f - 3.0f) << "the tank stood where it was placed";
   EXPECT_TRUE(gunBeside) << "the crew never fired its machine gun beside a leg";
   EXPECT_TRUE(crewFought) << "the crew never chose the rifleman";
   EXPECT_EQ(PlayLevel(kFrames), first);

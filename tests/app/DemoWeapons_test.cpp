@@ -295,8 +295,9 @@ Outcome PlayWeaponsScene() {
   // pickups of its power-ups).
   const int levelObjects = StaticObjectFactory::GetStaticObjectPool().GetUsed();
 
+  // The rifleman fires west at the wall from 6 north of the Allied tank, whose hull stops rounds.
   Shooter rifleman, pistolero, grenadier, barrelShooter;
-  rifleman.SetPosition(CVector3(-120, 40, 1));
+  rifleman.SetPosition(CVector3(-120, 46, 1));
   pistolero.SetPosition(CVector3(-80, 0, 0));
   barrelShooter.SetPosition(CVector3(-78, -30, 0));
   grenadier.SetPosition(CVector3(-110, -55, 1));
@@ -314,7 +315,7 @@ Outcome PlayWeaponsScene() {
     }
     return weapon;
   };
-  CWeapon* rifle = arm(rifleman, "Rifle", 40, CVector3(-120, 40, 1.5f), CVector3(-1, 0, 0));
+  CWeapon* rifle = arm(rifleman, "Rifle", 40, CVector3(-120, 46, 1.5f), CVector3(-1, 0, 0));
   CWeapon* pistol = arm(pistolero, "Pistol", 16, CVector3(-81, 0, 0.5f), CVector3(-1, 0, 0));
   CWeapon* barrelGun = arm(barrelShooter, "Pistol", 16, CVector3(-80, -30, 0.5f), CVector3(-1, 0, 0));
   CWeapon* grenade = arm(grenadier, "HandGrenade", 4, CVector3(-110, -55, 1.2f), CVector3(-1, 0, 0.2f));

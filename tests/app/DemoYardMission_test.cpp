@@ -32,6 +32,7 @@
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
+#include "scene/IAvatarContext.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 
@@ -191,9 +192,10 @@ TEST(DemoYardMission, TheCheckpointIsTakenARestartReturnsToItAndTheEndTriggerEnd
   EXPECT_EQ(run.levelAfterEnd, ZQ::CRC32::CalcIString("2_1"));
 }
 
-// `make demo` plays 2_2 from frame 300 of its input for 300 frames: the walk up the yard
-// and back stays short of the checkpoint, so the demo's level plays as before.
-TEST(DemoYardMission, TheDemosOwnWalkStaysShortOfTheCheckpoint) {
+// `make demo` plays 2_2 from where its input's second level begins: the walk up the
+// yard stores the checkpoint, waits out the clock's three rings and ends the level in
+// success at its exit.
+TEST(DemoYardMission, TheDemosOwnWalkEndsTheYardAtItsExit) {
   kestrel::test::StartProgramOnDemoDisc();
   Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
@@ -202,17 +204,44 @@ TEST(DemoYardMission, TheDemosOwnWalkStaysShortOfTheCheckpoint) {
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
-  float northmost = 0.0f;
-  for (int frame = 0; frame < 300; ++frame) {
+  int endFrame = -1;
+  for (int frame = 0; frame < kMostFrames && endFrame < 0; ++frame) {
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
-    northmost = std::fmax(northmost, kestrel::test::LocalPlayerOfPort(0)->GetPosition().y);
+    if (Game::s_Game.gameFlow.levelFinished) endFrame = frame;
   }
-  EXPECT_GT(northmost, 2.0f);
-  EXPECT_LT(northmost, 10.0f - 1.0f);
-  EXPECT_FALSE(CheckpointMgr::GetSingleton()->HasCheckpoint());
-  EXPECT_EQ(StateOf("YardCheckpoint"), "Enabled");
+  EXPECT_TRUE(CheckpointMgr::GetSingleton()->HasCheckpoint());
+  ASSERT_GT(endFrame, 0) << "the walk never ended the level";
+  EXPECT_TRUE(g_GameSettings.IsLevelCompleted());
+  EXPECT_EQ(StateOf("YardExit"), "EndLevel");
   kestrel::test::EndLevelPlayedFromInput();
+}
+
+// The farm road by the yard's south wall takes the player who walks into it back to
+// level 2_1: the level asks for a change, and the game loop's next level is 2_1.
+TEST(DemoYardMission, TheFarmRoadSwitchesBackToTheFarm) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
+  Gameloop_BeginLevel();
+  Game::s_Game.gameFlow.inPlay = 1;
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
+  ASSERT_NE(player, nullptr);
+  for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(Game::s_Game.gameFlow.changeRequested, 0) << "the level asked for a change before the road";
+  kestrel::test::PoseAvatar(*player, CVector3(20.0f, -16.0f, 0.0f), 180.0f);
+  PlayerContextOf(player)->PlayerTeleported();
+  int asked = -1;
+  for (int frame = 0; frame < 10 && asked < 0; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    if (Game::s_Game.gameFlow.changeRequested != 0) asked = frame;
+  }
+  EXPECT_GE(asked, 0) << "walking into the farm road asked for no change of level";
+  Gameloop_PlayLevel();
+  Gameloop_EndLevel();
+  const Level* next = Game::s_Game.levelInfo.GetCurrentLevel();
+  EXPECT_EQ(next != nullptr ? next->nameCrc : 0u, ZQ::CRC32::CalcIString("2_1"));
+  Gameloop_BeginLevel();
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 TEST(DemoYardMission, TwoRunsPlayTheSameFrames) {

@@ -27,9 +27,10 @@ namespace kestrel::test {
 // from it: the parachuting sentry's descent speed among others), so what the run sees
 // does not depend on the levels played before it in this process.
 inline constexpr uint32_t kLevelRunSeed = 0x2545F491;
-// The frames `make demo` plays its first level, 2_1, for (the Makefile's
-// DEMO_LEVEL_FRAMES, a minute): demo/demo_input.txt's second level begins at this frame.
-inline constexpr int kDemoFirstLevelFrames = 3600;
+// The frames `make demo` plays its first level, 2_1, for: its mission from the start
+// until the level's script ends it. demo/demo_input.txt's second level begins at this
+// frame.
+inline constexpr int kDemoFirstLevelFrames = 989;
 
 // The avatar standing at `position`, turned `yaw` degrees left of +y; the camera
 // hangs under it at the standing eye height.

@@ -1,6 +1,6 @@
-// With sound disabled, the audio entries the game loop waits on or reads say so
-// plainly: start-up reports it, nothing is loading or busy, nothing is paused, and a
-// master fade is over at once.
+// Without a level to take its sound folder from, start-up disables sound and says so;
+// the audio entries the game loop waits on or reads then say so plainly: nothing is
+// loading or busy, nothing is paused, and a master fade is over at once.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,16 @@
 
 namespace {
 
-TEST(Sound, StartUpAndShutdownReportSoundDisabled) {
-  EXPECT_TRUE(IsSoundDisabled());
+TEST(Sound, StartUpWithoutALevelDisablesSoundUntilEnabledAgain) {
+  kestrel::test::SavedHooks coreHooks(kestrel::core::g_services);
+  kestrel::core::g_services.currentLevelDataPath = nullptr;
   SoundInitMem();
+  EXPECT_EQ(SoundInit(1), -1);
+  EXPECT_TRUE(IsSoundDisabled());
   EXPECT_EQ(SoundInit(1), kSoundDisabled);
   EXPECT_EQ(SoundClose(), kSoundDisabled);
+  SoundDisable(false);
+  EXPECT_FALSE(IsSoundDisabled());
 }
 
 TEST(Sound, MasterFadeIsFinishedAtOnce) {
@@ -27,12 +32,16 @@ TEST(Sound, MasterFadeIsFinishedAtOnce) {
   EXPECT_TRUE(SoundFadeMasterVolumeFinished());
 }
 
-TEST(Sound, LevelSoundLoadingIsDoneOnTheFirstStepAndNamesNoFile) {
+TEST(Sound, LevelSoundLoadingWithoutASoundFolderGoesThroughItsStatesAndNamesNoFile) {
   TLT_Init();
   TLT_Async_Start();
+  int steps = 1;
+  while (TLT_Async_Load()) {
+    ASSERT_LT(++steps, 7);
+    EXPECT_STREQ(TLT_Async_CurrentFilename(), "");
+  }
+  EXPECT_EQ(steps, 6);
   EXPECT_FALSE(TLT_Async_Load());
-  ASSERT_NE(TLT_Async_CurrentFilename(), nullptr);
-  EXPECT_STREQ(TLT_Async_CurrentFilename(), "");
   LoadAsyncSoundBank(1);
   EXPECT_FALSE(AsyncSoundBankMan::IsBusy());
 }

@@ -258,6 +258,26 @@ TEST_F(DiscServicesTest, SwapDiscsChangesToTheSecondDisc) {
   EXPECT_TRUE(LevelExistsOnCurrentDisc("data\\3\\3_2"));
 }
 
+// A level on the other disc is absent from this one; a path no disc can hold is refused
+// with its reason, so the level load need not wait for a disc that cannot help.
+TEST_F(DiscServicesTest, ALevelPathTheDiscRefusesIsToldApartFromOneOnTheOtherDisc) {
+  fs::create_directory_symlink(root_ / "two/data", root_ / "one/data/out");
+  const struct {
+    std::string path;
+    const char* refusal;
+  } paths[] = {
+      {"data\\3\\3_2", ""},
+      {"data\\..\\..\\two\\data\\3\\3_2", "leads out through \"..\""},
+      {"\\data\\3\\3_2", "is an absolute path"},
+      {(root_ / "two/data/3/3_2").string(), "is an absolute path"},
+      {"data\\out\\3\\3_2", "leads out of the folder through a symbolic link"},
+      {"data\\out\\9\\9_9", "leads out of the folder through a symbolic link"},
+      {"data\\" + std::string(80, 'x'), "is longer than the 80 characters the disc check reads"},
+  };
+  for (const auto& [path, refusal] : paths) EXPECT_EQ(LevelPathRefusal(path.c_str()), refusal) << path;
+  EXPECT_EQ(LevelPathRefusal(nullptr), "");
+}
+
 TEST_F(DiscServicesTest, SwapDiscsAsksForTheDiscUntilCancelled) {
   gPadStatus[2].button = 0x0200;
   gPadStatus[2].err = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/CoreThread.h"
 #include "core/FileFunctions.h"
 #include "platform/dvd/DVD.h"
+#include "platform/os/OSTime.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tools/writers/BigWriter.h"
 
@@ -242,6 +244,26 @@ TEST_F(FileSystemTest, TenBytesAtFiveAreOneDiscReadOfThirtyTwoAtZero) {
   EXPECT_EQ(g_reads, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 32}}));
   EXPECT_EQ(std::memcmp(buffer, Pattern(100).data() + 5, 10), 0);
   EXPECT_EQ(buffer[10], 0xEE);
+  EXPECT_TRUE(FILESYS_closesync(handle, 10));
+}
+
+// The reads run on the file system's threads beside the caller: a wait looks at the
+// status once they are done, so reads asked and waited for at one instant end at that
+// instant on the virtual clock, whichever thread the host ran first.
+TEST_F(FileSystemTest, WaitedReadsEndAtTheInstantTheyWereAsked) {
+  const std::vector<uint8_t> file = Pattern(100000);
+  disc_.Write("a.bin", file);
+  HANDLE_def* handle = Open("a.bin");
+  ASSERT_NE(handle, nullptr);
+  std::vector<uint8_t> buffer(file.size());
+  const OSTime start = OSGetTime();
+  for (int pass = 0; pass < 10; ++pass) {
+    EXPECT_EQ(FILESYS_readsync(handle, 0, buffer.data(), static_cast<int32_t>(buffer.size()), 10),
+              static_cast<int32_t>(file.size()));
+    EXPECT_EQ(Finish(FILESYS_read(handle, 64, buffer.data(), 32, 10, nullptr)), Outcome(FILESYS_STATUS_DONE, 32));
+  }
+  EXPECT_EQ(OSGetTime(), start);
+  EXPECT_TRUE(std::equal(file.begin() + 64, file.begin() + 96, buffer.begin()));
   EXPECT_TRUE(FILESYS_closesync(handle, 10));
 }
 

@@ -151,11 +151,18 @@ TEST_F(FontTest, ThreeHundredGlyphsGoOutAsHandOversOf128And128And44) {
 TEST_F(FontTest, LineFeedReturnsToTheStartOneScaledLineDown) {
   FONT* font = Load(Write(Source(false)));
   ASSERT_NE(font, nullptr);
-  font->scaleY = 1.5f;  // (6 + 1) x 1.5 = 10.5, truncated to 10
-  const auto glyphs = DrawnGlyphs(font, "A\nB");
-  ASSERT_EQ(glyphs.size(), 2u);
-  EXPECT_EQ(glyphs[1].x, 100.0f);
-  EXPECT_EQ(glyphs[1].y, 60.0f);
+  // (6 + 1) x 1.5 = 10.5, truncated to 10; a scale whose line lies past the integers
+  // still moves the pen down by the whole line, never by a wrapped one.
+  const struct {
+    float scaleY, lineDown;
+  } cases[] = {{1.5f, 10.0f}, {-1.5f, -10.0f}, {1e9f, 7e9f}};
+  for (const auto& c : cases) {
+    font->scaleY = c.scaleY;
+    const auto glyphs = DrawnGlyphs(font, "A\nB");
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[1].x, 100.0f) << c.scaleY;
+    EXPECT_EQ(glyphs[1].y, 50.0f + c.lineDown) << c.scaleY;
+  }
 }
 
 TEST_F(FontTest, MissingCharactersUseTheOtherCaseThenCode127) {

@@ -41,6 +41,8 @@ TEST(PropertyModifierArithmetic, ShortsFloatsAndBooleansChangeByMode) {
       {PropertyModifier::kSet, -4.9f, 100, -4, 1.0f, -4.9f},
       {PropertyModifier::kMultiply, 1.0e9f, 2, 32767, 2.0f, 2.0e9f},   // saturates
       {PropertyModifier::kAdd, -1.0e9f, -2, -32768, 0.0f, -1.0e9f},
+      {PropertyModifier::kAdd, 40000.0f, -1, 32767, 0.0f, 40000.0f},  // the sum saturates, not the value
+      {PropertyModifier::kAdd, -40000.0f, 10, -32768, 0.0f, -40000.0f},
       {7, 5.0f, 9, 9, 9.0f, 9.0f},                                 // no mode: unchanged
   };
   for (const Case& c : cases) {

@@ -92,8 +92,7 @@ TEST_F(DVDTest, LookupIgnoresCaseAndAcceptsBothSeparators) {
   disc_.Write("disc/Data/Game.xml", "x");
   const int32_t entry = DVDConvertPathToEntrynum("Data/Game.xml");
   ASSERT_GE(entry, 0);
-  for (const char* path : {"data/game.xml", "DATA\\GAME.XML", "/data/game.xml",
-                           "data//./Game.xml", "\\Data\\game.XML"}) {
+  for (const char* path : {"data/game.xml", "DATA\\GAME.XML", "data//./Game.xml", "Data\\game.XML"}) {
     EXPECT_EQ(DVDConvertPathToEntrynum(path), entry) << path;
   }
   EXPECT_EQ(DVDConvertPathToEntrynum("data/game.xm"), -1);
@@ -107,12 +106,33 @@ TEST_F(DVDTest, PathsNeverLeaveTheDiscFolder) {
   fs::create_symlink(disc_.Disc() / "inside.txt", disc_.Disc() / "alias.txt");
   fs::create_directory_symlink(disc_.Root(), disc_.Disc() / "up");
   const std::string hostAbsolute = (disc_.Root() / "outside.txt").string();
-  for (const char* path : {"../outside.txt", "inside.txt/../../outside.txt", "escape.txt",
-                           "up/outside.txt", "C:\\outside.txt", "", hostAbsolute.c_str()}) {
-    EXPECT_EQ(DVDConvertPathToEntrynum(path), -1) << path;
+  // Each refused path, and why; a path the disc may hold, there or not, is not refused.
+  const struct {
+    std::string path;
+    const char* refusal;
+  } paths[] = {
+      {"../outside.txt", "leads out through \"..\""},
+      {"inside.txt/../../outside.txt", "leads out through \"..\""},
+      {"escape.txt", "leads out of the folder through a symbolic link"},
+      {"up/outside.txt", "leads out of the folder through a symbolic link"},
+      {"up/no-such-file", "leads out of the folder through a symbolic link"},
+      {"C:\\outside.txt", "names a drive or a device"},
+      {"", "names no file"},
+      {"./", "names no file"},
+      {hostAbsolute, "is an absolute path"},
+      {"/inside.txt", "is an absolute path"},
+      {"\\inside.txt", "is an absolute path"},
+      {"inside.txt", ""},
+      {"no-such-file", ""},
+      {"no-such-folder/x", ""},
+  };
+  for (const auto& [path, refusal] : paths) {
+    EXPECT_EQ(DVDPathRefusal(path.c_str()), refusal) << path;
+    if (*refusal != '\0') EXPECT_EQ(DVDConvertPathToEntrynum(path.c_str()), -1) << path;
   }
   EXPECT_EQ(DVDConvertPathToEntrynum("alias.txt"), DVDConvertPathToEntrynum("inside.txt"));
   EXPECT_EQ(DVDConvertPathToEntrynum(nullptr), -1);
+  EXPECT_EQ(DVDPathRefusal(nullptr), "names no file");
 }
 
 TEST_F(DVDTest, FoldersHaveEntriesButDoNotOpen) {

@@ -65,7 +65,8 @@ TEST(HostOptions, EveryOptionIsRead) {
   ASSERT_TRUE(ParseHostOptions({"--disc", "d", "--frames", "300", "--window", "--tv", "pal",
                                 "--aspect", "16:9", "--sound", "surround", "--progressive",
                                 "--language", "3", "--save", "s", "--dump-frames", "f", "--gpu-threads", "3",
-                                "--level-frames", "120", "--start", "1", "--verbose", "--dump-every", "60"},
+                                "--level-frames", "120", "--start", "1", "--verbose", "--dump-every", "60", "--wav", "w.wav",
+                                "--audio", "none"},
                                &options, &error))
       << error;
   EXPECT_EQ(options.disc, "d");
@@ -78,6 +79,8 @@ TEST(HostOptions, EveryOptionIsRead) {
   EXPECT_EQ(options.language, 3);
   EXPECT_EQ(options.save, "s");
   EXPECT_EQ(options.dumpFrames, "f");
+  EXPECT_EQ(options.wav, "w.wav");
+  EXPECT_EQ(options.audio, AudioOutput::None);
   EXPECT_EQ(GpuThreadCount(options), 3u);
   EXPECT_EQ(options.levelFrames, std::vector<int64_t>{120});
   EXPECT_EQ(options.dumpEvery, 60);
@@ -151,8 +154,8 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
       {{"--mouse", "aim"}, "bad value \"aim\" for --mouse (look or pointer)"},
       {{"--input", ""}, "bad value \"\" for --input (a file)"},
       {{"--\x1b[2J"}, "unknown option \"--\\x1B[2J\""},
-      // The program plays no sound: there is no sound to write to a file.
-      {{"--wav", "out.wav"}, "unknown option \"--wav\""},
+      {{"--wav", ""}, "bad value \"\" for --wav (a file)"},
+      {{"--audio", "speakers"}, "bad value \"speakers\" for --audio (device or none)"},
   };
   for (const Case& c : cases) {
     HostOptions options;
@@ -197,7 +200,7 @@ TEST(HostOptions, TheUsageGivesEveryOptionALine) {
                              "--time-limit MINUTES", "--score-limit N", "--frames N", "--level-frames N[,N...]", "--start N",
                              "--dump-frames DIR", "--dump-every N", "--resume FILE", "--language N", "--aspect 4:3|16:9",
                              "--progressive", "--sound mono|stereo|surround", "--tv ntsc|pal|eurgb60",
-                             "--gpu-threads N", "--help-keys", "--help"}) {
+                             "--gpu-threads N", "--wav FILE", "--audio device|none", "--help-keys", "--help"}) {
     const size_t at = usage.find(std::string("\n  ") + option + " ");
     ASSERT_NE(at, std::string::npos) << option;
     const size_t end = usage.find('\n', at + 1);

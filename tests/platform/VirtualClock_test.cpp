@@ -191,3 +191,50 @@ TEST(VideoRetrace, BlackTakesEffectAfterFlushAtTheNextRetrace) {
   VIFlush();
   VIWaitForRetrace();
 }
+
+// Work handed to another platform thread (woken by a message) runs beside the caller
+// on the host: a wait for the others sees it finished, with the clock where it was,
+// however long the host takes to run it. Work that waits for time is not waited for.
+TEST(VirtualClock, WaitingForOtherThreadsSeesHandedWorkDoneWithoutMovingTime) {
+  struct Worker {
+    OSThread thread;
+    uint8_t stack[4096];
+    OSMessageQueue queue;
+    OSMessage slots[2];
+    std::atomic<int> done{0};
+  };
+  static Worker worker;
+  worker.done = 0;
+  OSInitMessageQueue(&worker.queue, worker.slots, 2);
+  ASSERT_TRUE(OSCreateThread(
+      &worker.thread,
+      [](void*) -> void* {
+        for (;;) {
+          OSMessage message = nullptr;
+          OSReceiveMessage(&worker.queue, &message, OS_MESSAGE_BLOCK);
+          if (message == nullptr) return nullptr;
+          if (reinterpret_cast<uintptr_t>(message) == 2) SleepFor(OSMillisecondsToTicks(5));
+          // Long enough in host time that the caller would look first without the wait.
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          ++worker.done;
+        }
+      },
+      nullptr, worker.stack + sizeof worker.stack, sizeof worker.stack, 16, 0));
+  OSResumeThread(&worker.thread);
+  const OSTime start = OSGetTime();
+  OSSendMessage(&worker.queue, reinterpret_cast<OSMessage>(1), OS_MESSAGE_BLOCK);
+  OSWaitForOtherThreads();
+  EXPECT_EQ(worker.done.load(), 1);
+  EXPECT_EQ(OSGetTime(), start);
+  // The worker now sleeps 5 ms of clock time first: the wait ends at once, before it.
+  OSSendMessage(&worker.queue, reinterpret_cast<OSMessage>(2), OS_MESSAGE_BLOCK);
+  OSWaitForOtherThreads();
+  EXPECT_EQ(worker.done.load(), 1);
+  EXPECT_EQ(OSGetTime(), start);
+  SleepFor(OSMillisecondsToTicks(5));
+  OSWaitForOtherThreads();
+  EXPECT_EQ(worker.done.load(), 2);
+  EXPECT_EQ(OSGetTime() - start, OSMillisecondsToTicks(5));
+  OSSendMessage(&worker.queue, nullptr, OS_MESSAGE_BLOCK);
+  OSJoinThread(&worker.thread, nullptr);
+}

@@ -42,10 +42,12 @@ class Machine : public IEventReceiver {
   explicit Machine(BSObject* object) : m_object(object) {}
   bool HandleEventOrMessage(IEvent& event) override {
     heard.push_back(event.GetUID());
+    if (const BSScriptEvent* script = event.AsBSScriptEvent()) senders.push_back(script->GetSender());
     return true;
   }
   BSObject* GetBSObject() const override { return m_object; }
   std::vector<uint32_t> heard;
+  std::vector<BSObject*> senders;  // of the script events heard
 
  private:
   BSObject* m_object;
@@ -142,6 +144,7 @@ TEST_F(PlacedTriggersTest, ObjectsOfRegisteredClassesHearEventsAndTheirGroupsMes
   Machine* b = g_machines[1];
   TriggerEveryScriptedTrigger(1);
   EXPECT_EQ(a->heard, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(a->senders, (std::vector<BSObject*>{nullptr})) << "the start event has no sender";
   BSSendMessageToGroup(6, 0x99, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(a->heard, (std::vector<uint32_t>{1}));
   EXPECT_EQ(b->heard, (std::vector<uint32_t>{1, 0x99}));
@@ -465,6 +468,11 @@ TEST_F(PlacedTriggersTest, APropertyClassGoesToItsCallbackByTheNameBeforeAnUnder
     EXPECT_FALSE(PropertyCreationCallbackObject::CallPropertyCreateCallback(name, GetTrigger(0))) << name;
   }
   EXPECT_EQ(g_tuned.size(), 2u);
+  // A second registration under the name does not displace the first.
+  PropertyCreationCallbackObject second("Tuning", [](TriggerObject*) { g_tuned.push_back("second"); });
+  EXPECT_EQ(PropertyCreationCallbackObject::Find(ZQ::CRC32::CalcString("Tuning")), &Tuning);
+  EXPECT_TRUE(PropertyCreationCallbackObject::CallPropertyCreateCallback("Tuning_Third", GetTrigger(0)));
+  EXPECT_EQ(g_tuned.back(), "T1");
 }
 
 // Every entry of the table is marked as the table's; a nav point is filed under its

@@ -408,7 +408,9 @@ TEST(PropertyDataDamaged, DamagedTreesAreRefusedWithWhatIsWrong) {
       {"root past the block", [](std::vector<uint8_t>& b, uint32_t, uint32_t) { PutBigWord(b, 36, 0x10000); }, 4,
        "past the block"},
       {"trigger list past the block",
-       [](std::vector<uint8_t>& b, uint32_t, uint32_t l) { PutBigWord(b, l, 0x100000); }, 4, "does not fit"},
+       [](std::vector<uint8_t>& b, uint32_t, uint32_t l) { PutBigWord(b, l + 40, 0x100000); }, 4, "does not fit"},
+      {"a leaf of 65 triggers", [](std::vector<uint8_t>& b, uint32_t, uint32_t l) { PutBigWord(b, l, 65); }, 4,
+       "lists 65 triggers, more than the 64"},
       {"cut short", [](std::vector<uint8_t>& b, uint32_t, uint32_t) { b.resize(20); }, 4, "shorter than"},
   };
   for (const auto& c : cases) {

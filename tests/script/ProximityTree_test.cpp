@@ -263,4 +263,33 @@ TEST_F(ProximityTreeTest, TheLevelsWrittenTreeLetsATrackerReachTriggersPastTheFi
   EXPECT_NE(&GetProximityTree(), &propertydata::GetPropBSPProximityTree());
 }
 
+// A level of 200 volumes along x (trigger i at 10 i, radius 2) and no tree of its own:
+// the writer splits until no leaf lists more than 64, so the last volume is heard too;
+// volumes piled on one spot that no split separates are refused.
+TEST_F(ProximityTreeTest, TheWrittenTreeSplitsUntilNoLeafListsMoreThan64) {
+  constexpr int kVolumes = 200;
+  PlacedTriggers::Shutdown();
+  std::vector<Sphere> spheres;
+  for (int i = 0; i < kVolumes; ++i) spheres.push_back({"V" + std::to_string(i), 10.0f * static_cast<float>(i), 2.0f});
+  Place(spheres);
+  ASSERT_FALSE(IsLevelPropertyDataRefused());
+  for (float x = 0.0f; x < 2000.0f; x += 50.0f) {
+    const PropertyDataFormat::PropBSPLeaf* leaf = propertydata::PropBSPTree::FindLeaf(x, 0.0f, 0.0f);
+    ASSERT_NE(leaf, nullptr) << x;
+    EXPECT_LE(static_cast<uint32_t>(leaf->numTriggers), 64u) << x;
+  }
+  WalkTo(1990.0f);
+  EXPECT_EQ(g_heard, (Heard{{199, kIn}}));
+  FreePropertyMemory();
+
+  kestrel::tools::PropertyDataSource piled = objects_.Source();
+  piled.tree.clear();
+  for (size_t i = 0; i < piled.records.size(); ++i) {
+    for (int axis = 0; axis < 3; ++axis) piled.records[i].placement[9 + axis] = 0.0f;
+  }
+  std::string error;
+  EXPECT_FALSE(kestrel::tools::BuildProximityTree(piled, error));
+  EXPECT_NE(error.find("no leaf of at most 64"), std::string::npos) << error;
+}
+
 }  // namespace proximity_tree_test

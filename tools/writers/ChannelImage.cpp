@@ -13,6 +13,10 @@ namespace kestrel::tools {
 
 using ORVO::Character::Evaluator;
 
+Evaluator* SharedChannel(Evaluator* channel) {
+  return channel != nullptr ? reinterpret_cast<Evaluator*>(channel->Substitution()) : nullptr;
+}
+
 ImageBuilder::Block ChannelImage::Add(const Evaluator* channel) {
   if (channel == nullptr) return ImageBuilder::kNull;
   const auto found = m_blocks.find(channel);
@@ -38,21 +42,13 @@ int16_t QuaternionComponent(float c) {
   return static_cast<int16_t>(scaled > 32767.0f ? 32767.0f : (scaled < -32767.0f ? -32767.0f : scaled));
 }
 
-namespace {
-
-Evaluator* Shared(Evaluator* channel) {
-  return channel != nullptr ? reinterpret_cast<Evaluator*>(channel->Substitution()) : nullptr;
-}
-
-}  // namespace
-
 Evaluator* RotationChannel(const std::vector<std::array<float, 4>>& keys) {
   ORVO::Character::F4Channel* raw = ORVO::Character::F4Channel::Make(static_cast<uint32_t>(keys.size()));
   if (raw == nullptr) return nullptr;
   for (size_t i = 0; i < keys.size(); ++i) {
     for (int c = 0; c < 4; ++c) raw->Key(static_cast<uint32_t>(i))[c] = QuaternionComponent(keys[i][c]);
   }
-  return Shared(raw->Optimize());
+  return SharedChannel(raw->Optimize());
 }
 
 Evaluator* PositionChannel(const std::vector<std::array<float, 3>>& keys) {
@@ -67,10 +63,10 @@ Evaluator* PositionChannel(const std::vector<std::array<float, 3>>& keys) {
   Evaluator* optimised = raw->Optimize();
   // The axes of a vector channel kept as one are shared one by one.
   if (auto* vector = Serialize::As<ORVO::Character::F3Channel>(&optimised->base)) {
-    for (auto& axis : vector->axes) axis = reinterpret_cast<ORVO::Character::ScalarEvaluator*>(Shared(&axis->base));
+    for (auto& axis : vector->axes) axis = reinterpret_cast<ORVO::Character::ScalarEvaluator*>(SharedChannel(&axis->base));
     return optimised;
   }
-  return Shared(optimised);
+  return SharedChannel(optimised);
 }
 
 }  // namespace kestrel::tools

@@ -15,6 +15,9 @@
 
 namespace kestrel::tools {
 
+// The channel a shared one stands for (its substitution); none for none.
+ORVO::Character::Evaluator* SharedChannel(ORVO::Character::Evaluator* channel);
+
 class ChannelImage {
  public:
   explicit ChannelImage(ImageBuilder& builder) : m_builder(builder) {}

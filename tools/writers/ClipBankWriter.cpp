@@ -212,10 +212,6 @@ Evaluator* ForcedRotation(const std::vector<Quaternion>& keys, const std::string
   return Smallest3(keys);
 }
 
-Evaluator* Shared(Evaluator* channel) {
-  return channel != nullptr ? reinterpret_cast<Evaluator*>(channel->Substitution()) : nullptr;
-}
-
 // One axis of a translation under a forced codec (or its own best for auto).
 Evaluator* AxisChannel(const JointSource& joint, int axis, const std::vector<Position>& keys) {
   using namespace ORVO::Character;
@@ -249,11 +245,11 @@ Evaluator* TranslationChannel(const JointSource& joint, const std::vector<Positi
   for (int axis = 0; axis < 3; ++axis) {
     Evaluator* channel = AxisChannel(joint, axis, keys);
     if (channel == nullptr) return nullptr;
-    vector->axes[axis] = reinterpret_cast<ScalarEvaluator*>(Shared(channel));
+    vector->axes[axis] = reinterpret_cast<ScalarEvaluator*>(SharedChannel(channel));
   }
   if (joint.positionCodec == "constant") {
     F3Constant* constant = F3Constant::Create(vector);
-    return constant != nullptr ? Shared(&constant->base.base) : nullptr;
+    return constant != nullptr ? SharedChannel(&constant->base.base) : nullptr;
   }
   return &vector->base.base;
 }
@@ -343,7 +339,7 @@ bool Write(std::vector<ClipSource>& clips, std::vector<uint8_t>& image, std::str
               ? joint.positions
               : std::vector<Position>(keyCount, joint.positions.empty() ? Position{0.0f, 0.0f, 0.0f} : joint.positions[0]);
       Evaluator* rotation = joint.rotationCodec == "auto" ? RotationChannel(rotations)
-                                                          : Shared(ForcedRotation(rotations, joint.rotationCodec));
+                                                          : SharedChannel(ForcedRotation(rotations, joint.rotationCodec));
       if (rotation == nullptr)
         return failAt(joint.line, "joint " + joint.name + "'s rotation cannot be stored as " + joint.rotationCodec);
       Evaluator* translation = TranslationChannel(joint, positions);

@@ -8,6 +8,7 @@
 #include "core/Checksum.h"
 #include "tools/writers/LevelStreamFieldNames.h"
 #include "tools/writers/PackFiles.h"
+#include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
 
@@ -289,6 +290,12 @@ LevelStreamField LevelStreamText(uint32_t id, std::string_view text) {
 uint32_t LevelStreamId(std::string_view name) {
   const std::string text(name);
   return Vantor::Checksum::CRC32::Compute(text.c_str(), 0, true);
+}
+
+bool LevelStreamNameOrNumber(const std::string& name, uint32_t& id) {
+  if (!name.empty() && name[0] == '@') return ParseWord(name.substr(1), id);
+  id = LevelStreamId(name);
+  return !name.empty();
 }
 
 std::vector<uint8_t> BuildLevelStream(const LevelStreamDescription& description) {

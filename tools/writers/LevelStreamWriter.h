@@ -60,6 +60,9 @@ struct LevelStreamDescription {
 
 // The id of a name: case-sensitive CRC-32, 0 for "".
 uint32_t LevelStreamId(std::string_view name);
+// The id a source spells as a name (its LevelStreamId) or as @ and a number (that
+// number, for ids whose name is not known); false for "" or a bad number.
+bool LevelStreamNameOrNumber(const std::string& name, uint32_t& id);
 // The field kinds of record words: numbers (integers and floats) and name ids.
 constexpr uint32_t kLevelStreamNumberKind = 1;
 constexpr uint32_t kLevelStreamIdKind = 2;

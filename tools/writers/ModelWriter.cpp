@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/arena/ByteSwap.h"
+#include "tools/writers/ByteAppend.h"
 
 namespace kestrel::tools {
 
@@ -17,15 +18,6 @@ struct SectionOut {
 
 void Pad(std::vector<uint8_t>& out, size_t alignment) {
   while (out.size() % alignment != 0) out.push_back(0);
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 uint32_t AddString(std::vector<uint8_t>& table, const std::string& text) {
@@ -46,12 +38,12 @@ std::vector<uint8_t> SymbolTable(const ModelSource& model, std::vector<uint8_t>&
   std::vector<uint8_t> table(16, 0);  // symbol 0
   for (const ModelSymbol& s : model.symbols) {
     const std::string text = s.type.empty() ? s.name : "__" + s.type + ":::" + s.name;
-    Put32(table, AddString(names, text));
-    Put32(table, s.value);
-    Put32(table, s.size);
+    AppendLE32(table, AddString(names, text));
+    AppendLE32(table, s.value);
+    AppendLE32(table, s.size);
     table.push_back(static_cast<uint8_t>(0x10 | (s.kind & 0xF)));  // global binding
     table.push_back(0);
-    Put16(table, static_cast<uint16_t>(s.section >= 0 ? s.section + 1 : 0));
+    AppendLE16(table, static_cast<uint16_t>(s.section >= 0 ? s.section + 1 : 0));
   }
   return table;
 }
@@ -60,19 +52,19 @@ void WriteHeader(std::vector<uint8_t>& out, uint32_t sectionTable, uint32_t coun
   const uint8_t ident[16] = {0x7F, 'E', 'L', 'F', 1, 1, 1};
   std::copy(ident, ident + 16, out.begin());
   std::vector<uint8_t> rest;
-  Put16(rest, 1);   // relocatable
-  Put16(rest, 8);   // machine
-  Put32(rest, 1);   // version
-  Put32(rest, 0);   // entry
-  Put32(rest, 0);   // program headers
-  Put32(rest, sectionTable);
-  Put32(rest, 0);   // flags
-  Put16(rest, kHeaderBytes);
-  Put16(rest, 0);
-  Put16(rest, 0);
-  Put16(rest, kSectionHeaderBytes);
-  Put16(rest, static_cast<uint16_t>(count));
-  Put16(rest, static_cast<uint16_t>(nameIndex));
+  AppendLE16(rest, 1);   // relocatable
+  AppendLE16(rest, 8);   // machine
+  AppendLE32(rest, 1);   // version
+  AppendLE32(rest, 0);   // entry
+  AppendLE32(rest, 0);   // program headers
+  AppendLE32(rest, sectionTable);
+  AppendLE32(rest, 0);   // flags
+  AppendLE16(rest, kHeaderBytes);
+  AppendLE16(rest, 0);
+  AppendLE16(rest, 0);
+  AppendLE16(rest, kSectionHeaderBytes);
+  AppendLE16(rest, static_cast<uint16_t>(count));
+  AppendLE16(rest, static_cast<uint16_t>(nameIndex));
   std::copy(rest.begin(), rest.end(), out.begin() + 16);
 }
 
@@ -90,8 +82,8 @@ std::vector<uint8_t> WriteModelFile(const ModelSource& model, ModelFileLayout* l
       continue;
     }
     StoreLE32(sections[r.section].data.data() + r.offset, r.addend);
-    Put32(relocationTables[r.section], r.offset);
-    Put32(relocationTables[r.section], static_cast<uint32_t>(r.symbol + 1) << 8 | r.type);
+    AppendLE32(relocationTables[r.section], r.offset);
+    AppendLE32(relocationTables[r.section], static_cast<uint32_t>(r.symbol + 1) << 8 | r.type);
   }
 
   std::vector<uint8_t> out(kHeaderBytes, 0);
@@ -138,7 +130,7 @@ std::vector<uint8_t> WriteModelFile(const ModelSource& model, ModelFileLayout* l
   l.sectionCount = static_cast<uint32_t>(headers.size());
   for (const SectionOut& h : headers) {
     for (uint32_t v : {h.name, h.type, h.flags, 0u, h.offset, h.size, h.link, h.info, h.alignment, h.entrySize})
-      Put32(out, v);
+      AppendLE32(out, v);
   }
   WriteHeader(out, l.sectionTable, l.sectionCount, nameIndex);
   if (layout) *layout = l;

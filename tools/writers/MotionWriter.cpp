@@ -3,23 +3,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/writers/ByteAppend.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
 void PutFloat(std::vector<uint8_t>& out, float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
-  Put32(out, bits);
+  AppendLE32(out, bits);
 }
 
 constexpr uint32_t kRotationBase = 111;
@@ -85,9 +79,9 @@ bool ParseMotionSource(const std::string& text, MotionSource& source, std::strin
 
 std::vector<uint8_t> WriteMotionBlock(const MotionSource& source) {
   std::vector<uint8_t> out;
-  Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(source.ticksPerFrame));
-  Put32(out, static_cast<uint32_t>(source.storedSet ? source.stored : static_cast<int32_t>(source.frames.size())));
+  AppendLE32(out, 0);
+  AppendLE32(out, static_cast<uint32_t>(source.ticksPerFrame));
+  AppendLE32(out, static_cast<uint32_t>(source.storedSet ? source.stored : static_cast<int32_t>(source.frames.size())));
   out.push_back(source.flags);
   out.push_back(source.format);
   out.push_back(source.exponentBase);
@@ -95,11 +89,11 @@ std::vector<uint8_t> WriteMotionBlock(const MotionSource& source) {
   for (const MotionFrame& frame : source.frames) {
     if (source.format == 2) {
       if (frame.raw) {
-        for (uint16_t r : frame.rawValues) Put16(out, r);
+        for (uint16_t r : frame.rawValues) AppendLE16(out, r);
         continue;
       }
-      for (float p : frame.position) Put16(out, EncodeMotionValue16(p, source.exponentBase));
-      for (float r : frame.rotation) Put16(out, EncodeMotionValue16(r, kRotationBase));
+      for (float p : frame.position) AppendLE16(out, EncodeMotionValue16(p, source.exponentBase));
+      for (float r : frame.rotation) AppendLE16(out, EncodeMotionValue16(r, kRotationBase));
     } else {
       for (float p : frame.position) PutFloat(out, p);
       PutFloat(out, 0.0f);

@@ -232,7 +232,7 @@ bool ParseStorage(const std::string& word, RezStorage* storage) {
   return false;
 }
 
-bool ParseNumber(const std::string& word, unsigned long long limit, unsigned long long* value) {
+bool ParseBoundedNumber(const std::string& word, unsigned long long limit, unsigned long long* value) {
   if (word.empty()) return false;
   char* end = nullptr;
   *value = std::strtoull(word.c_str(), &end, 0);
@@ -264,7 +264,7 @@ bool ParseMember(std::istringstream& words, const std::string& name, const std::
     words >> countWord >> byteWord;
     unsigned long long count = 0;
     unsigned long long byte = 0;
-    if (!ParseNumber(countWord, 0x10000000, &count) || !ParseNumber(byteWord, 255, &byte)) {
+    if (!ParseBoundedNumber(countWord, 0x10000000, &count) || !ParseBoundedNumber(byteWord, 255, &byte)) {
       *what = "repeat needs a count and a byte value";
       return false;
     }
@@ -327,7 +327,7 @@ bool ParsePackedArchiveList(const std::string& text, const std::string& listName
       std::string indexWord;
       words >> indexWord;
       unsigned long long index = 0;
-      if (!ParseNumber(indexWord, 0xFFFFFFFFull, &index)) {
+      if (!ParseBoundedNumber(indexWord, 0xFFFFFFFFull, &index)) {
         what = "group needs its first resource index";
       } else {
         groups->push_back(PackedArchiveGroup{static_cast<uint32_t>(index), {}});

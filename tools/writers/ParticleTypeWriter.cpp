@@ -170,7 +170,10 @@ bool MakeProcParticleTypeResource(const std::string& name, const std::vector<std
                                   std::string& error) {
   using namespace ProcParticleTypeField;
   resource = LevelStreamResource{};
-  resource.id = LevelStreamId(name);
+  if (!LevelStreamNameOrNumber(name, resource.id)) {
+    error = "particle name " + name + " is no name or @number";
+    return false;
+  }
   resource.type = LevelStreamId("ProcParticleType");
   for (const std::string& pair : pairs) {
     std::string key, text;

@@ -1,6 +1,8 @@
 #pragma once
 // Builds the particle definition records of the level resource stream from KEY=VALUES
-// pairs, VALUES separated by commas. Keys not given keep the record's defaults.
+// pairs, VALUES separated by commas. Keys not given keep the record's defaults. A
+// particle type's name may be @ and the number of an id whose name is not known (the
+// ids the game asks for by number).
 //
 // "ProcParticleType" (MakeProcParticleTypeResource):
 //   texture=ASSET  sound=ALIAS  priority=N  seed=N  render=N  bin=N  alphaclip=N

@@ -277,41 +277,109 @@ bool VolumeRadius(const PropertyRecordSource& record, float& radius) {
 
 }  // namespace
 
+namespace {
+
+struct TreeVolume {
+  const PropertyRecordSource* record;
+  float radius;
+  float Centre(int axis) const { return record->placement[9 + axis]; }
+};
+
+// The node splitting the volumes along the axis at their median centre, with the
+// volumes that reach either side.
+struct TreeSplit {
+  int axis = 0;
+  float split = 0.0f;
+  std::vector<TreeVolume> low, high;
+};
+
+TreeSplit SplitAt(const std::vector<TreeVolume>& volumes, int axis) {
+  TreeSplit cut;
+  cut.axis = axis;
+  std::vector<float> centres;
+  for (const TreeVolume& v : volumes) centres.push_back(v.Centre(axis));
+  std::sort(centres.begin(), centres.end());
+  cut.split = centres.empty() ? 0.0f : centres[centres.size() / 2];
+  for (const TreeVolume& v : volumes) {
+    if (v.Centre(axis) - v.radius <= cut.split) cut.low.push_back(v);
+    if (v.Centre(axis) + v.radius > cut.split) cut.high.push_back(v);
+  }
+  return cut;
+}
+
+// Appends the items of the subtree over the box in the reader's order: a leaf when
+// the volumes fit one (and a node is not asked for), else a node and its two
+// subtrees. The root splits along x; a node below it on the axis where its volumes'
+// centres spread widest, among the axes that leave each side fewer volumes; volumes
+// that no axis separates are refused.
+bool AppendSubtree(const std::vector<TreeVolume>& volumes, const float box[6], bool node, int depth,
+                   std::vector<ProximityTreeItem>& tree, std::string& error) {
+  if (!node && volumes.size() <= F::kMaxLeafTriggers) {
+    ProximityTreeItem leaf;
+    leaf.leaf = true;
+    std::copy(box, box + 6, leaf.box);
+    for (const TreeVolume& v : volumes) leaf.triggers.push_back(v.record->name);
+    tree.push_back(std::move(leaf));
+    return true;
+  }
+  TreeSplit cut = SplitAt(volumes, 0);
+  if (volumes.size() > F::kMaxLeafTriggers) {
+    int axes[3] = {0, 1, 2};
+    float spread[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      const auto [least, most] = std::minmax_element(volumes.begin(), volumes.end(), [axis](const TreeVolume& a, const TreeVolume& b) {
+        return a.Centre(axis) < b.Centre(axis);
+      });
+      spread[axis] = most->Centre(axis) - least->Centre(axis);
+    }
+    // The root splits along x first, as it always has.
+    if (!node) std::stable_sort(axes, axes + 3, [&spread](int a, int b) { return spread[a] > spread[b]; });
+    bool separated = false;
+    for (int axis : axes) {
+      cut = SplitAt(volumes, axis);
+      separated = cut.low.size() < volumes.size() && cut.high.size() < volumes.size();
+      if (separated) break;
+    }
+    if (!separated || depth + 1 >= F::kMaxTreeDepth) {
+      return error = std::to_string(volumes.size()) + " trigger volumes around " + volumes.front().record->name +
+                     " overlap so that no leaf of at most " + std::to_string(F::kMaxLeafTriggers) +
+                     " holds them",
+             false;
+    }
+  }
+  ProximityTreeItem item;
+  item.axis = cut.axis;
+  item.split = cut.split;
+  tree.push_back(item);
+  float lowBox[6], highBox[6];
+  std::copy(box, box + 6, lowBox);
+  std::copy(box, box + 6, highBox);
+  lowBox[2 * cut.axis + 1] = highBox[2 * cut.axis] = cut.split;
+  return AppendSubtree(cut.low, lowBox, false, depth + 1, tree, error) &&
+         AppendSubtree(cut.high, highBox, false, depth + 1, tree, error);
+}
+
+}  // namespace
+
 bool BuildProximityTree(PropertyDataSource& source, std::string& error) {
   if (!source.tree.empty()) return true;
-  struct Volume {
-    const PropertyRecordSource* record;
-    float radius;
-  };
-  std::vector<Volume> volumes;
+  std::vector<TreeVolume> volumes;
   for (const PropertyRecordSource& r : source.records) {
     float radius = 0.0f;
     if (VolumeRadius(r, radius)) volumes.push_back({&r, radius});
   }
   if (volumes.size() > F::kMaxTriggers) return error = "more trigger volumes than the trigger table holds", false;
   float box[6] = {0, 0, 0, 0, 0, 0};
-  std::vector<float> centres;
-  for (const Volume& v : volumes) {
+  for (const TreeVolume& v : volumes) {
     for (int axis = 0; axis < 3; ++axis) {
-      box[2 * axis] = std::min(box[2 * axis], v.record->placement[9 + axis] - v.radius);
-      box[2 * axis + 1] = std::max(box[2 * axis + 1], v.record->placement[9 + axis] + v.radius);
+      box[2 * axis] = std::min(box[2 * axis], v.Centre(axis) - v.radius);
+      box[2 * axis + 1] = std::max(box[2 * axis + 1], v.Centre(axis) + v.radius);
     }
-    centres.push_back(v.record->placement[9]);
   }
-  std::sort(centres.begin(), centres.end());
-  ProximityTreeItem root;
-  root.split = centres.empty() ? 0.0f : centres[centres.size() / 2];
-  ProximityTreeItem low, high;
-  low.leaf = high.leaf = true;
-  std::copy(box, box + 6, low.box);
-  std::copy(box, box + 6, high.box);
-  low.box[1] = high.box[0] = root.split;
-  for (const Volume& v : volumes) {
-    const float x = v.record->placement[9];
-    if (x - v.radius <= root.split) low.triggers.push_back(v.record->name);
-    if (x + v.radius > root.split) high.triggers.push_back(v.record->name);
-  }
-  source.tree = {root, low, high};
+  // The root is always a node.
+  std::vector<ProximityTreeItem> tree;
+  if (!AppendSubtree(volumes, box, true, 0, tree, error)) return false;
+  source.tree = std::move(tree);
   return true;
 }
 
@@ -380,6 +448,11 @@ class TreeWriter {
 
  private:
   bool WriteLeaf(const ProximityTreeItem& item, std::string& error) {
+    if (item.triggers.size() > F::kMaxLeafTriggers) {
+      return error = "a tree leaf lists " + std::to_string(item.triggers.size()) + " triggers, more than the " +
+                     std::to_string(F::kMaxLeafTriggers) + " a leaf may",
+             false;
+    }
     const size_t at = Append(m_block, F::PropBSPLeaf{});
     F::PropBSPLeaf leaf{};
     for (int i = 0; i < 6; ++i) leaf.box[i] = item.box[i];
@@ -437,7 +510,7 @@ bool ParseType(const std::string& word, uint32_t& type) {
 }
 
 // A number (integer or float) or a name (its CRC-32).
-uint32_t ParseWord(const std::string& word, uint32_t type) {
+uint32_t ParsePropertyWord(const std::string& word, uint32_t type) {
   char* end = nullptr;
   if (type == 3) {
     const float value = std::strtof(word.c_str(), &end);
@@ -526,10 +599,10 @@ bool ParsePropertyDataSource(const std::string& text, PropertyDataSource& source
       if (F::IsTextType(field->type)) {
         std::getline(in >> std::ws, v.text);
       } else if (F::IsListType(field->type)) {
-        while (in >> value) v.list.push_back(ParseWord(value, 1));
+        while (in >> value) v.list.push_back(ParsePropertyWord(value, 1));
       } else {
         if (!(in >> value)) return fail("set " + v.field + " needs a value");
-        v.word = ParseWord(value, field->type);
+        v.word = ParsePropertyWord(value, field->type);
       }
       r.values.push_back(v);
     } else if (word == "lightvolume") {

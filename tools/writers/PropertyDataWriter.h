@@ -89,7 +89,10 @@ bool DerivePropertyClasses(PropertyDataSource& source, std::string& error);
 
 // Gives a source without a tree one over its records' volumes (the trigger volume
 // fields of scriptobjects/PlacedTriggerFields.h): a root split along x at the middle
-// record, and two leaves naming the records whose volumes reach into them.
+// record, and leaves naming the records whose volumes reach into them; a side that
+// would list more than a leaf may (64) is split again at its middle record along the
+// axis its records spread widest. False (with the error) when volumes overlap so that
+// no split separates them.
 bool BuildProximityTree(PropertyDataSource& source, std::string& error);
 
 // Writes the BPD block: little-endian words, big-endian list contents; at the area

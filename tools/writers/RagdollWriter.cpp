@@ -8,12 +8,6 @@
 namespace kestrel::tools {
 namespace {
 
-bool ParseId(const std::string& name, uint32_t& id) {
-  if (!name.empty() && name[0] == '@') return ParseWord(name.substr(1), id);
-  id = LevelStreamId(name);
-  return !name.empty();
-}
-
 // N comma-separated numbers; a vector of 4 gets a fourth 0 when only 3 are given.
 bool ParseVector(const std::string& text, size_t count, std::vector<float>& values) {
   values.clear();
@@ -109,7 +103,7 @@ bool IsRagdollDirective(const std::string& directive) {
 bool MakeRagdollResource(const std::string& directive, const std::vector<std::string>& words,
                          LevelStreamResource& resource, std::string& error) {
   resource = LevelStreamResource{};
-  if (words.empty() || !ParseId(words[0], resource.id)) {
+  if (words.empty() || !LevelStreamNameOrNumber(words[0], resource.id)) {
     error = directive + " needs NAME";
     return false;
   }
@@ -140,7 +134,7 @@ bool MakeRagdollResource(const std::string& directive, const std::vector<std::st
   const bool hinge = directive == "ragdollhinge";
   resource.type = hinge ? RagdollField::kLimitedHingeType : RagdollField::kConstraintType;
   uint32_t bodies[2] = {};
-  if (words.size() < 3 || !ParseId(words[1], bodies[0]) || !ParseId(words[2], bodies[1])) {
+  if (words.size() < 3 || !LevelStreamNameOrNumber(words[1], bodies[0]) || !LevelStreamNameOrNumber(words[2], bodies[1])) {
     error = directive + " needs NAME BODYA BODYB";
     return false;
   }

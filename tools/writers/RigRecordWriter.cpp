@@ -16,12 +16,6 @@ namespace {
 
 using namespace AI::RuntimeRig;
 
-bool ParseId(const std::string& name, uint32_t& id) {
-  if (!name.empty() && name[0] == '@') return ParseWord(name.substr(1), id);
-  id = LevelStreamId(name);
-  return !name.empty();
-}
-
 // X,Y,Z as one word.
 bool ParsePoint(const std::string& word, float point[3]) {
   std::istringstream in(word);
@@ -119,7 +113,7 @@ bool RigRecordWriter::AddLine(const std::string& directive, const std::vector<st
 
 bool RigRecordWriter::AddDefinition(const std::vector<std::string>& words, std::string& error) {
   uint32_t name = 0;
-  if (words.empty() || !ParseId(words[0], name)) return error = "rigdefinition needs NAME", false;
+  if (words.empty() || !LevelStreamNameOrNumber(words[0], name)) return error = "rigdefinition needs NAME", false;
   Definition& definition = m_definitions.emplace_back();
   definition.name = words[0];
   definition.record = Record(name, RigRecordType::kDefinition);
@@ -133,12 +127,12 @@ bool RigRecordWriter::AddDefinition(const std::vector<std::string>& words, std::
       record.fields.push_back(IntField(RigDefinitionField::kPlayerCollision, 1));
     } else if (!SplitKeyValue(words[i], key, value)) {
       return error = "rigdefinition value " + words[i] + " is not KEY=VALUE", false;
-    } else if (key == "type" && ParseId(value, id)) {
+    } else if (key == "type" && LevelStreamNameOrNumber(value, id)) {
       record.fields.push_back(IdField(RigDefinitionField::kType, id));
     } else if (key == "radius" && ParseFloat(value, number)) {
       record.fields.push_back(LevelStreamFloats(RigDefinitionField::kRadius, {number}));
     } else if (key.rfind("package", 0) == 0 && key.size() == 8 && key[7] >= '0' && key[7] <= '2' &&
-               ParseId(value, id)) {
+               LevelStreamNameOrNumber(value, id)) {
       record.fields.push_back(IdField(RigDefinitionField::kAnimPackages[key[7] - '0'], id));
     } else if ((key == "entries" || key == "exits") && ParseNumber(value, count) && count >= 0 && count < 65536) {
       (key == "entries" ? definition.entriesGiven : definition.exitsGiven) = true;
@@ -161,7 +155,7 @@ bool RigRecordWriter::AddAlias(bool entry, const std::vector<std::string>& words
   const char* directive = entry ? "rigentry" : "rigexit";
   uint32_t definition = 0;
   float position[3];
-  if (words.size() < 2 || !ParseId(words[0], definition) || !ParsePoint(words[1], position))
+  if (words.size() < 2 || !LevelStreamNameOrNumber(words[0], definition) || !ParsePoint(words[1], position))
     return error = std::string(directive) + " needs DEFINITION X,Y,Z", false;
   const std::string name = words[0] + (entry ? "_entry" : "_exit") + std::to_string(m_aliases.size());
   LevelStreamResource record =
@@ -179,7 +173,7 @@ bool RigRecordWriter::AddAlias(bool entry, const std::vector<std::string>& words
     } else if (key == "heading" && ParseFloat(value, heading)) {
     } else if (key == "pose" && ParseWord(value, id)) {
       record.fields.push_back(IdField(RigAliasField::kPose, id));
-    } else if (key == "animation" && ParseId(value, id)) {
+    } else if (key == "animation" && LevelStreamNameOrNumber(value, id)) {
       record.fields.push_back(IdField(RigAliasField::kAnimation, id));
     } else {
       return error = std::string("unknown ") + directive + " key " + words[i], false;
@@ -193,7 +187,7 @@ bool RigRecordWriter::AddAlias(bool entry, const std::vector<std::string>& words
 
 bool RigRecordWriter::AddCollection(const std::vector<std::string>& words, std::string& error) {
   uint32_t name = 0;
-  if (words.empty() || !ParseId(words[0], name)) return error = "rigcollection needs NAME", false;
+  if (words.empty() || !LevelStreamNameOrNumber(words[0], name)) return error = "rigcollection needs NAME", false;
   LevelStreamResource record = Record(name, RigRecordType::kCollection);
   for (size_t i = 1; i < words.size(); ++i) {
     std::string key, value;
@@ -219,8 +213,8 @@ bool RigRecordWriter::AddRig(bool placed, const std::vector<std::string>& words,
   const size_t placeAt = placed ? 2 : 3;
   uint32_t name = 0, definition = 0, collection = RigManager::kLevelCollection;
   float place[4] = {};
-  bool ok = words.size() >= placeAt + 4 && ParseId(words[0], name) && ParseId(words[1], definition) &&
-            (placed || ParseId(words[2], collection));
+  bool ok = words.size() >= placeAt + 4 && LevelStreamNameOrNumber(words[0], name) && LevelStreamNameOrNumber(words[1], definition) &&
+            (placed || LevelStreamNameOrNumber(words[2], collection));
   for (size_t i = 0; ok && i < 4; ++i) ok = ParseFloat(words[placeAt + i], place[i]);
   if (!ok)
     return error = placed ? "rig needs NAME DEFINITION X Y Z HEADING"
@@ -235,9 +229,9 @@ bool RigRecordWriter::AddRig(bool placed, const std::vector<std::string>& words,
     std::string key, value;
     uint32_t id = 0;
     if (!SplitKeyValue(words[i], key, value)) return error = std::string(directive) + " value " + words[i] + " is not KEY=VALUE", false;
-    if (placed && key == "collection" && ParseId(value, collection)) {
+    if (placed && key == "collection" && LevelStreamNameOrNumber(value, collection)) {
       collectionGiven = true;
-    } else if ((key == "left" || key == "right") && ParseId(value, id)) {
+    } else if ((key == "left" || key == "right") && LevelStreamNameOrNumber(value, id)) {
       record.fields.push_back(LevelStreamWords(
           RigInstanceField::kNeighbour, kLevelStreamIdKind,
           {id, key == "left" ? RigInstanceField::kLeftSide : RigInstanceField::kRightSide}));
@@ -257,7 +251,7 @@ bool RigRecordWriter::AddRig(bool placed, const std::vector<std::string>& words,
 
 bool RigRecordWriter::AddMountedGun(const std::vector<std::string>& words, std::string& error) {
   uint32_t name = 0;
-  if (words.empty() || !ParseId(words[0], name)) return error = "mmgdefinition needs NAME", false;
+  if (words.empty() || !LevelStreamNameOrNumber(words[0], name)) return error = "mmgdefinition needs NAME", false;
   LevelStreamResource record = Record(name, MMGDefinitionField::kType);
   const struct {
     const char* key;
@@ -271,7 +265,7 @@ bool RigRecordWriter::AddMountedGun(const std::vector<std::string>& words, std::
     std::string key, value;
     uint32_t id = 0;
     bool known = false;
-    if (SplitKeyValue(words[i], key, value) && ParseId(value, id)) {
+    if (SplitKeyValue(words[i], key, value) && LevelStreamNameOrNumber(value, id)) {
       for (const auto& entry : keys) {
         if (key == entry.key) {
           record.fields.push_back(IntField(entry.field, static_cast<int32_t>(id)));

@@ -1,0 +1,22 @@
+#pragma once
+// Inside the DSP emulation: its state, owned by the interrupt lock.
+
+#include "platform/ax/AX.h"
+
+namespace kestrel::ax {
+
+struct DspState {
+  bool initialised = false;
+  uint32_t mode = AX_MODE_STEREO;
+  uint32_t compressor = 0;
+  AXAuxCallback auxA = nullptr;
+  void* auxAContext = nullptr;
+  uint16_t auxAReturnVolume = 0;
+  AXVPB voices[AX_MAX_VOICES];
+};
+DspState& Dsp();
+
+// Renders one frame; the caller holds the interrupt lock.
+void RenderFrameLocked(int16_t* stereo);
+
+}  // namespace kestrel::ax

@@ -1,0 +1,230 @@
+// The first level's static sound bank as the program runs the level: the level start
+// brings the sound engine up and registers the bank the level sound loader read, and
+// its patches, played through the bank registry between frames, are heard in the run's
+// WAV file: onsets at the frames they were played (DSP voices at once, mixer voices a
+// frame later), the pitch, the volume, the pan split and a filter chain, a voice stolen
+// at the voice limit, and a looped patch that stops on SNDstop.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audio/Sound.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/GameLoop.h"
+#include "platform/ai/AI.h"
+#include "platform/arena/ByteSwap.h"
+#include "platform/host/HostOptions.h"
+#include "sound/SndBank.h"
+#include "sound/SndFacade.h"
+#include "sound/SndSystem.h"
+#include "sound/SndVoice.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+
+namespace demo_sound_bank_test {
+namespace {
+
+// The patches of demo/data/2/2_1/sound/Scr.bank.txt.
+enum Patch { kTone = 0, kClick = 1, kHum = 2, kToneMixer = 3, kHumMixer = 6 };
+constexpr int kFrame = 96;  // samples of an audio frame
+
+void RunFrames(int frames) {
+  for (int i = 0; i < frames; ++i) Gameloop_Update(&g_StaticScreen);
+}
+
+// Plays a patch between frames as the game does, inside the engine's lock; the handle
+// and the audio frame count at the moment.
+struct Played {
+  int handle;
+  uint64_t frame;
+};
+Played Play(int patch, void (*adjust)(SNDPLAYOPTS&) = nullptr) {
+  SNDPLAYOPTS options;
+  SNDplaysetdef(&options);
+  if (adjust != nullptr) adjust(options);
+  SNDSYS_entercritical();
+  const int handle = SNDBANK_play(SoundStaticBankHandle(), patch, &options);
+  SNDSYS_leavecritical();
+  return Played{handle, AIGetFrameCount()};
+}
+
+struct Channels {
+  std::vector<int16_t> left;
+  std::vector<int16_t> right;
+};
+
+// The samples of the output's WAV file (16-bit stereo after a 44-byte header).
+Channels ReadWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Channels c;
+  EXPECT_GE(bytes.size(), 44u);
+  EXPECT_EQ(kestrel::LoadLE32(bytes.data() + 40), bytes.size() - 44);
+  for (size_t i = 44; i + 3 < bytes.size(); i += 4) {
+    c.left.push_back(static_cast<int16_t>(kestrel::LoadLE16(bytes.data() + i)));
+    c.right.push_back(static_cast<int16_t>(kestrel::LoadLE16(bytes.data() + i + 2)));
+  }
+  return c;
+}
+
+// The first sample from `from` that is not silence, or SIZE_MAX.
+size_t Onset(const std::vector<int16_t>& s, size_t from) {
+  for (size_t i = from; i < s.size(); ++i) {
+    if (s[i] != 0) return i;
+  }
+  return SIZE_MAX;
+}
+
+double Rms(const std::vector<int16_t>& s, size_t from, size_t count) {
+  double sum = 0.0;
+  for (size_t i = from; i < from + count && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
+  return std::sqrt(sum / static_cast<double>(count));
+}
+
+int Crossings(const std::vector<int16_t>& s, size_t from, size_t count) {
+  int crossings = 0;
+  for (size_t i = from + 1; i < from + count && i < s.size(); ++i) {
+    if ((s[i] >= 0) != (s[i - 1] >= 0)) ++crossings;
+  }
+  return crossings;
+}
+
+bool Silent(const std::vector<int16_t>& s, size_t from, size_t count) {
+  return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(from + count),
+                     [](int16_t x) { return x == 0; });
+}
+
+TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("demo_sound_bank_" + std::to_string(getpid()) + ".wav")).string();
+  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
+  options.wav = path;
+  kestrel::host::SetHostOptions(options);
+  AIStopOutput();  // the level's start opens the file
+
+  Gameloop_BeginLevel();
+  ASSERT_TRUE(Snd::System::IsInited());
+  ASSERT_GE(SoundStaticBankHandle(), 0);
+  EXPECT_GT(SNDbankheadersize(SoundStaticBankHandle()), 20);
+  RunFrames(6);
+  SNDSYS_entercritical();
+  const uint32_t ticks = sndgs.tick;
+  SNDSYS_leavecritical();
+  const uint64_t audioFrames = AIGetFrameCount();
+
+  const Played centre = Play(kTone);
+  RunFrames(30);
+  const Played click = Play(kClick);
+  RunFrames(12);
+  const Played plain = Play(kToneMixer);
+  RunFrames(20);
+  const Played doubled = Play(kToneMixer, [](SNDPLAYOPTS& o) { o.pitchMult = 8192; });
+  RunFrames(20);
+  const Played right = Play(kTone, [](SNDPLAYOPTS& o) { o.azimuth = 0x4000; });
+  RunFrames(30);
+  const Played quiet = Play(kTone, [](SNDPLAYOPTS& o) { o.volume = 64; });
+  RunFrames(30);
+  const Played filtered = Play(kToneMixer, [](SNDPLAYOPTS& o) { o.lowPass = 300; });
+  RunFrames(20);
+  SNDSYS_entercritical();
+  const uint32_t ticksAfter = sndgs.tick;
+  SNDSYS_leavecritical();
+  // The 100 Hz service keeps to the audio clock: 100 ticks for 32,000 samples.
+  const double seconds = static_cast<double>(AIGetFrameCount() - audioFrames) * kFrame / 32000.0;
+  EXPECT_GT(seconds, 1.0);
+  EXPECT_NEAR(static_cast<double>(ticksAfter - ticks), seconds * 100.0, 2.0);
+
+  // Twelve looping hums fill the mixer's voices; a click of a higher priority takes the
+  // oldest one's voice.
+  std::vector<int> hums;
+  for (int i = 0; i < 12; ++i) {
+    hums.push_back(Play(kHumMixer).handle);
+    RunFrames(1);
+  }
+  const Played stealer = Play(kClick);
+  SNDSYS_entercritical();
+  EXPECT_GE(stealer.handle, 0);
+  EXPECT_EQ(SNDover(hums[0]), 1);
+  for (size_t i = 1; i < hums.size(); ++i) EXPECT_EQ(SNDover(hums[i]), 0) << i;
+  SNDPROFILEVOICES voices;
+  EXPECT_EQ(SNDPROFILE_voices(&voices), 12);
+  for (int h : hums) SNDstop(h);
+  SNDSYS_leavecritical();
+  RunFrames(10);
+
+  // A looped patch sounds past its samples' end until it is stopped.
+  const Played hum = Play(kHum);
+  RunFrames(40);
+  SNDSYS_entercritical();
+  EXPECT_EQ(SNDover(hum.handle), 0);
+  EXPECT_EQ(SNDtimeremaining(hum.handle), SNDERR_NOTIME);
+  SNDstop(hum.handle);
+  SNDSYS_leavecritical();
+  const uint64_t stopped = AIGetFrameCount();
+  RunFrames(10);
+
+  AIFlushOutput();
+  const Channels out = ReadWav(path);
+  for (const Played* p : {&centre, &click, &plain, &doubled, &right, &quiet, &filtered, &hum}) ASSERT_GE(p->handle, 0);
+
+  // Onsets: a DSP voice in the next audio frame (three samples into its converter), a
+  // mixer voice one frame later, as the mixer's output returns through the DSP.
+  const size_t dspFrom = static_cast<size_t>(centre.frame) * kFrame;
+  EXPECT_TRUE(Silent(out.left, dspFrom - 2 * kFrame, 2 * kFrame));
+  const size_t dspOnset = Onset(out.left, dspFrom);
+  EXPECT_GE(dspOnset, dspFrom);
+  EXPECT_LT(dspOnset, dspFrom + 16);
+  const size_t mixerFrom = static_cast<size_t>(click.frame + 1) * kFrame;
+  EXPECT_TRUE(Silent(out.left, static_cast<size_t>(click.frame) * kFrame, kFrame));
+  const size_t mixerOnset = Onset(out.left, mixerFrom - kFrame);
+  EXPECT_GE(mixerOnset, mixerFrom);
+  EXPECT_LT(mixerOnset, mixerFrom + 4);
+
+  // Pitch: the multiplied tone crosses zero twice as often (440 Hz against 880 Hz).
+  const size_t window = 3200;  // 0.1 s
+  const int plainCrossings = Crossings(out.left, static_cast<size_t>(plain.frame + 2) * kFrame, window);
+  const int doubledCrossings = Crossings(out.left, static_cast<size_t>(doubled.frame + 2) * kFrame, window);
+  EXPECT_NEAR(plainCrossings, 88, 3);
+  EXPECT_NEAR(static_cast<double>(doubledCrossings) / plainCrossings, 2.0, 0.06);
+
+  // The pan split: centred, both sides alike; to the right, the left side silent.
+  const size_t centreAt = static_cast<size_t>(centre.frame + 4) * kFrame;
+  const double centreLeft = Rms(out.left, centreAt, window);
+  EXPECT_GT(centreLeft, 5000.0);
+  EXPECT_NEAR(Rms(out.right, centreAt, window), centreLeft, centreLeft * 0.01);
+  const size_t rightAt = static_cast<size_t>(right.frame + 4) * kFrame;
+  EXPECT_LT(Rms(out.left, rightAt, window), Rms(out.right, rightAt, window) * 0.02);
+  EXPECT_NEAR(Rms(out.right, rightAt, window), centreLeft * 1.414, centreLeft * 0.05);
+
+  // Volume 64 of 127 halves the tone; the low-pass chain cuts it down further.
+  const double quietLeft = Rms(out.left, static_cast<size_t>(quiet.frame + 4) * kFrame, window);
+  EXPECT_NEAR(quietLeft / centreLeft, 64.0 / 127.0, 0.02);
+  const double plainLevel = Rms(out.left, static_cast<size_t>(plain.frame + 4) * kFrame, window);
+  const double filteredLevel = Rms(out.left, static_cast<size_t>(filtered.frame + 4) * kFrame, window);
+  EXPECT_LT(filteredLevel, plainLevel * 0.4);
+  EXPECT_GT(filteredLevel, plainLevel * 0.05);
+
+  // The looped hum: still sounding half a second in (its samples last a quarter), gone
+  // from the frame it was stopped.
+  EXPECT_GT(Rms(out.left, static_cast<size_t>(hum.frame) * kFrame + 16000, window), 1000.0);
+  EXPECT_TRUE(Silent(out.left, static_cast<size_t>(stopped) * kFrame, 10 * kFrame));
+
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_FALSE(Snd::System::IsInited());
+  EXPECT_EQ(SoundStaticBankHandle(), -12);
+  AIStopOutput();
+  options.wav.clear();
+  kestrel::host::SetHostOptions(options);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace demo_sound_bank_test
