@@ -38,11 +38,22 @@ class Avatar : public SceneNode, public IAvatarContext {
   float health = 100.0f;
 };
 
+// The scene keeps an avatar's slot after a reset (a level restart takes the avatar
+// back from it), so the avatar outlives every test that adds it.
+Avatar& TestAvatar() {
+  static Avatar avatar;
+  return avatar;
+}
+
 class TutorialTexts : public testing::Test {
  protected:
   void SetUp() override {
     CScene::g_scene.Reset();
+    player_.isPlayer = true;
+    player_.health = 100.0f;
     ASSERT_TRUE(CScene::g_scene.AddAvatar(&player_));
+    // Without a pause step a pop-up pauses nothing (the display's tests below set it).
+    kestrel::hud::g_steps.pauseGame = nullptr;
     TutorialTextManager::ShutdownClass();
     ASSERT_NE(TutorialTextManager::GetSingleton(), nullptr);
   }
@@ -53,7 +64,8 @@ class TutorialTexts : public testing::Test {
   static TutorialTextManager& Texts() { return *TutorialTextManager::GetSingleton(); }
   static void Ask(uint32_t body) { Texts().ShowTutorialMessage(body, 0, 7, TutorialTextManager::kShowOnce); }
 
-  Avatar player_;
+  kestrel::test::SavedHooks<kestrel::hud::Steps> savedSteps_{kestrel::hud::g_steps};
+  Avatar& player_ = TestAvatar();
 };
 
 TEST_F(TutorialTexts, RefusedUntilAllowedAndWithoutABodyOrALivingPlayer) {
@@ -131,7 +143,6 @@ class TutorialPause : public TutorialTexts {
   }
   static bool Paused() { return (kestrel::game::g_pauseReasons & CPauseMenu::PT_TUTORIAL) != 0; }
 
-  kestrel::test::SavedHooks<kestrel::hud::Steps> savedSteps_{kestrel::hud::g_steps};
   SCoreGameSettings core_{};
   SCoreGameSettings* savedCore_ = nullptr;
   CHeadsUpDisplay* savedHud_ = nullptr;

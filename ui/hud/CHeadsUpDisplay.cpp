@@ -1,9 +1,9 @@
-#include <cstdlib>
 #include "ui/hud/CHeadsUpDisplay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/CRC32.h"
 #include "core/Print.h"
@@ -13,6 +13,7 @@
 #include "game/CGameSettings.h"
 #include "objects/CSAEntry.h"
 #include "objects/CWeapon.h"
+#include "player/interfaces/IMultiplayerPlayer.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
@@ -49,6 +50,11 @@ constexpr int32_t kHideDifficulty = 3;
 // least this far away.
 constexpr float kFriendAimOffset = 0.16f;
 constexpr float kFriendAimDistance = 4.0f;
+// The objects every display hides as it starts: the resupply icons, the capture zone's
+// and the carried flag's icons, and one more.
+constexpr uint32_t kAlwaysHiddenIds[5] = {IMultiplayerPlayer::kHealthResupplyIcon,
+                                          IMultiplayerPlayer::kAmmoResupplyIcon, NameCrc("capture_zone_icon"),
+                                          NameCrc("flag_icon"), 0x495ABCEB};
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "core/NameCrc.h"
 #include "ui/hud/HudBombTimer.h"
 #include "ui/hud/HudManager.h"
 #include "ui/hud/HudVisibility.h"
@@ -84,10 +85,11 @@ class CHeadsUpDisplay {
   static constexpr uint32_t kOutOfAmmoTextId = 0x4E59C71A;
   static constexpr uint32_t kSlashTextId = 0xF527FEBB;
   static constexpr uint32_t kFriendlyMarkerId = 0x2EA47539;
-  static constexpr uint32_t kPromptTextId = 0x85E24EB9;
+  static constexpr uint32_t kPromptTextId = NameCrc("csa_text");
   static constexpr uint32_t kPromptRichTextId = 0x1DA10BF4;
-  static constexpr uint32_t kVariationHiddenIds[2] = {0x1CF4668E, 0xB12036BF};
-  static constexpr uint32_t kAlwaysHiddenIds[5] = {0xF3214142, 0xB28CA9C9, 0x9C75CC40, 0x88978F1A, 0x495ABCEB};
+  // The object of the health group that map variations 11 and 12 hide.
+  static constexpr uint32_t kVariationHiddenHealthId = 0x1CF4668E;
+  static constexpr uint32_t kVariationHiddenIds[2] = {kVariationHiddenHealthId, 0xB12036BF};
   static constexpr uint32_t kOutOfAmmoStringId = 0x9D3087E8;
   static constexpr uint32_t kAvatarInfoId = 0x48FCBBE3;
   // The black-out panel the layout places in the narrative layer.

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "core/NameCrc.h"
 #include "ui/hud/HudObject.h"
 
 class HudManager {
@@ -25,7 +26,7 @@ class HudManager {
 
   // The objects SetWeaponStatsFor shows and hides.
   static constexpr uint32_t kWeaponStatsPanelId = 0xF8B0E1F0;
-  static constexpr uint32_t kAmmoObjectId = 0x4FBDD114;
+  static constexpr uint32_t kAmmoObjectId = NameCrc("Ammo");
   static constexpr uint32_t kGrenadesObjectId = 0xA55DDA2D;
   static constexpr uint32_t kWeaponStatsFrameId = 0xF8B5D487;
   static constexpr uint32_t kOverheatMeterId = 0xE0BA634A;

@@ -10,8 +10,9 @@
 namespace {
 
 // The objects of each group in the active display's main layer.
-constexpr uint32_t kHealthObjects[] = {0x76931955, 0x05C22764, 0x1CF4668E, 0x893105B1, 0xF7BA1699,
-                                       0x6B2331F0, 0x8C919E12, 0xF40D74C9, 0x233B7510};
+constexpr uint32_t kHealthObjects[] = {0x76931955, 0x05C22764, CHeadsUpDisplay::kVariationHiddenHealthId,
+                                       0x893105B1, 0xF7BA1699, 0x6B2331F0,
+                                       0x8C919E12, 0xF40D74C9, 0x233B7510};
 constexpr uint32_t kAmmoObjects[] = {0x0BAF0A54, 0xA2BDE033};
 constexpr uint32_t kGrenadeObjects[] = {0xE72CC53F, 0x223CDAEF};
 constexpr uint32_t kMedkitObjects[] = {0x3B09219E, 0xE2B2B87E};

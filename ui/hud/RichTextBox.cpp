@@ -8,6 +8,7 @@
 #include "game/Services.h"
 #include "input/CGameControllerDef.h"
 #include "input/CInputManager.h"
+#include "input/ControlEvents.h"
 #include "ui/hud/CFontManager.h"
 #include "ui/hud/HudManager.h"
 #include "ui/hud/RichTextObject.h"
@@ -21,27 +22,43 @@ struct CommandPair {
   uint32_t value;
 };
 
-// The key a command is looked up under, where it is not the command itself.
-constexpr CommandPair kCommandKeys[] = {
-    {0x05671CAB, 0x557D2D67}, {0x0925F3EE, 0x7B826E7E}, {0x282ED675, 0x063BF2A8}, {0x3EAD78D7, 0xF6948CB0},
-    {0x406089A4, 0x312EF33A}, {0x42078790, 0x55934314}, {0x53FD645B, 0x80C3BED0}, {0x8B578C85, 0xCD571F99},
-    {0x8D4ECC9A, 0x5991F5AE}, {0x9CCC17A1, 0xDDD8CA68}, {0xA15A488F, 0x5991F5AE}, {0xA237DB7C, 0xB9005A02},
-    {0xB608CAAA, 0x98CF0D72}, {0xB8B06400, 0xF7FC9DF1}, {0xC45986B1, 0x810464AD}, {0xF5F48854, 0xB414F855},
+// The control whose action a command is looked up under, where it is not the command
+// itself: the command and the control's index in the game's control events
+// (input/ControlEvents.h), whose action id is the key.
+struct CommandControl {
+  uint32_t command;
+  int controlIndex;
+};
+constexpr CommandControl kCommandControls[] = {
+    {0x05671CAB, 16}, {0x0925F3EE, 6}, {0x282ED675, 15}, {0x3EAD78D7, 5}, {0x406089A4, 13},
+    {0x42078790, 19}, {0x53FD645B, 9}, {0x8B578C85, 18}, {0x8D4ECC9A, 2}, {0x9CCC17A1, 3},
+    {0xA15A488F, 2}, {0xA237DB7C, 17}, {0xB608CAAA, 0}, {0xB8B06400, 4}, {0xC45986B1, 1},
+    {0xF5F48854, 14},
 };
 
 // The icon of a command the controller has no binding for.
 constexpr CommandPair kUnboundIcons[] = {
     {0x05671CAB, 0x586AC0B8}, {0x0925F3EE, 0x1BE8826F}, {0x0E2654A5, 0x59CD8512}, {0x165BBDE9, 0x3F23584A},
     {0x1719D64A, 0x7FEA1B8C}, {0x18C9AC49, 0x0AF904BE}, {0x282ED675, 0x9567858C}, {0x3EAD78D7, 0x20534658},
-    {0x406089A4, 0xC69700EE}, {0x42078790, 0xD78C27DD}, {0x49E25C76, 0x855D2461}, {0x53FD645B, 0xD78C27DD},
+    {0x406089A4, RichTextBox::kUnboundIcon},
+    {0x42078790, 0xD78C27DD}, {0x49E25C76, 0x855D2461}, {0x53FD645B, 0xD78C27DD},
     {0x5DEC57A3, 0x7FEA1B8C}, {0xF8C1CB01, 0x0AF904BE}, {0x8B578C85, 0x586AC0B8}, {0x8D4ECC9A, 0x0AF904BE},
     {0x9027DFDF, 0x65C91D69}, {0xA15A488F, 0x0AF904BE}, {0xA237DB7C, 0xA34BCAE5}, {0xA514CB63, 0xF1651C6F},
     {0xAB5C91BF, 0x65C91D69}, {0xABE0EC5B, 0xF8B7AD68}, {0xB185D3BA, 0x7FEA1B8C}, {0xB8B06400, 0x855D2461},
-    {0xC45986B1, 0xA36CD55C}, {0xF5F48854, 0x59CD8512}, {0xF82137E7, 0xD78C27DD}, {0xFBC50CD3, 0xD8F9521C},
+    {0xC45986B1, 0xA36CD55C}, {0xF5F48854, 0x59CD8512}, {0xF82137E7, 0xD78C27DD},
+    {0xFBC50CD3, RichTextBox::kOtherKeyIcon},
 };
 
-// The command whose button value 8 has an icon of its own.
-constexpr uint32_t kButton8Command = 0xF6948CB0;
+uint32_t KeyOfCommand(uint32_t command) {
+  for (const CommandControl& entry : kCommandControls) {
+    if (entry.command == command) return g_ControlEvents[entry.controlIndex].actionId;
+  }
+  return command;
+}
+
+// The control whose action, as a command, has an icon of its own for button value 8
+// (crouch).
+constexpr int kButton8Control = 5;
 
 uint32_t Find(const CommandPair* table, size_t count, uint32_t command, uint32_t otherwise) {
   for (size_t index = 0; index < count; ++index) {
@@ -70,7 +87,7 @@ uint32_t ButtonIcon(int16_t key, uint32_t command) {
   switch (static_cast<uint16_t>(key)) {
     case 2: return 0x1BE8826F;
     case 4: return 0x855D2461;
-    case 8: return command == kButton8Command ? 0x20534658 : 0xD78C27DD;
+    case 8: return command == g_ControlEvents[kButton8Control].actionId ? 0x20534658 : 0xD78C27DD;
     case 0x10: return InPlayUnpaused() ? 0xF1651C6F : RichTextBox::kOtherKeyIcon;
     case 0x20: return 0xA34BCAE5;
     case 0x40: return 0xF3009690;
@@ -184,7 +201,7 @@ void RichTextBox::ParseAndBuildRichTextObjects() {
 
 uint32_t RichTextBox::LookupCommand(int command) {
   const uint32_t commandCrc = static_cast<uint32_t>(command);
-  const uint32_t key = Find(kCommandKeys, std::size(kCommandKeys), commandCrc, commandCrc);
+  const uint32_t key = KeyOfCommand(commandCrc);
   const CGameControllerDef* definition = g_inputMgr.GetCurrentControllerDefinition(0);
   const int16_t bound = definition != nullptr ? definition->LookupKey(key) : int16_t{-1};
   if (bound == -1) return Find(kUnboundIcons, std::size(kUnboundIcons), commandCrc, kUnboundIcon);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "ui/hud/HudObject.h"
 
 class HudManager;
@@ -23,8 +24,8 @@ class RichTextBox : public HudObject {
   static constexpr float kLineMinHeight = 32.0f;
   static constexpr int kLineIconSize = 32;
   // The sprites LookupCommand falls back to: no binding, and a binding of another kind.
-  static constexpr uint32_t kUnboundIcon = 0xC69700EE;
-  static constexpr uint32_t kOtherKeyIcon = 0xD8F9521C;
+  static constexpr uint32_t kUnboundIcon = NameCrc("icon_action_button");
+  static constexpr uint32_t kOtherKeyIcon = NameCrc("icon_cross_button");
 
   // (object CRC, the manager that receives and owns the lines).
   RichTextBox(unsigned int crc, HudManager& manager);

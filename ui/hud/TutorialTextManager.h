@@ -17,6 +17,7 @@
 
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "core/NameCrc.h"
 #include "render/CColor.h"
 
 class CSprite;
@@ -77,7 +78,7 @@ class TutorialTextManager {
   // The box's objects and the reference object the box reaches down to; the backdrop
   // is the HUD's box sprite (CUnplugged::kBoxSpriteId).
   static constexpr uint32_t kBoxId = 0x1FA86198;
-  static constexpr uint32_t kIconId = 0x3C76B2AB;
+  static constexpr uint32_t kIconId = NameCrc("TutorialIcon");
   static constexpr uint32_t kTitleId = 0x7B6AEBCC;
   static constexpr uint32_t kBodyBoxId = 0x042229FF;
   static constexpr uint32_t kAcceptId = 0xFBC287EC;
