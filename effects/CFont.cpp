@@ -176,6 +176,16 @@ void CFont::SetHeight(float height) {
 
 float CFont::GetHeight() const { return m_handle != nullptr ? m_look.height : 0.0f; }
 
+uint8_t CFont::GetLineHeightByte(int index) const {
+  if (m_handle == nullptr || index < 0 || index > 1) return 0;
+  return m_handle->lineHeight[index];
+}
+
+// The standard font is the library's own and stays as built.
+void CFont::SetDescent(uint8_t descent) {
+  if (m_handle != nullptr && m_handle != FONTstand) m_handle->lineHeight[1] = descent;
+}
+
 // ---- Measuring and drawing --------------------------------------------------------
 
 void CFont::GetRenderedSizeW(const unsigned short* text, float& width, float& height) const {

@@ -79,6 +79,14 @@ class CFont {
   unsigned int GetJustification() const { return m_justification; }
   void SetVerticalSnap(bool snap) { m_verticalSnap = snap; }
   void SetHorizontalSnap(bool snap) { m_horizontalSnap = snap; }
+  bool GetVerticalSnap() const { return m_verticalSnap; }
+  bool GetHorizontalSnap() const { return m_horizontalSnap; }
+  // The library font's two line-height bytes (a new line advances by their sum): the
+  // first, and the second, the font's descent, which the HUD reads and sets. The font
+  // is shared: setting it changes every text in the font. 0 without a handle.
+  uint8_t GetLineHeightByte(int index) const;
+  uint8_t GetDescent() const { return GetLineHeightByte(1); }
+  void SetDescent(uint8_t descent);
   // Read by the HUD's font manager to pick which of the font's vertical metrics it uses.
   bool GetOriginFlag() const { return m_originFlag; }
   FONT* GetHandle() const { return m_handle; }

@@ -14,6 +14,7 @@
 class CCamera;
 class CMatrix;
 class CSAEntry;
+class CSprite;
 class CVector3;
 class CVehicle;
 class CWeapon;
@@ -234,6 +235,24 @@ class IAvatarContext {
   virtual bool GetScavengerHuntInHomePoint() const { return false; }
   // The multiplayer class (-1: none).
   virtual int32_t GetCurrentMPClass() const { return -1; }
+
+  // ---- what a local player's heads-up display reads ----
+  // The medical kits carried.
+  virtual int32_t GetMedicalKitCount() const { return 0; }
+  // The stance (the player's stance index; 3 is dead).
+  virtual int32_t GetStanceIndex() const { return 0; }
+  // The prompt the player is offered now; null for none.
+  virtual const CSAEntry* GetShownPrompt() const { return nullptr; }
+  // What lies under the cross-hair, with its offset from the aim line (squared) and its
+  // distance along it; null for nothing.
+  virtual SceneNode* GetCrossHairAim(float& offset, float& distance) const {
+    offset = distance = 0.0f;
+    return nullptr;
+  }
+  // The full-view overlay of the weapon in hand while it shows (a scope aimed
+  // through); null otherwise. The display tells the weapon whether it drew it.
+  virtual CSprite* GetWeaponOverlay() const { return nullptr; }
+  virtual void SetWeaponOverlayDrawn(bool) {}
 };
 
 // The avatar context of a node that is a local player's avatar; null for any other

@@ -2,10 +2,11 @@
 # Plays the demo disc with the first level's streamed clip bank archive missing, cut
 # to half its bytes, or damaged (every key value 0.1 of its clips made NaN, the rest
 # whole), and passes when the run ends with status 0 after presenting all its frames
-# and the fault was said, naming the archive, each line once:
-#   expect-bank-fault.sh missing|truncated|damaged DISC WORK_FOLDER PROGRAM
+# and the fault was said, naming the archive, each line once. The input answers the
+# level's tutorial pop-up, so the play goes on:
+#   expect-bank-fault.sh missing|truncated|damaged DISC WORK_FOLDER PROGRAM INPUT
 set -uo pipefail
-fault=$1 disc=$2 work=$3 program=$4
+fault=$1 disc=$2 work=$3 program=$4 input=$5
 archive="$work/disc/data/2/2_1/animbank.rez"
 rm -rf "$work" && mkdir -p "$work" && cp -r "$disc" "$work/disc" || exit 1
 case $fault in
@@ -20,7 +21,7 @@ case $fault in
     done ;;
   *) echo "expect-bank-fault: no fault $fault" >&2; exit 2 ;;
 esac
-output=$("$program" --disc "$work/disc" --no-reminders --frames 120 --dump-frames "$work/frames" 2>&1)
+output=$("$program" --disc "$work/disc" --no-reminders --frames 120 --input "$input" --dump-frames "$work/frames" 2>&1)
 status=$?
 printf '%s\n' "$output"
 if (( status != 0 )); then

@@ -6,6 +6,9 @@
 #include "input/ChannelConnection.h"
 #include "ui/CUIManager.h"
 #include "ui/TutorialManager.h"
+#include "ui/hud/PauseTransitionObject.h"
+#include "ui/hud/TutorialTextManager.h"
+#include "ui/hud/TwoDPass.h"
 
 constinit CPauseMenu g_PauseScreen;
 
@@ -51,6 +54,7 @@ void CPauseMenu::DisablePauseGame() {
 }
 
 void CPauseMenu::Update(float) {
+  CheckTutorialText();
   if (m_initialised && m_pauseEnabled && g_GameSettings.GetLocalPlayerCount() <= 1) CheckPauseState();
   if (!m_resumeRequested || m_activeReasons == 0 || (m_activeReasons & kControllerProblemReasons) != 0) return;
   const uint16_t resume = CUIManager::GetGameState() == CUIManager::GS_TUTORIAL ? PT_TUTORIAL : PT_PAUSE_BUTTON;
@@ -95,9 +99,33 @@ bool CPauseMenu::CheckControllers() {
   return false;
 }
 
-void CPauseMenu::Draw() {}
+void CPauseMenu::CheckTutorialText() {
+  const bool continueHeld = g_inputMgr.GetValue(0, kTutorialContinueEvent, 0, 0) != 0;
+  const bool skipHeld = g_inputMgr.GetValue(0, kTutorialSkipEvent, 0, 0) != 0;
+  const bool continued = m_continueHeld && !continueHeld;
+  const bool skipped = m_skipHeld && !skipHeld;
+  m_continueHeld = continueHeld;
+  m_skipHeld = skipHeld;
+  TutorialTextManager* texts = TutorialTextManager::GetExisting();
+  if ((m_activeReasons & PT_TUTORIAL) == 0 || texts == nullptr || !texts->IsShowing()) return;
+  if (!continued && !skipped) return;
+  UnpauseGame(PT_TUTORIAL, 0);
+  texts->OnTutorialPauseEnded(skipped && !continued);
+}
 
-void CPauseMenu::PauseGame(uint16_t type, int) {
+void CPauseMenu::Draw() {
+  if (!m_initialised || (m_activeReasons & kUnpluggedReasons) == 0) return;
+  const CUnplugged::ePrompt prompt =
+      (m_activeReasons & PT_NUNCHUK_MISSING) != 0 ? CUnplugged::kPromptNunchuk : CUnplugged::kPromptLost;
+  hud::InTwoDPass(hud::WholeScreenView(), [&] { m_unplugged.Display(m_warningPort, prompt); });
+}
+
+void CPauseMenu::PauseGame(uint16_t type, int port) {
+  if (type == PT_CONTROLLER_LOST || type == PT_NUNCHUK_MISSING) {
+    m_warningPort = static_cast<int8_t>(port);
+    m_unplugged.DisplayInit();
+  }
+  if (type == PT_PAUSE_BUTTON && g_GameSettings.GetLocalPlayerCount() > 1) PauseTransitionObject::Init();
   SetActiveReasons(m_activeReasons | type);
   if (type == PT_PAUSE_BUTTON) m_resumeRequested = false;
   if (type == PT_TUTORIAL) CUIManager::SetGameStateInGame(CUIManager::GS_TUTORIAL);

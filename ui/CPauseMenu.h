@@ -13,11 +13,16 @@
 // tutorial, else the pause button's reason, once no controller problem holds the game.
 // There is no pause button or pause menu screen; other reasons come only from
 // PauseGame. Pausing for PT_TUTORIAL puts the UI in its tutorial state; resuming it
-// shuts the UI down.
+// shuts the UI down. While the HUD's tutorial text holds the game paused, releasing the
+// continue button (game port 0's event 0x11) or the skip button (0x49) ends the pause
+// and hands the tutorial its end. A pause for a controller problem shows the
+// controller-unplugged warning naming the port; a split-screen pause of the pause
+// button prepares the pause notice.
 
 #include <cstdint>
 
 #include "game/PauseReasons.h"
+#include "ui/hud/CUnplugged.h"
 
 class CPauseMenu {
  public:
@@ -59,6 +64,12 @@ class CPauseMenu {
   uint16_t GetPauseReasons() const { return m_activeReasons; }
   // Set while an unpause runs (the game loop covers a split screen meanwhile).
   bool IsUnpausing() const { return m_unpausing; }
+  // The HUD's tutorial text's buttons: continue and skip all.
+  static constexpr uint16_t kTutorialContinueEvent = 0x11;
+  static constexpr uint16_t kTutorialSkipEvent = 0x49;
+  // The reasons that show the controller-unplugged warning.
+  static constexpr uint16_t kUnpluggedReasons = 0x412;
+  const CUnplugged& GetUnplugged() const { return m_unplugged; }
   // Set when the players asked to replay a multiplayer level; the game loop clears it.
   bool IsReplayRequested() const { return m_replayRequested; }
   void ClearReplayRequest() { m_replayRequested = false; }
@@ -66,6 +77,8 @@ class CPauseMenu {
  private:
   // Changes the active reasons; g_PauseScreen also publishes them.
   void SetActiveReasons(uint16_t reasons);
+  // The HUD's tutorial text's pause: ends on the release of its buttons.
+  void CheckTutorialText();
 
   bool m_initialised = false;
   bool m_pauseEnabled = false;
@@ -73,7 +86,11 @@ class CPauseMenu {
   bool m_unpausing = false;
   bool m_replayRequested = false;
   int8_t m_problemPort = -1;  // the port reported as bad, -1 none
+  int8_t m_warningPort = 0;   // the port the unplugged warning names
   uint16_t m_activeReasons = 0;
+  bool m_continueHeld = false;  // the tutorial text's buttons in the last update
+  bool m_skipHeld = false;
+  CUnplugged m_unplugged;
 };
 
 extern constinit CPauseMenu g_PauseScreen;

@@ -26,6 +26,15 @@
 #include "ui/hud/HudManager.h"
 #include "ui/hud/HudNotificationText.h"
 #include "ui/hud/HudObject.h"
+#include "ui/hud/HudObjectivesOverlay.h"
+#include "ui/hud/HudSpecialTextObject.h"
+#include "ui/hud/FontObject.h"
+#include "ui/hud/GrenadeIndicator.h"
+#include "ui/hud/RichTextObject.h"
+#include "ui/hud/CFontManager.h"
+#include "ui/hud/HudSteps.h"
+#include "ui/hud/HudHandler.h"
+#include "render/CScreen.h"
 #include "ui/hud/HudRanking.h"
 #include "ui/OverheadMap.h"
 #include "ui/hud/TextMessageHandler.h"
@@ -64,9 +73,7 @@ bool HudNotification(uint32_t textId, int32_t type, float seconds, uint32_t noti
 // The active HUD would show it; there is none while the HUD draws nothing.
 void HudTextMessage(const char*, int32_t) {}
 
-void HudSetDrawEnabled(bool enabled) {
-  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->SetDrawEnabled(enabled);
-}
+void HudSetDrawEnabled(bool enabled) { CHeadsUpDisplay::SetDrawEnabled(enabled); }
 
 void HudSetRanking(int, int rank) { hud::HudRanking::SetRanking(rank); }
 
@@ -82,14 +89,11 @@ void PlacePointerCursor(uint8_t port, const CVector2& point) {
   const IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
   if (CHeadsUpDisplay* own = context != nullptr ? HudOf(context->GetCamera()) : nullptr) hud = own;
   if (hud == nullptr) return;
-  hud::HudObject& crosshair = hud->GetCrosshair();
-  crosshair.x = point.x;
-  crosshair.y = point.y;
-  crosshair.depth = 0.0f;
-  hud::HudObject& second = hud->GetSecondCursor();
-  second.x = point.x + CHeadsUpDisplay::kSecondCursorOffsetX;
-  second.y = point.y + CHeadsUpDisplay::kSecondCursorOffsetY;
-  second.depth = 0.0f;
+  const CVector3 at{point.x, point.y, 0.0f};
+  hud->GetCrosshair().m_position = at;
+  if (HudObject* layout = hud->GetMainManager().GetCrosshairObject()) layout->m_position = at;
+  hud->GetSecondCursor().m_position =
+      CVector3{point.x + CHeadsUpDisplay::kSecondCursorOffsetX, point.y + CHeadsUpDisplay::kSecondCursorOffsetY, 0.0f};
 }
 
 // The manager is made on first use.
@@ -115,45 +119,50 @@ void RemoveCompassBead(const void* id) {
   if (hud::Compass* compass = hud != nullptr ? hud->GetCompass() : nullptr) compass->RemoveCompassBead(id);
 }
 
-bool GrenadeIndicated(const CThrownBullet& grenade) {
+hud::GrenadeIndicator* ActiveGrenadeIndicator() {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
-  return hud != nullptr && hud->GetGrenadeIndicator().GrenadeInList(&grenade);
+  return hud != nullptr ? hud->GetGrenadeIndicator() : nullptr;
+}
+
+bool GrenadeIndicated(const CThrownBullet& grenade) {
+  const hud::GrenadeIndicator* indicator = ActiveGrenadeIndicator();
+  return indicator != nullptr && indicator->GrenadeInList(&grenade);
 }
 
 void IndicateGrenade(const CThrownBullet& grenade, const CVector3& position) {
-  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) {
-    hud->GetGrenadeIndicator().AddGrenadeIndicator(&grenade, position, nullptr);
-  }
+  if (hud::GrenadeIndicator* indicator = ActiveGrenadeIndicator()) indicator->AddGrenadeIndicator(&grenade, position, nullptr);
 }
 
 void RemoveGrenadeIndicator(const CThrownBullet& grenade) {
-  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) {
-    hud->GetGrenadeIndicator().RemoveGrenadeIndicator(&grenade);
-  }
+  if (hud::GrenadeIndicator* indicator = ActiveGrenadeIndicator()) indicator->RemoveGrenadeIndicator(&grenade);
 }
 
 // The camera steps act on the display of the camera's view; a camera without one
 // (ui/hud/CHudCamera.h) has nothing to show them on.
+hud::Compass* CompassOf(CCamera& camera) {
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  return hud != nullptr ? hud->GetCompass() : nullptr;
+}
+
 void MarkOnCompass(CCamera& camera, uint32_t number, const CVector3& position) {
-  if (CHeadsUpDisplay* hud = HudOf(&camera)) {
-    hud->GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::Compass::kNeutralBead, position,
-                                      0, nullptr);
+  if (hud::Compass* compass = CompassOf(camera)) {
+    compass->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::Compass::kNeutralBead, position, 0, nullptr);
   }
 }
 
 void UnmarkOnCompass(CCamera& camera, uint32_t number) {
-  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetCompass()->RemoveCompassBead(hud::Compass::NumberedBeadId(number));
+  if (hud::Compass* compass = CompassOf(camera)) compass->RemoveCompassBead(hud::Compass::NumberedBeadId(number));
 }
 
 void FlashOnCompass(CCamera& camera, uint32_t number, float frames, float periodFrames, const CColor& colour) {
-  if (CHeadsUpDisplay* hud = HudOf(&camera)) {
-    hud->GetCompass()->FlashBeadFrames(hud::Compass::NumberedBeadId(number), frames, periodFrames, colour);
+  if (hud::Compass* compass = CompassOf(camera)) {
+    compass->FlashBeadFrames(hud::Compass::NumberedBeadId(number), frames, periodFrames, colour);
   }
 }
 
 hud::HudObjectivesOverlay* ActiveOverlay() {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
-  return hud != nullptr ? &hud->GetObjectivesOverlay() : nullptr;
+  return hud != nullptr ? hud->GetObjectivesOverlay() : nullptr;
 }
 
 bool AddObjectiveLine(int index, const char* text) {
@@ -179,7 +188,7 @@ int32_t ObjectiveLineSlot(int index) {
 }
 
 void ShowObjectiveTimer(CCamera& camera, bool visible) {
-  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetObjectiveTimer().SetVisibility(visible);
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetObjectiveTimer().SetVisibility(visible, HudObject::kWithChildren);
 }
 
 void SetObjectiveTimerTicks(CCamera& camera, float ticks) {
@@ -210,25 +219,27 @@ void SetPauseGameEnabled(bool enabled) {
 
 void SetHudObjectVisible(uint32_t id, bool visible) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
-  hud::HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(id) : nullptr;
-  if (object != nullptr) object->SetVisibility(visible);
+  HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(static_cast<int>(id)) : nullptr;
+  if (object != nullptr) object->SetVisibility(visible, HudObject::kWithChildren);
 }
 
-hud::HudObject* CameraHudObject(CCamera& camera, uint32_t id) {
+HudObject* CameraHudObject(CCamera& camera, uint32_t id) {
   CHeadsUpDisplay* hud = HudOf(&camera);
-  return hud != nullptr ? hud->GetMainManager().GetObject(id) : nullptr;
+  return hud != nullptr ? hud->GetMainManager().GetObject(static_cast<int>(id)) : nullptr;
 }
+
+bool Fading(const HudObject& object) { return object.m_bFading || object.m_bFadeStartPending; }
 
 void ShowCameraHudObject(CCamera& camera, uint32_t id) {
-  if (hud::HudObject* object = CameraHudObject(camera, id)) {
-    if (object->IsFading()) object->StopFade();
-    object->SetVisibility(true);
+  if (HudObject* object = CameraHudObject(camera, id)) {
+    if (Fading(*object)) object->StopFade();
+    object->SetVisibility(true, HudObject::kWithChildren);
   }
 }
 
 void FadeOutCameraHudObject(CCamera& camera, uint32_t id, float ticks) {
-  hud::HudObject* object = CameraHudObject(camera, id);
-  if (object != nullptr && object->visible && !object->IsFading()) object->StartOneShotFade(ticks);
+  HudObject* object = CameraHudObject(camera, id);
+  if (object != nullptr && object->m_bVisible && !Fading(*object)) object->StartOneShotFade(ticks);
 }
 
 void LockLetterBox(CCamera& camera, bool locked, bool keep, float seconds) {
@@ -244,58 +255,103 @@ void LockLetterBox(CCamera& camera, bool locked, bool keep, float seconds) {
   }
 }
 
-void SetNarrativeHudEnabled(bool enabled) {
-  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->SetNarrativeHudEnabled(enabled);
-}
+void SetNarrativeHudEnabled(bool enabled) { CHeadsUpDisplay::SetNarrativeHudEnabled(enabled); }
 
 void StartBlackOut(float fadeIn, float hold, float fadeOut, int32_t width, int32_t height) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   if (hud == nullptr) return;
-  hud->SetNarrativeHudEnabled(true);
-  hud::HudObject* panel = hud->GetNarrativeManager().GetObject(CHeadsUpDisplay::kBlackOutPanelId);
+  CHeadsUpDisplay::SetNarrativeHudEnabled(true);
+  HudObject* panel = hud->GetNarrativeManager().GetObject(static_cast<int>(CHeadsUpDisplay::kBlackOutPanelId));
   if (panel == nullptr) return;
   panel->SetSize(width, height);
-  panel->red = panel->green = panel->blue = 0;
-  panel->alpha = 255;
+  panel->m_color = CColor{0, 0, 0, 255};
+  panel->SetVisibility(true, HudObject::kWithChildren);
   panel->StartFadeCycle(fadeIn, hold, fadeOut, 0.0f);
+}
+
+// The text object of a sequence's narrative text: a rich text (inline icons) or a plain
+// text, keyed by the sequence's text, fading through its cycle on the narrative layer and
+// deleted once the cycle has ended. A dying first player shows none.
+HudObject* NarrativeTextObject(const kestrel::script::NarrativeTextRequest& request) {
+  CFont* font = nullptr;
+  float scale = 1.0f;
+  CFontManager::GetInstance()->FindFont(request.fontType, request.fontSize, &font, &scale, nullptr);
+  if (request.rich) {
+    RichTextObject* text = new RichTextObject(request.id);
+    if (text == nullptr) return nullptr;
+    text->SetFont(font);
+    text->SetFontScale(scale);
+    text->SetIconWidth(hud::NarrativeText::kRichIconSize);
+    text->SetIconHeight(hud::NarrativeText::kRichIconSize);
+    text->SetText(request.text);
+    return text;
+  }
+  FontObject* text = new FontObject(request.id);
+  if (text == nullptr) return nullptr;
+  text->m_font = font;
+  text->m_scale = scale;
+  text->SetFontDescent(hud::NarrativeText::kPlainFontDescent);
+  text->SetText(request.text);
+  return text;
 }
 
 void ShowNarrativeText(const kestrel::script::NarrativeTextRequest& request) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   if (hud == nullptr) return;
-  hud::NarrativeText* text = hud->AddNarrativeText(request.id);
-  hud::HudObject* object = text != nullptr ? hud->GetNarrativeManager().GetObject(request.id) : nullptr;
+  const IAvatarContext* first = PlayerContextOf(CScene::g_scene.GetAvatar(0));
+  if (first != nullptr && first->IsDying()) {
+    CHeadsUpDisplay::SetNarrativeHudEnabled(false);
+    return;
+  }
+  hud::NarrativeText* record = hud->AddNarrativeText(request.id);
+  HudObject* object = record != nullptr ? NarrativeTextObject(request) : nullptr;
   if (object == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "Narrative text '%s' not shown: the display's narrative layer is full\n",
                  request.text);
     return;
   }
-  CHeadsUpDisplay::SetNarrativeWords(*text, request.text);
-  text->rich = request.rich;
-  text->fontType = request.fontType;
-  text->fontSize = request.fontSize;
-  text->alignment = request.alignment;
-  object->x = request.x;
-  object->y = request.y;
-  object->depth = 0.0f;
-  object->red = request.colour.r;
-  object->green = request.colour.g;
-  object->blue = request.colour.b;
-  object->alpha = request.colour.a;
-  hud->SetNarrativeHudEnabled(true);
+  CHeadsUpDisplay::SetNarrativeWords(*record, request.text);
+  record->rich = request.rich;
+  record->fontType = request.fontType;
+  record->fontSize = request.fontSize;
+  record->alignment = request.alignment;
+  object->m_color = request.colour;
+  object->m_position = CVector3{request.x * CScreen::m_sWidthScale, request.y * CScreen::m_sHeightScale, 0.0f};
+  object->m_screenAlignFlags = request.alignment;
+  object->m_bDeleteWhenFaded = true;
+  object->SetVisibility(true, HudObject::kWithChildren);
+  HudManager& narrative = hud->GetNarrativeManager();
+  if (HudObject* previous = narrative.GetObject(static_cast<int>(request.id))) previous->StopFadeCycle();
+  narrative.Add(object, HudManager::kModeNormal);
+  CHeadsUpDisplay::SetNarrativeHudEnabled(true);
   object->StartFadeCycle(request.fadeIn, request.hold, request.fadeOut, 0.0f);
 }
 
 void ShowEndText(const char* text, float seconds) {
-  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->GetSpecialText().SetDisplayMsg(text, "", 0, seconds, 0, false);
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  if (hud::HudSpecialTextObject* special = hud != nullptr ? hud->GetSpecialText() : nullptr) {
+    special->SetDisplayMsg(text, "", 0, seconds, 0, false);
+  }
 }
 
 void ShowCameraMessage(CCamera& camera, int32_t type, const char* text, uint32_t id) {
   if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetTextMessageHandler().AddMessage(type, text, id);
 }
 
+// The avatar whose view the camera shows: the scene's avatar that has it.
+IAvatarContext* AvatarOfCamera(const CCamera& camera) {
+  for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
+    IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(CScene::g_scene.GetAvatar(index));
+    if (avatar != nullptr && avatar->GetCamera() == &camera) return avatar;
+  }
+  return nullptr;
+}
+
 void UpdateHud(CCamera& camera, float frames) {
-  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->Update(frames);
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud == nullptr) return;
+  hud->SetPlayer(AvatarOfCamera(camera));
+  hud->Update(frames);
 }
 
 void ActivateHud(CCamera& camera) {
@@ -303,7 +359,7 @@ void ActivateHud(CCamera& camera) {
 }
 
 void SetHudDrawEnabled(CCamera& camera, bool enabled) {
-  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->SetDrawEnabled(enabled);
+  if (HudOf(&camera) != nullptr) CHeadsUpDisplay::SetDrawEnabled(enabled);
 }
 
 void SetAimMode(CCamera& camera, bool on) {
@@ -311,7 +367,7 @@ void SetAimMode(CCamera& camera, bool on) {
 }
 
 void SetWeaponStats(CCamera& camera, int kind) {
-  if (CHeadsUpDisplay* hud = HudOf(&camera)) HudManager::SetWeaponStatsFor(*hud, kind);
+  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetMainManager().SetWeaponStatsFor(static_cast<HudManager::eWeaponStats>(kind));
 }
 
 void ShowHitIndicator(CCamera& camera, int direction) {
@@ -332,23 +388,34 @@ bool LetterBoxOpen(CCamera& camera) {
 }
 
 void ShowNotice(CCamera& camera, const char* title, const char* body, uint32_t id, float seconds, int32_t icon) {
-  if (CHeadsUpDisplay* hud = HudOf(&camera)) hud->GetSpecialText().SetDisplayMsg(title, body, id, seconds, icon, false);
+  CHeadsUpDisplay* hud = HudOf(&camera);
+  if (hud::HudSpecialTextObject* special = hud != nullptr ? hud->GetSpecialText() : nullptr) {
+    special->SetDisplayMsg(title, body, id, seconds, icon, false);
+  }
+}
+
+// The crosshair of the display: the layout's object "crosshair", else the display's own
+// pointer cursor.
+const HudObject& CrosshairOf(CHeadsUpDisplay& hud) {
+  const HudObject* layout = hud.GetMainManager().GetCrosshairObject();
+  return layout != nullptr ? *layout : hud.GetCrosshair();
 }
 
 bool CrosshairAt(CCamera& camera, float& x, float& y) {
   CHeadsUpDisplay* hud = HudOf(&camera);
   if (hud == nullptr) return false;
-  const hud::HudObject& crosshair = hud->GetCrosshair();
-  x = crosshair.x;
-  y = crosshair.y;
+  const HudObject& crosshair = CrosshairOf(*hud);
+  x = crosshair.m_position.x;
+  y = crosshair.m_position.y;
   return true;
 }
 
 bool ActiveCrosshairAt(float& x, float& y) {
-  const hud::HudObject* crosshair = HudManager::GetCrosshairObject();
-  if (crosshair == nullptr) return false;
-  x = crosshair->x;
-  y = crosshair->y;
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  if (hud == nullptr) return false;
+  const HudObject& crosshair = CrosshairOf(*hud);
+  x = crosshair.m_position.x;
+  y = crosshair.m_position.y;
   return true;
 }
 
@@ -363,37 +430,39 @@ void ShowSprite(CCamera& camera, uint32_t id, bool shown) {
 }
 
 void FlashHudObject(CCamera& camera, uint32_t id, float seconds) {
-  CHeadsUpDisplay* hud = HudOf(&camera);
-  if (hud::HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(id) : nullptr) {
-    object->SetVisibility(true);
+  if (HudObject* object = CameraHudObject(camera, id)) {
+    object->SetVisibility(true, HudObject::kWithChildren);
     object->StartOneShotFade(seconds);
   }
 }
 
 void MarkTeamOnCompass(CCamera& camera, uint32_t number, int team, const CVector3& position) {
-  if (CHeadsUpDisplay* hud = HudOf(&camera)) {
-    hud->GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::GetTypeForTeam(team), position, 0,
-                                      nullptr);
+  if (hud::Compass* compass = CompassOf(camera)) {
+    compass->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::GetTypeForTeam(team), position, 0, nullptr);
   }
 }
 
-void SetIntentMenuEnabled(CCamera& camera, bool on) {
+hud::DPadMenu* MenuOf(CCamera& camera) {
   CHeadsUpDisplay* hud = HudOf(&camera);
-  if (hud == nullptr) return;
-  hud::DPadMenu& menu = hud->GetDPadMenu();
+  return hud != nullptr ? hud->GetDPadMenu() : nullptr;
+}
+
+void SetIntentMenuEnabled(CCamera& camera, bool on) {
+  hud::DPadMenu* menu = MenuOf(camera);
+  if (menu == nullptr) return;
   if (on) {
-    menu.Enable();
+    menu->Enable();
   } else {
-    menu.Disable();
+    menu->Disable();
   }
 }
 
 // A direction outside the menu's four sends nothing.
 bool SendIntent(CCamera& camera, int direction, IAvatarContext* sender) {
-  CHeadsUpDisplay* hud = HudOf(&camera);
-  if (hud == nullptr || direction < 0 || direction >= CommIntent::Direction::kCount) return false;
+  hud::DPadMenu* menu = MenuOf(camera);
+  if (menu == nullptr || direction < 0 || direction >= CommIntent::Direction::kCount) return false;
   bool sent = false;
-  hud->GetDPadMenu().SendDirectionPressed(static_cast<CommIntent::Direction::Type>(direction), sender, sent);
+  menu->SendDirectionPressed(static_cast<CommIntent::Direction::Type>(direction), sender, sent);
   return sent;
 }
 
@@ -430,6 +499,8 @@ void FillUiServices() {
   game.hudTextMessage = HudTextMessage;
   game.hudSetDrawEnabled = HudSetDrawEnabled;
   game.hudSetRanking = HudSetRanking;
+  Xml::InstallHudHandler();
+  kestrel::hud::g_steps.pauseGame = [](uint16_t reason, int port) { g_PauseScreen.PauseGame(reason, port); };
   FillInputSteps();
   FillObjectSteps();
   FillScriptSteps();

@@ -177,6 +177,7 @@ void UpdateInterface(float dt) {
   }
   if (PauseReasons() != CPauseMenu::PT_HOME_MENU) CUIManager::Update(dt);
   if (g_GameSettings.IsMultiplayer()) MultiPlayerObjectivesMgr::DisplayMPObjectiveText();
+  if (g_GameSettings.IsMultiplayer() && g_GameSettings.GetLocalPlayerCount() > 1) HeadsUpDisplays::UpdateMPGlobal(dt);
 }
 
 // Behind the pause screens the stopped scene shows blurred: the frame so far is laid
@@ -259,8 +260,21 @@ void Draw3DPass(float dt) {
   DrawView(*camera, g_viewport, dt, 0, nullptr, blurPaused);
 }
 
+// Each local player's display in a 2D pass over his view.
+void DrawViewDisplays(float dt) {
+  const int players = CScene::g_scene.GetNumAvatars();
+  for (int index = 0; index < players; ++index) {
+    CCamera* camera = CScene::g_scene.GetCamera(index);
+    if (camera == nullptr || PlayerContextOf(CScene::g_scene.GetAvatar(index)) == nullptr) continue;
+    HeadsUpDisplays::DrawView(*camera, g_mpViewports[SplitScreenLayoutOfPlayer(index, players)], dt);
+  }
+}
+
 void DrawOverlays(float dt) {
   const uint16_t reasons = PauseReasons();
+  if (reasons == 0 && g_GameSettings.IsMultiplayer() && g_GameSettings.GetLocalPlayerCount() > 1) {
+    HeadsUpDisplays::DrawMPGlobal(dt);
+  }
   if (reasons != 0 && reasons != CPauseMenu::PT_TUTORIAL && g_GameSettings.GetLocalPlayerCount() > 1) {
     CFader::DrawFullScreen(CColor{0, 0, 0, 255});
   } else {
@@ -382,7 +396,9 @@ void Gameloop_Draw(float dt) {
   if (g_GameSettings.IsMultiplayer() && g_GameSettings.GetLocalPlayerCount() > 1 && !MultiPlayerLevelEnder::IsUsingStaticCam()) {
     GameLoop_DrawViewportGap();
   }
-  if (!g_GameSettings.IsMultiplayer() && HeadsUpDisplays::Exists()) {
+  if (g_GameSettings.IsMultiplayer() && !MultiPlayerLevelEnder::IsUsingStaticCam()) {
+    DrawViewDisplays(dt);
+  } else if (!g_GameSettings.IsMultiplayer() && HeadsUpDisplays::Exists()) {
     if (PauseReasons() != 0) HeadsUpDisplays::Update(dt);
     HeadsUpDisplays::Draw(dt);
   }

@@ -46,6 +46,9 @@ LocalPlayers s_players;
 // him.
 void CreateMultiplayerAvatars() {
   const int count = std::min(g_GameSettings.GetLocalPlayerCount(), static_cast<int>(CScene::kMaxLocalPlayers));
+  // The shared screen's own display, before the players' views, whose displays are
+  // then the ones initialised last.
+  if (count > 1) HeadsUpDisplays::InitMPGlobalHUD();
   for (int index = 0; index < count; ++index) {
     ILocalPlayer* player = PlayerFactory::CreateMultiplayerPlayer();
     if (player == nullptr) continue;

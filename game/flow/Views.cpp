@@ -58,6 +58,7 @@ void Gameloop_SetupViewports() {
   for (int index = 0; index < SSplitScreenLayouts::kCount; ++index) {
     g_mpViewports[index] = ToViewport(s_layouts.views[index], index);
   }
+  HeadsUpDisplays::SetViewports(g_mpViewports, SSplitScreenLayouts::kCount);
 }
 
 namespace {

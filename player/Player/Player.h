@@ -427,6 +427,13 @@ class Player : public SceneNode,
   const CSAEntry* FindCSA(int32_t id) { return m_prompts.FindEntry(id); }
   // The prompt the pick rule chose this frame, or null.
   CSAEntry* GetCSA() override;
+  // What the heads-up display reads (PlayerHud.cpp).
+  int32_t GetMedicalKitCount() const override { return m_medkitCount; }
+  int32_t GetStanceIndex() const override { return m_stance; }
+  const CSAEntry* GetShownPrompt() const override { return m_focusedPrompt; }
+  SceneNode* GetCrossHairAim(float& offset, float& distance) const override;
+  CSprite* GetWeaponOverlay() const override;
+  void SetWeaponOverlayDrawn(bool drawn) override;
   int32_t GetFocusedPromptId() const { return m_focusedPromptId; }
 
   // ---- what other folders read of the player ----

@@ -1,3 +1,4 @@
+#include <cstdio>
 // The demo level's soldiers fight at close range and keep their squad places, as the
 // game loop runs the level from an input file (close_combat_input.txt): the player
 // walks up to the guard, who strikes him with his rifle's butt once he stands within
@@ -112,6 +113,16 @@ std::vector<CloseCombatFrame> Play(int frames) {
 bool SameFrames(const std::vector<CloseCombatFrame>& a, const std::vector<CloseCombatFrame>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
+    bool diff = std::memcmp(&a[i].playerPosition, &b[i].playerPosition, sizeof(CVector3)) != 0 || a[i].playerHealth != b[i].playerHealth;
+    for (size_t s = 0; s < a[i].soldiers.size() && s < b[i].soldiers.size(); ++s) {
+      const SoldierFrame& x = a[i].soldiers[s];
+      const SoldierFrame& y = b[i].soldiers[s];
+      if (std::memcmp(&x.position, &y.position, sizeof(CVector3)) != 0 || x.tactic != y.tactic || x.action != y.action) {
+        std::fprintf(stderr, "DIFF frame %zu soldier %zu pos %.9g %.9g %.9g / %.9g %.9g %.9g tactic %x/%x action %d/%d\n", i, s, x.position.x, x.position.y, x.position.z, y.position.x, y.position.y, y.position.z, x.tactic, y.tactic, (int)x.action, (int)y.action);
+        diff = true;
+      }
+    }
+    if (diff) { std::fprintf(stderr, "DIFF at frame %zu player %f %f / %f %f h %f/%f\n", i, a[i].playerPosition.x, a[i].playerPosition.y, b[i].playerPosition.x, b[i].playerPosition.y, a[i].playerHealth, b[i].playerHealth); break; }
     if (std::memcmp(&a[i].playerPosition, &b[i].playerPosition, sizeof(CVector3)) != 0 ||
         std::memcmp(&a[i].playerFront, &b[i].playerFront, sizeof(CVector3)) != 0) {
       return false;

@@ -38,6 +38,7 @@ struct GateFrame {
 TEST(DemoGateTrigger, ThePlayersWalkIntoTheGateTriggerLightsTheGateLampOnce) {
   kestrel::test::StartProgramOnDemoDisc();
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
+  kestrel::test::PlayWithTutorialPopUps();
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
@@ -57,7 +58,7 @@ TEST(DemoGateTrigger, ThePlayersWalkIntoTheGateTriggerLightsTheGateLampOnce) {
   for (int frame = 0; frame < 290 && entered < 0; ++frame) {
     if (frames[frame].playerY > kGateY - kGateRadius) entered = frame;
   }
-  ASSERT_GE(entered, 20) << "the demo's walk north begins at frame 20";
+  ASSERT_GE(entered, 25) << "the demo's walk north begins at frame 25, after the tutorial's pause";
   for (int frame = 0; frame < entered; ++frame) EXPECT_EQ(frames[frame].gateLights, 0) << "frame " << frame;
   // Seen entering within a proximity test or two (a tracker tests again once it has
   // moved 0.3), the trigger's message makes the light.

@@ -230,12 +230,12 @@ TEST_F(DemoGestures, TheFirstCrouchByGesturePausesTheGameForOneFrameForTheCrouch
   EXPECT_EQ(tutorials->GetCurrentTutorial(), TutorialManager::TUTORIAL_CROUCH);
 
   // The paused frame: the simulation stands still, the pointer leaves the cursor be.
-  hud::HudObject& crosshair = HudOf(player->GetCamera())->GetCrosshair();
-  crosshair.x = -1000.0f;
+  HudObject& crosshair = HudOf(player->GetCamera())->GetCrosshair();
+  crosshair.m_position.x = -1000.0f;
   const float ticks = g_GameTicks;
   Frames(1);
   EXPECT_EQ(g_GameTicks, ticks);
-  EXPECT_EQ(crosshair.x, -1000.0f) << "no cursor while a tutorial is up";
+  EXPECT_EQ(crosshair.m_position.x, -1000.0f) << "no cursor while a tutorial is up";
   EXPECT_EQ(g_PauseScreen.GetPauseReasons(), 0) << "resumed by the frame's pause check";
   EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_NONE);
   EXPECT_EQ(tutorials->GetState(), TutorialManager::TS_IDLE);
@@ -243,7 +243,7 @@ TEST_F(DemoGestures, TheFirstCrouchByGesturePausesTheGameForOneFrameForTheCrouch
 
   Frames(1);
   EXPECT_GT(g_GameTicks, ticks) << "the game runs on";
-  EXPECT_NE(crosshair.x, -1000.0f) << "the cursor follows the pointer again";
+  EXPECT_NE(crosshair.m_position.x, -1000.0f) << "the cursor follows the pointer again";
   Frames(10);
   EXPECT_EQ(player->GetStance(), Player::kStanceCrouching);
 

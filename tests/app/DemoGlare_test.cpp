@@ -70,7 +70,11 @@ YardView LookRoundTheYard() {
   if (const CGlareManager* manager = CGlareManager::Get()) view.glares = manager->GetSlotsInUse();
   // The level's film grain, new every frame, stays out of these pictures.
   CGrain::s_m_grainIntensity = 0;
-  Frames(*avatar, kNorth, 40);
+  // The frames before the pictures are drawn too: a frame reads copies of the frame
+  // buffer that the frames before it made, and a frame the GPU skipped leaves them as
+  // the memory last held them (in a second run, the first run's last picture, HUD and
+  // all).
+  (void)Picture(*avatar, kNorth, 40);
   view.towards = Picture(*avatar, kNorth, 4);
   view.away = Picture(*avatar, kSouth, 4);
   // The glare's drawing switched off: the same view without its flare.

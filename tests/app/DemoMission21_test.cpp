@@ -45,6 +45,7 @@
 #include "tests/support/LocalPlayerOfPort.h"
 #include "player/level/PlayerObjectives.h"
 #include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/Compass.h"
 #include "ui/CStaticScreen.h"
 #include "ui/hud/TutorialTextManager.h"
 
@@ -145,6 +146,7 @@ MissionRun PlayTheMission() {
   Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_1"));
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/mission21_input.txt");
   MathFunSRandom(kestrel::test::kLevelRunSeed);
+  kestrel::test::PlayWithTutorialPopUps();
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
@@ -171,7 +173,8 @@ MissionRun PlayTheMission() {
     seen.exitDone = PlayerObjectives::Instance()->GetObjectiveStatus(2);
     CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
     const BSObject* bead = ObjectNamed("ExitBead");
-    seen.exitBeadShown = hud != nullptr && bead != nullptr && hud->GetCompass()->FindBead(bead->GetTrigger()) != nullptr;
+    seen.exitBeadShown = hud != nullptr && bead != nullptr && hud->GetCompass() != nullptr &&
+                          hud->GetCompass()->FindBead(bead->GetTrigger()) != nullptr;
     const Counter* tally = Counter::Of(ObjectNamed("KillTally"));
     seen.tally = tally != nullptr ? tally->GetCount() : -1;
     const TutorialTextManager* texts = TutorialTextManager::GetSingleton();
@@ -234,8 +237,10 @@ int FirstChange(const std::vector<Frame>& frames, int from, Field field) {
 TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlayedToItsObjectives) {
   const MissionRun run = PlayTheMission();
   ASSERT_GT(run.frames.size(), 10u);
-  // The player starts inside the tutorial's volume: its pop-up shows from the start.
+  // The player starts inside the tutorial's volume: its pop-up shows from the start
+  // until he answers it (mission21_input.txt).
   EXPECT_TRUE(run.frames[2].tutorialShowing);
+  EXPECT_FALSE(run.frames[7].tutorialShowing);
   EXPECT_EQ(run.frames[2].weatherMode, WeatherState::kExterior);
   // The ambience trigger about the start selects the level's track once.
   EXPECT_EQ(run.frames[2].ambientTrack, "amb_wind");
@@ -351,6 +356,7 @@ TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionToItsEnd) {
     kestrel::test::StartProgramOnDemoDisc();
     kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
     MathFunSRandom(seed);
+    kestrel::test::PlayWithTutorialPopUps();
     Gameloop_BeginLevel();
     wpad::SetChannelSource(0, &remote);
     Game::s_Game.gameFlow.inPlay = 1;

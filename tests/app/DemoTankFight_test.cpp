@@ -430,6 +430,7 @@ TEST(DemoTankFight, TheDemosInputRevealsTheTankAndItSetsOut) {
   kestrel::test::StartProgramOnDemoDisc();
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
   MathFunSRandom(kestrel::test::kLevelRunSeed);
+  kestrel::test::PlayWithTutorialPopUps();
   Gameloop_BeginLevel();
   kestrel::wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;

@@ -53,8 +53,8 @@ const uint32_t kArrivalText = ZQ::CRC32::CalcString("$TeleportArrival");
 
 int ShowingAlpha(uint32_t id) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
-  const hud::HudObject* object = hud != nullptr ? hud->GetNarrativeManager().GetObject(id) : nullptr;
-  return object != nullptr && object->visible ? object->alpha : -1;
+  const HudObject* object = hud != nullptr ? hud->GetNarrativeManager().GetObject(static_cast<int>(id)) : nullptr;
+  return object != nullptr && object->m_bVisible ? object->m_color.a : -1;
 }
 
 std::string ShownWords(uint32_t id) {

@@ -38,8 +38,8 @@ constexpr int kPoseFrame = 20;
 constexpr int kPressFrame = 40;  // time_switch_input.txt
 constexpr int kFrames = 150;
 const CVector3 kInSwitch(65.0f, -10.0f, 0.0f);  // level.txt
-// The display's objects the swap names (level.txt); the demo's display has no art of
-// its own, so the run gives its main layer these two, the clock hidden.
+// The display's objects the swap names (level.txt), both sprites of the layout's
+// (data/hud/SP/hud2.xml), the clock hidden.
 const uint32_t kClock = ZQ::CRC32::CalcString("SlowTimeClock");
 const uint32_t kReticle = ZQ::CRC32::CalcString("Reticle");
 
@@ -72,15 +72,8 @@ std::string StateOf(const char* name) {
 
 bool Shown(uint32_t id) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
-  const hud::HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(id) : nullptr;
-  return object != nullptr && object->visible;
-}
-
-void GiveTheDisplayItsObjects() {
-  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
-  if (hud == nullptr || hud->GetMainManager().GetObject(kClock) != nullptr) return;
-  if (hud::HudObject* clock = hud->GetMainManager().Add(kClock)) clock->visible = false;
-  if (hud::HudObject* reticle = hud->GetMainManager().Add(kReticle)) reticle->visible = true;
+  const HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(static_cast<int>(id)) : nullptr;
+  return object != nullptr && object->m_bVisible;
 }
 
 std::vector<Frame> UseTheSwitch() {
@@ -94,7 +87,6 @@ std::vector<Frame> UseTheSwitch() {
     Player* player = kestrel::test::LocalPlayerOfPort(0);
     BSObject* trigger = Placed("TimeSwitch");
     if (player == nullptr || trigger == nullptr) break;
-    GiveTheDisplayItsObjects();
     if (frame >= kPoseFrame) kestrel::test::PoseAvatar(*player, kInSwitch, 0.0f);
     const CSAEntry* prompt = player->GetCSA();
     const bool prompted = prompt != nullptr && prompt->id == CSAEntry::IdOf(*trigger);

@@ -200,6 +200,7 @@ TEST(DemoYardMission, TheDemosOwnWalkEndsTheYardAtItsExit) {
   Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
   remote.frame = kestrel::test::kDemoFirstLevelFrames;
+  kestrel::test::PlayWithTutorialPopUps();
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;

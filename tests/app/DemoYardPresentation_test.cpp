@@ -1,5 +1,6 @@
 // Level 2_2's presentation triggers as the game loop plays them from the yard's input
-// file: the tutorial pop-up shows as the player starts, the blast shakes the camera
+// file: the tutorial pop-up shows as the player starts and pauses the game until the
+// input answers it, the blast shakes the camera
 // (and blurs the view) once as he walks past it, weakened by his distance from it,
 // the bank trigger north of the start has the yard's second streamed clip bank loaded
 // as he walks into it, the guard's watch holds the guard standing at his post, and the
@@ -74,7 +75,8 @@ YardRun PlayTheYard() {
   YardRun run;
   kestrel::test::StartProgramOnDemoDisc();
   Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
-  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/yard_mission_input.txt");
+  kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/yard_presentation_input.txt");
+  kestrel::test::PlayWithTutorialPopUps();
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
@@ -121,6 +123,10 @@ TEST(DemoYardPresentation, TutorialAtTheStartTheBlastShakesOnceAndTheWatchPostIs
   EXPECT_TRUE(run.frames[2].tutorialShowing);
   EXPECT_EQ(run.frames[2].tutorial, "InactiveState");
   EXPECT_EQ(run.tutorialTitle, "zzzTITLE");  // the level's strings do not hold it
+  // The player stands still while it pauses the game; A let go at frame 13 answers it.
+  EXPECT_FLOAT_EQ(run.frames[12].y, run.frames[2].y);
+  EXPECT_TRUE(run.frames[12].tutorialShowing);
+  EXPECT_FALSE(run.frames[14].tutorialShowing);
   // The blast fires once as the player enters its volume (y 4 to 8), then is deaf.
   int shook = -1;
   for (int frame = 0; frame < kFrames && shook < 0; ++frame) {

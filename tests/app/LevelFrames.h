@@ -30,7 +30,7 @@ inline constexpr uint32_t kLevelRunSeed = 0x2545F491;
 // The frames `make demo` plays its first level, 2_1, for: its mission from the start
 // until the level's script ends it. demo/demo_input.txt's second level begins at this
 // frame.
-inline constexpr int kDemoFirstLevelFrames = 984;
+inline constexpr int kDemoFirstLevelFrames = 989;
 
 // The avatar standing at `position`, turned `yaw` degrees left of +y; the camera
 // hangs under it at the standing eye height.

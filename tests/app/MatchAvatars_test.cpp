@@ -54,13 +54,13 @@ TEST(MatchAvatars, EachPlayerHasTheViewOfHisShareWithItsDisplayAndItsObjectiveTi
       CHeadsUpDisplay* hud = HudOf(camera);
       ASSERT_NE(hud, nullptr) << index;
       const hud::HudBombTimer& timer = hud->GetObjectiveTimer();
-      EXPECT_TRUE(timer.visible);
+      EXPECT_TRUE(timer.m_bVisible);
       EXPECT_EQ(timer.numTicks, 599.4f);
       EXPECT_EQ(timer.colour.r, 200);
       EXPECT_TRUE(timer.colourChanged);
     }
     MPUtilities::SetObjectiveTimerVisibilityForAllPlayers(false);
-    EXPECT_FALSE(HudOf(kestrel::test::LocalPlayerOfPort(0)->GetCamera())->GetObjectiveTimer().visible);
+    EXPECT_FALSE(HudOf(kestrel::test::LocalPlayerOfPort(0)->GetCamera())->GetObjectiveTimer().m_bVisible);
     MPUtilities::SetTeamColor(ETEAM_2, savedAxis);
     kestrel::test::EndLevelByChangeRequest();
     std::memcpy(static_cast<void*>(&core), &saved, sizeof core);

@@ -4,6 +4,12 @@
 // reminder screens, as `kestrel --no-reminders` starts) on the demo disc and a console
 // set to French, once per test program. Tests that play a level begin and end it as the outer level loop
 // does, so every test finds the program between two levels, the disc's first level the next.
+//
+// The levels' tutorial pop-ups pause the game until the player answers them. Tests
+// play without them unless they ask for them (PlayWithTutorialPopUps, before the level
+// begins): the levels' tutorial-text objects then never allow them, as if each level
+// had none, and the input files of the tests need not answer them. Ending a level turns
+// them off again.
 
 #include <array>
 #include <cstdint>
@@ -24,7 +30,9 @@
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
 #include "platform/sc/SC.h"
+#include "script/services/ScriptSteps.h"
 #include "tests/support/TestMain.h"
+#include "ui/hud/TutorialTextManager.h"
 
 namespace kestrel::test {
 
@@ -57,6 +65,21 @@ inline SlotBackup& SlotBackupAfterStartUp() {
   return backup;
 }
 
+// The start-up's step that lets a level's tutorial-text object allow the pop-ups.
+inline void (*&TutorialAllowStep())() {
+  static void (*step)() = nullptr;
+  return step;
+}
+
+// No tutorial pop-up shows until PlayWithTutorialPopUps.
+inline void PlayWithoutTutorialPopUps() {
+  kestrel::script::g_steps.allowTutorialTexts = nullptr;
+  if (TutorialTextManager* texts = TutorialTextManager::GetExisting()) texts->SetDisabled(true);
+}
+
+// The next level's tutorial-text objects allow the pop-ups, as in the game.
+inline void PlayWithTutorialPopUps() { kestrel::script::g_steps.allowTutorialTexts = TutorialAllowStep(); }
+
 inline void StartProgramOnDemoDisc() {
   static const bool started = [] {
     DVDSetDiscFolderForTest(KESTREL_DEMO_DISC);
@@ -76,6 +99,8 @@ inline void StartProgramOnDemoDisc() {
     *SlotBackupAfterStartUp().region = g_GameSettings.GetSlotBackup();
     SlotBackupAfterStartUp().valid = g_GameSettings.IsSlotBackupValid();
     g_endProgram = VESK_restore;  // the exit chain, as the program's end runs it
+    TutorialAllowStep() = kestrel::script::g_steps.allowTutorialTexts;
+    PlayWithoutTutorialPopUps();
     return true;
   }();
   (void)started;
@@ -88,6 +113,7 @@ inline void StartProgramOnDemoDisc() {
 // pointers the play placed are forgotten, as the program starts without them: a frame
 // that no input update aims does not depend on the tests before it. A checkpoint the
 // level stored is forgotten, so a later test's restart begins its level from the start.
+// Tutorial pop-ups are off again.
 // The copy of the checkpoint region the level stored as it started (or with its
 // checkpoint) is the start-up's again: a later test's restart does not bring back this
 // test's settings (its map variation, its save point).
@@ -100,6 +126,7 @@ inline void EndLevelByChangeRequest() {
   std::memcpy(g_GameSettings.GetProfile().tutorialShown, TutorialMarksAfterStartUp().data(), sizeof(TutorialMarks));
   resetPointerRecovery();
   if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->ForgetCheckpointForTests();
+  PlayWithoutTutorialPopUps();
 }
 
 }  // namespace kestrel::test

@@ -28,7 +28,6 @@ bool Set(const Xml::RootHandler& handler) { return handler.installed(); }
 
 // Empty hooks and why: the program has no provider for them.
 const std::set<std::string> kDeliberatelyEmpty = {
-    "core.xmlHudHandler",                   // no reader of the HUD layout files
     "core.xmlMapCycleHandler",              // installed when a match loads its rotation file
     "core.xmlMultiPlayerUIHandler",         // no reader of the front end's multiplayer lists
     "game.playerTuning",                    // the player tuning is not read

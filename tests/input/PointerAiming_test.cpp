@@ -139,18 +139,18 @@ TEST_F(AimingTest, ThePointerCursorsFollowThePointerOnlyInPlay) {
   Connect({0});
   for (const bool inPlay : {false, true}) {
     g_levelInPlay = inPlay;
-    hud.GetCrosshair().x = hud.GetSecondCursor().x = -1000.0f;
+    hud.GetCrosshair().m_position.x = hud.GetSecondCursor().m_position.x = -1000.0f;
     Frames(1);
     CVector2 pointer;
     g_inputMgr.GetPointerCoords(0, pointer);
     if (inPlay) {
-      EXPECT_EQ(hud.GetCrosshair().x, pointer.x);
-      EXPECT_EQ(hud.GetCrosshair().y, pointer.y);
-      EXPECT_EQ(hud.GetSecondCursor().x, pointer.x - 12.0f);
-      EXPECT_EQ(hud.GetSecondCursor().y, pointer.y - 6.5f);
+      EXPECT_EQ(hud.GetCrosshair().m_position.x, pointer.x);
+      EXPECT_EQ(hud.GetCrosshair().m_position.y, pointer.y);
+      EXPECT_EQ(hud.GetSecondCursor().m_position.x, pointer.x - 12.0f);
+      EXPECT_EQ(hud.GetSecondCursor().m_position.y, pointer.y - 6.5f);
     } else {
-      EXPECT_EQ(hud.GetCrosshair().x, -1000.0f) << "out of play the cursors stay";
-      EXPECT_EQ(hud.GetSecondCursor().x, -1000.0f);
+      EXPECT_EQ(hud.GetCrosshair().m_position.x, -1000.0f) << "out of play the cursors stay";
+      EXPECT_EQ(hud.GetSecondCursor().m_position.x, -1000.0f);
     }
   }
   g_levelInPlay = false;
@@ -179,10 +179,9 @@ TEST_F(AimingTest, APointerNoUpdateHasPlacedIsTheCentreOfItsView) {
   };
   kestrel::test::SavedHooks<kestrel::input::Steps> steps(kestrel::input::g_steps);
   FillInputSteps();
-  CHeadsUpDisplay hud;
-  hud.SetSplitLayout(5);
   CHeadsUpDisplay* const savedHud = CHeadsUpDisplay::sm_pActiveHUD;
-  CHeadsUpDisplay::sm_pActiveHUD = &hud;
+  CHeadsUpDisplay hud;
+  hud.Initialize(5);
   g_inputMgr.GetPointerCoords(3, pointer);
   EXPECT_EQ(pointer.x, 480.0f);
   EXPECT_EQ(pointer.y, 360.0f);

@@ -27,9 +27,11 @@
 #include "render/CSkinnedRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/Compass.h"
 #include "objects/ObjectSteps.h"
 #include "ui/UiServices.h"
 #include "render/LightVolumes.h"
+#include "tests/support/HudWidget.h"
 #include "tests/support/SavedHooks.h"
 #include "tests/support/DataEvent.h"
 
@@ -546,7 +548,7 @@ TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {
 
   CHeadsUpDisplay hud;
   CHeadsUpDisplay::sm_pActiveHUD = &hud;
-  hud::Compass& compass = *hud.GetCompass();
+  hud::Compass& compass = kestrel::test::AddHudWidget<hud::Compass>(hud, &CHeadsUpDisplay::SetCompass);
   {
     CSoldierObject axis, allied;
     Prepare(axis, CSoldierObject::kAxis);

@@ -22,8 +22,10 @@
 #include "scriptobjects/ProximityManagement.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/PoolObjects.h"
+#include "tests/support/HudWidget.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/GrenadeIndicator.h"
 #include "objects/ObjectSteps.h"
 #include "ui/UiServices.h"
 
@@ -262,6 +264,7 @@ class RestingGrenades : public ThrownBullets {
     FillObjectSteps();
     m_savedHud = CHeadsUpDisplay::sm_pActiveHUD;
     CHeadsUpDisplay::sm_pActiveHUD = &m_hud;
+    kestrel::test::AddHudWidget<hud::GrenadeIndicator>(m_hud, &CHeadsUpDisplay::SetGrenadeIndicator);
     m_savedCore = g_GameSettings.GetCoreSettings();
     g_GameSettings.AttachCoreSettings(&m_core);
     ASSERT_TRUE(CScene::g_scene.AddAvatar(&m_avatar));
@@ -305,14 +308,14 @@ TEST_F(RestingGrenades, TheDisplayListsAGrenadeAtRestAndTheEncounterHearsOfANear
     ASSERT_NE(grenade, nullptr);
     grenade->PostUpdate(1.0f);
     grenade->PostUpdate(1.0f);  // listed already: no second notice, no second entry
-    EXPECT_TRUE(m_hud.GetGrenadeIndicator().GrenadeInList(grenade));
-    EXPECT_EQ(m_hud.GetGrenadeIndicator().GetCount(), 1);
+    EXPECT_TRUE(m_hud.GetGrenadeIndicator()->GrenadeInList(grenade));
+    EXPECT_EQ(m_hud.GetGrenadeIndicator()->GetCount(), 1);
     EXPECT_EQ(AI::EncounterManager::GetNumGrenadeNotices(), c.notice ? 1 : 0);
     if (c.notice) {
       EXPECT_FLOAT_EQ(AI::EncounterManager::GetLastGrenadeDistanceSquared(), 36.0f);
     }
     grenade->Explode();
-    EXPECT_EQ(m_hud.GetGrenadeIndicator().GetCount(), 0);
+    EXPECT_EQ(m_hud.GetGrenadeIndicator()->GetCount(), 0);
   }
   // The encounter's own flag keeps further notices back.
   AI::EncounterManager::Reset();
@@ -321,7 +324,7 @@ TEST_F(RestingGrenades, TheDisplayListsAGrenadeAtRestAndTheEncounterHearsOfANear
   ASSERT_NE(grenade, nullptr);
   grenade->PostUpdate(1.0f);
   EXPECT_EQ(AI::EncounterManager::GetNumGrenadeNotices(), 0);
-  EXPECT_TRUE(m_hud.GetGrenadeIndicator().GrenadeInList(grenade));
+  EXPECT_TRUE(m_hud.GetGrenadeIndicator()->GrenadeInList(grenade));
 }
 
 TEST_F(RestingGrenades, ASinglePlayerGrenadeMarksADangerSpotForItsFuseAndIsHeardGoingOff) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/CMatrix.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
 #include "player/control/LookAtController.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
@@ -106,6 +108,8 @@ class LookAt : public testing::Test {
     return camera;
   }
   void SetUp() override {
+    savedCore_ = g_GameSettings.GetCoreSettings();
+    g_GameSettings.AttachCoreSettings(&core_);  // the view's display reads the game's settings
     LookAtController::InitClass();
     controller_ = LookAtController::m_pLookAtController;
     ASSERT_NE(controller_, nullptr);
@@ -122,7 +126,10 @@ class LookAt : public testing::Test {
   void TearDown() override {
     LookAtController::Restart();
     CScene::g_scene.Reset();
+    g_GameSettings.AttachCoreSettings(savedCore_);
   }
+  SCoreGameSettings core_{};
+  SCoreGameSettings* savedCore_ = nullptr;
   // The camera at the eye (0, 0, 1.35) looking along the heading, level.
   static void FaceHeading(float heading) {
     CMatrix view;

@@ -296,10 +296,9 @@ class WeaponPointerAiming : public PlayerAiming {
 
 TEST_F(WeaponPointerAiming, TheCrosshairAtTheCentreLessItsOffsetsFiresAlongTheView) {
   Look({0.0f, -30.0f, 6.0f});
-  hud::HudObject* crosshair = HudManager::GetCrosshairObject();
-  ASSERT_NE(crosshair, nullptr);
-  crosshair->x = 320.0f - PlayerWeaponObjectExtension::pointerXOffset;
-  crosshair->y = 240.0f - PlayerWeaponObjectExtension::pointerYOffset;
+  HudObject& crosshair = camera_.GetHUD().GetCrosshair();
+  crosshair.m_position.x = 320.0f - PlayerWeaponObjectExtension::pointerXOffset;
+  crosshair.m_position.y = 240.0f - PlayerWeaponObjectExtension::pointerYOffset;
   CVector3 direction(0.0f, 0.0f, 1.0f);
   rifle_->GetExtension().AdjustFireDirectionForRevolutionAiming(direction);
   EXPECT_NEAR(direction.x, 0.0f, 1e-6f);
@@ -310,6 +309,7 @@ TEST_F(WeaponPointerAiming, TheCrosshairAtTheCentreLessItsOffsetsFiresAlongTheVi
   const CVector3 edge = rifle_->GetExtension().CalculateDirectionFromScreenCoords(638.0f, 234.0f);
   EXPECT_NEAR(std::acos(edge.y), std::atan(camera_.GetXExtent()), 1e-5f);
   EXPECT_GT(edge.x, 0.0f);
+  crosshair.m_position = CVector3{0.0f, 0.0f, 0.0f};
 }
 
 // The heading (positive right) and the elevation of a matrix's front axis.
@@ -444,11 +444,11 @@ TEST_F(WeaponPointerAiming, TheAimingLimitsCentreOnThePointerAndShareTheirRangeB
       {"finely, the right edge", {638, 234}, true, {320, 240}, 0.5f - right * s * 0.1f, 0.1f, false, side, side, rise,
        rise},
   };
-  hud::HudObject& crosshair = camera_.GetHUD().GetCrosshair();
+  HudObject& crosshair = camera_.GetHUD().GetCrosshair();
   for (const Case& c : cases) {
     g_inputMgr.SetPointerCoords(0, c.pointer);
-    crosshair.x = c.crosshair.x;
-    crosshair.y = c.crosshair.y;
+    crosshair.m_position.x = c.crosshair.x;
+    crosshair.m_position.y = c.crosshair.y;
     PlayerExtension& extension = player_->GetExtension();
     extension.CalculateAimingLimits(c.fine);
     const float* limits = extension.GetAimingLimits();
@@ -461,7 +461,7 @@ TEST_F(WeaponPointerAiming, TheAimingLimitsCentreOnThePointerAndShareTheirRangeB
     EXPECT_NEAR(limits[3] - limits[4], c.pitchDown, 1e-6f) << c.name;
     EXPECT_NEAR(limits[5] - limits[3], c.pitchUp, 1e-6f) << c.name;
   }
-  crosshair = hud::HudObject{};
+  crosshair.m_position = CVector3{0.0f, 0.0f, 0.0f};
   CScreen::m_2dXScale = savedScale[0];
   CScreen::m_2dYScale = savedScale[1];
 }

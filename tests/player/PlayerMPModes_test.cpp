@@ -35,11 +35,13 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
+#include "tests/support/HudWidget.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/hud/CHudCamera.h"
 #include "ui/hud/Compass.h"
 #include "ui/hud/HudManager.h"
 #include "ui/hud/HudObject.h"
+#include "ui/hud/SpriteObject.h"
 #include "ui/UiServices.h"
 
 namespace player_mp_modes_test {
@@ -163,7 +165,7 @@ class PlayerMPModes : public PlayerWorld {
     CScene::g_scene.Reset();
     camera_->SetPlayerIndex(0);
     CScene::g_scene.AddCamera(camera_);
-    camera_->GetHUD().GetCompass()->Clear();
+    kestrel::test::AddHudWidget<hud::Compass>(camera_->GetHUD(), &CHeadsUpDisplay::SetCompass);
     PlayerWeaponObject::InitClass();
     RM::Register(PlayerWeaponObject::sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
     kestrel::test::ReadLevelStream(kRecords);
@@ -186,6 +188,7 @@ class PlayerMPModes : public PlayerWorld {
     g_pBombRunBombSite = nullptr;
     mp_->Inventory().DestroyAll();
     player_.reset();
+    kestrel::test::EmptyHud(camera_->GetHUD());
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
     CDumpObjectContainer::GetSingleton().Reset();
@@ -395,23 +398,23 @@ TEST_F(PlayerMPModes, TheButtonOnAGearPackPromptTakesThePack) {
 // over 150 frames; a pack of another class shows nothing.
 TEST_F(PlayerMPModes, AGearPackOfTheOwnClassShowsTheAmmunitionIconFadingOnce) {
   HudManager& layer = camera_->GetHUD().GetMainManager();
-  hud::HudObject* icon = layer.Add(PlayerMP::kAmmoResupplyIcon);  // as the layout makes it
-  ASSERT_NE(icon, nullptr);
-  icon->SetVisibility(false);
+  auto* icon = new SpriteObject(static_cast<int>(PlayerMP::kAmmoResupplyIcon));  // as the layout makes it
+  layer.Add(icon, HudManager::kModeNormal);
+  icon->SetVisibility(false, HudObject::kWithChildren);
   mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, 1));
-  EXPECT_FALSE(icon->visible) << "another class";
+  EXPECT_FALSE(icon->m_bVisible) << "another class";
   mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, 1));
-  EXPECT_TRUE(icon->visible);
-  EXPECT_TRUE(icon->IsFading());
-  EXPECT_EQ(icon->GetFadePeriod(), PlayerMP::kGearPackIconFade);
+  EXPECT_TRUE(icon->m_bVisible);
+  EXPECT_TRUE(icon->m_bFadeStartPending) << "the fade starts with the layer's next update";
+  EXPECT_FALSE(icon->m_bFadeRepeat);
+  EXPECT_EQ(icon->m_fFadePeriod, PlayerMP::kGearPackIconFade);
   Frames(76);
-  EXPECT_TRUE(icon->visible);
-  EXPECT_NEAR(icon->alpha, 127, 2);
+  EXPECT_TRUE(icon->m_bVisible);
+  EXPECT_NEAR(icon->m_color.a, 127, 2);
   Frames(76);
-  EXPECT_FALSE(icon->visible) << "the fade has run out";
-  EXPECT_FALSE(icon->IsFading());
-  EXPECT_EQ(icon->alpha, 255);
-  layer.ClearObjects();
+  EXPECT_FALSE(icon->m_bVisible) << "the fade has run out";
+  EXPECT_FALSE(icon->m_bFading);
+  EXPECT_EQ(icon->m_color.a, 255);
 }
 
 // ---------------------------------------------------------------- class upgrades

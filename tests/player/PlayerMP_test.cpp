@@ -23,9 +23,11 @@
 #include "scene/CScene.h"
 #include "scene/DamageEvent.h"
 #include "tests/player/PlayerWorld.h"
+#include "tests/support/HudWidget.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/CHudCamera.h"
 #include "ui/hud/CommIntent.h"
+#include "ui/hud/DPadMenu.h"
 
 namespace player_mp_test {
 
@@ -55,6 +57,8 @@ class PlayerMultiplayer : public PlayerWorld {
     CScene::g_scene.Reset();
     camera_->SetPlayerIndex(0);
     camera_->GetHUD().Initialize(0);
+    kestrel::test::AddHudWidget<hud::DPadMenu>(camera_->GetHUD(), &CHeadsUpDisplay::SetDPadMenu)
+        .Initialize(camera_->GetHUD().GetMainManager());
     CScene::g_scene.AddCamera(camera_);
     mp_ = new PlayerMP;
     player_.reset(mp_);
@@ -64,6 +68,7 @@ class PlayerMultiplayer : public PlayerWorld {
   }
   void TearDown() override {
     player_.reset();
+    kestrel::test::EmptyHud(camera_->GetHUD());
     CScene::g_scene.Reset();
     PlayerWorld::TearDown();
   }
@@ -134,7 +139,7 @@ TEST_F(PlayerMultiplayer, TheStartsRespawnEndsTheIntentMenusPause) {
 // The switch opens and closes the d-pad menu of the player's view with the flag, and
 // reports a change only when it makes one; without a view nothing changes.
 TEST_F(PlayerMultiplayer, TheIntentSwitchWorksTheViewsMenuAndReportsOnlyAChange) {
-  const hud::DPadMenu& menu = camera_->GetHUD().GetDPadMenu();
+  const hud::DPadMenu& menu = *camera_->GetHUD().GetDPadMenu();
   EXPECT_FALSE(mp_->SetCommunicateIntentEnableFlag(false));
   EXPECT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
   EXPECT_TRUE(mp_->IsEnabled(Player::kCommunicateIntentFlag));
@@ -155,7 +160,7 @@ TEST_F(PlayerMultiplayer, TheIntentSwitchWorksTheViewsMenuAndReportsOnlyAChange)
 // pause, which the physics steps run down, never below zero: until it has run out the
 // menu does not open again. A respawn closes the menu and ends the pause.
 TEST_F(PlayerMultiplayer, AfterAPhraseTheMenuCannotReopenUntilThePauseRunsOut) {
-  const hud::DPadMenu& menu = camera_->GetHUD().GetDPadMenu();
+  const hud::DPadMenu& menu = *camera_->GetHUD().GetDPadMenu();
   ASSERT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
   mp_->CommunicateIntent(CommIntent::Direction::kUp);  // "Requests"
   EXPECT_TRUE(mp_->IsEnabled(Player::kCommunicateIntentFlag));
@@ -202,7 +207,7 @@ class HeldIntentEvents : public IHookInput {
 // once it is open, picks direction 0; the close key closes it.
 TEST_F(PlayerMultiplayer, TheOpenKeyOpensTheMenuThenPicksDirectionZeroAndTheCloseKeyClosesIt) {
   ASSERT_TRUE(mp_->AddController(new CPlayerController(0)));
-  const hud::DPadMenu& menu = camera_->GetHUD().GetDPadMenu();
+  const hud::DPadMenu& menu = *camera_->GetHUD().GetDPadMenu();
   HeldIntentEvents events;
   g_inputMgr.SetHook(&events);
   const auto press = [&](std::vector<uint16_t> key) {

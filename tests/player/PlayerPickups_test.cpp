@@ -12,7 +12,9 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
+#include "tests/support/HudWidget.h"
 #include "ui/hud/CHudCamera.h"
+#include "ui/hud/HudSpecialTextObject.h"
 
 namespace {
 
@@ -80,7 +82,9 @@ TEST_F(PlayerPickups, MedkitsAddOneUpToTheMaximum) {
 }
 
 TEST_F(PlayerPickups, ADocumentIsAlwaysTakenWithItsNotice) {
-  hud::HudSpecialTextObject& notice = camera_->GetHUD().GetSpecialText();
+  CHeadsUpDisplay& display = camera_->GetHUD();
+  hud::HudSpecialTextObject& notice =
+      kestrel::test::AddHudWidget<hud::HudSpecialTextObject>(display, &CHeadsUpDisplay::SetSpecialTextObject);
   const int shown = notice.GetNumShown();
   EXPECT_TRUE(Touch(Pickup(5, 0), true));
   EXPECT_EQ(notice.GetNumShown(), shown + 1);
@@ -89,6 +93,7 @@ TEST_F(PlayerPickups, ADocumentIsAlwaysTakenWithItsNotice) {
   EXPECT_EQ(notice.GetLastId(), 0xAA63A1F7u);
   EXPECT_FLOAT_EQ(notice.GetLastSeconds(), 2.0f);
   EXPECT_EQ(player_->GetLastContextSound(), ContextSound::kDocument);
+  kestrel::test::EmptyHud(display);
 }
 
 TEST_F(PlayerPickups, OtherKindsGiveNothing) {

@@ -17,9 +17,11 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "tests/support/HudWidget.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/CHudCamera.h"
 #include "ui/hud/CommIntent.h"
+#include "ui/hud/Compass.h"
 #include "ui/hud/DPadMenu.h"
 #include "ui/hud/FontObject.h"
 #include "ui/hud/TextMessageHandler.h"
@@ -54,9 +56,21 @@ CHudCamera& MatchCamera(int index) {
   static CHudCamera cameras[kPlayers];
   return cameras[index];
 }
-hud::FontObject* MatchLabels(int index) {
-  static hud::FontObject labels[kPlayers][CommIntent::Direction::kCount];
-  return labels[index];
+// A label's text (the menu's texts are ASCII).
+std::string Narrow(const unsigned short* text) {
+  std::string narrow;
+  for (; *text != 0; ++text) narrow.push_back(static_cast<char>(*text));
+  return narrow;
+}
+
+// Builds in the display what the layout would: the compass, the four labels and the
+// menu, which finds them.
+void BuildMenuWidgets(CHeadsUpDisplay& hud) {
+  kestrel::test::AddHudWidget<hud::Compass>(hud, &CHeadsUpDisplay::SetCompass);
+  for (uint32_t id : hud::DPadMenu::kLabelIds) {
+    hud.GetMainManager().Add(new FontObject(id), HudManager::kModeNormal);
+  }
+  kestrel::test::AddHudWidget<hud::DPadMenu>(hud, &CHeadsUpDisplay::SetDPadMenu, 2).Initialize(hud.GetMainManager());
 }
 
 // A split-screen match of three local players, 0 and 1 Allied, 2 Axis, each with his
@@ -65,6 +79,7 @@ class DPadMenuMatch : public testing::Test {
  protected:
   void SetUp() override {
     savedCore_ = g_GameSettings.GetCoreSettings();
+    savedHud_ = CHeadsUpDisplay::sm_pActiveHUD;
     std::memset(static_cast<void*>(&core_), 0, sizeof core_);
     core_.mpGameFlags = SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;
     core_.mpPlayerCount = kPlayers;
@@ -75,7 +90,6 @@ class DPadMenuMatch : public testing::Test {
       core_.mpPlayers[index].team = index == 2 ? 1 : 0;
       g_GameSettings.SetMPPlayerName(index, kNames[index]);
       cameras_[index] = &MatchCamera(index);
-      cameras_[index]->GetHUD().GetCompass()->Clear();
       cameras_[index]->SetPlayerIndex(static_cast<uint8_t>(index));
       ASSERT_TRUE(CScene::g_scene.AddCamera(cameras_[index]));
       players_[index] = &MatchPlayer(index);
@@ -84,28 +98,25 @@ class DPadMenuMatch : public testing::Test {
     }
     for (int index = 0; index < kPlayers; ++index) {
       CHeadsUpDisplay& hud = cameras_[index]->GetHUD();
-      for (int direction = 0; direction < CommIntent::Direction::kCount; ++direction) {
-        hud::FontObject& label = MatchLabels(index)[direction];
-        label.SetText("");
-        if (hud.GetFontObject(hud::DPadMenu::kLabelIds[direction]) != nullptr) continue;
-        ASSERT_TRUE(hud.AddFontObject(hud::DPadMenu::kLabelIds[direction], &label));
-      }
       hud.Initialize(index);
+      BuildMenuWidgets(hud);
       hud.GetTextMessageHandler() = TextMessageHandler();
     }
     Menu().Enable();
   }
   void TearDown() override {
+    for (CHudCamera* camera : cameras_) kestrel::test::EmptyHud(camera->GetHUD());
+    CHeadsUpDisplay::sm_pActiveHUD = savedHud_;
     CScene::g_scene.Reset();
     g_GameSettings.AttachCoreSettings(savedCore_);
   }
 
-  hud::DPadMenu& Menu(int index = 0) { return cameras_[index]->GetHUD().GetDPadMenu(); }
+  hud::DPadMenu& Menu(int index = 0) { return *cameras_[index]->GetHUD().GetDPadMenu(); }
   TextMessageHandler& Lines(int index) { return cameras_[index]->GetHUD().GetTextMessageHandler(); }
   std::vector<std::string> Labels(int index = 0) {
     std::vector<std::string> texts;
     for (int direction = 0; direction < CommIntent::Direction::kCount; ++direction) {
-      texts.emplace_back(MatchLabels(index)[direction].GetText());
+      texts.push_back(Narrow(Menu(index).GetLabel(direction)->GetText()));
     }
     return texts;
   }
@@ -117,6 +128,7 @@ class DPadMenuMatch : public testing::Test {
   }
 
   SCoreGameSettings* savedCore_ = nullptr;
+  CHeadsUpDisplay* savedHud_ = nullptr;
   SCoreGameSettings core_;
   CHudCamera* cameras_[kPlayers] = {};
   PlayerMP* players_[kPlayers] = {};
@@ -226,21 +238,30 @@ TEST_F(DPadMenuMatch, OutsideAMultiplayerGameAPhraseReachesNoOne) {
 
 // Labels the layout lacks are skipped; a press in a direction out of range sends nothing.
 TEST(DPadMenu, LabelsTheLayoutLacksAreSkipped) {
-  CHeadsUpDisplay hud;
-  hud::FontObject right;
-  ASSERT_TRUE(hud.AddFontObject(hud::DPadMenu::kLabelIds[kRight], &right));
-  hud.Initialize(0);
-  hud::DPadMenu& menu = hud.GetDPadMenu();
+  CHeadsUpDisplay* const saved = CHeadsUpDisplay::sm_pActiveHUD;
+  SCoreGameSettings* const savedCore = g_GameSettings.GetCoreSettings();
+  SCoreGameSettings core{};
+  g_GameSettings.AttachCoreSettings(&core);
+  {
+    CHeadsUpDisplay hud;
+    hud.Initialize(0);
+    auto* right = new FontObject(hud::DPadMenu::kLabelIds[kRight]);
+  hud.GetMainManager().Add(right, HudManager::kModeNormal);
+  hud::DPadMenu& menu = kestrel::test::AddHudWidget<hud::DPadMenu>(hud, &CHeadsUpDisplay::SetDPadMenu);
+  menu.Initialize(hud.GetMainManager());
   EXPECT_EQ(menu.GetLabel(kLeft), nullptr);
-  EXPECT_EQ(menu.GetLabel(kRight), &right);
+  EXPECT_EQ(menu.GetLabel(kRight), right);
   EXPECT_FALSE(menu.IsEnabled());
   menu.Enable();
   hud.Update(1.0f);
-  EXPECT_STREQ(right.GetText(), "Taking Fire!");
+  EXPECT_EQ(Narrow(right->GetText()), "Taking Fire!");
   bool sent = true;
   menu.SendDirectionPressed(static_cast<Dir>(7), nullptr, sent);
   EXPECT_FALSE(sent);
   EXPECT_TRUE(menu.IsEnabled());
+  }
+  CHeadsUpDisplay::sm_pActiveHUD = saved;
+  g_GameSettings.AttachCoreSettings(savedCore);
 }
 
 }  // namespace dpad_menu_test

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/HudBombTimer.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using hud::HudObjectivesOverlay;
 
 TEST(HudObjectivesOverlay, LinesAreAddedInOrderUpToFourteenAndFoundByObjectiveIndex) {
-  HudObjectivesOverlay overlay;
+  HudObjectivesOverlay overlay(1);
   EXPECT_FALSE(overlay.AddObjectiveText(1, nullptr));
   for (int index = 1; index <= HudObjectivesOverlay::kMaxLines; ++index) {
     ASSERT_TRUE(overlay.AddObjectiveText(index + 1, ("line " + std::to_string(index)).c_str()));
@@ -44,16 +45,18 @@ TEST(HudObjectivesOverlay, ACheckpointsSlotPutsTheLineBackAndASlotOutsideAddsNot
     int32_t found;
   } cases[] = {{3, 4, 3}, {0, 1, 0}, {-1, 0, -1}, {HudObjectivesOverlay::kMaxLines, 0, -1}, {1 << 20, 0, -1}};
   for (const auto& c : cases) {
-    HudObjectivesOverlay overlay;
+    HudObjectivesOverlay overlay(1);
     overlay.AddObjectiveTextFromCheckpoint(5, "back", c.slot);
     EXPECT_EQ(overlay.GetNumLines(), c.lines) << c.slot;
     EXPECT_EQ(overlay.GetTextBufferPosition(5), c.found) << c.slot;
   }
 }
 
-TEST(HudBombTimer, StartsHiddenKeepsTicksNotBelowZeroAndMarksAColourChange) {
-  hud::HudBombTimer timer;
-  EXPECT_FALSE(timer.visible);
+TEST(HudBombTimer, TheObjectiveTimerStartsHiddenKeepsTicksNotBelowZeroAndMarksAColourChange) {
+  CHeadsUpDisplay* const saved = CHeadsUpDisplay::sm_pActiveHUD;
+  CHeadsUpDisplay display;
+  hud::HudBombTimer& timer = display.GetObjectiveTimer();
+  EXPECT_FALSE(timer.m_bVisible);
   timer.SetNumTicks(-5.0f);
   EXPECT_EQ(timer.numTicks, 0.0f);
   timer.SetNumTicks(599.4f);
@@ -62,6 +65,7 @@ TEST(HudBombTimer, StartsHiddenKeepsTicksNotBelowZeroAndMarksAColourChange) {
   timer.SetColour(CColor{10, 20, 30, 40});
   EXPECT_TRUE(timer.colourChanged);
   EXPECT_EQ(timer.colour.g, 20);
+  CHeadsUpDisplay::sm_pActiveHUD = saved;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/writers/LevelWriter.h"
 
+#include "tools/writers/HudArtWriter.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -365,6 +367,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   bool haveStream = false;
   std::vector<ShapeEntry> shapes;
   std::vector<uint8_t> shapeFile;
+  // The HUD's pictures (a "hudart" line's): sprite images only, not compartment textures.
+  std::vector<ShapeEntry> hudShapes;
+  int hudArtLine = 0;
   CompStreamDataSource table;
   bool haveGrid = false;
   std::vector<Room> rooms;
@@ -423,6 +428,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     int line = 0;
     std::string name, texture;
     std::vector<std::pair<int, std::string>> languages;
+    bool idGiven = false;  // a name "@0xID": the record's id is the number
+    uint32_t id = 0;
   };
   std::vector<SpriteType> sprites;
   // A line of a type written from KEY=VALUES pairs: the record's name and its pairs.
@@ -685,6 +692,28 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!(in >> entry.texture) || (in >> more)) return fail("blurmask needs TEXTURE");
       if (blurMask) return fail("a second blurmask");
       blurMask = entry;
+    } else if (word == "hudart") {
+      std::string file, more, why;
+      if (!(in >> file) || (in >> more)) return fail("hudart needs FILE");
+      if (hudArtLine != 0) return fail("a second hudart line");
+      hudArtLine = line;
+      const std::filesystem::path path = base / file;
+      std::vector<uint8_t> bytes;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      std::vector<HudArtSprite> hudSprites;
+      if (!ParseHudArt(std::string(bytes.begin(), bytes.end()), path.parent_path().string(), hudShapes, hudSprites, why)) {
+        return fail(path.string() + ": " + why);
+      }
+      for (const HudArtSprite& hud : hudSprites) {
+        SpriteType sprite;
+        sprite.line = line;
+        sprite.name = hud.name;
+        sprite.texture = hud.texture;
+        sprite.idGiven = hud.idGiven;
+        sprite.id = hud.id;
+        if (!names.insert(sprite.name).second) return fail("a second type " + sprite.name);
+        sprites.push_back(sprite);
+      }
     } else if (word == "sprite") {
       SpriteType sprite;
       sprite.line = line;
@@ -1525,10 +1554,15 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
 
   // A shape file of one texture's shape: a sprite's image asset.
   auto imageAsset = [&](int line, const std::string& texture, const std::string& asset) {
-    const auto shape = std::find_if(shapes.begin(), shapes.end(),
-                                    [&](const ShapeEntry& entry) { return entry.name == texture; });
-    if (shape == shapes.end()) return failAt(line, "texture " + texture + " is not in the shapes");
-    assets.push_back(AssetResource(asset, kTextureAssetType, WriteShapeFile({*shape})));
+    const auto named = [&](const ShapeEntry& entry) { return entry.name == texture; };
+    const ShapeEntry* found = nullptr;
+    if (auto shape = std::find_if(shapes.begin(), shapes.end(), named); shape != shapes.end()) {
+      found = &*shape;
+    } else if (auto hud = std::find_if(hudShapes.begin(), hudShapes.end(), named); hud != hudShapes.end()) {
+      found = &*hud;
+    }
+    if (found == nullptr) return failAt(line, "texture " + texture + " is not in the shapes");
+    assets.push_back(AssetResource(asset, kTextureAssetType, WriteShapeFile({*found})));
     return true;
   };
   if (shadow) {
@@ -1602,7 +1636,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   }
   for (const SpriteType& sprite : sprites) {
     LevelStreamResource record;
-    record.id = LevelStreamId(sprite.name);
+    record.id = sprite.idGiven ? sprite.id : LevelStreamId(sprite.name);
     record.type = LevelStreamId("SpriteType");
     const std::string image = sprite.name + "_Image";
     if (!imageAsset(sprite.line, sprite.texture, image)) return false;

@@ -21,13 +21,16 @@ constexpr int kLargestSide = 1024;
 constexpr int kTileSide = 4;  // RGBA8 is tiled in blocks of 4 x 4 pixels
 
 struct Colour {
-  uint8_t r = 0, g = 0, b = 0;
+  uint8_t r = 0, g = 0, b = 0, a = 0xFF;
 };
 
+// RRGGBB (opaque) or RRGGBBAA.
 bool ParseColour(const std::string& word, Colour& colour) {
   long long value = 0;
-  if (word.size() != 6 || !ParseNumber("0x" + word, value)) return false;
-  colour = Colour{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  if ((word.size() != 6 && word.size() != 8) || !ParseNumber("0x" + word, value)) return false;
+  if (word.size() == 6) value = value << 8 | 0xFF;
+  colour = Colour{static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+                  static_cast<uint8_t>(value)};
   return true;
 }
 
@@ -37,7 +40,7 @@ void Plot(Picture& p, int x, int y, const Colour& c) {
   pixel[0] = c.r;
   pixel[1] = c.g;
   pixel[2] = c.b;
-  pixel[3] = 0xFF;
+  pixel[3] = c.a;
 }
 
 void FillRect(Picture& p, int x, int y, int w, int h, const Colour& c) {
@@ -219,7 +222,9 @@ bool DrawPictureSource(const std::string& text, const std::string& folder, Pictu
   return true;
 }
 
-std::vector<uint8_t> WritePictureShapeFile(const Picture& picture) {
+std::vector<uint8_t> WritePictureShapeFile(const Picture& picture) { return WriteShapeFile({PictureShape(picture)}); }
+
+ShapeEntry PictureShape(const Picture& picture) {
   ShapeEntry shape;
   shape.name = picture.name.substr(0, 4);
   shape.type = SHAPE_TYPE_RGBA8;
@@ -240,7 +245,7 @@ std::vector<uint8_t> WritePictureShapeFile(const Picture& picture) {
       }
     }
   }
-  return WriteShapeFile({shape});
+  return shape;
 }
 
 KESTREL_PACK_COMMAND(g_pictureCommand, "picture", "picture source (rectangles, text) -> shape file (.gsh) of one image",

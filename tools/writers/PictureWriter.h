@@ -13,13 +13,16 @@
 //                                      `centre` centres it; each font pixel becomes
 //                                      SCALE x SCALE pixels; TEXT is UTF-8, drawn in
 //                                      the font's Windows-1252 characters
-// Everything drawn is opaque; what falls outside the picture is cut off.
+// A colour RRGGBB is opaque; RRGGBBAA gives its alpha (a HUD sprite's see-through
+// parts: fill 00000000 clears the picture). Drawing replaces the pixels under it; what
+// falls outside the picture is cut off.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tools/writers/RomFontWriter.h"
+#include "tools/writers/ShapeWriter.h"
 
 namespace kestrel::tools {
 
@@ -33,7 +36,9 @@ struct Picture {
 // Draws a picture source; `folder` is where the source lies (font paths are relative
 // to it). False with "line N: what" in `error`.
 bool DrawPictureSource(const std::string& text, const std::string& folder, Picture& picture, std::string& error);
-// The picture as a shape file (gfxlib/Shape.h) of one tiled RGBA8 image.
+// The picture as a shape file (gfxlib/Shape.h) of one tiled RGBA8 image, and as that
+// shape alone (named by the picture's first four characters).
 std::vector<uint8_t> WritePictureShapeFile(const Picture& picture);
+ShapeEntry PictureShape(const Picture& picture);
 
 }  // namespace kestrel::tools

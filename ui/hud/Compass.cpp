@@ -55,7 +55,12 @@ bool Compass::FlashBeadFrames(const void* id, float frames, float periodFrames, 
   return true;
 }
 
-void Compass::Update(float frames) {
+void Compass::Update(float dt, IAvatarContext* avatar) {
+  UpdateFlashes(dt);
+  SpriteObject::Update(dt, avatar);
+}
+
+void Compass::UpdateFlashes(float frames) {
   for (Bead& bead : m_beads) {
     if (bead.id == nullptr || !bead.flashing) continue;
     bead.flashTime += frames;

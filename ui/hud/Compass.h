@@ -1,17 +1,26 @@
 #pragma once
-// The HUD compass's beads: markers of soldiers and objectives around the player, each
-// with a kind and a world position, following its node. The compass has no art: it
-// keeps its beads and draws nothing. Main thread only.
+// The HUD compass the layout builds: its sprite, and its beads: markers of soldiers and
+// objectives around the player, each with a kind and a world position, following its
+// node. Drawing the beads round the compass is the widget's own work. Main thread only.
 
 #include <cstdint>
 
 #include "core/CVector3.h"
 #include "render/CColor.h"
+#include "ui/hud/SpriteObject.h"
+
+class HudManager;
 
 namespace hud {
 
-class Compass {
+class Compass : public SpriteObject {
  public:
+  explicit Compass(int crc) : SpriteObject(crc) {}
+  // The layout is built: the compass finds what it needs in the main layer.
+  void Initialize(HudManager&) {}
+  // The flashes run on by dt frames, then the base update.
+  void Update(float dt, IAvatarContext* avatar) override;
+
   static constexpr int kMaxBeads = 64;
   // Bead kinds of the sides: Allied 5, Axis 6, neutral 7.
   static constexpr int32_t kAlliedBead = 5;
@@ -45,7 +54,7 @@ class Compass {
   // flash) in pulses of `periodFrames`; false when no bead has the id.
   bool FlashBeadFrames(const void* id, float frames, float periodFrames, CColor colour);
   // Runs the flashes on by `frames`; a flash whose time is up stops.
-  void Update(float frames);
+  void UpdateFlashes(float frames);
   // Removes every bead of the id.
   void RemoveCompassBead(const void* id);
   int GetNumBeads() const;

@@ -9,6 +9,8 @@
 #include "scene/SceneNode.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/CHudCamera.h"
+#include "ui/hud/Compass.h"
+#include "ui/hud/HudManager.h"
 #include "ui/hud/FontObject.h"
 
 namespace hud {
@@ -26,9 +28,10 @@ const char* SenderName(IAvatarContext& sender) {
 
 }  // namespace
 
-void DPadMenu::Initialize(CHeadsUpDisplay& hud) {
+void DPadMenu::Initialize(HudManager& layer) {
   for (int direction = 0; direction < CommIntent::Direction::kCount; ++direction) {
-    m_labels[direction] = hud.GetFontObject(kLabelIds[direction]);
+    HudObject* label = layer.GetObject(static_cast<int>(kLabelIds[direction]));
+    m_labels[direction] = label != nullptr ? label->AsFontObject() : nullptr;
   }
   m_navigator.root = CommIntent::BuildCommunicateIntentMenu();
   m_navigator.current = m_navigator.root;
@@ -40,13 +43,20 @@ void DPadMenu::Disable() {
   m_navigator.current = m_navigator.root;
 }
 
-void DPadMenu::Update(float) {
-  if (!m_enabled || m_navigator.current == nullptr) return;
-  for (int direction = 0; direction < CommIntent::Direction::kCount; ++direction) {
-    if (m_labels[direction] == nullptr) continue;
-    const char* name = m_navigator.current->GetTransitionName(direction);
-    m_labels[direction]->SetText(name != nullptr ? name : "");
+void DPadMenu::Update(float dt, IAvatarContext* avatar) {
+  if (m_enabled && m_navigator.current != nullptr) {
+    for (int direction = 0; direction < CommIntent::Direction::kCount; ++direction) {
+      if (m_labels[direction] == nullptr) continue;
+      const char* name = m_navigator.current->GetTransitionName(direction);
+      m_labels[direction]->SetText(name != nullptr ? name : "");
+    }
   }
+  SpriteObject::Update(dt, avatar);
+}
+
+void DPadMenu::Draw() {
+  if (m_enabled && m_bVisible) DrawSprite(CurrentElement());
+  HudObject::Draw();
 }
 
 void DPadMenu::SendDirectionPressed(CommIntent::Direction::Type direction, IAvatarContext* sender, bool& sent) {
@@ -90,8 +100,9 @@ void DPadMenu::FlashSenderBead(IAvatarContext& sender) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
     IAvatarContext* mate = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
     if (mate == nullptr || mate == &sender || mate->GetTeamEnum() != team) continue;
-    if (CHeadsUpDisplay* hud = HudOf(mate->GetCamera())) {
-      hud->GetCompass()->FlashBeadFrames(bead, kBeadFlashFrames, kBeadFlashPeriodFrames, kWhite);
+    CHeadsUpDisplay* hud = HudOf(mate->GetCamera());
+    if (Compass* compass = hud != nullptr ? hud->GetCompass() : nullptr) {
+      compass->FlashBeadFrames(bead, kBeadFlashFrames, kBeadFlashPeriodFrames, kWhite);
     }
   }
 }

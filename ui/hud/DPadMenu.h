@@ -4,24 +4,24 @@
 // opens the sub-menu under it or sends the phrase under it: every player whose side may
 // read the phrase gets "name: phrase" in his view's message lines, worded for his side,
 // the phrase is spoken, and the sender's team mates' compasses flash his bead. A sent
-// phrase closes the menu and takes it back to its root. The HUD has no art
-// (ui/hud/CHeadsUpDisplay.h): labels the layout lacks are skipped, and nothing is drawn.
-// Main thread.
+// phrase closes the menu and takes it back to its root. The layout builds the menu; its
+// labels are the layout's text objects of the four directions (those it lacks are
+// skipped), and it draws its sprite while open. Main thread.
 
 #include <cstdint>
 
 #include "core/GameTicks.h"
 #include "ui/hud/CommIntent.h"
+#include "ui/hud/SpriteObject.h"
 
-class CHeadsUpDisplay;
+class HudManager;
 class IAvatarContext;
 
 namespace hud {
 
-class FontObject;
-
-class DPadMenu {
+class DPadMenu : public SpriteObject {
  public:
+  explicit DPadMenu(int crc) : SpriteObject(crc) {}
   // The layout's text objects of the four directions' labels.
   static constexpr uint32_t kLabelIds[CommIntent::Direction::kCount] = {0x9F8A841C, 0xE3472D52, 0x462FE7D2,
                                                                          0xF912F34F};
@@ -30,9 +30,9 @@ class DPadMenu {
   static constexpr float kBeadFlashFrames = 2.5f * kTicksPerSecond;
   static constexpr float kBeadFlashPeriodFrames = 0.2f * kTicksPerSecond;
 
-  // Finds the labels in the display's layout, sets the menu at the root of the
-  // communication menu and closes it.
-  void Initialize(CHeadsUpDisplay& hud);
+  // Finds the labels in the layer, sets the menu at the root of the communication menu
+  // and closes it.
+  void Initialize(HudManager& layer);
   void Enable() { m_enabled = true; }
   // Closed, and back at the root.
   void Disable();
@@ -41,8 +41,10 @@ class DPadMenu {
   // out. A direction with neither a sub-menu nor a phrase leaves the menu as it is.
   void SendDirectionPressed(CommIntent::Direction::Type direction, IAvatarContext* sender, bool& sent);
   // While open, each label shows its direction's choice of the current level (the empty
-  // text for none). `frames` in ticks.
-  void Update(float frames);
+  // text for none); then the base update. dt in frames.
+  void Update(float dt, IAvatarContext* avatar) override;
+  // The menu's sprite while it is open; its children always.
+  void Draw() override;
 
   // The current level of the menu; null before Initialize.
   CommIntent::MenuItem* GetCurrentItem() const { return m_navigator.current; }

@@ -1,8 +1,16 @@
 #include "ui/hud/HudNotificationText.h"
 
+#include "ui/hud/CHeadsUpDisplay.h"
+
 namespace hud {
 
-// No HUD is ever active while the HUD draws nothing, so there is nowhere to show it.
-bool HudNotificationText::AddNotification(uint32_t, int32_t, float, uint32_t) { return false; }
+bool HudNotificationText::AddNotification(uint32_t textId, int32_t, float, uint32_t) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  HudNotificationText* widget = hud != nullptr ? hud->GetNotificationText() : nullptr;
+  if (widget == nullptr) return false;
+  ++widget->m_added;
+  widget->m_lastTextId = textId;
+  return true;
+}
 
 }  // namespace hud

@@ -1,14 +1,31 @@
 #pragma once
 // The display's mission-objectives overlay: a line for each objective given, in the
 // order they were given, with the objective's index and whether it is complete. The
-// display has no art: the overlay keeps its lines and draws nothing. Main thread.
+// layout builds it in the pause layer with its font and colours; drawing the lines is
+// the widget's own work. Main thread.
 
 #include <cstdint>
 
+#include "core/CVector3.h"
+#include "render/CColor.h"
+#include "ui/hud/HudObject.h"
+
 namespace hud {
 
-class HudObjectivesOverlay {
+class HudObjectivesOverlay : public HudObject {
  public:
+  explicit HudObjectivesOverlay(int crc) : HudObject(crc, kHudElement) {}
+  void Update(float dt, IAvatarContext* avatar) override { HudObject::Update(dt, avatar); }
+  void Draw() override { HudObject::Draw(); }
+  // (font name's CRC, font size, position, completed colour, active colour).
+  void Init(uint32_t fontType, int fontSize, const CVector3& position, CColor completed, CColor active) {
+    m_fontType = fontType;
+    m_fontSize = fontSize;
+    m_textPosition = position;
+    m_completedColour = completed;
+    m_activeColour = active;
+  }
+
   static constexpr int kMaxLines = 14;
   static constexpr int kMaxTextLength = 255;  // longer texts are cut
   static constexpr int kNoLine = -1;
@@ -39,6 +56,11 @@ class HudObjectivesOverlay {
   };
   void Fill(int slot, int index, const char* text);
 
+  uint32_t m_fontType = 0;
+  int m_fontSize = 16;
+  CVector3 m_textPosition{0.0f, 0.0f, 0.0f};
+  CColor m_completedColour{200, 200, 200, 255};
+  CColor m_activeColour{200, 200, 200, 255};
   Line m_lines[kMaxLines];
   int m_numLines = 0;
 };

@@ -6,6 +6,7 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
+#include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/CHudCamera.h"
 
 void TextMessageHandler::AddMessage(int32_t type, const char* text, uint32_t id) {
@@ -59,5 +60,20 @@ void TextMessageHandler::AddAllPlayersMessage(int32_t type, const char* text, IA
     SceneNode* node = CScene::g_scene.GetAvatar(index);
     IAvatarContext* avatar = node != nullptr ? SceneNodeCast<IAvatarContext>(node) : nullptr;
     if (avatar != nullptr && avatar != excluded) AddPlayerMessage(avatar, type, text);
+  }
+}
+
+void TextMessageHandler::AddTeamMessage(int team, int32_t type, const char* text, IAvatarContext* excluded) {
+  if (text == nullptr) return;
+  for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
+    SceneNode* node = CScene::g_scene.GetAvatar(index);
+    IAvatarContext* avatar = node != nullptr ? SceneNodeCast<IAvatarContext>(node) : nullptr;
+    if (avatar != nullptr && avatar != excluded && avatar->GetTeamEnum() == team) AddPlayerMessage(avatar, type, text);
+  }
+}
+
+void TextMessageHandler::AddStaticCamMessage(const char* text) {
+  if (CHeadsUpDisplay* global = CHeadsUpDisplay::sm_pMPGlobalHUD) {
+    global->GetTextMessageHandler().AppendMessage(text, CColor{0xFF, 0xFF, 0xFF, 0xFF}, 0);
   }
 }

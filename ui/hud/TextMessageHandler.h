@@ -1,7 +1,8 @@
 #pragma once
-// The HUD's timed message lines, one handler per view. The HUD draws nothing
-// (ui/hud/CHeadsUpDisplay.h), so a line is not shown: the handler keeps its ring of the
-// last 50 lines with their times, the last message added through AddMessage and a
+// The HUD's timed message lines, one handler per view (and one more for the multiplayer
+// global display's end-of-match camera): a ring of the last 50 lines, each shown for
+// four seconds; the display's text widget (ui/hud/HudTextDisplay.h) shows the newest
+// active ones. The handler also keeps the last message added through AddMessage and a
 // count of those. Main thread.
 //
 // The handler also owns the team phrases of the d-pad communication menu
@@ -30,6 +31,10 @@ class TextMessageHandler {
   // An anonymous line on the view of every avatar of the scene but `excluded` (none
   // left out when null); nothing for a null text.
   static void AddAllPlayersMessage(int32_t type, const char* text, IAvatarContext* excluded);
+  // The same for the avatars of one side (GetTeamEnum) only.
+  static void AddTeamMessage(int team, int32_t type, const char* text, IAvatarContext* excluded);
+  // An anonymous white line on the multiplayer global display; nothing without one.
+  static void AddStaticCamMessage(const char* text);
 
   int GetNumAdded() const { return m_added; }
   int32_t GetLastType() const { return m_lastType; }

@@ -1,0 +1,7 @@
+#include "ui/hud/HudSteps.h"
+
+namespace kestrel::hud {
+
+constinit Steps g_steps;
+
+}  // namespace kestrel::hud
