@@ -6,7 +6,9 @@
 #include "platform/arena/ByteSwap.h"
 #include "sound/SFilterNodes.h"
 #include "sound/SndMemory.h"
+#include "sound/SndUnpack.h"
 #include "sound/SndUtil.h"
+#include "sound/Zerl.h"
 
 SndMixerState sndmix;
 
@@ -200,7 +202,12 @@ void MIX_create(const MIXSETTINGS* settings) {
     }
   }
   SNDSYS_leavecritical();
+  Snd::ZERLSetNew(SNDI_New);
+  Snd::ZERLSetDelete(SNDI_Delete);
+  Snd::Zerl::System::SetMemCpy(Snd::Util::MemCpy);
   MIXI_initunpack16();
+  MIXI_initunpackxa();
+  MIXI_initunpackmv();
   MIX_reset();
   for (int ch = 0; ch < Channels(); ++ch) {
     sndmix.outputChain[ch] = nullptr;
