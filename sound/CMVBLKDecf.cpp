@@ -81,8 +81,25 @@ constexpr float kMivoxInterpolation[3] = {0.597385943f, -0.114591561f, 0.0180326
 
 int16_t MivoxLoadBE16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] << 8 | p[1])); }
 
+}  // namespace
+
+extern const float coeff_table[64] = {
+    kMivoxCoeffs.c[0],  kMivoxCoeffs.c[1],  kMivoxCoeffs.c[2],  kMivoxCoeffs.c[3],  kMivoxCoeffs.c[4],
+    kMivoxCoeffs.c[5],  kMivoxCoeffs.c[6],  kMivoxCoeffs.c[7],  kMivoxCoeffs.c[8],  kMivoxCoeffs.c[9],
+    kMivoxCoeffs.c[10], kMivoxCoeffs.c[11], kMivoxCoeffs.c[12], kMivoxCoeffs.c[13], kMivoxCoeffs.c[14],
+    kMivoxCoeffs.c[15], kMivoxCoeffs.c[16], kMivoxCoeffs.c[17], kMivoxCoeffs.c[18], kMivoxCoeffs.c[19],
+    kMivoxCoeffs.c[20], kMivoxCoeffs.c[21], kMivoxCoeffs.c[22], kMivoxCoeffs.c[23], kMivoxCoeffs.c[24],
+    kMivoxCoeffs.c[25], kMivoxCoeffs.c[26], kMivoxCoeffs.c[27], kMivoxCoeffs.c[28], kMivoxCoeffs.c[29],
+    kMivoxCoeffs.c[30], kMivoxCoeffs.c[31], kMivoxCoeffs.c[32], kMivoxCoeffs.c[33], kMivoxCoeffs.c[34],
+    kMivoxCoeffs.c[35], kMivoxCoeffs.c[36], kMivoxCoeffs.c[37], kMivoxCoeffs.c[38], kMivoxCoeffs.c[39],
+    kMivoxCoeffs.c[40], kMivoxCoeffs.c[41], kMivoxCoeffs.c[42], kMivoxCoeffs.c[43], kMivoxCoeffs.c[44],
+    kMivoxCoeffs.c[45], kMivoxCoeffs.c[46], kMivoxCoeffs.c[47], kMivoxCoeffs.c[48], kMivoxCoeffs.c[49],
+    kMivoxCoeffs.c[50], kMivoxCoeffs.c[51], kMivoxCoeffs.c[52], kMivoxCoeffs.c[53], kMivoxCoeffs.c[54],
+    kMivoxCoeffs.c[55], kMivoxCoeffs.c[56], kMivoxCoeffs.c[57], kMivoxCoeffs.c[58], kMivoxCoeffs.c[59],
+    kMivoxCoeffs.c[60], kMivoxCoeffs.c[61], kMivoxCoeffs.c[62], kMivoxCoeffs.c[63]};
+
 // The direct-form coefficients a1..a12 of the lattice with reflection coefficients k.
-void MivoxDirectForm(const float* k, float* a) {
+void MivoxLatticeToDirect(const float* k, float* a) {
   float b[kMivoxOrder];
   b[0] = 1.0f;
   for (int j = 1; j < kMivoxOrder; ++j) b[j] = k[j - 1];
@@ -102,23 +119,6 @@ void MivoxDirectForm(const float* k, float* a) {
     a[n - 1] = sum;
   }
 }
-
-}  // namespace
-
-extern const float coeff_table[64] = {
-    kMivoxCoeffs.c[0],  kMivoxCoeffs.c[1],  kMivoxCoeffs.c[2],  kMivoxCoeffs.c[3],  kMivoxCoeffs.c[4],
-    kMivoxCoeffs.c[5],  kMivoxCoeffs.c[6],  kMivoxCoeffs.c[7],  kMivoxCoeffs.c[8],  kMivoxCoeffs.c[9],
-    kMivoxCoeffs.c[10], kMivoxCoeffs.c[11], kMivoxCoeffs.c[12], kMivoxCoeffs.c[13], kMivoxCoeffs.c[14],
-    kMivoxCoeffs.c[15], kMivoxCoeffs.c[16], kMivoxCoeffs.c[17], kMivoxCoeffs.c[18], kMivoxCoeffs.c[19],
-    kMivoxCoeffs.c[20], kMivoxCoeffs.c[21], kMivoxCoeffs.c[22], kMivoxCoeffs.c[23], kMivoxCoeffs.c[24],
-    kMivoxCoeffs.c[25], kMivoxCoeffs.c[26], kMivoxCoeffs.c[27], kMivoxCoeffs.c[28], kMivoxCoeffs.c[29],
-    kMivoxCoeffs.c[30], kMivoxCoeffs.c[31], kMivoxCoeffs.c[32], kMivoxCoeffs.c[33], kMivoxCoeffs.c[34],
-    kMivoxCoeffs.c[35], kMivoxCoeffs.c[36], kMivoxCoeffs.c[37], kMivoxCoeffs.c[38], kMivoxCoeffs.c[39],
-    kMivoxCoeffs.c[40], kMivoxCoeffs.c[41], kMivoxCoeffs.c[42], kMivoxCoeffs.c[43], kMivoxCoeffs.c[44],
-    kMivoxCoeffs.c[45], kMivoxCoeffs.c[46], kMivoxCoeffs.c[47], kMivoxCoeffs.c[48], kMivoxCoeffs.c[49],
-    kMivoxCoeffs.c[50], kMivoxCoeffs.c[51], kMivoxCoeffs.c[52], kMivoxCoeffs.c[53], kMivoxCoeffs.c[54],
-    kMivoxCoeffs.c[55], kMivoxCoeffs.c[56], kMivoxCoeffs.c[57], kMivoxCoeffs.c[58], kMivoxCoeffs.c[59],
-    kMivoxCoeffs.c[60], kMivoxCoeffs.c[61], kMivoxCoeffs.c[62], kMivoxCoeffs.c[63]};
 
 void MivoxBitReader::Start(const uint8_t* bytes, uint32_t byteCount, uint32_t at) {
   data = bytes;
@@ -293,7 +293,7 @@ void CMVBLKDecf::SetState(const MVFSTATE& state) {
 
 void CMVBLKDecf::filter(int32_t start, int32_t blocks) {
   float a[kMivoxOrder];
-  MivoxDirectForm(mK, a);
+  MivoxLatticeToDirect(mK, a);
   float* x = mExcitation + kMivoxPastExcitation + start;
   float* y = mHistory;  // y[j] = output j + 1 samples back
   for (int32_t n = 0; n < blocks * kMivoxOrder; ++n) {

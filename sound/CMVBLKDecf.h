@@ -74,6 +74,10 @@ struct MivoxStreamHeader {
   float amplitudes[kMivoxAmplitudes];
 };
 
+// The direct-form coefficients a[0..11] (y[n] = x[n] + sum a[j] y[n-1-j]) of the
+// synthesis lattice with reflection coefficients k[0..11].
+void MivoxLatticeToDirect(const float* k, float* a);
+
 void MivoxReadHeader(MivoxBitReader& reader, MivoxStreamHeader& header);
 // Reads one frame's fields (readsamples for each subframe's pulses).
 void MivoxReadFrame(MivoxBitReader& reader, const MivoxStreamHeader& header, MivoxFrameFields& frame);
