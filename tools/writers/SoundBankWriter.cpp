@@ -287,6 +287,11 @@ bool ReadTimbreKey(const std::string& key, const std::string& value, const std::
     t.mivoxVersion = stream.version;
     t.channels = 1;
     t.samples.assign(stream.frames.size() * 432, 0);
+  } else if (key == "rate") {
+    if (!ParseNumber(value, number) || number < 1000 || number > 65535) {
+      return error = "bad rate \"" + value + "\" (1000 to 65535 Hz)", false;
+    }
+    t.rate = static_cast<int>(number);
   } else if (key == "stretch") {
     if (!ParseNumber(value, number) || number < 1 || number > 255) {
       return error = "bad stretch \"" + value + "\" (a half window of 1 to 255)", false;

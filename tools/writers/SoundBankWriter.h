@@ -10,6 +10,7 @@
 //                         ADPCM, or the mixer's VUZI ADPCM or Mivox speech (encoded here)
 //     mivox=FILE          Mivox frames chosen in a readable source (MivoxWriter.h)
 //                         instead of a WAV file: a mono timbre of 432 samples a frame
+//     rate=HZ             the sample rate (after wav=, whose rate it replaces)
 //     stretch=H           a time-stretch table per channel, half window H (1..255), its
 //                         offsets chosen where each window best matches the signal ahead
 //     render=dsp|mixer|both   the voices it plays on (default: dsp)
