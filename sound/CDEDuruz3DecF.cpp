@@ -3,7 +3,9 @@
 #include "sound/CDEDuruz3DecF.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "sound/SndSystem.h"
+#include "sound/SndUnpack.h"
 
 namespace Snd {
 
@@ -92,7 +94,7 @@ bool CDEDuruz3DecF::DecodeNextFrame() {
   return true;
 }
 
-int CDEDuruz3DecF::Decode(float* const* outputs, int maximum) {
+int32_t CDEDuruz3DecF::Decode(float* const* outputs, int32_t maximum) {
   if (samplesToDeliver_ == 0) return 0;
   if (samplesToDeliver_ > 0) maximum = std::min(maximum, samplesToDeliver_);
   int written = 0;
@@ -114,7 +116,7 @@ int CDEDuruz3DecF::Decode(float* const* outputs, int maximum) {
     for (int c = 0; c < streamChannels(); ++c) {
       // A frame with fewer channels than the stream repeats its one channel.
       const float* source = output(std::min(c, frameChannels() - 1)) + readOffset_;
-      std::memcpy(outputs[c] + written, source, sizeof(float) * k);
+      Zerl::CopyFloats(outputs[c] + written, source, k);
     }
     readOffset_ += k;
     waiting_ -= k;
@@ -125,3 +127,11 @@ int CDEDuruz3DecF::Decode(float* const* outputs, int maximum) {
 }
 
 }  // namespace Snd
+
+namespace {
+
+Snd::Zerl::MultiChannelDecoder* MakeDeduruz3Decoder() { return Snd::Zerl::Create<Snd::CDEDuruz3DecF>(); }
+
+}  // namespace
+
+void SNDSYS_linkdeduruz3() { MIXI_initunpackdeduruz3(MakeDeduruz3Decoder); }

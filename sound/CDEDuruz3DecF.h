@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "sound/CDEDuruz3.h"
+#include "sound/Zerl.h"
 
 namespace Snd {
 
-class CDEDuruz3DecF : public CDEDuruz3 {
+class CDEDuruz3DecF : public CDEDuruz3, public Zerl::MultiChannelDecoder {
  public:
   // Output samples dropped after every (re)open: the synthesis delay plus one granule.
   static constexpr int kStartupSkip = 1105;
@@ -23,13 +24,14 @@ class CDEDuruz3DecF : public CDEDuruz3 {
   // Takes a section: `bytes` of data from `data` and at most `samples` samples of it
   // (negative: as many as the data holds). 0; -1 while the previous section still has
   // samples (or, unlimited, bytes) to give, or without data; -2 for fewer than 10 bytes.
-  int Feed(const uint8_t* data, int32_t bytes, int32_t samples);
+  int Feed(const uint8_t* data, int32_t bytes, int32_t samples) override;
   // Writes up to `maximum` samples of each of the stream's channels to outputs[c]
   // (16-bit scale) and returns how many; fewer once the section is used up or a frame
-  // is refused (Failed() then holds and Error() says why).
-  int Decode(float* const* outputs, int maximum);
+  // is refused (Failed() then holds and Error() says why). The samples go through the
+  // codec framework's copy hook.
+  int32_t Decode(float* const* outputs, int32_t maximum) override;
   // Nothing pending; the next frame reopens the stream (and skips its start-up delay).
-  void Reset();
+  void Reset() override;
 
   bool Failed() const { return failed_; }
 

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "sound/CDEDuruz3DecF.h"
+#include "sound/SndMixer.h"
+#include "sound/SndSystem.h"
+#include "tests/sound/SoundTestSupport.h"
 #include "tools/writers/Layer3Peer.h"
 #include "tools/writers/Layer3Rewrap.h"
 
@@ -231,6 +234,47 @@ TEST(Layer3Container, BadDataIsRefusedOrBounded) {
       EXPECT_EQ(decoder->Decode(outputs, 20000), 0) << c.name;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The decoder linked into the mixer's DEDuruz3 row: a stereo one-shot voice's two
+// members, pulled a slice at a time, give the decoder's own two channels and then end.
+TEST(Layer3Voice, StereoOneShotMembersDeliverTheDecodedChannels) {
+  ASSERT_TRUE(sound_test::StartEngine());
+  SNDSYS_linkdeduruz3();
+  const Layer3TestStream stream = MakeLayer3Stream("rate 22050\nchannels 2\nstereo joint\nkbits 64\nseconds 0.3\ntone 500 0.3 0\ntone 700 0.3 1\n");
+  auto reference = std::make_unique<Snd::CDEDuruz3DecF>();
+  const std::vector<std::vector<float>> expected = DecodePatch(stream.patch, 2, *reference);
+  const int frames = 3000;
+  ASSERT_GT(expected[0].size(), static_cast<size_t>(frames));
+  std::vector<std::vector<uint8_t>> storage;
+  SFILTERNODE* members[2];
+  for (int member = 0; member < 2; ++member) {
+    storage.emplace_back(sndmix.unpackSize[5][SNDUNPACK_ONESHOT], 0);
+    members[member] = reinterpret_cast<SFILTERNODE*>(storage.back().data());
+    members[member]->port = static_cast<uint8_t>(member);
+    UNPACKINITPARAMS p{stream.patch.data(), nullptr, 2, frames, -1, -1, 1, member, 0, 3, nullptr};
+    sndmix.unpackSetup[5][SNDUNPACK_ONESHOT](members[member], &p);
+  }
+  float scratch[96];
+  float out[2][96];
+  int position = 0;
+  while (position < frames) {
+    for (int member = 0; member < 2; ++member) {
+      ASSERT_EQ(members[member]->process(members[member], 96, scratch, out[member], member), 1);
+    }
+    for (int i = 0; i < 96 && position + i < frames; ++i) {
+      ASSERT_EQ(out[0][i], expected[0][static_cast<size_t>(position + i)]) << position + i;
+      ASSERT_EQ(out[1][i], expected[1][static_cast<size_t>(position + i)]) << position + i;
+    }
+    position += 96;
+  }
+  EXPECT_EQ(members[0]->process(members[0], 96, scratch, out[0], 0), -1);
+  for (SFILTERNODE* node : members) node->restore(node);
+  sound_test::StopEngine();
 }
 
 }  // namespace
