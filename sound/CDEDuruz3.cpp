@@ -40,10 +40,40 @@ struct Layer3HuffmanTree {
     }
   }
 
+  // The first 8 bits: a value with its length (1 to 8), or the node reached after 8.
+  struct Prefix {
+    int16_t valueOrNode;
+    uint8_t length;
+  };
+  Prefix prefixes[256];
+
+  void BuildPrefixes() {
+    for (int prefix = 0; prefix < 256; ++prefix) {
+      int node = 0;
+      Prefix entry{0, 0};
+      for (int bit = 0; bit < 8; ++bit) {
+        const int child = children[2 * node + ((prefix >> (7 - bit)) & 1)];
+        if (child <= 0) {
+          entry = Prefix{static_cast<int16_t>(child < 0 ? -child - 1 : 0), static_cast<uint8_t>(bit + 1)};
+          break;
+        }
+        node = child;
+        entry.valueOrNode = static_cast<int16_t>(node);
+      }
+      prefixes[prefix] = entry;
+    }
+  }
+
   // Decodes one value from the top bits of `window`; `length` receives its bits.
   int Decode(uint32_t window, int* length) const {
-    int node = 0;
-    int bits = 0;
+    const Prefix& prefix = prefixes[window >> 24];
+    if (prefix.length != 0) {
+      *length = prefix.length;
+      return prefix.valueOrNode;
+    }
+    int node = prefix.valueOrNode;
+    int bits = 8;
+    window <<= 8;
     for (;;) {
       const int child = children[2 * node + (window >> 31)];
       window <<= 1;
@@ -70,12 +100,16 @@ struct Layer3HuffmanTrees {
   Layer3HuffmanTrees() {
     for (int t = 0; t < 32; ++t) {
       const Layer3HuffmanTable& table = kLayer3HuffmanTables[t];
-      if (table.size) bigValues[t].Build(table.codes, table.lengths, table.size * table.size);
+      if (table.size) {
+        bigValues[t].Build(table.codes, table.lengths, table.size * table.size);
+        bigValues[t].BuildPrefixes();
+      }
     }
     for (int t = 0; t < 2; ++t) {
       uint16_t codes[16];
       for (int i = 0; i < 16; ++i) codes[i] = kLayer3Count1Codes[t][i];
       count1[t].Build(codes, kLayer3Count1Lengths[t], 16);
+      count1[t].BuildPrefixes();
     }
   }
 };
@@ -342,8 +376,8 @@ void CDEDuruz3::Synthesise(int granule, int ch) {
   float subbands[18][32];
   Reorder(info, ch);
   AntiAlias(info, ch);
-  const int active = Hybrid(info, ch, subbands);
-  PolySynth(ch, subbands, active, output_[ch]);
+  Hybrid(info, ch, subbands);
+  PolySynth(ch, subbands, output_[ch]);
 }
 
 void CDEDuruz3::DecodeMono(int granule) {

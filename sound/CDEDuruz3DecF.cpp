@@ -3,6 +3,8 @@
 #include "sound/CDEDuruz3DecF.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 #include "sound/SndSystem.h"
 #include "sound/SndUnpack.h"
@@ -124,6 +126,22 @@ int32_t CDEDuruz3DecF::Decode(float* const* outputs, int32_t maximum) {
     written += k;
   }
   return written;
+}
+
+const char* Deduruz3CheckSection(const uint8_t* data, uint32_t bytes, int32_t samples) {
+  if (samples <= 0) return nullptr;
+  if (bytes > static_cast<uint32_t>(INT32_MAX)) bytes = static_cast<uint32_t>(INT32_MAX);
+  // The walk runs at bank registration, outside the engine heap that voices draw on.
+  auto decoder = std::make_unique<CDEDuruz3DecF>();
+  if (decoder->Feed(data, static_cast<int32_t>(bytes), samples) != 0) return "its data is too short for a frame";
+  float scratch[CMpegBase::kMaxChannels][CMpegBase::kGranuleSamples];
+  float* outputs[CMpegBase::kMaxChannels] = {scratch[0], scratch[1]};
+  int32_t delivered = 0;
+  int32_t got;
+  while ((got = decoder->Decode(outputs, CMpegBase::kGranuleSamples)) > 0) delivered += got;
+  if (decoder->Failed()) return decoder->Error();
+  if (delivered < samples) return "its frames end before its samples do";
+  return nullptr;
 }
 
 }  // namespace Snd

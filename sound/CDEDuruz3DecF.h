@@ -50,4 +50,9 @@ class CDEDuruz3DecF : public CDEDuruz3, public Zerl::MultiChannelDecoder {
   bool failed_ = false;
 };
 
+// Why a section of `bytes` bytes at `data` cannot give `samples` samples (of each of
+// its channels) through the decoder, or null when it can: the bank check's walk of a
+// DEDuruz3 patch, which the nodes then feed without a byte count.
+const char* Deduruz3CheckSection(const uint8_t* data, uint32_t bytes, int32_t samples);
+
 }  // namespace Snd

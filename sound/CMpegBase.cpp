@@ -14,15 +14,16 @@ namespace Snd {
 namespace {
 
 struct MpegSynthesisTables {
-  // cos(m (2k + 1) pi / 64) for m, k in 0..31: the 32-point transform.
-  float dctCos[32][32];
+  // The butterflies of the 32-point transform: 1 / (2 cos((2k + 1) pi / 2N)) for its
+  // stages N = 32, 16, 8, 4 and 2, stage N's N/2 factors from index 32 - N.
+  float dctFactors[32];
   // The synthesis window at 16-bit full scale, by the standard's index 0..511.
   float window[512];
 
   MpegSynthesisTables() {
-    for (int m = 0; m < 32; ++m) {
-      for (int k = 0; k < 32; ++k) {
-        dctCos[m][k] = static_cast<float>(std::cos(m * (2 * k + 1) * kestrel::core::kPi / 64.0));
+    for (int n = 32; n >= 2; n /= 2) {
+      for (int k = 0; k < n / 2; ++k) {
+        dctFactors[32 - n + k] = static_cast<float>(0.5 / std::cos((2 * k + 1) * static_cast<double>(kestrel::core::kPi) / (2.0 * n)));
       }
     }
     for (int i = 0; i < 512; ++i) {
@@ -41,6 +42,31 @@ struct MpegSynthesisTables {
 const MpegSynthesisTables& SynthesisTables() {
   static const MpegSynthesisTables tables;
   return tables;
+}
+
+// X[m] = sum over k of x[k] cos(m (2k + 1) pi / 2N), by halving: the sums and the
+// scaled differences of mirrored inputs give the even and the odd outputs.
+template <int N>
+void dct64Stage(const float* x, float* out, const float* factors) {
+  if constexpr (N == 1) {
+    out[0] = x[0];
+  } else {
+    const float* f = factors + 32 - N;
+    float sums[N / 2];
+    float differences[N / 2];
+    for (int k = 0; k < N / 2; ++k) {
+      sums[k] = x[k] + x[N - 1 - k];
+      differences[k] = (x[k] - x[N - 1 - k]) * f[k];
+    }
+    float even[N / 2];
+    float odd[N / 2];
+    dct64Stage<N / 2>(sums, even, factors);
+    dct64Stage<N / 2>(differences, odd, factors);
+    for (int m = 0; m < N / 2; ++m) {
+      out[2 * m] = even[m];
+      out[2 * m + 1] = odd[m] + (m + 1 < N / 2 ? odd[m + 1] : 0.0f);
+    }
+  }
 }
 
 }  // namespace
@@ -67,9 +93,14 @@ uint32_t CMpegBase::PeekBits(int count) const {
   const int64_t byte = bitPosition_ >> 3;
   const int64_t bytesAvailable = (bitLimit_ >> 3) - byte;
   uint32_t word = 0;
-  for (int i = 0; i < 4; ++i) {
-    word <<= 8;
-    if (i < bytesAvailable) word |= frameStart_[byte + i];
+  if (bytesAvailable >= 4) {
+    const uint8_t* p = frameStart_ + byte;
+    word = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      word <<= 8;
+      if (i < bytesAvailable) word |= frameStart_[byte + i];
+    }
   }
   word <<= (bitPosition_ & 7);
   return word >> (32 - count);
@@ -96,7 +127,7 @@ bool CMpegBase::ApplyHeaderByte(uint8_t header) {
   return true;
 }
 
-void CMpegBase::PolySynth(int channel, const float subbands[18][32], int active, float* output) {
+void CMpegBase::PolySynth(int channel, const float subbands[18][32], float* output) {
   const MpegSynthesisTables& tables = SynthesisTables();
   float (*history)[64] = synthesisHistory_[channel];
   int& newest = synthesisSlot_[channel];
@@ -106,26 +137,21 @@ void CMpegBase::PolySynth(int channel, const float subbands[18][32], int active,
     // X[m] = sum S[k] cos(m (2k+1) pi / 64); the 64 matrixed values V[i] = X[16 + i]
     // follow from X[64 - m] = -X[m] and X[m + 64] = -X[m].
     float x[32];
-    const float* s = subbands[slot];
-    for (int m = 0; m < 32; ++m) {
-      const float* c = tables.dctCos[m];
-      float sum = 0.0f;
-      for (int k = 0; k < active; ++k) sum += c[k] * s[k];
-      x[m] = sum;
-    }
+    dct64Stage<32>(subbands[slot], x, tables.dctFactors);
     for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
     v[16] = 0.0f;
     for (int i = 17; i < 48; ++i) v[i] = -x[64 - (16 + i)];
     for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
     // out[j] = sum over i of V_2i[j] D[64i + j] + V_2i+1[32 + j] D[64i + 32 + j].
-    float* out = output + slot * 32;
-    for (int j = 0; j < 32; ++j) out[j] = 0.0f;
+    float sum[32] = {};
     for (int i = 0; i < 8; ++i) {
-      const float* even = history[(newest + 2 * i) & 15];
-      const float* odd = history[(newest + 2 * i + 1) & 15];
-      const float* d = tables.window + 64 * i;
-      for (int j = 0; j < 32; ++j) out[j] += even[j] * d[j] + odd[32 + j] * d[32 + j];
+      const float* __restrict even = history[(newest + 2 * i) & 15];
+      const float* __restrict odd = history[(newest + 2 * i + 1) & 15] + 32;
+      const float* __restrict d = tables.window + 64 * i;
+      for (int j = 0; j < 32; ++j) sum[j] += even[j] * d[j] + odd[j] * d[32 + j];
     }
+    float* out = output + slot * 32;
+    for (int j = 0; j < 32; ++j) out[j] = sum[j];
   }
 }
 

@@ -30,8 +30,8 @@ class CMpegBase {
   bool Overrun() const { return bitPosition_ > bitLimit_; }
 
   // Synthesises 18 time slots of 32 subband samples ([slot][subband]) of `channel`
-  // into 576 samples at 16-bit full scale; subbands from `active` up are zero.
-  void PolySynth(int channel, const float subbands[18][32], int active, float* output);
+  // into 576 samples at 16-bit full scale.
+  void PolySynth(int channel, const float subbands[18][32], float* output);
 
   int version() const { return version_; }
   int sampleRate() const { return sampleRate_; }

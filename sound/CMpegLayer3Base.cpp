@@ -114,17 +114,17 @@ void CMpegLayer3Base::ResetLayer3State() {
 }
 
 void CMpegLayer3Base::ScaleSamples(const Layer3GranuleInfo&, int ch, int firstLine, int lastLine, float gain) {
+  // Quantised magnitudes stay below kPow43Entries: 15 plus at most 13 escape bits.
   const float* pow43 = StageTables().sToPowerOf4over3;
   const int* in = quantised_[ch];
   float* out = spectrum_[ch];
-  for (int i = firstLine; i < lastLine; ++i) {
+  const float gains[2] = {gain, -gain};
+  const int end = std::max(firstLine, std::min(lastLine, nonZeroLines_[ch]));
+  for (int i = end; i < lastLine; ++i) out[i] = 0.0f;
+  for (int i = firstLine; i < end; ++i) {
     const int v = in[i];
-    if (v == 0) {
-      out[i] = 0.0f;
-    } else {
-      const float magnitude = pow43[std::min(v < 0 ? -v : v, kPow43Entries - 1)] * gain;
-      out[i] = v < 0 ? -magnitude : magnitude;
-    }
+    const int negative = v < 0;
+    out[i] = pow43[negative ? -v : v] * gains[negative];
   }
 }
 
@@ -323,7 +323,7 @@ void CMpegLayer3Base::AntiAlias(const Layer3GranuleInfo& info, int ch) {
   }
 }
 
-int CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[18][32]) {
+void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[18][32]) {
   const Layer3StageTables& tables = StageTables();
   const float* xr = spectrum_[ch];
   // Subbands above the last non-zero line only hand on their overlap (zero once the
@@ -350,12 +350,21 @@ int CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subband
     const float* in = xr + sb * 18;
     float z[36];
     if (blockType != 2) {
+      // The IMDCT's outputs mirror: x[17 - i] = -x[i] and x[53 - i] = x[i].
       const float* window = tables.win[blockType];
-      for (int i = 0; i < 36; ++i) {
-        const float* c = tables.imdctLong[i];
-        float sum = 0.0f;
-        for (int k = 0; k < 18; ++k) sum += in[k] * c[k];
-        z[i] = sum * window[i];
+      for (int i = 0; i < 9; ++i) {
+        const float* first = tables.imdctLong[i];
+        const float* second = tables.imdctLong[18 + i];
+        float a = 0.0f;
+        float b = 0.0f;
+        for (int k = 0; k < 18; ++k) {
+          a += in[k] * first[k];
+          b += in[k] * second[k];
+        }
+        z[i] = a * window[i];
+        z[17 - i] = -a * window[17 - i];
+        z[18 + i] = b * window[18 + i];
+        z[35 - i] = b * window[35 - i];
       }
     } else {
       for (float& value : z) value = 0.0f;
@@ -377,7 +386,6 @@ int CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subband
       subbands[t][sb] = value;
     }
   }
-  return active;
 }
 
 }  // namespace Snd

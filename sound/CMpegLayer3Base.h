@@ -65,9 +65,8 @@ class CMpegLayer3Base : public CMpegBase {
   // interleaved (line 3k + w of the subband is window w's coefficient k).
   void Reorder(const Layer3GranuleInfo& info, int ch);
   void AntiAlias(const Layer3GranuleInfo& info, int ch);
-  // IMDCT, overlap-add and frequency inversion into 18 slots of 32 subbands. Returns
-  // how many subbands from the lowest may be non-zero (the rest are zero).
-  int Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[18][32]);
+  // IMDCT, overlap-add and frequency inversion into 18 slots of 32 subbands.
+  void Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[18][32]);
 
  private:
   void ScaleSamples(const Layer3GranuleInfo& info, int ch, int firstLine, int lastLine, float gain);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/arena/ByteSwap.h"
+#include "sound/CDEDuruz3DecF.h"
 #include "sound/CMVBLKDecf.h"
 #include "sound/CZQXABLKDecf.h"
 #include "sound/SFilterTimeStretch.h"
@@ -229,7 +230,8 @@ int Checker::CheckSamples(int patch, int timbre, const TimbreFacts& facts) {
       return Fail("patch %d, timbre %d: DSP ADPCM channel %d's loop context is short", patch, timbre, c);
     }
   }
-  if (facts.codec == SND_CODEC_VUZI || facts.codec == SND_CODEC_MIVOX || facts.codec == SND_CODEC_MIVOX2) {
+  if (facts.codec == SND_CODEC_VUZI || facts.codec == SND_CODEC_MIVOX || facts.codec == SND_CODEC_MIVOX2 ||
+      facts.codec == SND_CODEC_DEDURUZ3) {
     const int result = CheckCompressed(patch, timbre, facts);
     if (result != 0) return result;
   }
@@ -260,6 +262,9 @@ const char* Checker::CompressedSection(const TimbreFacts& facts, int64_t at, int
   if (at < 0 || at >= static_cast<int64_t>(size_)) return "its data lies outside the bank";
   const uint8_t* data = image_ + at;
   const uint8_t* end = image_ + size_;
+  if (facts.codec == SND_CODEC_DEDURUZ3) {
+    return Snd::Deduruz3CheckSection(data, static_cast<uint32_t>(end - data), static_cast<int32_t>(samples));
+  }
   if (facts.codec != SND_CODEC_VUZI) {
     return Snd::MivoxCheckSection(data, static_cast<uint32_t>(end - data), static_cast<int32_t>(samples), mivoxVersion);
   }
@@ -280,7 +285,9 @@ int Checker::CheckCompressed(int patch, int timbre, const TimbreFacts& facts) {
   // every other looping sample has its loop section apart, after its intro.
   const bool separateLoop = looping && (!vuzi || facts.revision > 2);
   const int version = looping || facts.revision > 2 ? 1 : 0;
-  for (int c = 0; c < facts.channels; ++c) {
+  // One DEDuruz3 stream holds every channel; its voice's members share one decoder.
+  const int streams = facts.codec == SND_CODEC_DEDURUZ3 ? 1 : facts.channels;
+  for (int c = 0; c < streams; ++c) {
     const int64_t at = facts.offset[c];
     const char* why = nullptr;
     if (!separateLoop) {

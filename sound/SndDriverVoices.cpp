@@ -234,13 +234,19 @@ int PlayOnDsp(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice) {
   return 0;
 }
 
+// Every member of the group gets its pan and filters, as the DSP path gives each of
+// its members; the pitch call walks the members itself.
 void SendMixerSettings(int voice, int timeMult, int lowPass, int highPass) {
-  const int channel = MixerChannel(voice);
-  Snd::Hal::SetPan(voice);
+  const CHANPUB& lead = VoiceAt(voice);
+  for (int c = 0; c < lead.channels && c < kSndMaxChannels; ++c) {
+    const int m = lead.members[c];
+    const int channel = MixerChannel(m);
+    Snd::Hal::SetPan(m);
+    MIX_settimemult(channel, timeMult);
+    MIX_setlowpass(channel, static_cast<float>(lowPass) / (0.5f * kSndOutputRate));
+    MIX_sethighpass(channel, highPass);
+  }
   SNDPLATFORM_setpitch(voice);
-  MIX_settimemult(channel, timeMult);
-  MIX_setlowpass(channel, static_cast<float>(lowPass) / (0.5f * kSndOutputRate));
-  MIX_sethighpass(channel, highPass);
 }
 
 int PlayOnMixer(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice, int timeMult, int lowPass,

@@ -32,7 +32,8 @@ namespace demo_sound_bank_test {
 namespace {
 
 // The patches of demo/data/2/2_1/sound/Scr.bank.txt.
-enum Patch { kTone = 0, kClick = 1, kHum = 2, kToneMixer = 3, kHumMixer = 6, kSpeech = 7, kToneVuzi = 8, kToneStretch = 9 };
+enum Patch { kTone = 0, kClick = 1, kHum = 2, kToneMixer = 3, kHumMixer = 6, kSpeech = 7, kToneVuzi = 8, kToneStretch = 9,
+            kChordLayer3 = 10 };
 constexpr int kFrame = 96;  // samples of an audio frame
 
 void RunFrames(int frames) {
@@ -269,6 +270,44 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const size_t late = 14400;  // 0.45 s in
   EXPECT_LT(Rms(out.left, vuziAt + late, window), 50.0);
   EXPECT_GT(Rms(out.left, stretchedAt + late, window), 1000.0);
+
+  kestrel::test::EndLevelByChangeRequest();
+  AIStopOutput();
+  options.wav.clear();
+  kestrel::host::SetHostOptions(options);
+  std::filesystem::remove(path);
+}
+
+// The bank's Layer III chord (DEDuruz3 on two mixer voices sharing one decoder): heard
+// on both sides from the frame after it starts, and silent once its 0.6 s are over.
+TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("demo_sound_layer3_" + std::to_string(getpid()) + ".wav")).string();
+  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
+  options.wav = path;
+  kestrel::host::SetHostOptions(options);
+  AIStopOutput();
+
+  Gameloop_BeginLevel();
+  ASSERT_GE(SoundStaticBankHandle(), 0);
+  RunFrames(6);
+  const Played chord = Play(kChordLayer3);
+  RunFrames(60);
+  AIFlushOutput();
+  const Channels out = ReadWav(path);
+  ASSERT_GE(chord.handle, 0);
+
+  const size_t from = static_cast<size_t>(chord.frame + 1) * kFrame;
+  EXPECT_TRUE(Silent(out.left, from - kFrame, kFrame));
+  EXPECT_LT(Onset(out.left, from - kFrame), from + 8);
+  const size_t window = 3200;  // 0.1 s at 32 kHz
+  const size_t at = from + kFrame;
+  EXPECT_GT(Rms(out.left, at, window), 300.0);
+  EXPECT_GT(Rms(out.right, at, window), 300.0);
+  const size_t after = from + 22400;  // 0.7 s in
+  EXPECT_LT(Rms(out.left, after, window), 50.0);
+  EXPECT_LT(Rms(out.right, after, window), 50.0);
 
   kestrel::test::EndLevelByChangeRequest();
   AIStopOutput();

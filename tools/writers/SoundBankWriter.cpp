@@ -6,6 +6,8 @@
 #include "platform/arena/ByteSwap.h"
 #include "platform/ax/DspAdpcm.h"
 #include "tools/writers/DspAdpcmEncoder.h"
+#include "tools/writers/Layer3Peer.h"
+#include "tools/writers/Layer3Rewrap.h"
 #include "tools/writers/MivoxWriter.h"
 #include "tools/writers/StretchTableWriter.h"
 #include "tools/writers/VuziEncoder.h"
@@ -25,6 +27,7 @@ constexpr uint8_t kCodecPcm16 = 7;
 constexpr uint8_t kCodecAdpcm = 18;
 constexpr uint8_t kCodecVuzi = 10;
 constexpr uint8_t kCodecMivox = 4;
+constexpr uint8_t kCodecDeduruz3 = 23;
 constexpr uint16_t kRenderDsp = 0x200;
 
 constexpr uint8_t kOffsetTags[6] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
@@ -75,10 +78,17 @@ struct ChannelData {
 struct TimbreLayout {
   std::vector<ChannelData> channels;
   uint32_t stride = 0;  // bytes of one channel
+  bool shared = false;  // one stream for every channel (DEDuruz3): every offset is its
 };
 
 TimbreLayout Encode(const SoundBankTimbre& t) {
   TimbreLayout layout;
+  if (t.codec == SoundCodec::Deduruz3) {
+    layout.shared = true;
+    layout.channels.push_back(ChannelData{t.layer3Patch, {}, {}});
+    layout.stride = static_cast<uint32_t>(t.layer3Patch.size());
+    return layout;
+  }
   const int channels = std::max(t.channels, 1);
   const size_t frames = t.samples.size() / static_cast<size_t>(channels);
   for (int c = 0; c < channels; ++c) {
@@ -134,7 +144,7 @@ void PutTimbre(std::vector<uint8_t>& out, const SoundBankTimbre& t, const Timbre
   PutValue(out, 0x86, static_cast<int32_t>(t.loopStart));
   PutValue(out, 0x87, static_cast<int32_t>(t.loopEnd));
   PutValue(out, 0x8C, t.renderFlags);
-  const uint8_t codecs[] = {kCodecPcm16, kCodecAdpcm, kCodecVuzi, kCodecMivox};
+  const uint8_t codecs[] = {kCodecPcm16, kCodecAdpcm, kCodecVuzi, kCodecMivox, kCodecDeduruz3};
   PutValue(out, 0xA0, codecs[static_cast<int>(t.codec)]);
   if ((t.renderFlags & kRenderDsp) != 0) PutWord(out, 0x8A, 0);
   for (int c = 0; c < channels && c < 6; ++c) offsetFields.push_back(PutWord(out, kOffsetTags[c], 0));
@@ -154,7 +164,7 @@ void PutTimbre(std::vector<uint8_t>& out, const SoundBankTimbre& t, const Timbre
       }
     }
   }
-  for (int c = 0; c < channels && c < 6; ++c) {
+  for (int c = 0; c < static_cast<int>(layout.channels.size()) && c < 6; ++c) {
     const std::vector<uint8_t>& table = layout.channels[static_cast<size_t>(c)].stretchTable;
     if (!table.empty()) PutTag(out, kSetupTags[c], table);
   }
@@ -216,7 +226,8 @@ std::vector<uint8_t> WriteSoundBank(const std::vector<SoundBankPatch>& patches) 
         image.resize(image.size() + (placed->stride - channel.bytes.size()), 0);
       }
     }
-    StoreBE32(image.data() + p.field, timbreStart + static_cast<uint32_t>(p.channel) * placed->stride);
+    const uint32_t channel = placed->shared ? 0 : static_cast<uint32_t>(p.channel);
+    StoreBE32(image.data() + p.field, timbreStart + channel * placed->stride);
   }
   image.resize(Align(static_cast<uint32_t>(image.size()), kDataAlign), 0);
   return image;
@@ -287,6 +298,21 @@ bool ReadTimbreKey(const std::string& key, const std::string& value, const std::
     t.mivoxVersion = stream.version;
     t.channels = 1;
     t.samples.assign(stream.frames.size() * 432, 0);
+  } else if (key == "layer3") {
+    const std::filesystem::path path = folder / value;
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes)) return error = "cannot read " + path.string(), false;
+    Layer3Signal signal;
+    std::vector<uint8_t> stream;
+    std::string why;
+    if (!ParseLayer3Source(std::string(bytes.begin(), bytes.end()), signal, why) ||
+        !EncodeLayer3(signal, stream, why) || !RewrapLayer3(stream, t.layer3Patch, why)) {
+      return error = path.string() + ": " + why, false;
+    }
+    t.codec = SoundCodec::Deduruz3;
+    t.rate = signal.sampleRate;
+    t.channels = signal.channels;
+    t.samples = std::move(signal.samples);
   } else if (key == "rate") {
     if (!ParseNumber(value, number) || number < 1000 || number > 65535) {
       return error = "bad rate \"" + value + "\" (1000 to 65535 Hz)", false;
@@ -389,13 +415,14 @@ bool BuildSoundBank(const std::string& text, const std::filesystem::path& folder
       error = lines.Error("ADPCM plays only on the DSP (render=dsp)");
       return false;
     }
-    const bool mixerCodec = timbre.codec == SoundCodec::Vuzi || timbre.codec == SoundCodec::Mivox;
+    const bool mixerCodec = timbre.codec == SoundCodec::Vuzi || timbre.codec == SoundCodec::Mivox ||
+                            timbre.codec == SoundCodec::Deduruz3;
     if (mixerCodec && timbre.renderFlags != 0x4) {
-      error = lines.Error("VUZI and Mivox play only on mixer voices (render=mixer)");
+      error = lines.Error("VUZI, Mivox and Layer III play only on mixer voices (render=mixer)");
       return false;
     }
-    if (timbre.codec == SoundCodec::Mivox && timbre.loopEnd >= 0) {
-      error = lines.Error("Mivox speech is written without loops");
+    if ((timbre.codec == SoundCodec::Mivox || timbre.codec == SoundCodec::Deduruz3) && timbre.loopEnd >= 0) {
+      error = lines.Error("Mivox speech and Layer III are written without loops");
       return false;
     }
     patches.back().timbres.push_back(std::move(timbre));

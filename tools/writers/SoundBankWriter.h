@@ -10,6 +10,9 @@
 //                         ADPCM, or the mixer's VUZI ADPCM or Mivox speech (encoded here)
 //     mivox=FILE          Mivox frames chosen in a readable source (MivoxWriter.h)
 //                         instead of a WAV file: a mono timbre of 432 samples a frame
+//     layer3=FILE         a Layer III signal source (Layer3Peer.h) instead of a WAV
+//                         file: encoded by libavcodec's MP3 encoder, its granules
+//                         re-wrapped as DEDuruz3 (one stream for every channel)
 //     rate=HZ             the sample rate (after wav=, whose rate it replaces)
 //     stretch=H           a time-stretch table per channel, half window H (1..255), its
 //                         offsets chosen where each window best matches the signal ahead
@@ -32,7 +35,7 @@
 
 namespace kestrel::tools {
 
-enum class SoundCodec { Pcm16, Adpcm, Vuzi, Mivox };
+enum class SoundCodec { Pcm16, Adpcm, Vuzi, Mivox, Deduruz3 };
 
 struct SoundBankTimbre {
   int rate = 32000;
@@ -51,6 +54,7 @@ struct SoundBankTimbre {
   int stretchHalf = 0;                                 // 0: no time-stretch table
   std::vector<uint8_t> mivoxStream;                    // chosen Mivox frames (mono), else encoded
   int mivoxVersion = 1;
+  std::vector<uint8_t> layer3Patch;  // DEDuruz3: the re-wrapped granules of every channel
 };
 
 struct SoundBankPatch {
