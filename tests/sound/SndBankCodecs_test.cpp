@@ -14,6 +14,8 @@
 #include "sound/SndMixer.h"
 #include "sound/SndTags.h"
 #include "tests/sound/SoundTestSupport.h"
+#include "tools/writers/Layer3Peer.h"
+#include "tools/writers/Layer3Rewrap.h"
 #include "tools/writers/VuziEncoder.h"
 
 namespace snd_bank_codecs_test {
@@ -126,6 +128,21 @@ TEST_F(CodecBanks, CompressedDataAndStretchTablesThatCannotPlayAreRefused) {
   looping.loopStart = 100;
   looping.loopEnd = 999;
   const SoundBankTimbre mivox = Timbre(Tone(1000), SND_RENDER_MIXER, 32000, SoundCodec::Mivox);
+  SoundBankTimbre layer3;
+  {
+    kestrel::tools::Layer3Signal signal;
+    std::vector<uint8_t> stream;
+    std::string error;
+    ASSERT_TRUE(kestrel::tools::ParseLayer3Source("rate 22050\nchannels 2\nseconds 0.2\ntone 440 0.3\n", signal, error) &&
+                kestrel::tools::EncodeLayer3(signal, stream, error) &&
+                kestrel::tools::RewrapLayer3(stream, layer3.layer3Patch, error))
+        << error;
+    layer3.codec = SoundCodec::Deduruz3;
+    layer3.rate = signal.sampleRate;
+    layer3.channels = signal.channels;
+    layer3.samples = signal.samples;
+    layer3.renderFlags = SND_RENDER_MIXER;
+  }
   struct Case {
     const char* what;
     SoundBankTimbre timbre;
@@ -139,6 +156,9 @@ TEST_F(CodecBanks, CompressedDataAndStretchTablesThatCannotPlayAreRefused) {
       {"raw block in a revision-2 loop", looping, [](std::vector<uint8_t>& b) { b[kestrel::LoadBE32(b.data() + TagAt(b, 0x88)) + 15] = 0xEE; },
        "a raw block lies in a looping sample"},
       {"Mivox cut short", mivox, [](std::vector<uint8_t>& b) { b.resize(b.size() - 40); }, "runs past the data"},
+      {"Layer III cut short", layer3, [](std::vector<uint8_t>& b) { b.resize(b.size() - 300); }, "past the end of the data"},
+      {"Layer III count past its data", layer3,
+       [](std::vector<uint8_t>& b) { kestrel::StoreBE32(b.data() + TagAt(b, 0x85), 100000); }, "codec 23 channel 0"},
       {"stretch half window 0", vuzi, [](std::vector<uint8_t>& b) { b[TagAt(b, 0x98) + 1] = 0; }, "half window of 0"},
       {"stretch action past H", vuzi, [](std::vector<uint8_t>& b) { b[TagAt(b, 0x98) + 8] = 21; }, "action past its half window"},
       {"stretch frames past the sample", vuzi,
