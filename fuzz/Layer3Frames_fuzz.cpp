@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder->Reset();
     if (decoder->Feed(copy.data(), static_cast<int32_t>(copy.size()), -1) != 0) return 0;
     int pull = 96;
-    while (decoder->Decode(outputs, pull) == pull) pull = pull % 997 + 131;
+    while (decoder->Decode(outputs, pull) == pull) pull = pull % 887 + 97;  // 97 to 983
   }
   return 0;
 }

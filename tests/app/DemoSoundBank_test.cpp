@@ -102,14 +102,34 @@ bool Silent(const std::vector<int16_t>& s, size_t from, size_t count) {
                      [](int16_t x) { return x == 0; });
 }
 
+// The program started on the demo disc with the level's output going to a WAV file of
+// the test's own, which is closed and removed when the capture ends.
+class LevelWavCapture {
+ public:
+  explicit LevelWavCapture(const char* name)
+      : path_((std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".wav")).string()) {
+    kestrel::test::StartProgramOnDemoDisc();
+    options_ = kestrel::host::GetHostOptions();
+    options_.wav = path_;
+    kestrel::host::SetHostOptions(options_);
+    AIStopOutput();  // the level's start opens the file
+  }
+  ~LevelWavCapture() {
+    AIStopOutput();
+    options_.wav.clear();
+    kestrel::host::SetHostOptions(options_);
+    std::filesystem::remove(path_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  kestrel::host::HostOptions options_;
+};
+
 TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
-  kestrel::test::StartProgramOnDemoDisc();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("demo_sound_bank_" + std::to_string(getpid()) + ".wav")).string();
-  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
-  options.wav = path;
-  kestrel::host::SetHostOptions(options);
-  AIStopOutput();  // the level's start opens the file
+  const LevelWavCapture capture("demo_sound_bank_");
+  const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
   ASSERT_TRUE(Snd::System::IsInited());
@@ -221,23 +241,14 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
   kestrel::test::EndLevelByChangeRequest();
   EXPECT_FALSE(Snd::System::IsInited());
   EXPECT_EQ(SoundStaticBankHandle(), -12);
-  AIStopOutput();
-  options.wav.clear();
-  kestrel::host::SetHostOptions(options);
-  std::filesystem::remove(path);
 }
 
 // The bank's compressed patches as the level plays them: the Mivox speech and the VUZI
 // tone are heard from the frame after they start, and the tone with a time-stretch
 // table, played at twice its duration, keeps its pitch and lasts twice as long.
 TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
-  kestrel::test::StartProgramOnDemoDisc();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("demo_sound_codecs_" + std::to_string(getpid()) + ".wav")).string();
-  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
-  options.wav = path;
-  kestrel::host::SetHostOptions(options);
-  AIStopOutput();
+  const LevelWavCapture capture("demo_sound_codecs_");
+  const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
   ASSERT_GE(SoundStaticBankHandle(), 0);
@@ -272,22 +283,13 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   EXPECT_GT(Rms(out.left, stretchedAt + late, window), 1000.0);
 
   kestrel::test::EndLevelByChangeRequest();
-  AIStopOutput();
-  options.wav.clear();
-  kestrel::host::SetHostOptions(options);
-  std::filesystem::remove(path);
 }
 
 // The bank's Layer III chord (DEDuruz3 on two mixer voices sharing one decoder): heard
 // on both sides from the frame after it starts, and silent once its 0.6 s are over.
 TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
-  kestrel::test::StartProgramOnDemoDisc();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("demo_sound_layer3_" + std::to_string(getpid()) + ".wav")).string();
-  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
-  options.wav = path;
-  kestrel::host::SetHostOptions(options);
-  AIStopOutput();
+  const LevelWavCapture capture("demo_sound_layer3_");
+  const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
   ASSERT_GE(SoundStaticBankHandle(), 0);
@@ -310,10 +312,6 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   EXPECT_LT(Rms(out.right, after, window), 50.0);
 
   kestrel::test::EndLevelByChangeRequest();
-  AIStopOutput();
-  options.wav.clear();
-  kestrel::host::SetHostOptions(options);
-  std::filesystem::remove(path);
 }
 
 }  // namespace
