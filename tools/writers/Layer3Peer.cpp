@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <random>
 #include <sstream>
 
 #include "core/MathFun.h"
@@ -182,7 +183,8 @@ bool ParseLayer3Source(const std::string& text, Layer3Signal& signal, std::strin
   }
   const size_t frames = static_cast<size_t>(seconds * signal.sampleRate);
   signal.samples.assign(frames * static_cast<size_t>(signal.channels), 0);
-  uint32_t random = seed;
+  std::minstd_rand random(seed);
+  std::uniform_real_distribution<double> noiseSample(-1.0, 1.0);
   const size_t clickPeriod = static_cast<size_t>(clickEvery * signal.sampleRate);
   for (size_t i = 0; i < frames; ++i) {
     for (int ch = 0; ch < signal.channels; ++ch) {
@@ -190,8 +192,7 @@ bool ParseLayer3Source(const std::string& text, Layer3Signal& signal, std::strin
       for (const Tone& tone : tones) {
         if (tone.channel < 0 || tone.channel == ch) value += tone.amplitude * std::sin(2.0 * kestrel::core::kPi * tone.hz * static_cast<double>(i) / signal.sampleRate);
       }
-      random = random * 1664525u + 1013904223u;
-      value += noise * (static_cast<double>(random >> 8) / 8388608.0 - 1.0);
+      value += noise * noiseSample(random);
       if (clickPeriod && i % clickPeriod < 64) value += clickAmplitude * ((i & 4) ? 1.0 : -1.0);
       value = std::fmax(-1.0, std::fmin(value, 32767.0 / 32768.0));
       signal.samples[i * static_cast<size_t>(signal.channels) + static_cast<size_t>(ch)] = static_cast<int16_t>(std::lrint(value * 32768.0));
