@@ -57,6 +57,7 @@ void StartEngine(int mode) {
   Snd::Memory::SetHeap(Snd::kDeviceMixer, s_sound.bankHeap, kBankHeapBytes);
   sndgs.timerCalls = 0;
   Snd::System::Init(kInitArgument);
+  SNDSYS_linkdeduruz3();
 }
 
 void RemoveStaticBank() {

@@ -7,6 +7,10 @@
 #include <memory>
 
 #include "platform/arena/ByteSwap.h"
+#include "sound/CDEDuruz3DecF.h"
+#include "sound/CMVBLKDecf.h"
+#include "sound/CZQXABLKDecf.h"
+#include "sound/SFilterTimeStretch.h"
 #include "sound/SndBank.h"
 #include "sound/SndTags.h"
 
@@ -24,7 +28,11 @@ struct TimbreFacts {
   int32_t envelopeSegments = 1;
   int32_t volModLength = 0;
   int32_t pitchModLength = 0;
+  int32_t revision = 0;  // tag 0x80
   uint32_t offset[kSndMaxChannels] = {};
+  int32_t secondWord[kSndMaxChannels] = {};
+  const uint8_t* setup[kSndMaxChannels] = {};
+  uint32_t setupLength[kSndMaxChannels] = {};
   const uint8_t* params[kSndMaxChannels] = {};
   uint32_t paramsLength[kSndMaxChannels] = {};
   const uint8_t* loopContext[kSndMaxChannels] = {};
@@ -46,6 +54,11 @@ class Checker {
   int CheckTimbre(int patch, int timbre, const TimbreFacts& facts, bool generic);
   int CheckPointer(int patch, int timbre, const TimbreFacts& facts, uint8_t tag, uint64_t needed, const char* what);
   int CheckSamples(int patch, int timbre, const TimbreFacts& facts);
+  int CheckCompressed(int patch, int timbre, const TimbreFacts& facts);
+  // Why a section of `samples` samples at byte `at` cannot be decoded inside the image,
+  // or null.
+  const char* CompressedSection(const TimbreFacts& facts, int64_t at, int64_t samples, bool innerLoop,
+                                int mivoxVersion) const;
 
   const uint8_t* image_;
   uint32_t size_;
@@ -120,10 +133,16 @@ int Checker::CheckPatch(int patch, const uint8_t* start) {
         case 0x09: facts->envelopeSegments = info.value; break;
         case 0x1E: facts->volModLength = info.value; break;
         case 0x21: facts->pitchModLength = info.value; break;
+        case 0x80: facts->revision = info.value; break;
         default: break;
       }
       for (int c = 0; c < kSndMaxChannels; ++c) {
         if (tag == kSndOffsetTags[c]) facts->offset[c] = static_cast<uint32_t>(info.value);
+        if (tag == kSndSecondWordTags[c]) facts->secondWord[c] = info.value;
+        if (tag == kSndSetupTags[c]) {
+          facts->setup[c] = info.data;
+          facts->setupLength[c] = info.length;
+        }
         if (tag == kSndCodecParamTags[c]) {
           facts->params[c] = info.data;
           facts->paramsLength[c] = info.length;
@@ -211,6 +230,17 @@ int Checker::CheckSamples(int patch, int timbre, const TimbreFacts& facts) {
       return Fail("patch %d, timbre %d: DSP ADPCM channel %d's loop context is short", patch, timbre, c);
     }
   }
+  if (facts.codec == SND_CODEC_VUZI || facts.codec == SND_CODEC_MIVOX || facts.codec == SND_CODEC_MIVOX2 ||
+      facts.codec == SND_CODEC_DEDURUZ3) {
+    const int result = CheckCompressed(patch, timbre, facts);
+    if (result != 0) return result;
+  }
+  const bool onMixerVoice = (facts.renderFlags & SND_RENDER_KINDS) == 0 || (facts.renderFlags & SND_RENDER_MIXER) != 0;
+  for (int c = 0; onMixerVoice && c < facts.channels; ++c) {
+    if (facts.setup[c] == nullptr) continue;
+    const char* why = SFILTER_timestretchcheck(facts.setup[c], facts.setupLength[c], facts.sampleCount);
+    if (why != nullptr) return Fail("patch %d, timbre %d: channel %d: %s", patch, timbre, c, why);
+  }
   // DSP voices read the channels one after another from channel 0's data.
   const bool onDsp = (facts.renderFlags & SND_RENDER_KINDS) == 0 || (facts.renderFlags & SND_RENDER_DSP) != 0;
   const uint32_t alignment = facts.codec == SND_CODEC_DSPADPCM ? 8 : 2;
@@ -222,6 +252,54 @@ int Checker::CheckSamples(int patch, int timbre, const TimbreFacts& facts) {
       facts.offset[0] + bytesPerChannel * static_cast<uint64_t>(facts.channels) > size_) {
     return Fail("patch %d, timbre %d: its %d channels of samples at %u run past the bank's %u bytes", patch, timbre,
                 facts.channels, facts.offset[0], size_);
+  }
+  return 0;
+}
+
+const char* Checker::CompressedSection(const TimbreFacts& facts, int64_t at, int64_t samples, bool innerLoop,
+                                      int mivoxVersion) const {
+  if (samples <= 0) return nullptr;
+  if (at < 0 || at >= static_cast<int64_t>(size_)) return "its data lies outside the bank";
+  const uint8_t* data = image_ + at;
+  const uint8_t* end = image_ + size_;
+  if (facts.codec == SND_CODEC_DEDURUZ3) {
+    return Snd::Deduruz3CheckSection(data, static_cast<uint32_t>(end - data), static_cast<int32_t>(samples));
+  }
+  if (facts.codec != SND_CODEC_VUZI) {
+    return Snd::MivoxCheckSection(data, static_cast<uint32_t>(end - data), static_cast<int32_t>(samples), mivoxVersion);
+  }
+  for (int64_t s = 0; s < samples; s += Snd::kVuziBlockSamples) {
+    const int32_t bytes = Snd::VuziBlockBytes(data, end);
+    if (bytes == 0) return "its blocks run past the bank";
+    // A loop inside one block sequence finds its blocks by their size, 15 bytes each.
+    if (innerLoop && bytes != Snd::kVuziBlockBytes) return "a raw block lies in a looping sample of revision 2 or lower";
+    data += bytes;
+  }
+  return nullptr;
+}
+
+int Checker::CheckCompressed(int patch, int timbre, const TimbreFacts& facts) {
+  const bool looping = facts.loopEnd >= 0;
+  const bool vuzi = facts.codec == SND_CODEC_VUZI;
+  // The nodes' layouts: VUZI of revision 2 or lower loops inside one block sequence;
+  // every other looping sample has its loop section apart, after its intro.
+  const bool separateLoop = looping && (!vuzi || facts.revision > 2);
+  const int version = looping || facts.revision > 2 ? 1 : 0;
+  // One DEDuruz3 stream holds every channel; its voice's members share one decoder.
+  const int streams = facts.codec == SND_CODEC_DEDURUZ3 ? 1 : facts.channels;
+  for (int c = 0; c < streams; ++c) {
+    const int64_t at = facts.offset[c];
+    const char* why = nullptr;
+    if (!separateLoop) {
+      why = CompressedSection(facts, at, facts.sampleCount, looping, version);
+    } else {
+      why = CompressedSection(facts, at, facts.loopStart, false, version);
+      if (why == nullptr) {
+        why = CompressedSection(facts, static_cast<int64_t>(facts.offset[0]) + facts.secondWord[c],
+                                static_cast<int64_t>(facts.loopEnd) - facts.loopStart + 1, false, version);
+      }
+    }
+    if (why != nullptr) return Fail("patch %d, timbre %d: codec %d channel %d: %s", patch, timbre, facts.codec, c, why);
   }
   return 0;
 }

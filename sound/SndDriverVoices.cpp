@@ -234,13 +234,19 @@ int PlayOnDsp(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice) {
   return 0;
 }
 
+// Every member of the group gets its pan and filters, as the DSP path gives each of
+// its members; the pitch call walks the members itself.
 void SendMixerSettings(int voice, int timeMult, int lowPass, int highPass) {
-  const int channel = MixerChannel(voice);
-  Snd::Hal::SetPan(voice);
+  const CHANPUB& lead = VoiceAt(voice);
+  for (int c = 0; c < lead.channels && c < kSndMaxChannels; ++c) {
+    const int m = lead.members[c];
+    const int channel = MixerChannel(m);
+    Snd::Hal::SetPan(m);
+    MIX_settimemult(channel, timeMult);
+    MIX_setlowpass(channel, static_cast<float>(lowPass) / (0.5f * kSndOutputRate));
+    MIX_sethighpass(channel, highPass);
+  }
   SNDPLATFORM_setpitch(voice);
-  MIX_settimemult(channel, timeMult);
-  MIX_setlowpass(channel, static_cast<float>(lowPass) / (0.5f * kSndOutputRate));
-  MIX_sethighpass(channel, highPass);
 }
 
 int PlayOnMixer(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice, int timeMult, int lowPass,
@@ -252,7 +258,7 @@ int PlayOnMixer(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice, i
     const uint8_t* data = sampleBase + t.channelOffset[c];
     const uint8_t* second = sampleBase + t.channelOffset[0] + t.secondWord[c];
     MIXplayinitfn(MixerChannel(m), t.codec, SNDMIX_MODE_BANK, data, second, t.setupBlock[c], t.channels,
-                  static_cast<int>(t.sampleCount), t.loopStart, t.loopEnd, 0, 0, t.sampleHeader, c);
+                  static_cast<int>(t.sampleCount), t.loopStart, t.loopEnd, t.setupLength[c], 0, t.sampleHeader, c);
   }
   SendMixerSettings(voice, timeMult, lowPass, highPass);
   for (int c = 0; c < t.channels; ++c) MIXplayfn(MixerChannel(lead.members[c]));
@@ -289,7 +295,8 @@ int SNDPLATFORM_packetplay(int player, int voice, int timeMult, int lowPass, int
   const CHANPUB& lead = VoiceAt(voice);
   for (int c = 0; c < format->channels; ++c) {
     MIXplayinitfn(MixerChannel(lead.members[c]), format->codec, SNDMIX_MODE_PACKET, nullptr, nullptr,
-                  attributes->setupBlock[c], format->channels, 0, -1, -1, 0, 0, attributes->sampleHeader, c);
+                  attributes->setupBlock[c], format->channels, 0, -1, -1,
+                  static_cast<int>(attributes->setupLength[c]), 0, attributes->sampleHeader, c);
   }
   SendMixerSettings(voice, timeMult, lowPass, highPass);
   for (int c = 0; c < format->channels; ++c) MIXplayfn(MixerChannel(lead.members[c]));

@@ -5,8 +5,11 @@
 
 #include "platform/arena/VectorChunks.h"
 #include "sound/SFilterNodes.h"
+#include "sound/SFilterTimeStretch.h"
 #include "sound/SndMemory.h"
+#include "sound/SndUnpack.h"
 #include "sound/SndUtil.h"
+#include "sound/Zerl.h"
 
 SndMixerState sndmix;
 
@@ -128,6 +131,20 @@ int SNDMIXI_volramp(SNDMIXVOICE& v) {
   return kRampSamples;
 }
 
+// The time stretcher of a voice whose table the check accepts.
+void AddTimeStretch(SNDMIXVOICE& v, int voice, int mode, const uint8_t* table, int bytes, int frames) {
+  if (table == nullptr || bytes <= 0) return;
+  const int64_t sampleFrames = mode == SNDMIX_MODE_PACKET ? -1 : frames;
+  if (SFILTER_timestretchcheck(table, static_cast<uint32_t>(bytes), sampleFrames) != nullptr) return;
+  auto* node = static_cast<TIMESTRETCHSTATE*>(SNDMEMI_allocz(sizeof(TIMESTRETCHSTATE)));
+  if (node == nullptr) return;
+  std::memset(node, 0, sizeof(TIMESTRETCHSTATE));
+  SFILTER_timestretchinit(node, table, mode == SNDMIX_MODE_PACKET ? voice : -1);
+  node->node.key = SFILTER_KEY_TIMESTRETCH;
+  v.timeStretch = &node->node;
+  SFILTER_add(&v.chain, v.timeStretch);
+}
+
 }  // namespace
 
 void SNDSYS_linkmaincpumixer() {
@@ -216,7 +233,12 @@ void MIX_create(const MIXSETTINGS* settings) {
     }
   }
   SNDSYS_leavecritical();
+  Snd::ZERLSetNew(SNDI_New);
+  Snd::ZERLSetDelete(SNDI_Delete);
+  Snd::Zerl::System::SetMemCpy(Snd::Util::MemCpy);
   MIXI_initunpack16();
+  MIXI_initunpackxa();
+  MIXI_initunpackmv();
   MIX_reset();
   for (int ch = 0; ch < Channels(); ++ch) {
     sndmix.outputChain[ch] = nullptr;
@@ -257,8 +279,8 @@ void MIX_destroy() {
 }
 
 void MIX_playinit(int voice, int codec, int mode, const uint8_t* data, const uint8_t* secondData,
-                  const void* stretchTable, int channels, int frames, int loopStart, int loopEnd, int, int,
-                  int revision, int member) {
+                  const void* stretchTable, int channels, int frames, int loopStart, int loopEnd,
+                  int stretchTableBytes, int, int revision, int member) {
   SNDMIXVOICE* v = Voice(voice);
   if (v == nullptr) return;
   if (v->state != SNDMIX_FREE) MIX_stop(voice);
@@ -283,9 +305,7 @@ void MIX_playinit(int voice, int codec, int mode, const uint8_t* data, const uin
       SFILTER_add(&v->chain, node);
     }
   }
-  // Time-stretch tables are read by the time stretcher, which this build does not link:
-  // a voice with one plays at its own speed.
-  (void)stretchTable;
+  AddTimeStretch(*v, voice, mode, static_cast<const uint8_t*>(stretchTable), stretchTableBytes, frames);
   v->gainsChanged = 0;
   v->state = SNDMIX_SETUP;
 }
@@ -437,9 +457,9 @@ void MIX_sethighpass(int voice, int hz) {
 }
 
 void MIX_settimemult(int voice, int ratio) {
-  // The time-stretch node takes the ratio; voices without one play at their speed.
-  (void)voice;
-  (void)ratio;
+  SNDMIXVOICE* v = Voice(voice);
+  if (v == nullptr || v->timeStretch == nullptr) return;  // voices without a table keep their duration
+  SFILTER_timestretchsetratio(reinterpret_cast<TIMESTRETCHSTATE*>(v->timeStretch), ratio);
 }
 
 void MIX_filteradd(int voice, int member, const SNDFILTERDEF* definition) {

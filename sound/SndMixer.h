@@ -70,9 +70,10 @@ enum : int { SNDMIX_MODE_PACKET = 0, SNDMIX_MODE_BANK = 1 };
 extern void (*MIXinitfn)(const MIXSETTINGS* settings);
 extern void (*MIXrestorefn)();
 extern void (*MIXaudioslicefn)(int32_t* const* blocks, int count);
+// stretchTable: the voice's time-stretch table of stretchTableBytes bytes, or null.
 extern void (*MIXplayinitfn)(int voice, int codec, int mode, const uint8_t* data, const uint8_t* secondData,
                              const void* stretchTable, int channels, int frames, int loopStart, int loopEnd,
-                             int unused0, int unused1, int revision, int member);
+                             int stretchTableBytes, int unused, int revision, int member);
 extern void (*MIXplayfn)(int voice);
 extern void (*MIXstopfn)(int voice);
 extern void (*MIXsetpitchfn)(int voice, uint32_t step);
@@ -81,9 +82,12 @@ void SNDSYS_linkmaincpumixer();
 void MIX_create(const MIXSETTINGS* settings);
 void MIX_destroy();
 void MIX_reset();
+// Sets a voice's chain up: its unpack node and, when the voice has a time-stretch table
+// that SFILTER_timestretchcheck accepts, the time stretcher (a table it refuses is not
+// used: the voice plays at its own duration).
 void MIX_playinit(int voice, int codec, int mode, const uint8_t* data, const uint8_t* secondData,
-                  const void* stretchTable, int channels, int frames, int loopStart, int loopEnd, int unused0,
-                  int unused1, int revision, int member);
+                  const void* stretchTable, int channels, int frames, int loopStart, int loopEnd,
+                  int stretchTableBytes, int unused, int revision, int member);
 void MIX_play(int voice);
 void MIX_stop(int voice);
 void SNDMIX_setdrygain(int voice, int channel, float gain);

@@ -4,23 +4,22 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sound/SndDriver.h"
 #include "sound/SndMixer.h"
-#include "sound/SndPacketPlayer.h"
+#include "sound/SndUnpackPackets.h"
 
 namespace {
 
 constexpr int kPcmRow = 0;
 constexpr int kBytesPerSample = 2;
 
-struct UnpackOneShot {
+struct PcmOneShot {
   SFILTERNODE node;
   const uint8_t* data;
   int32_t position;
   int32_t frames;
 };
 
-struct UnpackLooping {
+struct PcmLooping {
   SFILTERNODE node;
   const uint8_t* data;
   int32_t position;
@@ -28,20 +27,13 @@ struct UnpackLooping {
   int32_t loopEnd;
 };
 
-struct UnpackPacket {
+struct PcmPacket {
   SFILTERNODE node;
-  const uint8_t* packet;
-  int32_t packetFrames;
-  int32_t position;
-  int32_t player;
-  int32_t delivered;
-  int32_t member;
+  SndPacketCursor cursor;
 };
 
-void Clear(float* out, int count) { std::fill(out, out + count, 0.0f); }
-
 int32_t SFILTER_unpackf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
-  auto* s = reinterpret_cast<UnpackOneShot*>(node);
+  auto* s = reinterpret_cast<PcmOneShot*>(node);
   if (s->position >= s->frames) return -1;
   const int32_t old = s->position;
   s->position += n;
@@ -50,15 +42,15 @@ int32_t SFILTER_unpackf(SFILTERNODE* node, int32_t n, float*, float* out, int32_
   } else {
     const int32_t left = s->frames - old;
     gSndDecode16(left, s->data + old * kBytesPerSample, out);
-    Clear(out + left, n - left);
+    SndUnpackClear(out + left, n - left);
   }
   return 1;
 }
 
-int32_t SFILTER_unpackfgetframe(SFILTERNODE* node) { return reinterpret_cast<UnpackOneShot*>(node)->position; }
+int32_t SFILTER_unpackfgetframe(SFILTERNODE* node) { return reinterpret_cast<PcmOneShot*>(node)->position; }
 
 int32_t SFILTER_unpacklf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
-  auto* s = reinterpret_cast<UnpackLooping*>(node);
+  auto* s = reinterpret_cast<PcmLooping*>(node);
   int32_t written = 0;
   while (written < n) {
     const int32_t take = std::min(n - written, s->loopEnd - s->position + 1);
@@ -74,37 +66,31 @@ int32_t SFILTER_unpacklf(SFILTERNODE* node, int32_t n, float*, float* out, int32
   return 1;
 }
 
-int32_t SFILTER_unpacklfgetframe(SFILTERNODE* node) { return reinterpret_cast<UnpackLooping*>(node)->position; }
+int32_t SFILTER_unpacklfgetframe(SFILTERNODE* node) { return reinterpret_cast<PcmLooping*>(node)->position; }
 
 int32_t SFILTER_unpackpf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
-  auto* s = reinterpret_cast<UnpackPacket*>(node);
-  if (s->delivered > 0) SNDPKTPLAYI_freeframes(s->player, s->member, s->delivered);
-  s->delivered = 0;
+  SndPacketCursor& c = reinterpret_cast<PcmPacket*>(node)->cursor;
+  SndPacketCursorReport(c);
   int32_t written = 0;
   while (written < n) {
-    if (s->packet == nullptr || s->position >= s->packetFrames) {
-      int frames = 0;
-      int first = 0;
-      s->packet = static_cast<const uint8_t*>(SNDPKTPLAYI_get(s->player, s->member, &frames, &first));
-      s->packetFrames = frames;
-      s->position = 0;
-      if (s->packet == nullptr) {
-        if (written > 0) Clear(out + written, n - written);
+    if (c.packet == nullptr || c.position >= c.frames) {
+      if (!SndPacketCursorNext(c, nullptr)) {
+        if (written > 0) SndUnpackClear(out + written, n - written);
         break;
       }
       continue;
     }
-    const int32_t take = std::min(n - written, s->packetFrames - s->position);
-    gSndDecode16(take, s->packet + s->position * kBytesPerSample, out + written);
+    const int32_t take = std::min(n - written, c.frames - c.position);
+    gSndDecode16(take, c.packet + c.position * kBytesPerSample, out + written);
     written += take;
-    s->position += take;
-    s->delivered += take;
+    c.position += take;
+    c.delivered += take;
   }
   return written;
 }
 
 void SFILTER_unpackfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
-  auto* s = reinterpret_cast<UnpackOneShot*>(node);
+  auto* s = reinterpret_cast<PcmOneShot*>(node);
   node->process = SFILTER_unpackf;
   node->restore = nullptr;
   s->data = p->data;
@@ -114,7 +100,7 @@ void SFILTER_unpackfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
 }
 
 void SFILTER_unpacklfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
-  auto* s = reinterpret_cast<UnpackLooping*>(node);
+  auto* s = reinterpret_cast<PcmLooping*>(node);
   node->process = SFILTER_unpacklf;
   node->restore = nullptr;
   s->data = p->data;
@@ -125,22 +111,16 @@ void SFILTER_unpacklfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
 }
 
 void SFILTER_unpackpfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
-  auto* s = reinterpret_cast<UnpackPacket*>(node);
   node->process = SFILTER_unpackpf;
   node->restore = nullptr;
-  s->packet = nullptr;
-  s->packetFrames = 0;
-  s->position = 0;
-  s->delivered = 0;
-  s->player = SNDPKTPLAYI_voicetopackethandle(SNDDRV_getmastervoice(p->mixerVoice));
-  s->member = SNDDRV_getsamplechan(p->mixerVoice);
+  SndPacketCursorInit(reinterpret_cast<PcmPacket*>(node)->cursor, p->mixerVoice);
   p->frameFn = nullptr;
 }
 
 }  // namespace
 
 void MIXI_initunpack16() {
-  SNDMIX_linkunpack(kPcmRow, SNDUNPACK_ONESHOT, SFILTER_unpackfinit, sizeof(UnpackOneShot));
-  SNDMIX_linkunpack(kPcmRow, SNDUNPACK_LOOPING, SFILTER_unpacklfinit, sizeof(UnpackLooping));
-  SNDMIX_linkunpack(kPcmRow, SNDUNPACK_PACKET, SFILTER_unpackpfinit, sizeof(UnpackPacket));
+  SNDMIX_linkunpack(kPcmRow, SNDUNPACK_ONESHOT, SFILTER_unpackfinit, sizeof(PcmOneShot));
+  SNDMIX_linkunpack(kPcmRow, SNDUNPACK_LOOPING, SFILTER_unpacklfinit, sizeof(PcmLooping));
+  SNDMIX_linkunpack(kPcmRow, SNDUNPACK_PACKET, SFILTER_unpackpfinit, sizeof(PcmPacket));
 }

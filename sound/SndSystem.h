@@ -175,3 +175,7 @@ void SNDSYSI_100hzserver();
 void SNDSYSI_variabletimerservice();
 // The variable timer's period from the options: -1.0 gives 20, clamped to 10..100.
 float SNDSYSI_variabletimerperiod();
+// Links the mixer's DEDuruz3 row (codec 23) with the engine's Layer III decoder, made
+// and freed through the codec framework's hooks; the game's sound start-up calls it
+// once the engine runs.
+void SNDSYS_linkdeduruz3();

@@ -16,9 +16,7 @@ const uint8_t kSndBuiltInEnvelope[8] = {0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 127};
 namespace {
 
 // Per-channel tags, channel 0 to 5.
-constexpr uint8_t kSetupTags[kSndMaxChannels] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
 constexpr uint8_t kAzimuthTags[kSndMaxChannels] = {0x9C, 0x9D, 0x9E, 0x9F, 0xA6, 0xA7};
-constexpr uint8_t kSecondWordTags[kSndMaxChannels] = {0x1A, 0x26, 0x27, 0x28, 0x29, 0x2A};
 
 constexpr uint8_t kDspCellTag = 0x8A;
 constexpr uint8_t kUserDataTag = 0x14;
@@ -197,10 +195,10 @@ int SNDI_parsetimbre(const uint8_t** position, const SndBytes& bytes, SNDIPATCHH
   }
   for (int c = 0; c < kSndMaxChannels; ++c) {
     h.channelOffset[c] = static_cast<uint32_t>(t.Value(kSndOffsetTags[c], 0));
-    h.secondWord[c] = t.Value(kSecondWordTags[c], 0);
-    if (t.seen[kSetupTags[c]]) {
-      h.setupBlock[c] = t.data[kSetupTags[c]];
-      h.setupLength[c] = static_cast<uint16_t>(std::min<uint32_t>(t.length[kSetupTags[c]], 0xFFFF));
+    h.secondWord[c] = t.Value(kSndSecondWordTags[c], 0);
+    if (t.seen[kSndSetupTags[c]]) {
+      h.setupBlock[c] = t.data[kSndSetupTags[c]];
+      h.setupLength[c] = static_cast<uint16_t>(std::min<uint32_t>(t.length[kSndSetupTags[c]], 0xFFFF));
     }
   }
   for (int c = 0; c < h.channels; ++c) {
@@ -234,12 +232,12 @@ void FillDescription(const TagTable& t, const uint8_t* sampleBase, SNDSAMPLEFORM
                      SNDSAMPLEATTR* attributes, SNDSAMPLEDESC* description) {
   const int channels = format->channels;
   for (int c = 0; c < channels; ++c) {
-    if (t.seen[kSetupTags[c]] && t.length[kSetupTags[c]] > 0) {
-      void* copy = SNDMEMI_allocz(t.length[kSetupTags[c]]);
+    if (t.seen[kSndSetupTags[c]] && t.length[kSndSetupTags[c]] > 0) {
+      void* copy = SNDMEMI_allocz(t.length[kSndSetupTags[c]]);
       if (copy != nullptr) {
-        Snd::Util::MemCpy(copy, t.data[kSetupTags[c]], t.length[kSetupTags[c]]);
+        Snd::Util::MemCpy(copy, t.data[kSndSetupTags[c]], t.length[kSndSetupTags[c]]);
         attributes->setupBlock[c] = copy;
-        attributes->setupLength[c] = t.length[kSetupTags[c]];
+        attributes->setupLength[c] = t.length[kSndSetupTags[c]];
       }
     }
   }

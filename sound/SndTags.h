@@ -22,6 +22,10 @@
 inline constexpr uint8_t kSndOffsetTags[kSndMaxChannels] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
 inline constexpr uint8_t kSndCodecParamTags[kSndMaxChannels] = {0x8F, 0x90, 0x91, 0xAB, 0xAC, 0xAD};
 inline constexpr uint8_t kSndLoopContextTags[kSndMaxChannels] = {0x8D, 0x8E, 0x8B, 0xA8, 0xA9, 0xAA};
+// A channel's codec setup block (the mixer's time-stretch table) and the offset of its
+// second data section (a loop section) from channel 0's data.
+inline constexpr uint8_t kSndSetupTags[kSndMaxChannels] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
+inline constexpr uint8_t kSndSecondWordTags[kSndMaxChannels] = {0x1A, 0x26, 0x27, 0x28, 0x29, 0x2A};
 
 // Tags without length.
 enum : uint8_t {

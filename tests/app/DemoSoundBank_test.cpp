@@ -32,7 +32,8 @@ namespace demo_sound_bank_test {
 namespace {
 
 // The patches of demo/data/2/2_1/sound/Scr.bank.txt.
-enum Patch { kTone = 0, kClick = 1, kHum = 2, kToneMixer = 3, kHumMixer = 6 };
+enum Patch { kTone = 0, kClick = 1, kHum = 2, kToneMixer = 3, kHumMixer = 6, kSpeech = 7, kToneVuzi = 8, kToneStretch = 9,
+            kChordLayer3 = 10 };
 constexpr int kFrame = 96;  // samples of an audio frame
 
 void RunFrames(int frames) {
@@ -101,14 +102,34 @@ bool Silent(const std::vector<int16_t>& s, size_t from, size_t count) {
                      [](int16_t x) { return x == 0; });
 }
 
+// The program started on the demo disc with the level's output going to a WAV file of
+// the test's own, which is closed and removed when the capture ends.
+class LevelWavCapture {
+ public:
+  explicit LevelWavCapture(const char* name)
+      : path_((std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".wav")).string()) {
+    kestrel::test::StartProgramOnDemoDisc();
+    options_ = kestrel::host::GetHostOptions();
+    options_.wav = path_;
+    kestrel::host::SetHostOptions(options_);
+    AIStopOutput();  // the level's start opens the file
+  }
+  ~LevelWavCapture() {
+    AIStopOutput();
+    options_.wav.clear();
+    kestrel::host::SetHostOptions(options_);
+    std::filesystem::remove(path_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  kestrel::host::HostOptions options_;
+};
+
 TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
-  kestrel::test::StartProgramOnDemoDisc();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("demo_sound_bank_" + std::to_string(getpid()) + ".wav")).string();
-  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
-  options.wav = path;
-  kestrel::host::SetHostOptions(options);
-  AIStopOutput();  // the level's start opens the file
+  const LevelWavCapture capture("demo_sound_bank_");
+  const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
   ASSERT_TRUE(Snd::System::IsInited());
@@ -220,10 +241,77 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
   kestrel::test::EndLevelByChangeRequest();
   EXPECT_FALSE(Snd::System::IsInited());
   EXPECT_EQ(SoundStaticBankHandle(), -12);
-  AIStopOutput();
-  options.wav.clear();
-  kestrel::host::SetHostOptions(options);
-  std::filesystem::remove(path);
+}
+
+// The bank's compressed patches as the level plays them: the Mivox speech and the VUZI
+// tone are heard from the frame after they start, and the tone with a time-stretch
+// table, played at twice its duration, keeps its pitch and lasts twice as long.
+TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
+  const LevelWavCapture capture("demo_sound_codecs_");
+  const std::string& path = capture.path();
+
+  Gameloop_BeginLevel();
+  ASSERT_GE(SoundStaticBankHandle(), 0);
+  RunFrames(6);
+  const Played speech = Play(kSpeech);
+  RunFrames(40);
+  const Played vuzi = Play(kToneVuzi);
+  RunFrames(30);
+  const Played stretched = Play(kToneStretch, [](SNDPLAYOPTS& o) { o.timeMult = 8192; });
+  RunFrames(50);
+  AIFlushOutput();
+  const Channels out = ReadWav(path);
+  for (const Played* p : {&speech, &vuzi, &stretched}) ASSERT_GE(p->handle, 0);
+
+  // Mixer voices are heard one audio frame after they start.
+  for (const Played* p : {&speech, &vuzi, &stretched}) {
+    const size_t from = static_cast<size_t>(p->frame + 1) * kFrame;
+    EXPECT_TRUE(Silent(out.left, from - kFrame, kFrame));
+    EXPECT_LT(Onset(out.left, from - kFrame), from + 8);
+  }
+  // The speech: a glide of 18 frames of 432 samples at 16 kHz (0.49 s).
+  const size_t speechAt = static_cast<size_t>(speech.frame + 2) * kFrame;
+  EXPECT_GT(Rms(out.left, speechAt, 3200), 300.0);
+  // The tone lasts 0.3 s; stretched, 0.6 s at the same pitch.
+  const size_t window = 1600;
+  const size_t vuziAt = static_cast<size_t>(vuzi.frame + 2) * kFrame;
+  const size_t stretchedAt = static_cast<size_t>(stretched.frame + 2) * kFrame;
+  EXPECT_NEAR(Crossings(out.left, vuziAt, window), 44, 3);
+  EXPECT_NEAR(Crossings(out.left, stretchedAt, window), 44, 3);
+  const size_t late = 14400;  // 0.45 s in
+  EXPECT_LT(Rms(out.left, vuziAt + late, window), 50.0);
+  EXPECT_GT(Rms(out.left, stretchedAt + late, window), 1000.0);
+
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// The bank's Layer III chord (DEDuruz3 on two mixer voices sharing one decoder): heard
+// on both sides from the frame after it starts, and silent once its 0.6 s are over.
+TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
+  const LevelWavCapture capture("demo_sound_layer3_");
+  const std::string& path = capture.path();
+
+  Gameloop_BeginLevel();
+  ASSERT_GE(SoundStaticBankHandle(), 0);
+  RunFrames(6);
+  const Played chord = Play(kChordLayer3);
+  RunFrames(60);
+  AIFlushOutput();
+  const Channels out = ReadWav(path);
+  ASSERT_GE(chord.handle, 0);
+
+  const size_t from = static_cast<size_t>(chord.frame + 1) * kFrame;
+  EXPECT_TRUE(Silent(out.left, from - kFrame, kFrame));
+  EXPECT_LT(Onset(out.left, from - kFrame), from + 8);
+  const size_t window = 3200;  // 0.1 s at 32 kHz
+  const size_t at = from + kFrame;
+  EXPECT_GT(Rms(out.left, at, window), 300.0);
+  EXPECT_GT(Rms(out.right, at, window), 300.0);
+  const size_t after = from + 22400;  // 0.7 s in
+  EXPECT_LT(Rms(out.left, after, window), 50.0);
+  EXPECT_LT(Rms(out.right, after, window), 50.0);
+
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 #include "platform/arena/ByteSwap.h"
 #include "platform/ax/DspAdpcm.h"
 #include "tools/writers/DspAdpcmEncoder.h"
+#include "tools/writers/Layer3Peer.h"
+#include "tools/writers/Layer3Rewrap.h"
+#include "tools/writers/MivoxWriter.h"
+#include "tools/writers/StretchTableWriter.h"
+#include "tools/writers/VuziEncoder.h"
 #include "tools/writers/PackFiles.h"
 #include "tools/writers/SourceText.h"
 #include "tools/writers/WavFile.h"
@@ -20,11 +25,15 @@ constexpr uint32_t kHeaderBytes = 20;
 constexpr uint32_t kDataAlign = 32;
 constexpr uint8_t kCodecPcm16 = 7;
 constexpr uint8_t kCodecAdpcm = 18;
+constexpr uint8_t kCodecVuzi = 10;
+constexpr uint8_t kCodecMivox = 4;
+constexpr uint8_t kCodecDeduruz3 = 23;
 constexpr uint16_t kRenderDsp = 0x200;
 
 constexpr uint8_t kOffsetTags[6] = {0x88, 0x89, 0x94, 0x95, 0xA2, 0xA3};
 constexpr uint8_t kCodecParamTags[6] = {0x8F, 0x90, 0x91, 0xAB, 0xAC, 0xAD};
 constexpr uint8_t kLoopContextTags[6] = {0x8D, 0x8E, 0x8B, 0xA8, 0xA9, 0xAA};
+constexpr uint8_t kSetupTags[6] = {0x98, 0x99, 0x9A, 0x9B, 0xA4, 0xA5};
 
 uint32_t Align(uint32_t value, uint32_t to) { return (value + to - 1) / to * to; }
 
@@ -63,15 +72,23 @@ size_t PutWord(std::vector<uint8_t>& out, uint8_t tag, uint32_t value) {
 struct ChannelData {
   std::vector<uint8_t> bytes;
   DspAdpcmEncoding adpcm;
+  std::vector<uint8_t> stretchTable;
 };
 
 struct TimbreLayout {
   std::vector<ChannelData> channels;
   uint32_t stride = 0;  // bytes of one channel
+  bool shared = false;  // one stream for every channel (DEDuruz3): every offset is its
 };
 
 TimbreLayout Encode(const SoundBankTimbre& t) {
   TimbreLayout layout;
+  if (t.codec == SoundCodec::Deduruz3) {
+    layout.shared = true;
+    layout.channels.push_back(ChannelData{t.layer3Patch, {}, {}});
+    layout.stride = static_cast<uint32_t>(t.layer3Patch.size());
+    return layout;
+  }
   const int channels = std::max(t.channels, 1);
   const size_t frames = t.samples.size() / static_cast<size_t>(channels);
   for (int c = 0; c < channels; ++c) {
@@ -81,11 +98,20 @@ TimbreLayout Encode(const SoundBankTimbre& t) {
     if (t.codec == SoundCodec::Adpcm) {
       data.adpcm = EncodeDspAdpcm(mono, t.loopEnd >= 0 ? t.loopStart : -1);
       data.bytes = data.adpcm.data;
+    } else if (t.codec == SoundCodec::Vuzi) {
+      // A looping sample is one block sequence of compressed blocks.
+      data.bytes = EncodeVuzi(mono, t.loopEnd < 0).data;
+    } else if (t.codec == SoundCodec::Mivox) {
+      std::string unused;
+      if (!t.mivoxStream.empty()) data.bytes = t.mivoxStream;
+      else WriteMivox(EncodeMivox(mono, t.mivoxVersion), data.bytes, unused);
     } else {
       data.bytes.resize(frames * 2);
       for (size_t i = 0; i < frames; ++i) StoreBE16(data.bytes.data() + 2 * i, static_cast<uint16_t>(mono[i]));
     }
-    layout.stride = static_cast<uint32_t>(data.bytes.size());
+    if (t.stretchHalf > 0) data.stretchTable = WriteStretchTable(mono, t.stretchHalf);
+    // Channels of compressed codecs differ in length: each gets the longest one's room.
+    layout.stride = std::max(layout.stride, static_cast<uint32_t>(data.bytes.size()));
     layout.channels.push_back(std::move(data));
   }
   return layout;
@@ -110,14 +136,16 @@ void PutTimbre(std::vector<uint8_t>& out, const SoundBankTimbre& t, const Timbre
   }
   const int channels = std::max(t.channels, 1);
   const size_t frames = t.samples.size() / static_cast<size_t>(channels);
-  PutValue(out, 0x80, 2);
+  // The sample revision: Mivox in markers and byte-aligned frames is revision 3.
+  PutValue(out, 0x80, t.codec == SoundCodec::Mivox && t.mivoxVersion != 0 ? 3 : 2);
   PutValue(out, 0x82, channels);
   PutValue(out, 0x84, t.rate);
   PutWord(out, 0x85, static_cast<uint32_t>(frames));
   PutValue(out, 0x86, static_cast<int32_t>(t.loopStart));
   PutValue(out, 0x87, static_cast<int32_t>(t.loopEnd));
   PutValue(out, 0x8C, t.renderFlags);
-  PutValue(out, 0xA0, t.codec == SoundCodec::Adpcm ? kCodecAdpcm : kCodecPcm16);
+  const uint8_t codecs[] = {kCodecPcm16, kCodecAdpcm, kCodecVuzi, kCodecMivox, kCodecDeduruz3};
+  PutValue(out, 0xA0, codecs[static_cast<int>(t.codec)]);
   if ((t.renderFlags & kRenderDsp) != 0) PutWord(out, 0x8A, 0);
   for (int c = 0; c < channels && c < 6; ++c) offsetFields.push_back(PutWord(out, kOffsetTags[c], 0));
   if (t.codec == SoundCodec::Adpcm) {
@@ -135,6 +163,10 @@ void PutTimbre(std::vector<uint8_t>& out, const SoundBankTimbre& t, const Timbre
         PutTag(out, kLoopContextTags[c], loop);
       }
     }
+  }
+  for (int c = 0; c < static_cast<int>(layout.channels.size()) && c < 6; ++c) {
+    const std::vector<uint8_t>& table = layout.channels[static_cast<size_t>(c)].stretchTable;
+    if (!table.empty()) PutTag(out, kSetupTags[c], table);
   }
   for (const auto& [tag, data] : t.rawTags) PutTag(out, tag, data);
 }
@@ -191,9 +223,11 @@ std::vector<uint8_t> WriteSoundBank(const std::vector<SoundBankPatch>& patches) 
       image.resize(timbreStart, 0);
       for (const ChannelData& channel : placed->channels) {
         image.insert(image.end(), channel.bytes.begin(), channel.bytes.end());
+        image.resize(image.size() + (placed->stride - channel.bytes.size()), 0);
       }
     }
-    StoreBE32(image.data() + p.field, timbreStart + static_cast<uint32_t>(p.channel) * placed->stride);
+    const uint32_t channel = placed->shared ? 0 : static_cast<uint32_t>(p.channel);
+    StoreBE32(image.data() + p.field, timbreStart + channel * placed->stride);
   }
   image.resize(Align(static_cast<uint32_t>(image.size()), kDataAlign), 0);
   return image;
@@ -245,7 +279,50 @@ bool ReadTimbreKey(const std::string& key, const std::string& value, const std::
   } else if (key == "codec") {
     if (value == "pcm16") t.codec = SoundCodec::Pcm16;
     else if (value == "adpcm") t.codec = SoundCodec::Adpcm;
-    else return error = "unknown codec \"" + value + "\" (pcm16 or adpcm)", false;
+    else if (value == "vuzi") t.codec = SoundCodec::Vuzi;
+    else if (value == "mivox") t.codec = SoundCodec::Mivox;
+    else return error = "unknown codec \"" + value + "\" (pcm16, adpcm, vuzi or mivox)", false;
+  } else if (key == "mivox") {
+    std::string text;
+    const std::filesystem::path path = folder / value;
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes)) return error = "cannot read " + path.string(), false;
+    MivoxStreamSource stream;
+    std::string why;
+    if (!ParseMivoxSource(std::string(bytes.begin(), bytes.end()), stream, why) ||
+        !WriteMivox(stream, t.mivoxStream, why)) {
+      return error = path.string() + ": " + why, false;
+    }
+    if (stream.frames.empty()) return error = path.string() + ": no frames", false;
+    t.codec = SoundCodec::Mivox;
+    t.mivoxVersion = stream.version;
+    t.channels = 1;
+    t.samples.assign(stream.frames.size() * 432, 0);
+  } else if (key == "layer3") {
+    const std::filesystem::path path = folder / value;
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, bytes)) return error = "cannot read " + path.string(), false;
+    Layer3Signal signal;
+    std::vector<uint8_t> stream;
+    std::string why;
+    if (!ParseLayer3Source(std::string(bytes.begin(), bytes.end()), signal, why) ||
+        !EncodeLayer3(signal, stream, why) || !RewrapLayer3(stream, t.layer3Patch, why)) {
+      return error = path.string() + ": " + why, false;
+    }
+    t.codec = SoundCodec::Deduruz3;
+    t.rate = signal.sampleRate;
+    t.channels = signal.channels;
+    t.samples = std::move(signal.samples);
+  } else if (key == "rate") {
+    if (!ParseNumber(value, number) || number < 1000 || number > 65535) {
+      return error = "bad rate \"" + value + "\" (1000 to 65535 Hz)", false;
+    }
+    t.rate = static_cast<int>(number);
+  } else if (key == "stretch") {
+    if (!ParseNumber(value, number) || number < 1 || number > 255) {
+      return error = "bad stretch \"" + value + "\" (a half window of 1 to 255)", false;
+    }
+    t.stretchHalf = static_cast<int>(number);
   } else if (key == "render") {
     if (value == "dsp") t.renderFlags = 0x200;
     else if (value == "mixer") t.renderFlags = 0x4;
@@ -336,6 +413,16 @@ bool BuildSoundBank(const std::string& text, const std::filesystem::path& folder
     }
     if (timbre.codec == SoundCodec::Adpcm && (timbre.renderFlags & 0x4) != 0) {
       error = lines.Error("ADPCM plays only on the DSP (render=dsp)");
+      return false;
+    }
+    const bool mixerCodec = timbre.codec == SoundCodec::Vuzi || timbre.codec == SoundCodec::Mivox ||
+                            timbre.codec == SoundCodec::Deduruz3;
+    if (mixerCodec && timbre.renderFlags != 0x4) {
+      error = lines.Error("VUZI, Mivox and Layer III play only on mixer voices (render=mixer)");
+      return false;
+    }
+    if ((timbre.codec == SoundCodec::Mivox || timbre.codec == SoundCodec::Deduruz3) && timbre.loopEnd >= 0) {
+      error = lines.Error("Mivox speech and Layer III are written without loops");
       return false;
     }
     patches.back().timbres.push_back(std::move(timbre));

@@ -6,7 +6,16 @@
 //   empty                 a patch number with no patch (its table entry is 0)
 //   timbre KEY=VALUE ...  a timbre of the patch before it, its sample a WAV file:
 //     wav=FILE            16-bit PCM, 1 to 6 channels (relative to the list's folder)
-//     codec=pcm16|adpcm   big-endian 16-bit PCM (the default) or the DSP's ADPCM
+//     codec=pcm16|adpcm|vuzi|mivox   big-endian 16-bit PCM (the default), the DSP's
+//                         ADPCM, or the mixer's VUZI ADPCM or Mivox speech (encoded here)
+//     mivox=FILE          Mivox frames chosen in a readable source (MivoxWriter.h)
+//                         instead of a WAV file: a mono timbre of 432 samples a frame
+//     layer3=FILE         a Layer III signal source (Layer3Peer.h) instead of a WAV
+//                         file: encoded by libavcodec's MP3 encoder, its granules
+//                         re-wrapped as DEDuruz3 (one stream for every channel)
+//     rate=HZ             the sample rate (after wav=, whose rate it replaces)
+//     stretch=H           a time-stretch table per channel, half window H (1..255), its
+//                         offsets chosen where each window best matches the signal ahead
 //     render=dsp|mixer|both   the voices it plays on (default: dsp)
 //     loop=START:END      loop the samples START to END (inclusive); loop=all loops
 //                         the whole sample; without it the timbre plays once
@@ -26,7 +35,7 @@
 
 namespace kestrel::tools {
 
-enum class SoundCodec { Pcm16, Adpcm };
+enum class SoundCodec { Pcm16, Adpcm, Vuzi, Mivox, Deduruz3 };
 
 struct SoundBankTimbre {
   int rate = 32000;
@@ -42,6 +51,10 @@ struct SoundBankTimbre {
   // Tags written as they stand, after everything else (for odd banks in tests).
   std::vector<std::pair<uint8_t, std::vector<uint8_t>>> rawTags;
   std::vector<std::pair<int32_t, int32_t>> envelope;  // {ticks, level}
+  int stretchHalf = 0;                                 // 0: no time-stretch table
+  std::vector<uint8_t> mivoxStream;                    // chosen Mivox frames (mono), else encoded
+  int mivoxVersion = 1;
+  std::vector<uint8_t> layer3Patch;  // DEDuruz3: the re-wrapped granules of every channel
 };
 
 struct SoundBankPatch {

@@ -1,0 +1,423 @@
+// Reading the engine's Layer III container: header byte, granule bit, side
+// information, scale factors and the Huffman-coded spectrum of one granule.
+
+#include "sound/CDEDuruz3.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "sound/Layer3Tables.h"
+
+namespace Snd {
+
+namespace {
+
+// A Huffman code as a binary tree: node n has children at [2n] and [2n + 1]; a
+// non-negative child is the next node, a negative one the leaf -(value + 1).
+struct Layer3HuffmanTree {
+  std::vector<int16_t> children;
+  int maxLength = 0;
+
+  void Build(const uint16_t* codes, const uint8_t* lengths, int count) {
+    children.assign(2, 0);
+    int nodes = 1;
+    for (int value = 0; value < count; ++value) {
+      int node = 0;
+      maxLength = std::max<int>(maxLength, lengths[value]);
+      for (int bit = lengths[value] - 1; bit >= 0; --bit) {
+        const int branch = 2 * node + ((codes[value] >> bit) & 1);
+        if (bit == 0) {
+          children[branch] = static_cast<int16_t>(-(value + 1));
+        } else {
+          if (children[branch] <= 0) {
+            children[branch] = static_cast<int16_t>(nodes++);
+            children.resize(2 * nodes, 0);
+          }
+          node = children[branch];
+        }
+      }
+    }
+  }
+
+  // The first 8 bits: a value with its length (1 to 8), or the node reached after 8.
+  struct Prefix {
+    int16_t valueOrNode;
+    uint8_t length;
+  };
+  Prefix prefixes[256];
+
+  void BuildPrefixes() {
+    for (int prefix = 0; prefix < 256; ++prefix) {
+      int node = 0;
+      Prefix entry{0, 0};
+      for (int bit = 0; bit < 8; ++bit) {
+        const int child = children[2 * node + ((prefix >> (7 - bit)) & 1)];
+        if (child <= 0) {
+          entry = Prefix{static_cast<int16_t>(child < 0 ? -child - 1 : 0), static_cast<uint8_t>(bit + 1)};
+          break;
+        }
+        node = child;
+        entry.valueOrNode = static_cast<int16_t>(node);
+      }
+      prefixes[prefix] = entry;
+    }
+  }
+
+  // Decodes one value from the top bits of `window`; `length` receives its bits.
+  int Decode(uint32_t window, int* length) const {
+    const Prefix& prefix = prefixes[window >> 24];
+    if (prefix.length != 0) {
+      *length = prefix.length;
+      return prefix.valueOrNode;
+    }
+    int node = prefix.valueOrNode;
+    int bits = 8;
+    window <<= 8;
+    for (;;) {
+      const int child = children[2 * node + (window >> 31)];
+      window <<= 1;
+      ++bits;
+      if (child < 0) {
+        *length = bits;
+        return -child - 1;
+      }
+      // A zero child is an unused branch (the codes are complete, so only bad data
+      // could end here): value 0.
+      if (child == 0 || bits >= 24) {
+        *length = bits;
+        return 0;
+      }
+      node = child;
+    }
+  }
+};
+
+struct Layer3HuffmanTrees {
+  Layer3HuffmanTree bigValues[32];
+  Layer3HuffmanTree count1[2];
+
+  Layer3HuffmanTrees() {
+    for (int t = 0; t < 32; ++t) {
+      const Layer3HuffmanTable& table = kLayer3HuffmanTables[t];
+      if (table.size) {
+        bigValues[t].Build(table.codes, table.lengths, table.size * table.size);
+        bigValues[t].BuildPrefixes();
+      }
+    }
+    for (int t = 0; t < 2; ++t) {
+      uint16_t codes[16];
+      for (int i = 0; i < 16; ++i) codes[i] = kLayer3Count1Codes[t][i];
+      count1[t].Build(codes, kLayer3Count1Lengths[t], 16);
+      count1[t].BuildPrefixes();
+    }
+  }
+};
+
+const Layer3HuffmanTrees& HuffmanTrees() {
+  static const Layer3HuffmanTrees trees;
+  return trees;
+}
+
+}  // namespace
+
+CDEDuruz3::CDEDuruz3() {
+  HuffmanTrees();
+  std::memset(output_, 0, sizeof(output_));
+}
+
+int CDEDuruz3::ProcessHeader(uint8_t header) { return ApplyHeaderByte(header) ? 0 : -1; }
+
+int CDEDuruz3::Open(const uint8_t* data, const uint8_t* end) {
+  Close();
+  ResetLayer3State();
+  std::memset(scaleFactors_, 0, sizeof(scaleFactors_));
+  Seek(data, end);
+  if (data >= end || ProcessHeader(*data) < 0) {
+    error_ = "the stream's first frame header is refused";
+    return -1;
+  }
+  streamChannels_ = channels_;
+  return 0;
+}
+
+void CDEDuruz3::ReadChannelFields(Layer3GranuleInfo& info, bool lowerSampling) {
+  info = Layer3GranuleInfo{};
+  info.part2_3_length = static_cast<int>(GetBits(12));
+  info.big_values = static_cast<int>(GetBits(9));
+  info.global_gain = static_cast<int>(GetBits(8));
+  info.scalefac_compress = static_cast<int>(GetBits(lowerSampling ? 9 : 4));
+  info.window_switching_flag = static_cast<int>(GetBits(1));
+  if (info.window_switching_flag) {
+    info.block_type = static_cast<int>(GetBits(2));
+    if (info.block_type == 0) {
+      // Invalid: the channel's remaining fields stay unread and its spectrum empty.
+      info = Layer3GranuleInfo{};
+      return;
+    }
+    info.mixed_block_flag = static_cast<int>(GetBits(1));
+    for (int i = 0; i < 2; ++i) info.table_select[i] = static_cast<int>(GetBits(5));
+    for (int i = 0; i < 3; ++i) info.subblock_gain[i] = static_cast<int>(GetBits(3));
+  } else {
+    for (int i = 0; i < 3; ++i) info.table_select[i] = static_cast<int>(GetBits(5));
+    info.region0_count = static_cast<int>(GetBits(4));
+    info.region1_count = static_cast<int>(GetBits(3));
+  }
+  if (!lowerSampling) info.preflag = static_cast<int>(GetBits(1));
+  info.scalefac_scale = static_cast<int>(GetBits(1));
+  info.count1table_select = static_cast<int>(GetBits(1));
+  // 576 lines hold at most 288 pairs.
+  info.big_values = std::min(info.big_values, kGranuleSamples / 2);
+}
+
+bool CDEDuruz3::GetSideInfo(int granule) {
+  const bool lowerSampling = lowerSamplingFrequency();
+  if (!lowerSampling && granule == 1) {
+    for (int ch = 0; ch < channels_; ++ch) {
+      for (int band = 0; band < 4; ++band) scfsi_[ch][band] = static_cast<int>(GetBits(1));
+    }
+  } else {
+    std::memset(scfsi_, 0, sizeof(scfsi_));
+  }
+  for (int ch = 0; ch < channels_; ++ch) ReadChannelFields(sideInfo_[granule][ch], lowerSampling);
+  return !Overrun();
+}
+
+void CDEDuruz3::GetScaleFactors(int granule, int ch) {
+  const Layer3GranuleInfo& info = sideInfo_[granule][ch];
+  Layer3ScaleFactors& sf = scaleFactors_[ch];
+  const int slen1 = CMpegLayer3Tables::slen[0][info.scalefac_compress];
+  const int slen2 = CMpegLayer3Tables::slen[1][info.scalefac_compress];
+  if (info.window_switching_flag && info.block_type == 2) {
+    int firstShort = 0;
+    if (info.mixed_block_flag) {
+      for (int b = 0; b < 8; ++b) sf.longBands[b] = static_cast<int>(GetBits(slen1));
+      firstShort = 3;
+    }
+    for (int b = firstShort; b < 12; ++b) {
+      for (int w = 0; w < 3; ++w) sf.shortBands[b][w] = static_cast<int>(GetBits(b < 6 ? slen1 : slen2));
+    }
+    for (int w = 0; w < 3; ++w) sf.shortBands[12][w] = 0;
+    return;
+  }
+  static const int kGroupStart[5] = {0, 6, 11, 16, 21};
+  for (int group = 0; group < 4; ++group) {
+    if (granule == 1 && scfsi_[ch][group]) continue;  // granule 0's values stand
+    for (int b = kGroupStart[group]; b < kGroupStart[group + 1]; ++b) {
+      sf.longBands[b] = static_cast<int>(GetBits(group < 2 ? slen1 : slen2));
+    }
+  }
+  sf.longBands[21] = 0;
+}
+
+int CDEDuruz3::GetLsfScaleData(const Layer3GranuleInfo& info, bool intensityRight, int slen[4]) {
+  int sfc = info.scalefac_compress;
+  if (!intensityRight) {
+    if (sfc < 400) {
+      slen[0] = (sfc >> 4) / 5;
+      slen[1] = (sfc >> 4) % 5;
+      slen[2] = (sfc & 15) >> 2;
+      slen[3] = sfc & 3;
+      return 0;
+    }
+    if (sfc < 500) {
+      sfc -= 400;
+      slen[0] = (sfc >> 2) / 5;
+      slen[1] = (sfc >> 2) % 5;
+      slen[2] = sfc & 3;
+      slen[3] = 0;
+      return 1;
+    }
+    sfc -= 500;
+    slen[0] = sfc / 3;
+    slen[1] = sfc % 3;
+    slen[2] = slen[3] = 0;
+    return 2;
+  }
+  const int half = sfc >> 1;
+  if (half < 180) {
+    slen[0] = half / 36;
+    slen[1] = (half % 36) / 6;
+    slen[2] = (half % 36) % 6;
+    slen[3] = 0;
+    return 3;
+  }
+  if (half < 244) {
+    const int x = half - 180;
+    slen[0] = (x & 63) >> 4;
+    slen[1] = (x & 15) >> 2;
+    slen[2] = x & 3;
+    slen[3] = 0;
+    return 4;
+  }
+  const int x = half - 244;
+  slen[0] = x / 3;
+  slen[1] = x % 3;
+  slen[2] = slen[3] = 0;
+  return 5;
+}
+
+void CDEDuruz3::GetLsfScaleFactors(int granule, int ch) {
+  Layer3GranuleInfo& info = sideInfo_[granule][ch];
+  const bool intensityRight = ch == 1 && channelMode_ == 1 && (modeExtension_ & 1);
+  int slen[4];
+  const int partition = GetLsfScaleData(info, intensityRight, slen);
+  if (!intensityRight && partition == 2) info.preflag = 1;
+  const bool shortBlocks = info.window_switching_flag && info.block_type == 2;
+  const int kind = shortBlocks ? (info.mixed_block_flag ? 2 : 1) : 0;
+  const uint8_t* counts = CMpegLayer3Tables::sNumSfbBlock[partition][kind];
+  int values[39] = {};
+  int limits[39] = {};
+  int n = 0;
+  for (int group = 0; group < 4; ++group) {
+    for (int i = 0; i < counts[group] && n < 39; ++i, ++n) {
+      values[n] = static_cast<int>(GetBits(slen[group]));
+      limits[n] = (1 << slen[group]) - 1;
+    }
+  }
+  Layer3ScaleFactors& sf = scaleFactors_[ch];
+  int k = 0;
+  if (!shortBlocks) {
+    for (int b = 0; b < 21; ++b, ++k) {
+      sf.longBands[b] = values[k];
+      intensityLimitLong_[b] = limits[k];
+    }
+    sf.longBands[21] = 0;
+    intensityLimitLong_[21] = limits[20];
+    return;
+  }
+  int firstShort = 0;
+  if (info.mixed_block_flag) {
+    for (int b = 0; b < 6; ++b, ++k) {
+      sf.longBands[b] = values[k];
+      intensityLimitLong_[b] = limits[k];
+    }
+    firstShort = 3;
+  }
+  for (int b = firstShort; b < 12; ++b) {
+    for (int w = 0; w < 3; ++w, ++k) sf.shortBands[b][w] = values[k];
+    intensityLimitShort_[b] = limits[k - 1];
+  }
+  for (int w = 0; w < 3; ++w) sf.shortBands[12][w] = 0;
+  intensityLimitShort_[12] = intensityLimitShort_[11];
+}
+
+void CDEDuruz3::DecodeHuffman(const Layer3GranuleInfo& info, int ch, int64_t partEnd) {
+  const Layer3HuffmanTrees& trees = HuffmanTrees();
+  const Layer3BandIndex& bands = CMpegLayer3Tables::sfBandIndex[rateRow_];
+  int* out = quantised_[ch];
+  const int bigLines = info.big_values * 2;
+  int region1, region2;
+  if (info.window_switching_flag) {
+    region1 = info.block_type == 2 ? 36 : bands.longBands[8];
+    region2 = kGranuleSamples;
+  } else {
+    region1 = bands.longBands[std::min(info.region0_count + 1, 22)];
+    region2 = bands.longBands[std::min(info.region0_count + info.region1_count + 2, 22)];
+  }
+  region1 = std::min(region1, bigLines);
+  region2 = std::min(region2, bigLines);
+  int line = 0;
+  for (int region = 0; region < 3; ++region) {
+    const int regionEnd = region == 0 ? region1 : (region == 1 ? region2 : bigLines);
+    const Layer3HuffmanTable& table = kLayer3HuffmanTables[info.table_select[region]];
+    const Layer3HuffmanTree& tree = trees.bigValues[info.table_select[region]];
+    for (; line < regionEnd; line += 2) {
+      if (table.size == 0) {
+        out[line] = out[line + 1] = 0;
+        continue;
+      }
+      int length;
+      const int value = tree.Decode(PeekBits(24) << 8, &length);
+      SkipBits(length);
+      int x = value / table.size;
+      int y = value % table.size;
+      if (x == 15 && table.linbits) x += static_cast<int>(GetBits(table.linbits));
+      if (x && GetBits(1)) x = -x;
+      if (y == 15 && table.linbits) y += static_cast<int>(GetBits(table.linbits));
+      if (y && GetBits(1)) y = -y;
+      out[line] = x;
+      out[line + 1] = y;
+    }
+  }
+  const Layer3HuffmanTree& quads = trees.count1[info.count1table_select];
+  while (line + 4 <= kGranuleSamples && GetBitPos() < partEnd) {
+    int length;
+    const int value = quads.Decode(PeekBits(24) << 8, &length);
+    SkipBits(length);
+    int q[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
+    for (int& v : q) {
+      if (v && GetBits(1)) v = -v;
+    }
+    if (GetBitPos() > partEnd) break;  // the last quadruple ran past the part: dropped
+    for (int i = 0; i < 4; ++i) out[line + i] = q[i];
+    line += 4;
+  }
+  nonZeroLines_[ch] = line;
+  for (int i = line; i < kGranuleSamples; ++i) out[i] = 0;
+}
+
+void CDEDuruz3::DecodeChannel(int granule, int ch) {
+  const Layer3GranuleInfo& info = sideInfo_[granule][ch];
+  const int64_t partStart = GetBitPos();
+  const int64_t partEnd = partStart + info.part2_3_length;
+  if (lowerSamplingFrequency()) {
+    GetLsfScaleFactors(granule, ch);
+  } else {
+    GetScaleFactors(granule, ch);
+  }
+  DecodeHuffman(info, ch, partEnd);
+  SetBitPos(partEnd);
+  Dequantize(sideInfo_[granule][ch], ch);
+}
+
+void CDEDuruz3::Synthesise(int granule, int ch) {
+  const Layer3GranuleInfo& info = sideInfo_[granule][ch];
+  float subbands[18][32];
+  Reorder(info, ch);
+  AntiAlias(info, ch);
+  Hybrid(info, ch, subbands);
+  PolySynth(ch, subbands, output_[ch]);
+}
+
+void CDEDuruz3::DecodeMono(int granule) {
+  DecodeChannel(granule, 0);
+  Synthesise(granule, 0);
+}
+
+void CDEDuruz3::DecodeStereo(int granule) {
+  DecodeChannel(granule, 0);
+  DecodeChannel(granule, 1);
+  Stereo(sideInfo_[granule][1]);
+  Synthesise(granule, 0);
+  Synthesise(granule, 1);
+}
+
+int CDEDuruz3::Decode() {
+  frameLength_ = 0;
+  if (ProcessHeader(static_cast<uint8_t>(GetBits(8))) < 0 || Overrun()) {
+    error_ = "a frame header names a reserved version or sample rate";
+    return -1;
+  }
+  int granule = static_cast<int>(GetBits(1));
+  if (lowerSamplingFrequency()) granule = 0;  // lower sampling frequencies have one granule
+  if (!GetSideInfo(granule)) {
+    error_ = "a frame is cut short in its side information";
+    return -1;
+  }
+  int64_t mainBits = 0;
+  for (int ch = 0; ch < channels_; ++ch) mainBits += sideInfo_[granule][ch].part2_3_length;
+  if (GetBitPos() + mainBits > bitLimit_) {
+    error_ = "a frame's main data runs past the end of the data";
+    return -1;
+  }
+  if (channels_ == 1) {
+    DecodeMono(granule);
+  } else {
+    DecodeStereo(granule);
+  }
+  frameLength_ = static_cast<int>((GetBitPos() + 7) >> 3);
+  return 0;
+}
+
+}  // namespace Snd

@@ -1,0 +1,158 @@
+// The bounded bit reader, header parsing and polyphase synthesis of the Layer III
+// decoder.
+
+#include "sound/CMpegBase.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/MathFun.h"
+#include "sound/Layer3Tables.h"
+
+namespace Snd {
+
+namespace {
+
+struct MpegSynthesisTables {
+  // The butterflies of the 32-point transform: 1 / (2 cos((2k + 1) pi / 2N)) for its
+  // stages N = 32, 16, 8, 4 and 2, stage N's N/2 factors from index 32 - N.
+  float dctFactors[32];
+  // The synthesis window at 16-bit full scale, by the standard's index 0..511.
+  float window[512];
+
+  MpegSynthesisTables() {
+    for (int n = 32; n >= 2; n /= 2) {
+      for (int k = 0; k < n / 2; ++k) {
+        dctFactors[32 - n + k] = static_cast<float>(0.5 / std::cos((2 * k + 1) * static_cast<double>(kestrel::core::kPi) / (2.0 * n)));
+      }
+    }
+    for (int i = 0; i < 512; ++i) {
+      int32_t value;
+      if (i <= 256) {
+        value = kLayer3SynthesisWindowHalf[i];
+      } else {
+        value = (i % 64 == 0 ? 1 : -1) * kLayer3SynthesisWindowHalf[512 - i];
+      }
+      // The window is in units of 2^-16; 32768 lifts the output to 16-bit scale.
+      window[i] = static_cast<float>(value) * (32768.0f / 65536.0f);
+    }
+  }
+};
+
+const MpegSynthesisTables& SynthesisTables() {
+  static const MpegSynthesisTables tables;
+  return tables;
+}
+
+// X[m] = sum over k of x[k] cos(m (2k + 1) pi / 2N), by halving: the sums and the
+// scaled differences of mirrored inputs give the even and the odd outputs.
+template <int N>
+void dct64Stage(const float* x, float* out, const float* factors) {
+  if constexpr (N == 1) {
+    out[0] = x[0];
+  } else {
+    const float* f = factors + 32 - N;
+    float sums[N / 2];
+    float differences[N / 2];
+    for (int k = 0; k < N / 2; ++k) {
+      sums[k] = x[k] + x[N - 1 - k];
+      differences[k] = (x[k] - x[N - 1 - k]) * f[k];
+    }
+    float even[N / 2];
+    float odd[N / 2];
+    dct64Stage<N / 2>(sums, even, factors);
+    dct64Stage<N / 2>(differences, odd, factors);
+    for (int m = 0; m < N / 2; ++m) {
+      out[2 * m] = even[m];
+      out[2 * m + 1] = odd[m] + (m + 1 < N / 2 ? odd[m + 1] : 0.0f);
+    }
+  }
+}
+
+}  // namespace
+
+CMpegBase::CMpegBase() {
+  SynthesisTables();
+  Close();
+}
+
+void CMpegBase::Seek(const uint8_t* data, const uint8_t* end) {
+  frameStart_ = data;
+  bitPosition_ = 0;
+  bitLimit_ = end > data ? static_cast<int64_t>(end - data) * 8 : 0;
+}
+
+int CMpegBase::Close() {
+  std::memset(synthesisHistory_, 0, sizeof(synthesisHistory_));
+  for (int& slot : synthesisSlot_) slot = 0;
+  return 0;
+}
+
+uint32_t CMpegBase::PeekBits(int count) const {
+  // Gathers up to 32 bits from the byte holding the position onward, zeros past the end.
+  const int64_t byte = bitPosition_ >> 3;
+  const int64_t bytesAvailable = (bitLimit_ >> 3) - byte;
+  uint32_t word = 0;
+  if (bytesAvailable >= 4) {
+    const uint8_t* p = frameStart_ + byte;
+    word = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      word <<= 8;
+      if (i < bytesAvailable) word |= frameStart_[byte + i];
+    }
+  }
+  word <<= (bitPosition_ & 7);
+  return word >> (32 - count);
+}
+
+uint32_t CMpegBase::GetBits(int count) {
+  if (count == 0) return 0;
+  const uint32_t value = PeekBits(count);
+  bitPosition_ += count;
+  return value;
+}
+
+bool CMpegBase::ApplyHeaderByte(uint8_t header) {
+  const int version = header >> 6;
+  const int rateIndex = (header >> 4) & 3;
+  if (version == 1 || rateIndex == 3) return false;
+  const int group = version == 3 ? 0 : (version == 2 ? 1 : 2);
+  version_ = version;
+  rateRow_ = group * 3 + rateIndex;
+  sampleRate_ = CMpegBaseRates::sSampleRateTable[group][rateIndex];
+  channelMode_ = (header >> 2) & 3;
+  modeExtension_ = header & 3;
+  channels_ = channelMode_ == 3 ? 1 : 2;
+  return true;
+}
+
+void CMpegBase::PolySynth(int channel, const float subbands[18][32], float* output) {
+  const MpegSynthesisTables& tables = SynthesisTables();
+  float (*history)[64] = synthesisHistory_[channel];
+  int& newest = synthesisSlot_[channel];
+  for (int slot = 0; slot < 18; ++slot) {
+    newest = (newest + 15) & 15;
+    float* v = history[newest];
+    // X[m] = sum S[k] cos(m (2k+1) pi / 64); the 64 matrixed values V[i] = X[16 + i]
+    // follow from X[64 - m] = -X[m] and X[m + 64] = -X[m].
+    float x[32];
+    dct64Stage<32>(subbands[slot], x, tables.dctFactors);
+    for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
+    v[16] = 0.0f;
+    for (int i = 17; i < 48; ++i) v[i] = -x[64 - (16 + i)];
+    for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
+    // out[j] = sum over i of V_2i[j] D[64i + j] + V_2i+1[32 + j] D[64i + 32 + j].
+    float sum[32] = {};
+    for (int i = 0; i < 8; ++i) {
+      const float* __restrict even = history[(newest + 2 * i) & 15];
+      const float* __restrict odd = history[(newest + 2 * i + 1) & 15] + 32;
+      const float* __restrict d = tables.window + 64 * i;
+      for (int j = 0; j < 32; ++j) sum[j] += even[j] * d[j] + odd[j] * d[32 + j];
+    }
+    float* out = output + slot * 32;
+    for (int j = 0; j < 32; ++j) out[j] = sum[j];
+  }
+}
+
+}  // namespace Snd
