@@ -159,6 +159,12 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
     vm.Push(gpUndefinedValue);
     return;
   }
+  // A super constructor call runs on the object being built, not on the prototype
+  // that names the superclass.
+  VyxValue* receiver = object;
+  if (key == gpUndefinedValue && object->IsKind(kVyxKindPrototype)) {
+    receiver = vm.getVariable(c.target, nullptr, StringPool::Constant(kStrthis), 1, 1, 0);
+  }
   vm.PushTarget(c.target);
   object->AddRef();
   countValue->AddRef();
@@ -166,7 +172,6 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   if (function == nullptr || !function->IsDefined()) function = VyxMemberByName(object, name);
   function->AddRef();
 
-  VyxValue* receiver = object;
   receiver->AddRef();
   if (!function->IsDefined() && (name.EqualNoCase("call") || name.EqualNoCase("apply"))) {
     function->Release();

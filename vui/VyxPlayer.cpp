@@ -258,6 +258,7 @@ bool VyxInitialize(const VyxInitParmsT* given) {
   if (s_initialized) return true;
   const VyxInitParmsT parms = given != nullptr ? *given : VyxDefaultInitParms();
   if (gVyxFuncs.memAlloc == nullptr) return false;
+  gnCurTick = 0;
   VyxGC::Initialize();
   StringPool::Initialize(parms.stringPoolBuckets);
   void* vector = VyxMemAlloc(sizeof(VyxValueVector));
