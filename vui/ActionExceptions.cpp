@@ -114,25 +114,45 @@ void VM::_FunctionVyxActionTry(VM& vm, VyxExecutionContext& c) {
   const uint32_t finallyStart = catchStart + record.catchSize;
   c.position = finallyStart + record.finallySize;
 
-  ExceptionsRunBlock(vm, c, tryStart, record.trySize);
+  // A Return inside a block returns from the function the Try runs in: its value is
+  // the block's result, which stays on the stack, and this stream stops too; a later
+  // return (in the finally block) wins over an earlier one.
+  const bool outerReturn = vm.returnRequested;
+  int32_t retained = 0;
+  auto run = [&](uint32_t start, uint32_t size) {
+    vm.returnRequested = false;
+    ExceptionsRunBlock(vm, c, start, size);
+    const bool returned = vm.returnRequested;
+    if (returned && retained == 1 && vm.StackCount() > depth + 1) {
+      VyxValue* result = vm.Peek(0);
+      result->AddRef();
+      vm.PopN(vm.StackCount() - depth);
+      vm.Push(result);
+      result->Release();
+    }
+    if (returned) retained = 1;
+    if (vm.StackCount() > depth + retained) vm.PopN(vm.StackCount() - depth - retained);
+  };
+  run(tryStart, record.trySize);
   if (vm.pendingException != nullptr && (record.flags & kVyxTryCatch)) {
     VyxValue* caught = vm.pendingException;
     vm.pendingException = nullptr;
     ExceptionsBindCaught(vm, c, record, caught);
     caught->Release();
-    ExceptionsRunBlock(vm, c, catchStart, record.catchSize);
+    run(catchStart, record.catchSize);
   }
   if (record.flags & kVyxTryFinally) {
     VyxValue* setAside = vm.pendingException;
     vm.pendingException = nullptr;
-    ExceptionsRunBlock(vm, c, finallyStart, record.finallySize);
+    run(finallyStart, record.finallySize);
     if (setAside != nullptr && vm.pendingException == nullptr) {
       vm.pendingException = setAside;
     } else {
       VyxRelease(setAside);
     }
   }
-  if (vm.StackCount() > depth) vm.PopN(vm.StackCount() - depth);
+  if (retained != 0) c.stop = true;
+  vm.returnRequested = outerReturn || retained != 0;
 }
 
 void VM::_FunctionVyxActionExtends(VM& vm, VyxExecutionContext&) {

@@ -232,4 +232,7 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   countValue->Release();
 }
 
-void VM::_FunctionVyxActionReturn(VM&, VyxExecutionContext& c) { c.stop = true; }
+void VM::_FunctionVyxActionReturn(VM& vm, VyxExecutionContext& c) {
+  c.stop = true;
+  vm.returnRequested = true;
+}

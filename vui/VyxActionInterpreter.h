@@ -191,6 +191,8 @@ class VyxActionInterpreter {
   VyxFrameStack* currentActivation = nullptr;  // counted
   VyxConstantPool constantPool;
   VyxValue* pendingException = nullptr;  // counted
+  // Set by Return: a Try whose block returned ends the stream it runs in as well.
+  bool returnRequested = false;
   uint32_t inputWord = 0;
   bool shuttingDown = false;
 

@@ -421,6 +421,25 @@ end
   EXPECT_TRUE(Host::HasMessage("\"outer\""));  // the throw in the finally block replaced the first
 }
 
+// A return inside a try returns from the function, after the finally block; a return
+// in the finally block wins; a called function's own return ends only that call.
+TEST(VyxOpcodes, ReturnInsideTryReturnsFromTheFunction) {
+  RunCases({
+      {"return from the try block",
+       "function f ()\ntry finally\npush 5\nreturn\nfinally\npush \"x\", 1\nsetvariable\nendtry\npush 9\nreturn\n"
+       "endfunction\npush \"y\", 0, \"f\"\ncallfunction\npush \"x\"\ngetvariable\nadd2\nsetvariable",
+       "6"},
+      {"return from the finally block wins",
+       "function g ()\ntry finally\npush 1\nreturn\nfinally\npush 2\nreturn\nendtry\nendfunction\n"
+       "push \"y\", 0, \"g\"\ncallfunction\nsetvariable",
+       "2"},
+      {"a called function's return",
+       "function inner ()\npush 3\nreturn\nendfunction\nfunction h ()\ntry catch e\npush 0, \"inner\"\ncallfunction\npop\n"
+       "catch\nendtry\npush 7\nreturn\nendfunction\npush \"y\", 0, \"h\"\ncallfunction\nsetvariable",
+       "7"},
+  });
+}
+
 TEST(VyxOpcodes, TheTimelineAndTheWithSlotDriveTheRoot) {
   Host host;
   ASSERT_TRUE(Host::Load(R"(version 6
