@@ -440,6 +440,25 @@ TEST(VyxOpcodes, ReturnInsideTryReturnsFromTheFunction) {
   });
 }
 
+// Blocks of Try and With must end inside their stream; the first opcode lands at 100,
+// so their records start at 104.
+TEST(VyxOpcodes, TryAndWithBlocksPastTheStreamAreRefused) {
+  const char* bad[] = {
+      "raw 0x8F 0 0 0  0 0x10 0 0  0 0 0 0  0 0 0 0  1 0 0 0  0 0 0 0",  // a try block past the end
+      "raw 0x8F 0 0 0  0 0 0 0  0 0x10 0 0  0 0 0 0  1 0 0 0  0 0 0 0",  // a catch block past the end
+      "raw 0x8F 0 0 0  0 0 0 0  0 0 0 0  0 0x10 0 0  2 0 0 0  0 0 0 0",  // a finally block past the end
+      "raw 0x8F 0 0 0  0 0 0 0  0 0 0 0  0 0 0 0  1 0 0 0  0x7F 0 0 0",  // a catch name past the block
+      "raw 0x94 0 0 0  0 0x10 0 0",                                       // a with block past the end
+  };
+  for (const char* actions : bad) {
+    Host host;
+    ASSERT_TRUE(Host::Load(std::string("frame\nactions\n") + actions + "\nend\n"));
+    VyxUpdate(0);
+    EXPECT_TRUE(Host::HasMessage("refused")) << actions;
+    EXPECT_EQ(VyxDebugIsPlaying(0), -1) << actions;
+  }
+}
+
 TEST(VyxOpcodes, TheTimelineAndTheWithSlotDriveTheRoot) {
   Host host;
   ASSERT_TRUE(Host::Load(R"(version 6
