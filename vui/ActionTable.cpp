@@ -1,6 +1,7 @@
-// The dispatch table: one handler per opcode byte. Opcodes the table knows whose
-// handler this player does not run end the running actions with a message;
-// bytes the table does not know never reach it (preparation refuses them).
+// The dispatch table: one handler per opcode byte. Every opcode the opcode table
+// knows has its handler here (some of them empty, leaving their operands on the
+// stack); bytes it does not know never reach the table, as preparation refuses
+// them, and should one, it ends the running actions with a message.
 
 #include <array>
 

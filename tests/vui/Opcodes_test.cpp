@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/vui/VyxTestHost.h"
+#include "vui/VyxOpcodes.h"
 #include "vui/VyxTimeline.h"
 
 namespace vui_ops_test {
@@ -456,6 +458,35 @@ TEST(VyxOpcodes, TryAndWithBlocksPastTheStreamAreRefused) {
     VyxUpdate(0);
     EXPECT_TRUE(Host::HasMessage("refused")) << actions;
     EXPECT_EQ(VyxDebugIsPlaying(0), -1) << actions;
+  }
+}
+
+// Every opcode without operand bytes, run on an empty stack, inside a function and
+// over values of every common kind, ends with defined results: the player goes on
+// running its frames.
+TEST(VyxOpcodes, EveryOpcodeSurvivesMissingAndOddOperands) {
+  const char* const preludes[] = {
+      "",
+      "push undefined, true, -1, 2.5, \"a.b\", \"\"\npush 0\ninitobject\npush 0\ninitarray\npush \"_root\"\ngetvariable\n",
+  };
+  for (const VyxOpcodeInfo& op : kVyxOpcodes) {
+    if (op.operands != VyxOperands::kNone || op.code == kVyxOpEnd) continue;
+    for (const char* prelude : preludes) {
+      char code[16];
+      std::snprintf(code, sizeof code, "op 0x%02X\n", op.code);
+      const std::string body = std::string(prelude) + code;
+      const std::string actions = "function probe ()\n" + body + "endfunction\npush 0, \"probe\"\ncallfunction\npop\n" +
+                                  body + "push \"y\", \"alive\"\nsetvariable";
+      Host host;
+      ASSERT_TRUE(Host::Load("frame\nactions\n" + actions + "\nend\nframe\nactions\nend\n")) << op.name;
+      VyxUpdate(0);
+      VyxUpdate(33);
+      VyxUpdate(33);
+      // GetUrl2 over the root and an empty text unloads level 0, as a script may ask.
+      if (op.code != kVyxOpGetUrl2) {
+        EXPECT_NE(VyxDebugIsPlaying(0), -1) << op.name << " " << prelude;
+      }
+    }
   }
 }
 
