@@ -130,6 +130,9 @@ TEST(ProgramStartUp, TheOpcodesMovieOnLevelOneReportsItsSums) {
       {"kestrelClasses", "true|true|object|Allies:Sgt|Allies:Cpl"},
       // a throw from a nested call caught, and the finally block run
       {"kestrelExceptions", "jammed|true"},
+      // (7-2)*3/2, ((6&3)|8)^1 >> 2, !((true|false)&true), length "abc" and "ab" eq
+      // "ab", pool entries, 3>5 and 2==2.0005 and 1<2, this level's path, typeof timer
+      {"kestrelMore", "7.500000|2|false|3true|count2bump|false|_level1|number"},
   };
   for (const auto& e : externs) {
     const char* text = CVyxManager::GetExternVariable(e.name);
