@@ -1,324 +1,375 @@
-// The operators, member, function and control-flow opcodes the interpreter's own
-// scripts lean on (arithmetic, comparison, members, calls, branches, host URLs).
+// The arithmetic, comparison, logic and bit opcodes: the old untyped operators, the
+// typed ones and the bit operators. a is the top operand, b the one below it; in a
+// script's order the operation reads b op a. Numbers are 32-bit integers or
+// single-precision floats; an integer result that leaves 32 bits becomes the float
+// it rounds to, as the run loop's inline integer paths give it.
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "vui/ActionHotPaths.h"
+#include "vui/ActionRules.h"
 #include "vui/StringPool.h"
-#include "vui/Vyx.h"
 #include "vui/VyxActionInterpreter.h"
-#include "vui/VyxMovieFormat.h"
-#include "vui/VyxScriptFunction.h"
+#include "vui/VyxObject.h"
 
 namespace {
 
-// The version-7 rule: with version 7 an undefined operand makes the result undefined.
-bool UndefinedByVersion7(VyxValue* a, VyxValue* b) {
-  return (!a->IsDefined() || (b != nullptr && !b->IsDefined())) && VyxGetSwfVersion() == 7;
+using VM = VyxActionInterpreter;
+
+// The tolerance of Equals (a double constant) and of the typed comparisons (single).
+constexpr double kOperatorsEqualsTolerance = 0.001;
+constexpr float kOperatorsTypedTolerance = 0.001f;
+
+bool OperatorsBothIntegers(const VyxValue* a, const VyxValue* b) {
+  return VyxIsDefinedInteger(a) && VyxIsDefinedInteger(b);
 }
 
-VyxValue* NumberResult(double value, bool integral) {
-  if (integral && value >= -2147483648.0 && value <= 2147483647.0 && value == std::floor(value)) {
-    return VyxInteger::Make(static_cast<int32_t>(value));
-  }
-  return VyxFloat::Make(static_cast<float>(value));
-}
-
-double Number(VyxValue* v) {
-  return v->IsKind(kVyxKindInteger) ? static_cast<double>(static_cast<VyxInteger*>(v)->value) : v->toFloat();
-}
-
-// op takes the second operand first; two integers took the integer path before.
-template <typename Op>
-void Arithmetic(VyxActionInterpreter& vm, Op op) {
+// An old operator: the version-7 rule, the integer form for two integers, else the
+// float form. Either form returns the result value.
+template <typename IntegerForm, typename FloatForm>
+void OperatorsOld(VM& vm, IntegerForm integerForm, FloatForm floatForm) {
   VyxValue* a = vm.Peek(0);
   VyxValue* b = vm.Peek(1);
   VyxValue* result;
-  if (UndefinedByVersion7(a, b)) {
+  if (VyxUndefinedByVersion7(a, b)) {
     result = gpUndefinedValue;
+  } else if (OperatorsBothIntegers(a, b)) {
+    result = integerForm(static_cast<VyxInteger*>(b)->value, static_cast<VyxInteger*>(a)->value);
   } else {
-    result = NumberResult(op(Number(b), Number(a)), false);
+    result = floatForm(b->toFloat(), a->toFloat());
   }
   vm.ReplaceN(2, result);
 }
 
-bool LooselyEqual(VyxValue* a, VyxValue* b) {
-  if (a == b) return true;
-  const bool aNull = !a->IsDefined() || a->Kind() == kVyxKindUndefined;
-  const bool bNull = !b->IsDefined() || b->Kind() == kVyxKindUndefined;
-  if (aNull || bNull) return aNull && bNull;
-  if (a->IsString() && b->IsString()) {
-    ZQStringC x, y;
-    a->toString(x);
-    b->toString(y);
-    return x == y;
+VyxValue* OperatorsFloat(float value) { return VyxFloat::Make(value); }
+VyxValue* OperatorsBoolean(bool value) { return VyxBoolean::Make(value); }
+
+// Byte-wise comparison of two texts, bytes unsigned; a proper prefix sorts first.
+int OperatorsCompareTexts(const VyxValue* left, const VyxValue* right) {
+  ZQStringC x, y;
+  const ZQStringC& l = left->TextIn(x);
+  const ZQStringC& r = right->TextIn(y);
+  const uint32_t n = l.Size() < r.Size() ? l.Size() : r.Size();
+  const int c = std::memcmp(l.c_str(), r.c_str(), n);
+  if (c != 0) return c;
+  return l.Size() < r.Size() ? -1 : (l.Size() > r.Size() ? 1 : 0);
+}
+
+// An empty level compares as the undefined value.
+VyxValue* OperatorsComparable(VyxValue* v) { return v->IsKind(kVyxKindEmptyLevel) ? gpUndefinedValue : v; }
+
+bool OperatorsIsPrimitive(const VyxValue* v) {
+  return v->IsNumber() || v->IsKind(kVyxKindBoolean) || v->IsString();
+}
+
+bool OperatorsHasPoint(const VyxValue* v) {
+  if (!v->IsString()) return false;
+  ZQStringC text;
+  return std::strchr(v->TextIn(text).c_str(), '.') != nullptr;
+}
+
+bool OperatorsFractional(const VyxValue* v) { return VyxIsDefinedFloat(v) || OperatorsHasPoint(v); }
+
+bool OperatorsNumericEqual(const VyxValue* a, const VyxValue* b) {
+  auto near = [](float x, float y) { return std::fabs(x - y) < kOperatorsTypedTolerance; };
+  if (VyxIsDefinedInteger(a)) {
+    if (OperatorsFractional(b)) return near(static_cast<float>(a->toInteger()), b->toFloat());
+    return a->toInteger() == b->toInteger();
   }
-  if (a->IsNumber() || b->IsNumber() || a->IsKind(kVyxKindBoolean) || b->IsKind(kVyxKindBoolean)) {
-    return Number(a) == Number(b);
+  if (VyxIsDefinedInteger(b)) {
+    if (OperatorsFractional(a)) return near(static_cast<float>(b->toInteger()), a->toFloat());
+    return a->toInteger() == b->toInteger();
   }
-  return false;
+  return near(a->toFloat(), b->toFloat());
 }
 
-// Reads the member name of a value: the text of a string or number.
-ZQStringC MemberName(VyxValue* value) {
-  ZQStringC name;
-  value->toString(name);
-  return name;
+bool OperatorsTextsEqual(const VyxValue* a, const VyxValue* b) {
+  ZQStringC x, y;
+  const ZQStringC& l = a->TextIn(x);
+  const ZQStringC& r = b->TextIn(y);
+  return l.Size() == r.Size() && (l.Data() == r.Data() || std::memcmp(l.c_str(), r.c_str(), l.Size()) == 0);
 }
 
-VyxValue* GetMemberOf(VyxValue* object, VyxValue* key) {
-  if (object->IsKind(kVyxKindArray) && key->IsNumber()) return static_cast<VyxArray*>(object)->get(key->toInteger());
-  if (!object->IsDefined()) return gpUndefinedValue;
-  ZQStringC converted;
-  const ZQStringC& name = key->TextIn(converted);
-  if (VyxValue* hit = object->objectMemberLookup(object, name)) return hit;
-  if (object->GetNativeHashVirtual() == nullptr) return gpUndefinedValue;
-  VyxValue* hit = object->findChild(name, nullptr);
-  return hit != nullptr ? hit : gpUndefinedValue;
+// Typed equality; the result depends on which operand is on top.
+bool OperatorsTypedEqual(VyxValue* a, VyxValue* b) {
+  a = OperatorsComparable(a);
+  b = OperatorsComparable(b);
+  if (VyxGetSwfVersion() == 7 && (!a->IsDefined() || !b->IsDefined())) return !a->IsDefined() && !b->IsDefined();
+  if (!(OperatorsIsPrimitive(a) && OperatorsIsPrimitive(b)) && a->Kind() != b->Kind()) {
+    return !a->IsDefined() && !b->IsDefined();
+  }
+  if (!a->IsDefined()) return true;
+  if (OperatorsBothIntegers(a, b)) return a->toInteger() == b->toInteger();
+  if (VyxIsDefinedFloat(a) && VyxIsDefinedFloat(b)) {
+    return static_cast<VyxFloat*>(a)->value == static_cast<VyxFloat*>(b)->value;
+  }
+  if (a->IsString() && b->IsString()) return OperatorsTextsEqual(a, b);
+  if ((a->IsNumber() && !VyxFailsNumberTest(b)) || (b->IsNumber() && !VyxFailsNumberTest(a))) {
+    return OperatorsNumericEqual(a, b);
+  }
+  if (a->IsString() && !b->IsKind(kVyxKindBoolean)) return OperatorsTextsEqual(a, b);
+  if (a->IsKind(kVyxKindBoolean) && !b->IsString()) return a->toInteger() == b->toInteger();
+  return a == b;
 }
 
-}  // namespace
+// Equal byte lengths, and the same block or texts equal with bytes below 128 folded
+// to lower case.
+bool OperatorsTextsEqualNoCase(const VyxValue* a, const VyxValue* b) {
+  ZQStringC x, y;
+  const ZQStringC& l = a->TextIn(x);
+  const ZQStringC& r = b->TextIn(y);
+  if (l.Size() != r.Size()) return false;
+  if (l.Data() == r.Data()) return true;
+  for (uint32_t i = 0; i < l.Size(); ++i) {
+    unsigned char p = static_cast<unsigned char>(l[i]);
+    unsigned char q = static_cast<unsigned char>(r[i]);
+    if (p >= 'A' && p <= 'Z') p = static_cast<unsigned char>(p + 32);
+    if (q >= 'A' && q <= 'Z') q = static_cast<unsigned char>(q + 32);
+    if (p != q) return false;
+  }
+  return true;
+}
 
-void VyxActionInterpreter::_FunctionVyxActionAdd2(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  if (vm.RunIntegerAdd()) return;
+bool OperatorsStrictEqual(VyxValue* a, VyxValue* b) {
+  a = OperatorsComparable(a);
+  b = OperatorsComparable(b);
+  if (VyxGetSwfVersion() == 7 && (!a->IsDefined() || !b->IsDefined())) return !a->IsDefined() && !b->IsDefined();
+  if (!(a->IsNumber() && b->IsNumber()) && a->Kind() != b->Kind()) return false;
+  if (!a->IsDefined()) return a == b;
+  switch (a->Kind()) {
+    case kVyxKindFloat: {
+      const float other = VyxIsDefinedInteger(b) ? static_cast<float>(b->toInteger()) : b->toFloat();
+      return std::fabs(a->toFloat() - other) < kOperatorsTypedTolerance;
+    }
+    case kVyxKindString:
+    case kVyxKindStringObject:
+      return OperatorsTextsEqualNoCase(a, b);
+    case kVyxKindBoolean:
+    case kVyxKindInteger:
+      if (VyxIsDefinedInteger(b)) return a->toInteger() == b->toInteger();
+      return std::fabs(static_cast<float>(a->toInteger()) - b->toFloat()) < kOperatorsTypedTolerance;
+    default:
+      return a == b;
+  }
+}
+
+// A bit operator: the version-7 rule, then op (value, count) on the two integers.
+template <typename Op>
+void OperatorsBits(VM& vm, Op op) {
   VyxValue* a = vm.Peek(0);
   VyxValue* b = vm.Peek(1);
-  if (UndefinedByVersion7(a, b)) {
-    vm.ReplaceN(2, gpUndefinedValue);
-  } else if (a->IsString() || b->IsString()) {
-    vm.ReplaceN(2, vm._concatAsStrings(a, b));
-  } else {
-    vm.ReplaceN(2, NumberResult(Number(b) + Number(a), false));
-  }
-}
-
-void VyxActionInterpreter::_FunctionVyxActionSubtract(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  if (vm.RunIntegerSubtract()) return;
-  Arithmetic(vm, [](auto b, auto a) { return b - a; });
-}
-
-void VyxActionInterpreter::_FunctionVyxActionMultiply(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  if (vm.RunIntegerMultiply()) return;
-  Arithmetic(vm, [](auto b, auto a) { return b * a; });
-}
-
-void VyxActionInterpreter::_FunctionVyxActionLess2(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  if (vm.RunIntegerLess()) return;
-  VyxValue* a = vm.Peek(0);
-  VyxValue* b = vm.Peek(1);
-  if (UndefinedByVersion7(a, b)) {
+  if (VyxUndefinedByVersion7(a, b)) {
     vm.ReplaceN(2, gpUndefinedValue);
     return;
   }
-  bool less;
-  if (a->IsString() && b->IsString()) {
-    ZQStringC x, y;
-    b->toString(x);
-    a->toString(y);
-    less = std::strcmp(x.c_str(), y.c_str()) < 0;
-  } else {
-    less = Number(b) < Number(a);
-  }
-  vm.ReplaceN(2, VyxBoolean::Make(less));
+  vm.ReplaceN(2, VyxInteger::Make(op(b->toInteger(), a->toInteger())));
 }
 
-void VyxActionInterpreter::_FunctionVyxActionEquals2(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  vm.ReplaceN(2, VyxBoolean::Make(LooselyEqual(vm.Peek(0), vm.Peek(1))));
-}
-
-void VyxActionInterpreter::_FunctionVyxActionNot(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  vm.ReplaceN(1, VyxBoolean::Make(!vm.Peek(0)->toBool()));
-}
-
-void VyxActionInterpreter::_FunctionVyxActionIncrement(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  if (vm.RunIntegerStep(1)) return;
+// Increment and Decrement past the inline path: an integer steps as an integer, any
+// other value as a float.
+void OperatorsStep(VM& vm, int32_t step) {
   VyxValue* a = vm.Peek(0);
-  vm.ReplaceN(1, UndefinedByVersion7(a, nullptr) ? static_cast<VyxValue*>(gpUndefinedValue)
-                                                  : NumberResult(Number(a) + 1.0, a->IsKind(kVyxKindInteger)));
-}
-
-void VyxActionInterpreter::_FunctionVyxActionDecrement(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  if (vm.RunIntegerStep(-1)) return;
-  VyxValue* a = vm.Peek(0);
-  vm.ReplaceN(1, UndefinedByVersion7(a, nullptr) ? static_cast<VyxValue*>(gpUndefinedValue)
-                                                  : NumberResult(Number(a) - 1.0, a->IsKind(kVyxKindInteger)));
-}
-
-void VyxActionInterpreter::_FunctionVyxActionStringAdd(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  vm.ReplaceN(2, vm._concatAsStrings(vm.Peek(0), vm.Peek(1)));
-}
-
-void VyxActionInterpreter::_FunctionVyxActionTrace(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  ZQStringC text;
-  vm.Peek(0)->toString(text);
-  VyxPrint("%s\n", text.c_str());
-  vm.PopN(1);
-}
-
-void VyxActionInterpreter::_FunctionVyxActionGetMember(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  vm.ReplaceN(2, GetMemberOf(vm.Peek(1), vm.Peek(0)));
-}
-
-void VyxActionInterpreter::_FunctionVyxActionSetMember(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  VyxValue* value = vm.Peek(0);
-  VyxValue* key = vm.Peek(1);
-  VyxValue* object = vm.Peek(2);
-  if (object->IsKind(kVyxKindArray) && key->IsNumber()) {
-    static_cast<VyxArray*>(object)->set(key->toInteger(), value);
-  } else if (object->IsDefined()) {
-    ZQStringC converted;
-    const ZQStringC& name = key->TextIn(converted);
-    if (!object->objectMemberSet(object, name, value)) {
-      if (VyxNativeHash* hash = object->GetNativeHashVirtual()) hash->Set(name, value);
-    }
-  }
-  vm.PopN(3);
-  vm.StatementSweep();
-}
-
-void VyxActionInterpreter::_FunctionVyxActionInitObject(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  int32_t count = vm.Peek(0)->toInteger();
-  const int32_t available = (vm.stackCount_ - vm.frameBase_ - 1) / 2;
-  if (count < 0 || count > available) count = available < 0 ? 0 : available;
-  VyxValue* object = vm._createObject(c.target, c.withObject, StringPool::Constant(kStrobject), 0, 1);
-  if (object != nullptr) {
-    VyxNativeHash* hash = object->GetNativeHashVirtual();
-    for (int32_t i = count - 1; i >= 0; --i) hash->Set(MemberName(vm.Peek(2 + 2 * i)), vm.Peek(1 + 2 * i));
-  }
-  vm.PopN(1 + 2 * count);
-  vm.Push(object != nullptr ? object : gpUndefinedValue);
-  VyxRelease(object);
-}
-
-void VyxActionInterpreter::_FunctionVyxActionInitArray(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  int32_t count = vm.Peek(0)->toInteger();
-  const int32_t available = vm.stackCount_ - vm.frameBase_ - 1;
-  if (count < 0 || count > available) count = available < 0 ? 0 : available;
-  VyxArray* array = new VyxArray();
-  if (array != nullptr) {
-    array->AddRef();
-    for (int32_t i = 0; i < count; ++i) array->set(i, vm.Peek(1 + i));
-  }
-  vm.PopN(1 + count);
-  vm.Push(array != nullptr ? static_cast<VyxValue*>(array) : gpUndefinedValue);
-  VyxRelease(array);
-}
-
-void VyxActionInterpreter::_FunctionVyxActionNewObject(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  const ZQStringC name = MemberName(vm.Peek(0));
-  const int32_t argc = vm.Peek(1)->toInteger();
-  vm.PopN(2);
-  VyxValue* object = vm._createObject(c.target, c.withObject, name, argc, 1);
-  vm.Push(object != nullptr ? object : gpUndefinedValue);
-  VyxRelease(object);
-}
-
-void VyxActionInterpreter::_FunctionVyxActionEnumerate(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  vm._doEnumerate(c.target, c.withObject);
-}
-
-void VyxActionInterpreter::_FunctionVyxActionEnumerate2(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  vm._doEnumerate(c.target, c.withObject);
-}
-
-void VyxActionInterpreter::_FunctionVyxActionCallFunction(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  const ZQStringC name = MemberName(vm.Peek(0));
-  int32_t argc = vm.Peek(1)->toInteger();
-  vm.PopN(2);
-  if (argc < 0) argc = 0;
-  VyxValue* function = vm.getVariable(c.target, c.withObject, name, 1, 1, 0);
-  function->AddRef();
-  vm.callFunction(c.target, function, argc);
-  function->Release();
-}
-
-void VyxActionInterpreter::_FunctionVyxActionCallMethod(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  VyxValue* key = vm.Peek(0);
-  VyxValue* object = vm.Peek(1);
-  int32_t argc = vm.Peek(2)->toInteger();
-  object->AddRef();
-  VyxValue* function = object;
-  if (key->IsDefined() && !(key->IsString() && MemberName(key).IsEmpty())) function = GetMemberOf(object, key);
-  function->AddRef();
-  vm.PopN(3);
-  if (argc < 0) argc = 0;
-  vm.callFunction(object, function, argc);
-  function->Release();
-  object->Release();
-}
-
-void VyxActionInterpreter::_FunctionVyxActionReturn(VyxActionInterpreter&, VyxExecutionContext& c) { c.stop = true; }
-
-namespace {
-
-void DefineFunction(VyxActionInterpreter& vm, VyxExecutionContext& c, VyxScriptFunction::Form form) {
-  c.Align();
-  const uint32_t record = c.position;
-  uint8_t* data = c.movie->Data();
-  VyxScriptFunction* f = VyxScriptFunction::Define(form, c.movie, record, vm.currentFunction, c.target);
-  // The constant pool in effect goes with the function, and into its record.
-  uint32_t nameOffset;
-  if (form == VyxScriptFunction::Form::kFunction2) {
-    VyxFunction2Record& r = VyxRecordAt<VyxFunction2Record>(data, record);
-    c.position = record + sizeof r + r.bodySize;
-    r.poolCount = vm.constantPool.count;
-    r.poolItems = vm.constantPool.arrayOffset;
-    nameOffset = r.name;
+  if (VyxUndefinedByVersion7(a)) {
+    vm.ReplaceN(1, gpUndefinedValue);
+  } else if (VyxIsDefinedInteger(a)) {
+    vm.ReplaceN(1, vyx_hot::IntegerResult(static_cast<int64_t>(a->toInteger()) + step));
   } else {
-    VyxFunctionRecord& r = VyxRecordAt<VyxFunctionRecord>(data, record);
-    c.position = record + sizeof r + r.bodySize;
-    r.poolCount = vm.constantPool.count;
-    r.poolItems = vm.constantPool.arrayOffset;
-    nameOffset = r.name;
+    vm.ReplaceN(1, VyxFloat::Make(a->toFloat() + static_cast<float>(step)));
   }
-  if (f == nullptr) return;
-  f->pool = vm.constantPool;
-  f->AddRef();
-  const char* name = c.Text(nameOffset);
-  if (name == nullptr || name[0] == 0) {
-    vm.Push(f);
-  } else {
-    vm.setVariable(c.target, c.withObject, ZQStringC(name), f, 1, 1, 0);
-  }
-  f->Release();
 }
 
 }  // namespace
 
-void VyxActionInterpreter::_FunctionVyxActionDefineFunction(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  DefineFunction(vm, c, VyxScriptFunction::Form::kFunction1);
+void VM::_FunctionVyxActionAdd(VM& vm, VyxExecutionContext&) {
+  OperatorsOld(
+      vm, [](int64_t b, int64_t a) { return vyx_hot::IntegerResult(b + a); },
+      [](float b, float a) { return OperatorsFloat(b + a); });
 }
 
-void VyxActionInterpreter::_FunctionVyxActionDefineFunction2(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  DefineFunction(vm, c, VyxScriptFunction::Form::kFunction2);
+void VM::_FunctionVyxActionSubtract(VM& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerSubtract()) return;
+  OperatorsOld(
+      vm, [](int64_t b, int64_t a) { return vyx_hot::IntegerResult(b - a); },
+      [](float b, float a) { return OperatorsFloat(b - a); });
 }
 
-void VyxActionInterpreter::_FunctionVyxActionBranchAlways(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  vm.RunBranch(c, 0);
+void VM::_FunctionVyxActionMultiply(VM& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerMultiply()) return;
+  OperatorsOld(
+      vm, [](int64_t b, int64_t a) { return vyx_hot::IntegerResult(b * a); },
+      [](float b, float a) { return OperatorsFloat(b * a); });
 }
 
-void VyxActionInterpreter::_FunctionVyxActionBranchIfTrue(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  vm.RunBranch(c, 1);
+void VM::_FunctionVyxActionDivide(VM& vm, VyxExecutionContext&) {
+  VyxValue* a = vm.Peek(0);
+  VyxValue* b = vm.Peek(1);
+  const float d = a->toFloat();
+  if (VyxUndefinedByVersion7(a, b) || d == 0.0f) {
+    vm.ReplaceN(2, gpUndefinedValue);
+    return;
+  }
+  vm.ReplaceN(2, VyxFloat::Make(b->toFloat() / d));
 }
 
-void VyxActionInterpreter::_FunctionVyxActionBranchIfFalse(VyxActionInterpreter& vm, VyxExecutionContext& c) {
-  vm.RunBranch(c, -1);
+void VM::_FunctionVyxActionModulo(VM& vm, VyxExecutionContext&) {
+  VyxValue* a = vm.Peek(0);
+  VyxValue* b = vm.Peek(1);
+  const float d = a->toFloat();
+  if (VyxUndefinedByVersion7(a, b) || d == 0.0f) {
+    vm.ReplaceN(2, gpUndefinedValue);
+    return;
+  }
+  vm.ReplaceN(2, VyxFloat::Make(static_cast<float>(std::fmod(static_cast<double>(b->toFloat()), static_cast<double>(d)))));
 }
 
-void VyxActionInterpreter::_FunctionVyxActionGetUrl(VyxActionInterpreter&, VyxExecutionContext& c) {
-  const uint32_t url = c.ReadAlignedWord();
-  const uint32_t target = c.ReadWord();
-  const char* text = c.Text(url);
-  const char* arguments = c.Text(target);
-  if (text != nullptr && isFSCommand(text)) doFSCommand(text, arguments != nullptr ? arguments : "");
+void VM::_FunctionVyxActionEquals(VM& vm, VyxExecutionContext&) {
+  OperatorsOld(
+      vm, [](int64_t b, int64_t a) { return OperatorsBoolean(b == a); },
+      [](float b, float a) {
+        const float difference = std::fabs(a - b);
+        return OperatorsBoolean(static_cast<double>(difference) < kOperatorsEqualsTolerance);
+      });
 }
 
-void VyxActionInterpreter::_FunctionVyxActionGetUrl2(VyxActionInterpreter& vm, VyxExecutionContext&) {
-  ZQStringC target, url;
-  vm.Peek(0)->toString(target);
-  vm.Peek(1)->toString(url);
-  if (isFSCommand(url.c_str())) doFSCommand(url.c_str(), target.c_str());
-  vm.PopN(2);
+void VM::_FunctionVyxActionLessThan(VM& vm, VyxExecutionContext&) {
+  OperatorsOld(
+      vm, [](int64_t b, int64_t a) { return OperatorsBoolean(b < a); },
+      [](float b, float a) { return OperatorsBoolean(b < a); });
+}
+
+void VM::_FunctionVyxActionAnd(VM& vm, VyxExecutionContext&) {
+  OperatorsOld(
+      vm, [](int64_t b, int64_t a) { return OperatorsBoolean(b != 0 && a != 0); },
+      [](float b, float a) { return OperatorsBoolean(b != 0.0f && a != 0.0f); });
+}
+
+void VM::_FunctionVyxActionOr(VM& vm, VyxExecutionContext&) {
+  OperatorsOld(
+      vm, [](int64_t b, int64_t a) { return OperatorsBoolean(b != 0 || a != 0); },
+      [](float b, float a) { return OperatorsBoolean(b != 0.0f || a != 0.0f); });
+}
+
+void VM::_FunctionVyxActionNot(VM& vm, VyxExecutionContext&) {
+  vm.ReplaceN(1, VyxBoolean::Make(!vm.Peek(0)->toBool()));
+}
+
+void VM::_FunctionVyxActionToInteger(VM& vm, VyxExecutionContext&) {
+  VyxValue* a = vm.Peek(0);
+  vm.ReplaceN(1, VyxUndefinedByVersion7(a) ? static_cast<VyxValue*>(gpUndefinedValue) : VyxInteger::Make(a->toInteger()));
+}
+
+void VM::_FunctionVyxActionIncrement(VM& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerStep(1)) return;
+  OperatorsStep(vm, 1);
+}
+
+void VM::_FunctionVyxActionDecrement(VM& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerStep(-1)) return;
+  OperatorsStep(vm, -1);
+}
+
+void VM::_FunctionVyxActionToNumber(VM& vm, VyxExecutionContext&) {
+  VyxValue* a = vm.Peek(0);
+  if (a->IsNumber()) return;
+  if (VyxFailsNumberTest(a)) {
+    vm.ReplaceN(1, gpUndefinedValue);
+  } else if (OperatorsHasPoint(a)) {
+    vm.ReplaceN(1, VyxFloat::Make(a->toFloat()));
+  } else {
+    vm.ReplaceN(1, VyxInteger::Make(a->toInteger()));
+  }
+}
+
+void VM::_FunctionVyxActionAdd2(VM& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerAdd()) return;
+  VyxValue* a = vm.Peek(0);
+  VyxValue* b = vm.Peek(1);
+  if (a->IsString() || b->IsString()) {
+    if (VyxGetSwfVersion() == 7 && (!a->IsDefined() || !b->IsDefined())) {
+      VyxString* undefinedText = VyxString::Make(StringPool::Constant(kStrundefined));
+      if (!a->IsDefined()) a = undefinedText;
+      if (!b->IsDefined()) b = undefinedText;
+    }
+    vm.ReplaceN(2, vm._concatAsStrings(a, b));
+    return;
+  }
+  if (VyxUndefinedByVersion7(a, b)) {
+    vm.ReplaceN(2, gpUndefinedValue);
+  } else if ((VyxIsDefinedInteger(a) || VyxIsDefinedInteger(b)) && !VyxIsDefinedFloat(a) && !VyxIsDefinedFloat(b)) {
+    vm.ReplaceN(2, vyx_hot::IntegerResult(static_cast<int64_t>(b->toInteger()) + a->toInteger()));
+  } else {
+    vm.ReplaceN(2, VyxFloat::Make(b->toFloat() + a->toFloat()));
+  }
+}
+
+void VM::_FunctionVyxActionLess2(VM& vm, VyxExecutionContext&) {
+  if (vm.RunIntegerLess()) return;
+  VyxValue* a = vm.Peek(0);
+  VyxValue* b = vm.Peek(1);
+  VyxValue* result;
+  if (VyxUndefinedByVersion7(a, b)) {
+    result = gpUndefinedValue;
+  } else if (a->IsString() && b->IsString()) {
+    result = VyxBoolean::Make(OperatorsCompareTexts(b, a) < 0);
+  } else if (VyxFailsNumberTest(a) || VyxFailsNumberTest(b)) {
+    result = gpUndefinedValue;
+  } else if (VyxIsDefinedFloat(a) || VyxIsDefinedFloat(b)) {
+    result = VyxBoolean::Make(b->toFloat() < a->toFloat());
+  } else {
+    result = VyxBoolean::Make(b->toInteger() < a->toInteger());
+  }
+  vm.ReplaceN(2, result);
+}
+
+void VM::_FunctionVyxActionGreater(VM& vm, VyxExecutionContext&) {
+  VyxValue* a = vm.Peek(0);
+  VyxValue* b = vm.Peek(1);
+  VyxValue* result;
+  if (VyxUndefinedByVersion7(a, b)) {
+    result = gpUndefinedValue;
+  } else if (a->IsString() && b->IsString()) {
+    result = VyxBoolean::Make(OperatorsCompareTexts(a, b) < 0);
+  } else if (VyxIsDefinedFloat(a) || VyxIsDefinedFloat(b)) {
+    result = VyxBoolean::Make(b->toFloat() > a->toFloat());
+  } else {
+    result = VyxBoolean::Make(b->toInteger() > a->toInteger());
+  }
+  vm.ReplaceN(2, result);
+}
+
+void VM::_FunctionVyxActionEquals2(VM& vm, VyxExecutionContext&) {
+  vm.ReplaceN(2, VyxBoolean::Make(OperatorsTypedEqual(vm.Peek(0), vm.Peek(1))));
+}
+
+void VM::_FunctionVyxActionStrictEquals(VM& vm, VyxExecutionContext&) {
+  vm.ReplaceN(2, VyxBoolean::Make(OperatorsStrictEqual(vm.Peek(0), vm.Peek(1))));
+}
+
+void VM::_FunctionVyxActionBitAnd(VM& vm, VyxExecutionContext&) {
+  OperatorsBits(vm, [](int32_t v, int32_t n) { return v & n; });
+}
+
+void VM::_FunctionVyxActionBitOr(VM& vm, VyxExecutionContext&) {
+  OperatorsBits(vm, [](int32_t v, int32_t n) { return v | n; });
+}
+
+void VM::_FunctionVyxActionBitXor(VM& vm, VyxExecutionContext&) {
+  OperatorsBits(vm, [](int32_t v, int32_t n) { return v ^ n; });
+}
+
+// Only the low 6 bits of the count count: 32 to 63 shift every bit out.
+void VM::_FunctionVyxActionBitLShift(VM& vm, VyxExecutionContext&) {
+  OperatorsBits(vm, [](int32_t v, int32_t n) {
+    const uint32_t count = static_cast<uint32_t>(n) & 63u;
+    return count >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(v) << count);
+  });
+}
+
+void VM::_FunctionVyxActionBitRShift(VM& vm, VyxExecutionContext&) {
+  OperatorsBits(vm, [](int32_t v, int32_t n) {
+    const uint32_t count = static_cast<uint32_t>(n) & 63u;
+    return count >= 32 ? (v < 0 ? -1 : 0) : (v >> count);
+  });
 }

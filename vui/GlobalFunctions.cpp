@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vui/ActionRules.h"
 #include "vui/StringPool.h"
 #include "vui/Vyx.h"
 #include "vui/VyxActionInterpreter.h"
@@ -139,17 +140,20 @@ VyxValue* cbCallMethod_clearInterval(VyxValue*, int32_t argc) {
   return gpUndefinedValue;
 }
 
-VyxValue* cbCallMethod_isNaN(VyxValue*, int32_t argc) {
-  if (argc == 0) return VyxBoolean::Make(true);
-  VyxValue* v = vm().Argument(0, argc);
-  if (v->IsNumber()) return VyxBoolean::Make(false);
+bool VyxFailsNumberTest(const VyxValue* v) {
+  if (v->IsNumber()) return false;
   if (v->IsString()) {
     ZQStringC text;
     v->toString(text);
-    return VyxBoolean::Make(!VyxTextIsNumber(text.c_str()));
+    return !VyxTextIsNumber(text.c_str());
   }
-  if (!v->IsDefined() || v->Kind() == kVyxKindUndefined) return VyxBoolean::Make(VyxGetSwfVersion() == 7);
-  return VyxBoolean::Make(true);
+  if (!v->IsDefined() || v->Kind() == kVyxKindUndefined) return VyxGetSwfVersion() == 7;
+  return true;
+}
+
+VyxValue* cbCallMethod_isNaN(VyxValue*, int32_t argc) {
+  if (argc == 0) return VyxBoolean::Make(true);
+  return VyxBoolean::Make(VyxFailsNumberTest(vm().Argument(0, argc)));
 }
 
 VyxValue* cbCallMethod_boolean(VyxValue*, int32_t argc) {

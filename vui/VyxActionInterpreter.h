@@ -191,6 +191,8 @@ class VyxActionInterpreter {
   VyxFrameStack* currentActivation = nullptr;  // counted
   VyxConstantPool constantPool;
   VyxValue* pendingException = nullptr;  // counted
+  // Set by Return: a Try whose block returned ends the stream it runs in as well.
+  bool returnRequested = false;
   uint32_t inputWord = 0;
   bool shuttingDown = false;
 
@@ -223,34 +225,118 @@ class VyxActionInterpreter {
   VYX_HANDLER(Delete2);
   VYX_HANDLER(GetProperty);
   VYX_HANDLER(SetProperty);
-  // Operators, members, functions and control flow the core's own scripts use.
+  // Arithmetic, comparison, logic and bit operators (ActionOperators.cpp).
+  VYX_HANDLER(Add);
   VYX_HANDLER(Add2);
   VYX_HANDLER(Subtract);
   VYX_HANDLER(Multiply);
-  VYX_HANDLER(Less2);
-  VYX_HANDLER(Equals2);
+  VYX_HANDLER(Divide);
+  VYX_HANDLER(Modulo);
+  VYX_HANDLER(Equals);
+  VYX_HANDLER(LessThan);
+  VYX_HANDLER(And);
+  VYX_HANDLER(Or);
   VYX_HANDLER(Not);
+  VYX_HANDLER(ToInteger);
+  VYX_HANDLER(ToNumber);
   VYX_HANDLER(Increment);
   VYX_HANDLER(Decrement);
+  VYX_HANDLER(Less2);
+  VYX_HANDLER(Greater);
+  VYX_HANDLER(Equals2);
+  VYX_HANDLER(StrictEquals);
+  VYX_HANDLER(BitAnd);
+  VYX_HANDLER(BitOr);
+  VYX_HANDLER(BitXor);
+  VYX_HANDLER(BitLShift);
+  VYX_HANDLER(BitRShift);
+  // String operators (ActionStrings.cpp).
+  VYX_HANDLER(StringEquals);
+  VYX_HANDLER(StringLength);
+  VYX_HANDLER(SubString);
   VYX_HANDLER(StringAdd);
-  VYX_HANDLER(Trace);
+  VYX_HANDLER(AsciiToChar);
+  VYX_HANDLER(ToString);
+  // Members, construction and descriptions (ActionObjects.cpp).
   VYX_HANDLER(GetMember);
   VYX_HANDLER(SetMember);
   VYX_HANDLER(InitObject);
   VYX_HANDLER(InitArray);
   VYX_HANDLER(NewObject);
+  VYX_HANDLER(NewMethod);
+  VYX_HANDLER(TypeOf);
+  VYX_HANDLER(TargetPath);
   VYX_HANDLER(Enumerate);
   VYX_HANDLER(Enumerate2);
+  // Functions (ActionFunctions.cpp).
   VYX_HANDLER(CallFunction);
   VYX_HANDLER(CallMethod);
   VYX_HANDLER(Return);
   VYX_HANDLER(DefineFunction);
   VYX_HANDLER(DefineFunction2);
+  // Timeline, targets, control flow and host operations (ActionTimeline.cpp).
+  VYX_HANDLER(NextFrame);
+  VYX_HANDLER(PrevFrame);
+  VYX_HANDLER(Play);
+  VYX_HANDLER(Stop);
+  VYX_HANDLER(GotoFrame);
+  VYX_HANDLER(GotoFrame2);
+  VYX_HANDLER(GotoLabel);
+  VYX_HANDLER(CallFrame);
+  VYX_HANDLER(SetTarget);
+  VYX_HANDLER(SetTarget2);
+  VYX_HANDLER(With);
   VYX_HANDLER(BranchAlways);
   VYX_HANDLER(BranchIfTrue);
   VYX_HANDLER(BranchIfFalse);
   VYX_HANDLER(GetUrl);
   VYX_HANDLER(GetUrl2);
+  VYX_HANDLER(CloneSprite);
+  VYX_HANDLER(RemoveSprite);
+  VYX_HANDLER(StartDragMovie);
+  VYX_HANDLER(StopDragMovie);
+  VYX_HANDLER(Trace);
+  VYX_HANDLER(Random);
+  VYX_HANDLER(GetTimer);
+  // Classes and exceptions (ActionExceptions.cpp).
+  VYX_HANDLER(Throw);
+  VYX_HANDLER(Try);
+  VYX_HANDLER(Extends);
+  VYX_HANDLER(ImplementsOp);
+  VYX_HANDLER(InstanceOf);
+  VYX_HANDLER(CastOp);
+  // Compact opcodes (ActionCompact.cpp).
+  VYX_HANDLER(PushThis);
+  VYX_HANDLER(PushGlobal);
+  VYX_HANDLER(Push0);
+  VYX_HANDLER(Push1);
+  VYX_HANDLER(PushTrue);
+  VYX_HANDLER(PushFalse);
+  VYX_HANDLER(PushUndefined);
+  VYX_HANDLER(PushThisVariable);
+  VYX_HANDLER(PushGlobalVariable);
+  VYX_HANDLER(PushZeroSetVar);
+  VYX_HANDLER(CallFuncAndPop);
+  VYX_HANDLER(CallFuncSetVar);
+  VYX_HANDLER(CallMethodPop);
+  VYX_HANDLER(CallMethodSetVar);
+  VYX_HANDLER(PushString);
+  VYX_HANDLER(PushStringDictByte);
+  VYX_HANDLER(PushStringDictWord);
+  VYX_HANDLER(PushStringGetVar);
+  VYX_HANDLER(PushStringGetMember);
+  VYX_HANDLER(PushStringSetVar);
+  VYX_HANDLER(PushStringSetMember);
+  VYX_HANDLER(StringDictByteGetVar);
+  VYX_HANDLER(StringDictByteGetMember);
+  VYX_HANDLER(DictCallFuncPop);
+  VYX_HANDLER(DictCallFuncSetVar);
+  VYX_HANDLER(DictCallMethodPop);
+  VYX_HANDLER(DictCallMethodSetVar);
+  VYX_HANDLER(PushFloat);
+  VYX_HANDLER(PushByte);
+  VYX_HANDLER(PushWord);
+  VYX_HANDLER(PushDWord);
 #undef VYX_HANDLER
 
  private:

@@ -130,13 +130,15 @@ struct VyxTryRecord {
   kestrel::be_u32 trySize;
   kestrel::be_u32 catchSize;
   kestrel::be_u32 finallySize;
-  uint8_t flags;  // 1: a catch block; 4: the caught value goes to a register
+  uint8_t flags;  // kVyxTryCatch, kVyxTryFinally, kVyxTryToRegister
   uint8_t unused[2];
   uint8_t catchRegister;
   kestrel::be_u32 catchName;  // a text offset, read when flag 4 is clear
 };
 static_assert(sizeof(VyxTryRecord) == 20);
-constexpr uint8_t kVyxTryToRegister = 4;
+constexpr uint8_t kVyxTryCatch = 1;       // the catch block runs for an exception
+constexpr uint8_t kVyxTryFinally = 2;     // the finally block runs in any case
+constexpr uint8_t kVyxTryToRegister = 4;  // the caught value goes to a register
 
 // The record of type T at a checked offset of a block.
 template <typename T>

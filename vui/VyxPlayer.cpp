@@ -14,6 +14,7 @@
 #include "vui/VyxActionInterpreter.h"
 #include "vui/VyxFile.h"
 #include "vui/VyxScriptFunction.h"
+#include "vui/VyxTimeline.h"
 #include "vui/VyxValueStartup.h"
 
 VyxAnimationPoolData* gpPool = nullptr;
@@ -172,6 +173,7 @@ void VyxAnimationPoolData::Destroy() {
   }
   for (int32_t i = 0; i < actionCount_; ++i) VyxRelease(actions_[i].instance);
   actionCount_ = 0;
+  VyxDragStop();
   VyxMemFree(timers);
   VyxMemFree(actions_);
   timers = nullptr;
@@ -188,6 +190,7 @@ void VyxAnimationPoolData::RegisterReferences(VyxMarkStack& marks) const {
   }
   for (int32_t i = 0; i < actionCount_; ++i) marks.Visit(actions_[i].instance);
   for (VyxCIH* level : s_levels) marks.Visit(level);
+  marks.Visit(VyxDrag().target);
 }
 
 bool VyxAnimationPoolData::QueueActions(VyxCIH* instance, VyxMovieActions* movie, uint32_t stream) {
@@ -255,6 +258,7 @@ bool VyxInitialize(const VyxInitParmsT* given) {
   if (s_initialized) return true;
   const VyxInitParmsT parms = given != nullptr ? *given : VyxDefaultInitParms();
   if (gVyxFuncs.memAlloc == nullptr) return false;
+  gnCurTick = 0;
   VyxGC::Initialize();
   StringPool::Initialize(parms.stringPoolBuckets);
   void* vector = VyxMemAlloc(sizeof(VyxValueVector));
@@ -362,8 +366,6 @@ void VyxUpdate(uint32_t milliseconds) {
 }
 
 void VyxRender() {}
-
-void VyxSetWandPosition(int32_t, int32_t, int32_t) {}
 
 void VyxAddToInputQueue(int32_t, int32_t, int32_t) {}
 

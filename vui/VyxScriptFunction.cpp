@@ -224,6 +224,7 @@ void VyxActionInterpreter::callFunction(VyxValue* thisObject, VyxValue* function
       }
       PopN(argc);
       runStream(*f->movie, f->bodyOffset, owner, static_cast<int32_t>(f->bodySize));
+      returnRequested = false;  // the function's own Return ends here
       f->CleanupAfterExecution(*this);
       f->Release();
       PopTarget();

@@ -1,5 +1,5 @@
 // Seeds of VyxActions_fuzz: movies assembled by kestrel-pack vyx's writer from
-// readable scripts (the demo disc's start-up movie among them) in the whole-movie
+// readable scripts (the demo disc's movies among them) in the whole-movie
 // form, and the same scripts' first action streams alone in the stream form.
 
 #include <cstdint>
@@ -115,10 +115,100 @@ top:
 done:
 end
 )",
+    // Operators, strings, compact literals and combined calls, classes, try with
+    // catch and finally, the timeline, targets and dragging.
+    R"(frame
+actions
+  constants "f", "o"
+  push "y", "5", 3
+  add2
+  push -7, 3
+  modulo
+  push 1, 33
+  bitlshift
+  push "1e3"
+  tonumber
+  equals2
+  strictequals
+  lessthan
+  pushbyte 0xFF
+  pushword 0x8000
+  pushfloat 0x3FC00000
+  pushdword 0x7FFFFFFF
+  greater
+  and
+  or
+  stringequals
+  setvariable
+  push "s", "hello", 2, 3
+  substring
+  push 321
+  asciitochar
+  stringadd
+  tostring
+  setvariable
+  function A ()
+  endfunction
+  function B ()
+    push0
+    pushstring "super"
+    getvariable
+    pushundefined
+    callmethod
+    pop
+  endfunction
+  push "B"
+  getvariable
+  push "A"
+  getvariable
+  extends
+  push "inst", 0, "B"
+  newobject
+  setvariable
+  push "inst"
+  getvariable
+  push "A"
+  getvariable
+  instanceof
+  pop
+  try catch e finally
+    push 0
+    dictcallfuncpop 0
+    push "boom"
+    throw
+  catch
+    push "e"
+    getvariable
+    trace
+  finally
+    pushtrue
+    branchiffalse skip
+  endtry
+skip:
+  settarget "_level0"
+  play
+  settarget ""
+  push "_root"
+  getvariable
+  with out
+    gotoframe 0
+    stop
+out:
+  push 0, 1, 2, 3, 0, true, "_root"
+  startdragmovie
+  stopdragmovie
+  push 10
+  random
+  gettimer
+  typeof
+  pop
+  pop
+end
+)",
 };
 
-std::string ReadStartUpMovie() {
-  std::ifstream in(KESTREL_SOURCE_DIR "/demo/data/shared/ui/fe/startup.vyxs");
+std::string ReadDemoMovie(const std::string& name) {
+  std::ifstream in(KESTREL_SOURCE_DIR "/demo/data/shared/ui/fe/" + name + ".vyxs");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -151,7 +241,8 @@ void WriteMovieSeeds(const std::string& folder, const std::string& name, const s
 void MakeVyxActionsSeeds(const std::string& folder) {
   int n = 0;
   for (const char* script : kScripts) WriteMovieSeeds(folder, "script" + std::to_string(n++), script);
-  WriteMovieSeeds(folder, "startup", ReadStartUpMovie());
+  WriteMovieSeeds(folder, "startup", ReadDemoMovie("startup"));
+  WriteMovieSeeds(folder, "opcodes", ReadDemoMovie("opcodes"));
 }
 
 }  // namespace

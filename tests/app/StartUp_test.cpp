@@ -111,6 +111,36 @@ TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
   EXPECT_STREQ(CVyxManager::GetLastFSCommand(), "startup|ready");
 }
 
+// The start-up movie loads the opcodes movie onto level 1, whose first frame hands the
+// game the answers of every family of opcodes.
+TEST(ProgramStartUp, TheOpcodesMovieOnLevelOneReportsItsSums) {
+  kestrel::test::StartProgramOnDemoDisc();
+  ASSERT_TRUE(CVyxManager::IsInitialized());
+  CUIManager::Update(2.0f);
+  const struct {
+    const char* name;
+    const char* text;
+  } externs[] = {
+      // "5"+3, -7 modulo 3, 1<<33, typeof ToNumber("1e3"), "Menu" === "menu",
+      // SubString("hello", 2, 3), AsciiToChar(321)
+      {"kestrelOperators", "53|-1|0|undefined|true|ell|A"},
+      // PushByte 0xFF, PushWord 0x8000, PushFloat 3FC00000, null === undefined
+      {"kestrelCompact", "-1|-32768|1.500000|true"},
+      // instanceof the class and its superclass, typeof, call and apply with a this
+      {"kestrelClasses", "true|true|object|Allies:Sgt|Allies:Cpl"},
+      // a throw from a nested call caught, and the finally block run
+      {"kestrelExceptions", "jammed|true"},
+      // (7-2)*3/2, ((6&3)|8)^1 >> 2, !((true|false)&true), length "abc" and "ab" eq
+      // "ab", pool entries, 3>5 and 2==2.0005 and 1<2, this level's path, typeof timer
+      {"kestrelMore", "7.500000|2|false|3true|count2bump|false|_level1|number"},
+  };
+  for (const auto& e : externs) {
+    const char* text = CVyxManager::GetExternVariable(e.name);
+    ASSERT_NE(text, nullptr) << e.name;
+    EXPECT_STREQ(text, e.text) << e.name;
+  }
+}
+
 TEST(ProgramStartUp, TheStartUpMoviesIntervalCountsFiveTicksAndStops) {
   kestrel::test::StartProgramOnDemoDisc();
   ASSERT_TRUE(CVyxManager::IsInitialized());

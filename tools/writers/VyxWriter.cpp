@@ -77,6 +77,8 @@ class Assembler {
   bool Opcode(const VyxOpcodeInfo& op, const std::string& rest);
   bool ItemList(uint8_t opcode, const std::string& rest);
   bool FunctionStart(bool two, const std::string& rest);
+  bool TryStart(const std::string& rest);
+  bool TryBlock(const std::string& word);
 
   std::vector<uint8_t> code_;
   uint32_t codeBase_ = 0;
@@ -91,6 +93,15 @@ class Assembler {
     uint32_t bodyStart;
   };
   std::vector<OpenFunction> functionStack_;
+  // A Try being written: its record, the flags it announced and the block open now
+  // (0 try, 1 catch, 2 finally) with where that block began.
+  struct OpenTry {
+    uint32_t record;
+    uint8_t flags;
+    int block;
+    uint32_t blockStart;
+  };
+  std::vector<OpenTry> tryStack_;
   std::vector<std::vector<uint32_t>> frames_;  // stream starts per frame
   std::string error_;
   int line_ = 0;
@@ -265,6 +276,56 @@ bool Assembler::FunctionStart(bool two, const std::string& rest) {
   return true;
 }
 
+bool Assembler::TryStart(const std::string& rest) {
+  const std::vector<std::string> tokens = Tokens(rest);
+  VyxTryRecord r{};
+  std::string catchName;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const std::string word = Lower(tokens[i]);
+    if (word == "finally") {
+      r.flags |= kVyxTryFinally;
+    } else if (word == "catch" && i + 1 < tokens.size()) {
+      r.flags |= kVyxTryCatch;
+      const std::string& to = tokens[++i];
+      if (to.size() > 1 && to[0] == 'r' && std::isdigit(static_cast<unsigned char>(to[1]))) {
+        r.flags |= kVyxTryToRegister;
+        r.catchRegister = static_cast<uint8_t>(std::strtoul(to.c_str() + 1, nullptr, 10));
+      } else {
+        catchName = to;
+      }
+    } else {
+      return Fail("try takes catch NAME, catch rN and finally");
+    }
+  }
+  Byte(kVyxOpTry);
+  Align();
+  const uint32_t record = CodePosition();
+  if (!catchName.empty()) fixups_.push_back({record + static_cast<uint32_t>(offsetof(VyxTryRecord, catchName)), DataText(catchName)});
+  Append(r);
+  tryStack_.push_back({record, r.flags, 0, CodePosition()});
+  return true;
+}
+
+// Closes the open block of the innermost Try and opens the one word names (catch,
+// finally) or ends the Try (endtry).
+bool Assembler::TryBlock(const std::string& word) {
+  if (tryStack_.empty()) return Fail(word + " without a try");
+  OpenTry& open = tryStack_.back();
+  const int next = word == "catch" ? 1 : word == "finally" ? 2 : 3;
+  if (next <= open.block) return Fail(word + " out of order");
+  if ((next == 1 && !(open.flags & kVyxTryCatch)) || (next == 2 && !(open.flags & kVyxTryFinally))) {
+    return Fail(word + " that the try did not announce");
+  }
+  const uint32_t sizeField = open.record + static_cast<uint32_t>(open.block == 0   ? offsetof(VyxTryRecord, trySize)
+                                                                 : open.block == 1 ? offsetof(VyxTryRecord, catchSize)
+                                                                                   : offsetof(VyxTryRecord, finallySize));
+  PatchWord(sizeField, CodePosition() - open.blockStart);
+  open.block = next;
+  open.blockStart = CodePosition();
+  if (next == 3) tryStack_.pop_back();
+  return true;
+}
+
 bool Assembler::Statement(const std::string& raw) {
   const std::string line = Trim(raw);
   if (line.empty()) return true;
@@ -284,6 +345,8 @@ bool Assembler::Statement(const std::string& raw) {
     PatchWord(open.bodySizeField, CodePosition() - open.bodyStart);
     return true;
   }
+  if (word == "try") return TryStart(rest);
+  if ((word == "catch" || word == "finally" || word == "endtry") && rest.empty()) return TryBlock(word);
   if (word == "raw") {
     for (const std::string& token : Tokens(rest)) Byte(static_cast<uint8_t>(std::strtoul(token.c_str(), nullptr, 0)));
     return true;
@@ -428,6 +491,7 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::
     }
     if (lower == "end") {
       if (!functionStack_.empty()) return (error = "line " + std::to_string(line_) + ": a function is still open", false);
+      if (!tryStack_.empty()) return (error = "line " + std::to_string(line_) + ": a try is still open", false);
       Byte(kVyxOpEnd);
       for (const BranchFixup& b : branches_) {
         auto found = labels_.find(b.label);

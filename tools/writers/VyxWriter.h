@@ -19,7 +19,10 @@
 //   any other opcode by its name in lower case, with its operands: none (add2,
 //   getvariable ...), a number (storeregister 1, gotoframe 2, pushbyte -1,
 //   pushfloat 1.5), a label (branchiftrue L; with L, the block ending at L),
-//   quoted texts (settarget "a", geturl "URL" "TARGET"); Try as raw bytes
+//   quoted texts (settarget "a", geturl "URL" "TARGET")
+//   try [catch NAME | catch rN] [finally]   Try: the try block, then "catch" and
+//   ... catch ... finally ... endtry        its catch block and "finally" and its
+//                                         finally block, each present when named
 // Constant items are numbered in the order the player meets them, so a movie the
 // player prepares and unprepares comes back byte for byte.
 
