@@ -6,6 +6,7 @@
 #include "vui/StringPool.h"
 #include "vui/VyxActionInterpreter.h"
 #include "vui/VyxHost.h"
+#include "vui/VyxSingletons.h"
 
 VyxGlobal* gpGlobalGlobalObject = nullptr;
 VyxGlobalExtensionObject* gpGlobalExtensionObject = nullptr;
@@ -105,12 +106,12 @@ void VyxValueInitialize() {
   gpUndefinedValue = new VyxNone();
   VyxBoolean::MakeShared();
   gpExternValue = new VyxExtern();
-  gpGlobalMathObject = new VyxSingleton(kVyxKindMath);
-  gpGlobalKeyObject = new VyxSingleton(kVyxKindKey);
-  gpGlobalMouseObject = new VyxSingleton(kVyxKindMouse);
+  gpGlobalMathObject = new VyxMathObj();
+  gpGlobalKeyObject = new VyxKey();
+  gpGlobalMouseObject = new VyxMouse();
   gpGlobalGlobalObject = new VyxGlobal();
   gpGlobalExtensionObject = new VyxGlobalExtensionObject();
-  gpGlobalStageObject = new VyxSingleton(kVyxKindStage);
+  gpGlobalStageObject = new VyxStage();
   gpGlobalStringObject = Pinned(VyxString::Make());
   VyxAddRef(gpGlobalStringObject);
   gpObjRegistrationHash = nullptr;
