@@ -275,6 +275,7 @@ TEST(VyxMathObject, RandomStaysWithinZeroAndOneAndMethodValuesAreShared) {
     const float f = routine(gpGlobalMathObject, 0)->toFloat();
     ASSERT_GE(f, 0.0f);
     ASSERT_LE(f, 1.0f);
+    VyxReleasePendingValues();
   }
 }
 
