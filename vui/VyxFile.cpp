@@ -110,6 +110,10 @@ bool VyxFile::ResolveExportsAndSounds(const VyxMovieRoot& movie) {
       if (e.character == static_cast<int32_t>(c)) exportName = reinterpret_cast<const char*>(data_ + e.name);
     }
     if (gVyxFuncs.loadSound != nullptr) sounds_[c] = gVyxFuncs.loadSound(host, static_cast<int32_t>(c), exportName);
+    if (sounds_[c] == nullptr) {
+      VyxPrint("<WARNING> Vyx: movie \"%s\": the host gave no sound for \"%s\"; it stays silent\n", name.c_str(),
+               exportName != nullptr ? exportName : "");
+    }
   }
   return true;
 }

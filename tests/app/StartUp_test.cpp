@@ -101,6 +101,10 @@ TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
       {"kestrelChecks", "a bA|true|true"},    // unescape("a+b%41"), isNaN("1e5"), Boolean("2")
       {"kestrelMembers", "2"},                // {a, b, c} enumerated once b is deleted
       {"kestrelAlpha", "50"},                 // _root's _alpha set and read as property 6
+      // The built-in classes: String.substring, Math.round and max, Array sort and join,
+      // splice past both ends, String.split, Date.getDay, Key.LEFT, Error.message,
+      // Color.getRGB, LoadVars.toString and an XML document without an implementation.
+      {"kestrelClasses", "el|3|2|1-10-9|z|4|2|37|boom|1193046|level=3|null"},
   };
   for (const auto& e : externs) {
     const char* text = CVyxManager::GetExternVariable(e.name);
