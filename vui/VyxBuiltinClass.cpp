@@ -6,10 +6,12 @@
 
 namespace {
 
+// Spreads names of a few characters over the table: the length, then each byte
+// mixed in with a shift and an add.
 uint32_t MemberNameHash(const char* text, uint32_t length) {
-  uint32_t hash = 2166136261u;
-  for (uint32_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
-  return hash;
+  uint32_t hash = length;
+  for (uint32_t i = 0; i < length; ++i) hash = (hash << 5) + hash + static_cast<uint8_t>(text[i]);
+  return hash ^ (hash >> 7);
 }
 
 }  // namespace
