@@ -1,6 +1,8 @@
 // The Color class: binds a sprite, edit-text or loaded-movie instance and reads or
 // writes its colour transform. Every method answers undefined when it cannot act.
 
+#include <climits>
+
 #include "vui/VyxBuiltinObjects.h"
 #include "vui/VyxCIH.h"
 
@@ -10,6 +12,13 @@ namespace {
 constexpr int32_t kColourAlphaMultiplier = 0;
 constexpr int32_t kColourRedMultiplier = 1;
 constexpr int32_t kColourOffsets = 4;
+
+// A product truncated toward zero; components scripts set far out of range saturate.
+int32_t ColourTruncate(float product) {
+  if (!(product > -2147483648.0f)) return product != product ? 0 : INT32_MIN;
+  if (product >= 2147483648.0f) return INT32_MAX;
+  return static_cast<int32_t>(product);
+}
 
 VyxScriptColour* ColourReceiver(VyxValue* receiver) {
   return receiver != nullptr && receiver->IsKind(kVyxKindColor) ? static_cast<VyxScriptColour*>(receiver) : nullptr;
@@ -80,12 +89,12 @@ VyxValue* ColourGetTransform(VyxValue* receiver, int32_t argc) {
   for (int32_t i = 0; i < 4; ++i) {
     const int32_t component = i == 3 ? kColourAlphaMultiplier : kColourRedMultiplier + i;
     volatile float product = 100.0f * t[component];
-    result->hash.Set(ZQStringC(multipliers[i]), VyxInteger::Make(static_cast<int32_t>(product)));
+    result->hash.Set(ZQStringC(multipliers[i]), VyxInteger::Make(ColourTruncate(product)));
   }
   for (int32_t i = 0; i < 4; ++i) {
     const int32_t component = kColourOffsets + (i == 3 ? 0 : 1 + i);
     volatile float product = 255.0f * t[component];
-    result->hash.Set(ZQStringC(offsets[i]), VyxInteger::Make(static_cast<int32_t>(product)));
+    result->hash.Set(ZQStringC(offsets[i]), VyxInteger::Make(ColourTruncate(product)));
   }
   return result;
 }

@@ -414,6 +414,10 @@ TEST(VyxColorClass, ReadsAndWritesTheTargetsTransform) {
        bound + Drop(Call(c, "setRGB", {Lit("0x123456")})) +
            Drop(Call(c, "setTransform", {Lit("\"rb\", 255, 1") + "initobject\n"})),
        Call(c, "getRGB"), "i:1193046"},
+      {"a multiplier far out of range reads back saturated",
+       bound + Drop(Call(c, "setTransform", {Lit("\"aa\", 2147483647, 1") + "initobject\n"})) +
+           Set("t", Call(c, "getTransform")),
+       Member(Get("t"), "aa"), "i:2147483647"},
       {"no target", Set("c", New("Color", {Lit("5")})), Call(c, "getRGB"), "undefined"},
       {"no target: getTransform", Set("c", New("Color")), Call(c, "getTransform"), "undefined"},
   };
