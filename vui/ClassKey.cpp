@@ -41,15 +41,11 @@ VyxValue* KeyGetController(VyxValue*, int32_t) {
 }
 
 VyxValue* KeyAddListener(VyxValue*, int32_t argc) {
-  if (argc == 1 && gpPool != nullptr && !gpPool->keyListeners.Add(VyxArg(0, argc)) &&
-      gpPool->keyListeners.Count() >= VyxListenerSet::kSlots) {
-    VyxPrint("<WARNING> Vyx: Key has %d listeners; no more are taken\n", VyxListenerSet::kSlots);
-  }
-  return gpUndefinedValue;
+  return VyxAddListenerMethod(gpPool != nullptr ? &gpPool->keyListeners : nullptr, "Key", argc);
 }
 
 VyxValue* KeyRemoveListener(VyxValue*, int32_t argc) {
-  return VyxBoolean::Make(argc == 1 && gpPool != nullptr && gpPool->keyListeners.Remove(VyxArg(0, argc)));
+  return VyxRemoveListenerMethod(gpPool != nullptr ? &gpPool->keyListeners : nullptr, argc);
 }
 
 VyxValue* KeyGetAnalogStickInfo(VyxValue*, int32_t) {

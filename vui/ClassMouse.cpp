@@ -6,15 +6,11 @@
 namespace {
 
 VyxValue* MouseAddListener(VyxValue*, int32_t argc) {
-  if (argc == 1 && gpPool != nullptr && !gpPool->mouseListeners.Add(VyxArg(0, argc)) &&
-      gpPool->mouseListeners.Count() >= VyxListenerSet::kSlots) {
-    VyxPrint("<WARNING> Vyx: Mouse has %d listeners; no more are taken\n", VyxListenerSet::kSlots);
-  }
-  return gpUndefinedValue;
+  return VyxAddListenerMethod(gpPool != nullptr ? &gpPool->mouseListeners : nullptr, "Mouse", argc);
 }
 
 VyxValue* MouseRemoveListener(VyxValue*, int32_t argc) {
-  return VyxBoolean::Make(argc == 1 && gpPool != nullptr && gpPool->mouseListeners.Remove(VyxArg(0, argc)));
+  return VyxRemoveListenerMethod(gpPool != nullptr ? &gpPool->mouseListeners : nullptr, argc);
 }
 
 // Pointer words carry a 4-bit controller; only those bits are read.

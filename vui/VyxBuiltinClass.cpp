@@ -75,3 +75,14 @@ void VyxListenerSet::Clear() {
 void VyxListenerSet::RegisterReferences(VyxMarkStack& marks) const {
   for (VyxValue* held : slots_) marks.Visit(held);
 }
+
+VyxValue* VyxAddListenerMethod(VyxListenerSet* set, const char* owner, int32_t argc) {
+  if (argc == 1 && set != nullptr && !set->Add(VyxArg(0, argc)) && set->Count() >= VyxListenerSet::kSlots) {
+    VyxPrint("<WARNING> Vyx: %s has %d listeners; no more are taken\n", owner, VyxListenerSet::kSlots);
+  }
+  return gpUndefinedValue;
+}
+
+VyxValue* VyxRemoveListenerMethod(VyxListenerSet* set, int32_t argc) {
+  return VyxBoolean::Make(argc == 1 && set != nullptr && set->Remove(VyxArg(0, argc)));
+}

@@ -82,6 +82,12 @@ class VyxListenerSet {
   VyxValue* slots_[kSlots] = {};
 };
 
+// The addListener and removeListener methods of Key and Mouse over their set (none
+// before the pool data exists): exactly one defined argument; a full set refuses with
+// a message naming its owner.
+VyxValue* VyxAddListenerMethod(VyxListenerSet* set, const char* owner, int32_t argc);
+VyxValue* VyxRemoveListenerMethod(VyxListenerSet* set, int32_t argc);
+
 // The runtime's shutdown: every built-in class lets go of its method values.
 void VyxCleanBuiltinMethods();
 // The String class's part of it (VyxString lives with the values).
