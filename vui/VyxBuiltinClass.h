@@ -68,7 +68,7 @@ ZQStringC VyxTextOf(const VyxValue* value);
 class VyxListenerSet {
  public:
   static constexpr int32_t kSlots = 64;
-  // Adds a defined value not yet in the set: false when it is undefined, already
+  // Adds a defined value the set does not hold: false when it is undefined, already
   // there or the set is full.
   bool Add(VyxValue* listener);
   bool Remove(VyxValue* listener);
