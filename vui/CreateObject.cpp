@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "vui/StringPool.h"
-#include "vui/VyxBuiltinObjects.h"
 #include "vui/VyxActionInterpreter.h"
+#include "vui/VyxBuiltinObjects.h"
 #include "vui/VyxScriptFunction.h"
 #include "vui/VyxValueStartup.h"
 

@@ -143,6 +143,7 @@ TEST(VyxArrayClass, MethodsGiveTheirResults) {
        Member(kA, " 3"), "s:x"},
       {"a negative name stores nothing", MakeArray({}) + SetMember(kA, Lit("\"-1\""), Lit("\"x\"")),
        Member(kA, "length"), "i:0"},
+      {"a length past the limit makes an empty array", "", Member(New("Array", {Lit("2000000")}), "length"), "i:0"},
       {"an index past the limit stores nothing", MakeArray({}) + SetMember(kA, Lit("\"2000000\""), Lit("1")),
        Member(kA, "length"), "i:0"},
       {"a method borrowed by another object does nothing",
