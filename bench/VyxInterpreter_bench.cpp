@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/writers/VyxWriter.h"
+#include "bench/support/VyxBenchMovie.h"
 #include "vui/Vyx.h"
 
 namespace {
@@ -174,44 +174,10 @@ actions
 end
 )";
 
-struct MovieBlocks {
-  std::vector<uint8_t> data;
-  std::vector<uint8_t> constants;
-};
-
-MovieBlocks& Loaded() {
-  static MovieBlocks blocks;
-  return blocks;
-}
-
-void Print(const char* format, ...) { (void)format; }
-
-// Starts the player with the host heap and loads the movie onto level 0.
-bool StartMovie(const char* source) {
-  MovieBlocks& blocks = Loaded();
-  std::string error;
-  if (!kestrel::tools::AssembleVyx(source, blocks.data, blocks.constants, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return false;
-  }
-  gVyxFuncs = VyxUserFunctions{};
-  // The player zero-fills what it is given.
-  gVyxFuncs.memAlloc = [](size_t size) { return std::malloc(size); };
-  gVyxFuncs.memFree = [](void* block) { std::free(block); };
-  gVyxFuncs.debugPrint = Print;
-  gVyxFuncs.loadAnimation = [](const char*, VyxFile* file) {
-    MovieBlocks& b = Loaded();
-    VyxCompleteAnimationAsyncLoad(file, b.data.data(), static_cast<uint32_t>(b.data.size()), b.constants.data(),
-                                  static_cast<uint32_t>(b.constants.size()), &b);
-  };
-  if (!VyxInitialize(nullptr)) return false;
-  VyxLoadAnimation("bench", "_level0");
-  VyxUpdate(0);
-  return VyxDebugIsPlaying(0) == 1;
-}
+using kestrel::bench::StartVyxBenchMovie;
 
 void BM_VyxScriptLoop(benchmark::State& state) {
-  if (!StartMovie(kLoopMovie)) {
+  if (!StartVyxBenchMovie(kLoopMovie)) {
     state.SkipWithError("the loop movie did not load");
     return;
   }
@@ -247,7 +213,7 @@ void BM_LuaScriptLoop(benchmark::State& state) {
 BENCHMARK(BM_LuaScriptLoop)->Unit(benchmark::kMicrosecond);
 
 void BM_VyxFrameWith200Objects(benchmark::State& state) {
-  if (!StartMovie(kObjectsMovie)) {
+  if (!StartVyxBenchMovie(kObjectsMovie)) {
     state.SkipWithError("the objects movie did not load");
     return;
   }

@@ -78,6 +78,13 @@ const std::vector<uint8_t>& ShellConstants() {
         {kVyxItemFloat, 0x3FC00000u, nullptr},  {kVyxItemBoolean, 1, nullptr}, {kVyxItemUndefined, 0, nullptr},
         {kVyxItemRegister, 1, nullptr},  {kVyxItemRegister, 200, nullptr},  {kVyxItemLookup, 0, nullptr},
         {kVyxItemLookup, 9, nullptr},
+        // The built-in classes and methods scripts reach by name.
+        {kVyxItemString, 0, "Math"},     {kVyxItemString, 0, "Array"},       {kVyxItemString, 0, "Date"},
+        {kVyxItemString, 0, "Color"},    {kVyxItemString, 0, "XML"},         {kVyxItemString, 0, "LoadVars"},
+        {kVyxItemString, 0, "Sound"},    {kVyxItemString, 0, "Key"},         {kVyxItemString, 0, "Error"},
+        {kVyxItemString, 0, "sort"},     {kVyxItemString, 0, "splice"},      {kVyxItemString, 0, "join"},
+        {kVyxItemString, 0, "push"},     {kVyxItemString, 0, "split"},       {kVyxItemString, 0, "substring"},
+        {kVyxItemString, 0, "setDate"},  {kVyxItemString, 0, "addListener"}, {kVyxItemString, 0, "toString"},
     };
     const uint32_t count = sizeof entries / sizeof entries[0];
     std::vector<uint8_t> b(sizeof(VyxConstFileHeader) + sizeof(VyxConstItem) * count);

@@ -6,6 +6,7 @@
 
 #include "vui/StringPool.h"
 #include "vui/VyxActionInterpreter.h"
+#include "vui/VyxBuiltinObjects.h"
 #include "vui/VyxScriptFunction.h"
 #include "vui/VyxValueStartup.h"
 
@@ -62,7 +63,7 @@ VyxValue* VyxActionInterpreter::_createObject(VyxValue* target, VyxValue* withOb
     ZQStringC message("Error");
     if (argc == 1) Argument(0, argc)->toString(message);
     object = new VyxError(message);
-  } else {
+  } else if (!VyxNewBuiltinObject(target, className, argc, object)) {
     object = new VyxObject();
   }
   if (object == nullptr) {

@@ -34,3 +34,16 @@ VyxCIH* VyxCIH::getRootAnimation() {
 void VyxCIH::decZombieCount() {
   if (zombieCount > 0) --zombieCount;
 }
+
+void VyxCharacterInst::setProceduralProperty(int32_t property, float value, bool scriptColourFlag) {
+  const int32_t channel = property - kRedOffsetProperty;
+  if (channel < 0 || channel > 2) return;
+  colourOffsets_[channel] = value;
+  colourTransform[5 + channel] = value / 255.0f;
+  scriptColour = scriptColourFlag;
+}
+
+float VyxCharacterInst::getProceduralProperty(int32_t property) const {
+  const int32_t channel = property - kRedOffsetProperty;
+  return channel >= 0 && channel <= 2 ? colourOffsets_[channel] : 0.0f;
+}

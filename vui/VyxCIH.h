@@ -20,6 +20,20 @@ class VyxCharacterInst {
   bool playing = true;
   bool pointersDropped = false;
   uint32_t carryMilliseconds = 0;  // the level-0 movie's time left over, short of a frame
+
+  // The colour transform: the alpha, red, green and blue multipliers (1.0 = 100 %),
+  // then their offsets (1.0 = 255).
+  float colourTransform[8] = {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  // Set while a script's colour (Color.setRGB) tints the instance.
+  bool scriptColour = false;
+  // The procedural properties 8, 9 and 10: the red, green and blue offsets in units
+  // of 0-255. Setting one also stores it, over 255, in the transform.
+  static constexpr int32_t kRedOffsetProperty = 8;
+  void setProceduralProperty(int32_t property, float value, bool scriptColourFlag);
+  float getProceduralProperty(int32_t property) const;
+
+ private:
+  float colourOffsets_[3] = {};
 };
 
 class VyxCIH : public VyxValueGC {

@@ -10,6 +10,7 @@
 #include "vui/Vyx.h"
 #include "vui/VyxActionInterpreter.h"
 #include "vui/VyxCIH.h"
+#include "vui/VyxDate.h"
 #include "vui/VyxObject.h"
 #include "vui/VyxPlayer.h"
 #include "vui/VyxValueStartup.h"
@@ -103,27 +104,8 @@ void VyxValue::toString(ZQStringC& out) const {
       }
       return;
     }
-    case kVyxKindArray: {
-      // Arrays nested past a few levels (an array holding itself) give an empty text.
-      static int32_t s_depth = 0;
-      if (s_depth >= 8) {
-        out = ZQStringC();
-        return;
-      }
-      ++s_depth;
-      const VyxArray* array = static_cast<const VyxArray*>(this);
-      ZQStringC joined;
-      ZQStringC element;
-      for (int32_t i = 0; i < array->length; ++i) {
-        if (i > 0) joined += ",";
-        VyxValue* item = array->get(i);
-        item->toString(element);
-        joined += element;
-      }
-      --s_depth;
-      out = joined;
-      return;
-    }
+    case kVyxKindArray: static_cast<const VyxArray*>(this)->Join(out, ","); return;
+    case kVyxKindDate: static_cast<const VyxDate*>(this)->toString(out); return;
     case kVyxKindError: out = static_cast<const VyxError*>(this)->message; return;
     case kVyxKindSpriteInst:
     case kVyxKindButtonInst:
@@ -309,14 +291,4 @@ VyxValue* VyxValue::findChild(const ZQStringC& name, VyxValue* scope) {
   }
   if (!scope->IsDefined()) return nullptr;
   return LookupChain(scope, name);
-}
-
-VyxValue* VyxString::objectMemberLookup(VyxValue* thisObject, const ZQStringC& name) {
-  if (thisObject == nullptr || !name.Is("length")) return nullptr;
-  if (thisObject->Kind() == kVyxKindString) {
-    return VyxInteger::Make(static_cast<VyxString*>(thisObject)->text.UTF8_Size());
-  }
-  ZQStringC text;
-  thisObject->toString(text);
-  return VyxInteger::Make(text.UTF8_Size());
 }

@@ -1,5 +1,6 @@
 #include "vui/VyxFile.h"
 
+#include <cstring>
 #include <new>
 
 #include "vui/VyxActionInterpreter.h"
@@ -69,11 +70,78 @@ bool VyxFile::Resolve(uint8_t* data, uint32_t dataSize, const uint8_t* constants
       if (type == kVyxControlAction) frames_[f].push_back(stream);
     }
   }
+  if (!ResolveExportsAndSounds(movie)) return false;
   state = State::kResolved;
   return true;
 }
 
+bool VyxFile::ResolveExportsAndSounds(const VyxMovieRoot& movie) {
+  const uint32_t exportCount = movie.exportCount;
+  const uint32_t exportTable = movie.exportTable;
+  if (exportCount != 0 && (exportCount > dataSize_ / sizeof(VyxExportEntry) ||
+                           !Within(exportTable, exportCount * static_cast<uint32_t>(sizeof(VyxExportEntry)), dataSize_))) {
+    return Refuse("the export table lies past the data");
+  }
+  const uint32_t characterCount = movie.characterCount;
+  const uint32_t characterTable = movie.characterTable;
+  if (characterCount > dataSize_ / 4 || !Within(characterTable, characterCount * 4, dataSize_)) {
+    return Refuse("the character table lies past the data");
+  }
+  for (uint32_t e = 0; e < exportCount; ++e) {
+    const VyxExportEntry& entry = VyxRecordAt<VyxExportEntry>(data_, exportTable + sizeof(VyxExportEntry) * e);
+    const uint32_t text = entry.name;
+    if (!Within(text, 1, dataSize_) || std::memchr(data_ + text, 0, dataSize_ - text) == nullptr) {
+      return Refuse("an export name lies past the data");
+    }
+    exports_.push_back(Export{text, static_cast<int32_t>(static_cast<uint32_t>(entry.character))});
+  }
+  sounds_.assign(characterCount, nullptr);
+  for (uint32_t c = 1; c < characterCount; ++c) {
+    const uint32_t record = kestrel::LoadBE32(data_ + characterTable + 4 * c);
+    if (record == 0) continue;
+    if (record % 4 != 0 || !Within(record, sizeof(VyxCharacterHeader), dataSize_)) {
+      return Refuse("a character lies past the data");
+    }
+    if (VyxRecordAt<VyxCharacterHeader>(data_, record).type != kVyxCharacterSound) continue;
+    if (!Within(record, sizeof(VyxCharacterSound), dataSize_)) return Refuse("a sound lies past the data");
+    // The last export of the sound names it.
+    const char* exportName = nullptr;
+    for (const Export& e : exports_) {
+      if (e.character == static_cast<int32_t>(c)) exportName = reinterpret_cast<const char*>(data_ + e.name);
+    }
+    if (gVyxFuncs.loadSound != nullptr) sounds_[c] = gVyxFuncs.loadSound(host, static_cast<int32_t>(c), exportName);
+    if (sounds_[c] == nullptr) {
+      VyxPrint("<WARNING> Vyx: movie \"%s\": the host gave no sound for \"%s\"; it stays silent\n", name.c_str(),
+               exportName != nullptr ? exportName : "");
+    }
+  }
+  return true;
+}
+
+int32_t VyxFile::FindExport(const char* exportName, const char*& foundName) const {
+  for (const Export& e : exports_) {
+    const char* text = reinterpret_cast<const char*>(data_ + e.name);
+    if (ZQStringC(text).EqualNoCase(exportName)) {
+      foundName = text;
+      return e.character;
+    }
+  }
+  foundName = nullptr;
+  return -1;
+}
+
+void* VyxFile::SoundHandle(int32_t character) const {
+  if (state != State::kResolved || character < 0 || static_cast<size_t>(character) >= sounds_.size()) return nullptr;
+  return sounds_[static_cast<size_t>(character)];
+}
+
 void VyxFile::Unresolve() {
+  for (void*& sound : sounds_) {
+    if (sound != nullptr && gVyxFuncs.freeSound != nullptr) gVyxFuncs.freeSound(sound);
+    sound = nullptr;
+  }
+  sounds_.clear();
+  exports_.clear();
   if (actions_ == nullptr) return;
   int32_t counter = 0;
   for (uint32_t stream : streams_) gVyxActionInterpreter.unresolveStream(*actions_, stream, &counter);

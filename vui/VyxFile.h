@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vui/VyxMovieActions.h"
+#include "vui/VyxMovieFormat.h"
 #include "vui/ZQStringC.h"
 
 class VyxFile {
@@ -30,13 +31,30 @@ class VyxFile {
   uint32_t FrameDuration() const { return frameDuration_; }
   VyxMovieActions* Actions() const { return actions_; }
 
+  // The character index of the first export whose name matches without regard to
+  // letter case, or -1; its name through exportName.
+  int32_t FindExport(const char* exportName, const char*& foundName) const;
+  // The host's handle of a sound character (slot 21), or null when the character is
+  // no sound or the host gave none.
+  void* SoundHandle(int32_t character) const;
+
   ZQStringC name;
   State state = State::kRequested;
   void* host = nullptr;
   int32_t references = 0;
+  // Names this file for objects that outlive it (a Sound keeps it by serial).
+  uint32_t serial = 0;
 
  private:
   bool Refuse(const char* what);
+  // Reads the export table and asks the host for a handle for every sound character.
+  bool ResolveExportsAndSounds(const VyxMovieRoot& movie);
+  struct Export {
+    uint32_t name;       // a checked text offset
+    int32_t character;
+  };
+  std::vector<Export> exports_;
+  std::vector<void*> sounds_;  // by character index; null for other characters
 
   uint8_t* data_ = nullptr;
   uint32_t dataSize_ = 0;

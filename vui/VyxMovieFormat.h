@@ -49,6 +49,24 @@ struct VyxCharacterHeader {
 };
 constexpr uint32_t kVyxCharacterMovie = 9;
 
+// The character types whose records the player reads beside the movie root.
+constexpr uint32_t kVyxCharacterSprite = 5;
+constexpr uint32_t kVyxCharacterSound = 6;
+
+// A sound character: in the file, its own character index.
+struct VyxCharacterSound {
+  VyxCharacterHeader header;
+  kestrel::be_u32 index;
+};
+static_assert(sizeof(VyxCharacterSound) == 12);
+
+// One entry of a movie's export table.
+struct VyxExportEntry {
+  kestrel::be_u32 name;       // a text offset
+  kestrel::be_u32 character;  // the character index (negated once its class actions ran)
+};
+static_assert(sizeof(VyxExportEntry) == 8);
+
 // The movie root: its header and body.
 struct VyxMovieRoot {
   VyxCharacterHeader header;

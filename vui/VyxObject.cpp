@@ -116,20 +116,23 @@ VyxValue* VyxArray::get(int32_t index) const {
 }
 
 bool VyxArray::set(int32_t index, VyxValue* value) {
-  if (index < 0 || index >= kMaxLength) return false;
-  if (index >= capacity_) {
-    int32_t capacity = capacity_ < 8 ? 8 : capacity_;
-    while (capacity <= index) capacity *= 2;
-    if (capacity > kMaxLength) capacity = kMaxLength;
-    VyxValue** grown = static_cast<VyxValue**>(VyxMemAlloc(static_cast<size_t>(capacity) * sizeof(VyxValue*)));
-    if (grown == nullptr) return false;
-    for (int32_t i = 0; i < capacity_; ++i) grown[i] = elements_[i];
-    VyxMemFree(elements_);
-    elements_ = grown;
-    capacity_ = capacity;
-  }
+  if (index < 0 || index >= kMaxLength || !Reserve(index + 1)) return false;
   VyxAssign(elements_[index], value);
   if (index + 1 > length) length = index + 1;
+  return true;
+}
+
+bool VyxArray::Reserve(int32_t count) {
+  if (count <= capacity_) return true;
+  if (count > kMaxLength) return false;
+  int32_t capacity = 8;
+  while (capacity < count) capacity *= 2;
+  VyxValue** grown = static_cast<VyxValue**>(VyxMemAlloc(static_cast<size_t>(capacity) * sizeof(VyxValue*)));
+  if (grown == nullptr) return false;
+  for (int32_t i = 0; i < capacity_; ++i) grown[i] = elements_[i];
+  VyxMemFree(elements_);
+  elements_ = grown;
+  capacity_ = capacity;
   return true;
 }
 

@@ -95,14 +95,20 @@ class VyxStringObject : public VyxObject {
   VyxValue* wrapped = nullptr;  // a string value, counted
 };
 
+// An Error: its message and name are fields of its own that scripts read and write
+// as the members "message" and "name" (ClassError.cpp).
 class VyxError : public VyxObject {
  public:
   explicit VyxError(const ZQStringC& message);
+  VyxValue* objectMemberLookup(VyxValue* thisObject, const ZQStringC& name) override;
+  int objectMemberSet(VyxValue* thisObject, const ZQStringC& name, VyxValue* value) override;
+  static void CleanNativeFunctions();
   ZQStringC message;
   ZQStringC name;
 };
 
-// An array: a growable run of counted elements; empty slots read as undefined.
+// An array: a growable run of counted elements; empty slots (holes) read as
+// undefined. Its members and methods are in ClassArray.cpp.
 class VyxArray : public VyxObject {
  public:
   static constexpr int32_t kMaxLength = 1 << 20;
@@ -112,8 +118,25 @@ class VyxArray : public VyxObject {
   // False when the index is negative, past kMaxLength or there is no memory.
   bool set(int32_t index, VyxValue* value);
   int32_t length = 0;
+  VyxValue* objectMemberLookup(VyxValue* thisObject, const ZQStringC& name) override;
+  int objectMemberSet(VyxValue* thisObject, const ZQStringC& name, VyxValue* value) override;
   void RegisterReferences(VyxMarkStack& marks) override;
   void DestroyGCPointers() override;
+
+  // Room for count elements (false past kMaxLength or without memory).
+  bool Reserve(int32_t count);
+  int32_t Capacity() const { return capacity_; }
+  // The element or null for a hole, without a reference taken; i below length.
+  VyxValue* Slot(int32_t i) const { return elements_[i]; }
+  // Takes element i out of the array with the array's reference: the caller owns it.
+  VyxValue* TakeSlot(int32_t i);
+  // Releases count elements from start and moves the rest down over them.
+  void Remove(int32_t start, int32_t count);
+  // Opens count holes at start, moving the rest up (false when there is no room).
+  bool OpenHoles(int32_t start, int32_t count);
+  // The elements' texts joined by the separator (holes give nothing).
+  void Join(ZQStringC& out, const char* separator) const;
+  static void CleanNativeFunctions();
 
  private:
   VyxValue** elements_ = nullptr;

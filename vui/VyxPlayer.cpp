@@ -35,6 +35,7 @@ int32_t s_swfVersion = 0;
 VyxCIH* s_levels[kVyxLevelCount] = {};
 std::vector<VyxFile*> s_files;
 std::vector<PendingLink> s_links;
+uint32_t s_fileSerial = 0;
 
 VyxCharacterInst* NewInstanceData() {
   void* memory = VyxMemAlloc(sizeof(VyxCharacterInst));
@@ -174,6 +175,8 @@ void VyxAnimationPoolData::Destroy() {
   for (int32_t i = 0; i < actionCount_; ++i) VyxRelease(actions_[i].instance);
   actionCount_ = 0;
   VyxDragStop();
+  keyListeners.Clear();
+  mouseListeners.Clear();
   VyxMemFree(timers);
   VyxMemFree(actions_);
   timers = nullptr;
@@ -189,6 +192,8 @@ void VyxAnimationPoolData::RegisterReferences(VyxMarkStack& marks) const {
     for (int32_t a = 0; a < timers[i].argumentCount; ++a) marks.Visit(timers[i].arguments[a]);
   }
   for (int32_t i = 0; i < actionCount_; ++i) marks.Visit(actions_[i].instance);
+  keyListeners.RegisterReferences(marks);
+  mouseListeners.RegisterReferences(marks);
   for (VyxCIH* level : s_levels) marks.Visit(level);
   marks.Visit(VyxDrag().target);
 }
@@ -288,6 +293,7 @@ void VyxShutdown(int flag) {
   gVyxActionInterpreter.shutdown();
   VyxGC::DropAllReferences();
   VyxValueShutdown(flag);
+  VyxCleanBuiltinMethods();
   VyxGC::CleanAll();
   for (VyxFile* file : s_files) {
     file->Unresolve();
@@ -330,12 +336,20 @@ void VyxLoadAnimation(const char* name, const char* levelText) {
     void* memory = VyxMemAlloc(sizeof(VyxFile));
     if (memory == nullptr) return;
     file = new (memory) VyxFile(name);
+    file->serial = ++s_fileSerial;
     s_files.push_back(file);
     s_links.push_back(PendingLink{file, level});
     if (gVyxFuncs.loadAnimation != nullptr) gVyxFuncs.loadAnimation(name, file);
     return;
   }
   s_links.push_back(PendingLink{file, level});
+}
+
+VyxFile* VyxFindFileBySerial(uint32_t serial) {
+  for (VyxFile* file : s_files) {
+    if (file->serial == serial) return file;
+  }
+  return nullptr;
 }
 
 const char* VyxFileName(const VyxFile* file) { return file != nullptr ? file->name.c_str() : ""; }

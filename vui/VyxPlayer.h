@@ -5,11 +5,15 @@
 
 #include <cstdint>
 
+#include "vui/VyxBuiltinClass.h"
 #include "vui/VyxCIH.h"
 #include "vui/VyxHost.h"
 #include "vui/VyxMovieActions.h"
 
 class VyxFile;
+
+// The movie file of a serial while it is known; null once it is gone.
+VyxFile* VyxFindFileBySerial(uint32_t serial);
 
 // The instance on a level, made as an empty level when the level holds none; null
 // before VyxInitialize or for a level outside 0 to 24.
@@ -42,6 +46,12 @@ class VyxAnimationPoolData {
   VyxIntervalTimer* timers = nullptr;
   int32_t timerCount = 0;
   int32_t timersInUse = 0;
+  // The objects that hear key events and pointer button and wheel events.
+  VyxListenerSet keyListeners;
+  VyxListenerSet mouseListeners;
+  // The two analog-stick records (x, y) that Key.getAnalogStickInfo reads for the
+  // inputs 501 and 502; 0 until the host reports a stick.
+  float analogSticks[2][2] = {};
 
  private:
   struct QueuedAction {

@@ -6,6 +6,7 @@
 #include "vui/StringPool.h"
 #include "vui/VyxActionInterpreter.h"
 #include "vui/VyxHost.h"
+#include "vui/VyxSingletons.h"
 
 VyxGlobal* gpGlobalGlobalObject = nullptr;
 VyxGlobalExtensionObject* gpGlobalExtensionObject = nullptr;
@@ -105,12 +106,12 @@ void VyxValueInitialize() {
   gpUndefinedValue = new VyxNone();
   VyxBoolean::MakeShared();
   gpExternValue = new VyxExtern();
-  gpGlobalMathObject = new VyxSingleton(kVyxKindMath);
-  gpGlobalKeyObject = new VyxSingleton(kVyxKindKey);
-  gpGlobalMouseObject = new VyxSingleton(kVyxKindMouse);
+  gpGlobalMathObject = new VyxMathObj();
+  gpGlobalKeyObject = new VyxKey();
+  gpGlobalMouseObject = new VyxMouse();
   gpGlobalGlobalObject = new VyxGlobal();
   gpGlobalExtensionObject = new VyxGlobalExtensionObject();
-  gpGlobalStageObject = new VyxSingleton(kVyxKindStage);
+  gpGlobalStageObject = new VyxStage();
   gpGlobalStringObject = Pinned(VyxString::Make());
   VyxAddRef(gpGlobalStringObject);
   gpObjRegistrationHash = nullptr;
@@ -180,11 +181,14 @@ int32_t VyxSpecialNameIndex(const char* name, uint32_t length) {
   if (length < 3 || length > 8) return 0;
   static const struct {
     const char* name;
+    uint32_t length;
     int32_t index;
-  } kNames[] = {{"_target", 1}, {"this", 2},    {"_root", 3},   {"Key", 4},      {"Math", 5},   {"_parent", 16},
-                {"extern", 17}, {"super", 18},  {"_global", 19}, {"Mouse", 20},  {"String", 36}, {"Stage", 37}};
+  } kNames[] = {{"_target", 7, 1},  {"this", 4, 2},     {"_root", 5, 3},    {"Key", 3, 4},
+                {"Math", 4, 5},     {"_parent", 7, 16}, {"extern", 6, 17},  {"super", 5, 18},
+                {"_global", 7, 19}, {"Mouse", 5, 20},   {"String", 6, 36},  {"Stage", 5, 37}};
+  // Names are compared only where the lengths agree: most lookups meet no candidate.
   for (const auto& entry : kNames) {
-    if (std::strcmp(name, entry.name) == 0) return entry.index;
+    if (entry.length == length && std::memcmp(name, entry.name, length) == 0 && name[length] == 0) return entry.index;
   }
   if (length >= 7 && std::strncmp(name, "_level", 6) == 0) {
     const char* digits = name + 6;

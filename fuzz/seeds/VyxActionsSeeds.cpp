@@ -205,6 +205,64 @@ out:
   pop
 end
 )",
+    // The built-in classes: a sort with a comparator, splice past both ends, a Date
+    // out of range, a self-containing join and a listener.
+    R"(frame
+actions
+  function2 cmp 0x0 (r1:p, r2:q)
+    push r2, r1
+    subtract
+    return
+  endfunction
+  push "a", 3, 1, 2, 3
+  initarray
+  setvariable
+  push "cmp"
+  getvariable
+  push 1, "a"
+  getvariable
+  push "sort"
+  callmethod
+  pop
+  push "z", 2147483647, -100, 3, "a"
+  getvariable
+  push "splice"
+  callmethod
+  pop
+  push "a"
+  getvariable
+  push 1, "a"
+  getvariable
+  push "push"
+  callmethod
+  pop
+  push "y", ",", 1, "a"
+  getvariable
+  push "join"
+  callmethod
+  setvariable
+  push 2147483647, 2147483647, 2, "Date"
+  newobject
+  storeregister 3
+  pop
+  push -2147483648, 1, r3, "setHours"
+  callmethod
+  pop
+  push 0, r3, "toString"
+  callmethod
+  pop
+  push "Key"
+  getvariable
+  push 1, "Key"
+  getvariable
+  push "addListener"
+  callmethod
+  pop
+  push "x", 2, 1, "hello", "substring"
+  callmethod
+  setvariable
+end
+)",
 };
 
 std::string ReadDemoMovie(const std::string& name) {

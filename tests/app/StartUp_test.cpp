@@ -101,6 +101,16 @@ TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
       {"kestrelChecks", "a bA|true|true"},    // unescape("a+b%41"), isNaN("1e5"), Boolean("2")
       {"kestrelMembers", "2"},                // {a, b, c} enumerated once b is deleted
       {"kestrelAlpha", "50"},                 // _root's _alpha set and read as property 6
+      // The built-in classes: String.substring, Math.round and max, Array sort and join,
+      // splice past both ends, String.split, Date.getDay, Key.LEFT, Error.message,
+      // Color.getRGB, LoadVars.toString and an XML document without an implementation.
+      {"kestrelClasses", "el|3|2|1-10-9|z|4|2|37|boom|1193046|level=3|null"},
+      // More of them: concat and reverse, slice and pop, unshift, shift, sortOn and a
+      // store by name, a sort with a comparator, Date's year, text and an out-of-range
+      // month, Color's transform, String's case, codes and fromCharCode, Math, Key and
+      // Mouse with no input, a Key listener, Error.toString, LoadVars.send and an XML
+      // document's firstChild (undefined).
+      {"kestrelMoreClasses", "4213|3|3|0|1,a,2,b,,,x|3,2,1|108|32|12|50|HELLO|72|K|-2|1024|-1|false|0|true|boom|true|"},
   };
   for (const auto& e : externs) {
     const char* text = CVyxManager::GetExternVariable(e.name);

@@ -103,6 +103,9 @@ class Assembler {
   };
   std::vector<OpenTry> tryStack_;
   std::vector<std::vector<uint32_t>> frames_;  // stream starts per frame
+  // The export table: names and character indexes; sound characters follow the root.
+  std::vector<std::pair<std::string, uint32_t>> exports_;
+  uint32_t soundCount_ = 0;
   std::string error_;
   int line_ = 0;
 };
@@ -435,7 +438,7 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::
   uint32_t version = 6;
   uint32_t frameTime = 33;
   // First pass: how many frames and blocks, for the size of the tables before the code.
-  uint32_t frameCount = 0, blockCount = 0;
+  uint32_t frameCount = 0, blockCount = 0, soundCount = 0;
   {
     std::istringstream in(source);
     std::string l;
@@ -443,6 +446,7 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::
       const std::string t = Lower(Trim(l.substr(0, l.find('#'))));
       if (t == "frame") ++frameCount;
       if (t == "actions") ++blockCount;
+      if (t.rfind("sound ", 0) == 0) ++soundCount;
     }
   }
   if (frameCount == 0) {
@@ -453,7 +457,7 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::
   // each frame's control list, the action controls, the code, then the data area.
   const uint32_t root = kHeaderSize;
   const uint32_t characterTable = root + sizeof(VyxMovieRoot);
-  const uint32_t frameTable = characterTable + 4;
+  const uint32_t frameTable = characterTable + 4 * (1 + soundCount);
   const uint32_t controlArrays = frameTable + sizeof(VyxFrameEntry) * frameCount;
   const uint32_t controls = controlArrays + 4 * blockCount;
   codeBase_ = controls + sizeof(VyxControlAction) * blockCount;
@@ -484,6 +488,18 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::
         version = static_cast<uint32_t>(std::strtoul(t.c_str() + 8, nullptr, 10));
       } else if (lower.rfind("frametime ", 0) == 0) {
         frameTime = static_cast<uint32_t>(std::strtoul(t.c_str() + 10, nullptr, 10));
+      } else if (lower.rfind("sound ", 0) == 0) {
+        std::string name;
+        if (!Unquote(Trim(t.substr(6)), name)) return (error = "line " + std::to_string(line_) + ": sound takes a quoted name", false);
+        exports_.push_back({name, ++soundCount_});
+      } else if (lower.rfind("export ", 0) == 0) {
+        const std::string rest = Trim(t.substr(7));
+        const size_t close = rest.rfind('"');
+        std::string name;
+        if (close == std::string::npos || !Unquote(rest.substr(0, close + 1), name)) {
+          return (error = "line " + std::to_string(line_) + ": export takes a quoted name and a character", false);
+        }
+        exports_.push_back({name, static_cast<uint32_t>(std::strtoul(rest.c_str() + close + 1, nullptr, 10))});
       } else {
         return (error = "line " + std::to_string(line_) + ": unknown line \"" + t + "\"", false);
       }
@@ -519,11 +535,34 @@ bool Assembler::Run(const std::string& source, std::vector<uint8_t>& data, std::
   if (!area_.empty()) std::memcpy(data.data() + areaBase, area_.data(), area_.size());
   for (const DataFixup& f : fixups_) StoreBE32(data.data() + f.at, areaBase + f.offset);
   for (const auto& [word, offset] : areaFixups_) StoreBE32(data.data() + areaBase + word, areaBase + offset);
+  // Sound characters, then the export table, then its names, after the data area.
+  while (data.size() % 4 != 0) data.push_back(0);
+  for (uint32_t i = 1; i <= soundCount_; ++i) {
+    const uint32_t at = static_cast<uint32_t>(data.size());
+    data.resize(at + sizeof(VyxCharacterSound), 0);
+    VyxCharacterSound& sound = VyxRecordAt<VyxCharacterSound>(data.data(), at);
+    sound.header.type = kVyxCharacterSound;
+    sound.index = i;
+    StoreBE32(data.data() + characterTable + 4 * i, at);
+  }
+  const uint32_t exportTable = static_cast<uint32_t>(data.size());
+  data.resize(exportTable + sizeof(VyxExportEntry) * exports_.size(), 0);
+  for (size_t e = 0; e < exports_.size(); ++e) {
+    const uint32_t name = static_cast<uint32_t>(data.size());
+    data.insert(data.end(), exports_[e].first.begin(), exports_[e].first.end());
+    data.push_back(0);
+    while (data.size() % 4 != 0) data.push_back(0);
+    VyxExportEntry& entry = VyxRecordAt<VyxExportEntry>(data.data(), exportTable + static_cast<uint32_t>(sizeof(VyxExportEntry) * e));
+    entry.name = name;
+    entry.character = exports_[e].second;
+  }
   VyxMovieRoot& movie = VyxRecordAt<VyxMovieRoot>(data.data(), root);
+  movie.exportCount = static_cast<uint32_t>(exports_.size());
+  movie.exportTable = exports_.empty() ? 0 : exportTable;
   movie.header.type = kVyxCharacterMovie;
   movie.frameCount = frameCount;
   movie.frameTable = frameTable;
-  movie.characterCount = 1;
+  movie.characterCount = 1 + soundCount_;
   movie.characterTable = characterTable;
   movie.frameDuration = frameTime;
   StoreBE32(data.data() + characterTable, root);

@@ -5,6 +5,8 @@
 //
 //   version 6              the script version the header carries (default 6)
 //   frametime 33           milliseconds a frame (default 33)
+//   sound "NAME"           a sound character, exported under NAME
+//   export "NAME" 3        one more export: NAME for character 3 (0 is the root)
 //   frame                  starts the next frame of the root timeline
 //   actions ... end        an action block of the current frame
 //

@@ -110,12 +110,17 @@ char* GetExternalVariable(const char* name) {
   return text;
 }
 
-void GetRealTimeClock(VyxSysClock* clock, int32_t) {
+// The local time when local is not 0, else UTC.
+void GetRealTimeClock(VyxSysClock* clock, int32_t local) {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  *clock = VyxSysClock{local.tm_sec, local.tm_min, local.tm_hour, local.tm_wday,
-                       local.tm_mday, local.tm_mon, local.tm_year + 1900, 0};
+  std::tm fields{};
+  if (local != 0) {
+    localtime_r(&now, &fields);
+  } else {
+    gmtime_r(&now, &fields);
+  }
+  *clock = VyxSysClock{fields.tm_sec, fields.tm_min, fields.tm_hour, fields.tm_wday,
+                       fields.tm_mday, fields.tm_mon, fields.tm_year + 1900, 0};
 }
 
 void SetupCallbacks() {
