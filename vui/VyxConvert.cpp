@@ -314,7 +314,7 @@ VyxValue* VyxValue::findChild(const ZQStringC& name, VyxValue* scope) {
 VyxValue* VyxString::objectMemberLookup(VyxValue* thisObject, const ZQStringC& name) {
   if (thisObject == nullptr || !name.Is("length")) return nullptr;
   if (thisObject->Kind() == kVyxKindString) {
-    return VyxInteger::Make(static_cast<VyxString*>(thisObject)->text.UTF8_Size());
+    return VyxInteger::Make(static_cast<VyxString*>(thisObject)->CharacterCount());
   }
   ZQStringC text;
   thisObject->toString(text);

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vui/VyxHost.h"
 
 namespace {
@@ -204,13 +208,17 @@ void ZQStringC::Append(const char* text, uint32_t count) {
   if (text == nullptr) return;
   uint32_t n = 0;
   while (n < count && text[n] != 0) ++n;
+  AppendBytes(text, n);
+}
+
+void ZQStringC::AppendBytes(const char* bytes, uint32_t count) {
   const uint32_t length = Size();
-  if (length + n > kMaxLength) n = kMaxLength - length;
-  if (n == 0) return;
-  ChangeBuffer(length + n, 0, length, false, length + n);
-  if (Size() != length + n) return;
-  std::memcpy(block_->text + length, text, n);
-  block_->text[length + n] = 0;
+  if (length + count > kMaxLength) count = kMaxLength - length;
+  if (count == 0) return;
+  ChangeBuffer(length + count, 0, length, false, length + count);
+  if (Size() != length + count) return;
+  std::memcpy(block_->text + length, bytes, count);
+  block_->text[length + count] = 0;
 }
 
 void ZQStringC::AppendByte(char byte) {
@@ -322,6 +330,17 @@ int32_t ZQStringC::UTF8_Size() const {
   int32_t count = 0;
   uint32_t i = 0;
   while (i < size && text[i] != 0) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they are all ASCII and none is 0: one character each.
+    if (i + 16 <= size) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      if (_mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) == 0) {
+        i += 16;
+        count += 16;
+        continue;
+      }
+    }
+#endif
     // Eight bytes at a time while they are all ASCII and none is 0: one character each.
     uint64_t word;
     if (i + 8 <= size && (std::memcpy(&word, text + i, 8), true) &&

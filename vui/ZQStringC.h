@@ -42,6 +42,8 @@ class ZQStringC {
   ZQStringC& operator+=(const char* text);
   // The bytes of text before its first 0, at most count of them.
   void Append(const char* text, uint32_t count);
+  // count bytes as they are, zeros included (cut where the length would pass its limit).
+  void AppendBytes(const char* bytes, uint32_t count);
   void AppendByte(char byte);
   void Duplicate(const ZQStringC& other);
   void ReserveSize(uint32_t count);
