@@ -1,6 +1,6 @@
 #include "vui/VyxActionInterpreter.h"
 
-#include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/arena/ByteSwap.h"
@@ -138,65 +138,6 @@ void VyxActionInterpreter::ReportAbort() {
   aborted_ = false;
 }
 
-namespace {
-
-// The opcodes the run loop takes inline, numbered densely so its switch is one jump.
-enum HotOpcode : uint8_t {
-  kHotNone,
-  kHotPush,
-  kHotPop,
-  kHotStoreRegister,
-  kHotBranchAlways,
-  kHotBranchIfTrue,
-  kHotBranchIfFalse,
-  kHotAdd2,
-  kHotSubtract,
-  kHotMultiply,
-  kHotLessThan2,
-  kHotIncrement,
-  kHotDecrement,
-};
-
-constexpr std::array<HotOpcode, 256> BuildHotTable() {
-  std::array<HotOpcode, 256> table{};
-  table[kVyxOpPush] = kHotPush;
-  table[kVyxOpPop] = kHotPop;
-  table[kVyxOpStoreRegister] = kHotStoreRegister;
-  table[kVyxOpBranchAlways] = kHotBranchAlways;
-  table[kVyxOpBranchIfTrue] = kHotBranchIfTrue;
-  table[kVyxOpBranchIfFalse] = kHotBranchIfFalse;
-  table[kVyxOpAdd2] = kHotAdd2;
-  table[kVyxOpSubtract] = kHotSubtract;
-  table[kVyxOpMultiply] = kHotMultiply;
-  table[kVyxOpLessThan2] = kHotLessThan2;
-  table[kVyxOpIncrement] = kHotIncrement;
-  table[kVyxOpDecrement] = kHotDecrement;
-  return table;
-}
-
-constexpr std::array<HotOpcode, 256> kHotOpcodes = BuildHotTable();
-
-}  // namespace
-
-[[gnu::always_inline]] inline void VyxActionInterpreter::RunOpcode(uint8_t opcode, VyxExecutionContext& c) {
-  switch (kHotOpcodes[opcode]) {
-    case kHotNone: break;
-    case kHotPush: RunPush(c); return;
-    case kHotPop: RunPop(); return;
-    case kHotStoreRegister: RunStoreRegister(c); return;
-    case kHotBranchAlways: RunBranch(c, 0); return;
-    case kHotBranchIfTrue: RunBranch(c, 1); return;
-    case kHotBranchIfFalse: RunBranch(c, -1); return;
-    case kHotAdd2: if (RunIntegerAdd()) return; break;
-    case kHotSubtract: if (RunIntegerSubtract()) return; break;
-    case kHotMultiply: if (RunIntegerMultiply()) return; break;
-    case kHotLessThan2: if (RunIntegerLess()) return; break;
-    case kHotIncrement: if (RunIntegerStep(1)) return; break;
-    case kHotDecrement: if (RunIntegerStep(-1)) return; break;
-  }
-  sGlobalTable[opcode](*this, c);
-}
-
 uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start, VyxValue* target, int32_t length) {
   if (length == -1) PushTarget(target);
   VyxExecutionContext context{&movie, start, start, target};
@@ -206,17 +147,24 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   frameBase_ = stackCount_;
   if (++callDepth_ > kMaxCallDepth) Abort(&context, "calls nest too deep");
   const uint8_t* bytes = movie.Data();
+  // How far past start the opcodes of a block with a result may lie.
+  const uint32_t span = length >= 0 ? static_cast<uint32_t>(length) : UINT32_MAX;
+  // The position, the stack's count and the step count live in locals while the hot
+  // opcodes run; a table handler gets them in the context and the members, and they
+  // are read back after it.
+  VyxRunCursor r{start, stackCount_};
+  uint32_t steps = steps_;
   while (pendingException == nullptr && !aborted_) {
-    if (context.withEnd != 0 && context.position >= context.withEnd) {
+    if (context.withEnd != 0 && r.position >= context.withEnd) {
       VyxValue* with = context.withObject;
       context.withObject = nullptr;
       context.withEnd = 0;
       VyxRelease(with);
     }
-    context.opcodeOffset = context.position;
-    const uint8_t opcode = bytes[context.position++];
+    context.opcodeOffset = r.position;
+    const uint8_t opcode = bytes[r.position++];
     if (context.stop) break;
-    if (length >= 0 && context.position - start > static_cast<uint32_t>(length)) {
+    if (r.position - start > span) {
       Push(gpUndefinedValue);
       break;
     }
@@ -224,7 +172,7 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
       if (length >= 0) Push(gpUndefinedValue);
       break;
     }
-    if (++steps_ > stepBudget_) {
+    if (++steps > stepBudget_) {
       // One message a frame: the streams the frame still starts end at once, unreported.
       if (budgetReported_) {
         aborted_ = true;
@@ -235,8 +183,42 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
       }
       break;
     }
-    RunOpcode(opcode, context);
+    switch (opcode) {
+      case kVyxOpPush: RunPush(bytes, movie, r); continue;
+      case kVyxOpPop: RunPop(r); continue;
+      case kVyxOpStoreRegister: {
+        // Followed by a Pop whose own checks would pass (no with block ending, inside
+        // the block's length, within the step budget), the two run as one.
+        const uint32_t pop = ((r.position + 3) & ~3u) + 4;
+        if (bytes[pop] == kVyxOpPop && (context.withEnd == 0 || pop < context.withEnd) &&
+            pop + 1 - start <= span && steps < stepBudget_ && RunStoreRegisterAndPop(bytes, r)) {
+          context.opcodeOffset = pop;
+          ++steps;
+          continue;
+        }
+        RunStoreRegister(bytes, r);
+        continue;
+      }
+      case kVyxOpBranchAlways: RunBranch(bytes, r, 0); continue;
+      case kVyxOpBranchIfTrue: RunBranch(bytes, r, 1); continue;
+      case kVyxOpBranchIfFalse: RunBranch(bytes, r, -1); continue;
+      case kVyxOpAdd2: if (RunIntegerAdd(r)) continue; break;
+      case kVyxOpSubtract: if (RunIntegerSubtract(r)) continue; break;
+      case kVyxOpMultiply: if (RunIntegerMultiply(r)) continue; break;
+      case kVyxOpLessThan2: if (RunIntegerLess(r)) continue; break;
+      case kVyxOpIncrement: if (RunIntegerStep(r, 1)) continue; break;
+      case kVyxOpDecrement: if (RunIntegerStep(r, -1)) continue; break;
+      default: break;
+    }
+    context.position = r.position;
+    steps_ = steps;
+    sGlobalTable[opcode](*this, context);
+    r.position = context.position;
+    r.top = stackCount_;
+    steps = steps_;
   }
+  context.position = r.position;
+  steps_ = steps;
   if (length >= 0) {
     if (stackCount_ == frameBase_) Push(gpUndefinedValue);
     while (stackCount_ > frameBase_ + 1) {

@@ -191,6 +191,116 @@ TEST(VyxInterpreter, RunawayScriptsEndWithAMessage) {
   }
 }
 
+// A register stored and popped at once still has its own budget step: with the budget
+// spent at the Pop the actions end there with the message; one step more and they end
+// quietly.
+TEST(VyxInterpreter, APopAfterARegisterStoreCountsAgainstTheStepBudget) {
+  const struct {
+    uint32_t budget;
+    bool message;
+  } cases[] = {{2, true}, {3, false}};
+  for (const auto& c : cases) {
+    Host host;
+    VyxSetStepBudget(c.budget);
+    ASSERT_TRUE(Host::Load("frame\nactions\npush 1\nstoreregister 1\npop\nend\n"));
+    VyxUpdate(0);
+    VyxUpdate(33);
+    EXPECT_EQ(Host::HasMessage("step budget"), c.message) << c.budget;
+    VyxSetStepBudget(1000000);
+  }
+}
+
+// Blocks the player holds from its host: taken less given back.
+int64_t& HeldBlocks() {
+  static int64_t held = 0;
+  return held;
+}
+
+// Arithmetic, string building and member access in registers, as a loop runs them:
+// the values kept in registers outlive every statement's sweep, and a second and third
+// run hold on to no more of the host's memory than the first left held.
+TEST(VyxInterpreter, ARegisterLoopGivesItsResultsAndHoldsNoMoreMemory) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frame
+actions
+  function2 loop 0x0 ()
+    push "x", 0, 1
+    initobject
+    storeregister 1
+    pop
+    push ""
+    storeregister 2
+    pop
+    push 0
+    storeregister 3
+    pop
+  top:
+    push r3, 100
+    lessthan2
+    branchiffalse done
+    push r1, "x", r1, "x"
+    getmember
+    push r3, 3
+    multiply
+    add2
+    push 1
+    subtract
+    setmember
+    push r2, "ab"
+    add2
+    storeregister 2
+    pop
+    push 64, r2, "length"
+    getmember
+    lessthan2
+    branchiffalse keep
+    push ""
+    storeregister 2
+    pop
+  keep:
+    push r3
+    increment
+    storeregister 3
+    pop
+    branchalways top
+  done:
+    push r1, "x"
+    getmember
+    push "/"
+    add2
+    push r2
+    add2
+    push r2, "length"
+    getmember
+    add2
+    return
+  endfunction
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(33);
+  // x sums 3i - 1 over 100 rounds; the text, emptied once it passed 64 bytes at rounds
+  // 32, 65 and 98, holds the last round's "ab".
+  const std::string expected = std::to_string(3 * 99 * 100 / 2 - 100) + "/ab2";
+  gVyxFuncs.memAlloc = [](size_t size) {
+    ++HeldBlocks();
+    return std::calloc(1, size);
+  };
+  gVyxFuncs.memFree = [](void* block) {
+    --HeldBlocks();
+    std::free(block);
+  };
+  char result[64];
+  int64_t held[3];
+  for (int64_t& blocks : held) {
+    ASSERT_TRUE(VyxCallFunction("loop", result, sizeof result, nullptr, 0, nullptr));
+    EXPECT_EQ(std::string(result), expected);
+    blocks = HeldBlocks();
+  }
+  EXPECT_EQ(held[1], held[0]);
+  EXPECT_EQ(held[2], held[0]);
+}
+
 // A script asking for a thousand intervals of a function that never returns: the
 // timer table bounds them, and each frame's runaway ends with one message.
 TEST(VyxInterpreter, AnIntervalStormIsBoundedAndEachFrameEndsWithOneMessage) {
