@@ -169,10 +169,7 @@ VyxString* VyxString::Join(const ZQStringC& left, const ZQStringC& right) {
     value->text = right.IsEmpty() ? left : right;
     return value;
   }
-  // Make leaves the value's kept block empty and unshared (or the shared empty block).
-  value->text.ReserveSize(left.Size() + right.Size());
-  value->text.AppendBytes(left.c_str(), left.Size());
-  value->text.Append(right.c_str(), right.Size());
+  value->text.AssignJoined(left, right);
   return value;
 }
 
