@@ -12,6 +12,7 @@
 
 #include "platform/arena/ByteSwap.h"
 #include "vui/VyxActionInterpreter.h"
+#include "vui/VyxOpcodes.h"
 
 namespace vyx_hot {
 
@@ -144,6 +145,44 @@ inline bool Truth(const VyxValue* v) {
   registers[slot] = value;
   if (static_cast<int32_t>(number) + 1 > registerUsed) registerUsed = static_cast<int32_t>(number) + 1;
   VyxRelease(old);
+  SweepAt(r);
+  return true;
+}
+
+// The statement rN++ (or rN--) as scripts write it: Push of register N alone, Increment
+// (or Decrement), StoreRegister N, Pop. Finds the four at the cursor: the step, the
+// register and the offset of the Pop.
+[[gnu::always_inline]] inline bool VyxActionInterpreter::FindRegisterStep(const uint8_t* bytes,
+                                                                          const VyxMovieActions& movie,
+                                                                          uint32_t position, VyxRegisterStep& s) {
+  const uint32_t at = (position + 3) & ~3u;
+  if (kestrel::LoadBE32(bytes + at) != 1) return false;
+  const VyxMovieActions::PreparedItem item = movie.Prepared(kestrel::LoadBE32(bytes + kestrel::LoadBE32(bytes + at + 4)));
+  if (item.form != VyxMovieActions::Form::kRegister) return false;
+  const uint32_t step = at + 8;
+  const uint32_t store = (step + 2 + 3) & ~3u;
+  if (store + 5 > movie.Size()) return false;
+  if (bytes[step] != kVyxOpIncrement && bytes[step] != kVyxOpDecrement) return false;
+  if (bytes[step + 1] != kVyxOpStoreRegister) return false;
+  if (kestrel::LoadBE32(bytes + store) != item.operand || bytes[store + 4] != kVyxOpPop) return false;
+  s = VyxRegisterStep{item.operand, bytes[step] == kVyxOpIncrement ? 1 : -1, store + 4};
+  return true;
+}
+
+// Runs a statement FindRegisterStep found, once the loop has made the later opcodes'
+// checks. An integer only the register holds takes the new value in place, as the
+// four opcodes would leave it (the pushed copy is popped again); anything else
+// answers false with nothing done.
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunRegisterStep(const VyxRegisterStep& s, VyxRunCursor& r) {
+  const int64_t slot = static_cast<int64_t>(registerBase) + s.number;
+  if (slot >= registerCapacity || r.top >= stackCapacity_) return false;
+  VyxValue* value = registers[slot];
+  if (!value->IsKind(kVyxKindInteger) || !value->counted_ || value->refCount_ != 1) return false;
+  const int64_t stepped = vyx_hot::IntegerOf(value) + s.step;
+  if (stepped < INT32_MIN || stepped > INT32_MAX) return false;
+  static_cast<VyxInteger*>(value)->value = static_cast<int32_t>(stepped);
+  if (static_cast<int32_t>(s.number) + 1 > registerUsed) registerUsed = static_cast<int32_t>(s.number) + 1;
+  r.position = s.pop + 1;
   SweepAt(r);
   return true;
 }

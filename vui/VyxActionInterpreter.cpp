@@ -1,5 +1,6 @@
 #include "vui/VyxActionInterpreter.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -138,6 +139,49 @@ void VyxActionInterpreter::ReportAbort() {
   aborted_ = false;
 }
 
+namespace {
+
+// Where the run loop sends each opcode: the hot ones to their inline code, End to the
+// stream's end, the rest to the table.
+enum RunTarget : uint8_t {
+  kRunTable,
+  kRunEnd,
+  kRunPush,
+  kRunPop,
+  kRunStoreRegister,
+  kRunBranchAlways,
+  kRunBranchIfTrue,
+  kRunBranchIfFalse,
+  kRunAdd2,
+  kRunSubtract,
+  kRunMultiply,
+  kRunLessThan2,
+  kRunIncrement,
+  kRunDecrement,
+};
+
+constexpr std::array<RunTarget, 256> BuildRunTargets() {
+  std::array<RunTarget, 256> targets{};
+  targets[kVyxOpEnd] = kRunEnd;
+  targets[kVyxOpPush] = kRunPush;
+  targets[kVyxOpPop] = kRunPop;
+  targets[kVyxOpStoreRegister] = kRunStoreRegister;
+  targets[kVyxOpBranchAlways] = kRunBranchAlways;
+  targets[kVyxOpBranchIfTrue] = kRunBranchIfTrue;
+  targets[kVyxOpBranchIfFalse] = kRunBranchIfFalse;
+  targets[kVyxOpAdd2] = kRunAdd2;
+  targets[kVyxOpSubtract] = kRunSubtract;
+  targets[kVyxOpMultiply] = kRunMultiply;
+  targets[kVyxOpLessThan2] = kRunLessThan2;
+  targets[kVyxOpIncrement] = kRunIncrement;
+  targets[kVyxOpDecrement] = kRunDecrement;
+  return targets;
+}
+
+constexpr std::array<RunTarget, 256> kRunTargets = BuildRunTargets();
+
+}  // namespace
+
 uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start, VyxValue* target, int32_t length) {
   if (length == -1) PushTarget(target);
   VyxExecutionContext context{&movie, start, start, target};
@@ -149,74 +193,133 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   const uint8_t* bytes = movie.Data();
   // How far past start the opcodes of a block with a result may lie.
   const uint32_t span = length >= 0 ? static_cast<uint32_t>(length) : UINT32_MAX;
-  // The position, the stack's count and the step count live in locals while the hot
-  // opcodes run; a table handler gets them in the context and the members, and they
-  // are read back after it.
+  // The position, the stack's count, the step count and budget and the end of the with
+  // block live in locals while the hot opcodes run, none of which can change anything
+  // else the loop reads but the abort flag. A table handler gets them in the context
+  // and the members, and everything is read back after it.
+  static const void* const kLabels[] = {&&table,      &&end,          &&push,          &&pop,
+                                        &&store,      &&branchAlways, &&branchIfTrue,  &&branchIfFalse,
+                                        &&add2,       &&subtract,     &&multiply,      &&lessThan2,
+                                        &&increment,  &&decrement};
   VyxRunCursor r{start, stackCount_};
-  uint32_t steps = steps_;
-  while (pendingException == nullptr && !aborted_) {
-    if (context.withEnd != 0 && r.position >= context.withEnd) {
-      VyxValue* with = context.withObject;
-      context.withObject = nullptr;
-      context.withEnd = 0;
-      VyxRelease(with);
-    }
-    context.opcodeOffset = r.position;
-    const uint8_t opcode = bytes[r.position++];
-    if (context.stop) break;
-    if (r.position - start > span) {
-      Push(gpUndefinedValue);
-      break;
-    }
-    if (opcode == 0) {
-      if (length >= 0) Push(gpUndefinedValue);
-      break;
-    }
-    if (++steps > stepBudget_) {
-      // One message a frame: the streams the frame still starts end at once, unreported.
-      if (budgetReported_) {
-        aborted_ = true;
-        abortMessage_[0] = 0;
-      } else {
-        Abort(&context, "the step budget of the frame is spent");
-        budgetReported_ = true;
-      }
-      break;
-    }
-    switch (opcode) {
-      case kVyxOpPush: RunPush(bytes, movie, r); continue;
-      case kVyxOpPop: RunPop(r); continue;
-      case kVyxOpStoreRegister: {
-        // Followed by a Pop whose own checks would pass (no with block ending, inside
-        // the block's length, within the step budget), the two run as one.
-        const uint32_t pop = ((r.position + 3) & ~3u) + 4;
-        if (bytes[pop] == kVyxOpPop && (context.withEnd == 0 || pop < context.withEnd) &&
-            pop + 1 - start <= span && steps < stepBudget_ && RunStoreRegisterAndPop(bytes, r)) {
-          context.opcodeOffset = pop;
-          ++steps;
-          continue;
-        }
-        RunStoreRegister(bytes, r);
-        continue;
-      }
-      case kVyxOpBranchAlways: RunBranch(bytes, r, 0); continue;
-      case kVyxOpBranchIfTrue: RunBranch(bytes, r, 1); continue;
-      case kVyxOpBranchIfFalse: RunBranch(bytes, r, -1); continue;
-      case kVyxOpAdd2: if (RunIntegerAdd(r)) continue; break;
-      case kVyxOpSubtract: if (RunIntegerSubtract(r)) continue; break;
-      case kVyxOpMultiply: if (RunIntegerMultiply(r)) continue; break;
-      case kVyxOpLessThan2: if (RunIntegerLess(r)) continue; break;
-      case kVyxOpIncrement: if (RunIntegerStep(r, 1)) continue; break;
-      case kVyxOpDecrement: if (RunIntegerStep(r, -1)) continue; break;
-      default: break;
-    }
-    context.position = r.position;
-    steps_ = steps;
-    sGlobalTable[opcode](*this, context);
-    r.position = context.position;
-    r.top = stackCount_;
-    steps = steps_;
+  uint32_t steps = 0;
+  uint32_t budget = 0;
+  uint32_t withLimit = UINT32_MAX;  // the with block's end, or none
+  uint8_t opcode = 0;
+  // The with block's object is let go once the position reaches its end.
+  auto leaveWith = [&]() {
+    VyxValue* with = context.withObject;
+    context.withObject = nullptr;
+    context.withEnd = 0;
+    withLimit = UINT32_MAX;
+    VyxRelease(with);
+  };
+
+resume:
+  r.position = context.position;
+  r.top = stackCount_;
+  steps = steps_;
+  budget = stepBudget_;
+  if (pendingException != nullptr || aborted_) goto leave;
+  withLimit = context.withEnd != 0 ? context.withEnd : UINT32_MAX;
+  if (context.stop) {
+    if (r.position >= withLimit) leaveWith();
+    context.opcodeOffset = r.position++;
+    goto leave;
   }
+  goto step;
+
+next:
+  if (aborted_) goto leave;
+step:
+  if (r.position >= withLimit) leaveWith();
+  context.opcodeOffset = r.position;
+  opcode = bytes[r.position++];
+  if (r.position - start > span) {
+    Push(gpUndefinedValue);
+    goto leave;
+  }
+  if (++steps > budget) {
+    if (opcode == kVyxOpEnd) goto end;
+    // One message a frame: the streams the frame still starts end at once, unreported.
+    if (budgetReported_) {
+      aborted_ = true;
+      abortMessage_[0] = 0;
+    } else {
+      Abort(&context, "the step budget of the frame is spent");
+      budgetReported_ = true;
+    }
+    goto leave;
+  }
+  goto* kLabels[kRunTargets[opcode]];
+
+end:
+  --steps;  // End is not a step
+  if (length >= 0) Push(gpUndefinedValue);
+  goto leave;
+push: {
+  // A register stepped by a statement of its own runs as one when the later opcodes'
+  // checks would pass (no with block ending, inside the block's length, within the
+  // step budget).
+  VyxRegisterStep registerStep;
+  if (FindRegisterStep(bytes, movie, r.position, registerStep) && registerStep.pop < withLimit &&
+      registerStep.pop + 1 - start <= span && budget - steps >= 3 && RunRegisterStep(registerStep, r)) {
+    context.opcodeOffset = registerStep.pop;
+    steps += 3;
+    goto next;
+  }
+  RunPush(bytes, movie, r);
+  goto next;
+}
+pop:
+  RunPop(r);
+  goto next;
+store: {
+  // Followed by a Pop whose own checks would pass, the two run as one.
+  const uint32_t popAt = ((r.position + 3) & ~3u) + 4;
+  if (bytes[popAt] == kVyxOpPop && popAt < withLimit && popAt + 1 - start <= span && steps < budget &&
+      RunStoreRegisterAndPop(bytes, r)) {
+    context.opcodeOffset = popAt;
+    ++steps;
+    goto next;
+  }
+  RunStoreRegister(bytes, r);
+  goto next;
+}
+branchAlways:
+  RunBranch(bytes, r, 0);
+  goto next;
+branchIfTrue:
+  RunBranch(bytes, r, 1);
+  goto next;
+branchIfFalse:
+  RunBranch(bytes, r, -1);
+  goto next;
+add2:
+  if (RunIntegerAdd(r)) goto next;
+  goto table;
+subtract:
+  if (RunIntegerSubtract(r)) goto next;
+  goto table;
+multiply:
+  if (RunIntegerMultiply(r)) goto next;
+  goto table;
+lessThan2:
+  if (RunIntegerLess(r)) goto next;
+  goto table;
+increment:
+  if (RunIntegerStep(r, 1)) goto next;
+  goto table;
+decrement:
+  if (RunIntegerStep(r, -1)) goto next;
+  goto table;
+table:
+  context.position = r.position;
+  steps_ = steps;
+  sGlobalTable[opcode](*this, context);
+  goto resume;
+
+leave:
   context.position = r.position;
   steps_ = steps;
   if (length >= 0) {

@@ -60,6 +60,14 @@ struct VyxExecutionContext {
 
 using VyxActionHandler = void (*)(VyxActionInterpreter&, VyxExecutionContext&);
 
+// A statement stepping a register (ActionHotPaths.h): the register, +1 or -1, and the
+// offset of its closing Pop.
+struct VyxRegisterStep {
+  uint32_t number;
+  int32_t step;
+  uint32_t pop;
+};
+
 // The run loop's own copy of a stream's read position and of the stack's count, held
 // in machine registers between opcodes (ActionHotPaths.h).
 struct VyxRunCursor {
@@ -285,6 +293,9 @@ class VyxActionInterpreter {
   // StoreRegister at the cursor with the Pop after it; false, with nothing done, when
   // the two must run apart.
   bool RunStoreRegisterAndPop(const uint8_t* bytes, VyxRunCursor& r);
+  static bool FindRegisterStep(const uint8_t* bytes, const VyxMovieActions& movie, uint32_t position,
+                               VyxRegisterStep& s);
+  bool RunRegisterStep(const VyxRegisterStep& s, VyxRunCursor& r);
   template <typename Op>
   bool RunIntegerOperator(VyxRunCursor& r, Op op);
   bool RunIntegerAdd(VyxRunCursor& r);

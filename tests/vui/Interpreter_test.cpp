@@ -191,23 +191,72 @@ TEST(VyxInterpreter, RunawayScriptsEndWithAMessage) {
   }
 }
 
-// A register stored and popped at once still has its own budget step: with the budget
-// spent at the Pop the actions end there with the message; one step more and they end
-// quietly.
-TEST(VyxInterpreter, APopAfterARegisterStoreCountsAgainstTheStepBudget) {
+// Opcodes the loop runs together still take a budget step each: with the budget spent
+// at the last of them the actions end there with the message; one step more and they
+// end quietly.
+TEST(VyxInterpreter, OpcodesRunTogetherCountOneStepEachAgainstTheBudget) {
+  const char* storeAndPop = "push 1\nstoreregister 1\npop";
+  // r1 holds an integer of its own, then a statement steps it.
+  const char* registerStep = "push 1, 1\nadd2\nstoreregister 1\npop\npush r1\nincrement\nstoreregister 1\npop";
   const struct {
+    const char* actions;
     uint32_t budget;
     bool message;
-  } cases[] = {{2, true}, {3, false}};
+  } cases[] = {{storeAndPop, 2, true}, {storeAndPop, 3, false}, {registerStep, 7, true}, {registerStep, 8, false}};
   for (const auto& c : cases) {
     Host host;
     VyxSetStepBudget(c.budget);
-    ASSERT_TRUE(Host::Load("frame\nactions\npush 1\nstoreregister 1\npop\nend\n"));
+    ASSERT_TRUE(Host::Load(std::string("frame\nactions\n") + c.actions + "\nend\n"));
     VyxUpdate(0);
     VyxUpdate(33);
-    EXPECT_EQ(Host::HasMessage("step budget"), c.message) << c.budget;
+    EXPECT_EQ(Host::HasMessage("step budget"), c.message) << c.actions << " in " << c.budget;
     VyxSetStepBudget(1000000);
   }
+}
+
+// A register's own integer steps in place; one a variable holds too stays as the
+// variable has it.
+TEST(VyxInterpreter, SteppingARegisterLeavesTheValueOthersHold) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frame
+actions
+  push 2, 3
+  add2
+  storeregister 1
+  pop
+  push "kept", r1
+  setvariable
+  push r1
+  increment
+  storeregister 1
+  pop
+  push r1
+  increment
+  storeregister 1
+  pop
+  push r1
+  decrement
+  storeregister 1
+  pop
+  push "stepped", r1
+  setvariable
+  push "kept"
+  getvariable
+  storeregister 2
+  pop
+  push r2
+  decrement
+  storeregister 2
+  pop
+  push "after", r2
+  setvariable
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(33);
+  EXPECT_EQ(Host::Var("stepped"), "6");
+  EXPECT_EQ(Host::Var("kept"), "5");
+  EXPECT_EQ(Host::Var("after"), "4");
 }
 
 // Blocks the player holds from its host: taken less given back.

@@ -126,8 +126,12 @@ TEST(VyxStrings, JoinsKeepTheLeftTextWholeAndTheRightUpToItsEnd) {
     ASSERT_NE(joined, nullptr);
     EXPECT_EQ(std::string(joined->text.c_str(), joined->text.Size()), c.joined) << c.left << "+" << c.right;
     EXPECT_EQ(joined->CharacterCount(), joined->text.UTF8_Size()) << c.joined;
-    if (c.left.empty()) EXPECT_EQ(joined->text.Data(), right.Data());
-    if (c.right.empty()) EXPECT_EQ(joined->text.Data(), left.Data());
+    if (c.left.empty()) {
+      EXPECT_EQ(joined->text.Data(), right.Data());
+    }
+    if (c.right.empty()) {
+      EXPECT_EQ(joined->text.Data(), left.Data());
+    }
   }
 }
 
