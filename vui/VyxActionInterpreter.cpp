@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/arena/ByteSwap.h"
 #include "vui/ActionHotPaths.h"
@@ -194,13 +195,15 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   // How far past start the opcodes of a block with a result may lie.
   const uint32_t span = length >= 0 ? static_cast<uint32_t>(length) : UINT32_MAX;
   // The position, the stack's count, the step count and budget and the end of the with
-  // block live in locals while the hot opcodes run, none of which can change anything
-  // else the loop reads but the abort flag. A table handler gets them in the context
-  // and the members, and everything is read back after it.
-  static const void* const kLabels[] = {&&table,      &&end,          &&push,          &&pop,
-                                        &&store,      &&branchAlways, &&branchIfTrue,  &&branchIfFalse,
-                                        &&add2,       &&subtract,     &&multiply,      &&lessThan2,
-                                        &&increment,  &&decrement};
+  // block live in locals while the hot opcodes run: of all the loop reads they change
+  // only the abort flag, and only a push or a register store can set that. A table
+  // handler gets the locals in the context and the members, and everything is read
+  // back after it.
+  static const void* const kLabels[] = {&&table,     &&end,          &&push,         &&pop,
+                                        &&store,     &&branchAlways, &&branchIfTrue, &&branchIfFalse,
+                                        &&add2,      &&subtract,     &&multiply,     &&lessThan2,
+                                        &&increment, &&decrement};  // in RunTarget's order
+  static_assert(std::size(kLabels) == kRunDecrement + 1);
   VyxRunCursor r{start, stackCount_};
   uint32_t steps = 0;
   uint32_t budget = 0;
@@ -229,6 +232,7 @@ resume:
   }
   goto step;
 
+// After a push or a register store.
 next:
   if (aborted_) goto leave;
 step:
@@ -273,7 +277,7 @@ push: {
 }
 pop:
   RunPop(r);
-  goto next;
+  goto step;
 store: {
   // Followed by a Pop whose own checks would pass, the two run as one.
   const uint32_t popAt = ((r.position + 3) & ~3u) + 4;
@@ -288,30 +292,30 @@ store: {
 }
 branchAlways:
   RunBranch(bytes, r, 0);
-  goto next;
+  goto step;
 branchIfTrue:
   RunBranch(bytes, r, 1);
-  goto next;
+  goto step;
 branchIfFalse:
   RunBranch(bytes, r, -1);
-  goto next;
+  goto step;
 add2:
-  if (RunIntegerAdd(r)) goto next;
+  if (RunIntegerAdd(r)) goto step;
   goto table;
 subtract:
-  if (RunIntegerSubtract(r)) goto next;
+  if (RunIntegerSubtract(r)) goto step;
   goto table;
 multiply:
-  if (RunIntegerMultiply(r)) goto next;
+  if (RunIntegerMultiply(r)) goto step;
   goto table;
 lessThan2:
-  if (RunIntegerLess(r)) goto next;
+  if (RunIntegerLess(r)) goto step;
   goto table;
 increment:
-  if (RunIntegerStep(r, 1)) goto next;
+  if (RunIntegerStep(r, 1)) goto step;
   goto table;
 decrement:
-  if (RunIntegerStep(r, -1)) goto next;
+  if (RunIntegerStep(r, -1)) goto step;
   goto table;
 table:
   context.position = r.position;

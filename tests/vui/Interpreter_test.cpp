@@ -265,61 +265,58 @@ int64_t& HeldBlocks() {
   return held;
 }
 
-// Arithmetic, string building and member access in registers, as a loop runs them:
-// the values kept in registers outlive every statement's sweep, and a second and third
-// run hold on to no more of the host's memory than the first left held.
+// Arithmetic, string building and member access, a loop's locals in registers: the
+// values kept in registers outlive every statement's sweep, and a second and third run
+// hold on to no more of the host's memory than the first left held.
 TEST(VyxInterpreter, ARegisterLoopGivesItsResultsAndHoldsNoMoreMemory) {
   Host host;
   ASSERT_TRUE(Host::Load(R"(frame
 actions
-  function2 loop 0x0 ()
-    push "x", 0, 1
+  function2 countdown 0x0 ()
+    push "n", 0, "text", "", 2
     initobject
     storeregister 1
     pop
-    push ""
+    push 50
     storeregister 2
     pop
-    push 0
+    push ""
     storeregister 3
     pop
-  top:
-    push r3, 100
-    lessthan2
-    branchiffalse done
-    push r1, "x", r1, "x"
+  again:
+    push r1, "n", r1, "n"
     getmember
-    push r3, 3
-    multiply
+    push r2
     add2
-    push 1
-    subtract
     setmember
-    push r2, "ab"
-    add2
-    storeregister 2
-    pop
-    push 64, r2, "length"
+    push r1, "text", r1, "text"
     getmember
-    lessthan2
-    branchiffalse keep
-    push ""
-    storeregister 2
-    pop
-  keep:
-    push r3
-    increment
+    push "xy"
+    add2
+    setmember
+    push r3, "ab"
+    add2
     storeregister 3
     pop
-    branchalways top
-  done:
-    push r1, "x"
+    push r2
+    decrement
+    storeregister 2
+    pop
+    push 0, r2
+    lessthan2
+    branchiftrue again
+    push r1, "n"
     getmember
     push "/"
     add2
-    push r2
+    push r1, "text"
+    getmember
+    push "length"
+    getmember
     add2
-    push r2, "length"
+    push "/"
+    add2
+    push r3, "length"
     getmember
     add2
     return
@@ -328,9 +325,7 @@ end
 )"));
   VyxUpdate(0);
   VyxUpdate(33);
-  // x sums 3i - 1 over 100 rounds; the text, emptied once it passed 64 bytes at rounds
-  // 32, 65 and 98, holds the last round's "ab".
-  const std::string expected = std::to_string(3 * 99 * 100 / 2 - 100) + "/ab2";
+  HeldBlocks() = 0;
   gVyxFuncs.memAlloc = [](size_t size) {
     ++HeldBlocks();
     return std::calloc(1, size);
@@ -342,8 +337,8 @@ end
   char result[64];
   int64_t held[3];
   for (int64_t& blocks : held) {
-    ASSERT_TRUE(VyxCallFunction("loop", result, sizeof result, nullptr, 0, nullptr));
-    EXPECT_EQ(std::string(result), expected);
+    ASSERT_TRUE(VyxCallFunction("countdown", result, sizeof result, nullptr, 0, nullptr));
+    EXPECT_STREQ(result, "1275/100/100");  // 50 + 49 + ... + 1, then two texts of 50 pairs
     blocks = HeldBlocks();
   }
   EXPECT_EQ(held[1], held[0]);
