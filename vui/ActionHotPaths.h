@@ -1,14 +1,18 @@
 #pragma once
 // The opcodes a script's loops run most, inline so the run loop dispatches them
 // without a call: pushes, pops, registers, branches and the arithmetic and
-// comparison of two integers. Their table handlers run the same code; an operand
-// these paths do not take (anything but integers for arithmetic) goes to the
-// handler's general rules. Main thread only.
+// comparison of two integers. Each works on a cursor, the read position and the
+// stack's count that the run loop keeps in machine registers; the stack's count is
+// written back at every change, so whatever a release or an allocation reaches sees
+// the stack as it is. Their table handlers run the same code on a cursor made from
+// the stream's context; an operand these paths do not take (anything but integers
+// for arithmetic) goes to the handler's general rules. Main thread only.
 
 #include <climits>
 
 #include "platform/arena/ByteSwap.h"
 #include "vui/VyxActionInterpreter.h"
+#include "vui/VyxOpcodes.h"
 
 namespace vyx_hot {
 
@@ -38,11 +42,54 @@ inline bool Truth(const VyxValue* v) {
 
 }  // namespace vyx_hot
 
-[[gnu::always_inline]] inline void VyxActionInterpreter::RunPush(VyxExecutionContext& c) {
-  const uint32_t count = c.ReadAlignedWord();
-  const uint32_t array = c.ReadWord();
-  const uint8_t* items = c.Bytes() + array;
-  const VyxMovieActions& movie = *c.movie;
+// Reads 4 bytes big-endian at the cursor's position, aligned to 4 from the block's
+// start first.
+[[gnu::always_inline]] inline uint32_t VyxActionInterpreter::ReadAlignedWord(const uint8_t* bytes, VyxRunCursor& r) {
+  const uint32_t at = (r.position + 3) & ~3u;
+  r.position = at + 4;
+  return kestrel::LoadBE32(bytes + at);
+}
+
+[[gnu::always_inline]] inline VyxValue* VyxActionInterpreter::PeekAt(const VyxRunCursor& r, int32_t i) const {
+  const int32_t at = r.top - 1 - i;
+  return at < frameBase_ ? gpUndefinedValue : stack_[at];
+}
+
+[[gnu::always_inline]] inline void VyxActionInterpreter::PopAt(VyxRunCursor& r, int32_t n) {
+  if (r.top - frameBase_ < n) return;
+  for (int32_t i = 0; i < n; ++i) {
+    VyxValue* value = stack_[--r.top];
+    stack_[r.top] = nullptr;
+    stackCount_ = r.top;
+    value->Release();
+  }
+}
+
+// Replaces the top n values (present above the base) by value; null pushes undefined.
+[[gnu::always_inline]] inline void VyxActionInterpreter::ReplaceAt(VyxRunCursor& r, int32_t n, VyxValue* value) {
+  PopAt(r, n);
+  if (value == nullptr) value = gpUndefinedValue;
+  if (r.top >= stackCapacity_) {
+    PushPastCapacity();
+    return;
+  }
+  value->AddRef();
+  stack_[r.top++] = value;
+  stackCount_ = r.top;
+}
+
+[[gnu::always_inline]] inline void VyxActionInterpreter::SweepAt(const VyxRunCursor& r) {
+  if (r.top == 0 && gpValuesToRelease != nullptr && gpValuesToRelease->Count() != 0) {
+    gpValuesToRelease->ReleaseValues();
+  }
+}
+
+[[gnu::always_inline]] inline void VyxActionInterpreter::RunPush(const uint8_t* bytes, const VyxMovieActions& movie,
+                                                                 VyxRunCursor& r) {
+  const uint32_t count = ReadAlignedWord(bytes, r);
+  const uint32_t array = kestrel::LoadBE32(bytes + r.position);
+  r.position += 4;
+  const uint8_t* items = bytes + array;
   auto resolve = [&](uint32_t i) -> VyxValue* {
     const VyxMovieActions::PreparedItem item = movie.Prepared(kestrel::LoadBE32(items + 4 * i));
     switch (item.form) {
@@ -52,39 +99,99 @@ inline bool Truth(const VyxValue* v) {
     }
     return item.value;
   };
-  if (count > static_cast<uint32_t>(stackCapacity_ - stackCount_)) {
+  if (count > static_cast<uint32_t>(stackCapacity_ - r.top)) {
     // Not all fit: each push is checked, and the one that finds the stack full ends
     // the actions.
     for (uint32_t i = 0; i < count && !aborted_; ++i) Push(resolve(i));
+    r.top = stackCount_;
     return;
   }
   VyxValue** stack = stack_;
-  int32_t top = stackCount_;
+  int32_t top = r.top;
   for (uint32_t i = 0; i < count; ++i) {
     VyxValue* value = resolve(i);
     if (value == nullptr) value = gpUndefinedValue;
     value->AddRef();
     stack[top++] = value;
   }
+  r.top = top;
   stackCount_ = top;
 }
 
-inline void VyxActionInterpreter::RunPop() {
-  const int32_t n = stackCount_;
-  if (n > frameBase_ && n > 0) PopN(1);
-  if (n == 1) StatementSweep();
+[[gnu::always_inline]] inline void VyxActionInterpreter::RunPop(VyxRunCursor& r) {
+  const int32_t n = r.top;
+  if (n > frameBase_ && n > 0) PopAt(r, 1);
+  if (n == 1) SweepAt(r);
 }
 
-inline void VyxActionInterpreter::RunStoreRegister(VyxExecutionContext& c) {
-  const uint32_t number = c.ReadAlignedWord();
-  SetRegisterValue(number, Peek(0));
+[[gnu::always_inline]] inline void VyxActionInterpreter::RunStoreRegister(const uint8_t* bytes, VyxRunCursor& r) {
+  const uint32_t number = ReadAlignedWord(bytes, r);
+  SetRegisterValue(number, PeekAt(r, 0));
+}
+
+// StoreRegister followed by Pop, the two run as one once the loop has made the Pop's
+// own checks: the top value moves into the register, its reference with it.
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunStoreRegisterAndPop(const uint8_t* bytes,
+                                                                                VyxRunCursor& r) {
+  const uint32_t at = (r.position + 3) & ~3u;
+  const uint32_t number = kestrel::LoadBE32(bytes + at);
+  const int64_t slot = static_cast<int64_t>(registerBase) + number;
+  if (r.top <= frameBase_ || slot >= registerCapacity) return false;
+  r.position = at + 5;
+  VyxValue* value = stack_[--r.top];
+  stack_[r.top] = nullptr;
+  stackCount_ = r.top;
+  VyxValue* old = registers[slot];
+  registers[slot] = value;
+  if (static_cast<int32_t>(number) + 1 > registerUsed) registerUsed = static_cast<int32_t>(number) + 1;
+  VyxRelease(old);
+  SweepAt(r);
+  return true;
+}
+
+// The statement rN++ (or rN--) as scripts write it: Push of register N alone, Increment
+// (or Decrement), StoreRegister N, Pop. Finds the four at the cursor: the step, the
+// register and the offset of the Pop.
+[[gnu::always_inline]] inline bool VyxActionInterpreter::FindRegisterStep(const uint8_t* bytes,
+                                                                          const VyxMovieActions& movie,
+                                                                          uint32_t position, VyxRegisterStep& s) {
+  const uint32_t at = (position + 3) & ~3u;
+  if (kestrel::LoadBE32(bytes + at) != 1) return false;
+  const VyxMovieActions::PreparedItem item = movie.Prepared(kestrel::LoadBE32(bytes + kestrel::LoadBE32(bytes + at + 4)));
+  if (item.form != VyxMovieActions::Form::kRegister) return false;
+  const uint32_t step = at + 8;
+  const uint32_t store = (step + 2 + 3) & ~3u;
+  if (store + 5 > movie.Size()) return false;
+  if (bytes[step] != kVyxOpIncrement && bytes[step] != kVyxOpDecrement) return false;
+  if (bytes[step + 1] != kVyxOpStoreRegister) return false;
+  if (kestrel::LoadBE32(bytes + store) != item.operand || bytes[store + 4] != kVyxOpPop) return false;
+  s = VyxRegisterStep{item.operand, bytes[step] == kVyxOpIncrement ? 1 : -1, store + 4};
+  return true;
+}
+
+// Runs a statement FindRegisterStep found, once the loop has made the later opcodes'
+// checks. An integer only the register holds takes the new value in place, as the
+// four opcodes would leave it (the pushed copy is popped again); anything else
+// answers false with nothing done.
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunRegisterStep(const VyxRegisterStep& s, VyxRunCursor& r) {
+  const int64_t slot = static_cast<int64_t>(registerBase) + s.number;
+  if (slot >= registerCapacity || r.top >= stackCapacity_) return false;
+  VyxValue* value = registers[slot];
+  if (!value->IsKind(kVyxKindInteger) || !value->counted_ || value->refCount_ != 1) return false;
+  const int64_t stepped = vyx_hot::IntegerOf(value) + s.step;
+  if (stepped < INT32_MIN || stepped > INT32_MAX) return false;
+  static_cast<VyxInteger*>(value)->value = static_cast<int32_t>(stepped);
+  if (static_cast<int32_t>(s.number) + 1 > registerUsed) registerUsed = static_cast<int32_t>(s.number) + 1;
+  r.position = s.pop + 1;
+  SweepAt(r);
+  return true;
 }
 
 template <typename Op>
-inline bool VyxActionInterpreter::RunIntegerOperator(Op op) {
-  if (stackCount_ - frameBase_ < 2) return false;
-  VyxValue* a = stack_[stackCount_ - 1];
-  VyxValue* b = stack_[stackCount_ - 2];
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunIntegerOperator(VyxRunCursor& r, Op op) {
+  if (r.top - frameBase_ < 2) return false;
+  VyxValue* a = stack_[r.top - 1];
+  VyxValue* b = stack_[r.top - 2];
   if (!vyx_hot::BothIntegers(a, b)) return false;
   const int64_t result = op(vyx_hot::IntegerOf(b), vyx_hot::IntegerOf(a));
   VyxValue* spare = vyx_hot::SpareTemporary(a) ? a : vyx_hot::SpareTemporary(b) ? b : nullptr;
@@ -92,39 +199,40 @@ inline bool VyxActionInterpreter::RunIntegerOperator(Op op) {
     // A temporary only the stack holds takes the result in place of a new one.
     static_cast<VyxInteger*>(spare)->value = static_cast<int32_t>(result);
     VyxValue* other = spare == a ? b : a;
-    stack_[--stackCount_] = nullptr;
-    stack_[stackCount_ - 1] = spare;
+    stack_[--r.top] = nullptr;
+    stack_[r.top - 1] = spare;
+    stackCount_ = r.top;
     other->Release();
     return true;
   }
-  ReplaceN(2, vyx_hot::IntegerResult(result));
+  ReplaceAt(r, 2, vyx_hot::IntegerResult(result));
   return true;
 }
 
-inline bool VyxActionInterpreter::RunIntegerAdd() {
-  return RunIntegerOperator([](int64_t b, int64_t a) { return b + a; });
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunIntegerAdd(VyxRunCursor& r) {
+  return RunIntegerOperator(r, [](int64_t b, int64_t a) { return b + a; });
 }
 
-inline bool VyxActionInterpreter::RunIntegerSubtract() {
-  return RunIntegerOperator([](int64_t b, int64_t a) { return b - a; });
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunIntegerSubtract(VyxRunCursor& r) {
+  return RunIntegerOperator(r, [](int64_t b, int64_t a) { return b - a; });
 }
 
-inline bool VyxActionInterpreter::RunIntegerMultiply() {
-  return RunIntegerOperator([](int64_t b, int64_t a) { return b * a; });
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunIntegerMultiply(VyxRunCursor& r) {
+  return RunIntegerOperator(r, [](int64_t b, int64_t a) { return b * a; });
 }
 
-inline bool VyxActionInterpreter::RunIntegerLess() {
-  if (stackCount_ - frameBase_ < 2) return false;
-  VyxValue* a = stack_[stackCount_ - 1];
-  VyxValue* b = stack_[stackCount_ - 2];
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunIntegerLess(VyxRunCursor& r) {
+  if (r.top - frameBase_ < 2) return false;
+  VyxValue* a = stack_[r.top - 1];
+  VyxValue* b = stack_[r.top - 2];
   if (!vyx_hot::BothIntegers(a, b)) return false;
-  ReplaceN(2, VyxBoolean::Make(vyx_hot::IntegerOf(b) < vyx_hot::IntegerOf(a)));
+  ReplaceAt(r, 2, VyxBoolean::Make(vyx_hot::IntegerOf(b) < vyx_hot::IntegerOf(a)));
   return true;
 }
 
-inline bool VyxActionInterpreter::RunIntegerStep(int32_t step) {
-  if (stackCount_ <= frameBase_) return false;
-  VyxValue* a = stack_[stackCount_ - 1];
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunIntegerStep(VyxRunCursor& r, int32_t step) {
+  if (r.top <= frameBase_) return false;
+  VyxValue* a = stack_[r.top - 1];
   if (!a->IsKind(kVyxKindInteger)) return false;
   const int64_t value = vyx_hot::IntegerOf(a) + step;
   if (value < INT32_MIN || value > INT32_MAX) return false;
@@ -132,17 +240,68 @@ inline bool VyxActionInterpreter::RunIntegerStep(int32_t step) {
     static_cast<VyxInteger*>(a)->value = static_cast<int32_t>(value);
     return true;
   }
-  ReplaceN(1, VyxInteger::Make(static_cast<int32_t>(value)));
+  ReplaceAt(r, 1, VyxInteger::Make(static_cast<int32_t>(value)));
   return true;
 }
 
-inline void VyxActionInterpreter::RunBranch(VyxExecutionContext& c, int condition) {
+[[gnu::always_inline]] inline void VyxActionInterpreter::RunBranch(const uint8_t* bytes, VyxRunCursor& r,
+                                                                   int condition) {
   bool taken = true;
   if (condition != 0) {
-    taken = vyx_hot::Truth(Peek(0)) == (condition > 0);
-    PopN(1);
+    taken = vyx_hot::Truth(PeekAt(r, 0)) == (condition > 0);
+    PopAt(r, 1);
   }
-  const int32_t offset = static_cast<int32_t>(c.ReadAlignedWord());
-  if (taken) c.position = static_cast<uint32_t>(static_cast<int64_t>(c.position) + offset);
-  StatementSweep();
+  const int32_t offset = static_cast<int32_t>(ReadAlignedWord(bytes, r));
+  if (taken) r.position = static_cast<uint32_t>(static_cast<int64_t>(r.position) + offset);
+  SweepAt(r);
+}
+
+// The handlers' forms: a cursor from the stream's context, its position given back.
+
+inline void VyxActionInterpreter::RunPush(VyxExecutionContext& c) {
+  VyxRunCursor r{c.position, stackCount_};
+  RunPush(c.Bytes(), *c.movie, r);
+  c.position = r.position;
+}
+
+inline void VyxActionInterpreter::RunPop() {
+  VyxRunCursor r{0, stackCount_};
+  RunPop(r);
+}
+
+inline void VyxActionInterpreter::RunStoreRegister(VyxExecutionContext& c) {
+  VyxRunCursor r{c.position, stackCount_};
+  RunStoreRegister(c.Bytes(), r);
+  c.position = r.position;
+}
+
+inline bool VyxActionInterpreter::RunIntegerAdd() {
+  VyxRunCursor r{0, stackCount_};
+  return RunIntegerAdd(r);
+}
+
+inline bool VyxActionInterpreter::RunIntegerSubtract() {
+  VyxRunCursor r{0, stackCount_};
+  return RunIntegerSubtract(r);
+}
+
+inline bool VyxActionInterpreter::RunIntegerMultiply() {
+  VyxRunCursor r{0, stackCount_};
+  return RunIntegerMultiply(r);
+}
+
+inline bool VyxActionInterpreter::RunIntegerLess() {
+  VyxRunCursor r{0, stackCount_};
+  return RunIntegerLess(r);
+}
+
+inline bool VyxActionInterpreter::RunIntegerStep(int32_t step) {
+  VyxRunCursor r{0, stackCount_};
+  return RunIntegerStep(r, step);
+}
+
+inline void VyxActionInterpreter::RunBranch(VyxExecutionContext& c, int condition) {
+  VyxRunCursor r{c.position, stackCount_};
+  RunBranch(c.Bytes(), r, condition);
+  c.position = r.position;
 }

@@ -201,7 +201,7 @@ VyxValue* VyxString::objectMemberLookup(VyxValue* thisObject, const ZQStringC& n
   if (member == 0) return nullptr;
   if (member == kStringLength) {
     if (thisObject->Kind() == kVyxKindString) {
-      return VyxInteger::Make(static_cast<VyxString*>(thisObject)->text.UTF8_Size());
+      return VyxInteger::Make(static_cast<VyxString*>(thisObject)->CharacterCount());
     }
     return VyxInteger::Make(VyxTextOf(thisObject).UTF8_Size());
   }

@@ -222,12 +222,8 @@ void VyxActionInterpreter::_doEnumerate(VyxValue* target, VyxValue* withObject) 
 }
 
 VyxString* VyxActionInterpreter::_concatAsStrings(VyxValue* right, VyxValue* left) {
-  VyxString* result = VyxString::Make();
-  if (result == nullptr) return nullptr;
   ZQStringC leftText, rightText;
-  result->text = left->TextIn(leftText);
-  result->text += right->TextIn(rightText);
-  return result;
+  return VyxString::Join(left->TextIn(leftText), right->TextIn(rightText));
 }
 
 const char* VyxActionInterpreter::urlDecode(const char* text, ZQStringC& name, ZQStringC& value) {

@@ -1,7 +1,9 @@
 #include "vui/VyxActionInterpreter.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/arena/ByteSwap.h"
 #include "vui/ActionHotPaths.h"
@@ -140,62 +142,46 @@ void VyxActionInterpreter::ReportAbort() {
 
 namespace {
 
-// The opcodes the run loop takes inline, numbered densely so its switch is one jump.
-enum HotOpcode : uint8_t {
-  kHotNone,
-  kHotPush,
-  kHotPop,
-  kHotStoreRegister,
-  kHotBranchAlways,
-  kHotBranchIfTrue,
-  kHotBranchIfFalse,
-  kHotAdd2,
-  kHotSubtract,
-  kHotMultiply,
-  kHotLessThan2,
-  kHotIncrement,
-  kHotDecrement,
+// Where the run loop sends each opcode: the hot ones to their inline code, End to the
+// stream's end, the rest to the table.
+enum RunTarget : uint8_t {
+  kRunTable,
+  kRunEnd,
+  kRunPush,
+  kRunPop,
+  kRunStoreRegister,
+  kRunBranchAlways,
+  kRunBranchIfTrue,
+  kRunBranchIfFalse,
+  kRunAdd2,
+  kRunSubtract,
+  kRunMultiply,
+  kRunLessThan2,
+  kRunIncrement,
+  kRunDecrement,
 };
 
-constexpr std::array<HotOpcode, 256> BuildHotTable() {
-  std::array<HotOpcode, 256> table{};
-  table[kVyxOpPush] = kHotPush;
-  table[kVyxOpPop] = kHotPop;
-  table[kVyxOpStoreRegister] = kHotStoreRegister;
-  table[kVyxOpBranchAlways] = kHotBranchAlways;
-  table[kVyxOpBranchIfTrue] = kHotBranchIfTrue;
-  table[kVyxOpBranchIfFalse] = kHotBranchIfFalse;
-  table[kVyxOpAdd2] = kHotAdd2;
-  table[kVyxOpSubtract] = kHotSubtract;
-  table[kVyxOpMultiply] = kHotMultiply;
-  table[kVyxOpLessThan2] = kHotLessThan2;
-  table[kVyxOpIncrement] = kHotIncrement;
-  table[kVyxOpDecrement] = kHotDecrement;
-  return table;
+constexpr std::array<RunTarget, 256> BuildRunTargets() {
+  std::array<RunTarget, 256> targets{};
+  targets[kVyxOpEnd] = kRunEnd;
+  targets[kVyxOpPush] = kRunPush;
+  targets[kVyxOpPop] = kRunPop;
+  targets[kVyxOpStoreRegister] = kRunStoreRegister;
+  targets[kVyxOpBranchAlways] = kRunBranchAlways;
+  targets[kVyxOpBranchIfTrue] = kRunBranchIfTrue;
+  targets[kVyxOpBranchIfFalse] = kRunBranchIfFalse;
+  targets[kVyxOpAdd2] = kRunAdd2;
+  targets[kVyxOpSubtract] = kRunSubtract;
+  targets[kVyxOpMultiply] = kRunMultiply;
+  targets[kVyxOpLessThan2] = kRunLessThan2;
+  targets[kVyxOpIncrement] = kRunIncrement;
+  targets[kVyxOpDecrement] = kRunDecrement;
+  return targets;
 }
 
-constexpr std::array<HotOpcode, 256> kHotOpcodes = BuildHotTable();
+constexpr std::array<RunTarget, 256> kRunTargets = BuildRunTargets();
 
 }  // namespace
-
-[[gnu::always_inline]] inline void VyxActionInterpreter::RunOpcode(uint8_t opcode, VyxExecutionContext& c) {
-  switch (kHotOpcodes[opcode]) {
-    case kHotNone: break;
-    case kHotPush: RunPush(c); return;
-    case kHotPop: RunPop(); return;
-    case kHotStoreRegister: RunStoreRegister(c); return;
-    case kHotBranchAlways: RunBranch(c, 0); return;
-    case kHotBranchIfTrue: RunBranch(c, 1); return;
-    case kHotBranchIfFalse: RunBranch(c, -1); return;
-    case kHotAdd2: if (RunIntegerAdd()) return; break;
-    case kHotSubtract: if (RunIntegerSubtract()) return; break;
-    case kHotMultiply: if (RunIntegerMultiply()) return; break;
-    case kHotLessThan2: if (RunIntegerLess()) return; break;
-    case kHotIncrement: if (RunIntegerStep(1)) return; break;
-    case kHotDecrement: if (RunIntegerStep(-1)) return; break;
-  }
-  sGlobalTable[opcode](*this, c);
-}
 
 uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start, VyxValue* target, int32_t length) {
   if (length == -1) PushTarget(target);
@@ -206,37 +192,140 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   frameBase_ = stackCount_;
   if (++callDepth_ > kMaxCallDepth) Abort(&context, "calls nest too deep");
   const uint8_t* bytes = movie.Data();
-  while (pendingException == nullptr && !aborted_) {
-    if (context.withEnd != 0 && context.position >= context.withEnd) {
-      VyxValue* with = context.withObject;
-      context.withObject = nullptr;
-      context.withEnd = 0;
-      VyxRelease(with);
-    }
-    context.opcodeOffset = context.position;
-    const uint8_t opcode = bytes[context.position++];
-    if (context.stop) break;
-    if (length >= 0 && context.position - start > static_cast<uint32_t>(length)) {
-      Push(gpUndefinedValue);
-      break;
-    }
-    if (opcode == 0) {
-      if (length >= 0) Push(gpUndefinedValue);
-      break;
-    }
-    if (++steps_ > stepBudget_) {
-      // One message a frame: the streams the frame still starts end at once, unreported.
-      if (budgetReported_) {
-        aborted_ = true;
-        abortMessage_[0] = 0;
-      } else {
-        Abort(&context, "the step budget of the frame is spent");
-        budgetReported_ = true;
-      }
-      break;
-    }
-    RunOpcode(opcode, context);
+  // How far past start the opcodes of a block with a result may lie.
+  const uint32_t span = length >= 0 ? static_cast<uint32_t>(length) : UINT32_MAX;
+  // The position, the stack's count, the step count and budget and the end of the with
+  // block live in locals while the hot opcodes run: of all the loop reads they change
+  // only the abort flag, and only a push or a register store can set that. A table
+  // handler gets the locals in the context and the members, and everything is read
+  // back after it.
+  static const void* const kLabels[] = {&&table,     &&end,          &&push,         &&pop,
+                                        &&store,     &&branchAlways, &&branchIfTrue, &&branchIfFalse,
+                                        &&add2,      &&subtract,     &&multiply,     &&lessThan2,
+                                        &&increment, &&decrement};  // in RunTarget's order
+  static_assert(std::size(kLabels) == kRunDecrement + 1);
+  VyxRunCursor r{start, stackCount_};
+  uint32_t steps = 0;
+  uint32_t budget = 0;
+  uint32_t withLimit = UINT32_MAX;  // the with block's end, or none
+  uint8_t opcode = 0;
+  // The with block's object is let go once the position reaches its end.
+  auto leaveWith = [&]() {
+    VyxValue* with = context.withObject;
+    context.withObject = nullptr;
+    context.withEnd = 0;
+    withLimit = UINT32_MAX;
+    VyxRelease(with);
+  };
+
+resume:
+  r.position = context.position;
+  r.top = stackCount_;
+  steps = steps_;
+  budget = stepBudget_;
+  if (pendingException != nullptr || aborted_) goto leave;
+  withLimit = context.withEnd != 0 ? context.withEnd : UINT32_MAX;
+  if (context.stop) {
+    if (r.position >= withLimit) leaveWith();
+    context.opcodeOffset = r.position++;
+    goto leave;
   }
+  goto step;
+
+// After a push or a register store.
+next:
+  if (aborted_) goto leave;
+step:
+  if (r.position >= withLimit) leaveWith();
+  context.opcodeOffset = r.position;
+  opcode = bytes[r.position++];
+  if (r.position - start > span) {
+    Push(gpUndefinedValue);
+    goto leave;
+  }
+  if (++steps > budget) {
+    if (opcode == kVyxOpEnd) goto end;
+    // One message a frame: the streams the frame still starts end at once, unreported.
+    if (budgetReported_) {
+      aborted_ = true;
+      abortMessage_[0] = 0;
+    } else {
+      Abort(&context, "the step budget of the frame is spent");
+      budgetReported_ = true;
+    }
+    goto leave;
+  }
+  goto* kLabels[kRunTargets[opcode]];
+
+end:
+  --steps;  // End is not a step
+  if (length >= 0) Push(gpUndefinedValue);
+  goto leave;
+push: {
+  // A register stepped by a statement of its own runs as one when the later opcodes'
+  // checks would pass (no with block ending, inside the block's length, within the
+  // step budget).
+  VyxRegisterStep registerStep;
+  if (FindRegisterStep(bytes, movie, r.position, registerStep) && registerStep.pop < withLimit &&
+      registerStep.pop + 1 - start <= span && budget - steps >= 3 && RunRegisterStep(registerStep, r)) {
+    context.opcodeOffset = registerStep.pop;
+    steps += 3;
+    goto next;
+  }
+  RunPush(bytes, movie, r);
+  goto next;
+}
+pop:
+  RunPop(r);
+  goto step;
+store: {
+  // Followed by a Pop whose own checks would pass, the two run as one.
+  const uint32_t popAt = ((r.position + 3) & ~3u) + 4;
+  if (bytes[popAt] == kVyxOpPop && popAt < withLimit && popAt + 1 - start <= span && steps < budget &&
+      RunStoreRegisterAndPop(bytes, r)) {
+    context.opcodeOffset = popAt;
+    ++steps;
+    goto next;
+  }
+  RunStoreRegister(bytes, r);
+  goto next;
+}
+branchAlways:
+  RunBranch(bytes, r, 0);
+  goto step;
+branchIfTrue:
+  RunBranch(bytes, r, 1);
+  goto step;
+branchIfFalse:
+  RunBranch(bytes, r, -1);
+  goto step;
+add2:
+  if (RunIntegerAdd(r)) goto step;
+  goto table;
+subtract:
+  if (RunIntegerSubtract(r)) goto step;
+  goto table;
+multiply:
+  if (RunIntegerMultiply(r)) goto step;
+  goto table;
+lessThan2:
+  if (RunIntegerLess(r)) goto step;
+  goto table;
+increment:
+  if (RunIntegerStep(r, 1)) goto step;
+  goto table;
+decrement:
+  if (RunIntegerStep(r, -1)) goto step;
+  goto table;
+table:
+  context.position = r.position;
+  steps_ = steps;
+  sGlobalTable[opcode](*this, context);
+  goto resume;
+
+leave:
+  context.position = r.position;
+  steps_ = steps;
   if (length >= 0) {
     if (stackCount_ == frameBase_) Push(gpUndefinedValue);
     while (stackCount_ > frameBase_ + 1) {

@@ -60,6 +60,21 @@ struct VyxExecutionContext {
 
 using VyxActionHandler = void (*)(VyxActionInterpreter&, VyxExecutionContext&);
 
+// A statement stepping a register (ActionHotPaths.h): the register, +1 or -1, and the
+// offset of its closing Pop.
+struct VyxRegisterStep {
+  uint32_t number;
+  int32_t step;
+  uint32_t pop;
+};
+
+// The run loop's own copy of a stream's read position and of the stack's count, held
+// in machine registers between opcodes (ActionHotPaths.h).
+struct VyxRunCursor {
+  uint32_t position;
+  int32_t top;
+};
+
 // The register frame saved across a top-level run.
 struct VyxSavedFrame {
   int32_t base;
@@ -345,14 +360,12 @@ class VyxActionInterpreter {
   bool storeInScopes(const ZQStringC& name, VyxValue* value);
   void _getNameString(VyxValue* instance, ZQStringC& out, bool slash);
   void ReportAbort();
-  // The hot opcodes (ActionHotPaths.h). The integer forms answer false, leaving the
-  // stack as it was, when their operands are not integers (or the result would not
-  // stay one).
+  // The hot opcodes (ActionHotPaths.h), each in a handler's form and in the run
+  // loop's form on a cursor. The integer forms answer false, leaving the stack as it
+  // was, when their operands are not integers (or the result would not stay one).
   void RunPush(VyxExecutionContext& c);
   void RunPop();
   void RunStoreRegister(VyxExecutionContext& c);
-  template <typename Op>
-  bool RunIntegerOperator(Op op);
   bool RunIntegerAdd();
   bool RunIntegerSubtract();
   bool RunIntegerMultiply();
@@ -360,8 +373,29 @@ class VyxActionInterpreter {
   bool RunIntegerStep(int32_t step);
   // condition 0: always; 1: when the popped value is true; -1: when it is false.
   void RunBranch(VyxExecutionContext& c, int condition);
-  // One opcode: the hot ones inline, the rest through the table.
-  void RunOpcode(uint8_t opcode, VyxExecutionContext& c);
+  void RunPush(const uint8_t* bytes, const VyxMovieActions& movie, VyxRunCursor& r);
+  void RunPop(VyxRunCursor& r);
+  void RunStoreRegister(const uint8_t* bytes, VyxRunCursor& r);
+  // StoreRegister at the cursor with the Pop after it; false, with nothing done, when
+  // the two must run apart.
+  bool RunStoreRegisterAndPop(const uint8_t* bytes, VyxRunCursor& r);
+  static bool FindRegisterStep(const uint8_t* bytes, const VyxMovieActions& movie, uint32_t position,
+                               VyxRegisterStep& s);
+  bool RunRegisterStep(const VyxRegisterStep& s, VyxRunCursor& r);
+  template <typename Op>
+  bool RunIntegerOperator(VyxRunCursor& r, Op op);
+  bool RunIntegerAdd(VyxRunCursor& r);
+  bool RunIntegerSubtract(VyxRunCursor& r);
+  bool RunIntegerMultiply(VyxRunCursor& r);
+  bool RunIntegerLess(VyxRunCursor& r);
+  bool RunIntegerStep(VyxRunCursor& r, int32_t step);
+  void RunBranch(const uint8_t* bytes, VyxRunCursor& r, int condition);
+  // The cursor's stack access: Peek, PopN, ReplaceN and the statement sweep.
+  static uint32_t ReadAlignedWord(const uint8_t* bytes, VyxRunCursor& r);
+  VyxValue* PeekAt(const VyxRunCursor& r, int32_t i) const;
+  void PopAt(VyxRunCursor& r, int32_t n);
+  void ReplaceAt(VyxRunCursor& r, int32_t n, VyxValue* value);
+  void SweepAt(const VyxRunCursor& r);
   // A push onto a full stack ends the running actions.
   bool PushPastCapacity();
 

@@ -154,10 +154,23 @@ VyxString* VyxString::Make() {
     value->refCount_ = 0;
     value->pinCount_ = 0;
     value->QueueAsTemporary();
+    value->ForgetCount();
     if (!value->text.IsSharedEmpty()) value->text.ReserveSize(0);
     return value;
   }
   return new VyxString();
+}
+
+VyxString* VyxString::Join(const ZQStringC& left, const ZQStringC& right) {
+  VyxString* value = Make();
+  if (value == nullptr) return nullptr;
+  if (left.IsEmpty() || right.IsEmpty()) {
+    // One side alone: its block is shared.
+    value->text = right.IsEmpty() ? left : right;
+    return value;
+  }
+  value->text.AssignJoined(left, right);
+  return value;
 }
 
 VyxString* VyxString::Make(const char* text) {
@@ -176,6 +189,7 @@ void VyxString::DeleteThis() {
   // A block with room for more than 33 bytes goes back to the host; a small one is
   // kept with the value for its next use.
   if (text.Capacity() > 33 || text.References() > 1) text = ZQStringC();
+  ForgetCount();
   pinCount_ = 0;
   next = StringPool::spFirstFree;
   StringPool::spFirstFree = this;

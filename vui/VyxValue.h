@@ -276,9 +276,23 @@ class VyxString final : public VyxValueNoGC {
   static VyxString* Make();
   static VyxString* Make(const char* text);
   static VyxString* Make(const ZQStringC& text);
+  // A new temporary holding left's text followed by right's, built in the value's
+  // own block when it has room.
+  static VyxString* Join(const ZQStringC& left, const ZQStringC& right);
   void ForceDelete() override { DeleteThis(); }
   void DeleteThis() override;
   VyxValue* objectMemberLookup(VyxValue* thisObject, const ZQStringC& name) override;
+  // The text's length in characters as UTF8_Size counts them. A string's text is
+  // settled once the value is made, so the count is kept for the block and byte length
+  // it was taken from and counted again only when they change.
+  int32_t CharacterCount() const {
+    if (countedBlock_ != text.Data() || countedBytes_ != text.Size()) {
+      countedBlock_ = text.Data();
+      countedBytes_ = text.Size();
+      characters_ = text.UTF8_Size();
+    }
+    return characters_;
+  }
 
   ZQStringC text;
   VyxString* next = nullptr;  // the intern bucket chain or the free list
@@ -286,6 +300,11 @@ class VyxString final : public VyxValueNoGC {
  private:
   friend class StringPool;
   VyxString() : VyxValueNoGC(kVyxKindString) {}
+  void ForgetCount() { countedBlock_ = nullptr; }
+
+  mutable const ZQStringC::Block* countedBlock_ = nullptr;
+  mutable uint32_t countedBytes_ = 0;
+  mutable int32_t characters_ = 0;
 };
 
 inline const ZQStringC& VyxValue::TextIn(ZQStringC& scratch) const {

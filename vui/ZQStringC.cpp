@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vui/VyxHost.h"
 
 namespace {
@@ -213,6 +217,35 @@ void ZQStringC::Append(const char* text, uint32_t count) {
   block_->text[length + n] = 0;
 }
 
+void ZQStringC::AssignJoined(const ZQStringC& left, const ZQStringC& right) {
+  const uint32_t leftLength = left.Size();
+  const void* zero = std::memchr(right.c_str(), 0, right.Size());
+  uint32_t rightLength = zero != nullptr ? static_cast<uint32_t>(static_cast<const char*>(zero) - right.c_str())
+                                         : right.Size();
+  if (leftLength + rightLength > kMaxLength) rightLength = kMaxLength - leftLength;
+  const uint32_t length = leftLength + rightLength;
+  if (length == 0) {
+    *this = ZQStringC();
+    return;
+  }
+  Block* target = block_;
+  const bool inPlace = block_->references == 1 && length <= block_->capacity && block_ != left.block_ &&
+                       block_ != right.block_;
+  if (!inPlace) {
+    target = NewBlock(GrowthBlockSize(length));
+    if (target == nullptr) return;
+  }
+  std::memcpy(target->text, left.c_str(), leftLength);
+  std::memcpy(target->text + leftLength, right.c_str(), rightLength);
+  target->text[length] = 0;
+  target->length = static_cast<uint16_t>(length);
+  target->hash = 0;
+  if (!inPlace) {
+    Unref(block_);
+    block_ = target;
+  }
+}
+
 void ZQStringC::AppendByte(char byte) {
   const char text[2] = {byte, 0};
   Append(text, 1);
@@ -322,6 +355,19 @@ int32_t ZQStringC::UTF8_Size() const {
   int32_t count = 0;
   uint32_t i = 0;
   while (i < size && text[i] != 0) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they are all ASCII and none is 0: one character
+    // each. Fewer than sixteen left are read as the last sixteen of the text.
+    if (size >= 16) {
+      const uint32_t at = i + 16 <= size ? i : size - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      if (_mm_movemask_epi8(_mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) == 0) {
+        count += static_cast<int32_t>(at + 16 - i);
+        i = at + 16;
+        continue;
+      }
+    }
+#endif
     // Eight bytes at a time while they are all ASCII and none is 0: one character each.
     uint64_t word;
     if (i + 8 <= size && (std::memcpy(&word, text + i, 8), true) &&

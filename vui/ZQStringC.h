@@ -42,6 +42,10 @@ class ZQStringC {
   ZQStringC& operator+=(const char* text);
   // The bytes of text before its first 0, at most count of them.
   void Append(const char* text, uint32_t count);
+  // Becomes left's text whole followed by right's up to its first 0 byte (cut where the
+  // length would pass its limit), written into this string's own block when it is
+  // unshared and has room. Out of memory the string stays as it was.
+  void AssignJoined(const ZQStringC& left, const ZQStringC& right);
   void AppendByte(char byte);
   void Duplicate(const ZQStringC& other);
   void ReserveSize(uint32_t count);

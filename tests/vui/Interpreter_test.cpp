@@ -191,6 +191,160 @@ TEST(VyxInterpreter, RunawayScriptsEndWithAMessage) {
   }
 }
 
+// Opcodes the loop runs together still take a budget step each: with the budget spent
+// at the last of them the actions end there with the message; one step more and they
+// end quietly.
+TEST(VyxInterpreter, OpcodesRunTogetherCountOneStepEachAgainstTheBudget) {
+  const char* storeAndPop = "push 1\nstoreregister 1\npop";
+  // r1 holds an integer of its own, then a statement steps it.
+  const char* registerStep = "push 1, 1\nadd2\nstoreregister 1\npop\npush r1\nincrement\nstoreregister 1\npop";
+  const struct {
+    const char* actions;
+    uint32_t budget;
+    bool message;
+  } cases[] = {{storeAndPop, 2, true}, {storeAndPop, 3, false}, {registerStep, 7, true}, {registerStep, 8, false}};
+  for (const auto& c : cases) {
+    Host host;
+    VyxSetStepBudget(c.budget);
+    ASSERT_TRUE(Host::Load(std::string("frame\nactions\n") + c.actions + "\nend\n"));
+    VyxUpdate(0);
+    VyxUpdate(33);
+    EXPECT_EQ(Host::HasMessage("step budget"), c.message) << c.actions << " in " << c.budget;
+    VyxSetStepBudget(1000000);
+  }
+}
+
+// A register's own integer steps in place; one a variable holds too stays as the
+// variable has it.
+TEST(VyxInterpreter, SteppingARegisterLeavesTheValueOthersHold) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frame
+actions
+  push 2, 3
+  add2
+  storeregister 1
+  pop
+  push "kept", r1
+  setvariable
+  push r1
+  increment
+  storeregister 1
+  pop
+  push r1
+  increment
+  storeregister 1
+  pop
+  push r1
+  decrement
+  storeregister 1
+  pop
+  push "stepped", r1
+  setvariable
+  push "kept"
+  getvariable
+  storeregister 2
+  pop
+  push r2
+  decrement
+  storeregister 2
+  pop
+  push "after", r2
+  setvariable
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(33);
+  EXPECT_EQ(Host::Var("stepped"), "6");
+  EXPECT_EQ(Host::Var("kept"), "5");
+  EXPECT_EQ(Host::Var("after"), "4");
+}
+
+// Blocks the player holds from its host: taken less given back.
+int64_t& HeldBlocks() {
+  static int64_t held = 0;
+  return held;
+}
+
+// Arithmetic, string building and member access, a loop's locals in registers: the
+// values kept in registers outlive every statement's sweep, and a second and third run
+// hold on to no more of the host's memory than the first left held.
+TEST(VyxInterpreter, ARegisterLoopGivesItsResultsAndHoldsNoMoreMemory) {
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frame
+actions
+  function2 countdown 0x0 ()
+    push "n", 0, "text", "", 2
+    initobject
+    storeregister 1
+    pop
+    push 50
+    storeregister 2
+    pop
+    push ""
+    storeregister 3
+    pop
+  again:
+    push r1, "n", r1, "n"
+    getmember
+    push r2
+    add2
+    setmember
+    push r1, "text", r1, "text"
+    getmember
+    push "xy"
+    add2
+    setmember
+    push r3, "ab"
+    add2
+    storeregister 3
+    pop
+    push r2
+    decrement
+    storeregister 2
+    pop
+    push 0, r2
+    lessthan2
+    branchiftrue again
+    push r1, "n"
+    getmember
+    push "/"
+    add2
+    push r1, "text"
+    getmember
+    push "length"
+    getmember
+    add2
+    push "/"
+    add2
+    push r3, "length"
+    getmember
+    add2
+    return
+  endfunction
+end
+)"));
+  VyxUpdate(0);
+  VyxUpdate(33);
+  HeldBlocks() = 0;
+  gVyxFuncs.memAlloc = [](size_t size) {
+    ++HeldBlocks();
+    return std::calloc(1, size);
+  };
+  gVyxFuncs.memFree = [](void* block) {
+    --HeldBlocks();
+    std::free(block);
+  };
+  char result[64];
+  int64_t held[3];
+  for (int64_t& blocks : held) {
+    ASSERT_TRUE(VyxCallFunction("countdown", result, sizeof result, nullptr, 0, nullptr));
+    EXPECT_STREQ(result, "1275/100/100");  // 50 + 49 + ... + 1, then two texts of 50 pairs
+    blocks = HeldBlocks();
+  }
+  EXPECT_EQ(held[1], held[0]);
+  EXPECT_EQ(held[2], held[0]);
+}
+
 // A script asking for a thousand intervals of a function that never returns: the
 // timer table bounds them, and each frame's runaway ends with one message.
 TEST(VyxInterpreter, AnIntervalStormIsBoundedAndEachFrameEndsWithOneMessage) {

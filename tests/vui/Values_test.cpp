@@ -10,6 +10,7 @@
 
 #include "tests/vui/VyxTestHost.h"
 #include "vui/VyxRand.h"
+#include "vui/VyxValue.h"
 #include "vui/ZQStringC.h"
 
 namespace {
@@ -94,9 +95,43 @@ TEST(VyxStrings, Utf8SizeCountsCharactersByTheirLeadBytes) {
       {"abcdefghijklmnopqrstuvwxyz0123456789", 36},
       {std::string("abcdefghij\0klmnopqrs", 20), 10},  // a 0 byte ends the text
       {"abcdefg\xE2\x82\xAC", 8},
+      {"abcdefghijklmnopqrst\xC3\xA9uvwxyz0123456789", 37},
+      {std::string("abcdefghijklmnopqrstu\0vwxyz", 27), 21},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ZQStringC(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())).UTF8_Size(), c.characters) << c.bytes;
+  }
+}
+
+// A joined string holds the left text whole, zeros included, and the right text up
+// to its first 0 byte; an empty side leaves the other's block shared.
+TEST(VyxStrings, JoinsKeepTheLeftTextWholeAndTheRightUpToItsEnd) {
+  Host host;
+  const struct {
+    std::string left;
+    std::string right;
+    std::string joined;
+  } cases[] = {
+      {"ab", "cd", "abcd"},
+      {std::string("a\0b", 3), "cd", std::string("a\0bcd", 5)},
+      {"ab", std::string("c\0d", 3), "abc"},
+      {"", "cd", "cd"},
+      {"ab", "", "ab"},
+      {std::string(40, 'x'), "\xC3\xA9", std::string(40, 'x') + "\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    const ZQStringC left(c.left.data(), static_cast<uint32_t>(c.left.size()));
+    const ZQStringC right(c.right.data(), static_cast<uint32_t>(c.right.size()));
+    VyxString* joined = VyxString::Join(left, right);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(std::string(joined->text.c_str(), joined->text.Size()), c.joined) << c.left << "+" << c.right;
+    EXPECT_EQ(joined->CharacterCount(), joined->text.UTF8_Size()) << c.joined;
+    if (c.left.empty()) {
+      EXPECT_EQ(joined->text.Data(), right.Data());
+    }
+    if (c.right.empty()) {
+      EXPECT_EQ(joined->text.Data(), left.Data());
+    }
   }
 }
 
