@@ -14,7 +14,7 @@
 #include "sound/SndMemory.h"
 #include "sound/SndMixer.h"
 #include "sound/SndUnpack.h"
-#include "sound/SndUnpackPackets.h"
+#include "sound/SndUnpackShared.h"
 
 namespace {
 
@@ -182,21 +182,9 @@ int32_t SFILTER_unpackdeduruz3l(SFILTERNODE* node, int32_t n, float*, float* out
     SndUnpackClear(out + got, n - got);
     return got;
   }
-  int32_t written = 0;
-  int emptyRestarts = 0;  // restarts in a row that gave nothing: the loop holds no data
-  while (written < n) {
-    const int32_t got = Deduruz3Step(s->shared, member, out + written, n - written);
-    written += got;
-    s->position += got;
-    if (written >= n) break;
-    if (got > 0) emptyRestarts = 0;
-    if (++emptyRestarts > 2) {
-      SndUnpackClear(out + written, n - written);
-      break;
-    }
-    Deduruz3RestartLoop(s);
-  }
-  return written;
+  return SndUnpackLoop(
+      out, n, s->position, [s, member](float* at, int32_t count) { return Deduruz3Step(s->shared, member, at, count); },
+      [s] { Deduruz3RestartLoop(s); });
 }
 
 int32_t SFILTER_unpackgetframededuruz3l(SFILTERNODE* node) { return reinterpret_cast<Deduruz3Looping*>(node)->position; }

@@ -9,7 +9,7 @@
 #include "sound/CMVBLKDecf.h"
 #include "sound/SndMixer.h"
 #include "sound/SndUnpack.h"
-#include "sound/SndUnpackPackets.h"
+#include "sound/SndUnpackShared.h"
 
 namespace {
 
@@ -70,11 +70,7 @@ int32_t SFILTER_unpackmvf(SFILTERNODE* node, int32_t n, float*, float* out, int3
 
 int32_t SFILTER_unpackgetframemvf(SFILTERNODE* node) { return reinterpret_cast<MivoxOneShot*>(node)->position; }
 
-void SFILTER_unpackmvfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<MivoxOneShot*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackmvfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<MivoxOneShot>(node); }
 
 void MivoxRestartLoop(MivoxLooping* s) {
   s->position = s->loopStart;
@@ -85,30 +81,15 @@ void MivoxRestartLoop(MivoxLooping* s) {
 int32_t SFILTER_unpackmvlf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
   auto* s = reinterpret_cast<MivoxLooping*>(node);
   if (s->decoder == nullptr) return -1;
-  int32_t written = 0;
-  int emptyRestarts = 0;  // restarts in a row that gave nothing: the loop holds no data
-  while (written < n) {
-    const int32_t got = s->decoder->Decode(out + written, n - written);
-    written += got;
-    s->position += got;
-    if (written >= n) break;
-    if (got > 0) emptyRestarts = 0;
-    if (++emptyRestarts > 2) {
-      SndUnpackClear(out + written, n - written);
-      break;
-    }
-    MivoxRestartLoop(s);
-  }
+  SndUnpackLoop(
+      out, n, s->position, [s](float* at, int32_t count) { return s->decoder->Decode(at, count); },
+      [s] { MivoxRestartLoop(s); });
   return 1;
 }
 
 int32_t SFILTER_unpackgetframemvlf(SFILTERNODE* node) { return reinterpret_cast<MivoxLooping*>(node)->position; }
 
-void SFILTER_unpackmvlfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<MivoxLooping*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackmvlfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<MivoxLooping>(node); }
 
 // Feeds a new packet after its first byte; the first packet of a sound starts afresh.
 void MivoxFeedPacket(MivoxPacket* s, bool continuation) {
@@ -131,30 +112,12 @@ int32_t SFILTER_unpackmvpf(SFILTERNODE* node, int32_t n, float*, float* out, int
   if (s->decoder == nullptr) return -1;
   SndPacketCursor& c = s->cursor;
   SndPacketCursorReport(c);
-  int32_t written = 0;
-  while (written < n) {
-    if (c.packet != nullptr) {
-      const int32_t got = s->decoder->Decode(out + written, n - written);
-      written += got;
-      c.position += got;
-      c.delivered += got;
-      if (written >= n) break;
-    }
-    bool continuation = false;
-    if (!SndPacketCursorNext(c, &continuation)) {
-      if (written > 0) SndUnpackClear(out + written, n - written);
-      break;
-    }
-    MivoxFeedPacket(s, continuation);
-  }
-  return written;
+  return SndUnpackPackets(
+      c, out, n, [s](float* at, int32_t count) { return s->decoder->Decode(at, count); },
+      [s](bool continuation) { MivoxFeedPacket(s, continuation); });
 }
 
-void SFILTER_unpackmvpfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<MivoxPacket*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackmvpfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<MivoxPacket>(node); }
 
 void SFILTER_unpackmvfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   auto* s = reinterpret_cast<MivoxOneShot*>(node);

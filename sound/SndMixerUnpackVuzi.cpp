@@ -14,7 +14,7 @@
 #include "sound/CZQXABLKDecf.h"
 #include "sound/SndMixer.h"
 #include "sound/SndUnpack.h"
-#include "sound/SndUnpackPackets.h"
+#include "sound/SndUnpackShared.h"
 
 namespace {
 
@@ -78,11 +78,7 @@ int32_t SFILTER_unpackxaf(SFILTERNODE* node, int32_t n, float*, float* out, int3
 
 int32_t SFILTER_unpackgetframexaf(SFILTERNODE* node) { return reinterpret_cast<VuziOneShot*>(node)->position; }
 
-void SFILTER_unpackxafrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<VuziOneShot*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackxafrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<VuziOneShot>(node); }
 
 // Restarts the loop of a revision 3+ sample: the loop section, history continuing.
 void VuziRestartSeparateLoop(VuziLooping* s) {
@@ -115,31 +111,17 @@ int32_t SFILTER_unpackxalf(SFILTERNODE* node, int32_t n, float*, float* out, int
     VuziFeed(s->decoder, s->data, s->blockLoopStart);
     s->introFed = 1;
   }
-  int32_t written = 0;
-  int emptyRestarts = 0;  // restarts in a row that gave nothing: the loop holds no data
-  while (written < n) {
-    const int32_t got = s->decoder->Decode(out + written, n - written);
-    written += got;
-    s->position += got;
-    if (written >= n) break;
-    if (got > 0) emptyRestarts = 0;
-    if (++emptyRestarts > 2) {
-      SndUnpackClear(out + written, n - written);
-      break;
-    }
-    if (inner) VuziRestartInnerLoop(s);
-    else VuziRestartSeparateLoop(s);
-  }
-  return written;
+  return SndUnpackLoop(
+      out, n, s->position, [s](float* at, int32_t count) { return s->decoder->Decode(at, count); },
+      [s, inner] {
+        if (inner) VuziRestartInnerLoop(s);
+        else VuziRestartSeparateLoop(s);
+      });
 }
 
 int32_t SFILTER_unpackgetframexalf(SFILTERNODE* node) { return reinterpret_cast<VuziLooping*>(node)->position; }
 
-void SFILTER_unpackxalfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<VuziLooping*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackxalfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<VuziLooping>(node); }
 
 // Feeds a new packet: up to revision 2 it starts with the history it continues from.
 void VuziFeedPacket(VuziPacket* s) {
@@ -158,29 +140,12 @@ int32_t SFILTER_unpackxapf(SFILTERNODE* node, int32_t n, float*, float* out, int
   if (s->decoder == nullptr) return -1;
   SndPacketCursor& c = s->cursor;
   SndPacketCursorReport(c);
-  int32_t written = 0;
-  while (written < n) {
-    if (c.packet != nullptr) {
-      const int32_t got = s->decoder->Decode(out + written, n - written);
-      written += got;
-      c.position += got;
-      c.delivered += got;
-      if (written >= n) break;
-    }
-    if (!SndPacketCursorNext(c, nullptr)) {
-      if (written > 0) SndUnpackClear(out + written, n - written);
-      break;
-    }
-    VuziFeedPacket(s);
-  }
-  return written;
+  return SndUnpackPackets(
+      c, out, n, [s](float* at, int32_t count) { return s->decoder->Decode(at, count); },
+      [s](bool) { VuziFeedPacket(s); });
 }
 
-void SFILTER_unpackxapfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<VuziPacket*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackxapfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<VuziPacket>(node); }
 
 void SFILTER_unpackxafinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   auto* s = reinterpret_cast<VuziOneShot*>(node);

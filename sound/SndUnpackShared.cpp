@@ -1,4 +1,4 @@
-#include "sound/SndUnpackPackets.h"
+#include "sound/SndUnpackShared.h"
 
 #include "sound/SndDriver.h"
 #include "sound/SndPacketPlayer.h"
