@@ -81,7 +81,7 @@ TEST_F(CodecPackets, VuziPacketsOfRevisionTwoCarryTheirHistory) {
   ASSERT_NE(node, nullptr);
   float scratch[96];
   float out[96];
-  EXPECT_EQ(node->process(node, 96, scratch, out, 0), 0);  // no packet yet
+  EXPECT_EQ(node->process(node, 96, scratch, out, 0), 0);  // no packet queued
   std::vector<uint8_t> first = {0x00, 100, 0x00, 0x00};     // y[n-1] = 100, y[n-2] = 0
   const std::vector<uint8_t> block = VuziBlock(0x1C, 0x00);
   first.insert(first.end(), block.begin(), block.end());
