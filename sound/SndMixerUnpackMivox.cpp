@@ -15,16 +15,16 @@ namespace {
 
 constexpr int kMivoxRow = 2;
 constexpr int kMivox2Row = 3;
-// The nodes feed a section's byte count as 4 bytes a sample, more than any Mivox
-// section holds: a section ends by its sample count (the bank check has made sure the
-// frames lie inside the image).
+// A section's byte count is fed as 4 bytes a sample (cut at the image's end): a
+// section ends by its sample count, and the bank check has made sure its frames lie
+// inside the image.
 constexpr int32_t kMivoxFeedBytesPerSample = 4;
 constexpr int kMivoxMarkedRevision = 3;  // the first revision in codec version 1
 
 using Snd::CMVBLKDecf;
 
-int32_t MivoxFeed(CMVBLKDecf* decoder, const uint8_t* data, int32_t samples) {
-  return decoder->Feed(data, samples * kMivoxFeedBytesPerSample, samples);
+int32_t MivoxFeed(CMVBLKDecf* decoder, const uint8_t* data, const uint8_t* end, int32_t samples) {
+  return decoder->Feed(data, SndUnpackFeedBytes(data, end, samples, kMivoxFeedBytesPerSample), samples);
 }
 
 // The start mode of the next section, keeping the other state words.
@@ -49,6 +49,7 @@ struct MivoxLooping {
   int32_t loopStart;
   int32_t loopEnd;
   const uint8_t* loopSection;
+  const uint8_t* dataEnd;
 };
 
 struct MivoxPacket {
@@ -75,7 +76,7 @@ void SFILTER_unpackmvfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<Mivox
 void MivoxRestartLoop(MivoxLooping* s) {
   s->position = s->loopStart;
   s->decoder->SetState(Snd::MVFSTATE{0, 0, 1});
-  MivoxFeed(s->decoder, s->loopSection, s->loopEnd - s->loopStart + 1);
+  MivoxFeed(s->decoder, s->loopSection, s->dataEnd, s->loopEnd - s->loopStart + 1);
 }
 
 int32_t SFILTER_unpackmvlf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
@@ -104,7 +105,7 @@ void MivoxFeedPacket(MivoxPacket* s, bool continuation) {
     decoder->SetState(state);
     decoder->SetCodecVersion(1);
   }
-  MivoxFeed(decoder, s->cursor.packet + 1, s->cursor.frames);
+  MivoxFeed(decoder, s->cursor.packet + 1, nullptr, s->cursor.frames);
 }
 
 int32_t SFILTER_unpackmvpf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
@@ -130,7 +131,7 @@ void SFILTER_unpackmvfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   if (s->decoder != nullptr) {
     MivoxSetStartMode(s->decoder, 1);
     s->decoder->SetCodecVersion(s->revision >= kMivoxMarkedRevision ? 1 : 0);
-    MivoxFeed(s->decoder, p->data, s->frames);
+    MivoxFeed(s->decoder, p->data, p->dataEnd, s->frames);
   }
   p->frameFn = SFILTER_unpackgetframemvf;
 }
@@ -143,10 +144,11 @@ void SFILTER_unpackmvlfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->loopEnd = std::max(p->loopEnd, 0);
   s->loopStart = std::clamp(p->loopStart, 0, s->loopEnd);
   s->loopSection = p->secondData;
+  s->dataEnd = p->dataEnd;
   s->decoder = Snd::Zerl::Create<CMVBLKDecf>();
   if (s->decoder != nullptr) {
     MivoxSetStartMode(s->decoder, 1);
-    MivoxFeed(s->decoder, p->data, s->loopStart);
+    MivoxFeed(s->decoder, p->data, s->dataEnd, s->loopStart);
   }
   p->frameFn = SFILTER_unpackgetframemvlf;
 }

@@ -19,9 +19,9 @@
 namespace {
 
 constexpr int kVuziRow = 1;
-// The nodes feed a section's byte count as 4 bytes a sample: more than any VUZI
-// section holds, so a section ends by its sample count (the bank check has made sure
-// the blocks lie inside the image).
+// A section's byte count is fed as 4 bytes a sample (cut at the image's end): a
+// section ends by its sample count, and the bank check has made sure its blocks lie
+// inside the image.
 constexpr int32_t kVuziFeedBytesPerSample = 4;
 constexpr int kVuziLoopSeparateRevision = 3;
 // A packet of revision 2 or lower starts with the history: y[n-1], then y[n-2].
@@ -29,8 +29,8 @@ constexpr int32_t kVuziPacketHistoryBytes = 4;
 
 using Snd::CZQXABLKDecf;
 
-int32_t VuziFeed(CZQXABLKDecf* decoder, const uint8_t* data, int32_t samples) {
-  return decoder->Feed(data, samples * kVuziFeedBytesPerSample, samples);
+int32_t VuziFeed(CZQXABLKDecf* decoder, const uint8_t* data, const uint8_t* end, int32_t samples) {
+  return decoder->Feed(data, SndUnpackFeedBytes(data, end, samples, kVuziFeedBytesPerSample), samples);
 }
 
 struct VuziOneShot {
@@ -39,6 +39,7 @@ struct VuziOneShot {
   const uint8_t* data;
   int32_t frames;
   int32_t position;
+  const uint8_t* dataEnd;
 };
 
 struct VuziLooping {
@@ -56,6 +57,7 @@ struct VuziLooping {
   uint8_t introFed;
   int32_t blockLoopStart;  // the first sample of the loop start's block
   Snd::XAFSTATE savedHistory;
+  const uint8_t* dataEnd;
 };
 
 struct VuziPacket {
@@ -83,7 +85,7 @@ void SFILTER_unpackxafrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<VuziO
 // Restarts the loop of a revision 3+ sample: the loop section, history continuing.
 void VuziRestartSeparateLoop(VuziLooping* s) {
   s->position = s->loopStart;
-  VuziFeed(s->decoder, s->loopSection, s->loopEnd - s->loopStart + 1);
+  VuziFeed(s->decoder, s->loopSection, s->dataEnd, s->loopEnd - s->loopStart + 1);
 }
 
 // Restarts the loop of a revision 2 or lower sample at the loop start's block.
@@ -91,7 +93,7 @@ void VuziRestartInnerLoop(VuziLooping* s) {
   const int32_t skip = s->loopStart - s->blockLoopStart;
   s->position = s->blockLoopStart;
   const uint8_t* block = s->data + (s->loopStart / Snd::kVuziBlockSamples) * Snd::kVuziBlockBytes;
-  VuziFeed(s->decoder, block, s->loopEnd - s->blockLoopStart + 1);
+  VuziFeed(s->decoder, block, s->dataEnd, s->loopEnd - s->blockLoopStart + 1);
   if (s->historySaved == 0) {
     // The first time through, the samples before the loop start belong to the intro.
     s->savedHistory = s->decoder->GetState();
@@ -108,7 +110,7 @@ int32_t SFILTER_unpackxalf(SFILTERNODE* node, int32_t n, float*, float* out, int
   if (s->decoder == nullptr) return -1;
   const bool inner = s->revision < kVuziLoopSeparateRevision;
   if (inner && s->introFed == 0) {
-    VuziFeed(s->decoder, s->data, s->blockLoopStart);
+    VuziFeed(s->decoder, s->data, s->dataEnd, s->blockLoopStart);
     s->introFed = 1;
   }
   return SndUnpackLoop(
@@ -132,7 +134,7 @@ void VuziFeedPacket(VuziPacket* s) {
     s->decoder->SetState(Snd::XAFSTATE{static_cast<float>(yn1), static_cast<float>(yn2)});
     data += kVuziPacketHistoryBytes;
   }
-  VuziFeed(s->decoder, data, s->cursor.frames);
+  VuziFeed(s->decoder, data, nullptr, s->cursor.frames);
 }
 
 int32_t SFILTER_unpackxapf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
@@ -155,7 +157,8 @@ void SFILTER_unpackxafinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->data = p->data;
   s->frames = std::max(p->frames, 0);
   s->position = 0;
-  if (s->decoder != nullptr) VuziFeed(s->decoder, s->data, s->frames);
+  s->dataEnd = p->dataEnd;
+  if (s->decoder != nullptr) VuziFeed(s->decoder, s->data, s->dataEnd, s->frames);
   p->frameFn = SFILTER_unpackgetframexaf;
 }
 
@@ -175,7 +178,10 @@ void SFILTER_unpackxalfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->introFed = 0;
   s->blockLoopStart = s->loopStart / Snd::kVuziBlockSamples * Snd::kVuziBlockSamples;
   s->savedHistory = Snd::XAFSTATE{0.0f, 0.0f};
-  if (s->decoder != nullptr && s->revision >= kVuziLoopSeparateRevision) VuziFeed(s->decoder, p->data, s->loopStart);
+  s->dataEnd = p->dataEnd;
+  if (s->decoder != nullptr && s->revision >= kVuziLoopSeparateRevision) {
+    VuziFeed(s->decoder, p->data, s->dataEnd, s->loopStart);
+  }
   p->frameFn = SFILTER_unpackgetframexalf;
 }
 

@@ -4,6 +4,7 @@
 // used up. Engine thread, inside the mixer slice.
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "sound/SFilter.h"
@@ -30,6 +31,15 @@ void SndPacketCursorReport(SndPacketCursor& cursor);
 // Takes the next packet (position 0): false when none is queued. *continuation is set
 // when the packet continues a sound (clear on its first packet).
 bool SndPacketCursorNext(SndPacketCursor& cursor, bool* continuation);
+
+// The bytes a node feeds for a section of `samples` samples at `data`: `perSample`
+// bytes a sample (more than any compressed section holds), cut at the end of the
+// image when it is known, so the decoder never reads past the image.
+inline int32_t SndUnpackFeedBytes(const uint8_t* data, const uint8_t* end, int32_t samples, int32_t perSample) {
+  int64_t bytes = static_cast<int64_t>(samples > 0 ? samples : 0) * perSample;
+  if (end != nullptr) bytes = data < end ? std::min<int64_t>(bytes, end - data) : 0;
+  return static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX));
+}
 
 // The looping drive of a decoder node: decodes until `n` samples are written; whenever
 // the section runs out, restart() starts the loop section. Restarts that keep giving

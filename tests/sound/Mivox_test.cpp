@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MathFun.h"
 #include "sound/CMVBLKDecf.h"
 #include "tools/writers/MivoxWriter.h"
 
@@ -209,7 +210,7 @@ TEST(MivoxWriter, EncodedSpeechDecodesCloseToTheInput) {
   std::vector<int16_t> samples(432 * 8);
   for (size_t i = 0; i < samples.size(); ++i) {
     const double t = static_cast<double>(i) / 16000.0;
-    samples[i] = static_cast<int16_t>(6000.0 * std::sin(2 * M_PI * 220 * t) + 2500.0 * std::sin(2 * M_PI * 660 * t));
+    samples[i] = static_cast<int16_t>(6000.0 * std::sin(kestrel::core::kTwoPi * 220 * t) + 2500.0 * std::sin(kestrel::core::kTwoPi * 660 * t));
   }
   const MivoxStreamSource s = kestrel::tools::EncodeMivox(samples, 1);
   const std::vector<float> out = Decode(s);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/MathFun.h"
 #include "sound/CMVBLKDecf.h"
 #include "tools/writers/SourceText.h"
 
@@ -275,7 +276,7 @@ void MivoxAnalyse(const std::vector<float>& x, std::array<float, kOrder>& k) {
   double r[kOrder + 1] = {};
   const size_t n = x.size();
   std::vector<double> windowed(n);
-  for (size_t i = 0; i < n; ++i) windowed[i] = x[i] * (0.54 - 0.46 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1)));
+  for (size_t i = 0; i < n; ++i) windowed[i] = x[i] * (0.54 - 0.46 * std::cos(kestrel::core::kTwoPi * static_cast<double>(i) / static_cast<double>(n - 1)));
   for (int lag = 0; lag <= kOrder; ++lag) {
     for (size_t i = static_cast<size_t>(lag); i < n; ++i) r[lag] += windowed[i] * windowed[i - static_cast<size_t>(lag)];
   }
