@@ -68,7 +68,7 @@ class CZQXABLKDecf {
   void Exhaust();
 
   int32_t mBufferLeft = 0;   // samples still in the block buffer
-  int32_t mToDeliver = 0;    // samples of the fed section not yet delivered
+  int32_t mToDeliver = 0;    // samples of the fed section still to deliver
   int32_t mByteCount = 0;
   int32_t mBufferRead = 0;   // next sample of the block buffer
   float mBlock[2 + kVuziBlockSamples] = {};

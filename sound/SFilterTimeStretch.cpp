@@ -1,6 +1,7 @@
 #include "sound/SFilterTimeStretch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/arena/ByteSwap.h"

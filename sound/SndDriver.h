@@ -32,9 +32,9 @@ int SNDPLATFORM_restore(int startMode);
 // The voice range of a render mode's flags.
 void SNDPLATFORM_getvoicerange(uint16_t renderFlags, int* first, int* end);
 // Starts a timbre on the voices allocated for it (its first voice): 0, or -9 when
-// DSP voices run out.
-int SNDPLATFORM_playtimbre(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice, int timeMult,
-                           int lowPass, int highPass);
+// DSP voices run out. The timbre's samples lie in the sampleBytes bytes from sampleBase.
+int SNDPLATFORM_playtimbre(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, uint32_t sampleBytes, int voice,
+                           int timeMult, int lowPass, int highPass);
 // Starts a packet player's voices (mixer voices only, else -15).
 int SNDPLATFORM_packetplay(int player, int voice, int timeMult, int lowPass, int highPass,
                            const SNDSAMPLEFORMAT* format, const SNDSAMPLEATTR* attributes);

@@ -249,16 +249,19 @@ void SendMixerSettings(int voice, int timeMult, int lowPass, int highPass) {
   SNDPLATFORM_setpitch(voice);
 }
 
-int PlayOnMixer(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice, int timeMult, int lowPass,
-                int highPass) {
+int PlayOnMixer(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, uint32_t sampleBytes, int voice, int timeMult,
+                int lowPass, int highPass) {
   const SNDIPATCHHEADER& t = *timbre;
   CHANPUB& lead = VoiceAt(voice);
   for (int c = 0; c < t.channels; ++c) {
     const int m = lead.members[c];
     const uint8_t* data = sampleBase + t.channelOffset[c];
+    // The bytes the decoder may read: to the end of the image (the check keeps the
+    // offsets inside it).
+    const int dataBytes = static_cast<int>(std::min<uint32_t>(sampleBytes - std::min(sampleBytes, t.channelOffset[c]), INT32_MAX));
     const uint8_t* second = sampleBase + t.channelOffset[0] + t.secondWord[c];
     MIXplayinitfn(MixerChannel(m), t.codec, SNDMIX_MODE_BANK, data, second, t.setupBlock[c], t.channels,
-                  static_cast<int>(t.sampleCount), t.loopStart, t.loopEnd, t.setupLength[c], 0, t.sampleHeader, c);
+                  static_cast<int>(t.sampleCount), t.loopStart, t.loopEnd, t.setupLength[c], dataBytes, t.sampleHeader, c);
   }
   SendMixerSettings(voice, timeMult, lowPass, highPass);
   for (int c = 0; c < t.channels; ++c) MIXplayfn(MixerChannel(lead.members[c]));
@@ -281,11 +284,12 @@ void SNDPLATFORM_getvoicerange(uint16_t renderFlags, int* first, int* end) {
   }
 }
 
-int SNDPLATFORM_playtimbre(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, int voice, int timeMult, int lowPass,
+int SNDPLATFORM_playtimbre(SNDIPATCHHEADER* timbre, const uint8_t* sampleBase, uint32_t sampleBytes, int voice,
+                           int timeMult, int lowPass,
                            int highPass) {
   if (SNDDRV_isdspvoice(voice)) return PlayOnDsp(timbre, sampleBase, voice);
   if (!snddrv.mixerRunning) return SNDERR_NORESOURCE;
-  return PlayOnMixer(timbre, sampleBase, voice, timeMult, lowPass, highPass);
+  return PlayOnMixer(timbre, sampleBase, sampleBytes, voice, timeMult, lowPass, highPass);
 }
 
 int SNDPLATFORM_packetplay(int player, int voice, int timeMult, int lowPass, int highPass,

@@ -280,7 +280,7 @@ void MIX_destroy() {
 
 void MIX_playinit(int voice, int codec, int mode, const uint8_t* data, const uint8_t* secondData,
                   const void* stretchTable, int channels, int frames, int loopStart, int loopEnd,
-                  int stretchTableBytes, int, int revision, int member) {
+                  int stretchTableBytes, int dataBytes, int revision, int member) {
   SNDMIXVOICE* v = Voice(voice);
   if (v == nullptr) return;
   if (v->state != SNDMIX_FREE) MIX_stop(voice);
@@ -298,7 +298,7 @@ void MIX_playinit(int voice, int codec, int mode, const uint8_t* data, const uin
       node->key = SFILTER_KEY_UNPACK;
       node->port = static_cast<uint8_t>(member);
       UNPACKINITPARAMS params{data, secondData, channels, frames, loopStart, loopEnd, 1, voice, 0,
-                              static_cast<uint8_t>(revision), nullptr};
+                              static_cast<uint8_t>(revision), dataBytes > 0 ? data + dataBytes : nullptr, nullptr};
       sndmix.unpackSetup[row][kind](node, &params);
       v->frameFn = params.frameFn;
       v->unpack = node;

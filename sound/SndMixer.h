@@ -58,6 +58,7 @@ struct UNPACKINITPARAMS {
   int32_t mixerVoice;
   uint8_t engineByte;
   uint8_t revision;  // the timbre's tag-0x80 byte
+  const uint8_t* dataEnd;  // the end of the image data and secondData lie in, or null when not known
   int32_t (*frameFn)(SFILTERNODE* unpack);  // written by the set-up
 };
 
@@ -70,10 +71,11 @@ enum : int { SNDMIX_MODE_PACKET = 0, SNDMIX_MODE_BANK = 1 };
 extern void (*MIXinitfn)(const MIXSETTINGS* settings);
 extern void (*MIXrestorefn)();
 extern void (*MIXaudioslicefn)(int32_t* const* blocks, int count);
-// stretchTable: the voice's time-stretch table of stretchTableBytes bytes, or null.
+// stretchTable: the voice's time-stretch table of stretchTableBytes bytes, or null;
+// dataBytes: the bytes readable from data to the end of its image (0: not known).
 extern void (*MIXplayinitfn)(int voice, int codec, int mode, const uint8_t* data, const uint8_t* secondData,
                              const void* stretchTable, int channels, int frames, int loopStart, int loopEnd,
-                             int stretchTableBytes, int unused, int revision, int member);
+                             int stretchTableBytes, int dataBytes, int revision, int member);
 extern void (*MIXplayfn)(int voice);
 extern void (*MIXstopfn)(int voice);
 extern void (*MIXsetpitchfn)(int voice, uint32_t step);
@@ -87,7 +89,7 @@ void MIX_reset();
 // used: the voice plays at its own duration).
 void MIX_playinit(int voice, int codec, int mode, const uint8_t* data, const uint8_t* secondData,
                   const void* stretchTable, int channels, int frames, int loopStart, int loopEnd,
-                  int stretchTableBytes, int unused, int revision, int member);
+                  int stretchTableBytes, int dataBytes, int revision, int member);
 void MIX_play(int voice);
 void MIX_stop(int voice);
 void SNDMIX_setdrygain(int voice, int channel, float gain);

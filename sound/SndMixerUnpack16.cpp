@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "sound/SndMixer.h"
-#include "sound/SndUnpackPackets.h"
+#include "sound/SndUnpackShared.h"
 
 namespace {
 

@@ -14,14 +14,19 @@
 #include "sound/SndMemory.h"
 #include "sound/SndMixer.h"
 #include "sound/SndUnpack.h"
-#include "sound/SndUnpackPackets.h"
+#include "sound/SndUnpackShared.h"
 
 namespace {
 
 constexpr int kDeduruz3Row = 5;
-// The feed's byte count when the section's bytes are not known: decoding ends by the
-// sample count (the bank check has bounded the data).
+// The feed's byte count when the section's bytes are not known (packets): decoding
+// ends by the sample count. Bank data is fed up to the end of its image.
 constexpr int32_t kDeduruz3Unlimited = INT_MAX;
+
+int32_t Deduruz3Bytes(const uint8_t* data, const uint8_t* end) {
+  if (end == nullptr) return kDeduruz3Unlimited;
+  return data < end ? static_cast<int32_t>(std::min<int64_t>(end - data, kDeduruz3Unlimited)) : 0;
+}
 
 using Snd::Zerl::MultiChannelDecoder;
 
@@ -56,6 +61,7 @@ struct Deduruz3Looping {
   int32_t loopStart;
   int32_t loopEnd;
   const uint8_t* loopSection;
+  const uint8_t* dataEnd;
 };
 
 struct Deduruz3Packet {
@@ -168,7 +174,7 @@ void SFILTER_unpackdeduruz3restore(SFILTERNODE* node) { Deduruz3Detach(reinterpr
 void Deduruz3RestartLoop(Deduruz3Looping* s) {
   s->position = s->loopStart;
   s->shared->decoder->Reset();
-  s->shared->decoder->Feed(s->loopSection, kDeduruz3Unlimited, s->loopEnd - s->loopStart + 1);
+  s->shared->decoder->Feed(s->loopSection, Deduruz3Bytes(s->loopSection, s->dataEnd), s->loopEnd - s->loopStart + 1);
 }
 
 int32_t SFILTER_unpackdeduruz3l(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
@@ -182,21 +188,9 @@ int32_t SFILTER_unpackdeduruz3l(SFILTERNODE* node, int32_t n, float*, float* out
     SndUnpackClear(out + got, n - got);
     return got;
   }
-  int32_t written = 0;
-  int emptyRestarts = 0;  // restarts in a row that gave nothing: the loop holds no data
-  while (written < n) {
-    const int32_t got = Deduruz3Step(s->shared, member, out + written, n - written);
-    written += got;
-    s->position += got;
-    if (written >= n) break;
-    if (got > 0) emptyRestarts = 0;
-    if (++emptyRestarts > 2) {
-      SndUnpackClear(out + written, n - written);
-      break;
-    }
-    Deduruz3RestartLoop(s);
-  }
-  return written;
+  return SndUnpackLoop(
+      out, n, s->position, [s, member](float* at, int32_t count) { return Deduruz3Step(s->shared, member, at, count); },
+      [s] { Deduruz3RestartLoop(s); });
 }
 
 int32_t SFILTER_unpackgetframededuruz3l(SFILTERNODE* node) { return reinterpret_cast<Deduruz3Looping*>(node)->position; }
@@ -243,7 +237,7 @@ void SFILTER_unpackdeduruz3init(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   if (s->shared != nullptr && Deduruz3Decoding(s->shared, node->port)) {
     s->shared->position = 0;
     s->shared->frames = std::max(p->frames, 0);
-    s->shared->decoder->Feed(p->data, kDeduruz3Unlimited, s->shared->frames);
+    s->shared->decoder->Feed(p->data, Deduruz3Bytes(p->data, p->dataEnd), s->shared->frames);
   }
   p->frameFn = SFILTER_unpackgetframededuruz3;
 }
@@ -258,8 +252,9 @@ void SFILTER_unpackdeduruz3linit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->loopEnd = std::max(p->loopEnd, 0);
   s->loopStart = std::clamp(p->loopStart, 0, s->loopEnd);
   s->loopSection = p->secondData;
+  s->dataEnd = p->dataEnd;
   if (s->shared != nullptr && Deduruz3Decoding(s->shared, node->port)) {
-    s->shared->decoder->Feed(p->data, kDeduruz3Unlimited, s->loopStart);
+    s->shared->decoder->Feed(p->data, Deduruz3Bytes(p->data, s->dataEnd), s->loopStart);
   }
   p->frameFn = SFILTER_unpackgetframededuruz3l;
 }

@@ -9,22 +9,22 @@
 #include "sound/CMVBLKDecf.h"
 #include "sound/SndMixer.h"
 #include "sound/SndUnpack.h"
-#include "sound/SndUnpackPackets.h"
+#include "sound/SndUnpackShared.h"
 
 namespace {
 
 constexpr int kMivoxRow = 2;
 constexpr int kMivox2Row = 3;
-// The nodes feed a section's byte count as 4 bytes a sample, more than any Mivox
-// section holds: a section ends by its sample count (the bank check has made sure the
-// frames lie inside the image).
+// A section's byte count is fed as 4 bytes a sample (cut at the image's end): a
+// section ends by its sample count, and the bank check has made sure its frames lie
+// inside the image.
 constexpr int32_t kMivoxFeedBytesPerSample = 4;
 constexpr int kMivoxMarkedRevision = 3;  // the first revision in codec version 1
 
 using Snd::CMVBLKDecf;
 
-int32_t MivoxFeed(CMVBLKDecf* decoder, const uint8_t* data, int32_t samples) {
-  return decoder->Feed(data, samples * kMivoxFeedBytesPerSample, samples);
+int32_t MivoxFeed(CMVBLKDecf* decoder, const uint8_t* data, const uint8_t* end, int32_t samples) {
+  return decoder->Feed(data, SndUnpackFeedBytes(data, end, samples, kMivoxFeedBytesPerSample), samples);
 }
 
 // The start mode of the next section, keeping the other state words.
@@ -49,6 +49,7 @@ struct MivoxLooping {
   int32_t loopStart;
   int32_t loopEnd;
   const uint8_t* loopSection;
+  const uint8_t* dataEnd;
 };
 
 struct MivoxPacket {
@@ -70,45 +71,26 @@ int32_t SFILTER_unpackmvf(SFILTERNODE* node, int32_t n, float*, float* out, int3
 
 int32_t SFILTER_unpackgetframemvf(SFILTERNODE* node) { return reinterpret_cast<MivoxOneShot*>(node)->position; }
 
-void SFILTER_unpackmvfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<MivoxOneShot*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackmvfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<MivoxOneShot>(node); }
 
 void MivoxRestartLoop(MivoxLooping* s) {
   s->position = s->loopStart;
   s->decoder->SetState(Snd::MVFSTATE{0, 0, 1});
-  MivoxFeed(s->decoder, s->loopSection, s->loopEnd - s->loopStart + 1);
+  MivoxFeed(s->decoder, s->loopSection, s->dataEnd, s->loopEnd - s->loopStart + 1);
 }
 
 int32_t SFILTER_unpackmvlf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
   auto* s = reinterpret_cast<MivoxLooping*>(node);
   if (s->decoder == nullptr) return -1;
-  int32_t written = 0;
-  int emptyRestarts = 0;  // restarts in a row that gave nothing: the loop holds no data
-  while (written < n) {
-    const int32_t got = s->decoder->Decode(out + written, n - written);
-    written += got;
-    s->position += got;
-    if (written >= n) break;
-    if (got > 0) emptyRestarts = 0;
-    if (++emptyRestarts > 2) {
-      SndUnpackClear(out + written, n - written);
-      break;
-    }
-    MivoxRestartLoop(s);
-  }
+  SndUnpackLoop(
+      out, n, s->position, [s](float* at, int32_t count) { return s->decoder->Decode(at, count); },
+      [s] { MivoxRestartLoop(s); });
   return 1;
 }
 
 int32_t SFILTER_unpackgetframemvlf(SFILTERNODE* node) { return reinterpret_cast<MivoxLooping*>(node)->position; }
 
-void SFILTER_unpackmvlfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<MivoxLooping*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackmvlfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<MivoxLooping>(node); }
 
 // Feeds a new packet after its first byte; the first packet of a sound starts afresh.
 void MivoxFeedPacket(MivoxPacket* s, bool continuation) {
@@ -123,7 +105,7 @@ void MivoxFeedPacket(MivoxPacket* s, bool continuation) {
     decoder->SetState(state);
     decoder->SetCodecVersion(1);
   }
-  MivoxFeed(decoder, s->cursor.packet + 1, s->cursor.frames);
+  MivoxFeed(decoder, s->cursor.packet + 1, nullptr, s->cursor.frames);
 }
 
 int32_t SFILTER_unpackmvpf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
@@ -131,30 +113,12 @@ int32_t SFILTER_unpackmvpf(SFILTERNODE* node, int32_t n, float*, float* out, int
   if (s->decoder == nullptr) return -1;
   SndPacketCursor& c = s->cursor;
   SndPacketCursorReport(c);
-  int32_t written = 0;
-  while (written < n) {
-    if (c.packet != nullptr) {
-      const int32_t got = s->decoder->Decode(out + written, n - written);
-      written += got;
-      c.position += got;
-      c.delivered += got;
-      if (written >= n) break;
-    }
-    bool continuation = false;
-    if (!SndPacketCursorNext(c, &continuation)) {
-      if (written > 0) SndUnpackClear(out + written, n - written);
-      break;
-    }
-    MivoxFeedPacket(s, continuation);
-  }
-  return written;
+  return SndUnpackPackets(
+      c, out, n, [s](float* at, int32_t count) { return s->decoder->Decode(at, count); },
+      [s](bool continuation) { MivoxFeedPacket(s, continuation); });
 }
 
-void SFILTER_unpackmvpfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<MivoxPacket*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackmvpfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<MivoxPacket>(node); }
 
 void SFILTER_unpackmvfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   auto* s = reinterpret_cast<MivoxOneShot*>(node);
@@ -167,7 +131,7 @@ void SFILTER_unpackmvfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   if (s->decoder != nullptr) {
     MivoxSetStartMode(s->decoder, 1);
     s->decoder->SetCodecVersion(s->revision >= kMivoxMarkedRevision ? 1 : 0);
-    MivoxFeed(s->decoder, p->data, s->frames);
+    MivoxFeed(s->decoder, p->data, p->dataEnd, s->frames);
   }
   p->frameFn = SFILTER_unpackgetframemvf;
 }
@@ -180,10 +144,11 @@ void SFILTER_unpackmvlfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->loopEnd = std::max(p->loopEnd, 0);
   s->loopStart = std::clamp(p->loopStart, 0, s->loopEnd);
   s->loopSection = p->secondData;
+  s->dataEnd = p->dataEnd;
   s->decoder = Snd::Zerl::Create<CMVBLKDecf>();
   if (s->decoder != nullptr) {
     MivoxSetStartMode(s->decoder, 1);
-    MivoxFeed(s->decoder, p->data, s->loopStart);
+    MivoxFeed(s->decoder, p->data, s->dataEnd, s->loopStart);
   }
   p->frameFn = SFILTER_unpackgetframemvlf;
 }

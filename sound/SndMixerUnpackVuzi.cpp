@@ -14,14 +14,14 @@
 #include "sound/CZQXABLKDecf.h"
 #include "sound/SndMixer.h"
 #include "sound/SndUnpack.h"
-#include "sound/SndUnpackPackets.h"
+#include "sound/SndUnpackShared.h"
 
 namespace {
 
 constexpr int kVuziRow = 1;
-// The nodes feed a section's byte count as 4 bytes a sample: more than any VUZI
-// section holds, so a section ends by its sample count (the bank check has made sure
-// the blocks lie inside the image).
+// A section's byte count is fed as 4 bytes a sample (cut at the image's end): a
+// section ends by its sample count, and the bank check has made sure its blocks lie
+// inside the image.
 constexpr int32_t kVuziFeedBytesPerSample = 4;
 constexpr int kVuziLoopSeparateRevision = 3;
 // A packet of revision 2 or lower starts with the history: y[n-1], then y[n-2].
@@ -29,8 +29,8 @@ constexpr int32_t kVuziPacketHistoryBytes = 4;
 
 using Snd::CZQXABLKDecf;
 
-int32_t VuziFeed(CZQXABLKDecf* decoder, const uint8_t* data, int32_t samples) {
-  return decoder->Feed(data, samples * kVuziFeedBytesPerSample, samples);
+int32_t VuziFeed(CZQXABLKDecf* decoder, const uint8_t* data, const uint8_t* end, int32_t samples) {
+  return decoder->Feed(data, SndUnpackFeedBytes(data, end, samples, kVuziFeedBytesPerSample), samples);
 }
 
 struct VuziOneShot {
@@ -39,6 +39,7 @@ struct VuziOneShot {
   const uint8_t* data;
   int32_t frames;
   int32_t position;
+  const uint8_t* dataEnd;
 };
 
 struct VuziLooping {
@@ -56,6 +57,7 @@ struct VuziLooping {
   uint8_t introFed;
   int32_t blockLoopStart;  // the first sample of the loop start's block
   Snd::XAFSTATE savedHistory;
+  const uint8_t* dataEnd;
 };
 
 struct VuziPacket {
@@ -78,16 +80,12 @@ int32_t SFILTER_unpackxaf(SFILTERNODE* node, int32_t n, float*, float* out, int3
 
 int32_t SFILTER_unpackgetframexaf(SFILTERNODE* node) { return reinterpret_cast<VuziOneShot*>(node)->position; }
 
-void SFILTER_unpackxafrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<VuziOneShot*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackxafrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<VuziOneShot>(node); }
 
 // Restarts the loop of a revision 3+ sample: the loop section, history continuing.
 void VuziRestartSeparateLoop(VuziLooping* s) {
   s->position = s->loopStart;
-  VuziFeed(s->decoder, s->loopSection, s->loopEnd - s->loopStart + 1);
+  VuziFeed(s->decoder, s->loopSection, s->dataEnd, s->loopEnd - s->loopStart + 1);
 }
 
 // Restarts the loop of a revision 2 or lower sample at the loop start's block.
@@ -95,7 +93,7 @@ void VuziRestartInnerLoop(VuziLooping* s) {
   const int32_t skip = s->loopStart - s->blockLoopStart;
   s->position = s->blockLoopStart;
   const uint8_t* block = s->data + (s->loopStart / Snd::kVuziBlockSamples) * Snd::kVuziBlockBytes;
-  VuziFeed(s->decoder, block, s->loopEnd - s->blockLoopStart + 1);
+  VuziFeed(s->decoder, block, s->dataEnd, s->loopEnd - s->blockLoopStart + 1);
   if (s->historySaved == 0) {
     // The first time through, the samples before the loop start belong to the intro.
     s->savedHistory = s->decoder->GetState();
@@ -112,34 +110,20 @@ int32_t SFILTER_unpackxalf(SFILTERNODE* node, int32_t n, float*, float* out, int
   if (s->decoder == nullptr) return -1;
   const bool inner = s->revision < kVuziLoopSeparateRevision;
   if (inner && s->introFed == 0) {
-    VuziFeed(s->decoder, s->data, s->blockLoopStart);
+    VuziFeed(s->decoder, s->data, s->dataEnd, s->blockLoopStart);
     s->introFed = 1;
   }
-  int32_t written = 0;
-  int emptyRestarts = 0;  // restarts in a row that gave nothing: the loop holds no data
-  while (written < n) {
-    const int32_t got = s->decoder->Decode(out + written, n - written);
-    written += got;
-    s->position += got;
-    if (written >= n) break;
-    if (got > 0) emptyRestarts = 0;
-    if (++emptyRestarts > 2) {
-      SndUnpackClear(out + written, n - written);
-      break;
-    }
-    if (inner) VuziRestartInnerLoop(s);
-    else VuziRestartSeparateLoop(s);
-  }
-  return written;
+  return SndUnpackLoop(
+      out, n, s->position, [s](float* at, int32_t count) { return s->decoder->Decode(at, count); },
+      [s, inner] {
+        if (inner) VuziRestartInnerLoop(s);
+        else VuziRestartSeparateLoop(s);
+      });
 }
 
 int32_t SFILTER_unpackgetframexalf(SFILTERNODE* node) { return reinterpret_cast<VuziLooping*>(node)->position; }
 
-void SFILTER_unpackxalfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<VuziLooping*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackxalfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<VuziLooping>(node); }
 
 // Feeds a new packet: up to revision 2 it starts with the history it continues from.
 void VuziFeedPacket(VuziPacket* s) {
@@ -150,7 +134,7 @@ void VuziFeedPacket(VuziPacket* s) {
     s->decoder->SetState(Snd::XAFSTATE{static_cast<float>(yn1), static_cast<float>(yn2)});
     data += kVuziPacketHistoryBytes;
   }
-  VuziFeed(s->decoder, data, s->cursor.frames);
+  VuziFeed(s->decoder, data, nullptr, s->cursor.frames);
 }
 
 int32_t SFILTER_unpackxapf(SFILTERNODE* node, int32_t n, float*, float* out, int32_t) {
@@ -158,29 +142,12 @@ int32_t SFILTER_unpackxapf(SFILTERNODE* node, int32_t n, float*, float* out, int
   if (s->decoder == nullptr) return -1;
   SndPacketCursor& c = s->cursor;
   SndPacketCursorReport(c);
-  int32_t written = 0;
-  while (written < n) {
-    if (c.packet != nullptr) {
-      const int32_t got = s->decoder->Decode(out + written, n - written);
-      written += got;
-      c.position += got;
-      c.delivered += got;
-      if (written >= n) break;
-    }
-    if (!SndPacketCursorNext(c, nullptr)) {
-      if (written > 0) SndUnpackClear(out + written, n - written);
-      break;
-    }
-    VuziFeedPacket(s);
-  }
-  return written;
+  return SndUnpackPackets(
+      c, out, n, [s](float* at, int32_t count) { return s->decoder->Decode(at, count); },
+      [s](bool) { VuziFeedPacket(s); });
 }
 
-void SFILTER_unpackxapfrestore(SFILTERNODE* node) {
-  auto* s = reinterpret_cast<VuziPacket*>(node);
-  Snd::Zerl::Destroy(s->decoder);
-  s->decoder = nullptr;
-}
+void SFILTER_unpackxapfrestore(SFILTERNODE* node) { SndUnpackDestroyDecoder<VuziPacket>(node); }
 
 void SFILTER_unpackxafinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   auto* s = reinterpret_cast<VuziOneShot*>(node);
@@ -190,7 +157,8 @@ void SFILTER_unpackxafinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->data = p->data;
   s->frames = std::max(p->frames, 0);
   s->position = 0;
-  if (s->decoder != nullptr) VuziFeed(s->decoder, s->data, s->frames);
+  s->dataEnd = p->dataEnd;
+  if (s->decoder != nullptr) VuziFeed(s->decoder, s->data, s->dataEnd, s->frames);
   p->frameFn = SFILTER_unpackgetframexaf;
 }
 
@@ -210,7 +178,10 @@ void SFILTER_unpackxalfinit(SFILTERNODE* node, UNPACKINITPARAMS* p) {
   s->introFed = 0;
   s->blockLoopStart = s->loopStart / Snd::kVuziBlockSamples * Snd::kVuziBlockSamples;
   s->savedHistory = Snd::XAFSTATE{0.0f, 0.0f};
-  if (s->decoder != nullptr && s->revision >= kVuziLoopSeparateRevision) VuziFeed(s->decoder, p->data, s->loopStart);
+  s->dataEnd = p->dataEnd;
+  if (s->decoder != nullptr && s->revision >= kVuziLoopSeparateRevision) {
+    VuziFeed(s->decoder, p->data, s->dataEnd, s->loopStart);
+  }
   p->frameFn = SFILTER_unpackgetframexalf;
 }
 

@@ -146,7 +146,7 @@ int SNDBANKI_playtimbre(int bank, int patchIndex, const SndSampleImage& samples,
       iSNDcalcpitch(&voice);
       voice.gain = iSNDcalcvol(&voice);
     }
-    if (SNDPLATFORM_playtimbre(timbre, samples.base, v, options->timeMult, options->lowPass, options->highPass) == 0) {
+    if (SNDPLATFORM_playtimbre(timbre, samples.base, samples.size, v, options->timeMult, options->lowPass, options->highPass) == 0) {
       return handle;
     }
     for (int c = channels - 1; c >= 0; --c) SNDVOICEI_free(lead.members[c]);

@@ -55,6 +55,18 @@ void MakeSoundBankSeeds(const std::string& folder) {
   Write(folder, "dsp", {dsp});
   Write(folder, "looped", {looped});
   Write(folder, "several", {mixer, empty, stereo, layered, looped});
+  // The mixer's compressed codecs: a looping VUZI sample (its loop inside one block
+  // sequence), stereo VUZI with time-stretch tables, and Mivox speech.
+  SoundBankTimbre vuziLoop = Timbre(600, 1, SoundCodec::Vuzi, 0x4);
+  vuziLoop.loopStart = 40;
+  vuziLoop.loopEnd = 599;
+  SoundBankTimbre vuziStereo = Timbre(500, 2, SoundCodec::Vuzi, 0x4);
+  vuziStereo.stretchHalf = 12;
+  SoundBankPatch compressed[3];
+  compressed[0].timbres.push_back(vuziLoop);
+  compressed[1].timbres.push_back(vuziStereo);
+  compressed[2].timbres.push_back(Timbre(900, 1, SoundCodec::Mivox, 0x4));
+  Write(folder, "compressed", {compressed[0], compressed[1], compressed[2]});
 
   std::string text;
   const std::string source = std::string(KESTREL_SOURCE_DIR) + "/demo/data/2/2_1/sound/Scr.bank.txt";

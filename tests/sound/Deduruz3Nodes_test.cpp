@@ -69,7 +69,7 @@ class Deduruz3Nodes : public ::testing::Test {
     storage_.emplace_back(sndmix.unpackSize[5][kind], 0);
     auto* node = reinterpret_cast<SFILTERNODE*>(storage_.back().data());
     node->port = static_cast<uint8_t>(member);
-    UNPACKINITPARAMS p{intro_, loop_, channels, frames, loopStart, loopEnd, 1, member, 0, 3, nullptr};
+    UNPACKINITPARAMS p{intro_, loop_, channels, frames, loopStart, loopEnd, 1, member, 0, 3, nullptr, nullptr};
     sndmix.unpackSetup[5][kind](node, &p);
     nodes_.push_back(node);
     return node;

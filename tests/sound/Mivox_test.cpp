@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MathFun.h"
 #include "sound/CMVBLKDecf.h"
 #include "tools/writers/MivoxWriter.h"
 
@@ -31,6 +32,14 @@ std::vector<uint8_t> Bytes(const MivoxStreamSource& s) {
   std::string error;
   EXPECT_TRUE(kestrel::tools::WriteMivox(s, bytes, error)) << error;
   return bytes;
+}
+
+// The fields of a version-0 stream's first frame as the decoder reads them.
+void ReadFirstFrame(const std::vector<uint8_t>& bytes, Snd::MivoxBitReader& reader, Snd::MivoxFrameFields& fields) {
+  reader.Start(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+  Snd::MivoxStreamHeader header{};
+  Snd::MivoxReadHeader(reader, header);
+  Snd::MivoxReadFrame(reader, header, fields);
 }
 
 std::vector<float> Decode(const MivoxStreamSource& s, Snd::CMVBLKDecf& decoder) {
@@ -87,11 +96,8 @@ TEST(MivoxDecoder, AFirstIndexAtTheThresholdSwitchesToTheTernaryCode) {
   s.frames.push_back(f);
   const std::vector<uint8_t> bytes = Bytes(s);
   Snd::MivoxBitReader reader{};
-  reader.Start(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
-  Snd::MivoxStreamHeader header{};
-  Snd::MivoxReadHeader(reader, header);
   Snd::MivoxFrameFields fields{};
-  Snd::MivoxReadFrame(reader, header, fields);
+  ReadFirstFrame(bytes, reader, fields);
   for (size_t i = 0; i < 108; ++i) EXPECT_EQ(fields.subframes[1].pulses[i], static_cast<float>(f.subframes[1].pulses[i]));
   // One bit a zero pulse, two a nonzero one: 3 x 108 zeros and 72 + 72 bits.
   EXPECT_FALSE(reader.Overran());
@@ -113,11 +119,8 @@ TEST(MivoxDecoder, TwoPhasePulsesFillTheOtherPositionsWithZerosOrTheInterpolatio
   s.frames.push_back(f);
   const std::vector<uint8_t> bytes = Bytes(s);
   Snd::MivoxBitReader reader{};
-  reader.Start(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
-  Snd::MivoxStreamHeader header{};
-  Snd::MivoxReadHeader(reader, header);
   Snd::MivoxFrameFields fields{};
-  Snd::MivoxReadFrame(reader, header, fields);
+  ReadFirstFrame(bytes, reader, fields);
   for (size_t j = 0; j < 54; ++j) {
     EXPECT_EQ(fields.subframes[0].pulses[2 * j], 0.0f);
     EXPECT_EQ(fields.subframes[0].pulses[2 * j + 1], static_cast<float>(f.subframes[0].pulses[j]));
@@ -207,7 +210,7 @@ TEST(MivoxWriter, EncodedSpeechDecodesCloseToTheInput) {
   std::vector<int16_t> samples(432 * 8);
   for (size_t i = 0; i < samples.size(); ++i) {
     const double t = static_cast<double>(i) / 16000.0;
-    samples[i] = static_cast<int16_t>(6000.0 * std::sin(2 * M_PI * 220 * t) + 2500.0 * std::sin(2 * M_PI * 660 * t));
+    samples[i] = static_cast<int16_t>(6000.0 * std::sin(kestrel::core::kTwoPi * 220 * t) + 2500.0 * std::sin(kestrel::core::kTwoPi * 660 * t));
   }
   const MivoxStreamSource s = kestrel::tools::EncodeMivox(samples, 1);
   const std::vector<float> out = Decode(s);

@@ -110,7 +110,7 @@ class VuziNodes : public ::testing::Test {
     uint8_t* at = sound_test::PlaceImage(data);
     storage_.emplace_back(sndmix.unpackSize[1][kind], 0);
     auto* node = reinterpret_cast<SFILTERNODE*>(storage_.back().data());
-    UNPACKINITPARAMS p{at, at + secondOffset, 1, frames, loopStart, loopEnd, 1, 0, 0, revision, nullptr};
+    UNPACKINITPARAMS p{at, at + secondOffset, 1, frames, loopStart, loopEnd, 1, 0, 0, revision, at + data.size(), nullptr};
     sndmix.unpackSetup[1][kind](node, &p);
     nodes_.push_back(node);
     return node;
