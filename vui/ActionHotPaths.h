@@ -22,11 +22,9 @@ inline bool BothIntegers(const VyxValue* a, const VyxValue* b) {
 
 inline int64_t IntegerOf(const VyxValue* v) { return static_cast<const VyxInteger*>(v)->value; }
 
-// The exact result of two integers: an integer when it fits, else the float the
-// double result rounds to.
+// The result of integer arithmetic: script integers wrap modulo 2^32.
 inline VyxValue* IntegerResult(int64_t value) {
-  if (value >= INT32_MIN && value <= INT32_MAX) return VyxInteger::Make(static_cast<int32_t>(value));
-  return VyxFloat::Make(static_cast<float>(static_cast<double>(value)));
+  return VyxInteger::Make(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))));
 }
 
 // An integer temporary that only the one stack slot holds, queued for the sweep: no
