@@ -22,13 +22,13 @@ bool ParseVector(const std::string& text, size_t count, std::vector<float>& valu
   return values.size() == count;
 }
 
-struct Key {
+struct RagdollKey {
   const char* name;
   uint32_t field;
   size_t count;  // floats
 };
 
-constexpr Key kBodyKeys[] = {
+constexpr RagdollKey kBodyKeys[] = {
     {"mass", RagdollField::Body::kMass, 1},
     {"radius", RagdollField::Body::kRadius, 1},
     {"linear-damping", RagdollField::Body::kLinearDamping, 1},
@@ -40,7 +40,7 @@ constexpr Key kBodyKeys[] = {
     {"position", RagdollField::Body::kPosition, 3},
     {"rotation", RagdollField::Body::kRotation, 4},
 };
-constexpr Key kJointKeys[] = {
+constexpr RagdollKey kJointKeys[] = {
     {"pivot-a", RagdollField::Joint::kPivotInA, 4},
     {"pivot-b", RagdollField::Joint::kPivotInB, 4},
     {"friction", RagdollField::Joint::kMaxFrictionTorque, 1},
@@ -54,7 +54,7 @@ constexpr Key kJointKeys[] = {
     {"twist-min", RagdollField::Ragdoll::kTwistMinAngle, 1},
     {"twist-max", RagdollField::Ragdoll::kTwistMaxAngle, 1},
 };
-constexpr Key kHingeKeys[] = {
+constexpr RagdollKey kHingeKeys[] = {
     {"pivot-a", RagdollField::Joint::kPivotInA, 4},
     {"pivot-b", RagdollField::Joint::kPivotInB, 4},
     {"friction", RagdollField::Joint::kMaxFrictionTorque, 1},
@@ -68,14 +68,14 @@ constexpr Key kHingeKeys[] = {
 };
 
 template <size_t N>
-bool AddPairs(const std::string& directive, const Key (&keys)[N], const std::vector<std::string>& words, size_t first,
+bool AddPairs(const std::string& directive, const RagdollKey (&keys)[N], const std::vector<std::string>& words, size_t first,
               LevelStreamResource& resource, std::string& error) {
   for (size_t i = first; i < words.size(); ++i) {
     const std::string& pair = words[i];
     const size_t equals = pair.find('=');
     const std::string key = pair.substr(0, equals);
-    const Key* found = nullptr;
-    for (const Key& entry : keys) {
+    const RagdollKey* found = nullptr;
+    for (const RagdollKey& entry : keys) {
       if (key == entry.name) found = &entry;
     }
     if (found == nullptr || equals == std::string::npos) {

@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint8_t kEnd = 0xFF;
 constexpr uint8_t kNextTimbre = 0xFE;
-constexpr uint32_t kHeaderBytes = 20;
+constexpr uint32_t kBankHeaderBytes = 20;
 constexpr uint32_t kDataAlign = 32;
 constexpr uint8_t kCodecPcm16 = 7;
 constexpr uint8_t kCodecAdpcm = 18;
@@ -62,7 +62,7 @@ void PutValue(std::vector<uint8_t>& out, uint8_t tag, int32_t value) {
 }
 
 // A 4-byte value whose position is kept for filling in later.
-size_t PutWord(std::vector<uint8_t>& out, uint8_t tag, uint32_t value) {
+size_t PutTagWord(std::vector<uint8_t>& out, uint8_t tag, uint32_t value) {
   std::vector<uint8_t> data(4);
   StoreBE32(data.data(), value);
   PutTag(out, tag, data);
@@ -132,7 +132,7 @@ void PutTimbre(std::vector<uint8_t>& out, const SoundBankTimbre& t, const Timbre
     PutValue(out, 0x09, static_cast<int32_t>(t.envelope.size()));
     // The pointer is relative to its own data bytes, which follow the tag and length.
     const size_t pointerAt = out.size() + 2;
-    PutWord(out, 0x19, static_cast<uint32_t>(static_cast<int64_t>(segmentsAt) - static_cast<int64_t>(pointerAt)));
+    PutTagWord(out, 0x19, static_cast<uint32_t>(static_cast<int64_t>(segmentsAt) - static_cast<int64_t>(pointerAt)));
   }
   const int channels = std::max(t.channels, 1);
   const size_t frames = t.samples.size() / static_cast<size_t>(channels);
@@ -140,14 +140,14 @@ void PutTimbre(std::vector<uint8_t>& out, const SoundBankTimbre& t, const Timbre
   PutValue(out, 0x80, t.codec == SoundCodec::Mivox && t.mivoxVersion != 0 ? 3 : 2);
   PutValue(out, 0x82, channels);
   PutValue(out, 0x84, t.rate);
-  PutWord(out, 0x85, static_cast<uint32_t>(frames));
+  PutTagWord(out, 0x85, static_cast<uint32_t>(frames));
   PutValue(out, 0x86, static_cast<int32_t>(t.loopStart));
   PutValue(out, 0x87, static_cast<int32_t>(t.loopEnd));
   PutValue(out, 0x8C, t.renderFlags);
   const uint8_t codecs[] = {kCodecPcm16, kCodecAdpcm, kCodecVuzi, kCodecMivox, kCodecDeduruz3};
   PutValue(out, 0xA0, codecs[static_cast<int>(t.codec)]);
-  if ((t.renderFlags & kRenderDsp) != 0) PutWord(out, 0x8A, 0);
-  for (int c = 0; c < channels && c < 6; ++c) offsetFields.push_back(PutWord(out, kOffsetTags[c], 0));
+  if ((t.renderFlags & kRenderDsp) != 0) PutTagWord(out, 0x8A, 0);
+  for (int c = 0; c < channels && c < 6; ++c) offsetFields.push_back(PutTagWord(out, kOffsetTags[c], 0));
   if (t.codec == SoundCodec::Adpcm) {
     for (int c = 0; c < channels && c < 6; ++c) {
       const DspAdpcmEncoding& e = layout.channels[static_cast<size_t>(c)].adpcm;
@@ -175,7 +175,7 @@ void PutTimbre(std::vector<uint8_t>& out, const SoundBankTimbre& t, const Timbre
 
 std::vector<uint8_t> WriteSoundBank(const std::vector<SoundBankPatch>& patches) {
   const auto count = static_cast<uint32_t>(patches.size());
-  std::vector<uint8_t> image(kHeaderBytes + 4 * count, 0);
+  std::vector<uint8_t> image(kBankHeaderBytes + 4 * count, 0);
   const char kMagic[6] = {'B', 'K', 'V', '5', 0, 0};
   std::copy(kMagic, kMagic + 6, image.begin());
   StoreBE16(image.data() + 6, static_cast<uint16_t>(count));
@@ -191,7 +191,7 @@ std::vector<uint8_t> WriteSoundBank(const std::vector<SoundBankPatch>& patches) 
     const SoundBankPatch& patch = patches[p];
     if (patch.empty) continue;
     image.resize(Align(static_cast<uint32_t>(image.size()), 4), 0);
-    const uint32_t entry = kHeaderBytes + 4 * p;
+    const uint32_t entry = kBankHeaderBytes + 4 * p;
     StoreBE32(image.data() + entry, static_cast<uint32_t>(image.size()) - entry);
     image.insert(image.end(), {'P', 'T', 0, 0});
     for (const SoundBankTimbre& t : patch.timbres) layouts[p].push_back(Encode(t));
