@@ -108,7 +108,7 @@ bool TutorialActive() {
   return tutorials != nullptr && tutorials->GetCurrentTutorial() != -1;
 }
 
-int32_t AddCompassBead(const void* id, int32_t kind, const CVector3& position, int32_t flag, const void* follow) {
+int32_t AddCompassBead(const void* id, int32_t kind, const CVector3& position, int32_t flag, SceneNode* follow) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   hud::Compass* compass = hud != nullptr ? hud->GetCompass() : nullptr;
   return compass != nullptr ? compass->AddCompassBead(id, kind, position, flag, follow) : -1;

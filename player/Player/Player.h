@@ -409,7 +409,7 @@ class Player : public SceneNode,
   // The player's event state machine (state/PlayerState.h); null before Init_Create.
   ESM::CState* GetStateMachine() const { return m_state; }
   void SetHudTimer(float seconds) override { m_hudTimer = seconds; }
-  float GetHudTimer() const { return m_hudTimer; }
+  float GetHudTimer() const override { return m_hudTimer; }
   void SetSpawnPointIndex(int index) override { m_spawnPointIndex = index; }
   int GetSpawnPointIndex() const override { return m_spawnPointIndex; }
   float GetInactionTime() const { return m_inactionTime; }
@@ -430,6 +430,7 @@ class Player : public SceneNode,
   // What the heads-up display reads (PlayerHud.cpp).
   int32_t GetMedicalKitCount() const override { return m_medkitCount; }
   int32_t GetStanceIndex() const override { return m_stance; }
+  float GetSprintPoints() const override { return m_movement.GetSprintPoints(); }
   const CSAEntry* GetShownPrompt() const override { return m_focusedPrompt; }
   SceneNode* GetCrossHairAim(float& offset, float& distance) const override;
   CSprite* GetWeaponOverlay() const override;

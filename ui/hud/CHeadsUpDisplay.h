@@ -15,6 +15,7 @@
 
 #include "core/NameCrc.h"
 #include "ui/hud/HudBombTimer.h"
+#include "ui/hud/HudLayoutIds.h"
 #include "ui/hud/HudManager.h"
 #include "ui/hud/HudVisibility.h"
 #include "ui/hud/LetterBoxOverlay.h"
@@ -89,7 +90,7 @@ class CHeadsUpDisplay {
   static constexpr uint32_t kPromptRichTextId = 0x1DA10BF4;
   // The object of the health group that map variations 11 and 12 hide.
   static constexpr uint32_t kVariationHiddenHealthId = 0x1CF4668E;
-  static constexpr uint32_t kVariationHiddenIds[2] = {kVariationHiddenHealthId, 0xB12036BF};
+  static constexpr uint32_t kVariationHiddenIds[2] = {kVariationHiddenHealthId, hud::kCompassRoseId};
   static constexpr uint32_t kOutOfAmmoStringId = 0x9D3087E8;
   static constexpr uint32_t kAvatarInfoId = 0x48FCBBE3;
   // The black-out panel the layout places in the narrative layer.

@@ -415,7 +415,8 @@ bool ReadObjectivesOverlay(const Element& element) {
   const auto channel = [&](const hudxml::Name& name) { return static_cast<uint8_t>(Int(a, name.id, kTextChannel)); };
   overlay->Init(IdOf(FontName(element)), FontSize(element), Position(element),
                 CColor{channel(hudxml::kCompletedRed), channel(hudxml::kCompletedGreen), channel(hudxml::kCompletedBlue), 255},
-                CColor{channel(hudxml::kActiveRed), channel(hudxml::kActiveGreen), channel(hudxml::kActiveBlue), 255});
+                CColor{channel(hudxml::kActiveRed), channel(hudxml::kActiveGreen), channel(hudxml::kActiveBlue), 255},
+                pause);
   element.hud.SetObjectivesOverlay(overlay);
   return true;
 }
