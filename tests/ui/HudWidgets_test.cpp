@@ -354,7 +354,9 @@ TEST_F(HudWidgets, StandingUpShowsTheStandingIconFifteenFramesThenFadesItAndCrou
   for (int frame = 0; frame < 40; ++frame) {
     indicator->Update(1.0f, &viewer);
     alphas.push_back(standing->m_color.a);
-    if (frame == 2) EXPECT_EQ(crouching->m_color.a, 0) << "the crouching icon gone in three frames";
+    if (frame == 2) {
+      EXPECT_EQ(crouching->m_color.a, 0) << "the crouching icon gone in three frames";
+    }
   }
   EXPECT_EQ(alphas[2], 255);
   // Full from the third frame, its 15 frames counted from there; then 17 less a frame.

@@ -20,17 +20,7 @@ constexpr CColor kCentreColour{255, 255, 0, 255};
 constexpr float kArmRotation[DynamicCrosshair::kArmCount] = {-kestrel::core::kHalfPi, kestrel::core::kHalfPi,
                                                              kestrel::core::kPi, 0.0f};
 
-// A visible child sprite of the crosshair's own id and sprite, registered in the main
-// layer and centred under the crosshair.
-SpriteObject* CrosshairPart(HudManager& manager, int parent, uint32_t id, int width, int height) {
-  SpriteObject* part = new SpriteObject(static_cast<int>(id));
-  part->SetSize(width, height);
-  part->AddSprite(WidgetSprite(id, "crosshair"), 0);
-  part->SetVisibility(true, HudObject::kThisOnly);
-  manager.Add(part, HudManager::kModeNormal);
-  manager.Link(parent, part->m_crc, HudObject::kParentVCentre | HudObject::kParentHCentre, 0);
-  return part;
-}
+constexpr uint32_t kCentred = HudObject::kParentVCentre | HudObject::kParentHCentre;
 
 }  // namespace
 
@@ -39,11 +29,11 @@ void DynamicCrosshair::Init() {
   if (hud == nullptr || m_centre != nullptr) return;
   HudManager& manager = hud->GetMainManager();
   for (int arm = 0; arm < kArmCount; ++arm) {
-    m_arms[arm] = CrosshairPart(manager, m_crc, CrosshairCRC[arm], static_cast<int>(m_width),
-                                static_cast<int>(m_height));
+    m_arms[arm] = AddChildSprite(manager, m_crc, CrosshairCRC[arm], CrosshairCRC[arm], static_cast<int>(m_width),
+                                 static_cast<int>(m_height), kCentred, "crosshair");
     m_arms[arm]->m_rotation = kArmRotation[arm];
   }
-  m_centre = CrosshairPart(manager, m_crc, kCentreId, kCentreSize, kCentreSize);
+  m_centre = AddChildSprite(manager, m_crc, kCentreId, kCentreId, kCentreSize, kCentreSize, kCentred, "crosshair");
   m_centre->m_color = kCentreColour;
   UpdateOffsets();
 }

@@ -17,14 +17,13 @@ namespace {
 
 constexpr float kCentreRise = -40.0f;
 
+// A hidden piece at the warning's alpha, centred on the widget.
 SpriteObject* WarningPiece(HudManager& manager, int parent, uint32_t id, uint32_t sprite, float width, float height) {
-  SpriteObject* piece = new SpriteObject(static_cast<int>(id));
-  piece->AddSprite(WidgetSprite(sprite, "grenade indicator"), 0);
-  piece->SetSize(static_cast<int>(width), static_cast<int>(height));
+  SpriteObject* piece =
+      AddChildSprite(manager, parent, id, sprite, static_cast<int>(width), static_cast<int>(height),
+                     HudObject::kParentVCentre | HudObject::kParentHCentre, "grenade indicator");
   piece->m_color.a = GrenadeIndicator::kBrightAlpha;
   piece->SetVisibility(false, HudObject::kThisOnly);
-  manager.Add(piece, HudManager::kModeNormal);
-  manager.Link(parent, piece->m_crc, HudObject::kParentVCentre | HudObject::kParentHCentre, 0);
   return piece;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Print.h"
 #include "effects/CSprite.h"
 #include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/HudManager.h"
 
 namespace hud {
 
@@ -13,6 +14,16 @@ SpriteElement WidgetSprite(uint32_t id, const char* user) {
                  user != nullptr ? user : "widget", static_cast<unsigned>(id));
   }
   return element;
+}
+
+SpriteObject* AddChildSprite(HudManager& manager, int parent, uint32_t id, uint32_t sprite, int width, int height,
+                             uint32_t link, const char* user) {
+  SpriteObject* piece = new SpriteObject(static_cast<int>(id));
+  piece->AddSprite(WidgetSprite(sprite, user), 0);
+  piece->SetSize(width, height);
+  manager.Add(piece, HudManager::kModeNormal);
+  manager.Link(parent, piece->m_crc, link, 0);
+  return piece;
 }
 
 int ElementPixelWidth(const SpriteElement& element) {

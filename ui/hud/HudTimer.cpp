@@ -35,15 +35,6 @@ constexpr uint32_t kTargetAnchorId = kCompassCentreId;
 constexpr float kTargetAcross = 0.3f;
 constexpr float kTargetGap = 10.0f;
 
-SpriteObject* WatchPiece(HudManager& manager, int parent, uint32_t id, float width, float height) {
-  SpriteObject* piece = new SpriteObject(static_cast<int>(id));
-  piece->AddSprite(WidgetSprite(id, "stop watch"), 0);
-  piece->SetSize(static_cast<int>(width), static_cast<int>(height));
-  manager.Add(piece, HudManager::kModeNormal);
-  manager.Link(parent, piece->m_crc, HudObject::kParentVCentre | HudObject::kParentHCentre, 0);
-  return piece;
-}
-
 }  // namespace
 
 bool FormatTimerText(float seconds, bool french, char* text, size_t size) {
@@ -109,8 +100,11 @@ void HudTimer::Update(float dt, IAvatarContext* avatar) {
 void StopWatchTimer::CreateSprites(uint32_t dial, uint32_t hand) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   if (hud == nullptr || m_dial != nullptr) return;
-  m_dial = WatchPiece(hud->GetMainManager(), m_crc, dial, m_width, m_height);
-  m_hand = WatchPiece(hud->GetMainManager(), m_crc, hand, m_width, m_height);
+  const int width = static_cast<int>(m_width);
+  const int height = static_cast<int>(m_height);
+  const uint32_t centred = kParentVCentre | kParentHCentre;
+  m_dial = AddChildSprite(hud->GetMainManager(), m_crc, dial, dial, width, height, centred, "stop watch");
+  m_hand = AddChildSprite(hud->GetMainManager(), m_crc, hand, hand, width, height, centred, "stop watch");
 }
 
 void StopWatchTimer::SetTimerVisibility(bool visible) {
