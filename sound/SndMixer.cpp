@@ -5,6 +5,7 @@
 
 #include "platform/arena/ByteSwap.h"
 #include "sound/SFilterNodes.h"
+#include "sound/SndGlobalFx.h"
 #include "sound/SndMemory.h"
 #include "sound/SndUtil.h"
 
@@ -175,6 +176,7 @@ void MIX_create(const MIXSETTINGS* settings) {
     sndmix.wetResidual[bus] = 0.0f;
     sndmix.wetBuffer[bus] = nullptr;
   }
+  MIX_createFxglobals();
   g_scratchA = AllocAligned(kSndScratchSamples * sizeof(float));
   g_scratchB = AllocAligned(kSndScratchSamples * sizeof(float));
   sndmix.scratchA = g_scratchA.samples;
@@ -215,6 +217,7 @@ void MIX_create(const MIXSETTINGS* settings) {
 
 void MIX_destroy() {
   SNDSYS_entercritical();
+  MIX_destroyFxglobals();
   for (int v = 0; sndmix.voices != nullptr && v < sndmix.settings.voiceCount; ++v) {
     if (sndmix.voices[v].state != SNDMIX_FREE) MIX_stop(v);
   }
