@@ -25,7 +25,8 @@ struct BankAsyncSlot {
   uint32_t operation;
   int32_t reserved;
   uint8_t* buffer;
-  uint32_t state;
+  uint16_t state;
+  uint16_t got;  // bytes the read gave
 };
 
 // The loader's record at the start of the caller's work block.
@@ -93,39 +94,45 @@ void BankAsyncIssueReads(BankAsyncWork& w) {
   }
 }
 
-// Collects finished reads in issue order. A read that fails or returns fewer bytes
-// than asked ends the load: the bank would otherwise hold a gap.
+// Collects finished reads in issue order. A read that fails ends the load; one that
+// gives no bytes frees its slot (the transfer then finds the gap, see below).
 void BankAsyncCompleteReads(BankAsyncWork& w) {
   while (w.completed != w.issued) {
     BankAsyncSlot& slot = w.slots[w.completed % kSndBankAsyncSlots];
     if (slot.state != kSlotReading) return;
     const int32_t status = FILESYS_opstatus(slot.operation);
     if (status == FILESYS_STATUS_PENDING) return;
-    const int64_t position = int64_t{w.completed} * w.chunk;
-    const int64_t wanted =
-        w.destination != nullptr ? std::min<int64_t>(int64_t{w.total} - position, w.chunk) : std::min<int64_t>(w.chunk, 20);
     const intptr_t bytes = FILESYS_completeop(slot.operation);
     slot.operation = 0;
+    slot.got = static_cast<uint16_t>(std::clamp<intptr_t>(bytes, 0, w.chunk));
     slot.state = bytes > 0 ? kSlotReady : kSlotIdle;
     ++w.completed;
-    if (status != FILESYS_STATUS_DONE || bytes < wanted) {
+    if (status != FILESYS_STATUS_DONE) {
       slot.state = kSlotIdle;
-      BankAsyncFail(w, SNDERR_OPEN, "a read of the bank file failed or came back short");
+      BankAsyncFail(w, SNDERR_OPEN, "a read of the bank file failed");
       return;
     }
   }
 }
 
+// Copies the chunks that have come into the caller's memory. A chunk that came back
+// short (the file ends before the bank's resident size) ends the load instead of
+// leaving a gap in the bank.
 void BankAsyncTransfer(BankAsyncWork& w) {
   while (w.transferred < w.completed && w.remaining > 0) {
     BankAsyncSlot& slot = w.slots[w.transferred % kSndBankAsyncSlots];
-    if (slot.state != kSlotReady) return;
     const uint32_t bytes = std::min<uint32_t>(w.chunk, w.remaining);
+    if (slot.state != kSlotReady || slot.got < bytes) {
+      BankAsyncFail(w, SNDERR_OPEN, "the file ends before the bank's resident size");
+      return;
+    }
     std::memcpy(w.destination + uint64_t{w.transferred} * w.chunk, slot.buffer, bytes);
     w.remaining -= bytes;
     slot.state = kSlotIdle;
     ++w.transferred;
   }
+  // Reads past the bank's end (issued before its size was known) are let go.
+  while (w.remaining == 0 && w.transferred < w.completed) w.slots[w.transferred++ % kSndBankAsyncSlots].state = kSlotIdle;
 }
 
 bool BankAsyncReadsOutstanding(BankAsyncWork& w) {
@@ -193,6 +200,10 @@ void BankAsyncRegister(BankAsyncWork& w) {
 // The first chunk has come: the bank's size, then the caller's memory.
 void BankAsyncFirstChunk(BankAsyncWork& w) {
   BankAsyncSlot& first = w.slots[0];
+  if (first.state != kSlotReady || first.got < sizeof(SNDBANKHEADER)) {
+    BankAsyncFail(w, SNDERR_HANDLE, "the file is shorter than a bank header");
+    return;
+  }
   const auto* header = reinterpret_cast<SNDBANKHEADER*>(first.buffer);
   const uint64_t total = uint64_t{header->headerSize0} + header->headerSize1;
   if (total < sizeof(SNDBANKHEADER) || total > 0x7FFFFFFF) {
@@ -245,7 +256,7 @@ void BankAsyncService() {
     if (w.abort == 0 && w.opened != 0) {
       BankAsyncIssueReads(w);
       BankAsyncCompleteReads(w);
-      if (w.abort == 0 && w.slots[0].state == kSlotReady && w.destination == nullptr) BankAsyncFirstChunk(w);
+      if (w.abort == 0 && w.completed > 0 && w.destination == nullptr) BankAsyncFirstChunk(w);
     }
     if (w.abort != 0) BankAsyncWindDown(w);
   }
@@ -268,7 +279,7 @@ void BankAsync100Hz() {
     BankAsyncWindDown(w);
     return;
   }
-  if (w.remaining == 0 && BankAsyncClosed(w)) BankAsyncRegister(w);
+  if (w.remaining == 0 && !BankAsyncReadsOutstanding(w) && BankAsyncClosed(w)) BankAsyncRegister(w);
 }
 
 }  // namespace
@@ -303,7 +314,7 @@ int SNDBANK_asyncload(const char* file, int32_t offset, void* work, uint32_t wor
   auto* base = static_cast<uint8_t*>(work);
   for (int i = 0; i < kSndBankAsyncSlots; ++i) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(base + (chunk + kBankAsyncAlign) * i + kBankAsyncBufferBase);
-    w->slots[i] = BankAsyncSlot{0, -1, reinterpret_cast<uint8_t*>(at & ~uintptr_t{kBankAsyncAlign - 1}), kSlotIdle};
+    w->slots[i] = BankAsyncSlot{0, -1, reinterpret_cast<uint8_t*>(at & ~uintptr_t{kBankAsyncAlign - 1}), kSlotIdle, 0};
   }
   sndbas.work = w;
   w->openOperation = FILESYS_open(file, FILESYS_MODE_READ, sndbas.priority, nullptr);

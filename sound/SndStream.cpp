@@ -374,10 +374,11 @@ void StreamServiceChannel(SNDSTREAMCHANNEL& c) {
     c.state = SNDSTRM_PLAYING;
     StreamStartPlayer(c);
   }
-  if (StreamIsHeld(c)) return;
   int budget = kStreamChunkBudget;
   if (c.state != SNDSTRM_IDLE) budget = SNDPKTPLAY_submitspace(c.player);
-  while (budget-- > 0) {
+  // The hold is looked at before every chunk, so a header parsed in this pass holds
+  // its data back at once.
+  while (budget-- > 0 && !StreamIsHeld(c)) {
     void* chunk = c.heldChunk != nullptr ? c.heldChunk : (c.stream != nullptr ? STREAM_get(c.stream) : nullptr);
     c.heldChunk = nullptr;
     if (chunk == nullptr) break;
