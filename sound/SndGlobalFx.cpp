@@ -44,7 +44,11 @@ State* FxNewNode() {
 // The node of one module record, set up with its parameters; null when the heap
 // refuses it.
 SFILTERNODE* FxMakeNode(const SNDFXMODULE& record, int rate) {
-  const int32_t p1 = record.parameter[0], p2 = record.parameter[1], p3 = record.parameter[2];
+  // A four-byte record holds only its first parameter.
+  const bool wide = record.kind < SNDFX_KINDS && kSndFxModuleBytes[record.kind] > 4;
+  const int32_t p1 = record.parameter[0];
+  const int32_t p2 = wide ? static_cast<int32_t>(record.parameter[1]) : 0;
+  const int32_t p3 = wide ? static_cast<int32_t>(record.parameter[2]) : 0;
   const int32_t r = rate << 8;
   switch (record.kind) {
     case SNDFX_SOURCE: {

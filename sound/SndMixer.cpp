@@ -60,18 +60,6 @@ void FreeAligned(AlignedBlock& b) {
   b = AlignedBlock{};
 }
 
-int CodecRow(int codec) {
-  switch (codec) {
-    case 7: return 0;
-    case 10: return 1;
-    case 4: return 2;
-    case 22: return 3;
-    case 16: return 4;
-    case 23: return 5;
-    default: return -1;
-  }
-}
-
 // Frees a node and the private memory of its kind.
 void FreeNode(SFILTERNODE* node) {
   if (node == nullptr) return;
@@ -158,6 +146,23 @@ void decode16x87(int count, const uint8_t* source, float* destination) {
 void MIX_reset() {
   gSndMixAdd = mixc;
   gSndDecode16 = decode16x87;
+}
+
+int SNDMIX_codecrow(int codec) {
+  switch (codec) {
+    case 7: return 0;
+    case 10: return 1;
+    case 4: return 2;
+    case 22: return 3;
+    case 16: return 4;
+    case 23: return 5;
+    default: return -1;
+  }
+}
+
+bool SNDMIX_canunpack(int codec, int kind) {
+  const int row = SNDMIX_codecrow(codec);
+  return row >= 0 && kind >= 0 && kind <= 2 && sndmix.unpackSetup[row][kind] != nullptr;
 }
 
 void SNDMIX_linkunpack(int row, int kind, SndUnpackSetupFn setup, uint32_t nodeBytes) {
@@ -252,7 +257,7 @@ void MIX_playinit(int voice, int codec, int mode, const uint8_t* data, const uin
   v->chain = nullptr;
   v->unpack = v->timeStretch = v->pitch = v->lowPass = v->highPass = nullptr;
   v->frameFn = nullptr;
-  const int row = CodecRow(codec);
+  const int row = SNDMIX_codecrow(codec);
   const int kind = mode == SNDMIX_MODE_BANK && loopEnd > 0 ? SNDUNPACK_LOOPING
                    : mode == SNDMIX_MODE_PACKET       ? SNDUNPACK_PACKET
                                                       : SNDUNPACK_ONESHOT;

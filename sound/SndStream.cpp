@@ -13,6 +13,7 @@
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "sound/SndMemory.h"
+#include "sound/SndMixer.h"
 #include "sound/SndPacketPlayer.h"
 #include "sound/SndStreamFormat.h"
 #include "sound/SndSystem.h"
@@ -226,7 +227,10 @@ bool StreamParseHeader(SNDSTREAMCHANNEL& c, uint8_t* chunk, uint32_t size) {
   r->total = description.samples;
   r->rate = format.sampleRate;
   r->dataRate = SNDSTRMI_calcdatarate(format.codec, format.sampleRate, format.channels);
-  if (format.channels < 1 || format.channels > c.maxChannels || format.sampleRate == 0 || r->dataRate == 0) {
+  // Mixer voices need an unpack node that takes packets of the codec.
+  const bool mixer = (attributes.renderFlags & SND_RENDER_MIXER) != 0;
+  if (format.channels < 1 || format.channels > c.maxChannels || format.sampleRate == 0 || r->dataRate == 0 ||
+      (mixer && !SNDMIX_canunpack(format.codec, SNDUNPACK_PACKET))) {
     StreamSay(r, "its header asks for %lld channels of codec %lld, which this channel cannot play", format.channels,
               format.codec);
     StreamFreeSetupBlocks(attributes);
@@ -250,6 +254,11 @@ bool StreamParseHeader(SNDSTREAMCHANNEL& c, uint8_t* chunk, uint32_t size) {
   if (c.state == SNDSTRM_IDLE) {
     c.state = SNDSTRM_PLAYING;
     StreamStartPlayer(c);
+    if (c.voice < 0) {
+      StreamSay(r, "no voice is free for it");
+      c.state = SNDSTRM_IDLE;
+      StreamRemoveRequest(c, r);
+    }
   }
   return true;
 }
@@ -257,7 +266,7 @@ bool StreamParseHeader(SNDSTREAMCHANNEL& c, uint8_t* chunk, uint32_t size) {
 // A data chunk: one packet for the request. True when consumed.
 bool StreamParseData(SNDSTREAMCHANNEL& c, uint8_t* chunk, uint32_t size) {
   StreamRequest* r = StreamTarget(c);
-  if (r == nullptr || !r->headerParsed) {
+  if (r == nullptr || !r->headerParsed || c.voice < 0) {
     StreamReleaseChunk(c, chunk);
     return true;
   }
@@ -273,12 +282,13 @@ bool StreamParseData(SNDSTREAMCHANNEL& c, uint8_t* chunk, uint32_t size) {
     StreamReleaseChunk(c, chunk);
     return true;
   }
-  uint32_t frames = reinterpret_cast<const SNDSTREAMDATA*>(body)->frames;
+  // Frames a packet can carry (its frame word keeps them above a flag bit).
+  uint32_t frames = std::min<uint32_t>(reinterpret_cast<const SNDSTREAMDATA*>(body)->frames, 1u << 24);
   const uint64_t perFrame = SndStreamBytesPerFrame(codec);
   const void* data[kSndMaxChannels] = {};
   for (int ch = 0; ch < channels; ++ch) {
     const uint64_t start = uint64_t{tableEnd} + kestrel::LoadBE32(body + 4 + 4 * ch);
-    if (start + uint64_t{frames} * perFrame > bodyBytes || (start >= bodyBytes && frames > 0) || start < 4 + 4) {
+    if (start + uint64_t{frames} * perFrame > bodyBytes || (start >= bodyBytes && frames > 0)) {
       StreamSay(r, "a data chunk's %lld frames at channel %lld pass its bytes", frames, ch);
       StreamReleaseChunk(c, chunk);
       return true;
@@ -294,8 +304,10 @@ bool StreamParseData(SNDSTREAMCHANNEL& c, uint8_t* chunk, uint32_t size) {
   }
   // The carrier words the release callback reads: the request id over the chunk's id,
   // and the chunk's address just before channel 0's data.
+  uint8_t* carrier = static_cast<uint8_t*>(const_cast<void*>(data[0])) - 4;
+  const uint32_t carried = kestrel::LoadBE32(carrier);
   kestrel::StoreBE32(chunk, static_cast<uint32_t>(r->id));
-  kestrel::StoreBE32(static_cast<uint8_t*>(const_cast<void*>(data[0])) - 4, kestrel::ToConsole(chunk));
+  kestrel::StoreBE32(carrier, kestrel::ToConsole(chunk));
   SNDPACKET packet{};
   packet.frameWord = frames << 1 | (r->firstSubmitted ? 1u : 0u);
   for (int ch = 0; ch < channels; ++ch) packet.data[ch] = data[ch];
@@ -303,6 +315,7 @@ bool StreamParseData(SNDSTREAMCHANNEL& c, uint8_t* chunk, uint32_t size) {
   if (SNDPKTPLAY_submit(c.player, &packet) < 0) {
     r->submitted -= frames;
     kestrel::StoreLE32(chunk, kSndStreamDataId);
+    kestrel::StoreBE32(carrier, carried);
     return false;
   }
   r->firstSubmitted = true;

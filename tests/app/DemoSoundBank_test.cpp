@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AmbientTrack.h"
 #include "audio/Sound.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
@@ -115,6 +116,11 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
   ASSERT_GE(SoundStaticBankHandle(), 0);
   EXPECT_GT(SNDbankheadersize(SoundStaticBankHandle()), 20);
   RunFrames(6);
+  // The level's ambient track (selected by the trigger about the start) is stopped and
+  // its effects tail left to die away, so that only the bank's patches sound.
+  ASSERT_EQ(AmbientTrack_GetState().alias, "amb_wind");
+  AmbientTrack_Select("", 0, 0);
+  RunFrames(120);
   SNDSYS_entercritical();
   const uint32_t ticks = sndgs.tick;
   SNDSYS_leavecritical();

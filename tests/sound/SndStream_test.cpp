@@ -117,6 +117,32 @@ TEST_F(StreamChannel, PlaysAcrossChunkBoundariesAndIntoItsLoop) {
   EXPECT_EQ(status.state, SNDSTRM_REQ_UNKNOWN) << "a finished request is no longer known";
 }
 
+// A tap channel plays what another consumer's chunk stream hands it, by request id.
+TEST_F(StreamChannel, ATapChannelPlaysWhatItsChunkStreamHandsIn) {
+  const int32_t streamBytes = STREAM_overhead(4, 1, 1) + kStreamMinimumData;
+  STREAMHANDLE tap = STREAM_create(4, 1, 1, Arena(kImagesOffset + 5 * kImageSlotBytes), streamBytes);
+  ASSERT_NE(tap, nullptr);
+  SNDPLAYOPTS options;
+  SNDplaysetdef(&options);
+  channel_ = SNDSTRM_createtap(tap, &options, 4, 2, Arena(kChannelMemoryOffset),
+                               static_cast<uint32_t>(SNDSTRM_overheadtap(4, 2)));
+  ASSERT_GE(channel_, 0);
+  {
+    EngineLock lock;
+    SNDSTRM_filteradd(channel_, &kRecorder);
+  }
+  const std::vector<uint8_t> image = kestrel::tools::WriteStreamFile(Ramp(180, 64));
+  const uint8_t* at = PlaceImage(image, 1);
+  const uint32_t id = STREAM_queuemem(tap, at, static_cast<int32_t>(image.size()), kSndStreamEndId);
+  ASSERT_NE(id, 0u);
+  ASSERT_GE(SNDSTRM_queuerequestid(channel_, 0, id), 0);
+  ASSERT_TRUE(PlayOut());
+  EXPECT_EQ(Heard(), RampHeard(180));
+  EXPECT_EQ(SNDSTRM_destroy(channel_), 0);
+  channel_ = -1;
+  STREAM_destroy(tap);
+}
+
 TEST_F(StreamChannel, AHeldRequestWaitsUntilItsHoldIsCleared) {
   ASSERT_GE(Create(), 0);
   const int request = QueueImage(kestrel::tools::WriteStreamFile(Ramp(120, 50)), -1);
@@ -200,7 +226,7 @@ TEST_F(StreamChannel, AFileThatCannotBeReadEndsItsRequest) {
   EXPECT_GE(SNDSTRM_queuefile(channel_, 0, "music/missing.str", 0), 0);
   ASSERT_TRUE(PlayOut());
   EXPECT_TRUE(Heard().empty());
-  // A read error injected after the header: what arrived plays, then the request ends.
+  // A read error injected into the file's reads: what arrived plays, then the request ends.
   DVDHoldReaderForTest(true);
   EXPECT_GE(SNDSTRM_queuefile(channel_, 0, "music/theme.str", 0), 0);
   DVDFailNextReadsForTest(1);
