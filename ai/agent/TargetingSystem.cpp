@@ -8,6 +8,7 @@
 #include "ai/agent/SoldierAI.h"
 #include "ai/rigs/MMGPoint.h"
 #include "ai/rigs/RigAnimationSteps.h"
+#include "anim/SoldierAnimationController.h"
 #include "core/CMatrix.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
@@ -345,9 +346,12 @@ bool TargetingSystem::EvaluatePotentialInterrupt(TargetableObject* threat, AI::T
   // A soldier playing an ambient scene heeds nothing but the damage that kills him.
   const ITactic* tactic = m_pAgent != nullptr ? m_pAgent->GetCurrentTactic() : nullptr;
   if (tactic != nullptr && tactic->PlaysAmbientScene() && (kind != AI::kDamageTaken || alive)) return false;
-  const bool taken = AcceptsThreat(threat, kind) && TakeInterrupt(threat, kind);
+  bool taken = AcceptsThreat(threat, kind) && TakeInterrupt(threat, kind);
   if (kind != AI::kDamageTaken || m_pAgent == nullptr) return taken;
-  // Damage interrupts the agent; the interruption always takes.
-  m_pAgent->InterruptAI(0);
-  return true;
+  // Damage interrupts the agent unless he lives and is flinching or reloading already.
+  const uint32_t protocol = m_pAgent->Actions().GetProtocolFromCurrentAction();
+  const bool keepsAction =
+      alive && (protocol == SoldierAnimationController::kHitReactionSubstate || protocol == WeaponController::kMountedGunReload);
+  if (!keepsAction) taken = m_pAgent->InterruptAI(0) || taken;
+  return taken;
 }

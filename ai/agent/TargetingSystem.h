@@ -112,8 +112,9 @@ class TargetingSystem {
   // Whether the target's groups are ones the agent's squad may fight.
   virtual bool DoesTargetGroupMatch(const TargetableObject* target) const;
   // Puts the threat of the kind to the system; true when it took the threat as its
-  // target or the agent was interrupted; damage always interrupts the agent. A soldier
-  // playing an ambient scene heeds only the damage that kills him.
+  // target or the agent was interrupted. Damage interrupts the agent unless he lives
+  // and his action under way is a hit reaction or a reload; a soldier playing an
+  // ambient scene heeds only the damage that kills him.
   virtual bool EvaluatePotentialInterrupt(TargetableObject* threat, AI::ThreatType kind);
   // Whether the candidate may be targeted at all (an enemy, alive, of a matching group,
   // in range and, when asked, in the agent's field of view).

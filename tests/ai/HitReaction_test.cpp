@@ -12,6 +12,7 @@
 #include "ai/tactics/TacticHitReaction.h"
 #include "anim/SoldierAnimationController.h"
 #include "scene/SceneNode.h"
+#include "tests/ai/TargetFixture.h"
 #include "tests/ai/RigFixture.h"
 
 namespace hit_reaction_test {
@@ -31,6 +32,18 @@ class BusyAction : public AIAction {
 
  private:
   bool m_handlesHits;
+};
+
+// An action under way of a protocol.
+class ProtocolAction : public AIAction {
+ public:
+  explicit ProtocolAction(uint32_t protocol) : m_protocol(protocol) {}
+  uint32_t GetType() const override { return ActionTypeCode("PROT"); }
+  uint32_t GetProtocol() const override { return m_protocol; }
+  bool Run(float, SoldierAI*) override { return true; }
+
+ private:
+  uint32_t m_protocol;
 };
 
 class HitReaction : public RigFixture {
@@ -92,6 +105,33 @@ TEST_F(HitReaction, ARigWithoutAPackagePlaysTheSoldiersOwnHitReaction) {
   ASSERT_NE(flinch, nullptr);
   EXPECT_EQ(flinch->GetProtocol(), SoldierAnimationController::kHitReactionSubstate);
   EXPECT_EQ(flinch->GetAnimPackage(), SoldierAnimationController::kHitReactionState);
+}
+
+// Damage interrupts what the soldier does unless he lives and is flinching or reloading
+// already; the answer is whether it interrupted him (the attacker, measured from no
+// body, is not taken).
+TEST_F(HitReaction, DamageInterruptsUnlessALivingSoldierIsFlinchingOrReloading) {
+  Start("rigdefinition @0x3CE7AA84 type=HitReaction protocols=hit-reaction");
+  target_test::Marker attacker({0, 5, 0}, TargetableObject::kAllied);
+  struct Case {
+    const char* what;
+    uint32_t protocol;
+    float health;
+    bool interrupted;
+  };
+  const Case cases[] = {
+      {"a walk", 0, 50.0f, true},
+      {"a flinch", SoldierAnimationController::kHitReactionSubstate, 50.0f, false},
+      {"a reload", WeaponController::kMountedGunReload, 50.0f, false},
+      {"a reload, dead", WeaponController::kMountedGunReload, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    m_agent.GetHealthController().Initialize(m_agent, 100.0f, c.health);
+    m_agent.Actions().ClearActionList();
+    m_agent.Actions().AddAction(std::make_unique<ProtocolAction>(c.protocol));
+    EXPECT_EQ(m_agent.Targeting().EvaluatePotentialInterrupt(&attacker, AI::kDamageTaken), c.interrupted) << c.what;
+    EXPECT_EQ(m_agent.Actions().GetNumActions(), c.interrupted ? 0 : 1) << c.what;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // the crate's north side and throws a grenade at the player's side from it; the player
 // hides behind the crate's south side, takes his own grenade in hand (the grenade
 // button), looks up and throws it over the crate (the fire button); the soldiers by the
-// crate run out of its blast. Two runs give the same frames; so do two runs of a later
+// crate take up the grenade reaction: each one it finds inside the blast runs for the
+// edge, and the blast hurts whoever is still inside it and no one outside. Two runs give the same frames; so do two runs of a later
 // throw whose blast hurts a soldier (player_grenade_blast_input.txt).
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ constexpr int kDrawFrames = 15;
 struct SoldierFrame {
   CVector3 position;
   float health = 0.0f;
+  bool reactsToGrenade = false;  // his scripted-tactic request is the grenade reaction's
 };
 
 struct GrenadeFrame {
@@ -109,6 +111,7 @@ std::vector<GrenadeFrame> Play(int frames, const char* input = kSceneInput) {
       SoldierFrame s;
       s.health = soldier->GetAgent().GetHealthController().GetHealth();
       if (s.health > 0.0f) s.position = soldier->GetPosition();
+      s.reactsToGrenade = soldier->GetAgent().GetRequestWord(0) == SoldierAI::kGrenadeReactionTactic;
       dead = dead || s.health <= 0.0f;
       now.soldiers.push_back(s);
     }
@@ -166,7 +169,8 @@ bool SameFrames(const std::vector<GrenadeFrame>& a, const std::vector<GrenadeFra
     }
     for (size_t s = 0; s < x.soldiers.size(); ++s) {
       if (std::memcmp(&x.soldiers[s].position, &y.soldiers[s].position, sizeof(CVector3)) != 0 ||
-          x.soldiers[s].health != y.soldiers[s].health) {
+          x.soldiers[s].health != y.soldiers[s].health ||
+          x.soldiers[s].reactsToGrenade != y.soldiers[s].reactsToGrenade) {
         return false;
       }
     }
@@ -211,8 +215,10 @@ TEST(DemoPlayerGrenade, SeenFromCoverThePlayerHidesAndThrowsHisGrenadeAndTheSold
   EXPECT_EQ(run[static_cast<size_t>(thrown)].grenadesInHand, 0);
   EXPECT_EQ(run[static_cast<size_t>(thrown + kDrawFrames + 1)].grenadesInHand, 1);
   EXPECT_FALSE(run[static_cast<size_t>(thrown)].seesPlayer) << "he threw it in the grenadier's sight";
-  // It comes to rest among the soldiers and marks its danger spot; both run out of
-  // its blast radius before it goes off and are not hurt by it.
+  // It comes to rest among the soldiers and marks its danger spot. Both take up the
+  // grenade reaction before it goes off; where each runs (and whether he turns in time) is the
+  // reaction's random draw, so the blast is checked against where each stands: it hurts
+  // a soldier still inside its radius and no one outside, and at least one gets out.
   const int marked = FirstFrame(run, thrown, [](const GrenadeFrame& f) { return f.spot; });
   ASSERT_GE(marked, 0) << "the player's grenade never marked its danger spot";
   const int blast = FirstFrame(run, marked, [](const GrenadeFrame& f) { return f.playersGrenades == 0; });
@@ -220,12 +226,22 @@ TEST(DemoPlayerGrenade, SeenFromCoverThePlayerHidesAndThrowsHisGrenadeAndTheSold
   ASSERT_LT(blast + 1, kFrames);
   const GrenadeFrame& spot = run[static_cast<size_t>(marked)];
   const GrenadeFrame& before = run[static_cast<size_t>(blast - 1)];
+  const GrenadeFrame& after = run[static_cast<size_t>(blast + 1)];
+  int escaped = 0;
   for (size_t s = 0; s < spot.soldiers.size(); ++s) {
     EXPECT_LT(spot.soldiers[s].position.DistanceXY(spot.centre), spot.radius) << "soldier " << s << " stood outside it";
-    EXPECT_GT(before.soldiers[s].position.DistanceXY(spot.centre), spot.radius) << "soldier " << s << " did not flee";
-    EXPECT_EQ(run[static_cast<size_t>(blast + 1)].soldiers[s].health, spot.soldiers[s].health)
-        << "soldier " << s << " was caught by the blast";
+    const int reacts = FirstFrame(run, marked, [s](const GrenadeFrame& f) { return f.soldiers[s].reactsToGrenade; });
+    EXPECT_GE(reacts, 0) << "soldier " << s << " never took up the grenade reaction";
+    EXPECT_LT(reacts, blast) << "soldier " << s << " reacted only after the blast";
+    const bool outside = before.soldiers[s].position.DistanceXY(spot.centre) > spot.radius;
+    escaped += outside ? 1 : 0;
+    if (outside) {
+      EXPECT_EQ(after.soldiers[s].health, spot.soldiers[s].health) << "soldier " << s << " was hurt outside the blast";
+    } else {
+      EXPECT_LT(after.soldiers[s].health, spot.soldiers[s].health) << "soldier " << s << " stood in the blast unhurt";
+    }
   }
+  EXPECT_GE(escaped, 1) << "no soldier got out of the blast";
   kestrel::test::StartProgramOnDemoDisc();
   EXPECT_TRUE(SameFrames(Play(kFrames), run)) << "the second run differs";
 }
