@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/os/OSArena.h"
+#include "fuzz/support/SoundEngineStart.h"
 #include "sound/SndFacade.h"
 #include "sound/SndFxFile.h"
 #include "sound/SndGlobalFx.h"
@@ -18,28 +18,13 @@
 
 namespace {
 
-constexpr uint32_t kHeapOffset = 8u << 20;
-constexpr uint32_t kHeapBytes = 0x100000;
 constexpr size_t kMostInput = 64u << 10;
 constexpr int kSlices = 4;
-
-uint8_t* Arena(uint32_t offset) { return static_cast<uint8_t*>(OSGetMEM2ArenaLo()) + offset; }
-
-bool StartEngine() {
-  static const bool started = [] {
-    Snd::System::SetVoices(Snd::kDeviceMixer, 4);
-    Snd::System::SetOutputMode(Snd::kOutputSurround);
-    Snd::Memory::SetHeap(Snd::kDeviceMixer, Arena(kHeapOffset), kHeapBytes);
-    Snd::System::Init(0);
-    return Snd::System::IsInited();
-  }();
-  return started;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!StartEngine() || size > kMostInput) return 0;
+  if (!kestrel::fuzz::StartSoundEngine(4, Snd::kOutputSurround) || size > kMostInput) return 0;
   std::unique_ptr<uint8_t[]> copy(new uint8_t[size > 0 ? size : 1]);
   if (size > 0) std::memcpy(copy.get(), data, size);
   if (SNDFX_check(copy.get(), static_cast<uint32_t>(size), nullptr, 0) != 0) return 0;

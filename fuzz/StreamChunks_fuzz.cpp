@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/ChunkStream.h"
+#include "fuzz/support/SoundEngineStart.h"
 #include "platform/os/OSArena.h"
 #include "sound/SndFacade.h"
 #include "sound/SndMixer.h"
@@ -22,25 +23,13 @@
 
 namespace {
 
-constexpr uint32_t kHeapOffset = 8u << 20;
-constexpr uint32_t kHeapBytes = 0x100000;
 constexpr uint32_t kChunkStreamOffset = 12u << 20;
 constexpr int32_t kChunkStreamData = 0x10000;
 constexpr uint32_t kChannelOffset = 14u << 20;
 constexpr size_t kMostInput = 1u << 20;
 constexpr int kMostPasses = 600;
 
-uint8_t* Arena(uint32_t offset) { return static_cast<uint8_t*>(OSGetMEM2ArenaLo()) + offset; }
-
-bool StartEngine() {
-  static const bool started = [] {
-    Snd::System::SetVoices(Snd::kDeviceMixer, 12);
-    Snd::Memory::SetHeap(Snd::kDeviceMixer, Arena(kHeapOffset), kHeapBytes);
-    Snd::System::Init(0);
-    return Snd::System::IsInited();
-  }();
-  return started;
-}
+uint8_t* Arena(uint32_t offset) { return kestrel::fuzz::SoundArena(offset); }
 
 // One pass of the main thread's service, one mixer slice and the player's callbacks.
 void RunPass() {
@@ -56,7 +45,7 @@ void RunPass() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!StartEngine() || size > kMostInput) return 0;
+  if (!kestrel::fuzz::StartSoundEngine(12) || size > kMostInput) return 0;
   std::unique_ptr<uint8_t[]> input(new uint8_t[size > 0 ? size : 1]);
   if (size > 0) std::memcpy(input.get(), data, size);
 

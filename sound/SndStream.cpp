@@ -77,7 +77,7 @@ struct SNDSTREAMCHANNEL {
   StreamRequest* queue = nullptr;  // head
   StreamRequest* freeList = nullptr;
   int32_t maxChannels = 0;
-  void* heldChunk = nullptr;  // a chunk taken but not yet consumed
+  void* heldChunk = nullptr;  // a chunk taken from the stream and still to be parsed
   int32_t parseId = 0;        // the request receiving chunks; 0 before its first one
   Snd::StreamSourceChannelState sources[kSndMaxChannels];
 };
@@ -451,10 +451,21 @@ void StreamPurge(SNDSTREAMCHANNEL& c) {
   c.currentAttr = c.nextAttr = SNDSAMPLEATTR{};
 }
 
+// The engine stops (also from the exit chain) with channels left: each is purged and
+// let go. Their chunk streams are only killed, not waited on: a read still in flight
+// lands in the caller's memory, which the caller keeps until it frees it.
 void StreamDestructionHook() {
   for (int i = 0; i < kSndMaxStreamChannels; ++i) {
-    if (g_streamChannels[i] != nullptr) SNDSTRM_destroy(i);
+    SNDSTREAMCHANNEL* c = g_streamChannels[i];
+    if (c == nullptr) continue;
+    StreamPurge(*c);
+    SNDPKTPLAY_destroy(c->player);
+    c->created = false;
+    g_streamChannels[i] = nullptr;
   }
+  if (g_streamChannelCount > 0) iSNDserverremoveclient(SNDSTRM_service);
+  g_streamChannelCount = 0;
+  sndgs.streamDestructionHook = nullptr;
 }
 
 int StreamCreate(STREAMHANDLE tap, const SNDPLAYOPTS* options, int requests, int maxChannels, void* memory,

@@ -32,7 +32,7 @@ inline constexpr int kSndStreamRingEntries = 10;
 enum : int { SNDSTRM_IDLE = 0, SNDSTRM_PLAYING = 1, SNDSTRM_FORMATCHANGE = 2 };
 // SNDSTRM_requeststatus states.
 enum : int {
-  SNDSTRM_REQ_WAITING = 0,  // first packet not yet submitted
+  SNDSTRM_REQ_WAITING = 0,  // its first packet still to be submitted
   SNDSTRM_REQ_QUEUED = 1,   // submitted behind the head
   SNDSTRM_REQ_PLAYING = 2,  // the queue's head
   SNDSTRM_REQ_UNKNOWN = 3,  // not queued (finished or never was)

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +17,6 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
-#include "platform/arena/ByteSwap.h"
 #include "platform/host/HostOptions.h"
 #include "sound/SndBank.h"
 #include "sound/SndFacade.h"
@@ -28,6 +24,7 @@
 #include "sound/SndMixer.h"
 #include "sound/SndStream.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/app/WavOutput.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_level_audio_test {
@@ -37,20 +34,6 @@ constexpr int kFrame = 96;  // samples of an audio frame
 
 void RunFrames(int frames) {
   for (int i = 0; i < frames; ++i) Gameloop_Update(&g_StaticScreen);
-}
-
-std::vector<int16_t> ReadLeft(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> left;
-  for (size_t i = 44; i + 3 < bytes.size(); i += 4) left.push_back(static_cast<int16_t>(kestrel::LoadLE16(bytes.data() + i)));
-  return left;
-}
-
-double Rms(const std::vector<int16_t>& s, size_t from, size_t count) {
-  double sum = 0.0;
-  for (size_t i = from; i < from + count && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
-  return std::sqrt(sum / static_cast<double>(count));
 }
 
 TEST(DemoLevelAudio, EffectsAmbienceStreamAndTheAsyncBankRunInTheLevel) {
@@ -90,20 +73,20 @@ TEST(DemoLevelAudio, EffectsAmbienceStreamAndTheAsyncBankRunInTheLevel) {
   const uint64_t stopped = AIGetFrameCount();
   RunFrames(120);
   AIFlushOutput();
-  const std::vector<int16_t> left = ReadLeft(path);
+  const std::vector<int16_t> left = kestrel::test::ReadWavOutput(path).left;
   ASSERT_GT(left.size(), static_cast<size_t>(stopped) * kFrame + 32000);
 
   const size_t start = static_cast<size_t>(selected) * kFrame;
-  const double fadingIn = Rms(left, start, 3200);
-  const double full = Rms(left, static_cast<size_t>(looped) * kFrame - 16000, 16000);
+  const double fadingIn = kestrel::test::WavRms(left, start, 3200);
+  const double full = kestrel::test::WavRms(left, static_cast<size_t>(looped) * kFrame - 16000, 16000);
   EXPECT_GT(full, 300.0) << "the wind is heard";
   EXPECT_LT(fadingIn, full * 0.5) << "it fades in";
   // The voice stops within a frame of the deselection; the all-pass delays' tail (50 to
   // 95 ms apart) is heard after it, then nothing.
   const size_t tailFrom = static_cast<size_t>(stopped + 3) * kFrame;
-  EXPECT_GT(Rms(left, tailFrom + 1600, 3200), 2.0) << "the effects graph's tail";
-  EXPECT_LT(Rms(left, tailFrom + 1600, 3200), full * 0.5);
-  EXPECT_EQ(Rms(left, tailFrom + 32000, 3200), 0.0) << "silence once the tail has died away";
+  EXPECT_GT(kestrel::test::WavRms(left, tailFrom + 1600, 3200), 2.0) << "the effects graph's tail";
+  EXPECT_LT(kestrel::test::WavRms(left, tailFrom + 1600, 3200), full * 0.5);
+  EXPECT_EQ(kestrel::test::WavRms(left, tailFrom + 32000, 3200), 0.0) << "silence once the tail has died away";
 
   kestrel::test::EndLevelByChangeRequest();
   EXPECT_FALSE(Snd::System::IsInited());

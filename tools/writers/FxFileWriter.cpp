@@ -97,21 +97,21 @@ std::vector<uint8_t> WriteFxFile(const std::array<FxGraphSpec, 6>& graphs) {
   for (size_t g = 0; g < graphs.size(); ++g) {
     header.moduleCount[g] = static_cast<int32_t>(graphs[g].modules.size());
     header.connectionCount[g] = static_cast<int32_t>(graphs[g].connections.size());
-    for (const FxModuleSpec& spec : graphs[g].modules) {
+    for (const FxModuleSpec& given : graphs[g].modules) {
       SNDFXMODULE record{};
-      record.kind = spec.kind;
-      record.mapping = spec.mapping;
-      for (int i = 0; i < 3; ++i) record.parameter[i] = spec.parameter[i];
+      record.kind = given.kind;
+      record.mapping = given.mapping;
+      for (int i = 0; i < 3; ++i) record.parameter[i] = given.parameter[i];
       const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-      const size_t size = spec.kind < SNDFX_KINDS ? kSndFxModuleBytes[spec.kind] : sizeof(record);
+      const size_t size = given.kind < SNDFX_KINDS ? kSndFxModuleBytes[given.kind] : sizeof(record);
       body.insert(body.end(), bytes, bytes + size);
     }
-    for (const FxConnectionSpec& spec : graphs[g].connections) {
+    for (const FxConnectionSpec& given : graphs[g].connections) {
       SNDFXCONNECTION record{};
-      record.from = spec.from;
-      record.to = spec.to;
-      record.fromPort = spec.fromPort;
-      record.toPort = spec.toPort;
+      record.from = given.from;
+      record.to = given.to;
+      record.fromPort = given.fromPort;
+      record.toPort = given.toPort;
       const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
       body.insert(body.end(), bytes, bytes + sizeof(record));
     }
