@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/MathFun.h"
+#include "platform/arena/VectorChunks.h"
 #include "sound/SFilterNodes.h"
 #include "sound/SndUtil.h"
 
@@ -40,22 +41,32 @@ float Ratio(int32_t numerator, int32_t denominator) {
 
 void SNDI_fir8init(SNDFIRSTATE* fir) { std::memset(fir, 0, sizeof(*fir)); }
 
+namespace {
+
+// Outputs of the symmetric 9-tap FIR, where x[n - k] is t[n + 8 - k]; the products are
+// added in the formula's order, from the outer taps in.
+[[gnu::always_inline]] inline void Fir9(int32_t count, const float* __restrict t, float* __restrict out,
+                                        const float* __restrict h) {
+  const float h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4];
+  for (int32_t i = 0; i < count; ++i) {
+    out[i] = (((h0 * (t[i + 8] + t[i]) + h1 * (t[i + 7] + t[i + 1])) + h2 * (t[i + 6] + t[i + 2])) +
+              h3 * (t[i + 5] + t[i + 3])) +
+             h4 * t[i + 4];
+  }
+}
+
+}  // namespace
+
 void SNDI_fir8(SNDFIRSTATE* fir, int32_t count, const float* in, float* out) {
-  const float h0 = fir->h[0], h1 = fir->h[1], h2 = fir->h[2], h3 = fir->h[3], h4 = fir->h[4];
-  // The past inputs (oldest first) and the new ones in a row: x[n - k] is t[n + 8 - k].
+  // The past inputs (oldest first) and the new ones in a row.
   constexpr int32_t kBlock = 256;
   float t[kBlock + 8];
+  const float* h = fir->h;
   while (count > 0) {
     const int32_t n = std::min(count, kBlock);
     std::memcpy(t, fir->delay, sizeof(fir->delay));
     std::memcpy(t + 8, in, static_cast<size_t>(n) * sizeof(float));
-    // Tap by tap over the block, in the formula's order of addition: each pass is one
-    // plain loop the compiler turns into vector code.
-    for (int32_t i = 0; i < n; ++i) out[i] = h0 * (t[i + 8] + t[i]);
-    for (int32_t i = 0; i < n; ++i) out[i] += h1 * (t[i + 7] + t[i + 1]);
-    for (int32_t i = 0; i < n; ++i) out[i] += h2 * (t[i + 6] + t[i + 2]);
-    for (int32_t i = 0; i < n; ++i) out[i] += h3 * (t[i + 5] + t[i + 3]);
-    for (int32_t i = 0; i < n; ++i) out[i] += h4 * t[i + 4];
+    kestrel::InChunks(n, [&](int32_t at, int32_t chunk) { Fir9(chunk, t + at, out + at, h); });
     std::memcpy(fir->delay, t + n, sizeof(fir->delay));
     in += n;
     out += n;

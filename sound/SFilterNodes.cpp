@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/arena/VectorChunks.h"
 #include "sound/SndMemory.h"
 
 namespace {
@@ -25,6 +26,14 @@ bool Grow(float** buffer, uint32_t* capacity, int32_t count) {
   return *buffer != nullptr;
 }
 
+// Samples clamped to 16-bit full scale as 32-bit integers; NaN becomes 0.
+[[gnu::always_inline]] inline void ToInt32(int32_t count, const float* __restrict in, int32_t* __restrict out) {
+  for (int32_t i = 0; i < count; ++i) {
+    const float v = std::clamp(in[i], -32767.0f, 32767.0f);  // NaN stays NaN: cleared below
+    out[i] = v == v ? static_cast<int32_t>(v) : 0;
+  }
+}
+
 }  // namespace
 
 void SFILTER_ft24_32init(FT24_32STATE* state, uint16_t key, uint8_t port) {
@@ -37,10 +46,7 @@ int32_t SFILTER_ft24_32(SFILTERNODE* node, int32_t count, float* buffer1, float*
   const int32_t got = SFILTER_pullinput(node, count, buffer1, buffer2);
   if (got <= 0) return got;
   auto* out = reinterpret_cast<int32_t*>(buffer2);
-  for (int32_t i = 0; i < count; ++i) {
-    const float v = std::clamp(buffer1[i], -32767.0f, 32767.0f);  // NaN stays NaN: cleared below
-    out[i] = v == v ? static_cast<int32_t>(v) : 0;
-  }
+  kestrel::InChunks(count, [&](int32_t at, int32_t n) { ToInt32(n, buffer1 + at, out + at); });
   return count;
 }
 

@@ -32,18 +32,35 @@ void SFILTER_rsfinit(RSFSTATE* state, int, int) {
 
 void SFILTER_rsfsetpitch(RSFSTATE* state, uint32_t step) { state->step = step; }
 
+// Output i reads at input position fraction + i x step (16.16), so each output's
+// position stands on its own and the loop carries no dependency.
 void rsflc(RSFSTATE* state, int32_t count, const float* x, float* out) {
-  const uint32_t step = state->step;
-  uint32_t phase = state->fraction;
-  int32_t k = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    out[i] = x[k] + (x[k + 1] - x[k]) * static_cast<float>(phase) * kFractionWeight;
-    phase += step;
-    k += static_cast<int32_t>(phase >> 16);
-    phase &= 0xFFFF;
+  const uint64_t step = state->step;
+  const uint64_t fraction = state->fraction;
+  const auto between = [](float s0, float s1, float t) { return s0 + (s1 - s0) * t * kFractionWeight; };
+  // Four outputs at a time: their samples gathered, then the interpolation in vector
+  // operations; the rest one by one.
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    float s0[4], s1[4], t[4];
+#pragma GCC unroll 4
+    for (int32_t o = 0; o < 4; ++o) {
+      const uint64_t at = fraction + step * static_cast<uint64_t>(i + o);
+      const float* s = x + (at >> 16);
+      s0[o] = s[0];
+      s1[o] = s[1];
+      t[o] = static_cast<float>(at & 0xFFFF);
+    }
+    for (int32_t o = 0; o < 4; ++o) out[i + o] = between(s0[o], s1[o], t[o]);
   }
-  std::memcpy(state->history, x + k, sizeof(state->history));
-  state->fraction = phase;
+  for (; i < count; ++i) {
+    const uint64_t at = fraction + step * static_cast<uint64_t>(i);
+    const float* s = x + (at >> 16);
+    out[i] = between(s[0], s[1], static_cast<float>(at & 0xFFFF));
+  }
+  const uint64_t end = fraction + step * static_cast<uint64_t>(count);
+  std::memcpy(state->history, x + (end >> 16), sizeof(state->history));
+  state->fraction = static_cast<uint32_t>(end & 0xFFFF);
 }
 
 int32_t SFILTER_rsf(SFILTERNODE* node, int32_t count, float* buffer1, float* buffer2, int32_t) {

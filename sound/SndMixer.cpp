@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/arena/ByteSwap.h"
+#include "platform/arena/VectorChunks.h"
 #include "sound/SFilterNodes.h"
 #include "sound/SndGlobalFx.h"
 #include "sound/SndMemory.h"
@@ -132,15 +132,31 @@ void SNDSYS_linkmaincpumixer() {
 void* SNDI_New(uint32_t bytes) { return SNDMEMI_allocz(bytes); }
 void SNDI_Delete(void* block) { SNDMEMI_free(block); }
 
+namespace {
+
+[[gnu::always_inline]] inline void MixAdd(int32_t count, const float* __restrict source,
+                                          float* __restrict destination, float gain) {
+  for (int32_t i = 0; i < count; ++i) destination[i] += source[i] * gain;
+}
+
+[[gnu::always_inline]] inline void Decode16(int32_t count, const uint8_t* __restrict source,
+                                            float* __restrict destination) {
+  // The bytes composed in the loop itself: as a byte swap (or LoadBE16) the loop does
+  // not vectorise.
+  for (int32_t i = 0; i < count; ++i) {
+    destination[i] = static_cast<float>(static_cast<int16_t>(source[2 * i] << 8 | source[2 * i + 1]));
+  }
+}
+
+}  // namespace
+
 int mixc(int count, const float* source, float* destination, float gain) {
-  for (int i = 0; i < count; ++i) destination[i] += source[i] * gain;
+  kestrel::InChunks(count, [&](int32_t at, int32_t n) { MixAdd(n, source + at, destination + at, gain); });
   return count;
 }
 
 void decode16x87(int count, const uint8_t* source, float* destination) {
-  for (int i = 0; i < count; ++i) {
-    destination[i] = static_cast<float>(static_cast<int16_t>(kestrel::LoadBE16(source + 2 * i)));
-  }
+  kestrel::InChunks(count, [&](int32_t at, int32_t n) { Decode16(n, source + 2 * at, destination + at); });
 }
 
 void MIX_reset() {

@@ -98,9 +98,9 @@ void MIX_filterremove(int voice, int key);
 int MIX_getframe(int voice);
 float* MIX_getwetbuffer(int bus);
 
-// destination[i] += source[i] x gain; returns count.
+// destination[i] += source[i] x gain; returns count. The buffers do not overlap.
 int mixc(int count, const float* source, float* destination, float gain);
-// Big-endian 16-bit samples as floats.
+// Big-endian 16-bit samples as floats, into a buffer apart from the source.
 void decode16x87(int count, const uint8_t* source, float* destination);
 // The add and convert routines MIX_reset installs for the unpack nodes.
 extern int (*gSndMixAdd)(int count, const float* source, float* destination, float gain);

@@ -5,6 +5,9 @@
 
 namespace kestrel::ax {
 
+// The most source samples a voice reads per output sample, in 16.16.
+inline constexpr uint32_t kMostSrcRatio = 16u << 16;
+
 struct DspState {
   bool initialised = false;
   uint32_t mode = AX_MODE_STEREO;

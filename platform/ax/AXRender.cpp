@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/arena/ByteSwap.h"
+#include "platform/arena/VectorChunks.h"
 #include "platform/ax/AXPrivate.h"
 #include "platform/ax/DspAdpcm.h"
 
@@ -13,7 +13,8 @@ namespace kestrel::ax {
 namespace {
 
 constexpr int N = AX_FRAME_SAMPLES;
-constexpr int kMostSource = 16 * N + 8;
+// A frame reads at most the most ratio x 96 source samples after the four kept ones.
+constexpr int kMostSource = static_cast<int>(kMostSrcRatio >> 16) * N + 8;
 constexpr float kMixScale = 1.0f / 32768.0f;
 constexpr float kPcmUnityGain = 2048.0f;
 constexpr float kSurroundFold = 0.70710678f;
@@ -61,6 +62,14 @@ const uint8_t* HostByte(uint32_t byteAddress) {
   return reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(byteAddress));
 }
 
+[[gnu::always_inline]] inline void Pcm16ToFloat(int32_t count, const uint8_t* __restrict source,
+                                                float* __restrict out, float scale) {
+  // The bytes composed in the loop itself: as a byte swap the loop does not vectorise.
+  for (int32_t k = 0; k < count; ++k) {
+    out[k] = static_cast<float>(static_cast<int16_t>(source[2 * k] << 8 | source[2 * k + 1])) * scale;
+  }
+}
+
 // Decodes `count` 16-bit PCM samples, following the loop; past a one-shot's end the
 // samples are silence. Returns whether the one-shot ended.
 bool DecodePcm16(AXVPB& v, float* out, int count) {
@@ -70,9 +79,7 @@ bool DecodePcm16(AXVPB& v, float* out, int count) {
   while (i < count) {
     const uint32_t run = std::min<uint32_t>(static_cast<uint32_t>(count - i), a.endAddress - a.currentAddress + 1);
     const uint8_t* p = HostByte(a.currentAddress * 2);
-    for (uint32_t k = 0; k < run; ++k) {
-      out[i + static_cast<int>(k)] = static_cast<float>(static_cast<int16_t>(LoadBE16(p + 2 * k))) * scale;
-    }
+    InChunks(static_cast<int32_t>(run), [&](int32_t at, int32_t n) { Pcm16ToFloat(n, p + 2 * at, out + i + at, scale); });
     i += static_cast<int>(run);
     if (a.currentAddress + run - 1 == a.endAddress) {
       a.currentAddress = a.loopAddress;
@@ -87,7 +94,10 @@ bool DecodePcm16(AXVPB& v, float* out, int count) {
   return false;
 }
 
-// Decodes a run of samples inside one ADPCM frame, from `address` (a sample's nibble).
+// Decodes a run of samples inside one ADPCM frame, from `address` (a sample's nibble),
+// a byte (two samples) at a time. Each sample depends on the one before through
+// c1 x yn1 alone: the rest of its sum (the scaled nibble, the rounding and c2 x yn2)
+// is formed off that chain, and a value outside 16 bits, which is rare, takes a branch.
 void DecodeAdpcmRun(uint32_t address, int run, int predScale, const int16_t* coefficients, int16_t& yn1, int16_t& yn2,
                     float* out) {
   const int predictor = (predScale >> 4) & 7;
@@ -96,15 +106,29 @@ void DecodeAdpcmRun(uint32_t address, int run, int predScale, const int16_t* coe
   const int64_t step = int64_t{1} << (predScale & 0xF) << 11;
   int64_t y1 = yn1;
   int64_t y2 = yn2;
-  for (int k = 0; k < run; ++k, ++address) {
-    const uint8_t byte = *HostByte(address >> 1);
-    const int raw = (address & 1) != 0 ? byte & 0xF : byte >> 4;
-    const int64_t nibble = raw >= 8 ? raw - 16 : raw;
-    const int64_t value = std::clamp<int64_t>((nibble * step + 1024 + c1 * y1 + c2 * y2) >> 11, -32768, 32767);
+  auto sample = [&](int64_t nibble) {
+    const int64_t known = nibble * step + 1024 + c2 * y2;
+    int64_t value = (known + c1 * y1) >> 11;
+    if (value > 32767 || value < -32768) [[unlikely]] value = value < 0 ? -32768 : 32767;
     y2 = y1;
     y1 = value;
-    out[k] = static_cast<float>(value);
+    *out++ = static_cast<float>(value);
+  };
+  // A byte's high nibble is the earlier sample; both are signed.
+  auto high = [](uint8_t byte) { return static_cast<int64_t>(static_cast<int8_t>(byte) >> 4); };
+  auto low = [](uint8_t byte) { return static_cast<int64_t>(static_cast<int8_t>(byte << 4) >> 4); };
+  const uint8_t* bytes = HostByte(address >> 1);
+  int left = run;
+  if ((address & 1) != 0 && left > 0) {
+    sample(low(*bytes++));
+    --left;
   }
+  for (; left >= 2; left -= 2) {
+    const uint8_t byte = *bytes++;
+    sample(high(byte));
+    sample(low(byte));
+  }
+  if (left > 0) sample(high(*bytes));
   yn1 = static_cast<int16_t>(y1);
   yn2 = static_cast<int16_t>(y2);
 }
@@ -150,46 +174,55 @@ bool DecodeAdpcm(AXVPB& v, float* out, int count) {
 }
 
 // The voice's 96 output samples: decoded source samples after its four kept ones,
-// read at its ratio with the 4-tap filter (at 256 phases) or linearly.
+// read at its ratio with the 4-tap filter (at 256 phases) or linearly. Output i reads
+// at source position phase + i x ratio (16.16, counted from the kept samples), so
+// every output's position stands on its own and the loop carries no dependency.
 bool ResampleVoice(AXVPB& v, Frame& f) {
-  const uint32_t ratio = v.pb.srcType == AX_SRC_TYPE_NONE ? 0x10000u
-                                                           : (static_cast<uint32_t>(v.pb.src.ratioHi) << 16 |
-                                                              v.pb.src.ratioLo);
-  uint32_t phase = v.pb.src.currentAddressFrac;
-  const int needed = static_cast<int>((phase + static_cast<uint64_t>(ratio) * N) >> 16);
+  const uint32_t ratio = v.pb.srcType == AX_SRC_TYPE_NONE
+                             ? 0x10000u
+                             : std::min(static_cast<uint32_t>(v.pb.src.ratioHi) << 16 | v.pb.src.ratioLo, kMostSrcRatio);
+  const uint32_t phase = v.pb.src.currentAddressFrac;
+  const uint32_t end = phase + ratio * N;
+  const int needed = static_cast<int>(end >> 16);
   float* x = f.source;
   std::memcpy(x, v.history, sizeof(v.history));
   const bool ended = v.pb.addr.format == AX_PB_FORMAT_ADPCM ? DecodeAdpcm(v, x + 4, needed)
                                                             : DecodePcm16(v, x + 4, needed);
-  int k = 0;
+  float* out = f.voice;
   if (v.pb.srcType == AX_SRC_TYPE_LINEAR) {
     for (int i = 0; i < N; ++i) {
-      const float t = static_cast<float>(phase) * (1.0f / 65536.0f);
-      f.voice[i] = x[k + 1] + (x[k + 2] - x[k + 1]) * t;
-      phase += ratio;
-      k += static_cast<int>(phase >> 16);
-      phase &= 0xFFFF;
+      const uint32_t at = phase + ratio * static_cast<uint32_t>(i);
+      const float* s = x + (at >> 16);
+      const float t = static_cast<float>(at & 0xFFFF) * (1.0f / 65536.0f);
+      out[i] = s[1] + (s[2] - s[1]) * t;
     }
   } else {
     const FourTapTable& table = FourTap();
-    for (int i = 0; i < N; ++i) {
-      const float* w = table.weight[phase >> 8];
-      const float* s = x + k;
-      f.voice[i] = (w[0] * s[0] + w[1] * s[1]) + (w[2] * s[2] + w[3] * s[3]);
-      phase += ratio;
-      k += static_cast<int>(phase >> 16);
-      phase &= 0xFFFF;
+    // Four outputs at a time: each one's four products as one vector multiply, then
+    // the sixteen products turned so that the pairs add as the filter's formula adds
+    // them, four outputs in each vector add.
+    static_assert(N % 4 == 0);
+    for (int i = 0; i < N; i += 4) {
+      float p[4][4];
+#pragma GCC unroll 4
+      for (int o = 0; o < 4; ++o) {
+        const uint32_t at = phase + ratio * static_cast<uint32_t>(i + o);
+        const float* w = table.weight[(at >> 8) & (kPhases - 1)];
+        const float* s = x + (at >> 16);
+        for (int j = 0; j < 4; ++j) p[o][j] = w[j] * s[j];
+      }
+      for (int o = 0; o < 4; ++o) out[i + o] = (p[o][0] + p[o][1]) + (p[o][2] + p[o][3]);
     }
   }
-  std::memcpy(v.history, x + k, sizeof(v.history));
-  v.pb.src.currentAddressFrac = static_cast<uint16_t>(phase);
+  std::memcpy(v.history, x + needed, sizeof(v.history));
+  v.pb.src.currentAddressFrac = static_cast<uint16_t>(end & 0xFFFF);
   for (int i = 0; i < 4; ++i) v.pb.src.last[i] = static_cast<int16_t>(std::clamp(v.history[i], -32768.0f, 32767.0f));
   return ended;
 }
 
 // Adds the voice's samples (its input volume applied) to one bus at a mix gain that
 // moves from `from` to `to` over the frame.
-void MixInto(const float* voice, float* bus, float from, float to) {
+void MixInto(const float* __restrict voice, float* __restrict bus, float from, float to) {
   if (from == to) {
     if (from == 0.0f) return;
     for (int i = 0; i < N; ++i) bus[i] += voice[i] * from;
@@ -226,9 +259,10 @@ void RenderVoice(AXVPB& v, Frame& f) {
   if (ended) v.pb.state = AX_PB_STATE_STOP;
 }
 
+// NaN becomes 0; written without a branch so the loops over a bus vectorise.
 int32_t ToInt32(float value) {
-  if (!(value == value)) return 0;
-  return static_cast<int32_t>(std::clamp(value, -2147483520.0f, 2147483520.0f));
+  const float clamped = std::clamp(value, -2147483520.0f, 2147483520.0f);  // NaN stays NaN
+  return clamped == clamped ? static_cast<int32_t>(clamped) : 0;
 }
 
 }  // namespace

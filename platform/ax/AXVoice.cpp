@@ -23,7 +23,7 @@ using kestrel::ax::Dsp;
 
 namespace {
 
-constexpr float kMostRatio = 16.0f;
+constexpr float kMostRatio = static_cast<float>(kestrel::ax::kMostSrcRatio) / 65536.0f;
 
 // Holds the interrupt lock for a scope.
 class InterruptsOff {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "sound/SFilterNodes.h"
@@ -97,6 +99,40 @@ TEST(SFilter, ThePitchNodeAtHalfSpeedPullsFiftyTwoThenInterpolates) {
   EXPECT_EQ(SFILTER_rsf(&pitch.node, 96, a, b, 0), 96);
   EXPECT_EQ(source.requested, 48);
   EXPECT_NEAR(b[0], 48.0f, 1e-3f);  // continuing where the first call stopped
+}
+
+// However a request is split, the pitch node gives the same samples to the bit: the
+// outputs it works out four at a time and the rest one by one agree, and a call goes
+// on where the one before stopped.
+TEST(SFilter, ThePitchNodeGivesTheSameSamplesHoweverARequestIsSplit) {
+  for (const uint32_t step : {0x8000u, 0x13579u, 0x3FFFFu}) {
+    CountingSource wholeSource;
+    CountingSource splitSource;
+    RSFSTATE whole;
+    RSFSTATE split;
+    for (auto [state, source] : {std::pair{&whole, &wholeSource}, std::pair{&split, &splitSource}}) {
+      SFILTER_rsfinit(state, 0, 0);
+      SFILTER_rsfsetpitch(state, step);
+      state->node.input1 = &source->node;
+    }
+    float a[512];
+    float b[512];
+    float once[2 * 96];
+    float parts[2 * 96];
+    int written = 0;
+    for (const int32_t count : {96, 96}) {
+      ASSERT_EQ(SFILTER_rsf(&whole.node, count, a, b, 0), count);
+      std::copy(b, b + count, once + written);
+      written += count;
+    }
+    written = 0;
+    for (const int32_t count : {37, 59, 1, 95}) {
+      ASSERT_EQ(SFILTER_rsf(&split.node, count, a, b, 0), count);
+      std::copy(b, b + count, parts + written);
+      written += count;
+    }
+    for (int i = 0; i < 2 * 96; ++i) ASSERT_EQ(once[i], parts[i]) << std::hex << step << std::dec << " " << i;
+  }
 }
 
 struct EndedSource {

@@ -118,14 +118,22 @@ TEST_F(Mixer, PitchIsLimitedAndFiltersComeAndGo) {
   EXPECT_EQ(sndmix.voices[0].chain, sndmix.voices[0].pitch);
 }
 
+// The cases at the start of a block, which goes through in chunks of 16, and again in
+// the samples after the last whole chunk.
 TEST(MixerOutput, TheConversionTruncatesAndClamps) {
   FT24_32STATE node;
   SFILTER_ft24_32init(&node, 0, 0);
-  float in[6] = {40000.7f, -40000.0f, 12.9f, -12.9f, 0.0f, std::nanf("")};
-  int32_t out[6];
-  SFILTER_ft24_32(&node.node, 6, in, reinterpret_cast<float*>(out), 0);
+  const float cases[6] = {40000.7f, -40000.0f, 12.9f, -12.9f, 0.0f, std::nanf("")};
   const int32_t expected[6] = {32767, -32767, 12, -12, 0, 0};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]) << i;
+  constexpr int kCount = 16 + 6;
+  float in[kCount] = {};
+  for (int i = 0; i < 6; ++i) in[i] = in[16 + i] = cases[i];
+  int32_t out[kCount];
+  SFILTER_ft24_32(&node.node, kCount, in, reinterpret_cast<float*>(out), 0);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(out[i], expected[i]) << i;
+    EXPECT_EQ(out[16 + i], expected[i]) << i;
+  }
 }
 
 // Three voices at different steps and gains, slice after slice, against the same mix
