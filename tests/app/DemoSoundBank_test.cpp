@@ -242,7 +242,7 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const Played stretched = Play(kToneStretch, [](SNDPLAYOPTS& o) { o.timeMult = 8192; });
   RunFrames(50);
   AIFlushOutput();
-  const Channels out = ReadWav(path);
+  const kestrel::test::WavChannels out = kestrel::test::ReadWavOutput(path);
   for (const Played* p : {&speech, &vuzi, &stretched}) ASSERT_GE(p->handle, 0);
 
   // Mixer voices are heard one audio frame after they start.
@@ -253,7 +253,7 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   }
   // The speech: a glide of 18 frames of 432 samples at 16 kHz (0.49 s).
   const size_t speechAt = static_cast<size_t>(speech.frame + 2) * kFrame;
-  EXPECT_GT(Rms(out.left, speechAt, 3200), 300.0);
+  EXPECT_GT(kestrel::test::WavRms(out.left, speechAt, 3200), 300.0);
   // The tone lasts 0.3 s; stretched, 0.6 s at the same pitch.
   const size_t window = 1600;
   const size_t vuziAt = static_cast<size_t>(vuzi.frame + 2) * kFrame;
@@ -261,8 +261,8 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   EXPECT_NEAR(Crossings(out.left, vuziAt, window), 44, 3);
   EXPECT_NEAR(Crossings(out.left, stretchedAt, window), 44, 3);
   const size_t late = 14400;  // 0.45 s in
-  EXPECT_LT(Rms(out.left, vuziAt + late, window), 50.0);
-  EXPECT_GT(Rms(out.left, stretchedAt + late, window), 1000.0);
+  EXPECT_LT(kestrel::test::WavRms(out.left, vuziAt + late, window), 50.0);
+  EXPECT_GT(kestrel::test::WavRms(out.left, stretchedAt + late, window), 1000.0);
 
   kestrel::test::EndLevelByChangeRequest();
 }
@@ -279,7 +279,7 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   const Played chord = Play(kChordLayer3);
   RunFrames(60);
   AIFlushOutput();
-  const Channels out = ReadWav(path);
+  const kestrel::test::WavChannels out = kestrel::test::ReadWavOutput(path);
   ASSERT_GE(chord.handle, 0);
 
   const size_t from = static_cast<size_t>(chord.frame + 1) * kFrame;
@@ -287,11 +287,11 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   EXPECT_LT(Onset(out.left, from - kFrame), from + 8);
   const size_t window = 3200;  // 0.1 s at 32 kHz
   const size_t at = from + kFrame;
-  EXPECT_GT(Rms(out.left, at, window), 300.0);
-  EXPECT_GT(Rms(out.right, at, window), 300.0);
+  EXPECT_GT(kestrel::test::WavRms(out.left, at, window), 300.0);
+  EXPECT_GT(kestrel::test::WavRms(out.right, at, window), 300.0);
   const size_t after = from + 22400;  // 0.7 s in
-  EXPECT_LT(Rms(out.left, after, window), 50.0);
-  EXPECT_LT(Rms(out.right, after, window), 50.0);
+  EXPECT_LT(kestrel::test::WavRms(out.left, after, window), 50.0);
+  EXPECT_LT(kestrel::test::WavRms(out.right, after, window), 50.0);
 
   kestrel::test::EndLevelByChangeRequest();
 }
