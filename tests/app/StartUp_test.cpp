@@ -137,7 +137,7 @@ TEST(ProgramStartUp, TheOpcodesMovieOnLevelOneReportsItsSums) {
       // PushByte 0xFF, PushWord 0x8000, PushFloat 3FC00000, null === undefined
       {"kestrelCompact", "-1|-32768|1.500000|true"},
       // instanceof the class and its superclass, typeof, call and apply with a this
-      {"kestrelClasses", "true|true|object|Allies:Sgt|Allies:Cpl"},
+      {"kestrelClassOpcodes", "true|true|object|Allies:Sgt|Allies:Cpl"},
       // a throw from a nested call caught, and the finally block run
       {"kestrelExceptions", "jammed|true"},
       // (7-2)*3/2, ((6&3)|8)^1 >> 2, !((true|false)&true), length "abc" and "ab" eq
