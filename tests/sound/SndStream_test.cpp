@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/CoreThread.h"
+#include "core/SyncTask.h"
 #include "sound/SFilter.h"
 #include "sound/SndStream.h"
 #include "sound/SndStreamFormat.h"
@@ -240,6 +242,52 @@ TEST_F(StreamChannel, AFileThatCannotBeReadEndsItsRequest) {
   }
   ASSERT_TRUE(PlayOut());
   EXPECT_EQ(Heard(), RampHeard(300)) << "the file plays whole from disc";
+}
+
+// Counts its runs; on the third the disc reader lets the held read go on.
+int g_streamReaderTaskRuns = 0;
+uint32_t StreamReaderComesBackTask(uint32_t, int32_t) {
+  if (++g_streamReaderTaskRuns == 3) DVDHoldReaderForTest(false);
+  return 0;
+}
+
+// The level's end destroys its ambient channel whatever its chunk stream is doing:
+// waiting for the ring to empty, or with a read the disc still holds. The destroy
+// returns, and nothing of the old stream lands later: a new channel in the same memory
+// plays the file whole.
+TEST_F(StreamChannel, DestroyingAChannelWaitsOutOrEndsItsStreamsReads) {
+  SoundTestDisc disc;
+  // Far more than the channel's ring holds.
+  disc.Write("music/long.str", kestrel::tools::WriteStreamFile(Ramp(200000, 1000)));
+  disc.Write("music/short.str", kestrel::tools::WriteStreamFile(Ramp(300, 100)));
+  THREAD_init();  // the destroy runs the synchronous tasks on the main thread
+  for (const bool heldRead : {false, true}) {
+    ASSERT_GE(Create(), 0);
+    if (heldRead) DVDHoldReaderForTest(true);
+    ASSERT_GE(SNDSTRM_queuefile(channel_, 0, "music/long.str", 0), 0);
+    for (int i = 0; i < 20; ++i) {
+      SNDSYS_service();
+      RunAudioFrames(1);
+    }
+    g_streamReaderTaskRuns = 0;
+    if (heldRead) SYNCTASK_add(StreamReaderComesBackTask, -1, 0);
+    EXPECT_EQ(SNDSTRM_destroy(channel_), 0) << (heldRead ? "held read" : "full ring");
+    channel_ = -1;
+    SYNCTASK_del(StreamReaderComesBackTask);
+    DVDHoldReaderForTest(false);
+    if (heldRead) EXPECT_GE(g_streamReaderTaskRuns, 3) << "the synchronous tasks ran while the destroy waited";
+
+    ASSERT_GE(Create(), 0);
+    {
+      EngineLock lock;
+      g_heard.clear();
+    }
+    ASSERT_GE(SNDSTRM_queuefile(channel_, 0, "music/short.str", 0), 0);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_EQ(Heard(), RampHeard(300)) << (heldRead ? "held read" : "full ring");
+    SNDSTRM_destroy(channel_);
+    channel_ = -1;
+  }
 }
 
 TEST(StreamDataRate, BytesPerSecondByCodec) {
