@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
+#include "core/FileFunctions.h"
 #include "core/MEM2.h"
 #include "core/Print.h"
 #include "core/Services.h"
 #include "core/VOP.h"
 #include "sound/SndBank.h"
 #include "sound/SndFacade.h"
+#include "sound/SndGlobalFxProcessor.h"
 #include "sound/SndSystem.h"
 #include "sound/SndVoice.h"
 
@@ -34,6 +37,7 @@ struct SoundState {
   char dataPath[512] = {};
   void* bankHeap = nullptr;
   void* hardwareHeap = nullptr;
+  Snd::GlobalFxProcessor* effects = nullptr;
   int staticBank = kNoBank;
   void* staticImage = nullptr;
   int masterVolume = kFullMasterVolume;
@@ -60,6 +64,34 @@ void StartEngine(int mode) {
   SNDSYS_linkdeduruz3();
 }
 
+// The level's effects definition (audiofx0.fx of its sound folder) on the global
+// effects bus; a level without one, or with one the engine refuses, has no effects.
+void LoadLevelEffects() {
+  char path[600];
+  std::snprintf(path, sizeof(path), "%saudiofx0.fx", s_sound.dataPath);
+  if (!FILE_exists(path)) return;
+  int32_t size = 0;
+  void* image = FILE_loadsizez(path, &size, kSoundMemoryFlags);
+  if (image == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "effects file %s: cannot be read\n", path);
+    return;
+  }
+  if (Snd::GlobalFxProcessor::CreateInstance(Snd::kDeviceMixer, 0, &s_sound.effects) != 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "effects file %s: no room for its processor\n", path);
+  } else {
+    char why[160] = {};
+    if (s_sound.effects->SetCustom(image, static_cast<uint32_t>(size), why, sizeof(why)) != 0) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "effects file %s: %s\n", path, why);
+    }
+  }
+  VOP_free(image);  // the engine keeps nothing of the image
+}
+
+void ReleaseLevelEffects() {
+  if (s_sound.effects != nullptr) s_sound.effects->Release();
+  s_sound.effects = nullptr;
+}
+
 void RemoveStaticBank() {
   if (s_sound.staticBank != kNoBank) SNDbankremove(s_sound.staticBank);
   s_sound.staticBank = kNoBank;
@@ -80,6 +112,7 @@ void SoundInitMem() {
   if (s_sound.hardwareHeap == nullptr) {
     s_sound.hardwareHeap = MEM2_alloc("SoundHardwareHeap", kHardwareHeapBytes, kSoundMemoryFlags);
   }
+  AmbientStream_InitMem();
 }
 
 void SoundFreeMem() {
@@ -87,6 +120,7 @@ void SoundFreeMem() {
   if (s_sound.hardwareHeap != nullptr) MEM2_free(s_sound.hardwareHeap);
   s_sound.bankHeap = nullptr;
   s_sound.hardwareHeap = nullptr;
+  AmbientStream_FreeMem();
 }
 
 int SoundInit(int mode) {
@@ -103,6 +137,10 @@ int SoundInit(int mode) {
   StartEngine(mode);
   s_sound.initialised = Snd::System::IsInited();
   SoundSetMasterVolume(kFullMasterVolume);
+  if (s_sound.initialised) {
+    LoadLevelEffects();
+    AmbientStream_Start();
+  }
   return 0;
 }
 
@@ -116,6 +154,8 @@ int SoundClose() {
     return kSoundDisabled;
   }
   if (!s_sound.initialised) return -8;
+  AmbientStream_Stop();
+  ReleaseLevelEffects();
   RemoveStaticBank();
   Snd::System::Restore();
   s_sound.initialised = false;
@@ -141,6 +181,14 @@ int SoundLoadStaticBank(void* image, int32_t size, const char* file) {
   return handle;
 }
 
+int SoundAdoptStaticBank(int handle, void* image) {
+  if (s_sound.disabled || !s_sound.initialised || handle < 0) return -1;
+  if (handle != s_sound.staticBank) RemoveStaticBank();
+  s_sound.staticBank = handle;
+  s_sound.staticImage = image;
+  return handle;
+}
+
 int SoundStaticBankHandle() { return s_sound.staticBank; }
 
 void SoundSetVolumes(float, float) {}
@@ -155,7 +203,10 @@ void SoundFadeMasterVolume(int, int) {}
 
 bool SoundFadeMasterVolumeFinished() { return true; }
 
-void SoundSync(float) {}
+void SoundSync(float timeStep) {
+  if (s_sound.disabled || !s_sound.initialised) return;
+  AmbientStream_Update(timeStep);
+}
 
 // The level's banks and ambient track go with it.
 void Sound_CloseLevelStreamsAndObjects() {

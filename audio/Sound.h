@@ -3,10 +3,12 @@
 // and the master-volume fade. Main thread.
 //
 // Start-up brings the sound engine up as the game orders it (engine memory, options,
-// heaps, then Init) for each level; the level's static sound bank, which the level
-// sound loader (TLT.h) reads, is registered with the engine and played by its patch
-// numbers. The front end reads no alias table, schedule, stream or music: their
-// entries return at once.
+// heaps, then Init) for each level, loads the level's effects definition
+// ("audiofx0.fx" of its sound folder) onto the engine's effects bus and opens the
+// stream channel the level's ambient track plays on (AmbientStream.h); the level's
+// static sound bank, which the level sound loader (TLT.h) loads, is registered with the
+// engine and played by its patch numbers. The front end reads no alias table, schedule
+// or music: their entries return at once.
 
 #include <cstdint>
 
@@ -47,8 +49,8 @@ void SoundSetMasterVolume(int volume);
 void SoundFadeMasterVolume(int target, int milliseconds);
 // True once the master fade has reached its target (at once while disabled).
 bool SoundFadeMasterVolumeFinished();
-// The per-frame housekeeping (time step in ticks; blocking waits pass 0): sound-bank
-// loads, music and the master fade.
+// The per-frame housekeeping (time step in ticks; blocking waits pass 0): the ambient
+// track's stream; sound-bank loads, music and the master fade have nothing to do.
 void SoundSync(float timeStep);
 // The level's end: its sound banks are removed and freed, its ambient track released.
 void Sound_CloseLevelStreamsAndObjects();
