@@ -621,9 +621,12 @@ int SNDSTRM_destroy(int channel) {
   }
   SNDPKTPLAY_destroy(c->player);
   g_streamChannels[channel] = nullptr;
-  if (!c->tap && c->stream != nullptr) STREAM_destroy(c->stream);
   c->created = false;
+  STREAMHANDLE own = !c->tap ? c->stream : nullptr;
   SNDSYS_leavecritical();
+  // Out of the engine's lock: the wait for a read in flight must not hold up the
+  // engine's thread.
+  if (own != nullptr) STREAM_destroy(own);
   return 0;
 }
 

@@ -61,11 +61,18 @@ TEST(DemoLevelAudio, EffectsAmbienceStreamAndTheAsyncBankRunInTheLevel) {
   ASSERT_EQ(AmbientTrack_GetState().alias, "amb_wind") << "the ambience trigger selects the track";
   const uint64_t selected = AIGetFrameCount();
   ASSERT_GE(AmbientStream_Channel(), 0);
-  // Three seconds: the 1.5-second track fades in over 120 frames and loops.
-  RunFrames(180);
-  SNDSTREAMSTATUS status{};
-  ASSERT_EQ(SNDSTRM_status(AmbientStream_Channel(), &status), 0);
-  EXPECT_EQ(status.queuedRequests, 2) << "the loop keeps the track queued behind itself";
+  // Three seconds: the 1.5-second track fades in over 120 frames and loops. The loop
+  // queues the track again the frame after a copy ends, so the channel never runs
+  // dry, and a later copy comes to the head of the queue.
+  std::vector<int> heads;
+  for (int frame = 0; frame < 180; ++frame) {
+    RunFrames(1);
+    SNDSTREAMSTATUS status{};
+    ASSERT_EQ(SNDSTRM_status(AmbientStream_Channel(), &status), 0);
+    ASSERT_GE(status.queuedRequests, 1) << "frame " << frame << ": the loop keeps the track queued";
+    if (heads.empty() || heads.back() != status.headRequest) heads.push_back(status.headRequest);
+  }
+  EXPECT_GE(heads.size(), 2u) << "the track played through and its next copy followed";
   const uint64_t looped = AIGetFrameCount();
 
   AmbientTrack_Select("", 0, 0);
