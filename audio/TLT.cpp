@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "audio/AsyncSoundBankMan.h"
 #include "audio/Sound.h"
 #include "core/CoreThread.h"
 #include "core/FileFunctions.h"
+#include "core/Print.h"
+#include "game/CGameSettings.h"
 #include "core/UpdateVESK.h"
 #include "core/VOP.h"
 #include "sound/SndBank.h"
@@ -13,10 +16,12 @@
 
 namespace {
 
-constexpr const char* kStaticBankFile = "Scr.abk";
+// The level's banks in loading order: the static bank, the auxiliary static bank (not
+// on multiplayer levels) and variety bank 1.
+constexpr const char* kBankStepFiles[] = {"Scr.abk", "a.abk", "l1.abk"};
+constexpr int kBankSteps = 3;
 constexpr uint32_t kBankMemoryFlags = 0x400;
-// The engine's loader moves the bank in with four reads of its largest chunk.
-constexpr uint32_t kBankLoadWorkBytes = kSndBankAsyncWorkOverhead + kSndBankAsyncSlots * kSndBankAsyncMostChunk + 64;
+constexpr uint32_t kBankLoadWorkBytes = kSoundBankLoadWorkBytes;
 
 // The loader's state: the state index (6: finished), the bank being loaded with the
 // engine's handle for it (-1: none), its work block and the memory given for it.
@@ -26,6 +31,8 @@ struct Toilet {
   int bankHandle = -1;
   void* work = nullptr;
   void* bankMemory = nullptr;
+  void* image = nullptr;  // a whole bank file read for steps 1 and 2
+  int32_t imageBytes = 0;
   char fileName[600] = {};  // the sound folder (up to 511 characters) and the file
 };
 Toilet g_toilet;
@@ -59,8 +66,14 @@ void TLT_FreeBankLoad() {
 int TLT_Load_StartSoundBank() {
   g_skipWaitSoundBank = true;
   if (IsSoundDisabled() || SoundDataPath()[0] == '\0') return 1;
-  std::snprintf(g_toilet.fileName, sizeof(g_toilet.fileName), "%s%s", SoundDataPath(), kStaticBankFile);
+  std::snprintf(g_toilet.fileName, sizeof(g_toilet.fileName), "%s%s", SoundDataPath(), kBankStepFiles[g_toilet.bankStep]);
   if (!FILE_exists(g_toilet.fileName)) return 1;
+  if (g_toilet.bankStep > 0) {
+    g_toilet.image = FILE_loadsizez(g_toilet.fileName, &g_toilet.imageBytes, kBankMemoryFlags);
+    g_skipWaitSoundBank = g_toilet.image == nullptr;
+    if (g_skipWaitSoundBank) PRINT_string(PRINT_CHANNEL_ALERT, "sound bank %s: cannot be read\n", g_toilet.fileName);
+    return 1;
+  }
   g_toilet.work = VOP_alloc("SoundBankLoad", static_cast<int32_t>(kBankLoadWorkBytes), kBankMemoryFlags);
   if (g_toilet.work == nullptr) return 1;
   g_toilet.bankHandle =
@@ -70,8 +83,33 @@ int TLT_Load_StartSoundBank() {
   return 1;
 }
 
+// Hands a whole bank file of step 1 or 2 over: the auxiliary bank keeps its image, a
+// variety bank is copied into its slot.
+void TLT_HandOverBankImage() {
+  if (g_toilet.bankStep == 1) {
+    if (SoundLoadAuxStaticBank(g_toilet.image, g_toilet.imageBytes, g_toilet.fileName) >= 0) g_toilet.image = nullptr;
+  } else if (AsyncSoundBankMan* variety = GetAsyncSoundBankMan()) {
+    variety->LoadAsyncSoundBankMem(kBankStepFiles[2], static_cast<const uint8_t*>(g_toilet.image), g_toilet.imageBytes,
+                                   0, 3, 1);
+  }
+  if (g_toilet.image != nullptr) VOP_free(g_toilet.image);
+  g_toilet.image = nullptr;
+}
+
+// The next bank step (a multiplayer level has no auxiliary bank): back to start it, or
+// on to the modules after the last.
+int TLT_NextBankStep() {
+  g_toilet.fileName[0] = '\0';
+  g_toilet.bankStep += 1;
+  if (g_toilet.bankStep == 1 && g_GameSettings.IsMultiplayer()) g_toilet.bankStep += 1;
+  return g_toilet.bankStep < kBankSteps ? -1 : 1;
+}
+
 int TLT_Load_WaitSoundBank() {
-  if (!g_skipWaitSoundBank) {
+  if (IsSoundDisabled()) return 1;
+  if (!g_skipWaitSoundBank && g_toilet.bankStep > 0) {
+    TLT_HandOverBankImage();
+  } else if (!g_skipWaitSoundBank) {
     const int done = SNDBANK_asyncdone();
     if (done == 0) {
       // The engine moves the bank in on its own thread as audio time passes: the
@@ -84,11 +122,17 @@ int TLT_Load_WaitSoundBank() {
     }
     TLT_FreeBankLoad();
   }
-  g_toilet.fileName[0] = '\0';
-  return 1;
+  g_skipWaitSoundBank = false;
+  return TLT_NextBankStep();
 }
 
-int TLT_Load_SoundModules() { return 1; }
+int TLT_Load_SoundModules() {
+  if (!IsSoundDisabled()) {
+    Sound_InitUBRControlFiles();
+    Sound_InitLevelStreamsAndObjects();
+  }
+  return 1;
+}
 
 int TLT_Load_End() { return 1; }
 
@@ -124,5 +168,6 @@ void TLT_Shutdown() {
     if (SNDBANK_asyncdone() == 1 && g_toilet.bankHandle >= 0) SNDbankremove(g_toilet.bankHandle);
     TLT_FreeBankLoad();
   }
+  Sound_CloseUBRControlFiles();
   g_toilet.state = kFinished;
 }
