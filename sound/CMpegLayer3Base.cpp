@@ -15,6 +15,7 @@ namespace Snd {
 namespace {
 
 constexpr int kPow43Entries = 8207;  // quantised magnitudes up to 15 + 2^13 - 1
+constexpr int kImdctLongColumns = 20;
 
 struct Layer3StageTables {
   float sToPowerOf4over3[kPow43Entries];
@@ -22,7 +23,10 @@ struct Layer3StageTables {
   float sTwoToNegativeQuarterPower[1024];
   float aliasCs[8];
   float aliasCa[8];
-  float imdctLong[36][18];
+  // The long IMDCT's independent outputs (0..8 and 18..26, the rest mirror them) by
+  // input line: column j < 9 is output j, column 9 + j output 18 + j; two zero
+  // columns pad each row to a whole number of vector lanes.
+  float imdctLong[18][kImdctLongColumns];
   float imdctShort[12][6];
   float win[4][36];  // the long windows by block type 0, 1, 3 (index 2 unused)
   float winShort[12];
@@ -39,8 +43,11 @@ struct Layer3StageTables {
       aliasCa[i] = static_cast<float>(c / root);
     }
     const double pi = kestrel::core::kPi;
-    for (int i = 0; i < 36; ++i) {
-      for (int k = 0; k < 18; ++k) imdctLong[i][k] = static_cast<float>(std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1)));
+    for (int k = 0; k < 18; ++k) {
+      for (int j = 0; j < kImdctLongColumns; ++j) {
+        const int i = j < 9 ? j : 9 + j;
+        imdctLong[k][j] = j < 18 ? static_cast<float>(std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1))) : 0.0f;
+      }
     }
     for (int i = 0; i < 12; ++i) {
       for (int k = 0; k < 6; ++k) imdctShort[i][k] = static_cast<float>(std::cos(pi / 24.0 * (2 * i + 7) * (2 * k + 1)));
@@ -350,17 +357,19 @@ void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subban
     const float* in = xr + sb * 18;
     float z[36];
     if (blockType != 2) {
-      // The IMDCT's outputs mirror: x[17 - i] = -x[i] and x[53 - i] = x[i].
+      // The IMDCT's outputs mirror: x[17 - i] = -x[i] and x[53 - i] = x[i]. Each
+      // input line adds its column to every output at once (one sum per output, in
+      // line order).
       const float* window = tables.win[blockType];
+      float sums[kImdctLongColumns] = {};
+      for (int k = 0; k < 18; ++k) {
+        const float line = in[k];
+        const float* __restrict column = tables.imdctLong[k];
+        for (int j = 0; j < kImdctLongColumns; ++j) sums[j] += line * column[j];
+      }
       for (int i = 0; i < 9; ++i) {
-        const float* first = tables.imdctLong[i];
-        const float* second = tables.imdctLong[18 + i];
-        float a = 0.0f;
-        float b = 0.0f;
-        for (int k = 0; k < 18; ++k) {
-          a += in[k] * first[k];
-          b += in[k] * second[k];
-        }
+        const float a = sums[i];
+        const float b = sums[9 + i];
         z[i] = a * window[i];
         z[17 - i] = -a * window[17 - i];
         z[18 + i] = b * window[18 + i];
