@@ -88,22 +88,13 @@ int CMpegBase::Close() {
   return 0;
 }
 
-uint32_t CMpegBase::PeekBits(int count) const {
-  // Gathers up to 32 bits from the byte holding the position onward, zeros past the end.
-  const int64_t byte = bitPosition_ >> 3;
-  const int64_t bytesAvailable = (bitLimit_ >> 3) - byte;
-  uint32_t word = 0;
-  if (bytesAvailable >= 4) {
-    const uint8_t* p = frameStart_ + byte;
-    word = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-  } else {
-    for (int i = 0; i < 4; ++i) {
-      word <<= 8;
-      if (i < bytesAvailable) word |= frameStart_[byte + i];
-    }
+uint64_t CMpegBase::PeekTail(int64_t byte, int64_t bytesAvailable) const {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) {
+    word <<= 8;
+    if (i < bytesAvailable) word |= frameStart_[byte + i];
   }
-  word <<= (bitPosition_ & 7);
-  return word >> (32 - count);
+  return word;
 }
 
 uint32_t CMpegBase::GetBits(int count) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/arena/ByteSwap.h"
+
 namespace Snd {
 
 class CMpegBase {
@@ -22,8 +24,17 @@ class CMpegBase {
   // The next `count` bits (0..25), most significant first; zeros once the data ends,
   // which marks the reader overrun.
   uint32_t GetBits(int count);
-  // The next bits without consuming them (count 1..25).
-  uint32_t PeekBits(int count) const;
+  // The next bits without consuming them (count 1..32).
+  uint32_t PeekBits(int count) const { return static_cast<uint32_t>(PeekWord() >> (64 - count)); }
+  // The 64 bits from the position on, most significant first; zeros past the data.
+  uint64_t PeekWord() const {
+    // Eight bytes from the one holding the position, zeros past the end; the bits
+    // already read in the first byte shift out.
+    const int64_t byte = bitPosition_ >> 3;
+    const int64_t bytesAvailable = (bitLimit_ >> 3) - byte;
+    const uint64_t word = bytesAvailable >= 8 ? kestrel::LoadBE64(frameStart_ + byte) : PeekTail(byte, bytesAvailable);
+    return word << (bitPosition_ & 7);
+  }
   void SkipBits(int count) { bitPosition_ += count; }
   int64_t GetBitPos() const { return bitPosition_; }
   void SetBitPos(int64_t position) { bitPosition_ = position; }
@@ -43,6 +54,9 @@ class CMpegBase {
   bool lowerSamplingFrequency() const { return version_ != 3; }
 
  protected:
+  // The bytes from `byte` on when fewer than eight are left, zeros after them.
+  uint64_t PeekTail(int64_t byte, int64_t bytesAvailable) const;
+
   // Applies a header byte; false when its version or rate index is reserved.
   bool ApplyHeaderByte(uint8_t header);
 

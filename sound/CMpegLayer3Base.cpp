@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/MathFun.h"
+#include "sound/Layer3Lanes.h"
 #include "sound/Layer3Tables.h"
 
 namespace Snd {
@@ -361,12 +362,19 @@ void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subban
       // input line adds its column to every output at once (one sum per output, in
       // line order).
       const float* window = tables.win[blockType];
-      float sums[kImdctLongColumns] = {};
+      Layer3Lanes lanes[5] = {};
+      static_assert(kImdctLongColumns == 5 * 4);
       for (int k = 0; k < 18; ++k) {
-        const float line = in[k];
-        const float* __restrict column = tables.imdctLong[k];
-        for (int j = 0; j < kImdctLongColumns; ++j) sums[j] += line * column[j];
+        const Layer3Lanes line = SplatLanes(in[k]);
+        const float* column = tables.imdctLong[k];
+        lanes[0] += line * LoadLanes(column);
+        lanes[1] += line * LoadLanes(column + 4);
+        lanes[2] += line * LoadLanes(column + 8);
+        lanes[3] += line * LoadLanes(column + 12);
+        lanes[4] += line * LoadLanes(column + 16);
       }
+      float sums[kImdctLongColumns];
+      for (int v = 0; v < 5; ++v) StoreLanes(sums + 4 * v, lanes[v]);
       for (int i = 0; i < 9; ++i) {
         const float a = sums[i];
         const float b = sums[9 + i];
