@@ -4,6 +4,7 @@
 #include "sound/CDEDuruz3.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +98,16 @@ struct Layer3HuffmanTrees {
     }
   }
 };
+
+// magnitude^(4/3) of a decoded magnitude, negative when the sign bit that follows a
+// non-zero magnitude at bit `*used` of `window` is set; a non-zero magnitude takes
+// that bit. Without branches: signs are as good as random.
+float SignedPower(const float* power, int magnitude, uint64_t window, int* used) {
+  const uint32_t nonZero = magnitude != 0;
+  const uint32_t sign = static_cast<uint32_t>((window << *used) >> 63) & nonZero;
+  *used += static_cast<int>(nonZero);
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(power[magnitude]) ^ (sign << 31));
+}
 
 const Layer3HuffmanTrees& HuffmanTrees() {
   static const Layer3HuffmanTrees trees;
@@ -289,7 +300,8 @@ void CDEDuruz3::GetLsfScaleFactors(int granule, int ch) {
 void CDEDuruz3::DecodeHuffman(const Layer3GranuleInfo& info, int ch, int64_t partEnd) {
   const Layer3HuffmanTrees& trees = HuffmanTrees();
   const Layer3BandIndex& bands = CMpegLayer3Tables::sfBandIndex[rateRow_];
-  int* out = quantised_[ch];
+  float* out = spectrum_[ch];
+  const float* power = powerOf4over3_;
   const int bigLines = info.big_values * 2;
   int region1, region2;
   if (info.window_switching_flag) {
@@ -306,7 +318,7 @@ void CDEDuruz3::DecodeHuffman(const Layer3GranuleInfo& info, int ch, int64_t par
     const int regionEnd = region == 0 ? region1 : (region == 1 ? region2 : bigLines);
     const Layer3HuffmanTable& table = kLayer3HuffmanTables[info.table_select[region]];
     if (table.size == 0) {
-      for (; line < regionEnd; ++line) out[line] = 0;
+      for (; line < regionEnd; ++line) out[line] = 0.0f;
       continue;
     }
     const Layer3HuffmanLookup& lookup = *trees.bigValues[info.table_select[region]];
@@ -323,21 +335,13 @@ void CDEDuruz3::DecodeHuffman(const Layer3GranuleInfo& info, int ch, int64_t par
         x += static_cast<int>((window << used) >> (64 - linbits));
         used += linbits;
       }
-      if (x) {
-        if ((window << used) >> 63) x = -x;
-        ++used;
-      }
+      out[line] = SignedPower(power, x, window, &used);
       if (y == 15 && linbits) {
         y += static_cast<int>((window << used) >> (64 - linbits));
         used += linbits;
       }
-      if (y) {
-        if ((window << used) >> 63) y = -y;
-        ++used;
-      }
+      out[line + 1] = SignedPower(power, y, window, &used);
       SkipBits(used);
-      out[line] = x;
-      out[line + 1] = y;
     }
   }
   const Layer3HuffmanLookup& quads = trees.count1[info.count1table_select];
@@ -345,20 +349,15 @@ void CDEDuruz3::DecodeHuffman(const Layer3GranuleInfo& info, int ch, int64_t par
     const uint64_t window = PeekWord();
     int used;
     const int value = quads.Decode(window, &used);
-    int q[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
-    for (int& v : q) {
-      if (v) {
-        if ((window << used) >> 63) v = -v;
-        ++used;
-      }
-    }
+    float q[4];
+    for (int i = 0; i < 4; ++i) q[i] = SignedPower(power, (value >> (3 - i)) & 1, window, &used);
     SkipBits(used);
     if (GetBitPos() > partEnd) break;  // the last quadruple ran past the part: dropped
     for (int i = 0; i < 4; ++i) out[line + i] = q[i];
     line += 4;
   }
   nonZeroLines_[ch] = line;
-  for (int i = line; i < kGranuleSamples; ++i) out[i] = 0;
+  for (int i = line; i < kGranuleSamples; ++i) out[i] = 0.0f;
 }
 
 void CDEDuruz3::DecodeChannel(int granule, int ch) {

@@ -106,8 +106,7 @@ int FirstMixedShortBand(const Layer3BandIndex& bands) {
 
 }  // namespace
 
-CMpegLayer3Base::CMpegLayer3Base() {
-  StageTables();
+CMpegLayer3Base::CMpegLayer3Base() : powerOf4over3_(StageTables().sToPowerOf4over3) {
   std::memset(scfsi_, 0, sizeof(scfsi_));
   std::memset(scaleFactors_, 0, sizeof(scaleFactors_));
   std::memset(sideInfo_, 0, sizeof(sideInfo_));
@@ -121,19 +120,10 @@ void CMpegLayer3Base::ResetLayer3State() {
   for (int& subbands : overlapSubbands_) subbands = 32;
 }
 
-void CMpegLayer3Base::ScaleSamples(const Layer3GranuleInfo&, int ch, int firstLine, int lastLine, float gain) {
-  // Quantised magnitudes stay below kPow43Entries: 15 plus at most 13 escape bits.
-  const float* pow43 = StageTables().sToPowerOf4over3;
-  const int* in = quantised_[ch];
-  float* out = spectrum_[ch];
-  const float gains[2] = {gain, -gain};
-  const int end = std::max(firstLine, std::min(lastLine, nonZeroLines_[ch]));
-  for (int i = end; i < lastLine; ++i) out[i] = 0.0f;
-  for (int i = firstLine; i < end; ++i) {
-    const int v = in[i];
-    const int negative = v < 0;
-    out[i] = pow43[negative ? -v : v] * gains[negative];
-  }
+void CMpegLayer3Base::ScaleSamples(int ch, int firstLine, int lastLine, float gain) {
+  float* lines = spectrum_[ch];
+  const int end = std::min(lastLine, nonZeroLines_[ch]);
+  for (int i = firstLine; i < end; ++i) lines[i] *= gain;
 }
 
 void CMpegLayer3Base::Dequantize(const Layer3GranuleInfo& info, int ch) {
@@ -155,7 +145,7 @@ void CMpegLayer3Base::Dequantize(const Layer3GranuleInfo& info, int ch) {
   for (int b = 0; b < 22 && bands.longBands[b] < longEnd; ++b) {
     const int pre = info.preflag ? pretab[b] : 0;
     const int q = base + scaleShift * (sf.longBands[b] + pre);
-    ScaleSamples(info, ch, bands.longBands[b], std::min<int>(bands.longBands[b + 1], longEnd), QuarterPowerGain(q));
+    ScaleSamples(ch, bands.longBands[b], std::min<int>(bands.longBands[b + 1], longEnd), QuarterPowerGain(q));
   }
   if (!shortBlocks) return;
   for (int b = firstShortBand; b < 13; ++b) {
@@ -164,7 +154,7 @@ void CMpegLayer3Base::Dequantize(const Layer3GranuleInfo& info, int ch) {
     for (int w = 0; w < 3; ++w) {
       const int q = base + 8 * info.subblock_gain[w] + scaleShift * sf.shortBands[b][w];
       const int first = start * 3 + w * width;
-      ScaleSamples(info, ch, first, first + width, QuarterPowerGain(q));
+      ScaleSamples(ch, first, first + width, QuarterPowerGain(q));
     }
   }
 }
