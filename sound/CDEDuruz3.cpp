@@ -376,7 +376,7 @@ void CDEDuruz3::DecodeChannel(int granule, int ch) {
 
 void CDEDuruz3::Synthesise(int granule, int ch) {
   const Layer3GranuleInfo& info = sideInfo_[granule][ch];
-  float subbands[18][32];
+  float subbands[32][kSynthesisSlots];
   Reorder(info, ch);
   AntiAlias(info, ch);
   Hybrid(info, ch, subbands);

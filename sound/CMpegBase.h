@@ -13,6 +13,9 @@ class CMpegBase {
  public:
   static constexpr int kMaxChannels = 2;
   static constexpr int kGranuleSamples = 576;
+  // The synthesis takes its 18 time slots of a subband four at a time: 20 slots, the
+  // last two zero.
+  static constexpr int kSynthesisSlots = 20;
 
   CMpegBase();
 
@@ -40,9 +43,9 @@ class CMpegBase {
   void SetBitPos(int64_t position) { bitPosition_ = position; }
   bool Overrun() const { return bitPosition_ > bitLimit_; }
 
-  // Synthesises 18 time slots of 32 subband samples ([slot][subband]) of `channel`
+  // Synthesises 18 time slots of 32 subband samples ([subband][slot]) of `channel`
   // into 576 samples at 16-bit full scale.
-  void PolySynth(int channel, const float subbands[18][32], float* output);
+  void PolySynth(int channel, const float subbands[32][kSynthesisSlots], float* output);
 
   int version() const { return version_; }
   int sampleRate() const { return sampleRate_; }

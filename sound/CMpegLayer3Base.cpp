@@ -321,7 +321,7 @@ void CMpegLayer3Base::AntiAlias(const Layer3GranuleInfo& info, int ch) {
   }
 }
 
-void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[18][32]) {
+void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[32][kSynthesisSlots]) {
   const Layer3StageTables& tables = StageTables();
   const float* xr = spectrum_[ch];
   // Subbands above the last non-zero line only hand on their overlap (zero once the
@@ -332,15 +332,16 @@ void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subban
   const int active = std::max(coded, overlapSubbands_[ch]);
   overlapSubbands_[ch] = coded;
   for (int sb = active; sb < 32; ++sb) {
-    for (int t = 0; t < 18; ++t) subbands[t][sb] = 0.0f;
+    for (int t = 0; t < kSynthesisSlots; ++t) subbands[sb][t] = 0.0f;
   }
   for (int sb = coded; sb < active; ++sb) {
     float* previous = overlap_[ch][sb];
     const bool invert = (sb & 1) != 0;
     for (int t = 0; t < 18; ++t) {
-      subbands[t][sb] = invert && (t & 1) ? -previous[t] : previous[t];
+      subbands[sb][t] = invert && (t & 1) ? -previous[t] : previous[t];
       previous[t] = 0.0f;
     }
+    subbands[sb][18] = subbands[sb][19] = 0.0f;
   }
   for (int sb = 0; sb < coded; ++sb) {
     int blockType = info.window_switching_flag ? info.block_type : 0;
@@ -390,8 +391,9 @@ void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subban
       float value = z[t] + previous[t];
       previous[t] = z[18 + t];
       if (invert && (t & 1)) value = -value;
-      subbands[t][sb] = value;
+      subbands[sb][t] = value;
     }
+    subbands[sb][18] = subbands[sb][19] = 0.0f;
   }
 }
 

@@ -66,8 +66,9 @@ class CMpegLayer3Base : public CMpegBase {
   // interleaved (line 3k + w of the subband is window w's coefficient k).
   void Reorder(const Layer3GranuleInfo& info, int ch);
   void AntiAlias(const Layer3GranuleInfo& info, int ch);
-  // IMDCT, overlap-add and frequency inversion into 18 slots of 32 subbands.
-  void Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[18][32]);
+  // IMDCT, overlap-add and frequency inversion into 32 subbands of 18 slots (the
+  // synthesis's two padding slots zero).
+  void Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[32][kSynthesisSlots]);
 
  private:
   void ScaleSamples(int ch, int firstLine, int lastLine, float gain);
