@@ -73,15 +73,32 @@ VyxFile* FindFile(const char* name) {
   return nullptr;
 }
 
+VyxFile* NewFile(const char* name) {
+  void* memory = VyxMemAlloc(sizeof(VyxFile));
+  if (memory == nullptr) return nullptr;
+  VyxFile* file = new (memory) VyxFile(name);
+  file->serial = ++s_fileSerial;
+  s_files.push_back(file);
+  return file;
+}
+
+// Links every resolved file whose imports have all finished loading.
+void LinkSettledFiles() {
+  for (VyxFile* file : s_files) {
+    if (file->state == VyxFile::State::kResolved && file->ImportsSettled()) file->Link();
+  }
+}
+
 void LinkerUpdate() {
+  LinkSettledFiles();
   for (size_t i = 0; i < s_links.size();) {
     PendingLink link = s_links[i];
-    if (link.file->state == VyxFile::State::kRequested) {
+    if (link.file->state == VyxFile::State::kRequested || link.file->state == VyxFile::State::kResolved) {
       ++i;
       continue;
     }
     s_links.erase(s_links.begin() + static_cast<std::ptrdiff_t>(i));
-    if (link.file->state != VyxFile::State::kResolved) continue;
+    if (link.file->state != VyxFile::State::kLinked) continue;
     RemoveLevel(link.level);
     VyxCIH* root = NewLevelInstance(kVyxKindMovieInst, link.level);
     if (root == nullptr) continue;
@@ -295,8 +312,9 @@ void VyxShutdown(int flag) {
   VyxValueShutdown(flag);
   VyxCleanBuiltinMethods();
   VyxGC::CleanAll();
+  // Imports point at other files: every file lets go of its own before any is freed.
+  for (VyxFile* file : s_files) file->Unresolve();
   for (VyxFile* file : s_files) {
-    file->Unresolve();
     if (file->host != nullptr && gVyxFuncs.freeAnimation != nullptr) gVyxFuncs.freeAnimation(file->host);
     file->~VyxFile();
     VyxMemFree(file);
@@ -333,16 +351,30 @@ void VyxLoadAnimation(const char* name, const char* levelText) {
   }
   VyxFile* file = FindFile(name);
   if (file == nullptr) {
-    void* memory = VyxMemAlloc(sizeof(VyxFile));
-    if (memory == nullptr) return;
-    file = new (memory) VyxFile(name);
-    file->serial = ++s_fileSerial;
-    s_files.push_back(file);
+    file = NewFile(name);
+    if (file == nullptr) return;
     s_links.push_back(PendingLink{file, level});
     if (gVyxFuncs.loadAnimation != nullptr) gVyxFuncs.loadAnimation(name, file);
     return;
   }
   s_links.push_back(PendingLink{file, level});
+}
+
+VyxFile* VyxLoaderLoad(const char* name) {
+  VyxFile* file = FindFile(name);
+  if (file == nullptr) {
+    file = NewFile(name);
+    if (file == nullptr) return nullptr;
+    ++file->references;
+    if (gVyxFuncs.loadAnimation != nullptr) gVyxFuncs.loadAnimation(name, file);
+    return file;
+  }
+  ++file->references;
+  return file;
+}
+
+void VyxFileRelease(VyxFile* file) {
+  if (file != nullptr && file->references > 0) --file->references;
 }
 
 VyxFile* VyxFindFileBySerial(uint32_t serial) {
@@ -357,6 +389,10 @@ const char* VyxFileName(const VyxFile* file) { return file != nullptr ? file->na
 void VyxCompleteAnimationAsyncLoad(VyxFile* file, void* data, uint32_t dataSize, void* constants,
                                    uint32_t constantsSize, void* host) {
   if (!s_initialized || file == nullptr || file->state != VyxFile::State::kRequested) return;
+  // The file must be one this runtime asked for.
+  bool known = false;
+  for (VyxFile* f : s_files) known = known || f == file;
+  if (!known) return;
   file->Resolve(static_cast<uint8_t*>(data), dataSize, static_cast<const uint8_t*>(constants), constantsSize, host);
   if (constants != nullptr && gVyxFuncs.freeConstantTable != nullptr) gVyxFuncs.freeConstantTable(constants);
   if (file->state == VyxFile::State::kFailed && host != nullptr && gVyxFuncs.freeAnimation != nullptr) {
