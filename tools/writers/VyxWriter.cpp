@@ -73,7 +73,7 @@ struct CharacterSrc {
   VyxRect bounds;
   // Text field.
   int32_t font = 0;
-  uint32_t alignment = 0, colour = 0xFF, multiline = 0, wordWrap = 0;
+  uint32_t alignment = 0, colour = 0xFF000000, multiline = 0, wordWrap = 0;
   float fontSize = 12.0f;
   std::string text, variable;
   bool hasText = false, hasVariable = false;

@@ -34,7 +34,7 @@
 //        line none | WIDTH 0xRRGGBBAA   the line style of the outlines that follow
 //        rect L T R B   poly X,Y X,Y ... (convex)   ellipse CX CY RX RY
 //   font NAME "FONT" [GLYPH ...]   a font: its name and its glyphs' shapes
-//   text NAME bounds L T R B font FONT [size PX] [colour 0xRRGGBBAA]
+//   text NAME bounds L T R B font FONT [size PX] [colour 0xAARRGGBB]
 //        [align left|right|centre|justify] [multiline] [wordwrap] [var "V"] [text "T"]
 //   statictext NAME bounds L T R B [matrix A B C D TX TY] ... endstatictext
 //        run font FONT x X y Y scale S [colour AM RM GM BM AA RA GA BA] glyphs G:ADV ...
