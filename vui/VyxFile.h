@@ -23,7 +23,7 @@ class VyxFile {
  public:
   enum class State : uint8_t { kRequested, kResolved, kLinked, kFailed };
 
-  explicit VyxFile(const char* name) : name(name) {}
+  explicit VyxFile(const char* name) : name(name) { movie_.SetFile(this); }
   ~VyxFile();
 
   // Checks the blocks, reads the display side, prepares every action stream and

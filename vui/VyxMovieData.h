@@ -117,6 +117,8 @@ struct VyxControlData {
   const char* label = nullptr;
   uint32_t colour = 0;
   int32_t sound = 0;
+  // An init action runs once: set when it has run.
+  mutable bool ran = false;
 };
 
 struct VyxTimelineData {
@@ -183,6 +185,9 @@ class VyxMovieData {
   // export of that exact name, the first found), or an empty slot.
   void Link();
   bool Linked() const { return linked_; }
+  // The file the movie came in.
+  const VyxFile* File() const { return file_; }
+  void SetFile(VyxFile* file) { file_ = file; }
   // The character index of the first export of that exact name, or -1.
   int32_t ExportIndex(const char* name) const;
   // The export entry of a character index (the last one found), or null.
@@ -199,5 +204,6 @@ class VyxMovieData {
   std::vector<uint32_t> streams_;
   uint32_t frameDuration_ = 0;
   bool linked_ = false;
+  VyxFile* file_ = nullptr;
   friend class VyxMovieReader;
 };
