@@ -43,6 +43,20 @@ struct VyxSysClock {
   int32_t milliseconds;
 };
 
+// Slot 18's parameters: a text field the player asks the host to make, and the
+// extent the host answers.
+struct VyxAllocateStringParameters {
+  const char* fontName;
+  float left, top, right, bottom;  // the text box, movie units
+  int32_t alignment;               // 0 left, 1 right, 2 centre
+  int32_t outValue;                // the host sets it to 0
+  int32_t wordWrap;
+  uint32_t colour;                 // alpha, red, green, blue from the top byte
+  float outWidth, outHeight;       // the host's answer: the text's extent
+  float fontSize;                  // pixels
+  const char* text;                // UTF-8
+};
+
 struct VyxUserFunctions {
   void* (*memAlloc)(size_t size);                            // 0
   void (*memFree)(void* block);                              // 1
@@ -63,7 +77,7 @@ struct VyxUserFunctions {
   char* (*getExternalVariable)(const char* name);            // 16: text from slot 0, or null
   void (*sendVariables)(const char* url, const char* target, const char* method, const char* variables,
                         int32_t reply);                      // 17
-  void* (*allocateString)(const void* parameters);           // 18
+  void* (*allocateString)(VyxAllocateStringParameters* parameters);  // 18
   void (*deallocateString)(void* handle, int32_t size);      // 19
   void (*drawString)(void* handle, int32_t mask);            // 20
   void* (*loadSound)(void* host, int32_t index, const char* name);  // 21
