@@ -199,6 +199,10 @@ void VyxAuxZQGLVESK_ShutdownDrawing() {
   gDraw = DrawState{};
 }
 
+void VyxAuxZQGLVESK_WaitForDraws() {
+  if (gDraw.context != nullptr) ZQGL::RenderContextExtension::WaitForDrawsToComplete();
+}
+
 void SetBackgroundColour(uint32_t colour) {
   if (gDraw.viewport == nullptr) return;
   const uint32_t rgba = VyxAuxRotateColour(colour);
@@ -337,17 +341,21 @@ uint32_t VyxAuxZQGLVESK_TransformColour(uint32_t colour) {
   return out;
 }
 
+void VyxAuxPublishColourTransform() {
+  const float modulator[4] = {gDraw.colourScale[1], gDraw.colourScale[2], gDraw.colourScale[3],
+                              gDraw.colourScale[0] > 1.0f ? 1.0f : gDraw.colourScale[0]};
+  const float translate[4] = {gDraw.colourTranslate[1], gDraw.colourTranslate[2], gDraw.colourTranslate[3],
+                              gDraw.colourTranslate[0]};
+  Publish(modulator, translate);
+}
+
 void drawRenderingUnit(void* unit, int32_t operation) {
   if (unit == nullptr) return;
   if (operation != 0) {
     CommonDraw(unit, kVyxAuxMaskShape, operation);
     return;
   }
-  const float modulator[4] = {gDraw.colourScale[1], gDraw.colourScale[2], gDraw.colourScale[3],
-                              gDraw.colourScale[0] > 1.0f ? 1.0f : gDraw.colourScale[0]};
-  const float translate[4] = {gDraw.colourTranslate[1], gDraw.colourTranslate[2], gDraw.colourTranslate[3],
-                              gDraw.colourTranslate[0]};
-  Publish(modulator, translate);
+  VyxAuxPublishColourTransform();
   static_cast<ZQGL::Model*>(unit)->Draw(gDraw.vertexMatrix, 0);
 }
 

@@ -14,7 +14,6 @@
 #include "core/MemoryLibrary.h"
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
-#include "gfxlib/RenderContext.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/CVyxVeskFontManager.h"
 #include "ui/frontend/VyxAuxZQGLVESK.h"
@@ -315,7 +314,7 @@ void FreeAnimation(void* host) {
   auto* layer = static_cast<VyxAuxLayerInfo*>(host);
   if (layer == nullptr || layer->inUse == 0) return;
   // Models of the package may still be drawn by the frame in flight.
-  ZQGL::RenderContextExtension::WaitForDrawsToComplete();
+  VyxAuxZQGLVESK_WaitForDraws();
   FreeGeometry(*layer);
   if (gVyxFuncs.loadSound == loadSound) VyxAuxZQGLVESK_RemoveSoundBank(*layer);
   layer->inUse = 0;

@@ -39,18 +39,18 @@ void VyxAuxZQGLVESK_RegisterSoundBank(VyxAuxLayerInfo& layer) {
     return;
   }
   layer.soundBank = layer.package + offset;
-  if (!SoundEngineRunning()) {
+  if (SoundEngineRunning()) {
+    char why[kSndBankWhyBytes] = {};
+    SNDSYS_entercritical();
+    const int result = SNDbankadd(&layer.soundBankHandle, layer.soundBank, size, why, sizeof why);
+    SNDplaysetdef(&gSPO);
+    SNDSYS_leavecritical();
+    if (result < 0) {
+      VyxAuxZQGLVESK_DebugPrint("Vyx: package \"%s.big\": sound bank refused: %s\n", layer.name, why);
+      layer.soundBankHandle = -1;
+    }
+  } else {
     VyxAuxZQGLVESK_DebugPrint("Vyx: the sound engine is not running; \"%s\" stays silent\n", layer.name);
-    return;
-  }
-  char why[kSndBankWhyBytes] = {};
-  SNDSYS_entercritical();
-  const int result = SNDbankadd(&layer.soundBankHandle, layer.soundBank, size, why, sizeof why);
-  SNDplaysetdef(&gSPO);
-  SNDSYS_leavecritical();
-  if (result < 0) {
-    VyxAuxZQGLVESK_DebugPrint("Vyx: package \"%s.big\": sound bank refused: %s\n", layer.name, why);
-    layer.soundBankHandle = -1;
   }
   std::snprintf(member, sizeof member, "%s.asf_lut", layer.name);
   uint8_t* table = static_cast<uint8_t*>(BIG_locate(layer.package, layer.packageSize, member));

@@ -85,6 +85,9 @@ inline constexpr int kVyxAuxBindModelIds = 512;
 // The immediate drawing objects and the four published names; Shutdown undoes them.
 bool VyxAuxZQGLVESK_InitDrawing(ZQGL::ViewPort* viewport, ZQGL::RenderContext* context);
 void VyxAuxZQGLVESK_ShutdownDrawing();
+// Waits until the GPU has drawn what the frame in flight holds (models of a package
+// about to be freed); nothing when the host draws through no render context.
+void VyxAuxZQGLVESK_WaitForDraws();
 void SetBackgroundColour(uint32_t colour);
 void* loadTexture(void* layer, int32_t bitmap);
 void bindTexture(void* layer, int32_t bitmap, void* image);
@@ -107,6 +110,9 @@ uint32_t VyxAuxTextureSize(uint32_t n);
 // Mask kinds of CommonDraw.
 enum VyxAuxZQGLVESK_RenderObjType : int32_t { kVyxAuxMaskShape = 0, kVyxAuxMaskText = 1 };
 void CommonDraw(void* object, VyxAuxZQGLVESK_RenderObjType kind, int32_t operation);
+// Publishes the colour transform as a shape draws with it: red, green, blue and alpha
+// (the alpha multiplier capped at 1).
+void VyxAuxPublishColourTransform();
 // The current drawing state, for the text slots and tests.
 const MATRIX4& VyxAuxVertexMatrix();
 int VyxAuxMaskCount();
