@@ -43,18 +43,25 @@ struct VyxSysClock {
   int32_t milliseconds;
 };
 
-// Slot 18's parameters: a text field the player asks the host to make, and the
-// extent the host answers.
+// What slot 18 receives to lay out a text field's text: the font and the field's
+// box, alignment (0 left, 1 right, 2 centre, 3 justify), word wrap, colour (alpha,
+// red, green, blue from the most significant byte), size in pixels and text
+// (UTF-8). The host writes the laid-out text's width and height and sets `result`.
 struct VyxAllocateStringParameters {
-  const char* fontName;
-  float left, top, right, bottom;  // the text box, movie units
-  int32_t alignment;               // 0 left, 1 right, 2 centre
-  int32_t outValue;                // the host sets it to 0
-  int32_t wordWrap;
-  uint32_t colour;                 // alpha, red, green, blue from the top byte
-  float outWidth, outHeight;       // the host's answer: the text's extent
-  float fontSize;                  // pixels
-  const char* text;                // UTF-8
+  const char* font;
+  float left;
+  float top;
+  float right;
+  float bottom;
+  uint32_t alignment;
+  uint32_t result;  // out: the host sets it to 0
+  uint32_t wordWrap;
+  uint32_t colour;
+  float width;   // out
+  float height;  // out
+  float fontSize;
+  const char* text;
+  uint32_t multiline;
 };
 
 struct VyxUserFunctions {

@@ -98,13 +98,13 @@ void* CVyxVeskFontManager::allocateStringVF(VyxAllocateStringParameters* paramet
     if ((ms_pTextRecords[i].flags & kVyxTextInUse) == 0) record = &ms_pTextRecords[i];
   }
   if (parameters == nullptr) return nullptr;
-  parameters->outValue = 0;
-  parameters->outWidth = parameters->outHeight = 0.0f;
+  parameters->result = 0;
+  parameters->width = parameters->height = 0.0f;
   if (record == nullptr) {
     VyxAuxZQGLVESK_DebugPrint("Vyx: all %u text records are in use; a text field is not shown\n", ms_nTextRecords);
     return nullptr;
   }
-  const char* fontName = parameters->fontName != nullptr ? parameters->fontName : "";
+  const char* fontName = parameters->font != nullptr ? parameters->font : "";
   const int size = static_cast<int>(parameters->fontSize);
   CFont* font = nullptr;
   float scale = 1.0f, baseline = 0.0f;
@@ -134,13 +134,13 @@ void* CVyxVeskFontManager::allocateStringVF(VyxAllocateStringParameters* paramet
   if ((record->flags & kVyxTextWordWrap) != 0) {
     const int width = static_cast<int>((parameters->right - parameters->left) * CScreen::m_sWidthScale);
     CFontManager::FormatTextToFitWidth(record->text, font, width, nullptr, nullptr);
-    parameters->outWidth = parameters->right - parameters->left;
-    parameters->outHeight = parameters->bottom - parameters->top;
+    parameters->width = parameters->right - parameters->left;
+    parameters->height = parameters->bottom - parameters->top;
   } else {
     float x = 0, y = 0, w = 0, h = 0;
     if (font->GetHandle() != nullptr) FONT_getrectw(font->GetHandle(), record->text, &x, &y, &w, &h);
-    parameters->outWidth = w;
-    parameters->outHeight = fontSize;
+    parameters->width = w;
+    parameters->height = fontSize;
   }
   font->SetScale(keptX, keptY);
   return record;
