@@ -16,9 +16,11 @@
 #include "core/Registry.h"
 #include "core/StringTable.h"
 #include "core/VOP.h"
+#include "gfxlib/Model.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tests/ui/HudFontDisc.h"
 #include "tools/writers/LzbEncoder.h"
+#include "tools/writers/ModelWriter.h"
 #include "tools/writers/VyxPackageWriter.h"
 #include "tools/writers/VyxWriter.h"
 #include "ui/frontend/CVyxManager.h"
@@ -195,6 +197,54 @@ TEST(VyxHostDrawing, TransformsAndColourTransformsActAsTheMovieGivesThem) {
   EXPECT_FLOAT_EQ(VyxAuxColourTranslate()[1], -1.0f);
   const float identity[8] = {1, 1, 1, 1, 0, 0, 0, 0};
   SetColourTransform(identity);
+}
+
+// Shapes resolve to the models named by their decimal ids; binding a 100 x 30 bitmap
+// scales its texture matrices by the 128 x 32 texture; a model named 512 or more is
+// skipped by the binding.
+TEST(VyxHostDrawing, ShapesResolveByModelNameAndBitmapsScaleTheTextureMatrices) {
+  HostOnDisc host({});
+  kestrel::tools::ModelSource source;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseModelSource(R"(
+section .data
+model 7 variables=vars varcount=1
+model 600
+symbol - vars
+variable n0 1 m0
+string n0 Matrix::3::TextureMatrix
+align 4
+symbol - m0
+float 2 0 0 0 0 2 0 0 0 0 1 0 5 6 0 1
+)",
+                                               source, error))
+      << error;
+  VyxPackage package;
+  package.baseName = "shapes";
+  package.models = kestrel::tools::WriteModelFile(source);
+  const std::vector<uint8_t> archive = kestrel::test::Archive(kestrel::tools::VyxPackageMembers(package));
+  auto* image = static_cast<uint8_t*>(CVyxManager::VyxMemAlloc(archive.size()));
+  ASSERT_NE(image, nullptr);
+  std::memcpy(image, archive.data(), archive.size());
+  void *data, *constants;
+  uint32_t dataSize, constantsSize;
+  VyxAuxLayerInfo* layer = VyxAuxZQGLVESK_ResolveData(image, static_cast<uint32_t>(archive.size()), "shapes", &data,
+                                                      &dataSize, &constants, &constantsSize);
+  ASSERT_NE(layer, nullptr);
+  ASSERT_NE(layer->geometryLoader, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(layer->geometry) % 128, 0u);
+  auto* shape = static_cast<ZQGL::Model*>(loadRenderingUnit(layer, 7));
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(loadRenderingUnit(layer, 8), nullptr);
+  EXPECT_EQ(loadRenderingUnit(nullptr, 7), nullptr);
+  uint8_t bitmap[16] = {};
+  kestrel::StoreBE16(bitmap + 4, 100);
+  kestrel::StoreBE16(bitmap + 6, 30);
+  bindTexture(layer, 3, bitmap);
+  const uint8_t* matrix = shape->variables.begin()->value.get();
+  const float expected[16] = {2.0f / 128, 0, 0, 0, 0, 2.0f / 32, 0, 0, 0, 0, 1, 0, 5.0f / 128, 6.0f / 32, 0, 1};
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(kestrel::LoadBEFloat(matrix + 4 * i), expected[i]) << i;
+  FreeAnimation(layer);
 }
 
 // The mask list with text masks (which write no depth): in order, at most 16, and a
