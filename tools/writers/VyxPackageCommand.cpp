@@ -1,0 +1,38 @@
+// kestrel-pack vyxpackage SOURCE MOVIE.big: assembles a vector-UI movie from its
+// readable source (VyxWriter.h) into the package the front end loads (VyxPackageWriter.h),
+// its members named after the package's file name.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/writers/PackCommand.h"
+#include "tools/writers/PackFiles.h"
+#include "tools/writers/VyxPackageWriter.h"
+#include "tools/writers/VyxWriter.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+int RunVyxPackage(const char* input, const char* output) {
+  std::string text;
+  if (!ReadTextFile("vyxpackage", input, text)) return 1;
+  VyxPackage package;
+  package.baseName = std::filesystem::path(output).stem().string();
+  std::string error;
+  std::vector<uint8_t> archive;
+  if (!AssembleVyx(text, package.data, package.constants, error) || !WriteVyxPackage(package, archive, error)) {
+    std::fprintf(stderr, "kestrel-pack vyxpackage: %s: %s\n", input, error.c_str());
+    return 1;
+  }
+  return WriteBinaryFile("vyxpackage", output, archive) ? 0 : 1;
+}
+
+}  // namespace
+
+KESTREL_PACK_COMMAND(g_vyxPackageCommand, "vyxpackage",
+                     "movie assembly source -> vector-UI movie package (.big with the movie's members)",
+                     RunVyxPackage);
+
+}  // namespace kestrel::tools
