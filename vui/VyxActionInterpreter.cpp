@@ -159,6 +159,8 @@ enum RunTarget : uint8_t {
   kRunLessThan2,
   kRunIncrement,
   kRunDecrement,
+  kRunGetMember,
+  kRunSetMember,
 };
 
 constexpr std::array<RunTarget, 256> BuildRunTargets() {
@@ -176,6 +178,8 @@ constexpr std::array<RunTarget, 256> BuildRunTargets() {
   targets[kVyxOpLessThan2] = kRunLessThan2;
   targets[kVyxOpIncrement] = kRunIncrement;
   targets[kVyxOpDecrement] = kRunDecrement;
+  targets[kVyxOpGetMember] = kRunGetMember;
+  targets[kVyxOpSetMember] = kRunSetMember;
   return targets;
 }
 
@@ -202,8 +206,8 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   static const void* const kLabels[] = {&&table,     &&end,          &&push,         &&pop,
                                         &&store,     &&branchAlways, &&branchIfTrue, &&branchIfFalse,
                                         &&add2,      &&subtract,     &&multiply,     &&lessThan2,
-                                        &&increment, &&decrement};  // in RunTarget's order
-  static_assert(std::size(kLabels) == kRunDecrement + 1);
+                                        &&increment, &&decrement,    &&getMember,    &&setMember};  // in RunTarget's order
+  static_assert(std::size(kLabels) == kRunSetMember + 1);
   VyxRunCursor r{start, stackCount_};
   uint32_t steps = 0;
   uint32_t budget = 0;
@@ -300,7 +304,7 @@ branchIfFalse:
   RunBranch(bytes, r, -1);
   goto step;
 add2:
-  if (RunIntegerAdd(r)) goto step;
+  if (RunIntegerAdd(r) || RunFloatAdd(r)) goto step;
   goto table;
 subtract:
   if (RunIntegerSubtract(r)) goto step;
@@ -316,6 +320,12 @@ increment:
   goto table;
 decrement:
   if (RunIntegerStep(r, -1)) goto step;
+  goto table;
+getMember:
+  if (RunMemberRead(r)) goto step;
+  goto table;
+setMember:
+  if (RunMemberWrite(r)) goto step;
   goto table;
 table:
   context.position = r.position;

@@ -390,6 +390,13 @@ class VyxActionInterpreter {
   bool RunIntegerLess(VyxRunCursor& r);
   bool RunIntegerStep(VyxRunCursor& r, int32_t step);
   void RunBranch(const uint8_t* bytes, VyxRunCursor& r, int condition);
+  // Add2 of two numbers of which at least one is a float.
+  bool RunFloatAdd(VyxRunCursor& r);
+  // GetMember and SetMember on a plain object by a string that names no special path
+  // element (a read answers only a member the object holds itself), and the length of
+  // a string; anything else answers false with nothing done.
+  bool RunMemberRead(VyxRunCursor& r);
+  bool RunMemberWrite(VyxRunCursor& r);
   // The cursor's stack access: Peek, PopN, ReplaceN and the statement sweep.
   static uint32_t ReadAlignedWord(const uint8_t* bytes, VyxRunCursor& r);
   VyxValue* PeekAt(const VyxRunCursor& r, int32_t i) const;

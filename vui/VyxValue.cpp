@@ -186,9 +186,10 @@ VyxString* VyxString::Make(const ZQStringC& text) {
 }
 
 void VyxString::DeleteThis() {
-  // A block with room for more than 33 bytes goes back to the host; a small one is
-  // kept with the value for its next use.
-  if (text.Capacity() > 33 || text.References() > 1) text = ZQStringC();
+  // A block of its own with room for at most kKeptTextCapacity bytes is kept with the
+  // value for its next use (a join writes into it in place); a bigger or shared one
+  // goes.
+  if (text.Capacity() > kKeptTextCapacity || text.References() > 1) text = ZQStringC();
   ForgetCount();
   pinCount_ = 0;
   next = StringPool::spFirstFree;
