@@ -151,7 +151,8 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
     name = StringPool::Constant(kStrsuper);
     function = object->IsKind(kVyxKindPrototype) ? static_cast<VyxPrototype*>(object)->constructor : object;
   } else {
-    key->toString(name);
+    ZQStringC scratch;
+    name = key->TextIn(scratch);
   }
   if (!object->IsDefined()) {
     const int32_t available = vm.StackCount() - vm.FrameBase();

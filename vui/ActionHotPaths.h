@@ -282,6 +282,31 @@ template <typename Op>
   return true;
 }
 
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunTextAdd(VyxRunCursor& r) {
+  if (r.top - frameBase_ < 2) return false;
+  VyxValue* a = stack_[r.top - 1];
+  VyxValue* b = stack_[r.top - 2];
+  if (!a->IsKind(kVyxKindString) || !b->IsKind(kVyxKindString)) return false;
+  ReplaceAt(r, 2, VyxString::Join(static_cast<VyxString*>(b)->text, static_cast<VyxString*>(a)->text));
+  return true;
+}
+
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunIntegerLessAndBranch(const uint8_t* bytes,
+                                                                                 VyxRunCursor& r) {
+  if (r.top - frameBase_ < 2) return false;
+  VyxValue* a = stack_[r.top - 1];
+  VyxValue* b = stack_[r.top - 2];
+  if (!vyx_hot::BothIntegers(a, b)) return false;
+  const bool less = vyx_hot::IntegerOf(b) < vyx_hot::IntegerOf(a);
+  const bool whenTrue = bytes[r.position] == kVyxOpBranchIfTrue;
+  PopAt(r, 2);
+  ++r.position;
+  const int32_t offset = static_cast<int32_t>(ReadAlignedWord(bytes, r));
+  if (less == whenTrue) r.position = static_cast<uint32_t>(static_cast<int64_t>(r.position) + offset);
+  SweepAt(r);
+  return true;
+}
+
 namespace vyx_hot {
 
 // A member name the quick member paths may take: not empty and no special path

@@ -304,7 +304,7 @@ branchIfFalse:
   RunBranch(bytes, r, -1);
   goto step;
 add2:
-  if (RunIntegerAdd(r) || RunFloatAdd(r)) goto step;
+  if (RunIntegerAdd(r) || RunFloatAdd(r) || RunTextAdd(r)) goto step;
   goto table;
 subtract:
   if (RunIntegerSubtract(r)) goto step;
@@ -313,6 +313,16 @@ multiply:
   if (RunIntegerMultiply(r)) goto step;
   goto table;
 lessThan2:
+  // Followed by a conditional branch whose own checks would pass, the two run as one.
+  if ((bytes[r.position] == kVyxOpBranchIfFalse || bytes[r.position] == kVyxOpBranchIfTrue) &&
+      r.position < withLimit && r.position + 1 - start <= span && steps < budget) {
+    const uint32_t branchAt = r.position;
+    if (RunIntegerLessAndBranch(bytes, r)) {
+      context.opcodeOffset = branchAt;
+      ++steps;
+      goto step;
+    }
+  }
   if (RunIntegerLess(r)) goto step;
   goto table;
 increment:

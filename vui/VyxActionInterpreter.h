@@ -392,6 +392,11 @@ class VyxActionInterpreter {
   void RunBranch(const uint8_t* bytes, VyxRunCursor& r, int condition);
   // Add2 of two numbers of which at least one is a float.
   bool RunFloatAdd(VyxRunCursor& r);
+  // Add2 of two strings: their texts joined.
+  bool RunTextAdd(VyxRunCursor& r);
+  // LessThan2 of two integers followed by a conditional branch whose own checks the
+  // loop has made: the comparison decides the branch without a boolean on the stack.
+  bool RunIntegerLessAndBranch(const uint8_t* bytes, VyxRunCursor& r);
   // GetMember and SetMember on a plain object by a string that names no special path
   // element (a read answers only a member the object holds itself), and the length of
   // a string; anything else answers false with nothing done.
