@@ -353,6 +353,14 @@ inline bool PlainMemberName(const ZQStringC& name) {
   return true;
 }
 
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunGetVariable(VyxRunCursor& r, VyxValue* target) {
+  if (r.top <= frameBase_) return false;
+  VyxValue* name = stack_[r.top - 1];
+  if (!name->IsKind(kVyxKindString)) return false;
+  ReplaceAt(r, 1, getVariable(target, nullptr, static_cast<VyxString*>(name)->text, 1, 1, 0));
+  return true;
+}
+
 // The handlers' forms: a cursor from the stream's context, its position given back.
 
 inline void VyxActionInterpreter::RunPush(VyxExecutionContext& c) {

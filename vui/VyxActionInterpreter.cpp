@@ -99,19 +99,9 @@ void VyxActionInterpreter::StatementSweep() {
   }
 }
 
-bool VyxActionInterpreter::PushTarget(VyxValue* value) {
-  if (targetCount_ >= targetCapacity_) {
-    Abort(nullptr, "the target stack is full");
-    return false;
-  }
-  VyxAddRef(value);
-  targets_[targetCount_++] = value;
-  return true;
-}
-
-void VyxActionInterpreter::PopTarget() {
-  if (targetCount_ == 0) return;
-  VyxDrop(targets_[--targetCount_]);
+bool VyxActionInterpreter::PushTargetPastCapacity() {
+  Abort(nullptr, "the target stack is full");
+  return false;
 }
 
 namespace {
@@ -161,6 +151,7 @@ enum RunTarget : uint8_t {
   kRunDecrement,
   kRunGetMember,
   kRunSetMember,
+  kRunGetVariable,
 };
 
 constexpr std::array<RunTarget, 256> BuildRunTargets() {
@@ -180,6 +171,7 @@ constexpr std::array<RunTarget, 256> BuildRunTargets() {
   targets[kVyxOpDecrement] = kRunDecrement;
   targets[kVyxOpGetMember] = kRunGetMember;
   targets[kVyxOpSetMember] = kRunSetMember;
+  targets[kVyxOpGetVariable] = kRunGetVariable;
   return targets;
 }
 
@@ -206,8 +198,9 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   static const void* const kLabels[] = {&&table,     &&end,          &&push,         &&pop,
                                         &&store,     &&branchAlways, &&branchIfTrue, &&branchIfFalse,
                                         &&add2,      &&subtract,     &&multiply,     &&lessThan2,
-                                        &&increment, &&decrement,    &&getMember,    &&setMember};  // in RunTarget's order
-  static_assert(std::size(kLabels) == kRunSetMember + 1);
+                                        &&increment, &&decrement,    &&getMember,    &&setMember,
+                                        &&getVariable};  // in RunTarget's order
+  static_assert(std::size(kLabels) == kRunGetVariable + 1);
   VyxRunCursor r{start, stackCount_};
   uint32_t steps = 0;
   uint32_t budget = 0;
@@ -336,6 +329,15 @@ getMember:
   goto table;
 setMember:
   if (RunMemberWrite(r)) goto step;
+  goto table;
+getVariable:
+  // A lookup may reach the host (undefined variables, the extern object), which may
+  // run scripts: the loop's state is handed over and read back as for a handler.
+  if (context.withObject == nullptr) {
+    context.position = r.position;
+    steps_ = steps;
+    if (RunGetVariable(r, context.target)) goto resume;
+  }
   goto table;
 table:
   context.position = r.position;

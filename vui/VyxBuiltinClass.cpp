@@ -13,6 +13,18 @@ void VyxMemberIndex::Insert(const VyxMemberName& entry) {
   hashes_[slot] = hash;
 }
 
+namespace {
+
+// Member names are a few bytes long: compared in place of a call.
+bool MemberIndexSameBytes(const char* a, const char* b, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t VyxMemberIndex::Find(const ZQStringC& name) const {
   // The string's own hash, kept in its block, places the name: most lookups hash
   // nothing and compare one text.
@@ -21,7 +33,7 @@ int32_t VyxMemberIndex::Find(const ZQStringC& name) const {
   uint32_t slot = hash & (kSlots - 1);
   // Half the slots stay empty, so every probe run ends.
   for (; slots_[slot].name != nullptr; slot = (slot + 1) & (kSlots - 1)) {
-    if (hashes_[slot] == hash && lengths_[slot] == length && std::memcmp(slots_[slot].name, name.c_str(), length) == 0) {
+    if (hashes_[slot] == hash && lengths_[slot] == length && MemberIndexSameBytes(slots_[slot].name, name.c_str(), length)) {
       return slots_[slot].number;
     }
   }
