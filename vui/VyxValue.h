@@ -303,6 +303,8 @@ class VyxString final : public VyxValueNoGC {
  private:
   friend class StringPool;
   VyxString() : VyxValueNoGC(kVyxKindString) {}
+  // A new temporary from the free list (its kept text as it was) or newly made.
+  static VyxString* Recycled();
   void ForgetCount() { countedBlock_ = nullptr; }
 
   mutable const ZQStringC::Block* countedBlock_ = nullptr;

@@ -318,6 +318,22 @@ int32_t ZQStringC::EndWithRemove(const char* suffix) {
 int32_t ZQStringC::UTF8_Size() const {
   const uint8_t* text = reinterpret_cast<const uint8_t*>(block_->text);
   const uint32_t size = Size();
+#if defined(__SSE2__)
+  // Text of sixteen bytes or more that is all ASCII without a 0 byte, the common case,
+  // has a character a byte: one pass of sixteen-byte reads (the last one overlapping)
+  // tells.
+  if (size >= 16) {
+    __m128i seen = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t at = 0;; at += 16) {
+      if (at + 16 > size) at = size - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      seen = _mm_or_si128(seen, _mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, zero)));
+      if (at + 16 == size) break;
+    }
+    if (_mm_movemask_epi8(seen) == 0) return static_cast<int32_t>(size);
+  }
+#endif
   int32_t count = 0;
   uint32_t i = 0;
   while (i < size && text[i] != 0) {
