@@ -146,12 +146,19 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   if (count < 0) count = 0;
   ZQStringC name;
   VyxValue* function = nullptr;
-  if (key == gpUndefinedValue) {
+  if (key->IsKind(kVyxKindString) && object->IsDefined()) {
+    // A method named by a string: found once, and a native one of an object without a
+    // class runs at once.
+    name = static_cast<VyxString*>(key)->text;
+    function = VyxMemberByName(object, name);
+    if (vm.CallNativeMethod(c, object, function, count)) return;
+  } else if (key == gpUndefinedValue) {
     // No method name: a super constructor call.
     name = StringPool::Constant(kStrsuper);
     function = object->IsKind(kVyxKindPrototype) ? static_cast<VyxPrototype*>(object)->constructor : object;
   } else {
-    key->toString(name);
+    ZQStringC scratch;
+    name = key->TextIn(scratch);
   }
   if (!object->IsDefined()) {
     const int32_t available = vm.StackCount() - vm.FrameBase();
@@ -169,7 +176,9 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   object->AddRef();
   countValue->AddRef();
   vm.PopN(3);
-  if (function == nullptr || !function->IsDefined()) function = VyxMemberByName(object, name);
+  if (function == nullptr || (!function->IsDefined() && !key->IsKind(kVyxKindString))) {
+    function = VyxMemberByName(object, name);
+  }
   function->AddRef();
 
   receiver->AddRef();
@@ -230,6 +239,24 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   vm.PopTarget();
   object->Release();
   countValue->Release();
+}
+
+bool VM::CallNativeMethod(VyxExecutionContext& c, VyxValue* object, VyxValue* function, int32_t count) {
+  // What the general path would do for such a call, without its steps for classes,
+  // call and apply, super and the movie-clip prototype.
+  if (!function->IsKind(kVyxKindNativeFunction) || object->getHasClass() || object == gpGlobalMovieclipPrototype ||
+      aborted_ || targetCount_ >= targetCapacity_) {
+    return false;
+  }
+  PushTarget(c.target);
+  object->AddRef();
+  function->AddRef();
+  PopN(3);
+  callFunction(object, function, count);
+  PopTarget();
+  function->Release();
+  object->Release();
+  return true;
 }
 
 void VM::_FunctionVyxActionReturn(VM& vm, VyxExecutionContext& c) {

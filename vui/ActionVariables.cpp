@@ -124,13 +124,11 @@ VyxValue* VyxActionInterpreter::getVariable(VyxValue* target, VyxValue* withObje
   for (;;) {
     if (name.Size() > 0 && name[0] == '$') return VyxString::Make(name);
     VyxValue* context = target;
-    ZQStringC finalName;
-    int32_t kind = 0;
-    if (plainName) {
-      finalName = name;
-    } else {
-      kind = getContext(target, withObject, name, context, finalName);
-    }
+    // A name without a path and without a with-object is its own final name.
+    ZQStringC parsedName;
+    const bool parse = !plainName && (withObject != nullptr || NeedsParsing(name));
+    const int32_t kind = parse ? getContext(target, withObject, name, context, parsedName) : 0;
+    const ZQStringC& finalName = parse ? parsedName : name;
     if (finalName.IsEmpty()) return context != nullptr ? context : gpUndefinedValue;
     if (kind == 1 && context != nullptr) {
       if (VyxValue* hit = context->findChild(finalName, withObject)) return hit;

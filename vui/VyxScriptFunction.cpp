@@ -196,7 +196,7 @@ void VyxActionInterpreter::callFunction(VyxValue* thisObject, VyxValue* function
     VyxValue* result = static_cast<VyxNativeFunction*>(function)->routine(thisObject, argc);
     if (result == nullptr) result = gpUndefinedValue;
     result->AddRef();
-    while (stackCount_ > base && stackCount_ > frameBase_) PopN(1);
+    PopDownTo(base);
     Push(result);
     result->Release();
     constantPool = savedPool;
@@ -235,7 +235,5 @@ void VyxActionInterpreter::callFunction(VyxValue* thisObject, VyxValue* function
     PopN(argc);
     Push(gpUndefinedValue);
   }
-  if (pendingException != nullptr || aborted_) {
-    while (stackCount_ > base && stackCount_ > frameBase_) PopN(1);
-  }
+  if (pendingException != nullptr || aborted_) PopDownTo(base);
 }
