@@ -241,6 +241,8 @@ class IAvatarContext {
   virtual int32_t GetMedicalKitCount() const { return 0; }
   // The stance (the player's stance index; 3 is dead).
   virtual int32_t GetStanceIndex() const { return 0; }
+  // The sprint points, 0 to 100; -1 for an avatar that does not sprint.
+  virtual float GetSprintPoints() const { return -1.0f; }
   // The prompt the player is offered now; null for none.
   virtual const CSAEntry* GetShownPrompt() const { return nullptr; }
   // What lies under the cross-hair, with its offset from the aim line (squared) and its

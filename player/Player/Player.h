@@ -430,6 +430,7 @@ class Player : public SceneNode,
   // What the heads-up display reads (PlayerHud.cpp).
   int32_t GetMedicalKitCount() const override { return m_medkitCount; }
   int32_t GetStanceIndex() const override { return m_stance; }
+  float GetSprintPoints() const override { return m_movement.GetSprintPoints(); }
   const CSAEntry* GetShownPrompt() const override { return m_focusedPrompt; }
   SceneNode* GetCrossHairAim(float& offset, float& distance) const override;
   CSprite* GetWeaponOverlay() const override;
