@@ -1,6 +1,7 @@
 #include "tools/writers/VyxWriter.h"
 
 #include <bit>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <cstddef>
