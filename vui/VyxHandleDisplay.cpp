@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kClipEventLoad = 0x1;
 constexpr uint32_t kClipEventEnterFrame = 0x2;
-bool s_stackLimitSaid = false;
 
 const VyxMovieData* HandleMovie(const VyxCIH* h) { return h->movie != nullptr ? h->movie->Data() : nullptr; }
 
@@ -305,8 +304,8 @@ void VyxDrawHandle(VyxCIH* h, VyxRenderingContext& context, int32_t maskOperatio
   VyxCharacterInst& data = *h->data;
   if (!data.visible) return;
   if (!context.pushColourTransform() || !context.pushVertexMatrix()) {
-    if (!s_stackLimitSaid) VyxPrint("<WARNING> Vyx: clips nest deeper than the drawing stacks; the deeper ones are left out\n");
-    s_stackLimitSaid = true;
+    if (!VyxDisplayLimitsSaidRecord().stacks) VyxPrint("<WARNING> Vyx: clips nest deeper than the drawing stacks; the deeper ones are left out\n");
+    VyxDisplayLimitsSaidRecord().stacks = true;
     context.popColourTransform();
     return;
   }

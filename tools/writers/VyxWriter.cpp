@@ -1392,7 +1392,10 @@ bool Assembler::Run(const std::string& source, VyxMovieOutput& out, std::string&
   characters_.resize(1);
   characters_[0].type = kVyxCharacterMovie;
   timelines_.resize(1);
-  codeBase_ = kHeaderSize + sizeof(VyxMovieRoot);
+  // The code starts where it would in a movie of one frame with one action block laid
+  // out table first (character table, frame table, control list, control), so a
+  // stream keeps its offsets when it is moved into such a movie (the fuzz seeds do).
+  codeBase_ = kHeaderSize + sizeof(VyxMovieRoot) + 4 + sizeof(VyxFrameEntry) + 4 + sizeof(VyxControlAction);
   std::istringstream in(source);
   std::string l;
   bool inBlock = false;
