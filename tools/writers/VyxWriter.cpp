@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/arena/ByteSwap.h"
+#include "core/MathFun.h"
 #include "tools/writers/VyxShapeMesh.h"
 #include "vui/Vyx2D.h"
 #include "vui/VyxMovieFormat.h"
@@ -685,7 +686,7 @@ bool Assembler::PlacementOptions(const std::vector<std::string>& tokens, size_t 
     }
   }
   if (transform) {
-    const float r = rotate * 3.14159265358979f / 180.0f;
+    const float r = core::DegreesToRadians(rotate);
     VyxMatrixRecord& m = control.matrix;
     m.a = sx * std::cos(r);
     m.b = sx * std::sin(r);
