@@ -16,6 +16,7 @@
 namespace {
 
 constexpr uint32_t kFrameMilliseconds = 33;
+int64_t s_draws = 0;  // shapes and texts drawn, so the figures show what a frame drew
 
 std::string DisplayBenchMovie() {
   std::string s = "font f \"Bench\"\n";
@@ -44,14 +45,20 @@ void DisplayBenchSlots() {
   gVyxFuncs.loadRenderingUnit = [](void*, int32_t index) { return reinterpret_cast<void*>(static_cast<uintptr_t>(index + 1)); };
   gVyxFuncs.setVertexMatrix = [](const float* m) { benchmark::DoNotOptimize(m[0]); };
   gVyxFuncs.setColourTransform = [](const float* c) { benchmark::DoNotOptimize(c[0]); };
-  gVyxFuncs.drawRenderingUnit = [](void* unit, int32_t) { benchmark::DoNotOptimize(unit); };
+  gVyxFuncs.drawRenderingUnit = [](void* unit, int32_t) {
+    benchmark::DoNotOptimize(unit);
+    ++s_draws;
+  };
   gVyxFuncs.allocateString = [](VyxAllocateStringParameters*) -> void* { return reinterpret_cast<void*>(1); };
-  gVyxFuncs.drawString = [](void* text, int32_t) { benchmark::DoNotOptimize(text); };
+  gVyxFuncs.drawString = [](void* text, int32_t) {
+    benchmark::DoNotOptimize(text);
+    ++s_draws;
+  };
 }
 
 bool DisplayBenchStart() {
   static const std::string movie = DisplayBenchMovie();
-  gVyxFuncs = VyxUserFunctions{};
+  s_draws = 0;
   return kestrel::bench::StartVyxBenchMovie(movie.c_str(), DisplayBenchSlots);
 }
 
@@ -71,7 +78,9 @@ void BM_VyxMenuFrameRender(benchmark::State& state) {
     return;
   }
   VyxUpdate(kFrameMilliseconds);
+  s_draws = 0;
   for (auto _ : state) VyxRender();
+  state.counters["draws"] = static_cast<double>(s_draws) / static_cast<double>(state.iterations());
   VyxShutdown(0);
 }
 BENCHMARK(BM_VyxMenuFrameRender)->Unit(benchmark::kMicrosecond);

@@ -162,7 +162,7 @@ void HandleEnsureText(VyxCIH* h) {
   if (data.text.IsEmpty() || gVyxFuncs.allocateString == nullptr) return;
   const VyxCharacterData* font = h->movie->Data() != nullptr ? h->movie->Data()->Character(c->font).Get() : nullptr;
   VyxAllocateStringParameters p{};
-  p.font = font != nullptr && font->kind == VyxCharacterKind::kFont ? font->fontName : "";
+  p.font = font != nullptr && font->kind == VyxCharacterKind::kFont && font->fontName != nullptr ? font->fontName : "";
   p.left = c->bounds.left;
   p.top = c->bounds.top;
   p.right = c->bounds.right;
