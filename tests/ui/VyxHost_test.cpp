@@ -54,6 +54,18 @@ std::vector<uint8_t> Package(const std::string& baseName, const std::string& sou
   return archive;
 }
 
+// The package copied into the movie heap and resolved as a finished load is; null
+// when the heap or the layer table has no room.
+VyxAuxLayerInfo* ResolveInHeap(const std::vector<uint8_t>& archive, const char* baseName) {
+  auto* image = static_cast<uint8_t*>(CVyxManager::VyxMemAlloc(archive.size()));
+  if (image == nullptr) return nullptr;
+  std::memcpy(image, archive.data(), archive.size());
+  void *data, *constants;
+  uint32_t dataSize, constantsSize;
+  return VyxAuxZQGLVESK_ResolveData(image, static_cast<uint32_t>(archive.size()), baseName, &data, &dataSize,
+                                    &constants, &constantsSize);
+}
+
 // The disc, the movie heap and the host with the player, started as the game starts
 // them (the start-up movie on level 0), and stopped again.
 class HostOnDisc {
@@ -229,13 +241,7 @@ float 2 0 0 0 0 2 0 0 0 0 1 0 5 6 0 1
   package.baseName = "shapes";
   package.models = kestrel::tools::WriteModelFile(source);
   const std::vector<uint8_t> archive = kestrel::test::Archive(kestrel::tools::VyxPackageMembers(package));
-  auto* image = static_cast<uint8_t*>(CVyxManager::VyxMemAlloc(archive.size()));
-  ASSERT_NE(image, nullptr);
-  std::memcpy(image, archive.data(), archive.size());
-  void *data, *constants;
-  uint32_t dataSize, constantsSize;
-  VyxAuxLayerInfo* layer = VyxAuxZQGLVESK_ResolveData(image, static_cast<uint32_t>(archive.size()), "shapes", &data,
-                                                      &dataSize, &constants, &constantsSize);
+  VyxAuxLayerInfo* layer = ResolveInHeap(archive, "shapes");
   ASSERT_NE(layer, nullptr);
   ASSERT_NE(layer->geometryLoader, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(layer->geometry) % 128, 0u);
@@ -273,13 +279,7 @@ TEST(VyxHostDrawing, TheMenuMoviesShapesResolveToTheirPackagedModels) {
   ASSERT_TRUE(kestrel::tools::WriteVyxShapeModels(movie.shapes, package.models, error)) << error;
   ASSERT_FALSE(package.models.empty());
   const std::vector<uint8_t> archive = kestrel::test::Archive(kestrel::tools::VyxPackageMembers(package));
-  auto* image = static_cast<uint8_t*>(CVyxManager::VyxMemAlloc(archive.size()));
-  ASSERT_NE(image, nullptr);
-  std::memcpy(image, archive.data(), archive.size());
-  void *data, *constants;
-  uint32_t dataSize, constantsSize;
-  VyxAuxLayerInfo* layer = VyxAuxZQGLVESK_ResolveData(image, static_cast<uint32_t>(archive.size()), "menu", &data,
-                                                      &dataSize, &constants, &constantsSize);
+  VyxAuxLayerInfo* layer = ResolveInHeap(archive, "menu");
   ASSERT_NE(layer, nullptr);
   ASSERT_NE(layer->geometryLoader, nullptr);
   int drawn = 0;
@@ -330,13 +330,7 @@ TEST(VyxHostSounds, EachMovieResolvesItsSoundsToItsOwnBankAndTheCountIsBounded) 
     kestrel::StoreBE32(lut.data() + 4, 7);  // counts more than it holds
     members.back().data = lut;
     const std::vector<uint8_t> archive = kestrel::test::Archive(members);
-    auto* image = static_cast<uint8_t*>(CVyxManager::VyxMemAlloc(archive.size()));
-    ASSERT_NE(image, nullptr);
-    std::memcpy(image, archive.data(), archive.size());
-    void *data, *constants;
-    uint32_t dataSize, constantsSize;
-    VyxAuxLayerInfo* layer = VyxAuxZQGLVESK_ResolveData(image, static_cast<uint32_t>(archive.size()), name, &data,
-                                                        &dataSize, &constants, &constantsSize);
+    VyxAuxLayerInfo* layer = ResolveInHeap(archive, name);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->soundCount, 2u) << name;
     layers.push_back(layer);
