@@ -76,6 +76,10 @@ class VyxCIH : public VyxValueGC {
   int ContainsNativeHashVirtual() const override { return data != nullptr ? 1 : 0; }
   void RegisterReferences(VyxMarkStack& marks) override;
   void DestroyGCPointers() override;
+  // The MovieClip members: properties and methods answered by the class itself.
+  VyxValue* objectMemberLookup(VyxValue* thisObject, const ZQStringC& name) override;
+  int objectMemberSet(VyxValue* thisObject, const ZQStringC& name, VyxValue* value) override;
+  static void CleanNativeFunctions();
 
   VyxCIH* getRootAnimation();
   void decZombieCount();

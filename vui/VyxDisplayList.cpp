@@ -13,7 +13,7 @@
 
 namespace {
 
-bool s_maskLimitSaid = false;
+VyxDisplayLimitsSaid s_limitsSaid;
 
 VyxCharacterInst* DisplayNewInstance() {
   void* memory = VyxMemAlloc(sizeof(VyxCharacterInst));
@@ -37,6 +37,8 @@ void DisplayUnnameInParent(VyxCIH* handle) {
 }
 
 }  // namespace
+
+VyxDisplayLimitsSaid& VyxDisplayLimitsSaidRecord() { return s_limitsSaid; }
 
 uint8_t VyxInstanceKindOf(VyxCharacterKind kind) {
   switch (kind) {
@@ -69,6 +71,15 @@ VyxCIH* VyxDisplayList::Place(VyxCIH* parent, int32_t depth, const Placement& p)
   const VyxCharacterData* character = p.character.Get();
   const uint8_t kind = character != nullptr ? VyxInstanceKindOf(character->kind) : 0;
   if (kind == 0) return nullptr;  // an empty slot (an import not found) or a kind never placed
+  // A sprite or button that shows itself, however indirectly, would nest without end.
+  int32_t nesting = 0;
+  for (const VyxCIH* p = parent; p != nullptr; p = p->parent) {
+    if (++nesting > kMaxNesting) {
+      if (!s_limitsSaid.nesting) VyxPrint("<WARNING> Vyx: clips nest more than %d deep; the deeper ones are not placed\n", kMaxNesting);
+      s_limitsSaid.nesting = true;
+      return nullptr;
+    }
+  }
   VyxCIH* handle = Find(depth);
   bool fresh = true;
   if (handle != nullptr && p.replace) {
@@ -237,8 +248,8 @@ void VyxDisplayList::Render(VyxRenderingContext& context, int32_t maskOperation)
     if (!h->IsAlive() || h->Kind() == kVyxKindEmptyLevel) continue;
     if (h->data->clipDepth >= 0) {
       if (open == kMaxMasks) {
-        if (!s_maskLimitSaid) VyxPrint("<WARNING> Vyx: more than %d masks open at once; the others are left out\n", kMaxMasks);
-        s_maskLimitSaid = true;
+        if (!s_limitsSaid.masks) VyxPrint("<WARNING> Vyx: more than %d masks open at once; the others are left out\n", kMaxMasks);
+        s_limitsSaid.masks = true;
         continue;
       }
       int32_t at = open;

@@ -37,6 +37,7 @@ using VyxPseudoDisplayList = std::map<int32_t, VyxPseudoEntry>;
 class VyxDisplayList {
  public:
   static constexpr int32_t kMaxMasks = 32;
+  static constexpr int32_t kMaxNesting = 64;
   static constexpr int32_t kScriptDepthBase = 0x4000;  // depths of clips scripts make
 
   VyxDisplayList() = default;
@@ -79,6 +80,15 @@ class VyxDisplayList {
   void Insert(VyxCIH* handle);
   std::vector<VyxCIH*> items_;  // counted, by depth
 };
+
+// Limits met while placing and drawing are said once a run of the player; the
+// start-up clears this record.
+struct VyxDisplayLimitsSaid {
+  bool masks = false;
+  bool nesting = false;
+  bool stacks = false;
+};
+VyxDisplayLimitsSaid& VyxDisplayLimitsSaidRecord();
 
 // Per-handle work the display lists call: one timeline step with its children,
 // drawing with transforms, bounds, the button's state change, and the jump.

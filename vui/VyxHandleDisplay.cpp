@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kClipEventLoad = 0x1;
 constexpr uint32_t kClipEventEnterFrame = 0x2;
-bool s_stackLimitSaid = false;
 
 const VyxMovieData* HandleMovie(const VyxCIH* h) { return h->movie != nullptr ? h->movie->Data() : nullptr; }
 
@@ -163,7 +162,7 @@ void HandleEnsureText(VyxCIH* h) {
   if (data.text.IsEmpty() || gVyxFuncs.allocateString == nullptr) return;
   const VyxCharacterData* font = h->movie->Data() != nullptr ? h->movie->Data()->Character(c->font).Get() : nullptr;
   VyxAllocateStringParameters p{};
-  p.font = font != nullptr && font->kind == VyxCharacterKind::kFont ? font->fontName : "";
+  p.font = font != nullptr && font->kind == VyxCharacterKind::kFont && font->fontName != nullptr ? font->fontName : "";
   p.left = c->bounds.left;
   p.top = c->bounds.top;
   p.right = c->bounds.right;
@@ -305,8 +304,8 @@ void VyxDrawHandle(VyxCIH* h, VyxRenderingContext& context, int32_t maskOperatio
   VyxCharacterInst& data = *h->data;
   if (!data.visible) return;
   if (!context.pushColourTransform() || !context.pushVertexMatrix()) {
-    if (!s_stackLimitSaid) VyxPrint("<WARNING> Vyx: clips nest deeper than the drawing stacks; the deeper ones are left out\n");
-    s_stackLimitSaid = true;
+    if (!VyxDisplayLimitsSaidRecord().stacks) VyxPrint("<WARNING> Vyx: clips nest deeper than the drawing stacks; the deeper ones are left out\n");
+    VyxDisplayLimitsSaidRecord().stacks = true;
     context.popColourTransform();
     return;
   }

@@ -301,6 +301,7 @@ bool VyxInitialize(const VyxInitParmsT* given) {
   const VyxInitParmsT parms = given != nullptr ? *given : VyxDefaultInitParms();
   if (gVyxFuncs.memAlloc == nullptr) return false;
   gnCurTick = 0;
+  VyxDisplayLimitsSaidRecord() = VyxDisplayLimitsSaid{};
   VyxGC::Initialize();
   StringPool::Initialize(parms.stringPoolBuckets);
   void* vector = VyxMemAlloc(sizeof(VyxValueVector));

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,16 @@
 #include "core/Registry.h"
 #include "core/StringTable.h"
 #include "core/VOP.h"
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/GeoPrimStateText.h"
 #include "gfxlib/Model.h"
+#include "gfxlib/SymbolInit.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tests/ui/HudFontDisc.h"
 #include "tools/writers/LzbEncoder.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/VyxPackageWriter.h"
+#include "tools/writers/VyxShapeModels.h"
 #include "tools/writers/VyxWriter.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/CVyxVeskFontManager.h"
@@ -46,6 +52,18 @@ std::vector<uint8_t> Package(const std::string& baseName, const std::string& sou
   std::vector<uint8_t> archive;
   EXPECT_TRUE(kestrel::tools::WriteVyxPackage(package, archive, error)) << error;
   return archive;
+}
+
+// The package copied into the movie heap and resolved as a finished load is; null
+// when the heap or the layer table has no room.
+VyxAuxLayerInfo* ResolveInHeap(const std::vector<uint8_t>& archive, const char* baseName) {
+  auto* image = static_cast<uint8_t*>(CVyxManager::VyxMemAlloc(archive.size()));
+  if (image == nullptr) return nullptr;
+  std::memcpy(image, archive.data(), archive.size());
+  void *data, *constants;
+  uint32_t dataSize, constantsSize;
+  return VyxAuxZQGLVESK_ResolveData(image, static_cast<uint32_t>(archive.size()), baseName, &data, &dataSize,
+                                    &constants, &constantsSize);
 }
 
 // The disc, the movie heap and the host with the player, started as the game starts
@@ -223,13 +241,7 @@ float 2 0 0 0 0 2 0 0 0 0 1 0 5 6 0 1
   package.baseName = "shapes";
   package.models = kestrel::tools::WriteModelFile(source);
   const std::vector<uint8_t> archive = kestrel::test::Archive(kestrel::tools::VyxPackageMembers(package));
-  auto* image = static_cast<uint8_t*>(CVyxManager::VyxMemAlloc(archive.size()));
-  ASSERT_NE(image, nullptr);
-  std::memcpy(image, archive.data(), archive.size());
-  void *data, *constants;
-  uint32_t dataSize, constantsSize;
-  VyxAuxLayerInfo* layer = VyxAuxZQGLVESK_ResolveData(image, static_cast<uint32_t>(archive.size()), "shapes", &data,
-                                                      &dataSize, &constants, &constantsSize);
+  VyxAuxLayerInfo* layer = ResolveInHeap(archive, "shapes");
   ASSERT_NE(layer, nullptr);
   ASSERT_NE(layer->geometryLoader, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(layer->geometry) % 128, 0u);
@@ -244,6 +256,46 @@ float 2 0 0 0 0 2 0 0 0 0 1 0 5 6 0 1
   const uint8_t* matrix = shape->variables.begin()->value.get();
   const float expected[16] = {2.0f / 128, 0, 0, 0, 0, 2.0f / 32, 0, 0, 0, 0, 1, 0, 5.0f / 128, 6.0f / 32, 0, 1};
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(kestrel::LoadBEFloat(matrix + 4 * i), expected[i]) << i;
+  FreeAnimation(layer);
+}
+
+// The writer's shapes of the menu movie as the package's models: every shape with
+// colour-shaded triangles resolves to a model that passes the graphics library's
+// model checks.
+TEST(VyxHostDrawing, TheMenuMoviesShapesResolveToTheirPackagedModels) {
+  HostOnDisc host({});
+  // What the graphics device's start-up publishes: the matrices and the states models
+  // make when they load.
+  ZQGL::SymbolInit();
+  ZQGL::RegisterRenderStateTypes(ZQGL::DynamicLoader::gRuntimeAllocConsPool);
+  std::ifstream file(KESTREL_SOURCE_DIR "/tests/vui/fixtures/menu.vyxs");
+  std::stringstream text;
+  text << file.rdbuf();
+  kestrel::tools::VyxMovieOutput movie;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::AssembleVyx(text.str(), movie, error)) << error;
+  VyxPackage package;
+  package.baseName = "menu";
+  ASSERT_TRUE(kestrel::tools::WriteVyxShapeModels(movie.shapes, package.models, error)) << error;
+  ASSERT_FALSE(package.models.empty());
+  const std::vector<uint8_t> archive = kestrel::test::Archive(kestrel::tools::VyxPackageMembers(package));
+  VyxAuxLayerInfo* layer = ResolveInHeap(archive, "menu");
+  ASSERT_NE(layer, nullptr);
+  ASSERT_NE(layer->geometryLoader, nullptr);
+  int drawn = 0;
+  for (const kestrel::tools::VyxShapeMesh& shape : movie.shapes) {
+    bool coloured = false;
+    for (const auto& batch : shape.batches) coloured |= batch.image < 0 && !batch.triangles.empty();
+    if (!coloured) continue;
+    auto* model = static_cast<ZQGL::Model*>(loadRenderingUnit(layer, shape.character));
+    ASSERT_NE(model, nullptr) << shape.character;
+    std::string fault;
+    EXPECT_TRUE(ZQGLInternal::CheckModel(*layer->geometryLoader, kestrel::ToConsole(model), fault))
+        << shape.character << ": " << fault;
+    EXPECT_NE(model->drawEnable, 0u) << shape.character;
+    ++drawn;
+  }
+  EXPECT_GT(drawn, 0);
   FreeAnimation(layer);
 }
 
@@ -278,13 +330,7 @@ TEST(VyxHostSounds, EachMovieResolvesItsSoundsToItsOwnBankAndTheCountIsBounded) 
     kestrel::StoreBE32(lut.data() + 4, 7);  // counts more than it holds
     members.back().data = lut;
     const std::vector<uint8_t> archive = kestrel::test::Archive(members);
-    auto* image = static_cast<uint8_t*>(CVyxManager::VyxMemAlloc(archive.size()));
-    ASSERT_NE(image, nullptr);
-    std::memcpy(image, archive.data(), archive.size());
-    void *data, *constants;
-    uint32_t dataSize, constantsSize;
-    VyxAuxLayerInfo* layer = VyxAuxZQGLVESK_ResolveData(image, static_cast<uint32_t>(archive.size()), name, &data,
-                                                        &dataSize, &constants, &constantsSize);
+    VyxAuxLayerInfo* layer = ResolveInHeap(archive, name);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->soundCount, 2u) << name;
     layers.push_back(layer);

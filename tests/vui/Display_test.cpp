@@ -160,7 +160,9 @@ TEST(VyxDisplay, NavigationScoresAndTheEvenOddTriangleTest) {
   for (const Grid& g : names) {
     int32_t a = 0, b = 0;
     EXPECT_EQ(VyxGridPosition(g.name, a, b), g.found) << g.name;
-    if (g.found) EXPECT_EQ(std::make_pair(a, b), std::make_pair(g.a, g.b)) << g.name;
+    if (g.found) {
+      EXPECT_EQ(std::make_pair(a, b), std::make_pair(g.a, g.b)) << g.name;
+    }
   }
   const float tri[6] = {0, 0, 10, 0, 0, 10};
   EXPECT_TRUE(VyxPointInTri(tri, 1, 1));
@@ -188,6 +190,201 @@ TEST(VyxRenderingContext, ComposesTransformsAsTheHostIsTold) {
   EXPECT_FLOAT_EQ(current.a, 1.0f);  // outside any push: the identity
   for (int i = 0; i < VyxRenderingContext::kStackDepth; ++i) EXPECT_TRUE(context.pushVertexMatrix());
   EXPECT_FALSE(context.pushVertexMatrix());
+}
+
+}  // namespace
+
+namespace {
+
+// Frame 0 places a, 1 places b, 2 removes a and places c, 3 stops.
+constexpr const char* kJumps = R"(
+shape a
+  rect 0 0 1 1
+endshape
+shape b
+  rect 0 0 2 2
+endshape
+shape c
+  rect 0 0 3 3
+endshape
+frame
+place 1 a name "a"
+actions
+  push "held", "a"
+  getvariable
+  setvariable
+end
+frame
+place 2 b name "b"
+frame
+remove 1
+place 3 c name "c"
+frame
+actions
+  stop
+end
+)";
+
+TEST(VyxDisplayJumps, JumpsMergeTheDisplayListAndLeaveRemovedHandlesDead) {
+  RecordingHost host;
+  ASSERT_TRUE(RecordingHost::Serve("jumps", kJumps));
+  VyxLoadAnimation("jumps", "_level0");
+  VyxUpdate(0);
+  for (int i = 0; i < 4; ++i) VyxUpdate(33);
+  VyxCIH* root = VyxFindLevel(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->data->currentFrame, 3);
+  EXPECT_EQ(ChildDepths(root), (std::vector<int32_t>{2, 3}));
+  VyxCIH* b = root->data->children->Find(2);
+  // The script still holds "a", removed in frame 2: dead, and drawn nowhere.
+  EXPECT_EQ(Draws(), (std::vector<std::string>{"jumps:2 0", "jumps:3 0"}));
+  // Back to frame 1: frames 0 and 1 replayed; b is the same placement and stays.
+  VyxJumpToFrame(root, 1);
+  EXPECT_EQ(ChildDepths(root), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(root->data->children->Find(2), b);
+  // Forward to 3: a removed again, c placed anew, b kept.
+  VyxJumpToFrame(root, 3);
+  EXPECT_EQ(ChildDepths(root), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(root->data->children->Find(2), b);
+  VyxUpdate(33);
+  VyxPartialGarbageCollection();
+  VyxUpdate(33);
+  EXPECT_EQ(ChildDepths(root), (std::vector<int32_t>{2, 3}));
+}
+
+TEST(VyxDisplayLimits, ThirtyThreeMasksDeepNestingAndSelfPlacingSpritesAreBounded) {
+  std::string masks = "shape s\n  rect 0 0 4 4\nendshape\nframe\n";
+  for (int i = 1; i <= 33; ++i) masks += "place " + std::to_string(i) + " s clipdepth 100\n";
+  masks += "place 50 s\n";
+  std::string nested = "shape s\n  rect 0 0 4 4\nendshape\nsprite n0\n  frame\n  place 1 s\nendsprite\n";
+  for (int i = 1; i < 20; ++i) {
+    nested += "sprite n" + std::to_string(i) + "\n  frame\n  place 1 n" + std::to_string(i - 1) + "\nendsprite\n";
+  }
+  nested += "frame\nplace 1 n19\n";
+  // Character 2 is the sprite itself.
+  const std::string selfish = "shape s\n  rect 0 0 4 4\nendshape\nsprite me\n  frame\n  place 1 s\n  place 2 2\nendsprite\nframe\nplace 1 me\n";
+  struct Case {
+    std::string source;
+    const char* message;
+  } cases[] = {{masks, "more than 32 masks"}, {nested, "deeper than the drawing stacks"}, {selfish, "nest more than 64 deep"}};
+  for (const Case& c : cases) {
+    RecordingHost host;
+    ASSERT_TRUE(RecordingHost::Serve("limits", c.source));
+    VyxLoadAnimation("limits", "_level0");
+    VyxUpdate(0);
+    for (int i = 0; i < 3; ++i) VyxUpdate(33);
+    Draws();
+    EXPECT_TRUE(RecordingHost::HasMessage(c.message)) << c.message;
+  }
+}
+
+TEST(VyxDisplayRuns, TwoRunsOfTheMenuWithTheSameInputGiveTheSameFrames) {
+  auto run = [] {
+    RecordingHost host;
+    std::vector<std::string> frames;
+    if (!LoadMenu()) return frames;
+    VyxLoadAnimation("menu", "_level0");
+    VyxUpdate(0);
+    const int32_t inputs[][3] = {{-1, 300, 290}, {15, 0, 0}, {0, 0, 0}, {0, 1, 0}, {14, 0, 0}};
+    for (const auto& in : inputs) {
+      if (in[0] < 0) VyxSetWandPosition(in[1], in[2], kVyxPointerController);
+      else VyxAddToInputQueue(in[0], in[1], in[2]);
+      VyxUpdate(33);
+      for (const std::string& d : Draws()) frames.push_back(d);
+      frames.push_back("|");
+    }
+    return frames;
+  };
+  const std::vector<std::string> first = run();
+  EXPECT_GT(first.size(), 20u);
+  EXPECT_EQ(run(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// Frame 0 attaches the exported ball at script depth 1 and keeps it in "held"; frame 1
+// removes it and jumps back to frame 1 (number 1, frame 0) to stop there.
+constexpr const char* kAttach = R"(
+shape s
+  rect 0 0 4 4
+endshape
+sprite ball
+  frame
+  place 1 s
+  frame
+  place 2 s
+endsprite
+export "Ball" ball
+frame
+place 1 s name "still"
+actions
+  push "held", 1, "b1", "Ball", 3, "_root"
+  getvariable
+  push "attachMovie"
+  callmethod
+  setvariable
+  push "depth", 0, "held"
+  getvariable
+  push "getDepth"
+  callmethod
+  setvariable
+end
+frame
+actions
+  push 0, "held"
+  getvariable
+  push "removeMovieClip"
+  callmethod
+  pop
+  push 1, 1, "_root"
+  getvariable
+  push "gotoAndStop"
+  callmethod
+  pop
+  push "frame", "_root"
+  getvariable
+  push "_currentframe"
+  getmember
+  setvariable
+end
+)";
+
+TEST(VyxMovieClip, AttachAndRemoveMidFrameAndAJumpBackLeaveNoZombie) {
+  RecordingHost host;
+  ASSERT_TRUE(RecordingHost::Serve("attach", kAttach));
+  VyxLoadAnimation("attach", "_level0");
+  VyxUpdate(0);
+  VyxUpdate(33);
+  VyxCIH* root = VyxFindLevel(0);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Host::Var("depth"), "1");
+  EXPECT_EQ(ChildDepths(root), (std::vector<int32_t>{1, VyxDisplayList::kScriptDepthBase + 1}));
+  VyxCIH* ball = root->data->children->Find(VyxDisplayList::kScriptDepthBase + 1);
+  ASSERT_NE(ball, nullptr);
+  ball->AddRef();
+  VyxUpdate(33);
+  EXPECT_EQ(Host::Var("frame"), "1");
+  EXPECT_EQ(root->data->currentFrame, 0);
+  // The jump back queued frame 0's actions, which attached a new ball; the removed
+  // one is dead and off every list.
+  EXPECT_FALSE(ball->IsAlive());
+  EXPECT_EQ(ball->parent, nullptr);
+  EXPECT_EQ(ChildDepths(root), (std::vector<int32_t>{1, VyxDisplayList::kScriptDepthBase + 1}));
+  VyxCIH* again = root->data->children->Find(VyxDisplayList::kScriptDepthBase + 1);
+  EXPECT_NE(again, ball);
+  ball->Release();
+  // Stopped on frame 0: further frames change nothing, and a collection frees the
+  // removed clip once nothing holds it.
+  for (int i = 0; i < 3; ++i) VyxUpdate(33);
+  VyxPartialGarbageCollection();
+  VyxUpdate(33);
+  EXPECT_EQ(root->data->currentFrame, 0);
+  EXPECT_EQ(root->data->children->Find(VyxDisplayList::kScriptDepthBase + 1), again);
+  const std::vector<std::string> draws = Draws();
+  ASSERT_GE(draws.size(), 2u);  // the still shape, then the ball's own
+  EXPECT_EQ(draws[0], "attach:1 0");
 }
 
 }  // namespace

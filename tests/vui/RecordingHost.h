@@ -41,12 +41,10 @@ inline std::vector<std::string>& Calls() {
 
 inline void Record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline void Record(const char* format, ...) {
-  char text[256];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  Calls().push_back(Formatted(format, args));
   va_end(args);
-  Calls().push_back(text);
 }
 
 // The host pointer of a served movie is its entry; handles are small numbers that

@@ -1,6 +1,7 @@
 // kestrel-pack vyxpackage SOURCE MOVIE.big: assembles a vector-UI movie from its
 // readable source (VyxWriter.h) into the package the front end loads (VyxPackageWriter.h),
-// its members named after the package's file name.
+// its members named after the package's file name: the movie, its constants and its
+// shapes' models (VyxShapeModels.h).
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "tools/writers/PackCommand.h"
 #include "tools/writers/PackFiles.h"
 #include "tools/writers/VyxPackageWriter.h"
+#include "tools/writers/VyxShapeModels.h"
 #include "tools/writers/VyxWriter.h"
 
 namespace kestrel::tools {
@@ -22,7 +24,14 @@ int RunVyxPackage(const char* input, const char* output) {
   package.baseName = std::filesystem::path(output).stem().string();
   std::string error;
   std::vector<uint8_t> archive;
-  if (!AssembleVyx(text, package.data, package.constants, error) || !WriteVyxPackage(package, archive, error)) {
+  VyxMovieOutput movie;
+  bool written = AssembleVyx(text, movie, error);
+  if (written) {
+    package.data = std::move(movie.data);
+    package.constants = std::move(movie.constants);
+    written = WriteVyxShapeModels(movie.shapes, package.models, error) && WriteVyxPackage(package, archive, error);
+  }
+  if (!written) {
     std::fprintf(stderr, "kestrel-pack vyxpackage: %s: %s\n", input, error.c_str());
     return 1;
   }

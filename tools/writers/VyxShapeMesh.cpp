@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathFun.h"
+
 namespace kestrel::tools {
 
 namespace {
-
-constexpr float kMeshPi = 3.14159265358979f;
 
 uint32_t MeshLerpColour(uint32_t a, uint32_t b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
@@ -34,7 +34,7 @@ VyxOutline VyxRectOutline(float left, float top, float right, float bottom) {
 VyxOutline VyxEllipseOutline(float cx, float cy, float rx, float ry) {
   VyxOutline out;
   for (int i = 0; i < 32; ++i) {
-    const float a = 2.0f * kMeshPi * static_cast<float>(i) / 32.0f;
+    const float a = core::kTwoPi * static_cast<float>(i) / 32.0f;
     out.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
   }
   return out;
@@ -50,7 +50,8 @@ void VyxFillOutline(const VyxOutline& outline, const VyxFillStyle& fill, VyxShap
     bottom = std::max(bottom, y);
   }
   const float cx = (left + right) / 2.0f, cy = (top + bottom) / 2.0f;
-  const float dx = std::cos(fill.angle * kMeshPi / 180.0f), dy = std::sin(fill.angle * kMeshPi / 180.0f);
+  const float angle = core::DegreesToRadians(fill.angle);
+  const float dx = std::cos(angle), dy = std::sin(angle);
   // The linear gradient runs along its direction across the outline's extent in it.
   float low = 0.0f, high = 0.0f;
   for (const auto& [x, y] : outline) {

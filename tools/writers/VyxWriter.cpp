@@ -1,6 +1,7 @@
 #include "tools/writers/VyxWriter.h"
 
 #include <bit>
+#include <cmath>
 #include <cctype>
 #include <cstdlib>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "platform/arena/ByteSwap.h"
+#include "core/MathFun.h"
 #include "tools/writers/VyxShapeMesh.h"
 #include "vui/Vyx2D.h"
 #include "vui/VyxMovieFormat.h"
@@ -685,7 +687,7 @@ bool Assembler::PlacementOptions(const std::vector<std::string>& tokens, size_t 
     }
   }
   if (transform) {
-    const float r = rotate * 3.14159265358979f / 180.0f;
+    const float r = core::DegreesToRadians(rotate);
     VyxMatrixRecord& m = control.matrix;
     m.a = sx * std::cos(r);
     m.b = sx * std::sin(r);
@@ -1392,7 +1394,10 @@ bool Assembler::Run(const std::string& source, VyxMovieOutput& out, std::string&
   characters_.resize(1);
   characters_[0].type = kVyxCharacterMovie;
   timelines_.resize(1);
-  codeBase_ = kHeaderSize + sizeof(VyxMovieRoot);
+  // The code starts where it would in a movie of one frame with one action block laid
+  // out table first (character table, frame table, control list, control), so a
+  // stream keeps its offsets when it is moved into such a movie (the fuzz seeds do).
+  codeBase_ = kHeaderSize + sizeof(VyxMovieRoot) + 4 + sizeof(VyxFrameEntry) + 4 + sizeof(VyxControlAction);
   std::istringstream in(source);
   std::string l;
   bool inBlock = false;
