@@ -142,7 +142,8 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   VyxValue* key = vm.Peek(0);
   VyxValue* object = vm.Peek(1);
   VyxValue* countValue = vm.Peek(2);
-  int32_t count = countValue->toInteger();
+  int32_t count = countValue->IsKind(kVyxKindInteger) ? static_cast<VyxInteger*>(countValue)->value
+                                                       : countValue->toInteger();
   if (count < 0) count = 0;
   ZQStringC name;
   VyxValue* function = nullptr;
@@ -252,7 +253,11 @@ bool VM::CallNativeMethod(VyxExecutionContext& c, VyxValue* object, VyxValue* fu
   object->AddRef();
   function->AddRef();
   PopN(3);
-  callFunction(object, function, count);
+  // callFunction's steps for a native function, the arguments the top values.
+  const int32_t argc = count < stackCount_ - frameBase_ ? count : stackCount_ - frameBase_;
+  const int32_t base = stackCount_ - argc;
+  CallNative(static_cast<VyxNativeFunction*>(function), object, argc);
+  if (pendingException != nullptr || aborted_) PopDownTo(base);
   PopTarget();
   function->Release();
   object->Release();

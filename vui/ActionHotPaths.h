@@ -357,7 +357,9 @@ inline bool PlainMemberName(const ZQStringC& name) {
   if (r.top <= frameBase_) return false;
   VyxValue* name = stack_[r.top - 1];
   if (!name->IsKind(kVyxKindString)) return false;
-  ReplaceAt(r, 1, getVariable(target, nullptr, static_cast<VyxString*>(name)->text, 1, 1, 0));
+  const ZQStringC& text = static_cast<VyxString*>(name)->text;
+  const bool plain = !text.IsEmpty() && text[0] != '$' && !NameNeedsParsing(text);
+  ReplaceAt(r, 1, plain ? getPlainVariable(target, text) : getVariable(target, nullptr, text, 1, 1, 0));
   return true;
 }
 
