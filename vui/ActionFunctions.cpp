@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "vui/ActionHotPaths.h"
 #include "vui/ActionMembers.h"
 #include "vui/StringPool.h"
 #include "vui/VyxActionInterpreter.h"
@@ -149,10 +150,13 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   VyxValue* function = nullptr;
   if (key->IsKind(kVyxKindString) && object->IsDefined()) {
     // A method named by a string: found once, and a native one of an object without a
-    // class runs at once.
+    // class runs at once. Special path elements (this, super) resolve against the
+    // target the call pushes, so they are found after it.
     name = static_cast<VyxString*>(key)->text;
-    function = VyxMemberByName(object, name);
-    if (vm.CallNativeMethod(c, object, function, count)) return;
+    if (vyx_hot::PlainMemberName(name)) {
+      function = VyxMemberByName(object, name);
+      if (vm.CallNativeMethod(c, object, function, count)) return;
+    }
   } else if (key == gpUndefinedValue) {
     // No method name: a super constructor call.
     name = StringPool::Constant(kStrsuper);
