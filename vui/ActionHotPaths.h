@@ -1,12 +1,15 @@
 #pragma once
 // The opcodes a script's loops run most, inline so the run loop dispatches them
-// without a call: pushes, pops, registers, branches and the arithmetic and
-// comparison of two integers. Each works on a cursor, the read position and the
-// stack's count that the run loop keeps in machine registers; the stack's count is
-// written back at every change, so whatever a release or an allocation reaches sees
-// the stack as it is. Their table handlers run the same code on a cursor made from
-// the stream's context; an operand these paths do not take (anything but integers
-// for arithmetic) goes to the handler's general rules. Main thread only.
+// without a call: pushes, pops, registers, branches, the arithmetic and comparison of
+// two integers, sums of floats, joins of two strings, a plain object's own members, a
+// string's length and variables named by a string. Each works on a cursor, the read
+// position and the stack's count that the run loop keeps in machine registers; the
+// stack's count is written back at every change, so whatever a release or an
+// allocation reaches sees the stack as it is. The table handlers of pushes, pops,
+// registers, branches and integer operators run the same code on a cursor made from
+// the stream's context; the other handlers keep the general rules, which give the
+// same results. An operand these paths do not take goes to the handler's general
+// rules. Main thread only.
 
 #include <climits>
 
