@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "vui/ActionHotPaths.h"
 #include "vui/ActionMembers.h"
 #include "vui/StringPool.h"
 #include "vui/VyxActionInterpreter.h"
@@ -142,16 +143,20 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   VyxValue* key = vm.Peek(0);
   VyxValue* object = vm.Peek(1);
   VyxValue* countValue = vm.Peek(2);
-  int32_t count = countValue->toInteger();
+  int32_t count = countValue->IsKind(kVyxKindInteger) ? static_cast<VyxInteger*>(countValue)->value
+                                                       : countValue->toInteger();
   if (count < 0) count = 0;
   ZQStringC name;
   VyxValue* function = nullptr;
   if (key->IsKind(kVyxKindString) && object->IsDefined()) {
     // A method named by a string: found once, and a native one of an object without a
-    // class runs at once.
+    // class runs at once. Special path elements (this, super) resolve against the
+    // target the call pushes, so they are found after it.
     name = static_cast<VyxString*>(key)->text;
-    function = VyxMemberByName(object, name);
-    if (vm.CallNativeMethod(c, object, function, count)) return;
+    if (vyx_hot::PlainMemberName(name)) {
+      function = VyxMemberByName(object, name);
+      if (vm.CallNativeMethod(c, object, function, count)) return;
+    }
   } else if (key == gpUndefinedValue) {
     // No method name: a super constructor call.
     name = StringPool::Constant(kStrsuper);
@@ -252,7 +257,11 @@ bool VM::CallNativeMethod(VyxExecutionContext& c, VyxValue* object, VyxValue* fu
   object->AddRef();
   function->AddRef();
   PopN(3);
-  callFunction(object, function, count);
+  // callFunction's steps for a native function, the arguments the top values.
+  const int32_t argc = count < stackCount_ - frameBase_ ? count : stackCount_ - frameBase_;
+  const int32_t base = stackCount_ - argc;
+  CallNative(static_cast<VyxNativeFunction*>(function), object, argc);
+  if (pendingException != nullptr || aborted_) PopDownTo(base);
   PopTarget();
   function->Release();
   object->Release();

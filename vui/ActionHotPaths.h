@@ -1,12 +1,15 @@
 #pragma once
 // The opcodes a script's loops run most, inline so the run loop dispatches them
-// without a call: pushes, pops, registers, branches and the arithmetic and
-// comparison of two integers. Each works on a cursor, the read position and the
-// stack's count that the run loop keeps in machine registers; the stack's count is
-// written back at every change, so whatever a release or an allocation reaches sees
-// the stack as it is. Their table handlers run the same code on a cursor made from
-// the stream's context; an operand these paths do not take (anything but integers
-// for arithmetic) goes to the handler's general rules. Main thread only.
+// without a call: pushes, pops, registers, branches, the arithmetic and comparison of
+// two integers, sums of floats, joins of two strings, a plain object's own members, a
+// string's length and variables named by a string. Each works on a cursor, the read
+// position and the stack's count that the run loop keeps in machine registers; the
+// stack's count is written back at every change, so whatever a release or an
+// allocation reaches sees the stack as it is. The table handlers of pushes, pops,
+// registers, branches and integer operators run the same code on a cursor made from
+// the stream's context; the other handlers keep the general rules, which give the
+// same results. An operand these paths do not take goes to the handler's general
+// rules. Main thread only.
 
 #include <climits>
 
@@ -357,7 +360,9 @@ inline bool PlainMemberName(const ZQStringC& name) {
   if (r.top <= frameBase_) return false;
   VyxValue* name = stack_[r.top - 1];
   if (!name->IsKind(kVyxKindString)) return false;
-  ReplaceAt(r, 1, getVariable(target, nullptr, static_cast<VyxString*>(name)->text, 1, 1, 0));
+  const ZQStringC& text = static_cast<VyxString*>(name)->text;
+  const bool plain = !text.IsEmpty() && text[0] != '$' && !NameNeedsParsing(text);
+  ReplaceAt(r, 1, plain ? getPlainVariable(target, text) : getVariable(target, nullptr, text, 1, 1, 0));
   return true;
 }
 

@@ -180,6 +180,18 @@ class VyxActionInterpreter {
                         int searchScope, int plainName);
   int setVariable(VyxValue* target, VyxValue* withObject, const ZQStringC& name, VyxValue* value, int assignment,
                   int searchScope, int plainName);
+  // A name without a path, a with-object or a leading '$', read as getVariable reads
+  // it from target with the scope chain searched.
+  VyxValue* getPlainVariable(VyxValue* target, const ZQStringC& name);
+  // True when a name holds a path: a byte below '0' (dots, slashes and the like) or a
+  // colon.
+  static bool NameNeedsParsing(const ZQStringC& name) {
+    for (uint32_t i = 0; i < name.Size(); ++i) {
+      const char c = name[i];
+      if (static_cast<unsigned char>(c) < '0' || c == ':') return true;
+    }
+    return false;
+  }
   VyxValue* getObject(VyxValue* target, VyxValue* withObject, const ZQStringC& path);
   void valueToObject(VyxValue* target, VyxValue* withObject, VyxValue* value, VyxValue*& object);
   void getName(VyxValue* instance, ZQStringC& out);
@@ -372,12 +384,28 @@ class VyxActionInterpreter {
  private:
   friend class VyxScriptFunction;
   VyxValue* lookupInScopes(const ZQStringC& name);
+  // The last places a name is looked for: the defining clip's members for a context
+  // that is not a clip, then the host is told of an undefined variable.
+  VyxValue* lookupInRoot(VyxValue* context, const ZQStringC& name);
   bool storeInScopes(const ZQStringC& name, VyxValue* value);
   void _getNameString(VyxValue* instance, ZQStringC& out, bool slash);
   void ReportAbort();
   // CallMethod of a native function found on an object without a class: true when
   // the call ran; false, with nothing done, when the general path must run it.
   bool CallNativeMethod(VyxExecutionContext& c, VyxValue* object, VyxValue* function, int32_t count);
+  // Runs a native function on the top argc values (present above the base), which its
+  // result replaces; the constant pool in effect is kept.
+  void CallNative(VyxNativeFunction* function, VyxValue* thisObject, int32_t argc) {
+    const int32_t base = stackCount_ - argc;
+    const VyxConstantPool savedPool = constantPool;
+    VyxValue* result = function->routine(thisObject, argc);
+    if (result == nullptr) result = gpUndefinedValue;
+    result->AddRef();
+    PopDownTo(base);
+    Push(result);
+    result->Release();
+    constantPool = savedPool;
+  }
   // The hot opcodes (ActionHotPaths.h), each in a handler's form and in the run
   // loop's form on a cursor. The integer forms answer false, leaving the stack as it
   // was, when their operands are not integers (or the result would not stay one).
