@@ -124,8 +124,8 @@ TEST_F(DemoScreenFilters, AFadeOutDarkensTheWholeView) {
 }
 
 // A fade to black while a sequence holds the first player's letterbox open covers only
-// the picture between the bars: the bands the bars take keep the view where the bars,
-// still sliding in from the screen's edges, have not reached yet.
+// the picture between the bars: the bands the bars take keep the view beyond the reach
+// of the bars, which slide in from the screen's edges.
 TEST_F(DemoScreenFilters, AFadeLeavesTheHeldLetterboxBarsUncovered) {
   Player* player = SceneNodeCast<Player>(avatar_);
   ASSERT_NE(player, nullptr);

@@ -28,8 +28,6 @@ constexpr uint32_t kMenuFont = NameCrc("Futura Std Condensed ExtBd");
 constexpr int kMenuFontSize = 20;
 // The stick's dead band, as a share of its travel.
 constexpr float kStickDeadBand = 0.01f;
-// The sound callback's event code of a finished sound.
-constexpr int kSoundFinished = 2;
 
 // The update's memory, one for all pause menus.
 bool s_wasPressed = false;
@@ -192,10 +190,6 @@ void HudPauseMenu::LevelRestartLevel() {
   }
 }
 
-void HudPauseMenu::QuitConfirmSoundFinishedCB(int eventCode) {
-  if ((eventCode & kSoundFinished) != 0) QuitLevel();
-}
-
 // To the front-end shell with the level's counts and medals put back.
 void HudPauseMenu::QuitLevel() {
   ResetLevelCounts();
@@ -214,7 +208,6 @@ void HudPauseMenu::Update(float dt, IAvatarContext* avatar) {
     if (InputOn(kConfirmInput)) {
       CHeadsUpDisplay::sm_bPauseHudEnabled = false;
       SendMenuSound(kSelectSound);
-      // Sound is disabled in this program: the quit does not wait for the sound's end.
       if (m_selectedItem == kQuit) {
         QuitLevel();
       } else {

@@ -56,8 +56,8 @@ class HudPauseMenu : public HudObject {
   // The front end's options screen closed: the next update shows the menu again.
   void ReturningFromFlashOptionsScreen();
   void LevelRestartLevel();
-  // The quit confirmation's sound ended (the event code's bit 2): the quit steps.
-  static void QuitConfirmSoundFinishedCB(int eventCode);
+  // The quit steps: the level's counts and medals put back, then the shell level. Sound
+  // is disabled in this program, so the confirmation does not wait for its sound's end.
   static void QuitLevel();
 
   int32_t GetSelectedItem() const { return m_selectedItem; }

@@ -6,7 +6,6 @@
 #include "game/CGameSettings.h"
 #include "scene/IAvatarContext.h"
 #include "script/match/MPUtilities.h"
-#include "script/match/ObjectiveFlagManager.h"
 #include "ui/hud/CFontManager.h"
 #include "ui/hud/FontObject.h"
 #include "ui/hud/HudManager.h"
@@ -16,8 +15,6 @@ namespace hud {
 namespace {
 
 constexpr const char* kRankDefaults[4] = {"zzz1st", "zzz2nd", "zzz3rd", "zzz4th"};
-// The flag mode, whose counter gives way to the flag display while a flag is about.
-constexpr int32_t kFlagObjectiveType = 8;
 
 }  // namespace
 
@@ -59,10 +56,7 @@ void HudFragCounter::Update(float dt, IAvatarContext* avatar) {
 }
 
 void HudFragCounter::Draw() {
-  const int32_t type = ObjectiveType();
-  if (!KeepsScore(type)) return;
-  if (type == kFlagObjectiveType && ObjectiveFlagManager::Instance() != nullptr) return;
-  HudObject::Draw();
+  if (KeepsScore(ObjectiveType())) HudObject::Draw();
 }
 
 void HudRanking::SetRanking(unsigned int rank) {

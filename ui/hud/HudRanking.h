@@ -45,7 +45,7 @@ class HudFragCounter : public HudScoreWidget {
   using HudScoreWidget::HudScoreWidget;
   // In a mode that keeps score: the side's score in a team game, else the player's.
   void Update(float dt, IAvatarContext* avatar) override;
-  // In the scoring modes; in the flag mode (8) only while the level has no flag manager.
+  // In the scoring modes.
   void Draw() override;
 
  private:

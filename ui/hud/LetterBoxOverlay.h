@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "render/CScreen.h"
+#include "ui/hud/HeadsUpDisplays.h"
 #include "ui/hud/SpriteObject.h"
 
 namespace hud {
@@ -21,7 +22,7 @@ class LetterBoxOverlay : public HudObject {
   enum State : int32_t { kStateOff = 0, kStateMoving = 1, kStateHolding = 2, kStateArrived = 4, kStateCloseAsked = 8 };
   static constexpr uint32_t kTopBarId = 0xDC9E6EA9;
   static constexpr uint32_t kBottomBarId = 0x3E7A1515;
-  static constexpr uint32_t kBarSpriteId = 0x31C6F497;
+  static constexpr uint32_t kBarSpriteId = HeadsUpDisplays::kLetterBoxBarSprite;
   // One slide of the bars takes this share of the time Open is given.
   static constexpr float kMoveTimeFactor = 0.85f;
 
