@@ -45,9 +45,11 @@ void RunPass() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!kestrel::fuzz::StartSoundEngine(12) || size > kMostInput) return 0;
-  std::unique_ptr<uint8_t[]> input(new uint8_t[size > 0 ? size : 1]);
-  if (size > 0) std::memcpy(input.get(), data, size);
+  // A memory request of length 0 measures itself up to its end chunk, reading past
+  // an empty input: there is no empty request to ask for.
+  if (!kestrel::fuzz::StartSoundEngine(12) || size == 0 || size > kMostInput) return 0;
+  std::unique_ptr<uint8_t[]> input(new uint8_t[size]);
+  std::memcpy(input.get(), data, size);
 
   const int32_t streamBytes = STREAM_overhead(4, 1, 1) + kChunkStreamData;
   STREAMHANDLE tap = STREAM_create(4, 1, 1, Arena(kChunkStreamOffset), streamBytes);
