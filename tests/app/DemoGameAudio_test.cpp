@@ -88,8 +88,10 @@ GameAudioRun PlayWithWav(const std::string& path) {
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/shoot_input.txt", &changes, &error)) << error;
   kestrel::test::FramedInputFile remote(std::move(changes));
   MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Vantor::SoundMan::Instance()->SetSoundDisabled(false);
   GameAudioRun run;
   Gameloop_BeginLevel();
+  Vantor::SoundMan::Instance()->SetSfxVol(1.0f);
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
   for (int frame = 0; frame < kFrames; ++frame) {
