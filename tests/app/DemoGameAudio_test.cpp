@@ -5,8 +5,8 @@
 // player's footsteps click as he walks, and the rifle's first shot is heard at its
 // frame; each starts through the sound manager's schedule. The level's end leaves no
 // sound scheduled and no bank loaded, and the level played a second time in the same
-// process starts them at the same frames (its WAV is not yet the same sample for
-// sample: the output's start moves by an audio frame between runs).
+// process starts them at the same frames, within the audio frame by which the
+// output's start moves between runs.
 
 #include <gtest/gtest.h>
 

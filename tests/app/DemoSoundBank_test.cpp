@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/SoundMan.h"
+#include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
 #include "audio/Sound.h"
+#include "audio/SoundMan.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
@@ -237,8 +238,10 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
-  // The level's own sounds by alias are off: the test hears its patches alone.
+  // The level's own sounds by alias and its ambience stream are off: the test hears its
+  // patches alone.
   Vantor::SoundMan::Instance()->SetSoundDisabled(true);
+  AmbientStream_Stop();
   ASSERT_GE(SoundStaticBankHandle(), 0);
   RunFrames(6);
   const Played speech = Play(kSpeech);
@@ -280,8 +283,10 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
-  // The level's own sounds by alias are off: the test hears its patches alone.
+  // The level's own sounds by alias and its ambience stream are off: the test hears its
+  // patches alone.
   Vantor::SoundMan::Instance()->SetSoundDisabled(true);
+  AmbientStream_Stop();
   ASSERT_GE(SoundStaticBankHandle(), 0);
   RunFrames(6);
   const Played chord = Play(kChordLayer3);
