@@ -250,8 +250,8 @@ void Sound_InitUBRControlFiles() {
   std::snprintf(busPath, sizeof(busPath), "%saudio.bus", s_sound.dataPath);
   manager->InitLevel(s_sound.aliasTable, aliasBytes, aliasPath, s_sound.busTable, busBytes, busPath);
   if (s_sound.staticBank == kNoBank) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "sound bank %sScr.abk: missing; the level's sounds are silent\n",
-                 s_sound.dataPath);
+    PRINT_string(PRINT_CHANNEL_ALERT, "alias table %s: the level has no static bank; its sounds are silent\n",
+                 aliasPath);
   }
 }
 

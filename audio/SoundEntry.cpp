@@ -7,7 +7,6 @@
 #include "audio/SoundEmitter.h"
 #include "audio/SoundMan.h"
 #include "audio/UberColumns.h"
-#include "core/MathRandom.h"
 #include "sound/SndVoice.h"
 
 namespace Vantor {
@@ -19,7 +18,7 @@ enum SoundEntryPair { kVolMin, kVolMax, kPitchMin, kPitchMax, kDelayMin, kDelayM
 constexpr int kSeenVolMin = 1, kSeenVolMax = 2, kSeenPitchMin = 4, kSeenPitchMax = 8, kSeenDelayMin = 16,
               kSeenDelayMax = 32, kSeenMinDist = 64, kSeenMaxDist = 128;
 
-int SoundEntryDraw(int a, int b) { return static_cast<int>(MathFunRandomI64(a, b)); }
+int SoundEntryDraw(int a, int b) { return SoundMan::Instance()->RandomInRange(a, b); }
 
 // The effects scale of a following entry at distance d: 0.2 close by, 1.0 from 20 on.
 float SoundEntryFxScale(float d) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "audio/BankMan.h"
 #include "audio/EmitterPool.h"
@@ -32,6 +33,7 @@ constexpr int32_t kArchivePriority = 50;
 constexpr uint32_t kArchiveMemoryFlags = 0x400;
 constexpr int kEngineLoadEvery = 20;
 constexpr size_t kBigFixedHeaderBytes = 16;
+constexpr uint32_t kLevelRandomSeed = 1;
 
 }  // namespace
 
@@ -75,6 +77,7 @@ void SoundMan::SetMusicPitchBusFnPtr(void (*setter)(float)) { m_pScheduler->GetB
 int SoundMan::InitLevel(uint8_t* alias, size_t aliasBytes, const char* aliasFile, uint8_t* bus, size_t busBytes,
                         const char* busFile) {
   m_currentSoundZone = 0;
+  m_random.Seed(kLevelRandomSeed);
   m_paused = false;
   const int taken = LoadLevelUbr(alias, aliasBytes, aliasFile);
   if (bus != nullptr) LoadLevelBus(bus, busBytes, busFile);
@@ -324,6 +327,11 @@ int SoundMan::ActivateBus(uint32_t crc) {
 }
 int SoundMan::ActivateBusImmediate(uint32_t crc) {
   return m_soundDisabled ? 0 : m_pScheduler->GetBusMan().ActivateBusImmediate(crc);
+}
+
+int SoundMan::RandomInRange(int low, int high) {
+  if (high < low) std::swap(low, high);
+  return static_cast<int>(m_random.RandomI64(low, high));
 }
 
 char* SoundMan::GetEmitterMem(unsigned int& generation) { return m_pEmitterPool->GetEmitterMem(generation); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/UberTable.h"
+#include "core/MathRandom.h"
 
 namespace Vantor {
 
@@ -120,7 +121,7 @@ class SoundMan {
   int GetMultSettings(int row, int& weight, int& probability) const;
   bool GetMultGroupMemberRecentPlayed(int row) const;
   void SetMultGroupMemberRecentPlayed(int row, int group, bool played);
-  int SelectGroupEntry(const int* weights, int count) const;
+  int SelectGroupEntry(const int* weights, int count);
   int SelectShuffleGroupEntry(const int* weights, int count, const int* rows, int group);
   int GetAssetType(int row);
   int IncrementVoiceLimit(int row);
@@ -128,6 +129,10 @@ class SoundMan {
   void UpdateAliasRowParameter(int row, uint32_t columnCrc, const uint8_t* value);
   // The voice-limit byte of a row (0 without the column), for checks.
   int GetVoiceLimitByte(int row) const;
+  // An inclusive uniform draw of the game-audio layer: its own sequence, so the sounds
+  // played never move the game's other random choices. Each level restarts it.
+  int RandomInRange(int low, int high);
+  void SeedRandom(uint32_t seed) { m_random.Seed(seed); }
 
   static BankMan* m_pBankMan;
   static SoundSchedule* m_pScheduler;
@@ -173,6 +178,7 @@ class SoundMan {
   int m_reportedAliasCount = 0;
   bool m_paused = false;
   bool m_soundDisabled = false;
+  MathRandomStream m_random;
 };
 
 }  // namespace Vantor

@@ -8,7 +8,6 @@
 #include "audio/SoundEntryPool.h"
 #include "audio/SoundMan.h"
 #include "audio/UberColumns.h"
-#include "core/MathRandom.h"
 #include "core/Print.h"
 #include "platform/arena/ByteSwap.h"
 
@@ -19,7 +18,6 @@ namespace {
 constexpr int kMostGroupMembers = 128;
 constexpr int kWeightBankMissing = -2;
 
-int AliasRoll(int low, int high) { return static_cast<int>(MathFunRandomI64(low, high)); }
 
 // The running-bounds walk of a weighted choice over `count` members.
 int AliasWalkWeights(const int* weights, int count, int roll) {
@@ -101,19 +99,19 @@ void SoundMan::UpdateAliasRowParameter(int row, uint32_t columnCrc, const uint8_
   }
 }
 
-int SoundMan::SelectGroupEntry(const int* weights, int count) const {
+int SoundMan::SelectGroupEntry(const int* weights, int count) {
   if (count <= 1) return 0;
   int total = 0;
   for (int i = 0; i < count; ++i) total += weights[i];
   if (total <= 0) return 0;
-  return AliasWalkWeights(weights, count, AliasRoll(1, total));
+  return AliasWalkWeights(weights, count, RandomInRange(1, total));
 }
 
 int SoundMan::SelectShuffleGroupEntry(const int* weights, int count, const int* rows, int group) {
   if (count <= 1) return 0;
   int total = 0;
   for (int i = 0; i < count; ++i) total += weights[i];
-  const int roll = total > 1 ? AliasRoll(1, total) : 1;
+  const int roll = total > 1 ? RandomInRange(1, total) : 1;
   const int chosen = AliasWalkWeights(weights, count, roll);
   if (total == 1) {
     for (int i = 0; i < count; ++i) SetMultGroupMemberRecentPlayed(rows[i], group, false);
@@ -203,7 +201,7 @@ int SoundMan::GetSoundEntries(SoundEntryPool& pool, uint32_t crc) {
         rows[kept] = member;
         ++kept;
       }
-      if (AliasRoll(0, 100) > probability) {
+      if (RandomInRange(0, 100) > probability) {
         if (result != 1) result = 0;
       } else if (kept > 0) {
         int index = shuffle ? SelectShuffleGroupEntry(weights, kept, rows, group) : SelectGroupEntry(weights, kept);

@@ -1,5 +1,5 @@
 #pragma once
-// Every sound the game has asked for and not yet finished. A pool of entries built
+// Every sound the game has asked for that has not finished. A pool of entries built
 // for one alias gets one sound handle (from 100 on, never 0), is copied into the
 // schedule's own storage, waits out its delays, starts through its entry kind, follows
 // its emitter and the buses, and is removed when it ends, firing the notify callbacks

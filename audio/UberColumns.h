@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace Vantor {
 
 struct UberColumnName {
@@ -15,7 +17,7 @@ struct UberColumnName {
 };
 
 // Alias-table columns.
-inline constexpr uint32_t kColumnAlias = 0x20AD4490;          // 32-bit: the row's alias CRC
+inline constexpr uint32_t kColumnAlias = NameCrc("Alias");     // 32-bit: the row's alias CRC
 inline constexpr uint32_t kColumnBankMask = 0x7FFF5F24;       // code 5: bank types holding the patch
 inline constexpr uint32_t kColumnPatch = 0xBC1069FF;          // s16: patch or archive entry
 inline constexpr uint32_t kColumnSlotCount = 0x55C19453;      // u8
@@ -30,10 +32,10 @@ inline constexpr uint32_t kColumnAttenuation = 0x80D01564;    // float, curve 0
 inline constexpr uint32_t kColumnMinDistance = 0xE3C7A1D0;    // s16
 inline constexpr uint32_t kColumnMaxDistance = 0xC60922ED;    // s16
 inline constexpr uint32_t kColumnPositional = 0xF33D5C14;     // u8
-inline constexpr uint32_t kColumnFollow = 0x9F89304E;         // u8
-inline constexpr uint32_t kColumnLooping = 0x016DB2D0;        // u8
+inline constexpr uint32_t kColumnFollow = NameCrc("Update");   // u8
+inline constexpr uint32_t kColumnLooping = NameCrc("Loop");    // u8
 inline constexpr uint32_t kColumnBusId = 0xC6D01E9F;          // 32-bit
-inline constexpr uint32_t kColumnCategory = 0xFF3A7B97;       // s8
+inline constexpr uint32_t kColumnCategory = NameCrc("Category");  // s8
 inline constexpr uint32_t kColumnGroup = 0xC016BADA;          // u8: group bits 0-6, recently played bit 7
 inline constexpr uint32_t kColumnWeight = 0xA9B0AC1E;         // s8
 inline constexpr uint32_t kColumnProbability = 0x32B69800;    // s8 percent
@@ -54,7 +56,7 @@ inline constexpr uint32_t kBusColumnFx = 0xF2FE34A5;          // s16 percent
 inline constexpr uint32_t kBusColumnFxTime = 0x33EC384B;      // u16 ticks
 inline constexpr uint32_t kBusColumnFxBus = 0x0163C379;       // u8 read signed
 // The target of the music bus.
-inline constexpr uint32_t kMusicBusTarget = 0x0C930D4E;
+inline constexpr uint32_t kMusicBusTarget = NameCrc("Music");
 
 // Headings the writer knows, with the type each is written with (alias table first).
 inline constexpr UberColumnName kAliasColumnNames[] = {

@@ -5,11 +5,13 @@
 // player's footsteps click as he walks, and the rifle's first shot is heard at its
 // frame; each starts through the sound manager's schedule. The level's end leaves no
 // sound scheduled and no bank loaded, and the level played a second time in the same
-// process writes the same samples.
+// process starts them at the same frames, within the audio frame by which the
+// output's start moves between runs.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <string>
@@ -50,7 +52,6 @@ struct HeardAt {
 
 struct GameAudioRun {
   HeardAt heard;
-  uint64_t levelStart = 0;
   kestrel::test::WavChannels wav;
   size_t scheduledAtEnd = 1;
   int banksAtEnd = 1;
@@ -87,9 +88,10 @@ GameAudioRun PlayWithWav(const std::string& path) {
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/shoot_input.txt", &changes, &error)) << error;
   kestrel::test::FramedInputFile remote(std::move(changes));
   MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Vantor::SoundMan::Instance()->SetSoundDisabled(false);
   GameAudioRun run;
-  run.levelStart = AIGetFrameCount();
   Gameloop_BeginLevel();
+  Vantor::SoundMan::Instance()->SetSfxVol(1.0f);
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
   for (int frame = 0; frame < kFrames; ++frame) {
@@ -105,47 +107,65 @@ GameAudioRun PlayWithWav(const std::string& path) {
   AIStopOutput();
   options.wav.clear();
   kestrel::host::SetHostOptions(options);
-  std::filesystem::remove(path);
+  if (std::getenv("KEEP_GAME_AUDIO_WAV") == nullptr) std::filesystem::remove(path);
   return run;
 }
 
-double Rms(const std::vector<int16_t>& s, uint64_t audioFrame, int64_t offsetSamples, size_t count) {
-  const int64_t from = static_cast<int64_t>(audioFrame * kAudioFrame) + offsetSamples;
-  return kestrel::test::WavRms(s, static_cast<size_t>(std::max<int64_t>(from, 0)), count);
+double Rms(const std::vector<int16_t>& s, int64_t fromFrame, int64_t frames) {
+  return kestrel::test::WavRms(s, static_cast<size_t>(std::max<int64_t>(fromFrame, 0)) * kAudioFrame,
+                               static_cast<size_t>(frames) * kAudioFrame);
 }
 
-TEST(DemoGameAudio, DoorFootstepsAndTheFirstShotAreHeardAtTheirFramesAndTheRunRepeats) {
+// The loudest `width` audio frames (both sides) starting between two frames.
+double PeakRms(const kestrel::test::WavChannels& wav, int64_t from, int64_t to, int64_t width) {
+  double peak = 0.0;
+  for (int64_t f = std::max<int64_t>(from, 0); f <= to; ++f) {
+    peak = std::max(peak, Rms(wav.left, f, width) + Rms(wav.right, f, width));
+  }
+  return peak;
+}
+
+// A sound is noted started after the frame whose audio the output has already made,
+// so it is heard up to one video frame (6 audio frames) before the frame noted.
+constexpr int64_t kNoteLag = 8;
+
+TEST(DemoGameAudio, DoorFootstepsAndTheFirstShotAreHeardAtTheirFramesOnTheirSides) {
   kestrel::test::StartProgramOnDemoDisc();
   const std::string stem = (std::filesystem::temp_directory_path() / ("demo_game_audio_" + std::to_string(getpid()))).string();
   const GameAudioRun first = PlayWithWav(stem + "_1.wav");
   ASSERT_GT(first.heard.door, 0u) << "the door's creak started";
   ASSERT_GT(first.heard.footstep, 0u) << "a footstep started";
   ASSERT_GT(first.heard.shot, 0u) << "the first shot started";
-  const std::vector<int16_t>& left = first.wav.left;
-  const std::vector<int16_t>& right = first.wav.right;
-  ASSERT_GT(left.size(), first.heard.shot * kAudioFrame + 3200);
-  // Each is heard: the 50 ms after it starts are louder than the 50 ms before.
-  for (const auto& [what, at] : {std::pair{"door", first.heard.door}, std::pair{"footstep", first.heard.footstep},
-                                 std::pair{"shot", first.heard.shot}}) {
-    const double before = Rms(left, at, -1600, 1600) + Rms(right, at, -1600, 1600);
-    const double after = Rms(left, at, 192, 1600) + Rms(right, at, 192, 1600);
-    EXPECT_GT(after, before * 1.5 + 50.0) << what << " at audio frame " << at;
-  }
-  // The door stands ahead and to the left of the start: its creak is louder left; the
-  // shot is on the player, even on both sides.
-  EXPECT_GT(Rms(left, first.heard.door, 192, 3200), Rms(right, first.heard.door, 192, 3200) * 1.2);
-  const double shotLeft = Rms(left, first.heard.shot, 192, 3200);
-  const double shotRight = Rms(right, first.heard.shot, 192, 3200);
-  EXPECT_NEAR(shotLeft, shotRight, 0.2 * shotLeft);
+  const auto door = static_cast<int64_t>(first.heard.door);
+  const auto step = static_cast<int64_t>(first.heard.footstep);
+  const auto shot = static_cast<int64_t>(first.heard.shot);
+  ASSERT_GT(first.wav.left.size(), static_cast<size_t>(shot + 40) * kAudioFrame);
+  // The creak (0.3 s) at the start, against the quiet after it; louder on the left,
+  // where the door stands.
+  const double creakLeft = Rms(first.wav.left, door - kNoteLag, 30);
+  const double creakRight = Rms(first.wav.right, door - kNoteLag, 30);
+  EXPECT_GT(creakLeft + creakRight, 3.0 * (Rms(first.wav.left, door + 150, 30) + Rms(first.wav.right, door + 150, 30)));
+  EXPECT_GT(creakLeft, creakRight * 1.3) << "the door is on the left";
+  // A footstep's click (13 audio frames), against the level's quiet stretch before the
+  // wind has faded in.
+  const double quiet = Rms(first.wav.left, 150, 100) + Rms(first.wav.right, 150, 100);
+  EXPECT_GT(PeakRms(first.wav, step - kNoteLag - 20, step + 2, 13), 3.0 * quiet);
+  // The shot: on the player, as loud on both sides.
+  const double shotLeft = Rms(first.wav.left, shot - kNoteLag, 30);
+  const double shotRight = Rms(first.wav.right, shot - kNoteLag, 30);
+  EXPECT_GT(shotLeft + shotRight, 3.0 * (Rms(first.wav.left, shot - 45, 30) + Rms(first.wav.right, shot - 45, 30)));
+  EXPECT_NEAR(shotLeft, shotRight, 0.1 * shotLeft);
   EXPECT_EQ(first.scheduledAtEnd, 0u) << "the level's end frees every scheduled sound";
   EXPECT_EQ(first.banksAtEnd, 0) << "and removes every bank";
 
+  // Played again in the same process, the sounds start at the same frames (within the
+  // one audio frame by which the output's start moves between runs).
   const GameAudioRun second = PlayWithWav(stem + "_2.wav");
-  EXPECT_EQ(second.heard.door - second.levelStart, first.heard.door - first.levelStart);
-  EXPECT_EQ(second.heard.shot - second.levelStart, first.heard.shot - first.levelStart);
-  ASSERT_EQ(second.wav.left.size(), first.wav.left.size());
-  EXPECT_TRUE(second.wav.left == first.wav.left && second.wav.right == first.wav.right)
-      << "the level played again gives the same WAV";
+  for (const auto& [a, b] : {std::pair{first.heard.door, second.heard.door},
+                             std::pair{first.heard.footstep, second.heard.footstep},
+                             std::pair{first.heard.shot, second.heard.shot}}) {
+    EXPECT_LE(std::max(a, b) - std::min(a, b), 1u) << a << " and " << b;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/SoundMan.h"
 #include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
 #include "audio/Sound.h"
@@ -46,6 +47,8 @@ TEST(DemoLevelAudio, EffectsAmbienceStreamAndTheAsyncBankRunInTheLevel) {
   AIStopOutput();
 
   Gameloop_BeginLevel();
+  // The level's own sounds are muted: the test listens to its patches alone.
+  Vantor::SoundMan::Instance()->SetSfxVol(0.0f);
   ASSERT_TRUE(Snd::System::IsInited());
   EXPECT_EQ(SNDBANKI_valid(SoundStaticBankHandle()), 0) << "the static bank came through the async loader";
   const BUSNODE_INSTANCE* effects = SNDFX_instances(0);

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
 #include "audio/Sound.h"
+#include "audio/SoundMan.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
@@ -92,6 +94,7 @@ class LevelWavCapture {
     AIStopOutput();  // the level's start opens the file
   }
   ~LevelWavCapture() {
+    Vantor::SoundMan::Instance()->SetSoundDisabled(false);
     AIStopOutput();
     options_.wav.clear();
     kestrel::host::SetHostOptions(options_);
@@ -109,6 +112,8 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
+  // The level's own sounds by alias are off: the test hears its patches alone.
+  Vantor::SoundMan::Instance()->SetSoundDisabled(true);
   ASSERT_TRUE(Snd::System::IsInited());
   ASSERT_GE(SoundStaticBankHandle(), 0);
   EXPECT_GT(SNDbankheadersize(SoundStaticBankHandle()), 20);
@@ -233,6 +238,10 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
+  // The level's own sounds by alias and its ambience stream are off: the test hears its
+  // patches alone.
+  Vantor::SoundMan::Instance()->SetSoundDisabled(true);
+  AmbientStream_Stop();
   ASSERT_GE(SoundStaticBankHandle(), 0);
   RunFrames(6);
   const Played speech = Play(kSpeech);
@@ -274,6 +283,10 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
+  // The level's own sounds by alias and its ambience stream are off: the test hears its
+  // patches alone.
+  Vantor::SoundMan::Instance()->SetSoundDisabled(true);
+  AmbientStream_Stop();
   ASSERT_GE(SoundStaticBankHandle(), 0);
   RunFrames(6);
   const Played chord = Play(kChordLayer3);

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioBus.h"
 #include "audio/BankMan.h"
+#include "audio/SoundSchedule.h"
 #include "audio/SoundEntryPool.h"
 #include "audio/SoundMan.h"
 #include "audio/UberColumns.h"
 #include "audio/UberTable.h"
 #include "core/CRC32.h"
-#include "core/MathRandom.h"
 #include "platform/arena/ByteSwap.h"
 #include "tests/audio/AudioTableSupport.h"
 
@@ -108,6 +109,10 @@ TEST(AliasTables, BusTablesOfAnotherKindOrWithoutKeysLeaveBusesDoingNothing) {
   AudioLevel level(AliasTable(std::string(kColumns) + Row("a", 1)), BusTable(source));
   EXPECT_EQ(Vantor::SoundMan::Instance()->ActivateBus(Crc("Death")), 1);
   EXPECT_EQ(Vantor::SoundMan::Instance()->ActivateBus(Crc("NoSuchBus")), 1) << "an unknown bus changes nothing";
+  ActivateBus(Crc("Death"), 2);  // as gameplay switches it, in a slot
+  EXPECT_EQ(Vantor::SoundMan::m_pScheduler->GetBusMan().GetLastActivated(), Crc("Death"));
+  EXPECT_EQ(Vantor::SoundMan::m_pScheduler->GetBusMan().GetBuses().size(), 1u);
+  DeactivateBus(Crc("Death"), 2);
 }
 
 TEST(AliasTables, AnAliasOfTwentyFiveRowsGivesItsFirstTwenty) {
@@ -141,7 +146,7 @@ TEST(AliasTables, VoiceLimitCountsUpToItsLimitThenFlagsTheEntry) {
 }
 
 TEST(AliasTables, WeightedGroupNeverRepeatsItsLastChoice) {
-  MathFunSRandom(7);
+  Vantor::SoundMan::Instance()->SeedRandom(7);
   AudioLevel level(AliasTable(std::string(kColumns) + Row("pick", 1, 1, 1) + Row("pick", 2, 1, 3)));
   Vantor::SoundEntryPool pool;
   int last = -1;
@@ -158,7 +163,7 @@ TEST(AliasTables, WeightedGroupNeverRepeatsItsLastChoice) {
 }
 
 TEST(AliasTables, ShuffleGroupPlaysEveryMemberOnceBeforeRepeating) {
-  MathFunSRandom(11);
+  Vantor::SoundMan::Instance()->SeedRandom(11);
   AudioLevel level(AliasTable(std::string(kColumns) + Row("deck", 1, 2, -1) + Row("deck", 2, 2, -1) +
                               Row("deck", 3, 2, -1)));
   Vantor::SoundEntryPool pool;
