@@ -126,7 +126,7 @@ class SoundMan {
   int GetAssetType(int row);
   int IncrementVoiceLimit(int row);
   void DecrementVoiceLimit(int row);
-  void UpdateAliasRowParameter(int row, uint32_t columnCrc, const uint8_t* value);
+  void UpdateAliasRowParameter(int row, uint32_t columnCrc, const uint8_t* value, size_t bytes);
   // The voice-limit byte of a row (0 without the column), for checks.
   int GetVoiceLimitByte(int row) const;
   // An inclusive uniform draw of the game-audio layer: its own sequence, so the sounds

@@ -89,13 +89,13 @@ bool SoundMan::GetMultGroupMemberRecentPlayed(int row) const {
 
 void SoundMan::SetMultGroupMemberRecentPlayed(int row, int group, bool played) {
   const uint8_t value = static_cast<uint8_t>((group & 0x7F) | (played ? 0x80 : 0));
-  UpdateAliasRowParameter(row, kColumnGroup, &value);
+  UpdateAliasRowParameter(row, kColumnGroup, &value, sizeof value);
 }
 
-void SoundMan::UpdateAliasRowParameter(int row, uint32_t columnCrc, const uint8_t* value) {
+void SoundMan::UpdateAliasRowParameter(int row, uint32_t columnCrc, const uint8_t* value, size_t bytes) {
   if (value == nullptr) return;
   for (int c = 0; c < m_alias.columnCount; ++c) {
-    if (m_alias.columns[c].crc == columnCrc) WriteUberCell(RowCell(row, c), m_alias.columns[c].type, value);
+    if (m_alias.columns[c].crc == columnCrc) WriteUberCell(RowCell(row, c), m_alias.columns[c].type, value, bytes);
   }
 }
 

@@ -103,11 +103,10 @@ int FindUberColumn(const UberTableView& view, uint32_t crc, int typeCode) {
   return -1;
 }
 
-void WriteUberCell(uint8_t* cell, uint32_t type, const uint8_t* value) {
+void WriteUberCell(uint8_t* cell, uint32_t type, const uint8_t* value, size_t bytes) {
   if (cell == nullptr || value == nullptr) return;
-  if (type <= 1) std::memcpy(cell, value, 1);
-  else if (type == 2) std::memcpy(cell, value, 2);
-  else if (type >= 4 && type <= 8) std::memcpy(cell, value, 4);
+  const size_t width = type <= 1 ? 1 : type == 2 ? 2 : type >= 4 && type <= 8 ? 4 : 0;
+  if (width != 0 && width == bytes) std::memcpy(cell, value, width);
 }
 
 }  // namespace Vantor

@@ -82,8 +82,9 @@ inline uint8_t* UberRow(const UberTableView& view, int row) {
 // The first column of a CRC (and, when typeCode >= 0, of that type): its index, or -1.
 int FindUberColumn(const UberTableView& view, uint32_t crc, int typeCode = -1);
 
-// Writes `value` into a cell by the column's type code: codes 0 and 1 one byte, 2 two,
-// 4 to 8 four; others nothing.
-void WriteUberCell(uint8_t* cell, uint32_t type, const uint8_t* value);
+// Writes the `bytes` of `value` into a cell whose column's type code holds that many:
+// codes 0 and 1 one byte, 2 two, 4 to 8 four; a cell of another width (a table that
+// gives the column another type) or another code is left as it is.
+void WriteUberCell(uint8_t* cell, uint32_t type, const uint8_t* value, size_t bytes);
 
 }  // namespace Vantor

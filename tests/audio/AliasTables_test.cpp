@@ -115,6 +115,24 @@ TEST(AliasTables, BusTablesOfAnotherKindOrWithoutKeysLeaveBusesDoingNothing) {
   DeactivateBus(Crc("Death"), 2);
 }
 
+// A cell takes a value only of its own width: a damaged table giving a byte column a
+// word's type code (or the other way round) leaves the cell as it is.
+TEST(AliasTables, ACellTakesAValueOnlyOfItsOwnWidth) {
+  struct Row {
+    uint32_t type;
+    size_t bytes;
+    bool written;
+  };
+  for (const Row& row : {Row{0, 1, true}, Row{1, 1, true}, Row{2, 2, true}, Row{4, 4, true}, Row{8, 4, true},
+                         Row{4, 1, false}, Row{2, 1, false}, Row{1, 4, false}, Row{3, 2, false}, Row{9, 4, false}}) {
+    uint8_t cell[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+    const uint8_t value[4] = {1, 2, 3, 4};
+    Vantor::WriteUberCell(cell, row.type, value, row.bytes);
+    EXPECT_EQ(cell[0] == 1, row.written) << "type " << row.type << ", " << row.bytes << " bytes";
+    if (!row.written) EXPECT_EQ(cell[0], 0xAA);
+  }
+}
+
 TEST(AliasTables, AnAliasOfTwentyFiveRowsGivesItsFirstTwenty) {
   std::string source = kColumns;
   for (int i = 0; i < 25; ++i) source += Row("many", i);
