@@ -1,5 +1,7 @@
 #include "audio/AudioBus.h"
 
+#include "audio/SoundMan.h"
+
 namespace {
 
 uint32_t s_slots[kNumAudioBusSlots] = {};
@@ -9,7 +11,9 @@ bool IsSlot(int slot) { return slot >= 0 && slot < kNumAudioBusSlots; }
 }  // namespace
 
 void ActivateBus(uint32_t busCrc, int slot) {
-  if (IsSlot(slot)) s_slots[slot] = busCrc;
+  if (!IsSlot(slot)) return;
+  s_slots[slot] = busCrc;
+  Vantor::SoundMan::Instance()->ActivateBus(busCrc);
 }
 
 void DeactivateBus(uint32_t busCrc, int slot) {

@@ -1,7 +1,7 @@
 #pragma once
-// The sound state a checkpoint keeps (the ambient track). Registered with the other
-// game classes at start-up; with sound disabled (audio/Sound.h) there is no ambient
-// track, so the class has nothing to set up.
+// The sound state a checkpoint keeps: the variety banks loaded (AsyncSoundBankMan.h).
+// Registered with the other game classes at start-up, after the checkpoint manager:
+// it creates the variety bank manager, which stores itself in every checkpoint.
 
 class CSavedSoundData {
  public:

@@ -2,42 +2,37 @@
 // Game sound events: a sound played by alias at an emitter, a gunshot with its
 // weapon's details, and impact sounds of surfaces. Main thread.
 //
-// Sound is disabled in this program (audio/Sound.h): an event is counted and then
-// dropped, and the handle it answers is 0 (no sound started), which callers treat as
-// a sound that did not start.
+// Alias events play through the sound manager's schedule; a gunshot plays its
+// weapon's "WpnFire" alias and movement foley its movement's alias ("Mvmt_<name>" for
+// the player, "NPC_<name>" for soldiers, without the surface's variants). Impacts are
+// counted and dropped. A handle of 0 is a sound that did not start.
 
 #include <cstdint>
 
+#include "audio/SoundEmitter.h"
+#include "audio/SoundEvent.h"
 #include "core/CVector3.h"
 
 class CMatrix;
 class SceneNode;
 
-// An emitter fixed at a world position.
-struct PositionSoundEmitter {
-  CVector3 position{0.0f, 0.0f, 0.0f};
-};
-
-// An emitter that follows a scene node (null: none bound).
-class SceneNodeSoundEmitter {
+// A sound played by alias CRC at an emitter (a node or a point; a node-less emitter
+// plays on the player). The event keeps its own copy of the emitter, so it may be
+// built from a temporary; every scheduled entry clones it again.
+class SoundAliasEvent final : public Vantor::SoundEvent {
  public:
-  void SetSceneNode(SceneNode* node) { m_node = node; }
-  SceneNode* GetSceneNode() const { return m_node; }
-
- private:
-  SceneNode* m_node = nullptr;
-};
-
-class SoundAliasEvent {
- public:
-  SoundAliasEvent(uint32_t alias, const PositionSoundEmitter& emitter) : m_alias(alias), m_emitter(emitter) {}
+  SoundAliasEvent(uint32_t alias, const PositionSoundEmitter& emitter);
   // At a node's emitter, with a pitch scale (1.0 the alias's own pitch).
-  SoundAliasEvent(uint32_t alias, const SceneNodeSoundEmitter& emitter, float pitchScale)
-      : m_alias(alias), m_node(emitter.GetSceneNode()), m_pitchScale(pitchScale) {}
-  // The handle of the started sound; 0: none started.
-  uint32_t SendEvent();
-  // Stops the sound of a handle; 0 is ignored.
+  SoundAliasEvent(uint32_t alias, const SceneNodeSoundEmitter& emitter, float pitchScale);
+  SoundAliasEvent(const SoundAliasEvent&) = delete;
+  SoundAliasEvent& operator=(const SoundAliasEvent&) = delete;
+
+  // The handle of the scheduled sound; 0: none (no alias, no entries, or refused).
+  uint32_t SendEvent() override;
+  // Stops every entry of a handle at once (no end callback); 0 is ignored.
   static void EndEvent(uint32_t handle);
+  void SetVocal(bool vocal) { m_vocal = vocal; }
+  void SetPitchScale(float scale) { m_pitchScale = scale; }
 
   uint32_t GetAlias() const { return m_alias; }
   // Alias events sent since start-up.
@@ -50,13 +45,18 @@ class SoundAliasEvent {
 
  private:
   uint32_t m_alias;
-  PositionSoundEmitter m_emitter;
-  const SceneNode* m_node = nullptr;
   float m_pitchScale = 1.0f;
+  bool m_vocal = false;
+  PositionSoundEmitter m_position;
+  SceneNodeSoundEmitter m_node;
+  bool m_onPlayer = false;
 };
 
-// A foley sound: the sound data builds the alias from the movement kind and the
-// surface type under the mover.
+// Empties the scratch pool alias events share.
+void SoundAliasEventClearStaticEntries();
+
+// A foley sound: the alias comes from the movement kind (0-based movement code); the
+// volume scale multiplies each entry's volume and the pitch scale its pitch.
 struct OpCodesSoundEvent {
   int16_t surfaceType = 0;
   int32_t movementKind = 0;
@@ -72,6 +72,8 @@ struct OpCodesSoundEvent {
 
 class GunshotSoundEvent {
  public:
+  // Plays "WpnFire_<PC|NPC>_<gun>" (or "WpnDryFire_..."), with "_IRON", "_LP" and
+  // "_END" as flagged: the handle, 0 when the gun type is unknown or nothing plays.
   uint32_t SendEvent();
   // Ends a looping gunshot by its handle; 0 is ignored.
   static void EndEvent(uint32_t handle);

@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
+#include "audio/AsyncSoundBankMan.h"
+#include "audio/BankMan.h"
+#include "audio/SoundEmitter.h"
+#include "audio/SoundMan.h"
+#include "core/CoreThread.h"
+#include "core/FileFunctions.h"
 #include "core/MEM2.h"
 #include "core/Print.h"
 #include "core/Services.h"
+#include "core/UpdateVESK.h"
 #include "core/VOP.h"
 #include "sound/SndBank.h"
 #include "sound/SndFacade.h"
+#include "sound/SndGlobalFxProcessor.h"
 #include "sound/SndSystem.h"
 #include "sound/SndVoice.h"
 
@@ -27,6 +36,10 @@ constexpr int kInitArgument = 0x90A01;
 // it), so the address is only passed on.
 void* const kFastRamHeap = reinterpret_cast<void*>(uintptr_t{0x70000000});
 constexpr uint32_t kFastRamBytes = 0x4000;
+// The variety banks' region: one slot, 4-byte aligned.
+constexpr uint32_t kVarietyRegionBytes = 0x100000;
+constexpr int kVarietySlots = 1;
+constexpr int kVarietyAlignment = 4;
 
 struct SoundState {
   bool disabled = false;
@@ -34,9 +47,15 @@ struct SoundState {
   char dataPath[512] = {};
   void* bankHeap = nullptr;
   void* hardwareHeap = nullptr;
+  Snd::GlobalFxProcessor* effects = nullptr;
   int staticBank = kNoBank;
   void* staticImage = nullptr;
   int masterVolume = kFullMasterVolume;
+  void* varietyRegion = nullptr;
+  int auxBank = kNoBank;          // a.abk, bank type 28
+  void* auxImage = nullptr;
+  uint8_t* aliasTable = nullptr;  // audio.ubr, written at run time by the manager
+  uint8_t* busTable = nullptr;    // audio.bus
 };
 SoundState s_sound;
 
@@ -60,11 +79,97 @@ void StartEngine(int mode) {
   SNDSYS_linkdeduruz3();
 }
 
+// The level's effects definition (audiofx0.fx of its sound folder) on the global
+// effects bus; a level without one, or with one the engine refuses, has no effects.
+void LoadLevelEffects() {
+  char path[600];
+  std::snprintf(path, sizeof(path), "%saudiofx0.fx", s_sound.dataPath);
+  if (!FILE_exists(path)) return;
+  int32_t size = 0;
+  void* image = FILE_loadsizez(path, &size, kSoundMemoryFlags);
+  if (image == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "effects file %s: cannot be read\n", path);
+    return;
+  }
+  if (Snd::GlobalFxProcessor::CreateInstance(Snd::kDeviceMixer, 0, &s_sound.effects) != 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "effects file %s: no room for its processor\n", path);
+  } else {
+    char why[160] = {};
+    if (s_sound.effects->SetCustom(image, static_cast<uint32_t>(size), why, sizeof(why)) != 0) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "effects file %s: %s\n", path, why);
+    }
+  }
+  VOP_free(image);  // the engine keeps nothing of the image
+}
+
+void ReleaseLevelEffects() {
+  if (s_sound.effects != nullptr) s_sound.effects->Release();
+  s_sound.effects = nullptr;
+}
+
+void RemoveAuxBank() {
+  if (s_sound.auxBank != kNoBank) Vantor::SoundMan::Instance()->RemoveSoundBank(s_sound.auxBank);
+  s_sound.auxBank = kNoBank;
+  if (s_sound.auxImage != nullptr) VOP_free(s_sound.auxImage);
+  s_sound.auxImage = nullptr;
+}
+
+// The variety banks' controller over its region, registered with the manager.
+void StartVarietyBanks() {
+  AsyncSoundBankMan* variety = GetAsyncSoundBankMan();
+  if (variety == nullptr || s_sound.varietyRegion == nullptr) return;
+  VarietySoundMemoryController& controller = GetVarietySoundMemoryController();
+  controller.SetRegion(static_cast<char*>(s_sound.varietyRegion), static_cast<int>(kVarietyRegionBytes));
+  controller.InitBankMemory(kVarietySlots, kVarietyAlignment);
+  controller.Reset();
+  variety->Reset();
+  variety->RegisterMemoryController(&controller);
+  variety->SetDataPath(s_sound.dataPath);
+}
+
+void StopVarietyBanks() {
+  AsyncSoundBankMan* variety = GetAsyncSoundBankMan();
+  if (variety == nullptr) return;
+  // A load in flight is let finish: the engine's loader owns the slot until then.
+  while (variety->IsLoading()) {
+    UpdateVESK();
+    THREAD_yield(1);
+    variety->Update();
+  }
+  GetVarietySoundMemoryController().Reset();
+  GetVarietySoundMemoryController().ClearAllPendingBanks();
+  variety->Reset();
+}
+
 void RemoveStaticBank() {
-  if (s_sound.staticBank != kNoBank) SNDbankremove(s_sound.staticBank);
+  if (s_sound.staticBank != kNoBank) Vantor::SoundMan::Instance()->RemoveSoundBank(s_sound.staticBank);
   s_sound.staticBank = kNoBank;
   if (s_sound.staticImage != nullptr) VOP_free(s_sound.staticImage);
   s_sound.staticImage = nullptr;
+}
+
+// A control file of the level's sound folder, read whole; null when absent or unreadable.
+uint8_t* LoadSoundControlFile(const char* name, size_t& bytes) {
+  char path[600];
+  std::snprintf(path, sizeof(path), "%s%s", s_sound.dataPath, name);
+  bytes = 0;
+  if (!FILE_exists(path)) return nullptr;
+  int32_t size = 0;
+  void* image = FILE_loadsizez(path, &size, kSoundMemoryFlags);
+  if (image == nullptr || size <= 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "sound control file %s: cannot be read\n", path);
+    if (image != nullptr) VOP_free(image);
+    return nullptr;
+  }
+  bytes = static_cast<size_t>(size);
+  return static_cast<uint8_t*>(image);
+}
+
+void FreeSoundControlFiles() {
+  if (s_sound.aliasTable != nullptr) VOP_free(s_sound.aliasTable);
+  if (s_sound.busTable != nullptr) VOP_free(s_sound.busTable);
+  s_sound.aliasTable = nullptr;
+  s_sound.busTable = nullptr;
 }
 
 }  // namespace
@@ -80,13 +185,20 @@ void SoundInitMem() {
   if (s_sound.hardwareHeap == nullptr) {
     s_sound.hardwareHeap = MEM2_alloc("SoundHardwareHeap", kHardwareHeapBytes, kSoundMemoryFlags);
   }
+  if (s_sound.varietyRegion == nullptr) {
+    s_sound.varietyRegion = MEM2_alloc("SoundVarietyBanks", kVarietyRegionBytes, kSoundMemoryFlags);
+  }
+  AmbientStream_InitMem();
 }
 
 void SoundFreeMem() {
   if (s_sound.bankHeap != nullptr) MEM2_free(s_sound.bankHeap);
   if (s_sound.hardwareHeap != nullptr) MEM2_free(s_sound.hardwareHeap);
+  if (s_sound.varietyRegion != nullptr) MEM2_free(s_sound.varietyRegion);
   s_sound.bankHeap = nullptr;
   s_sound.hardwareHeap = nullptr;
+  s_sound.varietyRegion = nullptr;
+  AmbientStream_FreeMem();
 }
 
 int SoundInit(int mode) {
@@ -103,12 +215,55 @@ int SoundInit(int mode) {
   StartEngine(mode);
   s_sound.initialised = Snd::System::IsInited();
   SoundSetMasterVolume(kFullMasterVolume);
+  if (s_sound.initialised) {
+    LoadLevelEffects();
+    AmbientStream_Start();
+    StartVarietyBanks();
+  }
   return 0;
 }
 
 const char* SoundDataPath() { return s_sound.dataPath; }
 
-void SoundQuickRestart() {}
+void SoundQuickRestart() {
+  // Every scheduled sound ends with the old run: nothing plays into the restart.
+  Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  if (!manager->IsSchedulerInitialized()) return;
+  manager->ShutDownSoundScheduler();
+  manager->InitializeScheduler();
+}
+
+void Sound_InitUBRControlFiles() {
+  if (s_sound.disabled || !s_sound.initialised) return;
+  FreeSoundControlFiles();
+  size_t aliasBytes = 0;
+  size_t busBytes = 0;
+  s_sound.aliasTable = LoadSoundControlFile("audio.ubr", aliasBytes);
+  if (s_sound.aliasTable == nullptr) return;  // a level without aliases plays none
+  s_sound.busTable = LoadSoundControlFile("audio.bus", busBytes);
+  Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  manager->SetSoundEmitterSize(Vantor::kLargestSoundEmitter);
+  manager->SetDataPath(s_sound.dataPath);
+  char aliasPath[600];
+  char busPath[600];
+  std::snprintf(aliasPath, sizeof(aliasPath), "%saudio.ubr", s_sound.dataPath);
+  std::snprintf(busPath, sizeof(busPath), "%saudio.bus", s_sound.dataPath);
+  manager->InitLevel(s_sound.aliasTable, aliasBytes, aliasPath, s_sound.busTable, busBytes, busPath);
+  if (s_sound.staticBank == kNoBank) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "alias table %s: the level has no static bank; its sounds are silent\n",
+                 aliasPath);
+  }
+}
+
+void Sound_CloseUBRControlFiles() {
+  Vantor::SoundMan::Instance()->LoadLevelUbr(nullptr, 0, "");
+  FreeSoundControlFiles();
+}
+
+void Sound_InitLevelStreamsAndObjects() {
+  if (s_sound.disabled || !s_sound.initialised) return;
+  Vantor::SoundMan::Instance()->InitializeScheduler();
+}
 
 int SoundClose() {
   if (s_sound.disabled) {
@@ -116,7 +271,13 @@ int SoundClose() {
     return kSoundDisabled;
   }
   if (!s_sound.initialised) return -8;
+  AmbientStream_Stop();
+  ReleaseLevelEffects();
+  Vantor::SoundMan::Instance()->ShutDownSoundScheduler();
+  StopVarietyBanks();
   RemoveStaticBank();
+  RemoveAuxBank();
+  Vantor::SoundMan::Instance()->RemoveSoundBanks();
   Snd::System::Restore();
   s_sound.initialised = false;
   SoundFreeMem();
@@ -138,12 +299,39 @@ int SoundLoadStaticBank(void* image, int32_t size, const char* file) {
   }
   s_sound.staticBank = handle;
   s_sound.staticImage = image;
+  Vantor::SoundMan::Instance()->RecordSoundBank(Vantor::kBankTypeStatic, handle);
+  return handle;
+}
+
+int SoundAdoptStaticBank(int handle, void* image) {
+  if (s_sound.disabled || !s_sound.initialised || handle < 0) return -1;
+  if (handle != s_sound.staticBank) RemoveStaticBank();
+  s_sound.staticBank = handle;
+  s_sound.staticImage = image;
+  Vantor::SoundMan::Instance()->RecordSoundBank(Vantor::kBankTypeStatic, handle);
   return handle;
 }
 
 int SoundStaticBankHandle() { return s_sound.staticBank; }
 
-void SoundSetVolumes(float, float) {}
+int SoundLoadAuxStaticBank(void* image, int32_t size, const char* file) {
+  if (s_sound.disabled || !s_sound.initialised || image == nullptr || size <= 0) return -1;
+  RemoveAuxBank();
+  SNDSYS_entercritical();
+  const int handle = Vantor::SoundMan::Instance()->AddStaticSoundBank(static_cast<uint8_t*>(image),
+                                                                      static_cast<uint32_t>(size), nullptr,
+                                                                      Vantor::kBankTypeA);
+  SNDSYS_leavecritical();
+  if (handle < 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "sound bank %s: the engine refused it\n", file);
+    return -1;
+  }
+  s_sound.auxBank = handle;
+  s_sound.auxImage = image;
+  return handle;
+}
+
+void SoundSetVolumes(float sfx, float) { Vantor::SoundMan::Instance()->SetSfxVol(sfx); }
 
 void SoundSetMasterVolume(int volume) {
   s_sound.masterVolume = std::clamp(volume, 0, kFullMasterVolume);
@@ -155,10 +343,22 @@ void SoundFadeMasterVolume(int, int) {}
 
 bool SoundFadeMasterVolumeFinished() { return true; }
 
-void SoundSync(float) {}
+void SoundSync(float timeStep) {
+  if (s_sound.disabled || !s_sound.initialised) return;
+  if (AsyncSoundBankMan* variety = GetAsyncSoundBankMan()) variety->Update();
+  AmbientStream_Update(timeStep);
+}
 
-// The level's banks and ambient track go with it.
+// The level's sounds, tables, banks and ambient track go with it.
 void Sound_CloseLevelStreamsAndObjects() {
+  Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  manager->RemoveLevelStreamFile();
+  manager->ShutDownSoundScheduler();
+  manager->ShutDownStreams();
+  Sound_CloseUBRControlFiles();
+  StopVarietyBanks();
   RemoveStaticBank();
+  RemoveAuxBank();
+  manager->RemoveSoundBanks();
   AmbientTrack_Reset();
 }

@@ -3,10 +3,13 @@
 // and the master-volume fade. Main thread.
 //
 // Start-up brings the sound engine up as the game orders it (engine memory, options,
-// heaps, then Init) for each level; the level's static sound bank, which the level
-// sound loader (TLT.h) reads, is registered with the engine and played by its patch
-// numbers. The front end reads no alias table, schedule, stream or music: their
-// entries return at once.
+// heaps, then Init) for each level, loads the level's effects definition
+// ("audiofx0.fx" of its sound folder) onto the engine's effects bus and opens the
+// stream channel the level's ambient track plays on (AmbientStream.h); the level's
+// static sound bank, which the level sound loader (TLT.h) loads, is registered with the
+// engine; the level's alias and bus tables ("audio.ubr", "audio.bus") go to the sound
+// manager, whose schedule plays the sounds the game asks for by alias. The front end
+// plays no music: its entries return at once.
 
 #include <cstdint>
 
@@ -28,7 +31,7 @@ void SoundFreeMem();
 int SoundInit(int mode);
 // The level's sound folder ("<data path>/sound/"); "" before SoundInit.
 const char* SoundDataPath();
-// The level restart: music stopped, streams rebuilt, pause flags cleared.
+// The level restart: every scheduled sound stops and is freed.
 void SoundQuickRestart();
 // Shuts the sound engine down: 0, -8 when it never started, kSoundDisabled while
 // disabled.
@@ -37,8 +40,14 @@ int SoundClose();
 // folder, kept until the level ends): its engine bank handle, or -1 when the engine
 // refuses it (the reason is said, naming the file) or sound is disabled.
 int SoundLoadStaticBank(void* image, int32_t size, const char* file);
+// Takes a static bank the engine's asynchronous loader registered (its handle and
+// image, freed with the bank): the handle, or -1 while sound is off.
+int SoundAdoptStaticBank(int handle, void* image);
 // The static bank's engine handle; -12 when none is registered.
 int SoundStaticBankHandle();
+// Registers the level's auxiliary static bank (a.abk, bank type 28; `image` kept until
+// the level ends): its handle, or -1 (refused, said naming the file, or sound off).
+int SoundLoadAuxStaticBank(void* image, int32_t size, const char* file);
 // The user's effects and music volumes (0 to 1).
 void SoundSetVolumes(float sfx, float music);
 // Sets the master volume (0 to 127).
@@ -47,8 +56,16 @@ void SoundSetMasterVolume(int volume);
 void SoundFadeMasterVolume(int target, int milliseconds);
 // True once the master fade has reached its target (at once while disabled).
 bool SoundFadeMasterVolumeFinished();
-// The per-frame housekeeping (time step in ticks; blocking waits pass 0): sound-bank
-// loads, music and the master fade.
+// The per-frame housekeeping (time step in ticks; blocking waits pass 0): the variety
+// bank loads and the ambient track's stream; music and the master fade have nothing
+// to do.
 void SoundSync(float timeStep);
-// The level's end: its sound banks are removed and freed, its ambient track released.
+// The level's alias and bus tables: read from its sound folder and handed to the sound
+// manager (a level without "audio.ubr" plays nothing by alias); released again.
+void Sound_InitUBRControlFiles();
+void Sound_CloseUBRControlFiles();
+// Starts the sound manager's schedule for the level.
+void Sound_InitLevelStreamsAndObjects();
+// The level's end: every scheduled sound stops and is freed, the tables are released,
+// the sound banks removed and freed, the ambient track released.
 void Sound_CloseLevelStreamsAndObjects();

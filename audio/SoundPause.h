@@ -2,8 +2,9 @@
 // Pausing sound: effects, streams and music, read and set one by one (the disc-error
 // screens save and restore them) or all at once. Main thread.
 //
-// With sound disabled (audio/Sound.h) nothing plays and pausing returns at once, so
-// nothing is ever paused.
+// Pausing effects halts every scheduled bank sound (volume and pitch 0) and holds
+// delays and buses; pausing streams halts the scheduled stream sounds. There is no
+// music to pause: it never reads as paused.
 
 void SOUND_PauseAll(bool paused);
 void SOUND_SfxPause(bool paused);

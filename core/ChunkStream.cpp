@@ -11,6 +11,7 @@
 #include "core/FileSystem.h"
 #include "core/Mutex.h"
 #include "core/Print.h"
+#include "core/Signal.h"
 #include "core/SyncTask.h"
 #include "platform/arena/ByteSwap.h"
 
@@ -25,6 +26,9 @@ constexpr uint32_t kSizeMask = 0x00FFFFFF;
 constexpr int32_t kNameBytes = 255;
 constexpr int32_t kRingAlignment = 32;
 constexpr int32_t kClosePriority = 100;
+// While the main thread waits for a stream's reads to stop, the synchronous tasks run
+// at least this often.
+constexpr int kDestroyTaskMilliseconds = 10;
 
 enum : int32_t { kRequestFree = 0, kRequestQueued = 1, kRequestReading = 2, kRequestRead = 3, kRequestCancelled = 4 };
 enum : int32_t { kRequestFile = 0, kRequestMemory = 1 };
@@ -96,6 +100,10 @@ struct STREAMHEADERtag {
   int32_t readLength;  // bytes asked of the read in flight
   int32_t readSize;
   int32_t error;
+  // Set while STREAM_destroy waits for the stream to stop reading; `settled` is set
+  // each time the state leaves STREAM_READING meanwhile.
+  bool destroyWaits;
+  SIGNAL settled;
 };
 
 class Lock {
@@ -121,6 +129,13 @@ uint32_t ChunkTap(const uint8_t* chunk) { return ChunkSizeField(chunk) >> kTapSh
 void WriteChunkHeader(uint8_t* chunk, uint32_t id, uint32_t sizeField) {
   StoreLE32(chunk, id);
   StoreLE32(chunk + 4, sizeField);
+}
+
+// Every change of state out of STREAM_READING goes through here, so a destroyer
+// waiting for the reads to stop is woken. Under the mutex.
+void SetState(STREAMHEADERtag* s, int32_t state) {
+  s->state = state;
+  if (state != STREAM_READING && s->destroyWaits) SIGNAL_set(&s->settled);
 }
 
 uintptr_t Misalignment(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p) % kRingAlignment; }
@@ -337,7 +352,11 @@ void Refill(STREAMHEADERtag* s, int32_t priority) {
   {
     Lock lock(s);
     REQUESTSTRUCTtag* r = s->current;
-    if (r == nullptr) return;
+    if (r == nullptr) {
+      // No request is left to read for.
+      SetState(s, STREAM_IDLE);
+      return;
+    }
     urgent = s->urgentPriority;
     AdvanceRelease(s);
     FreeReleasedRequests(s);
@@ -347,12 +366,12 @@ void Refill(STREAMHEADERtag* s, int32_t priority) {
       const int64_t space = FreeSpace(s, r->kind == kRequestFile);
       if (r->failed) {
         if (!PutEndChunk(s, space)) {
-          s->state = STREAM_WAITING;
+          SetState(s, STREAM_WAITING);
           return;
         }
         next = Next::EndChunk;
       } else if (space < s->readSize) {
-        s->state = STREAM_WAITING;
+        SetState(s, STREAM_WAITING);
         return;
       } else if (r->kind == kRequestMemory) {
         memoryBytes = int32_t(std::min<int64_t>(space, r->startOrLength - r->delivered));
@@ -469,7 +488,10 @@ void ReadDone(STREAMHEADERtag* s, int32_t bytes, bool exhausted) {
   {
     Lock lock(s);
     REQUESTSTRUCTtag* r = s->current;
-    if (r == nullptr) return;
+    if (r == nullptr) {
+      SetState(s, STREAM_IDLE);
+      return;
+    }
     s->fileOffset += bytes;
     s->write += bytes;
     result = ParseChunks(s, r);
@@ -499,7 +521,7 @@ void StartNextRequest(STREAMHEADERtag* s, int32_t priority) {
       s->current = r;
     }
     if (r == nullptr) {
-      s->state = STREAM_IDLE;
+      SetState(s, STREAM_IDLE);
       return;
     }
     r->state = kRequestReading;
@@ -670,6 +692,7 @@ STREAMHANDLE STREAM_create(int32_t requests, int32_t filters, int32_t taps, void
   for (int32_t i = 0; i < filters; ++i) s->filters[i] = FILTERtag{0, 0, 1};
   for (int32_t i = 0; i < taps; ++i) s->taps[i] = TAPSTRUCTtag{s, i + 1, 0, nullptr};
   MUTEX_create(&s->mutex);
+  SIGNAL_create(&s->settled);
   s->magic = kStreamMagic;
   return &s->taps[0];
 }
@@ -787,9 +810,13 @@ void STREAM_release(STREAMHANDLE handle, void* chunkMemory) {
 
 namespace {
 
-// Cancels one request; true when the stream must start its next request (the
-// cancelled one was current and no read or open is in flight to notice).
-bool Cancel(STREAMHEADERtag* s, uint32_t id) {
+enum class WaitingStream { Restart, StayWaiting };
+
+// Cancels one request. When the cancelled one is current and the stream waits for
+// space (no read or open is in flight to notice the cancel), `waiting` says what
+// follows: Restart turns the stream to reading and returns true, and the caller must
+// start its next request; StayWaiting leaves it waiting for the caller to settle.
+bool Cancel(STREAMHEADERtag* s, uint32_t id, WaitingStream waiting) {
   Lock lock(s);
   REQUESTSTRUCTtag* r = FindRequest(s, id);
   if (r == nullptr || r->state == kRequestCancelled) return false;
@@ -810,7 +837,7 @@ bool Cancel(STREAMHEADERtag* s, uint32_t id) {
   for (int32_t i = 0; i < s->tapCount; ++i)
     if (s->taps[i].buffered > 0) DiscardTapChunks(s, s->taps[i], from, to);
   AfterBufferedFell(s, before);
-  if (r == s->current && s->state == STREAM_WAITING) {
+  if (r == s->current && s->state == STREAM_WAITING && waiting == WaitingStream::Restart) {
     s->state = STREAM_READING;
     return true;
   }
@@ -821,7 +848,7 @@ bool Cancel(STREAMHEADERtag* s, uint32_t id) {
 
 void STREAM_cancelrequest(STREAMHANDLE handle, uint32_t id) {
   STREAMHEADERtag* s = StreamOf(handle);
-  if (s != nullptr && Cancel(s, id)) StartNextRequest(s, s->urgentPriority);
+  if (s != nullptr && Cancel(s, id, WaitingStream::Restart)) StartNextRequest(s, s->urgentPriority);
 }
 
 void STREAM_kill(STREAMHANDLE handle) {
@@ -835,7 +862,9 @@ void STREAM_kill(STREAMHANDLE handle) {
       if (newest == nullptr || (newest->state != kRequestQueued && newest->state != kRequestReading)) break;
       id = newest->id;
     }
-    Cancel(s, id);
+    // A stream waiting for space stays waiting: nothing is in flight, and below it
+    // starts again empty.
+    Cancel(s, id, WaitingStream::StayWaiting);
   }
   Lock lock(s);
   while (s->oldest != nullptr && s->oldest != s->current) {
@@ -860,7 +889,7 @@ void STREAM_kill(STREAMHANDLE handle) {
   }
   if (s->state == STREAM_WAITING) {
     // Nothing is in flight and nothing is held: the ring starts again empty.
-    s->state = STREAM_IDLE;
+    SetState(s, STREAM_IDLE);
     if (s->current != nullptr) {
       REQUESTSTRUCTtag* r = s->current;
       Unlink(s, r);
@@ -874,19 +903,33 @@ void STREAM_destroy(STREAMHANDLE handle) {
   STREAMHEADERtag* s = StreamOf(handle);
   if (s == nullptr) return;
   STREAM_kill(handle);
+  // A read or open still in flight lands in the ring and calls back into the stream:
+  // it is cancelled, and its completion (on the file system's thread, which needs only
+  // the stream's mutex) is waited for. The completion sets `settled` as the stream
+  // stops reading, so the wait cannot miss it. The main thread keeps the synchronous
+  // tasks (the drive's error screens) running meanwhile, as every file wait does.
   const bool mainThread = THREAD_iscurrent(nullptr);
   for (;;) {
+    uint32_t inFlight;
     {
       Lock lock(s);
       if (s->state != STREAM_READING) break;
+      s->destroyWaits = true;
+      inFlight = s->operation;
     }
-    if (mainThread) SYNCTASK_run(0);
-    THREAD_yield(1);
+    if (inFlight != 0) FILESYS_cancelop(inFlight);
+    if (mainThread) {
+      SYNCTASK_run(0);
+      SIGNAL_waitticks(&s->settled, OSMillisecondsToTicks(kDestroyTaskMilliseconds));
+    } else {
+      SIGNAL_wait(&s->settled);
+    }
   }
   HANDLE_def* file;
   {
     Lock lock(s);
     s->magic = 0;
+    s->destroyWaits = false;
     file = s->file;
     s->file = nullptr;
   }

@@ -14,24 +14,11 @@ OSThread* Resolve(OSThread* thread) {
   return thread;
 }
 
-void WakeSleeper(OSAlarm* alarm) { SIGNAL_set(static_cast<SIGNAL*>(OSGetAlarmUserData(alarm))); }
-
-// A signal on the stack, a one-shot alarm that sets it, a wait, then the alarm is
-// cancelled.
+// A signal on the stack that only the time limit sets.
 void SleepTicks(OSTime ticks) {
   SIGNAL signal;
   SIGNAL_create(&signal);
-  OSAlarm alarm;
-  OSCreateAlarm(&alarm);
-  OSSetAlarmUserData(&alarm, &signal);
-  OSSetAlarm(&alarm, ticks, WakeSleeper);
-  try {
-    SIGNAL_wait(&signal);
-  } catch (...) {
-    OSCancelAlarm(&alarm);  // the alarm must not fire into a stack that is gone
-    throw;
-  }
-  OSCancelAlarm(&alarm);
+  SIGNAL_waitticks(&signal, ticks);
 }
 
 // A sleep that looks before it wakes its thread: the alarm's handler asks ready and

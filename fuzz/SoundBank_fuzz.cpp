@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fuzz/support/SoundEngineStart.h"
 #include "platform/ax/AX.h"
 #include "platform/os/OSArena.h"
 #include "sound/SndBank.h"
@@ -25,24 +26,12 @@
 
 namespace {
 
-constexpr uint32_t kHeapOffset = 8u << 20;
-constexpr uint32_t kHeapBytes = 0x100000;
 constexpr uint32_t kImageOffset = 12u << 20;
 constexpr uint32_t kMostImage = 4u << 20;
 constexpr int kMostPatches = 16;
 constexpr int kFrames = 3;
 
-uint8_t* Arena(uint32_t offset) { return static_cast<uint8_t*>(OSGetMEM2ArenaLo()) + offset; }
-
-bool StartEngine() {
-  static const bool started = [] {
-    Snd::System::SetVoices(Snd::kDeviceMixer, 12);
-    Snd::Memory::SetHeap(Snd::kDeviceMixer, Arena(kHeapOffset), kHeapBytes);
-    Snd::System::Init(0);
-    return Snd::System::IsInited();
-  }();
-  return started;
-}
+uint8_t* Arena(uint32_t offset) { return kestrel::fuzz::SoundArena(offset); }
 
 void ReadAsTagStream(const uint8_t* bytes, size_t size) {
   const SndBytes all{bytes, bytes + size};
@@ -89,7 +78,7 @@ void PlayEveryPatch(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!StartEngine() || size > kMostImage) return 0;
+  if (!kestrel::fuzz::StartSoundEngine(12) || size > kMostImage) return 0;
   std::unique_ptr<uint8_t[]> copy(new uint8_t[size > 0 ? size : 1]);
   if (size > 0) std::memcpy(copy.get(), data, size);
   ReadAsTagStream(copy.get(), size);

@@ -192,6 +192,9 @@ class CGameSettings {
   void AddMPPlayerPoints(const void* node, int32_t points);
   void UpdateMPPlayerPoints(int player, int32_t limit);
   void UpdateRankings();
+  // The round's score of a side (0 or 1) in a team game, else of a player (0 to 3); 0
+  // for an index outside the tables.
+  int32_t GetMPScore(int player, int team) const;
   void NotifyStatAndRally(int player, int category, int subCategory, int amount);
 
   // The checkpoint region of the core settings block (null detaches it).

@@ -64,6 +64,13 @@ int CGameSettings::GetFriendlyFireMode() const {
   return m_core != nullptr ? m_core->mpGameFlags >> SCoreGameSettings::kFriendlyFireShift & 3 : 0;
 }
 
+int32_t CGameSettings::GetMPScore(int player, int team) const {
+  if (m_core == nullptr) return 0;
+  if (TeamGame()) return team >= 0 && team < 2 ? static_cast<int32_t>(m_core->mpTeamRoundPoints[team]) : 0;
+  return player >= 0 && player < SCoreGameSettings::kLocalPlayers ? static_cast<int32_t>(m_core->mpRoundStats[player].points)
+                                                                   : 0;
+}
+
 int32_t CGameSettings::PointsOf(int player, int team) const {
   return TeamGame() ? m_core->mpTeamRoundPoints[team] : m_core->mpRoundStats[player].points;
 }

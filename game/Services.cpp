@@ -11,6 +11,8 @@ PlayerTuning CurrentPlayerTuning() {
   return tuning;
 }
 
+bool LevelInPlay() { return g_services.levelInPlay != nullptr && g_services.levelInPlay(); }
+
 void CurrentLevelName(char* name, size_t length) {
   CurrentLevelInfo info;
   if (g_services.currentLevel != nullptr && g_services.currentLevel(&info)) {

@@ -220,6 +220,8 @@ extern constinit Services g_services;
 // The player tuning through its hook; the defaults when the hook is empty or answers
 // false.
 PlayerTuning CurrentPlayerTuning();
+// Whether a level is being played (its frame loop runs); false when the hook is empty.
+bool LevelInPlay();
 // The current level as messages name it: "level 2_1", or "the level" when there is
 // none.
 void CurrentLevelName(char* name, size_t length);

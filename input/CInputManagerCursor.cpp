@@ -7,18 +7,9 @@
 #include "input/InputSteps.h"
 #include "scene/IAvatarContext.h"
 
-namespace {
-
-bool LevelInPlay() {
-  const auto inPlay = kestrel::game::g_services.levelInPlay;
-  return inPlay != nullptr && inPlay();
-}
-
-}  // namespace
-
 void CInputManager::UpdatePointerCursors() {
   const kestrel::input::Steps& steps = kestrel::input::g_steps;
-  if (!LevelInPlay() || g_GameSettings.CurrentLevelIsShell()) return;
+  if (!kestrel::game::LevelInPlay() || g_GameSettings.CurrentLevelIsShell()) return;
   if (steps.tutorialActive != nullptr && steps.tutorialActive()) return;
   if (steps.placePointerCursor == nullptr) return;
   for (uint8_t port = 0; port < m_deviceManager.GetNumDevices(); ++port) {

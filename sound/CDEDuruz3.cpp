@@ -4,6 +4,7 @@
 #include "sound/CDEDuruz3.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -13,106 +14,100 @@ namespace Snd {
 
 namespace {
 
-// A Huffman code as a binary tree: node n has children at [2n] and [2n + 1]; a
-// non-negative child is the next node, a negative one the leaf -(value + 1).
-struct Layer3HuffmanTree {
-  std::vector<int16_t> children;
-  int maxLength = 0;
+// A Huffman code as lookup tables: the code's first kFirstBits bits index the first
+// level, which holds every shorter code whole; a longer code's prefix leads to a
+// second-level table indexed by as many further bits as its longest code needs.
+struct Layer3HuffmanLookup {
+  static constexpr int kFirstBits = 8;
+  struct Entry {
+    uint16_t value;   // a leaf's value, or where the prefix's second level starts
+    uint8_t length;   // the bits this level takes
+    uint8_t subBits;  // 0 for a leaf, else the bits that index the second level
+  };
+  std::vector<Entry> entries;
 
-  void Build(const uint16_t* codes, const uint8_t* lengths, int count) {
-    children.assign(2, 0);
-    int nodes = 1;
-    for (int value = 0; value < count; ++value) {
-      int node = 0;
-      maxLength = std::max<int>(maxLength, lengths[value]);
-      for (int bit = lengths[value] - 1; bit >= 0; --bit) {
-        const int branch = 2 * node + ((codes[value] >> bit) & 1);
-        if (bit == 0) {
-          children[branch] = static_cast<int16_t>(-(value + 1));
-        } else {
-          if (children[branch] <= 0) {
-            children[branch] = static_cast<int16_t>(nodes++);
-            children.resize(2 * nodes, 0);
-          }
-          node = children[branch];
-        }
+  // `size` > 0 stores a pair's value x * size + y as x << 4 | y.
+  void Build(const uint16_t* codes, const uint8_t* lengths, int count, int size) {
+    // Codes no value has are met only in bad data: value 0 taking the level's bits.
+    entries.assign(1 << kFirstBits, Entry{0, kFirstBits, 0});
+    uint8_t subBits[1 << kFirstBits] = {};
+    for (int v = 0; v < count; ++v) {
+      if (lengths[v] > kFirstBits) {
+        uint8_t& bits = subBits[codes[v] >> (lengths[v] - kFirstBits)];
+        bits = std::max<uint8_t>(bits, static_cast<uint8_t>(lengths[v] - kFirstBits));
       }
     }
-  }
-
-  // The first 8 bits: a value with its length (1 to 8), or the node reached after 8.
-  struct Prefix {
-    int16_t valueOrNode;
-    uint8_t length;
-  };
-  Prefix prefixes[256];
-
-  void BuildPrefixes() {
-    for (int prefix = 0; prefix < 256; ++prefix) {
-      int node = 0;
-      Prefix entry{0, 0};
-      for (int bit = 0; bit < 8; ++bit) {
-        const int child = children[2 * node + ((prefix >> (7 - bit)) & 1)];
-        if (child <= 0) {
-          entry = Prefix{static_cast<int16_t>(child < 0 ? -child - 1 : 0), static_cast<uint8_t>(bit + 1)};
-          break;
+    for (int prefix = 0; prefix < (1 << kFirstBits); ++prefix) {
+      if (subBits[prefix] == 0) continue;
+      entries[prefix] = Entry{static_cast<uint16_t>(entries.size()), kFirstBits, subBits[prefix]};
+      entries.resize(entries.size() + (size_t{1} << subBits[prefix]), Entry{0, subBits[prefix], 0});
+    }
+    for (int v = 0; v < count; ++v) {
+      const int length = lengths[v];
+      const uint16_t value = static_cast<uint16_t>(size > 0 ? (v / size) << 4 | (v % size) : v);
+      if (length <= kFirstBits) {
+        const int first = codes[v] << (kFirstBits - length);
+        for (int i = 0; i < (1 << (kFirstBits - length)); ++i) {
+          entries[static_cast<size_t>(first + i)] = Entry{value, static_cast<uint8_t>(length), 0};
         }
-        node = child;
-        entry.valueOrNode = static_cast<int16_t>(node);
+      } else {
+        const int rest = length - kFirstBits;
+        const Entry& head = entries[static_cast<size_t>(codes[v] >> rest)];
+        const int first = head.value + ((codes[v] & ((1 << rest) - 1)) << (head.subBits - rest));
+        for (int i = 0; i < (1 << (head.subBits - rest)); ++i) {
+          entries[static_cast<size_t>(first + i)] = Entry{value, static_cast<uint8_t>(rest), 0};
+        }
       }
-      prefixes[prefix] = entry;
     }
   }
 
   // Decodes one value from the top bits of `window`; `length` receives its bits.
-  int Decode(uint32_t window, int* length) const {
-    const Prefix& prefix = prefixes[window >> 24];
-    if (prefix.length != 0) {
-      *length = prefix.length;
-      return prefix.valueOrNode;
+  int Decode(uint64_t window, int* length) const {
+    const Entry entry = entries[window >> (64 - kFirstBits)];
+    if (entry.subBits == 0) {
+      *length = entry.length;
+      return entry.value;
     }
-    int node = prefix.valueOrNode;
-    int bits = 8;
-    window <<= 8;
-    for (;;) {
-      const int child = children[2 * node + (window >> 31)];
-      window <<= 1;
-      ++bits;
-      if (child < 0) {
-        *length = bits;
-        return -child - 1;
-      }
-      // A zero child is an unused branch (the codes are complete, so only bad data
-      // could end here): value 0.
-      if (child == 0 || bits >= 24) {
-        *length = bits;
-        return 0;
-      }
-      node = child;
-    }
+    const Entry leaf = entries[entry.value + ((window << kFirstBits) >> (64 - entry.subBits))];
+    *length = kFirstBits + leaf.length;
+    return leaf.value;
   }
 };
 
 struct Layer3HuffmanTrees {
-  Layer3HuffmanTree bigValues[32];
-  Layer3HuffmanTree count1[2];
+  // Tables that share their codes (16 to 23, 24 to 31) share one lookup.
+  Layer3HuffmanLookup lookups[32];
+  const Layer3HuffmanLookup* bigValues[32] = {};
+  Layer3HuffmanLookup count1[2];
 
   Layer3HuffmanTrees() {
     for (int t = 0; t < 32; ++t) {
       const Layer3HuffmanTable& table = kLayer3HuffmanTables[t];
-      if (table.size) {
-        bigValues[t].Build(table.codes, table.lengths, table.size * table.size);
-        bigValues[t].BuildPrefixes();
+      if (!table.size) continue;
+      for (int earlier = 0; earlier < t && !bigValues[t]; ++earlier) {
+        if (kLayer3HuffmanTables[earlier].codes == table.codes) bigValues[t] = bigValues[earlier];
       }
+      if (bigValues[t]) continue;
+      lookups[t].Build(table.codes, table.lengths, table.size * table.size, table.size);
+      bigValues[t] = &lookups[t];
     }
     for (int t = 0; t < 2; ++t) {
       uint16_t codes[16];
       for (int i = 0; i < 16; ++i) codes[i] = kLayer3Count1Codes[t][i];
-      count1[t].Build(codes, kLayer3Count1Lengths[t], 16);
-      count1[t].BuildPrefixes();
+      count1[t].Build(codes, kLayer3Count1Lengths[t], 16, 0);
     }
   }
 };
+
+// magnitude^(4/3) of a decoded magnitude, negative when the sign bit that follows a
+// non-zero magnitude at bit `*used` of `window` is set; a non-zero magnitude takes
+// that bit. Without branches: signs are as good as random.
+float SignedPower(const float* power, int magnitude, uint64_t window, int* used) {
+  const uint32_t nonZero = magnitude != 0;
+  const uint32_t sign = static_cast<uint32_t>((window << *used) >> 63) & nonZero;
+  *used += static_cast<int>(nonZero);
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(power[magnitude]) ^ (sign << 31));
+}
 
 const Layer3HuffmanTrees& HuffmanTrees() {
   static const Layer3HuffmanTrees trees;
@@ -305,7 +300,8 @@ void CDEDuruz3::GetLsfScaleFactors(int granule, int ch) {
 void CDEDuruz3::DecodeHuffman(const Layer3GranuleInfo& info, int ch, int64_t partEnd) {
   const Layer3HuffmanTrees& trees = HuffmanTrees();
   const Layer3BandIndex& bands = CMpegLayer3Tables::sfBandIndex[rateRow_];
-  int* out = quantised_[ch];
+  float* out = spectrum_[ch];
+  const float* power = powerOf4over3_;
   const int bigLines = info.big_values * 2;
   int region1, region2;
   if (info.window_switching_flag) {
@@ -321,40 +317,47 @@ void CDEDuruz3::DecodeHuffman(const Layer3GranuleInfo& info, int ch, int64_t par
   for (int region = 0; region < 3; ++region) {
     const int regionEnd = region == 0 ? region1 : (region == 1 ? region2 : bigLines);
     const Layer3HuffmanTable& table = kLayer3HuffmanTables[info.table_select[region]];
-    const Layer3HuffmanTree& tree = trees.bigValues[info.table_select[region]];
+    if (table.size == 0) {
+      for (; line < regionEnd; ++line) out[line] = 0.0f;
+      continue;
+    }
+    const Layer3HuffmanLookup& lookup = *trees.bigValues[info.table_select[region]];
+    const int linbits = table.linbits;
     for (; line < regionEnd; line += 2) {
-      if (table.size == 0) {
-        out[line] = out[line + 1] = 0;
-        continue;
+      // One pair takes at most 16 code bits and two escapes with signs: 44 bits, all
+      // within the window.
+      const uint64_t window = PeekWord();
+      int used;
+      const int value = lookup.Decode(window, &used);
+      int x = value >> 4;
+      int y = value & 15;
+      if (x == 15 && linbits) {
+        x += static_cast<int>((window << used) >> (64 - linbits));
+        used += linbits;
       }
-      int length;
-      const int value = tree.Decode(PeekBits(24) << 8, &length);
-      SkipBits(length);
-      int x = value / table.size;
-      int y = value % table.size;
-      if (x == 15 && table.linbits) x += static_cast<int>(GetBits(table.linbits));
-      if (x && GetBits(1)) x = -x;
-      if (y == 15 && table.linbits) y += static_cast<int>(GetBits(table.linbits));
-      if (y && GetBits(1)) y = -y;
-      out[line] = x;
-      out[line + 1] = y;
+      out[line] = SignedPower(power, x, window, &used);
+      if (y == 15 && linbits) {
+        y += static_cast<int>((window << used) >> (64 - linbits));
+        used += linbits;
+      }
+      out[line + 1] = SignedPower(power, y, window, &used);
+      SkipBits(used);
     }
   }
-  const Layer3HuffmanTree& quads = trees.count1[info.count1table_select];
+  const Layer3HuffmanLookup& quads = trees.count1[info.count1table_select];
   while (line + 4 <= kGranuleSamples && GetBitPos() < partEnd) {
-    int length;
-    const int value = quads.Decode(PeekBits(24) << 8, &length);
-    SkipBits(length);
-    int q[4] = {(value >> 3) & 1, (value >> 2) & 1, (value >> 1) & 1, value & 1};
-    for (int& v : q) {
-      if (v && GetBits(1)) v = -v;
-    }
+    const uint64_t window = PeekWord();
+    int used;
+    const int value = quads.Decode(window, &used);
+    float q[4];
+    for (int i = 0; i < 4; ++i) q[i] = SignedPower(power, (value >> (3 - i)) & 1, window, &used);
+    SkipBits(used);
     if (GetBitPos() > partEnd) break;  // the last quadruple ran past the part: dropped
     for (int i = 0; i < 4; ++i) out[line + i] = q[i];
     line += 4;
   }
   nonZeroLines_[ch] = line;
-  for (int i = line; i < kGranuleSamples; ++i) out[i] = 0;
+  for (int i = line; i < kGranuleSamples; ++i) out[i] = 0.0f;
 }
 
 void CDEDuruz3::DecodeChannel(int granule, int ch) {
@@ -373,7 +376,7 @@ void CDEDuruz3::DecodeChannel(int granule, int ch) {
 
 void CDEDuruz3::Synthesise(int granule, int ch) {
   const Layer3GranuleInfo& info = sideInfo_[granule][ch];
-  float subbands[18][32];
+  float subbands[32][kSynthesisSlots];
   Reorder(info, ch);
   AntiAlias(info, ch);
   Hybrid(info, ch, subbands);

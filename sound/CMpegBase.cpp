@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/MathFun.h"
+#include "sound/Layer3Lanes.h"
 #include "sound/Layer3Tables.h"
 
 namespace Snd {
@@ -45,27 +46,30 @@ const MpegSynthesisTables& SynthesisTables() {
 }
 
 // X[m] = sum over k of x[k] cos(m (2k + 1) pi / 2N), by halving: the sums and the
-// scaled differences of mirrored inputs give the even and the odd outputs.
-template <int N>
-void dct64Stage(const float* x, float* out, const float* factors) {
+// scaled differences of mirrored inputs give the even and the odd outputs. T is a
+// float or four lanes of floats (four time slots at once).
+template <int N, typename T>
+[[gnu::always_inline]] inline void dct64Stage(const T* x, T* out, const float* factors) {
   if constexpr (N == 1) {
     out[0] = x[0];
   } else {
     const float* f = factors + 32 - N;
-    float sums[N / 2];
-    float differences[N / 2];
+    T sums[N / 2];
+    T differences[N / 2];
     for (int k = 0; k < N / 2; ++k) {
       sums[k] = x[k] + x[N - 1 - k];
       differences[k] = (x[k] - x[N - 1 - k]) * f[k];
     }
-    float even[N / 2];
-    float odd[N / 2];
+    T even[N / 2];
+    T odd[N / 2];
     dct64Stage<N / 2>(sums, even, factors);
     dct64Stage<N / 2>(differences, odd, factors);
-    for (int m = 0; m < N / 2; ++m) {
+    for (int m = 0; m < N / 2 - 1; ++m) {
       out[2 * m] = even[m];
-      out[2 * m + 1] = odd[m] + (m + 1 < N / 2 ? odd[m + 1] : 0.0f);
+      out[2 * m + 1] = odd[m] + odd[m + 1];
     }
+    out[N - 2] = even[N / 2 - 1];
+    out[N - 1] = odd[N / 2 - 1];
   }
 }
 
@@ -88,22 +92,13 @@ int CMpegBase::Close() {
   return 0;
 }
 
-uint32_t CMpegBase::PeekBits(int count) const {
-  // Gathers up to 32 bits from the byte holding the position onward, zeros past the end.
-  const int64_t byte = bitPosition_ >> 3;
-  const int64_t bytesAvailable = (bitLimit_ >> 3) - byte;
-  uint32_t word = 0;
-  if (bytesAvailable >= 4) {
-    const uint8_t* p = frameStart_ + byte;
-    word = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-  } else {
-    for (int i = 0; i < 4; ++i) {
-      word <<= 8;
-      if (i < bytesAvailable) word |= frameStart_[byte + i];
-    }
+uint64_t CMpegBase::PeekTail(int64_t byte, int64_t bytesAvailable) const {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) {
+    word <<= 8;
+    if (i < bytesAvailable) word |= frameStart_[byte + i];
   }
-  word <<= (bitPosition_ & 7);
-  return word >> (32 - count);
+  return word;
 }
 
 uint32_t CMpegBase::GetBits(int count) {
@@ -127,31 +122,44 @@ bool CMpegBase::ApplyHeaderByte(uint8_t header) {
   return true;
 }
 
-void CMpegBase::PolySynth(int channel, const float subbands[18][32], float* output) {
+void CMpegBase::PolySynth(int channel, const float subbands[32][kSynthesisSlots], float* output) {
   const MpegSynthesisTables& tables = SynthesisTables();
   float (*history)[64] = synthesisHistory_[channel];
   int& newest = synthesisSlot_[channel];
-  for (int slot = 0; slot < 18; ++slot) {
-    newest = (newest + 15) & 15;
-    float* v = history[newest];
-    // X[m] = sum S[k] cos(m (2k+1) pi / 64); the 64 matrixed values V[i] = X[16 + i]
-    // follow from X[64 - m] = -X[m] and X[m + 64] = -X[m].
-    float x[32];
-    dct64Stage<32>(subbands[slot], x, tables.dctFactors);
-    for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
-    v[16] = 0.0f;
-    for (int i = 17; i < 48; ++i) v[i] = -x[64 - (16 + i)];
-    for (int i = 48; i < 64; ++i) v[i] = -x[i - 48];
-    // out[j] = sum over i of V_2i[j] D[64i + j] + V_2i+1[32 + j] D[64i + 32 + j].
-    float sum[32] = {};
-    for (int i = 0; i < 8; ++i) {
-      const float* __restrict even = history[(newest + 2 * i) & 15];
-      const float* __restrict odd = history[(newest + 2 * i + 1) & 15] + 32;
-      const float* __restrict d = tables.window + 64 * i;
-      for (int j = 0; j < 32; ++j) sum[j] += even[j] * d[j] + odd[j] * d[32 + j];
+  for (int first = 0; first < 18; first += 4) {
+    // X[m] = sum S[k] cos(m (2k+1) pi / 64) of four slots at once.
+    Layer3Lanes in[32];
+    for (int k = 0; k < 32; ++k) in[k] = LoadLanes(subbands[k] + first);
+    Layer3Lanes transformed[32];
+    dct64Stage<32>(in, transformed, tables.dctFactors);
+    float x[32][4];
+    for (int m = 0; m < 32; ++m) StoreLanes(x[m], transformed[m]);
+    for (int lane = 0; lane < 4 && first + lane < 18; ++lane) {
+      newest = (newest + 15) & 15;
+      float* v = history[newest];
+      // The 64 matrixed values V[i] = X[16 + i] follow from X[64 - m] = -X[m] and
+      // X[m + 64] = -X[m].
+      for (int i = 0; i < 16; ++i) v[i] = x[16 + i][lane];
+      v[16] = 0.0f;
+      for (int i = 17; i < 48; ++i) v[i] = -x[64 - (16 + i)][lane];
+      for (int i = 48; i < 64; ++i) v[i] = -x[i - 48][lane];
+      // out[j] = sum over i of V_2i[j] D[64i + j] + V_2i+1[32 + j] D[64i + 32 + j].
+      const float* even[8];
+      const float* odd[8];
+      for (int i = 0; i < 8; ++i) {
+        even[i] = history[(newest + 2 * i) & 15];
+        odd[i] = history[(newest + 2 * i + 1) & 15] + 32;
+      }
+      float* out = output + (first + lane) * 32;
+      for (int j = 0; j < 32; j += 4) {
+        Layer3Lanes sum = {};
+        for (int i = 0; i < 8; ++i) {
+          const float* d = tables.window + 64 * i + j;
+          sum += LoadLanes(even[i] + j) * LoadLanes(d) + LoadLanes(odd[i] + j) * LoadLanes(d + 32);
+        }
+        StoreLanes(out + j, sum);
+      }
     }
-    float* out = output + slot * 32;
-    for (int j = 0; j < 32; ++j) out[j] = sum[j];
   }
 }
 

@@ -5,12 +5,17 @@
 
 #include <cstdint>
 
+#include "platform/arena/ByteSwap.h"
+
 namespace Snd {
 
 class CMpegBase {
  public:
   static constexpr int kMaxChannels = 2;
   static constexpr int kGranuleSamples = 576;
+  // The synthesis takes its 18 time slots of a subband four at a time: 20 slots, the
+  // last two zero.
+  static constexpr int kSynthesisSlots = 20;
 
   CMpegBase();
 
@@ -22,16 +27,25 @@ class CMpegBase {
   // The next `count` bits (0..25), most significant first; zeros once the data ends,
   // which marks the reader overrun.
   uint32_t GetBits(int count);
-  // The next bits without consuming them (count 1..25).
-  uint32_t PeekBits(int count) const;
+  // The next bits without consuming them (count 1..32).
+  uint32_t PeekBits(int count) const { return static_cast<uint32_t>(PeekWord() >> (64 - count)); }
+  // The 64 bits from the position on, most significant first; zeros past the data.
+  uint64_t PeekWord() const {
+    // Eight bytes from the one holding the position, zeros past the end; the bits
+    // already read in the first byte shift out.
+    const int64_t byte = bitPosition_ >> 3;
+    const int64_t bytesAvailable = (bitLimit_ >> 3) - byte;
+    const uint64_t word = bytesAvailable >= 8 ? kestrel::LoadBE64(frameStart_ + byte) : PeekTail(byte, bytesAvailable);
+    return word << (bitPosition_ & 7);
+  }
   void SkipBits(int count) { bitPosition_ += count; }
   int64_t GetBitPos() const { return bitPosition_; }
   void SetBitPos(int64_t position) { bitPosition_ = position; }
   bool Overrun() const { return bitPosition_ > bitLimit_; }
 
-  // Synthesises 18 time slots of 32 subband samples ([slot][subband]) of `channel`
+  // Synthesises 18 time slots of 32 subband samples ([subband][slot]) of `channel`
   // into 576 samples at 16-bit full scale.
-  void PolySynth(int channel, const float subbands[18][32], float* output);
+  void PolySynth(int channel, const float subbands[32][kSynthesisSlots], float* output);
 
   int version() const { return version_; }
   int sampleRate() const { return sampleRate_; }
@@ -43,6 +57,9 @@ class CMpegBase {
   bool lowerSamplingFrequency() const { return version_ != 3; }
 
  protected:
+  // The bytes from `byte` on when fewer than eight are left, zeros after them.
+  uint64_t PeekTail(int64_t byte, int64_t bytesAvailable) const;
+
   // Applies a header byte; false when its version or rate index is reserved.
   bool ApplyHeaderByte(uint8_t header);
 

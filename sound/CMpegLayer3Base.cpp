@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/MathFun.h"
+#include "sound/Layer3Lanes.h"
 #include "sound/Layer3Tables.h"
 
 namespace Snd {
@@ -15,6 +16,7 @@ namespace Snd {
 namespace {
 
 constexpr int kPow43Entries = 8207;  // quantised magnitudes up to 15 + 2^13 - 1
+constexpr int kImdctLongColumns = 20;
 
 struct Layer3StageTables {
   float sToPowerOf4over3[kPow43Entries];
@@ -22,7 +24,10 @@ struct Layer3StageTables {
   float sTwoToNegativeQuarterPower[1024];
   float aliasCs[8];
   float aliasCa[8];
-  float imdctLong[36][18];
+  // The long IMDCT's independent outputs (0..8 and 18..26, the rest mirror them) by
+  // input line: column j < 9 is output j, column 9 + j output 18 + j; two zero
+  // columns pad each row to a whole number of vector lanes.
+  float imdctLong[18][kImdctLongColumns];
   float imdctShort[12][6];
   float win[4][36];  // the long windows by block type 0, 1, 3 (index 2 unused)
   float winShort[12];
@@ -39,8 +44,11 @@ struct Layer3StageTables {
       aliasCa[i] = static_cast<float>(c / root);
     }
     const double pi = kestrel::core::kPi;
-    for (int i = 0; i < 36; ++i) {
-      for (int k = 0; k < 18; ++k) imdctLong[i][k] = static_cast<float>(std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1)));
+    for (int k = 0; k < 18; ++k) {
+      for (int j = 0; j < kImdctLongColumns; ++j) {
+        const int i = j < 9 ? j : 9 + j;
+        imdctLong[k][j] = j < 18 ? static_cast<float>(std::cos(pi / 72.0 * (2 * i + 19) * (2 * k + 1))) : 0.0f;
+      }
     }
     for (int i = 0; i < 12; ++i) {
       for (int k = 0; k < 6; ++k) imdctShort[i][k] = static_cast<float>(std::cos(pi / 24.0 * (2 * i + 7) * (2 * k + 1)));
@@ -98,8 +106,7 @@ int FirstMixedShortBand(const Layer3BandIndex& bands) {
 
 }  // namespace
 
-CMpegLayer3Base::CMpegLayer3Base() {
-  StageTables();
+CMpegLayer3Base::CMpegLayer3Base() : powerOf4over3_(StageTables().sToPowerOf4over3) {
   std::memset(scfsi_, 0, sizeof(scfsi_));
   std::memset(scaleFactors_, 0, sizeof(scaleFactors_));
   std::memset(sideInfo_, 0, sizeof(sideInfo_));
@@ -113,19 +120,10 @@ void CMpegLayer3Base::ResetLayer3State() {
   for (int& subbands : overlapSubbands_) subbands = 32;
 }
 
-void CMpegLayer3Base::ScaleSamples(const Layer3GranuleInfo&, int ch, int firstLine, int lastLine, float gain) {
-  // Quantised magnitudes stay below kPow43Entries: 15 plus at most 13 escape bits.
-  const float* pow43 = StageTables().sToPowerOf4over3;
-  const int* in = quantised_[ch];
-  float* out = spectrum_[ch];
-  const float gains[2] = {gain, -gain};
-  const int end = std::max(firstLine, std::min(lastLine, nonZeroLines_[ch]));
-  for (int i = end; i < lastLine; ++i) out[i] = 0.0f;
-  for (int i = firstLine; i < end; ++i) {
-    const int v = in[i];
-    const int negative = v < 0;
-    out[i] = pow43[negative ? -v : v] * gains[negative];
-  }
+void CMpegLayer3Base::ScaleSamples(int ch, int firstLine, int lastLine, float gain) {
+  float* lines = spectrum_[ch];
+  const int end = std::min(lastLine, nonZeroLines_[ch]);
+  for (int i = firstLine; i < end; ++i) lines[i] *= gain;
 }
 
 void CMpegLayer3Base::Dequantize(const Layer3GranuleInfo& info, int ch) {
@@ -147,7 +145,7 @@ void CMpegLayer3Base::Dequantize(const Layer3GranuleInfo& info, int ch) {
   for (int b = 0; b < 22 && bands.longBands[b] < longEnd; ++b) {
     const int pre = info.preflag ? pretab[b] : 0;
     const int q = base + scaleShift * (sf.longBands[b] + pre);
-    ScaleSamples(info, ch, bands.longBands[b], std::min<int>(bands.longBands[b + 1], longEnd), QuarterPowerGain(q));
+    ScaleSamples(ch, bands.longBands[b], std::min<int>(bands.longBands[b + 1], longEnd), QuarterPowerGain(q));
   }
   if (!shortBlocks) return;
   for (int b = firstShortBand; b < 13; ++b) {
@@ -156,7 +154,7 @@ void CMpegLayer3Base::Dequantize(const Layer3GranuleInfo& info, int ch) {
     for (int w = 0; w < 3; ++w) {
       const int q = base + 8 * info.subblock_gain[w] + scaleShift * sf.shortBands[b][w];
       const int first = start * 3 + w * width;
-      ScaleSamples(info, ch, first, first + width, QuarterPowerGain(q));
+      ScaleSamples(ch, first, first + width, QuarterPowerGain(q));
     }
   }
 }
@@ -323,7 +321,7 @@ void CMpegLayer3Base::AntiAlias(const Layer3GranuleInfo& info, int ch) {
   }
 }
 
-void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[18][32]) {
+void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[32][kSynthesisSlots]) {
   const Layer3StageTables& tables = StageTables();
   const float* xr = spectrum_[ch];
   // Subbands above the last non-zero line only hand on their overlap (zero once the
@@ -334,15 +332,16 @@ void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subban
   const int active = std::max(coded, overlapSubbands_[ch]);
   overlapSubbands_[ch] = coded;
   for (int sb = active; sb < 32; ++sb) {
-    for (int t = 0; t < 18; ++t) subbands[t][sb] = 0.0f;
+    for (int t = 0; t < kSynthesisSlots; ++t) subbands[sb][t] = 0.0f;
   }
   for (int sb = coded; sb < active; ++sb) {
     float* previous = overlap_[ch][sb];
     const bool invert = (sb & 1) != 0;
     for (int t = 0; t < 18; ++t) {
-      subbands[t][sb] = invert && (t & 1) ? -previous[t] : previous[t];
+      subbands[sb][t] = invert && (t & 1) ? -previous[t] : previous[t];
       previous[t] = 0.0f;
     }
+    subbands[sb][18] = subbands[sb][19] = 0.0f;
   }
   for (int sb = 0; sb < coded; ++sb) {
     int blockType = info.window_switching_flag ? info.block_type : 0;
@@ -350,17 +349,26 @@ void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subban
     const float* in = xr + sb * 18;
     float z[36];
     if (blockType != 2) {
-      // The IMDCT's outputs mirror: x[17 - i] = -x[i] and x[53 - i] = x[i].
+      // The IMDCT's outputs mirror: x[17 - i] = -x[i] and x[53 - i] = x[i]. Each
+      // input line adds its column to every output at once (one sum per output, in
+      // line order).
       const float* window = tables.win[blockType];
+      Layer3Lanes lanes[5] = {};
+      static_assert(kImdctLongColumns == 5 * 4);
+      for (int k = 0; k < 18; ++k) {
+        const Layer3Lanes line = SplatLanes(in[k]);
+        const float* column = tables.imdctLong[k];
+        lanes[0] += line * LoadLanes(column);
+        lanes[1] += line * LoadLanes(column + 4);
+        lanes[2] += line * LoadLanes(column + 8);
+        lanes[3] += line * LoadLanes(column + 12);
+        lanes[4] += line * LoadLanes(column + 16);
+      }
+      float sums[kImdctLongColumns];
+      for (int v = 0; v < 5; ++v) StoreLanes(sums + 4 * v, lanes[v]);
       for (int i = 0; i < 9; ++i) {
-        const float* first = tables.imdctLong[i];
-        const float* second = tables.imdctLong[18 + i];
-        float a = 0.0f;
-        float b = 0.0f;
-        for (int k = 0; k < 18; ++k) {
-          a += in[k] * first[k];
-          b += in[k] * second[k];
-        }
+        const float a = sums[i];
+        const float b = sums[9 + i];
         z[i] = a * window[i];
         z[17 - i] = -a * window[17 - i];
         z[18 + i] = b * window[18 + i];
@@ -383,8 +391,9 @@ void CMpegLayer3Base::Hybrid(const Layer3GranuleInfo& info, int ch, float subban
       float value = z[t] + previous[t];
       previous[t] = z[18 + t];
       if (invert && (t & 1)) value = -value;
-      subbands[t][sb] = value;
+      subbands[sb][t] = value;
     }
+    subbands[sb][18] = subbands[sb][19] = 0.0f;
   }
 }
 

@@ -39,10 +39,11 @@ class CMpegLayer3Base : public CMpegBase {
   CMpegLayer3Base();
 
  protected:
-  // The granule's spectrum per channel: quantised values after Huffman decoding, then
-  // requantised floats in place (576 lines).
-  int quantised_[kMaxChannels][kGranuleSamples];
+  // The granule's spectrum per channel (576 lines): the signed powers |q|^(4/3) of the
+  // quantised values after Huffman decoding, scaled by the band gains in place.
   float spectrum_[kMaxChannels][kGranuleSamples];
+  // x^(4/3) by quantised magnitude x (0..8206).
+  const float* powerOf4over3_;
   // Lines past the last non-zero quantised value, per channel.
   int nonZeroLines_[kMaxChannels];
 
@@ -57,7 +58,7 @@ class CMpegLayer3Base : public CMpegBase {
   // Clears the overlap of the hybrid filter (a reopened stream).
   void ResetLayer3State();
 
-  // Requantises channel ch's quantised lines into spectrum_.
+  // Scales channel ch's lines by their band gains.
   void Dequantize(const Layer3GranuleInfo& info, int ch);
   // Middle/side and intensity stereo of a two-channel granule.
   void Stereo(const Layer3GranuleInfo& right);
@@ -65,11 +66,12 @@ class CMpegLayer3Base : public CMpegBase {
   // interleaved (line 3k + w of the subband is window w's coefficient k).
   void Reorder(const Layer3GranuleInfo& info, int ch);
   void AntiAlias(const Layer3GranuleInfo& info, int ch);
-  // IMDCT, overlap-add and frequency inversion into 18 slots of 32 subbands.
-  void Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[18][32]);
+  // IMDCT, overlap-add and frequency inversion into 32 subbands of 18 slots (the
+  // synthesis's two padding slots zero).
+  void Hybrid(const Layer3GranuleInfo& info, int ch, float subbands[32][kSynthesisSlots]);
 
  private:
-  void ScaleSamples(const Layer3GranuleInfo& info, int ch, int firstLine, int lastLine, float gain);
+  void ScaleSamples(int ch, int firstLine, int lastLine, float gain);
   void IntensityLong(const Layer3GranuleInfo& right, int firstBand, bool middleSide);
   void IntensityShort(const Layer3GranuleInfo& right, bool middleSide);
   void i_stereo_k_values(int position, int band, bool shortBand, float* left, float* right) const;

@@ -88,6 +88,36 @@ int SNDbankadd(int* handle, const void* image, uint32_t size, char* why, size_t 
   return kAddResult;
 }
 
+int SNDBANKI_reserve() {
+  const int index = SNDBANKI_alloc();
+  if (index < 0) return index;
+  Entry(index).image = reinterpret_cast<const uint8_t*>(uintptr_t{1});
+  Entry(index).busy = 1;
+  return index;
+}
+
+int SNDBANKI_fillreserved(int handle, const void* image, uint32_t size, char* why, size_t whyCapacity) {
+  if (handle < 0 || handle >= MaxBanks() || Entry(handle).busy == 0) return SNDERR_HANDLE;
+  if (image == nullptr || kestrel::ConsoleRegionProblem(reinterpret_cast<uintptr_t>(image), size) != nullptr) {
+    if (why != nullptr && whyCapacity > 0) std::snprintf(why, whyCapacity, "the image is not in console memory");
+    return SNDERR_HANDLE;
+  }
+  if (SNDBANK_check(image, size, why, whyCapacity) != 0) return SNDERR_HANDLE;
+  sndgs.bankRemovalHook = SNDbankremove;
+  SndBankEntry& entry = Entry(handle);
+  entry.image = static_cast<const uint8_t*>(image);
+  entry.dataImage = entry.image;
+  entry.size = size;
+  entry.residentSize = ResidentSize(entry.image);
+  entry.busy = 0;
+  return 0;
+}
+
+void SNDBANKI_freereserved(int handle) {
+  if (handle < 0 || handle >= MaxBanks() || Entry(handle).busy == 0) return;
+  Entry(handle) = SndBankEntry{};
+}
+
 int SNDBANK_asyncloadmem(int* handle, const void* image, uint32_t size) { return SNDbankadd(handle, image, size); }
 
 int SNDBANK_asyncloadmemdone() { return 1; }

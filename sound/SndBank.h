@@ -72,6 +72,14 @@ int SNDBANK_play(int handle, int patch, SNDPLAYOPTS* options);
 int SNDBANK_patchinfo(int handle, int patch, SNDSAMPLEFORMAT* format, SNDSAMPLEATTR* attributes,
                       SNDSAMPLEDESC* description);
 int SNDBANKI_alloc();
+// Reserves the first free entry for a load (it answers -18 until filled): its index or
+// -9. The caller holds the engine lock for these three.
+int SNDBANKI_reserve();
+// Registers a loaded image in a reserved entry after SNDBANK_check: 0, or -8 with the
+// reason (the entry stays reserved).
+int SNDBANKI_fillreserved(int handle, const void* image, uint32_t size, char* why, size_t whyCapacity);
+// Frees a reserved entry that was never filled.
+void SNDBANKI_freereserved(int handle);
 // 0, -8 (out of range or free) or -18 (busy).
 int SNDBANKI_valid(int handle);
 // The patch address, or null when the number is not below the count or the offset is 0.

@@ -6,6 +6,7 @@
 #include "platform/arena/VectorChunks.h"
 #include "sound/SFilterNodes.h"
 #include "sound/SFilterTimeStretch.h"
+#include "sound/SndGlobalFx.h"
 #include "sound/SndMemory.h"
 #include "sound/SndUnpack.h"
 #include "sound/SndUtil.h"
@@ -60,18 +61,6 @@ AlignedBlock AllocAligned(uint32_t bytes) {
 void FreeAligned(AlignedBlock& b) {
   if (b.block != nullptr) SNDMEMI_free(b.block);
   b = AlignedBlock{};
-}
-
-int CodecRow(int codec) {
-  switch (codec) {
-    case 7: return 0;
-    case 10: return 1;
-    case 4: return 2;
-    case 22: return 3;
-    case 16: return 4;
-    case 23: return 5;
-    default: return -1;
-  }
 }
 
 // Frees a node and the private memory of its kind.
@@ -192,6 +181,23 @@ void MIX_reset() {
   gSndDecode16 = decode16x87;
 }
 
+int SNDMIX_codecrow(int codec) {
+  switch (codec) {
+    case 7: return 0;
+    case 10: return 1;
+    case 4: return 2;
+    case 22: return 3;
+    case 16: return 4;
+    case 23: return 5;
+    default: return -1;
+  }
+}
+
+bool SNDMIX_canunpack(int codec, int kind) {
+  const int row = SNDMIX_codecrow(codec);
+  return row >= 0 && kind >= 0 && kind <= 2 && sndmix.unpackSetup[row][kind] != nullptr;
+}
+
 void SNDMIX_linkunpack(int row, int kind, SndUnpackSetupFn setup, uint32_t nodeBytes) {
   if (row < 0 || row >= kSndCodecRows || kind < 0 || kind > 2) return;
   sndmix.unpackSetup[row][kind] = setup;
@@ -208,6 +214,7 @@ void MIX_create(const MIXSETTINGS* settings) {
     sndmix.wetResidual[bus] = 0.0f;
     sndmix.wetBuffer[bus] = nullptr;
   }
+  MIX_createFxglobals();
   g_scratchA = AllocAligned(kSndScratchSamples * sizeof(float));
   g_scratchB = AllocAligned(kSndScratchSamples * sizeof(float));
   sndmix.scratchA = g_scratchA.samples;
@@ -253,6 +260,7 @@ void MIX_create(const MIXSETTINGS* settings) {
 
 void MIX_destroy() {
   SNDSYS_entercritical();
+  MIX_destroyFxglobals();
   for (int v = 0; sndmix.voices != nullptr && v < sndmix.settings.voiceCount; ++v) {
     if (sndmix.voices[v].state != SNDMIX_FREE) MIX_stop(v);
   }
@@ -287,7 +295,7 @@ void MIX_playinit(int voice, int codec, int mode, const uint8_t* data, const uin
   v->chain = nullptr;
   v->unpack = v->timeStretch = v->pitch = v->lowPass = v->highPass = nullptr;
   v->frameFn = nullptr;
-  const int row = CodecRow(codec);
+  const int row = SNDMIX_codecrow(codec);
   const int kind = mode == SNDMIX_MODE_BANK && loopEnd > 0 ? SNDUNPACK_LOOPING
                    : mode == SNDMIX_MODE_PACKET       ? SNDUNPACK_PACKET
                                                       : SNDUNPACK_ONESHOT;

@@ -115,6 +115,10 @@ extern void (*gSndDecode16)(int count, const uint8_t* source, float* destination
 void* SNDI_New(uint32_t bytes);
 void SNDI_Delete(void* block);
 
+// The unpack table's row of a codec, or -1 for a codec the mixer has no row for.
+int SNDMIX_codecrow(int codec);
+// Whether an unpack node of that kind is linked for the codec.
+bool SNDMIX_canunpack(int codec, int kind);
 // Fills the unpack table's row of a codec, with the node sizes.
 void SNDMIX_linkunpack(int row, int kind, SndUnpackSetupFn setup, uint32_t nodeBytes);
 // The 16-bit PCM nodes (one-shot, looping, packet).

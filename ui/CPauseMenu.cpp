@@ -6,6 +6,8 @@
 #include "input/ChannelConnection.h"
 #include "ui/CUIManager.h"
 #include "ui/TutorialManager.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/HudPauseMenu.h"
 #include "ui/hud/PauseTransitionObject.h"
 #include "ui/hud/TutorialTextManager.h"
 #include "ui/hud/TwoDPass.h"
@@ -30,6 +32,8 @@ void CPauseMenu::Init() {
   if (m_initialised) return;
   m_initialised = true;
   m_pauseEnabled = false;
+  m_hudPauseMenuShown = false;
+  m_pauseButtonHeld = false;
   SetActiveReasons(0);
   // A resume request belongs to the reasons just cleared.
   m_resumeRequested = false;
@@ -61,10 +65,21 @@ void CPauseMenu::Update(float) {
   if ((m_activeReasons & resume) != 0) UnpauseGame(resume, 0);
 }
 
+namespace {
+
+// The HUD pause menu of the active display, or null.
+hud::HudPauseMenu* ActiveHudPauseMenu() {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  return hud != nullptr ? hud->GetPauseMenu() : nullptr;
+}
+
+}  // namespace
+
 void CPauseMenu::CheckPauseState() {
   if (!sm_bPauseCtrlDisconnect) return;
   if (CheckControllers()) return;
   if (ShellLevelRunning()) return;
+  CheckPauseButton();
   if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->Update();
 }
 
@@ -99,6 +114,24 @@ bool CPauseMenu::CheckControllers() {
   return false;
 }
 
+// A press of the pause button pauses a running game; another press resumes it while
+// the pause button's is the only reason and the HUD pause menu shows its items (not a
+// confirmation or the options screen).
+void CPauseMenu::CheckPauseButton() {
+  const bool held = g_inputMgr.GetValue(0, kPauseButtonEvent, 0, 0) != 0;
+  const bool pressed = held && !m_pauseButtonHeld;
+  m_pauseButtonHeld = held;
+  if (!pressed) return;
+  if (m_activeReasons == 0) {
+    PauseGame(PT_PAUSE_BUTTON, 0);
+    return;
+  }
+  const hud::HudPauseMenu* menu = ActiveHudPauseMenu();
+  if (m_activeReasons == PT_PAUSE_BUTTON && (menu == nullptr || menu->GetMenuState() == hud::HudPauseMenu::kMenuActive)) {
+    UnpauseGame(PT_PAUSE_BUTTON, 0);
+  }
+}
+
 void CPauseMenu::CheckTutorialText() {
   const bool continueHeld = g_inputMgr.GetValue(0, kTutorialContinueEvent, 0, 0) != 0;
   const bool skipHeld = g_inputMgr.GetValue(0, kTutorialSkipEvent, 0, 0) != 0;
@@ -126,12 +159,32 @@ void CPauseMenu::PauseGame(uint16_t type, int port) {
     m_unplugged.DisplayInit();
   }
   if (type == PT_PAUSE_BUTTON && g_GameSettings.GetLocalPlayerCount() > 1) PauseTransitionObject::Init();
+  if (type == PT_PAUSE_BUTTON && (m_activeReasons & PT_PAUSE_BUTTON) == 0) ShowHudPauseMenu();
   SetActiveReasons(m_activeReasons | type);
   if (type == PT_PAUSE_BUTTON) m_resumeRequested = false;
   if (type == PT_TUTORIAL) CUIManager::SetGameStateInGame(CUIManager::GS_TUTORIAL);
 }
 
+// A game of one local player pauses into the HUD pause menu: reset, its layer on, the
+// rest of the HUD off.
+void CPauseMenu::ShowHudPauseMenu() {
+  hud::HudPauseMenu* menu = ActiveHudPauseMenu();
+  if (g_GameSettings.GetLocalPlayerCount() > 1 || menu == nullptr || m_hudPauseMenuShown) return;
+  menu->Reset();
+  CHeadsUpDisplay::sm_bPauseHudEnabled = true;
+  CHeadsUpDisplay::SetDrawEnabled(false);
+  m_hudPauseMenuShown = true;
+}
+
+void CPauseMenu::HideHudPauseMenu() {
+  if (!m_hudPauseMenuShown) return;
+  m_hudPauseMenuShown = false;
+  CHeadsUpDisplay::sm_bPauseHudEnabled = false;
+  CHeadsUpDisplay::SetDrawEnabled(true);
+}
+
 void CPauseMenu::UnpauseGame(uint16_t type, int) {
+  if ((type & m_activeReasons & PT_PAUSE_BUTTON) != 0) HideHudPauseMenu();
   if (type == PT_PAUSE_BUTTON) m_resumeRequested = false;
   if (type == PT_TUTORIAL) {
     m_unpausing = true;

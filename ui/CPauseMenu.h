@@ -11,7 +11,10 @@
 // shell level, the tutorial manager takes its frame (it pauses for PT_TUTORIAL and
 // asks for the resume). A resume request resumes PT_TUTORIAL while the UI shows a
 // tutorial, else the pause button's reason, once no controller problem holds the game.
-// There is no pause button or pause menu screen; other reasons come only from
+// A press of the pause button (game port 0's event 62) pauses a running game and
+// another resumes it while it is the only reason and the HUD pause menu shows its
+// items; a game of one local player pauses into the HUD pause menu (its layer on, the
+// rest of the HUD off), which asks for the resume. Other reasons come only from
 // PauseGame. Pausing for PT_TUTORIAL puts the UI in its tutorial state; resuming it
 // shuts the UI down. While the HUD's tutorial text holds the game paused, releasing the
 // continue button (game port 0's event 0x11) or the skip button (0x49) ends the pause
@@ -67,6 +70,7 @@ class CPauseMenu {
   // The HUD's tutorial text's buttons: continue and skip all.
   static constexpr uint16_t kTutorialContinueEvent = 0x11;
   static constexpr uint16_t kTutorialSkipEvent = 0x49;
+  static constexpr uint16_t kPauseButtonEvent = 62;
   // The reasons that show the controller-unplugged warning.
   static constexpr uint16_t kUnpluggedReasons = 0x412;
   const CUnplugged& GetUnplugged() const { return m_unplugged; }
@@ -79,6 +83,9 @@ class CPauseMenu {
   void SetActiveReasons(uint16_t reasons);
   // The HUD's tutorial text's pause: ends on the release of its buttons.
   void CheckTutorialText();
+  void CheckPauseButton();
+  void ShowHudPauseMenu();
+  void HideHudPauseMenu();
 
   bool m_initialised = false;
   bool m_pauseEnabled = false;
@@ -90,6 +97,8 @@ class CPauseMenu {
   uint16_t m_activeReasons = 0;
   bool m_continueHeld = false;  // the tutorial text's buttons in the last update
   bool m_skipHeld = false;
+  bool m_pauseButtonHeld = false;
+  bool m_hudPauseMenuShown = false;  // holds one of the HUD's drawing disables
   CUnplugged m_unplugged;
 };
 

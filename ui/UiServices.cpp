@@ -75,7 +75,18 @@ void HudTextMessage(const char*, int32_t) {}
 
 void HudSetDrawEnabled(bool enabled) { CHeadsUpDisplay::SetDrawEnabled(enabled); }
 
-void HudSetRanking(int, int rank) { hud::HudRanking::SetRanking(rank); }
+// The rank goes to the ranking of the player's own view.
+void HudSetRanking(int player, int rank) {
+  for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
+    SceneNode* node = CScene::g_scene.GetAvatar(index);
+    IAvatarContext* avatar = node != nullptr ? SceneNodeCast<IAvatarContext>(node) : nullptr;
+    if (avatar == nullptr || avatar->GetPlayerIndex() != player) continue;
+    CHeadsUpDisplay* hud = HudOf(avatar->GetCamera());
+    if (hud::HudRanking* ranking = hud != nullptr ? hud->GetRankingDisplay() : nullptr) {
+      ranking->SetRanking(static_cast<unsigned int>(rank));
+    }
+  }
+}
 
 int32_t HudSplitLayout() {
   const CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
@@ -246,10 +257,8 @@ void LockLetterBox(CCamera& camera, bool locked, bool keep, float seconds) {
   CHeadsUpDisplay* hud = HudOf(&camera);
   if (hud == nullptr) return;
   hud::LetterBoxOverlay& letterBox = hud->GetLetterBox();
-  if (locked && keep) {
-    letterBox.OpenForSequence(seconds);
-  } else if (locked) {
-    letterBox.Open(seconds);
+  if (locked) {
+    letterBox.OpenForSequence(seconds, keep);
   } else if (!keep) {
     letterBox.CloseForSequence();
   }
@@ -501,6 +510,9 @@ void FillUiServices() {
   game.hudSetRanking = HudSetRanking;
   Xml::InstallHudHandler();
   kestrel::hud::g_steps.pauseGame = [](uint16_t reason, int port) { g_PauseScreen.PauseGame(reason, port); };
+  kestrel::hud::g_steps.requestResume = [] { g_PauseScreen.RequestResume(); };
+  kestrel::hud::g_steps.showOptionsScreen = [] { CUIManager::SetGameStateInGame(CUIManager::GS_PAUSE_OPTIONS); };
+  kestrel::hud::g_steps.closeOptionsScreen = [] { CUIManager::Shutdown(); };
   FillInputSteps();
   FillObjectSteps();
   FillScriptSteps();

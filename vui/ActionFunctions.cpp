@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "vui/ActionHotPaths.h"
 #include "vui/ActionMembers.h"
 #include "vui/StringPool.h"
 #include "vui/VyxActionInterpreter.h"
@@ -142,16 +143,27 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   VyxValue* key = vm.Peek(0);
   VyxValue* object = vm.Peek(1);
   VyxValue* countValue = vm.Peek(2);
-  int32_t count = countValue->toInteger();
+  int32_t count = countValue->IsKind(kVyxKindInteger) ? static_cast<VyxInteger*>(countValue)->value
+                                                       : countValue->toInteger();
   if (count < 0) count = 0;
   ZQStringC name;
   VyxValue* function = nullptr;
-  if (key == gpUndefinedValue) {
+  if (key->IsKind(kVyxKindString) && object->IsDefined()) {
+    // A method named by a string: found once, and a native one of an object without a
+    // class runs at once. Special path elements (this, super) resolve against the
+    // target the call pushes, so they are found after it.
+    name = static_cast<VyxString*>(key)->text;
+    if (vyx_hot::PlainMemberName(name)) {
+      function = VyxMemberByName(object, name);
+      if (vm.CallNativeMethod(c, object, function, count)) return;
+    }
+  } else if (key == gpUndefinedValue) {
     // No method name: a super constructor call.
     name = StringPool::Constant(kStrsuper);
     function = object->IsKind(kVyxKindPrototype) ? static_cast<VyxPrototype*>(object)->constructor : object;
   } else {
-    key->toString(name);
+    ZQStringC scratch;
+    name = key->TextIn(scratch);
   }
   if (!object->IsDefined()) {
     const int32_t available = vm.StackCount() - vm.FrameBase();
@@ -169,7 +181,9 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   object->AddRef();
   countValue->AddRef();
   vm.PopN(3);
-  if (function == nullptr || !function->IsDefined()) function = VyxMemberByName(object, name);
+  if (function == nullptr || (!function->IsDefined() && !key->IsKind(kVyxKindString))) {
+    function = VyxMemberByName(object, name);
+  }
   function->AddRef();
 
   receiver->AddRef();
@@ -230,6 +244,28 @@ void VM::_FunctionVyxActionCallMethod(VM& vm, VyxExecutionContext& c) {
   vm.PopTarget();
   object->Release();
   countValue->Release();
+}
+
+bool VM::CallNativeMethod(VyxExecutionContext& c, VyxValue* object, VyxValue* function, int32_t count) {
+  // What the general path would do for such a call, without its steps for classes,
+  // call and apply, super and the movie-clip prototype.
+  if (!function->IsKind(kVyxKindNativeFunction) || object->getHasClass() || object == gpGlobalMovieclipPrototype ||
+      aborted_ || targetCount_ >= targetCapacity_) {
+    return false;
+  }
+  PushTarget(c.target);
+  object->AddRef();
+  function->AddRef();
+  PopN(3);
+  // callFunction's steps for a native function, the arguments the top values.
+  const int32_t argc = count < stackCount_ - frameBase_ ? count : stackCount_ - frameBase_;
+  const int32_t base = stackCount_ - argc;
+  CallNative(static_cast<VyxNativeFunction*>(function), object, argc);
+  if (pendingException != nullptr || aborted_) PopDownTo(base);
+  PopTarget();
+  function->Release();
+  object->Release();
+  return true;
 }
 
 void VM::_FunctionVyxActionReturn(VM& vm, VyxExecutionContext& c) {

@@ -1,18 +1,22 @@
 #pragma once
 // The opcodes a script's loops run most, inline so the run loop dispatches them
-// without a call: pushes, pops, registers, branches and the arithmetic and
-// comparison of two integers. Each works on a cursor, the read position and the
-// stack's count that the run loop keeps in machine registers; the stack's count is
-// written back at every change, so whatever a release or an allocation reaches sees
-// the stack as it is. Their table handlers run the same code on a cursor made from
-// the stream's context; an operand these paths do not take (anything but integers
-// for arithmetic) goes to the handler's general rules. Main thread only.
+// without a call: pushes, pops, registers, branches, the arithmetic and comparison of
+// two integers, sums of floats, joins of two strings, a plain object's own members, a
+// string's length and variables named by a string. Each works on a cursor, the read
+// position and the stack's count that the run loop keeps in machine registers; the
+// stack's count is written back at every change, so whatever a release or an
+// allocation reaches sees the stack as it is. The table handlers of pushes, pops,
+// registers, branches and integer operators run the same code on a cursor made from
+// the stream's context; the other handlers keep the general rules, which give the
+// same results. An operand these paths do not take goes to the handler's general
+// rules. Main thread only.
 
 #include <climits>
 
 #include "platform/arena/ByteSwap.h"
 #include "vui/VyxActionInterpreter.h"
 #include "vui/VyxOpcodes.h"
+#include "vui/VyxValueStartup.h"
 
 namespace vyx_hot {
 
@@ -29,8 +33,8 @@ inline VyxValue* IntegerResult(int64_t value) {
 
 // An integer temporary that only the one stack slot holds, queued for the sweep: no
 // one else can see it, so an operator may write its result into it.
-inline bool SpareTemporary(const VyxValue* v) {
-  return v->IsKind(kVyxKindInteger) && v->counted_ && v->refCount_ == 1 && v->onReleaseList_ && v->deferredRelease_;
+inline bool SpareTemporary(const VyxValue* v, VyxKind kind = kVyxKindInteger) {
+  return v->IsKind(kind) && v->counted_ && v->refCount_ == 1 && v->onReleaseList_ && v->deferredRelease_;
 }
 
 // A value's truth, a boolean's read in place.
@@ -252,6 +256,114 @@ template <typename Op>
   const int32_t offset = static_cast<int32_t>(ReadAlignedWord(bytes, r));
   if (taken) r.position = static_cast<uint32_t>(static_cast<int64_t>(r.position) + offset);
   SweepAt(r);
+}
+
+// Two numbers, at least one a float, add as floats (the general rule of Add2 for them).
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunFloatAdd(VyxRunCursor& r) {
+  if (r.top - frameBase_ < 2) return false;
+  VyxValue* a = stack_[r.top - 1];
+  VyxValue* b = stack_[r.top - 2];
+  if (!a->IsNumber() || !b->IsNumber()) return false;
+  auto number = [](const VyxValue* v) {
+    return v->Kind() == kVyxKindFloat ? static_cast<const VyxFloat*>(v)->value
+                                      : static_cast<float>(static_cast<const VyxInteger*>(v)->value);
+  };
+  const float result = number(b) + number(a);
+  VyxValue* spare = vyx_hot::SpareTemporary(a, kVyxKindFloat)   ? a
+                    : vyx_hot::SpareTemporary(b, kVyxKindFloat) ? b
+                                                                : nullptr;
+  if (spare != nullptr) {
+    static_cast<VyxFloat*>(spare)->value = result;
+    VyxValue* other = spare == a ? b : a;
+    stack_[--r.top] = nullptr;
+    stack_[r.top - 1] = spare;
+    stackCount_ = r.top;
+    other->Release();
+    return true;
+  }
+  ReplaceAt(r, 2, VyxFloat::Make(result));
+  return true;
+}
+
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunTextAdd(VyxRunCursor& r) {
+  if (r.top - frameBase_ < 2) return false;
+  VyxValue* a = stack_[r.top - 1];
+  VyxValue* b = stack_[r.top - 2];
+  if (!a->IsKind(kVyxKindString) || !b->IsKind(kVyxKindString)) return false;
+  ReplaceAt(r, 2, VyxString::Join(static_cast<VyxString*>(b)->text, static_cast<VyxString*>(a)->text));
+  return true;
+}
+
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunIntegerLessAndBranch(const uint8_t* bytes,
+                                                                                 VyxRunCursor& r) {
+  if (r.top - frameBase_ < 2) return false;
+  VyxValue* a = stack_[r.top - 1];
+  VyxValue* b = stack_[r.top - 2];
+  if (!vyx_hot::BothIntegers(a, b)) return false;
+  const bool less = vyx_hot::IntegerOf(b) < vyx_hot::IntegerOf(a);
+  const bool whenTrue = bytes[r.position] == kVyxOpBranchIfTrue;
+  PopAt(r, 2);
+  ++r.position;
+  const int32_t offset = static_cast<int32_t>(ReadAlignedWord(bytes, r));
+  if (less == whenTrue) r.position = static_cast<uint32_t>(static_cast<int64_t>(r.position) + offset);
+  SweepAt(r);
+  return true;
+}
+
+namespace vyx_hot {
+
+// A member name the quick member paths may take: not empty and no special path
+// element (those resolve before any member table).
+inline bool PlainMemberName(const ZQStringC& name) {
+  return !name.IsEmpty() && VyxSpecialNameIndex(name.c_str(), name.Size()) == 0;
+}
+
+}  // namespace vyx_hot
+
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunMemberRead(VyxRunCursor& r) {
+  if (r.top - frameBase_ < 2) return false;
+  VyxValue* key = stack_[r.top - 1];
+  VyxValue* object = stack_[r.top - 2];
+  if (!key->IsKind(kVyxKindString)) return false;
+  const ZQStringC& name = static_cast<VyxString*>(key)->text;
+  VyxValue* result;
+  if (object->IsKind(kVyxKindObject)) {
+    // A plain object answers registerClass itself, then its own table.
+    if (name.Is("registerClass") || !vyx_hot::PlainMemberName(name)) return false;
+    result = static_cast<VyxObject*>(object)->hash.Lookup(name);
+    if (result == nullptr) return false;
+  } else if (object->IsKind(kVyxKindString) && name.Is("length")) {
+    result = VyxInteger::Make(static_cast<VyxString*>(object)->CharacterCount());
+  } else {
+    return false;
+  }
+  ReplaceAt(r, 2, result);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunMemberWrite(VyxRunCursor& r) {
+  if (r.top - frameBase_ < 3) return false;
+  VyxValue* value = stack_[r.top - 1];
+  VyxValue* key = stack_[r.top - 2];
+  VyxValue* object = stack_[r.top - 3];
+  if (!object->IsKind(kVyxKindObject) || !key->IsKind(kVyxKindString)) return false;
+  const ZQStringC& name = static_cast<VyxString*>(key)->text;
+  // A plain object stores every member in its table; __proto__ gives it a class.
+  static_cast<VyxObject*>(object)->hash.Set(name, value);
+  if (name.Is("__proto__")) object->setHasClass(1);
+  PopAt(r, 3);
+  SweepAt(r);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunGetVariable(VyxRunCursor& r, VyxValue* target) {
+  if (r.top <= frameBase_) return false;
+  VyxValue* name = stack_[r.top - 1];
+  if (!name->IsKind(kVyxKindString)) return false;
+  const ZQStringC& text = static_cast<VyxString*>(name)->text;
+  const bool plain = !text.IsEmpty() && text[0] != '$' && !NameNeedsParsing(text);
+  ReplaceAt(r, 1, plain ? getPlainVariable(target, text) : getVariable(target, nullptr, text, 1, 1, 0));
+  return true;
 }
 
 // The handlers' forms: a cursor from the stream's context, its position given back.

@@ -43,8 +43,10 @@ void VyxActionInterpreter::_FunctionVyxActionStoreRegister(VyxActionInterpreter&
 void VyxActionInterpreter::_FunctionVyxActionGetVariable(VyxActionInterpreter& vm, VyxExecutionContext& c) {
   VyxValue* a = vm.Peek(0);
   if (!a->IsDefined()) return;
-  ZQStringC name;
-  a->toString(name);
+  // A copy of the name's handle: the name stays while the lookup runs, whatever it
+  // releases.
+  ZQStringC scratch;
+  const ZQStringC name = a->TextIn(scratch);
   VyxValue* result = vm.getVariable(c.target, c.withObject, name, 1, 1, 0);
   vm.ReplaceN(1, result);
 }

@@ -15,19 +15,11 @@ namespace {
 
 constexpr uint32_t kSegmentLimit = 255;
 
-bool NeedsParsing(const ZQStringC& name) {
-  for (uint32_t i = 0; i < name.Size(); ++i) {
-    const char c = name[i];
-    if (static_cast<unsigned char>(c) < '0' || c == ':') return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int32_t VyxActionInterpreter::getContext(VyxValue* target, VyxValue* withObject, const ZQStringC& name,
                                          VyxValue*& context, ZQStringC& finalName) {
-  if (withObject == nullptr && !NeedsParsing(name)) {
+  if (withObject == nullptr && !NameNeedsParsing(name)) {
     context = target;
     finalName = name;
     return 0;
@@ -124,13 +116,11 @@ VyxValue* VyxActionInterpreter::getVariable(VyxValue* target, VyxValue* withObje
   for (;;) {
     if (name.Size() > 0 && name[0] == '$') return VyxString::Make(name);
     VyxValue* context = target;
-    ZQStringC finalName;
-    int32_t kind = 0;
-    if (plainName) {
-      finalName = name;
-    } else {
-      kind = getContext(target, withObject, name, context, finalName);
-    }
+    // A name without a path and without a with-object is its own final name.
+    ZQStringC parsedName;
+    const bool parse = !plainName && (withObject != nullptr || NameNeedsParsing(name));
+    const int32_t kind = parse ? getContext(target, withObject, name, context, parsedName) : 0;
+    const ZQStringC& finalName = parse ? parsedName : name;
     if (finalName.IsEmpty()) return context != nullptr ? context : gpUndefinedValue;
     if (kind == 1 && context != nullptr) {
       if (VyxValue* hit = context->findChild(finalName, withObject)) return hit;
@@ -153,15 +143,29 @@ VyxValue* VyxActionInterpreter::getVariable(VyxValue* target, VyxValue* withObje
       plainName = 0;
       continue;
     }
-    if (!context->IsInstance() && currentFunction != nullptr && currentFunction->root != nullptr) {
-      if (VyxNativeHash* hash = currentFunction->root->GetNativeHashVirtual()) {
-        if (VyxValue* hit = hash->Lookup(finalName)) return hit;
-      }
-    }
-    if (gVyxFuncs.undefinedVariable != nullptr) gVyxFuncs.undefinedVariable(finalName.c_str());
     (void)passThrough;
-    return gpUndefinedValue;
+    return lookupInRoot(context, finalName);
   }
+}
+
+VyxValue* VyxActionInterpreter::getPlainVariable(VyxValue* target, const ZQStringC& name) {
+  if (currentFunction != nullptr) {
+    if (VyxValue* hit = lookupInScopes(name)) return hit;
+  }
+  if (target == nullptr || !target->IsDefined()) return gpUndefinedValue;
+  if (VyxValue* hit = target->objectMemberLookup(target, name)) return hit;
+  if (VyxValue* hit = target->findChild(name, nullptr)) return hit;
+  return lookupInRoot(target, name);
+}
+
+VyxValue* VyxActionInterpreter::lookupInRoot(VyxValue* context, const ZQStringC& name) {
+  if (!context->IsInstance() && currentFunction != nullptr && currentFunction->root != nullptr) {
+    if (VyxNativeHash* hash = currentFunction->root->GetNativeHashVirtual()) {
+      if (VyxValue* hit = hash->Lookup(name)) return hit;
+    }
+  }
+  if (gVyxFuncs.undefinedVariable != nullptr) gVyxFuncs.undefinedVariable(name.c_str());
+  return gpUndefinedValue;
 }
 
 int VyxActionInterpreter::setVariable(VyxValue* target, VyxValue* withObject, const ZQStringC& name, VyxValue* value,

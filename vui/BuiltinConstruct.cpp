@@ -3,6 +3,7 @@
 // runtime's shutdown.
 
 #include "vui/VyxBuiltinObjects.h"
+#include "vui/VyxCIH.h"
 #include "vui/VyxDate.h"
 #include "vui/VyxSingletons.h"
 
@@ -70,4 +71,5 @@ void VyxCleanBuiltinMethods() {
   VyxXmlNode::CleanNativeFunctions();
   VyxStringCleanNativeFunctions();
   VyxError::CleanNativeFunctions();
+  VyxCIH::CleanNativeFunctions();
 }

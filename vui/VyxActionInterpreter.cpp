@@ -99,19 +99,9 @@ void VyxActionInterpreter::StatementSweep() {
   }
 }
 
-bool VyxActionInterpreter::PushTarget(VyxValue* value) {
-  if (targetCount_ >= targetCapacity_) {
-    Abort(nullptr, "the target stack is full");
-    return false;
-  }
-  VyxAddRef(value);
-  targets_[targetCount_++] = value;
-  return true;
-}
-
-void VyxActionInterpreter::PopTarget() {
-  if (targetCount_ == 0) return;
-  VyxDrop(targets_[--targetCount_]);
+bool VyxActionInterpreter::PushTargetPastCapacity() {
+  Abort(nullptr, "the target stack is full");
+  return false;
 }
 
 namespace {
@@ -159,6 +149,9 @@ enum RunTarget : uint8_t {
   kRunLessThan2,
   kRunIncrement,
   kRunDecrement,
+  kRunGetMember,
+  kRunSetMember,
+  kRunGetVariable,
 };
 
 constexpr std::array<RunTarget, 256> BuildRunTargets() {
@@ -176,6 +169,9 @@ constexpr std::array<RunTarget, 256> BuildRunTargets() {
   targets[kVyxOpLessThan2] = kRunLessThan2;
   targets[kVyxOpIncrement] = kRunIncrement;
   targets[kVyxOpDecrement] = kRunDecrement;
+  targets[kVyxOpGetMember] = kRunGetMember;
+  targets[kVyxOpSetMember] = kRunSetMember;
+  targets[kVyxOpGetVariable] = kRunGetVariable;
   return targets;
 }
 
@@ -202,8 +198,9 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   static const void* const kLabels[] = {&&table,     &&end,          &&push,         &&pop,
                                         &&store,     &&branchAlways, &&branchIfTrue, &&branchIfFalse,
                                         &&add2,      &&subtract,     &&multiply,     &&lessThan2,
-                                        &&increment, &&decrement};  // in RunTarget's order
-  static_assert(std::size(kLabels) == kRunDecrement + 1);
+                                        &&increment, &&decrement,    &&getMember,    &&setMember,
+                                        &&getVariable};  // in RunTarget's order
+  static_assert(std::size(kLabels) == kRunGetVariable + 1);
   VyxRunCursor r{start, stackCount_};
   uint32_t steps = 0;
   uint32_t budget = 0;
@@ -300,7 +297,7 @@ branchIfFalse:
   RunBranch(bytes, r, -1);
   goto step;
 add2:
-  if (RunIntegerAdd(r)) goto step;
+  if (RunIntegerAdd(r) || RunFloatAdd(r) || RunTextAdd(r)) goto step;
   goto table;
 subtract:
   if (RunIntegerSubtract(r)) goto step;
@@ -309,6 +306,16 @@ multiply:
   if (RunIntegerMultiply(r)) goto step;
   goto table;
 lessThan2:
+  // Followed by a conditional branch whose own checks would pass, the two run as one.
+  if ((bytes[r.position] == kVyxOpBranchIfFalse || bytes[r.position] == kVyxOpBranchIfTrue) &&
+      r.position < withLimit && r.position + 1 - start <= span && steps < budget) {
+    const uint32_t branchAt = r.position;
+    if (RunIntegerLessAndBranch(bytes, r)) {
+      context.opcodeOffset = branchAt;
+      ++steps;
+      goto step;
+    }
+  }
   if (RunIntegerLess(r)) goto step;
   goto table;
 increment:
@@ -316,6 +323,21 @@ increment:
   goto table;
 decrement:
   if (RunIntegerStep(r, -1)) goto step;
+  goto table;
+getMember:
+  if (RunMemberRead(r)) goto step;
+  goto table;
+setMember:
+  if (RunMemberWrite(r)) goto step;
+  goto table;
+getVariable:
+  // A lookup may reach the host (undefined variables, the extern object), which may
+  // run scripts: the loop's state is handed over and read back as for a handler.
+  if (context.withObject == nullptr) {
+    context.position = r.position;
+    steps_ = steps;
+    if (RunGetVariable(r, context.target)) goto resume;
+  }
   goto table;
 table:
   context.position = r.position;

@@ -129,9 +129,16 @@ class VyxActionInterpreter {
   // Pop n: only when at least n values lie above the base.
   void PopN(int32_t n) {
     if (n <= 0 || stackCount_ - frameBase_ < n) return;
-    for (int32_t i = 0; i < n; ++i) {
-      VyxValue* value = stack_[--stackCount_];
-      stack_[stackCount_] = nullptr;
+    PopDownTo(stackCount_ - n);
+  }
+  // Pops the values above count, never below the running stream's base.
+  void PopDownTo(int32_t count) {
+    if (count < frameBase_) count = frameBase_;
+    VyxValue** const stack = stack_;
+    while (stackCount_ > count) {
+      const int32_t top = --stackCount_;
+      VyxValue* value = stack[top];
+      stack[top] = nullptr;
       value->Release();
     }
   }
@@ -144,8 +151,16 @@ class VyxActionInterpreter {
   void StatementSweep();
 
   // Target stack (this) and construction stack.
-  bool PushTarget(VyxValue* value);
-  void PopTarget();
+  bool PushTarget(VyxValue* value) {
+    if (targetCount_ >= targetCapacity_) return PushTargetPastCapacity();
+    VyxAddRef(value);
+    targets_[targetCount_++] = value;
+    return true;
+  }
+  void PopTarget() {
+    if (targetCount_ == 0) return;
+    VyxDrop(targets_[--targetCount_]);
+  }
   VyxValue* TopTarget() const { return targetCount_ > 0 ? targets_[targetCount_ - 1] : nullptr; }
 
   // Ends every running stream with one message naming the movie and the offset.
@@ -165,6 +180,18 @@ class VyxActionInterpreter {
                         int searchScope, int plainName);
   int setVariable(VyxValue* target, VyxValue* withObject, const ZQStringC& name, VyxValue* value, int assignment,
                   int searchScope, int plainName);
+  // A name without a path, a with-object or a leading '$', read as getVariable reads
+  // it from target with the scope chain searched.
+  VyxValue* getPlainVariable(VyxValue* target, const ZQStringC& name);
+  // True when a name holds a path: a byte below '0' (dots, slashes and the like) or a
+  // colon.
+  static bool NameNeedsParsing(const ZQStringC& name) {
+    for (uint32_t i = 0; i < name.Size(); ++i) {
+      const char c = name[i];
+      if (static_cast<unsigned char>(c) < '0' || c == ':') return true;
+    }
+    return false;
+  }
   VyxValue* getObject(VyxValue* target, VyxValue* withObject, const ZQStringC& path);
   void valueToObject(VyxValue* target, VyxValue* withObject, VyxValue* value, VyxValue*& object);
   void getName(VyxValue* instance, ZQStringC& out);
@@ -357,9 +384,28 @@ class VyxActionInterpreter {
  private:
   friend class VyxScriptFunction;
   VyxValue* lookupInScopes(const ZQStringC& name);
+  // The last places a name is looked for: the defining clip's members for a context
+  // that is not a clip, then the host is told of an undefined variable.
+  VyxValue* lookupInRoot(VyxValue* context, const ZQStringC& name);
   bool storeInScopes(const ZQStringC& name, VyxValue* value);
   void _getNameString(VyxValue* instance, ZQStringC& out, bool slash);
   void ReportAbort();
+  // CallMethod of a native function found on an object without a class: true when
+  // the call ran; false, with nothing done, when the general path must run it.
+  bool CallNativeMethod(VyxExecutionContext& c, VyxValue* object, VyxValue* function, int32_t count);
+  // Runs a native function on the top argc values (present above the base), which its
+  // result replaces; the constant pool in effect is kept.
+  void CallNative(VyxNativeFunction* function, VyxValue* thisObject, int32_t argc) {
+    const int32_t base = stackCount_ - argc;
+    const VyxConstantPool savedPool = constantPool;
+    VyxValue* result = function->routine(thisObject, argc);
+    if (result == nullptr) result = gpUndefinedValue;
+    result->AddRef();
+    PopDownTo(base);
+    Push(result);
+    result->Release();
+    constantPool = savedPool;
+  }
   // The hot opcodes (ActionHotPaths.h), each in a handler's form and in the run
   // loop's form on a cursor. The integer forms answer false, leaving the stack as it
   // was, when their operands are not integers (or the result would not stay one).
@@ -390,6 +436,21 @@ class VyxActionInterpreter {
   bool RunIntegerLess(VyxRunCursor& r);
   bool RunIntegerStep(VyxRunCursor& r, int32_t step);
   void RunBranch(const uint8_t* bytes, VyxRunCursor& r, int condition);
+  // Add2 of two numbers of which at least one is a float.
+  bool RunFloatAdd(VyxRunCursor& r);
+  // Add2 of two strings: their texts joined.
+  bool RunTextAdd(VyxRunCursor& r);
+  // LessThan2 of two integers followed by a conditional branch whose own checks the
+  // loop has made: the comparison decides the branch without a boolean on the stack.
+  bool RunIntegerLessAndBranch(const uint8_t* bytes, VyxRunCursor& r);
+  // GetMember and SetMember on a plain object by a string that names no special path
+  // element (a read answers only a member the object holds itself), and the length of
+  // a string; anything else answers false with nothing done.
+  bool RunMemberRead(VyxRunCursor& r);
+  bool RunMemberWrite(VyxRunCursor& r);
+  // GetVariable by a string, without a with-object: the name is read in place (the
+  // stack holds it while the lookup runs).
+  bool RunGetVariable(VyxRunCursor& r, VyxValue* target);
   // The cursor's stack access: Peek, PopN, ReplaceN and the statement sweep.
   static uint32_t ReadAlignedWord(const uint8_t* bytes, VyxRunCursor& r);
   VyxValue* PeekAt(const VyxRunCursor& r, int32_t i) const;
@@ -398,6 +459,7 @@ class VyxActionInterpreter {
   void SweepAt(const VyxRunCursor& r);
   // A push onto a full stack ends the running actions.
   bool PushPastCapacity();
+  bool PushTargetPastCapacity();
 
   VyxValue** stack_ = nullptr;
   int32_t stackCount_ = 0;

@@ -4,32 +4,36 @@
 
 #include "vui/VyxGC.h"
 
+void VyxMemberIndex::Insert(const VyxMemberName& entry) {
+  const uint16_t hash = ZQHash(entry.name);
+  uint32_t slot = hash & (kSlots - 1);
+  while (slots_[slot].name != nullptr) slot = (slot + 1) & (kSlots - 1);
+  slots_[slot] = entry;
+  lengths_[slot] = static_cast<uint32_t>(std::strlen(entry.name));
+  hashes_[slot] = hash;
+}
+
 namespace {
 
-// Spreads names of a few characters over the table: the length, then each byte
-// mixed in with a shift and an add.
-uint32_t MemberNameHash(const char* text, uint32_t length) {
-  uint32_t hash = length;
-  for (uint32_t i = 0; i < length; ++i) hash = (hash << 5) + hash + static_cast<uint8_t>(text[i]);
-  return hash ^ (hash >> 7);
+// Member names are a few bytes long: compared in place of a call.
+bool MemberIndexSameBytes(const char* a, const char* b, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void VyxMemberIndex::Insert(const VyxMemberName& entry) {
-  const uint32_t length = static_cast<uint32_t>(std::strlen(entry.name));
-  uint32_t slot = MemberNameHash(entry.name, length) & (kSlots - 1);
-  while (slots_[slot].name != nullptr) slot = (slot + 1) & (kSlots - 1);
-  slots_[slot] = entry;
-  lengths_[slot] = length;
-}
-
 int32_t VyxMemberIndex::Find(const ZQStringC& name) const {
+  // The string's own hash, kept in its block, places the name: most lookups hash
+  // nothing and compare one text.
+  const uint16_t hash = name.Hash();
   const uint32_t length = name.Size();
-  uint32_t slot = MemberNameHash(name.c_str(), length) & (kSlots - 1);
+  uint32_t slot = hash & (kSlots - 1);
   // Half the slots stay empty, so every probe run ends.
   for (; slots_[slot].name != nullptr; slot = (slot + 1) & (kSlots - 1)) {
-    if (lengths_[slot] == length && std::memcmp(slots_[slot].name, name.c_str(), length) == 0) {
+    if (hashes_[slot] == hash && lengths_[slot] == length && MemberIndexSameBytes(slots_[slot].name, name.c_str(), length)) {
       return slots_[slot].number;
     }
   }

@@ -17,7 +17,8 @@ struct VyxMemberName {
   int32_t number;
 };
 
-// A class's member names and their numbers (each above 0).
+// A class's member names and their numbers (each above 0), placed by the strings'
+// hash (ZQHash).
 class VyxMemberIndex {
  public:
   static constexpr int32_t kSlots = 128;
@@ -33,6 +34,7 @@ class VyxMemberIndex {
   void Insert(const VyxMemberName& entry);
   VyxMemberName slots_[kSlots] = {};
   uint32_t lengths_[kSlots] = {};
+  uint16_t hashes_[kSlots] = {};
 };
 
 // The method values of one class: slot i holds the native function of routine i,

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "vui/VyxDisplayList.h"
 #include "vui/VyxHost.h"
 
 VyxCIH::VyxCIH(uint8_t kind, int32_t level) : VyxValueGC(kind), depth(level) {}
@@ -14,12 +15,23 @@ VyxCIH::~VyxCIH() {
   }
 }
 
+VyxCharacterInst::~VyxCharacterInst() {
+  if (children != nullptr) {
+    children->~VyxDisplayList();
+    VyxMemFree(children);
+    children = nullptr;
+  }
+}
+
 void VyxCIH::RegisterReferences(VyxMarkStack& marks) {
-  if (data != nullptr) data->hash.RegisterReferences(marks);
+  if (data == nullptr) return;
+  data->hash.RegisterReferences(marks);
+  if (data->children != nullptr) data->children->RegisterReferences(marks);
 }
 
 void VyxCIH::DestroyGCPointers() {
   if (data != nullptr) {
+    if (data->children != nullptr) data->children->Clear(false);
     data->hash.DestroyGCPointers();
     data->pointersDropped = true;
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "vui/VyxActionInterpreter.h"
 #include "vui/VyxHost.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-bool Within(uint32_t offset, uint32_t bytes, uint32_t size) { return offset <= size && bytes <= size - offset; }
+bool FileWithin(uint32_t offset, uint32_t bytes, uint32_t size) { return offset <= size && bytes <= size - offset; }
 
 }  // namespace
 
@@ -27,102 +28,103 @@ bool VyxFile::Resolve(uint8_t* data, uint32_t dataSize, const uint8_t* constants
   if (data == nullptr || constants == nullptr) return Refuse("a block is missing");
   if (constantsSize < sizeof(VyxConstFileHeader)) return Refuse("the constant file is shorter than its header");
   const uint32_t root = VyxRecordAt<VyxConstFileHeader>(constants, 0).root;
-  if (root % 4 != 0 || !Within(root, sizeof(VyxMovieRoot), dataSize)) return Refuse("the root record lies past the data");
-  VyxMovieRoot& movie = VyxRecordAt<VyxMovieRoot>(data, root);
-  if (movie.header.type != kVyxCharacterMovie) return Refuse("the root record is not a movie");
-  const uint32_t frameCount = movie.frameCount;
-  const uint32_t frameTable = movie.frameTable;
-  frameDuration_ = movie.frameDuration;
-  if (frameDuration_ == 0) return Refuse("its frame time is 0");
-  if (frameCount == 0 || frameCount > dataSize / sizeof(VyxFrameEntry) ||
-      !Within(frameTable, frameCount * static_cast<uint32_t>(sizeof(VyxFrameEntry)), dataSize)) {
-    return Refuse("the frame table lies past the data");
+  if (root % 4 != 0 || !FileWithin(root, sizeof(VyxMovieRoot), dataSize)) {
+    return Refuse("the root record lies past the data");
   }
+  std::string error;
+  if (!movie_.Read(data, dataSize, root, error)) return Refuse(error.c_str());
   void* memory = VyxMemAlloc(sizeof(VyxMovieActions));
   if (memory == nullptr) return Refuse("no memory");
   actions_ = new (memory) VyxMovieActions(data, dataSize, name.c_str());
   data_ = data;
   dataSize_ = dataSize;
-  root_ = root;
-  movie.referenceCounter = 0;
   counter_ = 0;
-  frames_.assign(frameCount, {});
-  for (uint32_t f = 0; f < frameCount; ++f) {
-    const VyxFrameEntry& frame = VyxRecordAt<VyxFrameEntry>(data, frameTable + sizeof(VyxFrameEntry) * f);
-    const uint32_t controlCount = frame.controlCount;
-    const uint32_t controls = frame.controls;
-    if (controlCount != 0 && (controlCount > dataSize / 4 || !Within(controls, controlCount * 4, dataSize))) {
-      return Refuse("a frame's control list lies past the data");
+  for (uint32_t stream : movie_.Streams()) {
+    if (!gVyxActionInterpreter.resolveStream(*actions_, stream, constants, constantsSize, &counter_)) {
+      return Refuse("an action stream failed its checks");
     }
-    for (uint32_t c = 0; c < controlCount; ++c) {
-      const uint32_t control = kestrel::LoadBE32(data + controls + 4 * c);
-      if (control % 4 != 0 || !Within(control, 4, dataSize)) return Refuse("a control lies past the data");
-      const uint32_t type = kestrel::LoadBE32(data + control);
-      if (type != kVyxControlAction && type != kVyxControlInitAction) continue;
-      const uint32_t size = type == kVyxControlAction ? sizeof(VyxControlAction) : sizeof(VyxControlInitAction);
-      if (!Within(control, size, dataSize)) return Refuse("a control lies past the data");
-      const uint32_t stream = type == kVyxControlAction ? VyxRecordAt<VyxControlAction>(data, control).stream
-                                                        : VyxRecordAt<VyxControlInitAction>(data, control).stream;
-      if (!gVyxActionInterpreter.resolveStream(*actions_, stream, constants, constantsSize, &counter_)) {
-        return Refuse("an action stream failed its checks");
-      }
-      streams_.push_back(stream);
-      if (type == kVyxControlAction) frames_[f].push_back(stream);
+    streams_.push_back(stream);
+  }
+  const VyxTimelineData& timeline = movie_.RootTimeline();
+  frames_.assign(static_cast<size_t>(timeline.FrameCount()), {});
+  for (int32_t f = 0; f < timeline.FrameCount(); ++f) {
+    for (const VyxControlData& control : timeline.frames[static_cast<size_t>(f)]) {
+      if (control.type == kVyxControlAction) frames_[static_cast<size_t>(f)].push_back(control.stream);
     }
   }
-  if (!ResolveExportsAndSounds(movie)) return false;
+  LoadHostHandles();
+  for (VyxImportData& import : movie_.Imports()) import.file = VyxLoaderLoad(import.movie);
   state = State::kResolved;
   return true;
 }
 
-bool VyxFile::ResolveExportsAndSounds(const VyxMovieRoot& movie) {
-  const uint32_t exportCount = movie.exportCount;
-  const uint32_t exportTable = movie.exportTable;
-  if (exportCount != 0 && (exportCount > dataSize_ / sizeof(VyxExportEntry) ||
-                           !Within(exportTable, exportCount * static_cast<uint32_t>(sizeof(VyxExportEntry)), dataSize_))) {
-    return Refuse("the export table lies past the data");
+void VyxFile::LoadHostHandles() {
+  std::vector<VyxCharacterData>& characters = movie_.Characters();
+  for (size_t i = 0; i < characters.size(); ++i) {
+    VyxCharacterData& c = characters[i];
+    const int32_t index = static_cast<int32_t>(i);
+    switch (c.kind) {
+      case VyxCharacterKind::kShape:
+        if (gVyxFuncs.loadRenderingUnit != nullptr) c.host = gVyxFuncs.loadRenderingUnit(host, index);
+        break;
+      case VyxCharacterKind::kSound: {
+        const VyxExportData* exported = movie_.ExportOf(index);
+        const char* exportName = exported != nullptr ? exported->name : nullptr;
+        if (gVyxFuncs.loadSound != nullptr) c.host = gVyxFuncs.loadSound(host, index, exportName);
+        if (c.host == nullptr) {
+          VyxPrint("<WARNING> Vyx: movie \"%s\": the host gave no sound for \"%s\"; it stays silent\n", name.c_str(),
+                   exportName != nullptr ? exportName : "");
+        }
+        break;
+      }
+      case VyxCharacterKind::kImage:
+        if (gVyxFuncs.loadTexture != nullptr) c.host = gVyxFuncs.loadTexture(host, index);
+        break;
+      default:
+        break;
+    }
   }
-  const uint32_t characterCount = movie.characterCount;
-  const uint32_t characterTable = movie.characterTable;
-  if (characterCount > dataSize_ / 4 || !Within(characterTable, characterCount * 4, dataSize_)) {
-    return Refuse("the character table lies past the data");
+}
+
+void VyxFile::FreeHostHandles() {
+  for (VyxCharacterData& c : movie_.Characters()) {
+    if (c.host == nullptr) continue;
+    if (c.kind == VyxCharacterKind::kShape && gVyxFuncs.freeRenderingUnit != nullptr) gVyxFuncs.freeRenderingUnit(c.host);
+    if (c.kind == VyxCharacterKind::kSound && gVyxFuncs.freeSound != nullptr) gVyxFuncs.freeSound(c.host);
+    if (c.kind == VyxCharacterKind::kImage && gVyxFuncs.freeTexture != nullptr) gVyxFuncs.freeTexture(c.host);
+    c.host = nullptr;
   }
-  for (uint32_t e = 0; e < exportCount; ++e) {
-    const VyxExportEntry& entry = VyxRecordAt<VyxExportEntry>(data_, exportTable + sizeof(VyxExportEntry) * e);
-    const uint32_t text = entry.name;
-    if (!Within(text, 1, dataSize_) || std::memchr(data_ + text, 0, dataSize_ - text) == nullptr) {
-      return Refuse("an export name lies past the data");
-    }
-    exports_.push_back(Export{text, static_cast<int32_t>(static_cast<uint32_t>(entry.character))});
-  }
-  sounds_.assign(characterCount, nullptr);
-  for (uint32_t c = 1; c < characterCount; ++c) {
-    const uint32_t record = kestrel::LoadBE32(data_ + characterTable + 4 * c);
-    if (record == 0) continue;
-    if (record % 4 != 0 || !Within(record, sizeof(VyxCharacterHeader), dataSize_)) {
-      return Refuse("a character lies past the data");
-    }
-    if (VyxRecordAt<VyxCharacterHeader>(data_, record).type != kVyxCharacterSound) continue;
-    if (!Within(record, sizeof(VyxCharacterSound), dataSize_)) return Refuse("a sound lies past the data");
-    // The last export of the sound names it.
-    const char* exportName = nullptr;
-    for (const Export& e : exports_) {
-      if (e.character == static_cast<int32_t>(c)) exportName = reinterpret_cast<const char*>(data_ + e.name);
-    }
-    if (gVyxFuncs.loadSound != nullptr) sounds_[c] = gVyxFuncs.loadSound(host, static_cast<int32_t>(c), exportName);
-    if (sounds_[c] == nullptr) {
-      VyxPrint("<WARNING> Vyx: movie \"%s\": the host gave no sound for \"%s\"; it stays silent\n", name.c_str(),
-               exportName != nullptr ? exportName : "");
-    }
+}
+
+bool VyxFile::ImportsSettled() const {
+  for (const VyxImportData& import : movie_.Imports()) {
+    if (import.file != nullptr && import.file->state == State::kRequested) return false;
   }
   return true;
 }
 
+void VyxFile::Link() {
+  if (state != State::kResolved) return;
+  movie_.Link();
+  for (const VyxImportData& import : movie_.Imports()) {
+    if (!movie_.Character(import.character)) {
+      VyxPrint("<WARNING> Vyx: movie \"%s\": the import \"%s\" from \"%s\" was not found; its character stays empty\n",
+               name.c_str(), import.name, import.movie);
+    }
+  }
+  const std::vector<VyxCharacterData>& characters = movie_.Characters();
+  for (size_t i = 0; i < characters.size(); ++i) {
+    if (characters[i].kind == VyxCharacterKind::kImage && gVyxFuncs.bindTexture != nullptr) {
+      gVyxFuncs.bindTexture(host, static_cast<int32_t>(i), characters[i].host);
+    }
+  }
+  state = State::kLinked;
+}
+
 int32_t VyxFile::FindExport(const char* exportName, const char*& foundName) const {
-  for (const Export& e : exports_) {
-    const char* text = reinterpret_cast<const char*>(data_ + e.name);
-    if (ZQStringC(text).EqualNoCase(exportName)) {
-      foundName = text;
+  for (const VyxExportData& e : movie_.Exports()) {
+    if (ZQStringC(e.name).EqualNoCase(exportName)) {
+      foundName = e.name;
       return e.character;
     }
   }
@@ -131,25 +133,27 @@ int32_t VyxFile::FindExport(const char* exportName, const char*& foundName) cons
 }
 
 void* VyxFile::SoundHandle(int32_t character) const {
-  if (state != State::kResolved || character < 0 || static_cast<size_t>(character) >= sounds_.size()) return nullptr;
-  return sounds_[static_cast<size_t>(character)];
+  if (!Playable()) return nullptr;
+  const VyxCharacterRef ref = movie_.Character(character);
+  const VyxCharacterData* c = ref.Get();
+  return c != nullptr && c->kind == VyxCharacterKind::kSound ? c->host : nullptr;
 }
 
 void VyxFile::Unresolve() {
-  for (void*& sound : sounds_) {
-    if (sound != nullptr && gVyxFuncs.freeSound != nullptr) gVyxFuncs.freeSound(sound);
-    sound = nullptr;
+  FreeHostHandles();
+  for (VyxImportData& import : movie_.Imports()) {
+    VyxFileRelease(import.file);
+    import.file = nullptr;
   }
-  sounds_.clear();
-  exports_.clear();
-  if (actions_ == nullptr) return;
-  int32_t counter = 0;
-  for (uint32_t stream : streams_) gVyxActionInterpreter.unresolveStream(*actions_, stream, &counter);
-  VyxRecordAt<VyxMovieRoot>(data_, root_).referenceCounter = 0;
+  if (actions_ != nullptr) {
+    int32_t counter = 0;
+    for (uint32_t stream : streams_) gVyxActionInterpreter.unresolveStream(*actions_, stream, &counter);
+    actions_->~VyxMovieActions();
+    VyxMemFree(actions_);
+    actions_ = nullptr;
+  }
   streams_.clear();
   frames_.clear();
-  actions_->~VyxMovieActions();
-  VyxMemFree(actions_);
-  actions_ = nullptr;
+  movie_.Clear();
   VyxReleasePendingValues();
 }

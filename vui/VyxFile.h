@@ -1,35 +1,49 @@
 #pragma once
-// A movie file as the player keeps it: its name, its load state, the host's blocks
-// and, once prepared, the frames' action streams of its root timeline. This is the
-// least of the movie data the interpreter needs: the root record, its frame table and
-// the action controls of each frame (control type 1) with their prepared streams.
-// Every offset, count and size is checked against the blocks before use. Main thread
-// only.
+// A movie file as the player keeps it: its name, its load state, the host's blocks,
+// the display side read from them (VyxMovieData: characters, timelines, imports and
+// exports) with the host's handles for its shapes, sounds and images, and its
+// prepared action streams. Every offset, count and size is checked against the
+// blocks before use; a refused movie says why, naming itself. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "vui/VyxMovieActions.h"
+#include "vui/VyxMovieData.h"
 #include "vui/VyxMovieFormat.h"
 #include "vui/ZQStringC.h"
 
+// The loader: the known file of that name, or a new one asked of the host (slot 8).
+// Each call counts one more reference; VyxFileRelease drops it.
+VyxFile* VyxLoaderLoad(const char* name);
+void VyxFileRelease(VyxFile* file);
+
 class VyxFile {
  public:
-  enum class State : uint8_t { kRequested, kResolved, kFailed };
+  enum class State : uint8_t { kRequested, kResolved, kLinked, kFailed };
 
-  explicit VyxFile(const char* name) : name(name) {}
+  explicit VyxFile(const char* name) : name(name) { movie_.SetFile(this); }
   ~VyxFile();
 
-  // Checks the blocks and prepares every action stream; false (with one message
-  // naming the movie) when they are refused, leaving the data as it came.
+  // Checks the blocks, reads the display side, prepares every action stream and
+  // asks the host for its handles; false (with one message naming the movie) when
+  // they are refused, leaving the data as it came.
   bool Resolve(uint8_t* data, uint32_t dataSize, const uint8_t* constants, uint32_t constantsSize, void* host);
+  // Fills the character table from the imported files (once each is resolved or
+  // failed) and binds the images' textures (slot 27).
+  void Link();
   void Unresolve();
+  bool Playable() const { return state == State::kResolved || state == State::kLinked; }
+  // True when every import's file has finished loading, well or not.
+  bool ImportsSettled() const;
 
-  int32_t FrameCount() const { return static_cast<int32_t>(frames_.size()); }
+  int32_t FrameCount() const { return movie_.Characters().empty() ? 0 : movie_.RootTimeline().FrameCount(); }
   const std::vector<uint32_t>& FrameActions(int32_t frame) const { return frames_[static_cast<size_t>(frame)]; }
-  uint32_t FrameDuration() const { return frameDuration_; }
+  uint32_t FrameDuration() const { return movie_.FrameDuration(); }
   VyxMovieActions* Actions() const { return actions_; }
+  const VyxMovieData* Data() const { return Playable() ? &movie_ : nullptr; }
+  VyxMovieData& MutableData() { return movie_; }
 
   // The character index of the first export whose name matches without regard to
   // letter case, or -1; its name through exportName.
@@ -47,21 +61,15 @@ class VyxFile {
 
  private:
   bool Refuse(const char* what);
-  // Reads the export table and asks the host for a handle for every sound character.
-  bool ResolveExportsAndSounds(const VyxMovieRoot& movie);
-  struct Export {
-    uint32_t name;       // a checked text offset
-    int32_t character;
-  };
-  std::vector<Export> exports_;
-  std::vector<void*> sounds_;  // by character index; null for other characters
+  // Asks the host for a handle for every shape, sound and image character.
+  void LoadHostHandles();
+  void FreeHostHandles();
 
+  VyxMovieData movie_;
   uint8_t* data_ = nullptr;
   uint32_t dataSize_ = 0;
-  uint32_t root_ = 0;
-  uint32_t frameDuration_ = 0;
   VyxMovieActions* actions_ = nullptr;
-  std::vector<std::vector<uint32_t>> frames_;
-  std::vector<uint32_t> streams_;
+  std::vector<std::vector<uint32_t>> frames_;  // the root timeline's action streams
+  std::vector<uint32_t> streams_;              // every prepared stream, in order
   int32_t counter_ = 0;
 };

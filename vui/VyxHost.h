@@ -43,6 +43,27 @@ struct VyxSysClock {
   int32_t milliseconds;
 };
 
+// What slot 18 receives to lay out a text field's text: the font and the field's
+// box, alignment (0 left, 1 right, 2 centre, 3 justify), word wrap, colour (alpha,
+// red, green, blue from the most significant byte), size in pixels and text
+// (UTF-8). The host writes the laid-out text's width and height and sets `result`.
+struct VyxAllocateStringParameters {
+  const char* font;
+  float left;
+  float top;
+  float right;
+  float bottom;
+  uint32_t alignment;
+  uint32_t result;  // out: the host sets it to 0
+  uint32_t wordWrap;
+  uint32_t colour;
+  float width;   // out
+  float height;  // out
+  float fontSize;
+  const char* text;
+  uint32_t multiline;
+};
+
 struct VyxUserFunctions {
   void* (*memAlloc)(size_t size);                            // 0
   void (*memFree)(void* block);                              // 1
@@ -63,7 +84,7 @@ struct VyxUserFunctions {
   char* (*getExternalVariable)(const char* name);            // 16: text from slot 0, or null
   void (*sendVariables)(const char* url, const char* target, const char* method, const char* variables,
                         int32_t reply);                      // 17
-  void* (*allocateString)(const void* parameters);           // 18
+  void* (*allocateString)(VyxAllocateStringParameters* parameters);  // 18
   void (*deallocateString)(void* handle, int32_t size);      // 19
   void (*drawString)(void* handle, int32_t mask);            // 20
   void* (*loadSound)(void* host, int32_t index, const char* name);  // 21

@@ -45,13 +45,164 @@ enum VyxConstItemType : uint32_t {
 // The header of every character record.
 struct VyxCharacterHeader {
   kestrel::be_u32 type;
-  kestrel::be_u32 owner;
+  kestrel::be_u32 owner;  // not read: the player keeps each character's movie itself
 };
-constexpr uint32_t kVyxCharacterMovie = 9;
 
-// The character types whose records the player reads beside the movie root.
+// The character types; 0, 11 and 12 carry no body.
+constexpr uint32_t kVyxCharacterShape = 1;
+constexpr uint32_t kVyxCharacterEditText = 2;
+constexpr uint32_t kVyxCharacterFont = 3;
+constexpr uint32_t kVyxCharacterButton = 4;
 constexpr uint32_t kVyxCharacterSprite = 5;
 constexpr uint32_t kVyxCharacterSound = 6;
+constexpr uint32_t kVyxCharacterImage = 7;
+constexpr uint32_t kVyxCharacterMorph = 8;
+constexpr uint32_t kVyxCharacterMovie = 9;
+constexpr uint32_t kVyxCharacterStaticText = 10;
+
+// The 2D records as the file holds them: rectangles (left, top, right, bottom),
+// matrices (a point maps to (a x + c y + tx, b x + d y + ty)) and colour transforms
+// in the float form (alpha, red, green, blue multipliers, then the four additions).
+struct VyxRectRecord {
+  kestrel::be_f32 left, top, right, bottom;
+};
+struct VyxMatrixRecord {
+  kestrel::be_f32 a, b, c, d, tx, ty;
+};
+struct VyxCXFormRecord {
+  kestrel::be_f32 multiply[4];
+  kestrel::be_f32 add[4];
+};
+// The compact colour transform of a placement: each word four unsigned bytes from
+// the most significant down (alpha, red, green, blue), each byte over 255.0.
+struct VyxCompactCXFormRecord {
+  kestrel::be_u32 multiply;
+  kestrel::be_u32 add;
+};
+static_assert(sizeof(VyxRectRecord) == 16 && sizeof(VyxMatrixRecord) == 24 && sizeof(VyxCXFormRecord) == 32);
+
+// A shape: its bounds and, in the file, its own character index; the host draws it
+// as the rendering unit it gives for that index.
+struct VyxCharacterShapeRecord {
+  VyxCharacterHeader header;
+  VyxRectRecord bounds;
+  kestrel::be_u32 index;
+};
+static_assert(sizeof(VyxCharacterShapeRecord) == 0x1C);
+
+// A dynamic text field. Flags count as on when their low 24 bits are not 0.
+struct VyxCharacterEditTextRecord {
+  VyxCharacterHeader header;
+  VyxRectRecord bounds;
+  kestrel::be_u32 font;  // a character index
+  kestrel::be_u32 alignment;
+  kestrel::be_u32 colour;
+  kestrel::be_f32 fontSize;
+  kestrel::be_u32 unused28;
+  kestrel::be_u32 multiline;
+  kestrel::be_u32 wordWrap;
+  kestrel::be_u32 initialText;  // a text offset, 0 for none
+  kestrel::be_u32 variable;     // a text offset, 0 for none
+};
+static_assert(sizeof(VyxCharacterEditTextRecord) == 0x3C);
+
+struct VyxCharacterFontRecord {
+  VyxCharacterHeader header;
+  kestrel::be_u32 name;  // a text offset
+  kestrel::be_u32 glyphCount;
+  kestrel::be_u32 glyphs;  // glyphCount character indices of the glyphs' shapes
+};
+static_assert(sizeof(VyxCharacterFontRecord) == 0x14);
+
+struct VyxCharacterButtonRecord {
+  VyxCharacterHeader header;
+  kestrel::be_u32 unused8;
+  VyxRectRecord bounds;
+  kestrel::be_u32 hitTriangleCount;
+  kestrel::be_u32 hitVertexCount;
+  kestrel::be_u32 hitVertices;   // hitVertexCount pairs of floats (x, y)
+  kestrel::be_u32 hitTriangles;  // hitTriangleCount triples of signed 16-bit vertex numbers
+  kestrel::be_u32 recordCount;
+  kestrel::be_u32 records;  // recordCount VyxButtonPartRecord
+  kestrel::be_u32 conditionCount;
+  kestrel::be_u32 conditions;  // conditionCount VyxButtonConditionRecord
+  kestrel::be_u32 sounds;      // 0, or four sound character indices (0: none)
+};
+static_assert(sizeof(VyxCharacterButtonRecord) == 0x40);
+
+// One character a button shows in the states of its state mask; its position in the
+// list is its depth.
+struct VyxButtonPartRecord {
+  kestrel::be_u32 states;
+  kestrel::be_u32 character;
+  kestrel::be_u32 unused8;
+  VyxMatrixRecord matrix;
+  VyxCXFormRecord cxform;
+};
+static_assert(sizeof(VyxButtonPartRecord) == 68);
+
+// The button states, as bits of a part's state mask.
+constexpr uint32_t kVyxButtonUp = 1;
+constexpr uint32_t kVyxButtonOver = 2;
+constexpr uint32_t kVyxButtonDown = 4;
+constexpr uint32_t kVyxButtonHit = 8;
+
+struct VyxButtonConditionRecord {
+  kestrel::be_u32 conditions;
+  kestrel::be_u32 stream;
+};
+static_assert(sizeof(VyxButtonConditionRecord) == 8);
+
+// A timeline's header: at offset 8 of a sprite and of the movie root.
+struct VyxMovieBodyRecord {
+  kestrel::be_u32 frameCount;
+  kestrel::be_u32 frameTable;  // frameCount VyxFrameEntry records
+  kestrel::be_u32 labels;      // not read: the player keeps its label tables itself
+};
+struct VyxCharacterSpriteRecord {
+  VyxCharacterHeader header;
+  VyxMovieBodyRecord body;
+};
+static_assert(sizeof(VyxCharacterSpriteRecord) == 20);
+
+// An image: in the file, its own character index; the host gives a texture for it.
+struct VyxCharacterImageRecord {
+  VyxCharacterHeader header;
+  kestrel::be_u32 index;
+};
+
+struct VyxCharacterMorphRecord {
+  VyxCharacterHeader header;
+  kestrel::be_u32 start;  // shape character indices
+  kestrel::be_u32 end;
+};
+
+struct VyxCharacterStaticTextRecord {
+  VyxCharacterHeader header;
+  VyxRectRecord bounds;
+  VyxMatrixRecord matrix;
+  kestrel::be_u32 recordCount;
+  kestrel::be_u32 records;  // recordCount VyxTextRunRecord
+};
+static_assert(sizeof(VyxCharacterStaticTextRecord) == 0x38);
+
+// One run of glyphs of a static text in one font and colour.
+struct VyxTextRunRecord {
+  kestrel::be_u32 font;  // a character index
+  VyxCXFormRecord cxform;
+  kestrel::be_f32 x;
+  kestrel::be_f32 y;
+  kestrel::be_f32 scale;
+  kestrel::be_u32 glyphCount;
+  kestrel::be_u32 glyphs;  // glyphCount VyxGlyphEntryRecord
+};
+static_assert(sizeof(VyxTextRunRecord) == 56);
+
+struct VyxGlyphEntryRecord {
+  kestrel::be_i16 glyph;    // the glyph's number in the font
+  kestrel::be_i16 advance;  // in twentieths of a unit
+};
+static_assert(sizeof(VyxGlyphEntryRecord) == 4);
 
 // A sound character: in the file, its own character index.
 struct VyxCharacterSound {
@@ -92,9 +243,63 @@ struct VyxFrameEntry {
 };
 static_assert(sizeof(VyxFrameEntry) == 8);
 
-// The control records that carry action streams.
+// The control records of a frame.
 constexpr uint32_t kVyxControlAction = 1;
+constexpr uint32_t kVyxControlFrameLabel = 2;
+constexpr uint32_t kVyxControlPlaceObject = 3;
+constexpr uint32_t kVyxControlRemoveObject = 4;
+constexpr uint32_t kVyxControlBackground = 5;
+constexpr uint32_t kVyxControlStartSound = 6;
 constexpr uint32_t kVyxControlInitAction = 8;
+
+// Type and one word: a frame label (a text offset), a removal (a depth), a
+// background colour or a sound to start (a character index).
+struct VyxControlWord {
+  kestrel::be_u32 type;
+  kestrel::be_u32 value;
+};
+
+struct VyxControlPlaceObjectRecord {
+  kestrel::be_u32 type;  // kVyxControlPlaceObject
+  kestrel::be_u32 flags;
+  kestrel::be_u32 depth;
+  kestrel::be_i32 character;  // -1 for none
+  VyxMatrixRecord matrix;
+  VyxCompactCXFormRecord cxform;
+  kestrel::be_f32 ratio;
+  kestrel::be_u32 name;        // a text offset, 0 for none
+  kestrel::be_i32 clipDepth;   // read whether or not kVyxPlaceHasClipDepth is set
+  kestrel::be_u32 clipActions;  // a VyxEventActionSetRecord, 0 for none
+};
+static_assert(sizeof(VyxControlPlaceObjectRecord) == 0x40);
+
+constexpr uint32_t kVyxPlaceMove = 0x01;
+constexpr uint32_t kVyxPlaceHasCharacter = 0x02;
+constexpr uint32_t kVyxPlaceHasMatrix = 0x04;
+constexpr uint32_t kVyxPlaceHasCXForm = 0x08;
+constexpr uint32_t kVyxPlaceHasRatio = 0x10;
+constexpr uint32_t kVyxPlaceHasName = 0x20;
+constexpr uint32_t kVyxPlaceHasClipDepth = 0x40;
+constexpr uint32_t kVyxPlaceHasClipActions = 0x80;
+
+struct VyxEventActionSetRecord {
+  kestrel::be_u32 count;
+  kestrel::be_u32 entries;  // count VyxEventActionRecord
+};
+struct VyxEventActionRecord {
+  kestrel::be_u32 events;   // clip-event flags
+  kestrel::be_u32 keyCode;  // compared for the key-press event
+  kestrel::be_u32 stream;
+};
+static_assert(sizeof(VyxEventActionRecord) == 12);
+
+struct VyxImportEntry {
+  kestrel::be_u32 movie;      // a text offset: the movie to import from
+  kestrel::be_u32 name;       // a text offset: the exported name
+  kestrel::be_u32 character;  // the index that receives the imported character
+  kestrel::be_u32 file;       // 0: the player keeps the imported file itself
+};
+static_assert(sizeof(VyxImportEntry) == 16);
 struct VyxControlAction {
   kestrel::be_u32 type;  // kVyxControlAction
   kestrel::be_u32 stream;

@@ -110,6 +110,13 @@ void VyxNativeHash::Set(const ZQStringC& name, VyxValue* value) {
   if (name.IsSharedEmpty()) return;
   if (slots_ == nullptr) FirstAllocation();
   if (slots_ == nullptr) return;
+  // A member the table holds takes the new value in its slot: the probe HashSet makes
+  // would stop at the same slot.
+  const int32_t held = FindKey(name);
+  if (held >= 0) {
+    VyxAssign(slots_[held].value, value);
+    return;
+  }
   HashSet(name, value);
 }
 

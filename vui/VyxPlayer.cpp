@@ -12,7 +12,10 @@
 #include "vui/StringPool.h"
 #include "vui/Vyx.h"
 #include "vui/VyxActionInterpreter.h"
+#include "vui/VyxDisplayList.h"
 #include "vui/VyxFile.h"
+#include "vui/VyxInput.h"
+#include "vui/VyxRenderingContext.h"
 #include "vui/VyxScriptFunction.h"
 #include "vui/VyxTimeline.h"
 #include "vui/VyxValueStartup.h"
@@ -30,6 +33,8 @@ struct PendingLink {
 };
 
 bool s_initialized = false;
+bool s_backgroundSet = false;
+VyxRenderingContext s_renderingContext;
 bool s_garbageCollectThisFrame = false;
 int32_t s_swfVersion = 0;
 VyxCIH* s_levels[kVyxLevelCount] = {};
@@ -55,6 +60,7 @@ void RemoveLevel(int32_t level) {
   VyxCIH* old = s_levels[level];
   s_levels[level] = nullptr;
   if (old == nullptr) return;
+  if (old->data != nullptr && old->data->children != nullptr) old->data->children->Clear(true);
   old->state = VyxCIH::kRemoved;
   old->defined_ = false;
   old->Release();
@@ -73,21 +79,46 @@ VyxFile* FindFile(const char* name) {
   return nullptr;
 }
 
+VyxFile* NewFile(const char* name) {
+  void* memory = VyxMemAlloc(sizeof(VyxFile));
+  if (memory == nullptr) return nullptr;
+  VyxFile* file = new (memory) VyxFile(name);
+  file->serial = ++s_fileSerial;
+  s_files.push_back(file);
+  return file;
+}
+
+// Links every resolved file whose imports have all finished loading.
+void LinkSettledFiles() {
+  for (VyxFile* file : s_files) {
+    if (file->state == VyxFile::State::kResolved && file->ImportsSettled()) file->Link();
+  }
+}
+
 void LinkerUpdate() {
+  LinkSettledFiles();
   for (size_t i = 0; i < s_links.size();) {
     PendingLink link = s_links[i];
-    if (link.file->state == VyxFile::State::kRequested) {
+    if (link.file->state == VyxFile::State::kRequested || link.file->state == VyxFile::State::kResolved) {
       ++i;
       continue;
     }
     s_links.erase(s_links.begin() + static_cast<std::ptrdiff_t>(i));
-    if (link.file->state != VyxFile::State::kResolved) continue;
+    if (link.file->state != VyxFile::State::kLinked) continue;
     RemoveLevel(link.level);
     VyxCIH* root = NewLevelInstance(kVyxKindMovieInst, link.level);
     if (root == nullptr) continue;
     root->data = NewInstanceData();
     root->movie = link.file;
-    if (root->data != nullptr) root->data->currentFrame = -1;
+    if (root->data != nullptr) {
+      VyxCharacterInst& data = *root->data;
+      data.currentFrame = -1;
+      data.timeline = 0;
+      data.loadPending = true;
+      data.character = link.file->Data()->Character(0);
+      void* list = VyxMemAlloc(sizeof(VyxDisplayList));
+      data.children = list != nullptr ? new (list) VyxDisplayList() : nullptr;
+    }
     s_levels[link.level] = root;
     VyxSetSwfVersion(link.file->Actions()->SwfVersion());
     if (gVyxFuncs.loadAnimationCompleted != nullptr) {
@@ -98,17 +129,12 @@ void LinkerUpdate() {
   }
 }
 
-// Advances every level's movie one frame and queues the actions of its new frame.
+// Steps every level's movie one frame, depth first through the clips it shows.
 void TickDisplayList() {
-  for (VyxCIH* level : s_levels) {
-    if (level == nullptr || level->movie == nullptr || level->data == nullptr) continue;
-    VyxCharacterInst& data = *level->data;
-    const int32_t frames = level->movie->FrameCount();
-    if (data.currentFrame >= 0 && (!data.playing || frames <= 1)) continue;
-    data.currentFrame = (data.currentFrame + 1) % frames;
-    for (uint32_t stream : level->movie->FrameActions(data.currentFrame)) {
-      gpPool->QueueActions(level, level->movie->Actions(), stream);
-    }
+  for (int32_t level = 0; level < kVyxLevelCount; ++level) {
+    VyxCIH* root = s_levels[level];
+    if (root == nullptr || root->movie == nullptr || root->data == nullptr) continue;
+    VyxTickHandle(root);
   }
 }
 
@@ -125,6 +151,7 @@ bool _tick(uint32_t milliseconds) {
     gpPool->tickIntervalTimers(static_cast<float>(frameTime));
     TickDisplayList();
     gpPool->runActions();
+    VyxProcessInputs();
     LinkerUpdate();
     available -= frameTime;
     gnCurTick += frameTime;
@@ -196,22 +223,30 @@ void VyxAnimationPoolData::RegisterReferences(VyxMarkStack& marks) const {
   mouseListeners.RegisterReferences(marks);
   for (VyxCIH* level : s_levels) marks.Visit(level);
   marks.Visit(VyxDrag().target);
+  VyxInputRegisterReferences(marks);
 }
 
-bool VyxAnimationPoolData::QueueActions(VyxCIH* instance, VyxMovieActions* movie, uint32_t stream) {
+bool VyxAnimationPoolData::QueueActions(VyxCIH* instance, VyxMovieActions* movie, uint32_t stream, bool front) {
   if (actionCount_ >= actionCapacity_) {
     VyxPrint("<WARNING> Vyx: the action queue is full; actions of \"%s\" dropped\n", movie->Name());
     return false;
   }
   VyxAddRef(instance);
-  actions_[actionCount_++] = QueuedAction{instance, movie, stream};
+  const int32_t at = front ? runIndex_ + 1 : actionCount_;
+  for (int32_t i = actionCount_; i > at; --i) actions_[i] = actions_[i - 1];
+  actions_[at] = QueuedAction{instance, movie, stream};
+  ++actionCount_;
   return true;
 }
 
 void VyxAnimationPoolData::runActions() {
   VyxActionInterpreter& vm = gVyxActionInterpreter;
-  // Actions queued while these run wait for the next pass of the loop.
+  // Actions queued while these run (a button's transition runs the queue at once)
+  // are run in the same pass.
+  if (running_) return;
+  running_ = true;
   for (int32_t i = 0; i < actionCount_; ++i) {
+    runIndex_ = i;
     QueuedAction action = actions_[i];
     if (action.instance->state != VyxCIH::kRemoved && action.instance->movie != nullptr &&
         action.instance->movie->Actions() == action.movie) {
@@ -223,6 +258,8 @@ void VyxAnimationPoolData::runActions() {
   }
   for (int32_t i = 0; i < actionCount_; ++i) VyxRelease(actions_[i].instance);
   actionCount_ = 0;
+  runIndex_ = -1;
+  running_ = false;
 }
 
 void VyxAnimationPoolData::tickIntervalTimers(float milliseconds) {
@@ -264,6 +301,7 @@ bool VyxInitialize(const VyxInitParmsT* given) {
   const VyxInitParmsT parms = given != nullptr ? *given : VyxDefaultInitParms();
   if (gVyxFuncs.memAlloc == nullptr) return false;
   gnCurTick = 0;
+  VyxDisplayLimitsSaidRecord() = VyxDisplayLimitsSaid{};
   VyxGC::Initialize();
   StringPool::Initialize(parms.stringPoolBuckets);
   void* vector = VyxMemAlloc(sizeof(VyxValueVector));
@@ -286,7 +324,9 @@ void VyxShutdown(int flag) {
   gVyxActionInterpreter.shuttingDown = true;
   gVyxActionInterpreter.ClearStack();
   s_links.clear();
+  VyxInputReset();
   for (int32_t level = 0; level < kVyxLevelCount; ++level) RemoveLevel(level);
+  VyxInputReset();
   gpPool->Destroy();
   // Whatever holds a value lets go of it before the built-in values are freed: the
   // interpreter's stacks and registers, then every collected value.
@@ -295,8 +335,9 @@ void VyxShutdown(int flag) {
   VyxValueShutdown(flag);
   VyxCleanBuiltinMethods();
   VyxGC::CleanAll();
+  // Imports point at other files: every file lets go of its own before any is freed.
+  for (VyxFile* file : s_files) file->Unresolve();
   for (VyxFile* file : s_files) {
-    file->Unresolve();
     if (file->host != nullptr && gVyxFuncs.freeAnimation != nullptr) gVyxFuncs.freeAnimation(file->host);
     file->~VyxFile();
     VyxMemFree(file);
@@ -327,22 +368,37 @@ void VyxLoadAnimation(const char* name, const char* levelText) {
     VyxPrint("<WARNING> Vyx: movie \"%s\" asked for the unknown level \"%s\"\n", name, levelText ? levelText : "");
     return;
   }
+  s_backgroundSet = false;
   if (name[0] == 0) {
     RemoveLevel(level);
     return;
   }
   VyxFile* file = FindFile(name);
   if (file == nullptr) {
-    void* memory = VyxMemAlloc(sizeof(VyxFile));
-    if (memory == nullptr) return;
-    file = new (memory) VyxFile(name);
-    file->serial = ++s_fileSerial;
-    s_files.push_back(file);
+    file = NewFile(name);
+    if (file == nullptr) return;
     s_links.push_back(PendingLink{file, level});
     if (gVyxFuncs.loadAnimation != nullptr) gVyxFuncs.loadAnimation(name, file);
     return;
   }
   s_links.push_back(PendingLink{file, level});
+}
+
+VyxFile* VyxLoaderLoad(const char* name) {
+  VyxFile* file = FindFile(name);
+  if (file == nullptr) {
+    file = NewFile(name);
+    if (file == nullptr) return nullptr;
+    ++file->references;
+    if (gVyxFuncs.loadAnimation != nullptr) gVyxFuncs.loadAnimation(name, file);
+    return file;
+  }
+  ++file->references;
+  return file;
+}
+
+void VyxFileRelease(VyxFile* file) {
+  if (file != nullptr && file->references > 0) --file->references;
 }
 
 VyxFile* VyxFindFileBySerial(uint32_t serial) {
@@ -357,6 +413,10 @@ const char* VyxFileName(const VyxFile* file) { return file != nullptr ? file->na
 void VyxCompleteAnimationAsyncLoad(VyxFile* file, void* data, uint32_t dataSize, void* constants,
                                    uint32_t constantsSize, void* host) {
   if (!s_initialized || file == nullptr || file->state != VyxFile::State::kRequested) return;
+  // The file must be one this runtime asked for.
+  bool known = false;
+  for (VyxFile* f : s_files) known = known || f == file;
+  if (!known) return;
   file->Resolve(static_cast<uint8_t*>(data), dataSize, static_cast<const uint8_t*>(constants), constantsSize, host);
   if (constants != nullptr && gVyxFuncs.freeConstantTable != nullptr) gVyxFuncs.freeConstantTable(constants);
   if (file->state == VyxFile::State::kFailed && host != nullptr && gVyxFuncs.freeAnimation != nullptr) {
@@ -379,11 +439,33 @@ void VyxUpdate(uint32_t milliseconds) {
   }
 }
 
-void VyxRender() {}
+void VyxSetBackgroundOnce(uint32_t colour) {
+  if (s_backgroundSet) return;
+  s_backgroundSet = true;
+  if (gVyxFuncs.setBackgroundColour != nullptr) gVyxFuncs.setBackgroundColour(colour);
+}
 
-void VyxAddToInputQueue(int32_t, int32_t, int32_t) {}
+void VyxRender() {
+  if (!s_initialized) return;
+  VyxClearBIL();
+  gpRenderingContext = &s_renderingContext;
+  s_renderingContext.reset();
+  for (VyxCIH* level : s_levels) {
+    if (level != nullptr && level->IsAlive() && level->Kind() == kVyxKindMovieInst) {
+      VyxDrawHandle(level, s_renderingContext, 0);
+    }
+  }
+  VyxReleasePendingValues();
+}
 
-void VyxSetValidFocusButton() {}
+void VyxAddToInputQueue(int32_t inputType, int32_t inputState, int32_t controller) {
+  if (!s_initialized) return;
+  VyxAddInput(VyxButtonInputWord(inputType, inputState, controller));
+}
+
+void VyxSetValidFocusButton() {
+  if (s_initialized) VyxSetValidFocus();
+}
 
 void VyxPartialGarbageCollection() { s_garbageCollectThisFrame = true; }
 

@@ -39,8 +39,9 @@ class VyxAnimationPoolData {
   void Destroy();
   void RegisterReferences(VyxMarkStack& marks) const;
   void tickIntervalTimers(float milliseconds);
-  // Queues a frame's actions of an instance, run by runActions in order.
-  bool QueueActions(VyxCIH* instance, VyxMovieActions* movie, uint32_t stream);
+  // Queues a frame's actions of an instance, run by runActions in order; at the
+  // front, ahead of those queued before.
+  bool QueueActions(VyxCIH* instance, VyxMovieActions* movie, uint32_t stream, bool front = false);
   void runActions();
 
   VyxIntervalTimer* timers = nullptr;
@@ -60,9 +61,15 @@ class VyxAnimationPoolData {
     uint32_t stream;
   };
   QueuedAction* actions_ = nullptr;
+  int32_t runIndex_ = -1;  // the entry running now: front entries go right after it
+  bool running_ = false;
   int32_t actionCount_ = 0;
   int32_t actionCapacity_ = 0;
 };
 
 extern VyxAnimationPoolData* gpPool;
+
+// Passes a background colour to the host: only the first met since the host last
+// loaded a movie.
+void VyxSetBackgroundOnce(uint32_t colour);
 extern uint32_t gnCurTick;

@@ -192,14 +192,7 @@ void VyxActionInterpreter::callFunction(VyxValue* thisObject, VyxValue* function
   if (argc > stackCount_ - frameBase_) argc = stackCount_ - frameBase_;
   const int32_t base = stackCount_ - argc;
   if (function != nullptr && function->IsKind(kVyxKindNativeFunction)) {
-    const VyxConstantPool savedPool = constantPool;
-    VyxValue* result = static_cast<VyxNativeFunction*>(function)->routine(thisObject, argc);
-    if (result == nullptr) result = gpUndefinedValue;
-    result->AddRef();
-    while (stackCount_ > base && stackCount_ > frameBase_) PopN(1);
-    Push(result);
-    result->Release();
-    constantPool = savedPool;
+    CallNative(static_cast<VyxNativeFunction*>(function), thisObject, argc);
   } else if (function != nullptr && function->IsKind(kVyxKindScriptFunction)) {
     VyxScriptFunction* f = static_cast<VyxScriptFunction*>(function);
     const VyxConstantPool savedPool = constantPool;
@@ -235,7 +228,5 @@ void VyxActionInterpreter::callFunction(VyxValue* thisObject, VyxValue* function
     PopN(argc);
     Push(gpUndefinedValue);
   }
-  if (pendingException != nullptr || aborted_) {
-    while (stackCount_ > base && stackCount_ > frameBase_) PopN(1);
-  }
+  if (pendingException != nullptr || aborted_) PopDownTo(base);
 }

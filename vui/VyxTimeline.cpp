@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "vui/VyxActionInterpreter.h"
+#include "vui/VyxDisplayList.h"
+#include "vui/VyxInput.h"
 #include "vui/VyxFile.h"
 #include "vui/VyxPlayer.h"
 
@@ -28,22 +30,37 @@ int32_t VyxClipCurrentFrame(const VyxCIH* clip) { return clip->data->currentFram
 
 void VyxClipSetPlaying(VyxCIH* clip, bool playing) { clip->data->playing = playing; }
 
-void VyxClipJumpToFrame(VyxCIH* clip, int32_t frame) {
-  if (clip->movie == nullptr || clip->movie->FrameCount() <= 0) return;
-  const int32_t last = clip->movie->FrameCount() - 1;
-  frame = frame < 0 ? 0 : (frame > last ? last : frame);
-  if (frame == clip->data->currentFrame) return;
-  clip->data->currentFrame = frame;
-  if (gpPool == nullptr) return;
-  for (uint32_t stream : clip->movie->FrameActions(frame)) gpPool->QueueActions(clip, clip->movie->Actions(), stream);
+namespace {
+
+const VyxTimelineData* ClipTimeline(const VyxCIH* clip) {
+  const VyxMovieData* movie = clip->movie != nullptr ? clip->movie->Data() : nullptr;
+  if (movie == nullptr || clip->data == nullptr || clip->data->timeline < 0) return nullptr;
+  return &movie->Timeline(clip->data->timeline);
 }
 
-int32_t VyxClipLabelToFrame(const VyxCIH*, const char*) { return -1; }
+}  // namespace
+
+void VyxClipJumpToFrame(VyxCIH* clip, int32_t frame) {
+  const VyxTimelineData* timeline = ClipTimeline(clip);
+  if (timeline == nullptr || timeline->FrameCount() <= 0) return;
+  const int32_t last = timeline->FrameCount() - 1;
+  frame = frame < 0 ? 0 : (frame > last ? last : frame);
+  VyxJumpToFrame(clip, frame);
+}
+
+int32_t VyxClipLabelToFrame(const VyxCIH* clip, const char* label) {
+  const VyxTimelineData* timeline = ClipTimeline(clip);
+  return timeline != nullptr ? timeline->LabelToFrame(label) : -1;
+}
 
 bool VyxClipRunFrameActions(VyxCIH* clip, int32_t frame) {
-  if (clip->movie == nullptr || frame < 0 || frame >= clip->movie->FrameCount()) return false;
+  const VyxTimelineData* timeline = ClipTimeline(clip);
+  if (timeline == nullptr || frame < 0 || frame >= timeline->FrameCount()) return false;
   // The list is copied: the actions may load another movie.
-  const std::vector<uint32_t> streams = clip->movie->FrameActions(frame);
+  std::vector<uint32_t> streams;
+  for (const VyxControlData& c : timeline->frames[static_cast<size_t>(frame)]) {
+    if (c.type == kVyxControlAction) streams.push_back(c.stream);
+  }
   VyxMovieActions* actions = clip->movie->Actions();
   for (uint32_t stream : streams) {
     if (gVyxActionInterpreter.Aborted()) break;
@@ -52,12 +69,19 @@ bool VyxClipRunFrameActions(VyxCIH* clip, int32_t frame) {
   return true;
 }
 
-bool VyxClipRemoveClone(VyxCIH*) { return false; }
+bool VyxClipRemoveClone(VyxCIH* clip) {
+  // Only clips that scripts made (at script depths) are removed this way.
+  if (clip->parent == nullptr || clip->depth < VyxDisplayList::kScriptDepthBase || clip->parent->data == nullptr ||
+      clip->parent->data->children == nullptr) {
+    return false;
+  }
+  clip->parent->data->children->Remove(clip);
+  return true;
+}
 
-void VyxClipPosition(const VyxCIH*, float& x, float& y) {
-  // Level roots sit at the stage's origin.
-  x = 0.0f;
-  y = 0.0f;
+void VyxClipPosition(const VyxCIH* clip, float& x, float& y) {
+  x = clip->data != nullptr ? clip->data->matrix.tx : 0.0f;
+  y = clip->data != nullptr ? clip->data->matrix.ty : 0.0f;
 }
 
 VyxDragState& VyxDrag() { return s_drag; }
@@ -79,7 +103,13 @@ void VyxPointerPosition(float& x, float& y) {
   y = s_pointer.y;
 }
 
-void VyxSetWandPosition(int32_t x, int32_t y, int32_t) {
+void VyxSetWandPosition(int32_t x, int32_t y, int32_t controller) {
+  if (controller != kVyxPointerController) {
+    // Only the pointer controller's position is kept for the drag opcodes.
+    if (controller >= 0 && controller < kVyxPointerControllers) VyxAddInput(VyxPointerInputWord(x, y, controller));
+    return;
+  }
   s_pointer.x = static_cast<float>(x);
   s_pointer.y = static_cast<float>(y);
+  VyxAddInput(VyxPointerInputWord(x, y, controller));
 }

@@ -146,7 +146,7 @@ template class VyxPooledValue<bool, kVyxKindBoolean>;
 template class VyxPooledValue<float, kVyxKindFloat>;
 template class VyxPooledValue<int32_t, kVyxKindInteger>;
 
-VyxString* VyxString::Make() {
+VyxString* VyxString::Recycled() {
   VyxString* value = StringPool::spFirstFree;
   if (value != nullptr) {
     StringPool::spFirstFree = value->next;
@@ -155,19 +155,31 @@ VyxString* VyxString::Make() {
     value->pinCount_ = 0;
     value->QueueAsTemporary();
     value->ForgetCount();
-    if (!value->text.IsSharedEmpty()) value->text.ReserveSize(0);
     return value;
   }
   return new VyxString();
 }
 
+VyxString* VyxString::Make() {
+  VyxString* value = Recycled();
+  if (value != nullptr && !value->text.IsSharedEmpty()) value->text.ReserveSize(0);
+  return value;
+}
+
 VyxString* VyxString::Join(const ZQStringC& left, const ZQStringC& right) {
-  VyxString* value = Make();
+  // The text is replaced whole, so a recycled value's kept block need not be emptied
+  // first: the join writes into it when it has room.
+  VyxString* value = Recycled();
   if (value == nullptr) return nullptr;
   if (left.IsEmpty() || right.IsEmpty()) {
     // One side alone: its block is shared.
     value->text = right.IsEmpty() ? left : right;
     return value;
+  }
+  // A kept block too small for the join is let go first, so that a join the host has
+  // no memory for leaves the value empty rather than holding its old text.
+  if (value->text.References() != 1 || value->text.Capacity() < left.Size() + right.Size()) {
+    value->text = ZQStringC();
   }
   value->text.AssignJoined(left, right);
   return value;
@@ -186,9 +198,10 @@ VyxString* VyxString::Make(const ZQStringC& text) {
 }
 
 void VyxString::DeleteThis() {
-  // A block with room for more than 33 bytes goes back to the host; a small one is
-  // kept with the value for its next use.
-  if (text.Capacity() > 33 || text.References() > 1) text = ZQStringC();
+  // A block of its own with room for at most kKeptTextCapacity bytes is kept with the
+  // value for its next use (a join writes into it in place); a bigger or shared one
+  // goes.
+  if (text.Capacity() > kKeptTextCapacity || text.References() > 1) text = ZQStringC();
   ForgetCount();
   pinCount_ = 0;
   next = StringPool::spFirstFree;

@@ -272,6 +272,9 @@ class VyxLookup : public VyxValueNoGC {
 // keeping a small text block for reuse.
 class VyxString final : public VyxValueNoGC {
  public:
+  // The largest text block a recycled string value keeps: the texts scripts build a
+  // piece at a time reuse their blocks instead of asking the host for new ones.
+  static constexpr uint32_t kKeptTextCapacity = 255;
   // A new temporary string: from the free list, else newly made.
   static VyxString* Make();
   static VyxString* Make(const char* text);
@@ -300,6 +303,8 @@ class VyxString final : public VyxValueNoGC {
  private:
   friend class StringPool;
   VyxString() : VyxValueNoGC(kVyxKindString) {}
+  // A new temporary from the free list (its kept text as it was) or newly made.
+  static VyxString* Recycled();
   void ForgetCount() { countedBlock_ = nullptr; }
 
   mutable const ZQStringC::Block* countedBlock_ = nullptr;

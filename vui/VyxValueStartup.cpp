@@ -178,31 +178,41 @@ void VyxValueShutdownRemaining() {
 }
 
 int32_t VyxSpecialNameIndex(const char* name, uint32_t length) {
-  if (length < 3 || length > 8) return 0;
-  static const struct {
-    const char* name;
-    uint32_t length;
-    int32_t index;
-  } kNames[] = {{"_target", 7, 1},  {"this", 4, 2},     {"_root", 5, 3},    {"Key", 3, 4},
-                {"Math", 4, 5},     {"_parent", 7, 16}, {"extern", 6, 17},  {"super", 5, 18},
-                {"_global", 7, 19}, {"Mouse", 5, 20},   {"String", 6, 36},  {"Stage", 5, 37}};
-  // Names are compared only where the lengths agree: most lookups meet no candidate.
-  for (const auto& entry : kNames) {
-    if (entry.length == length && std::memcmp(name, entry.name, length) == 0 && name[length] == 0) return entry.index;
+  // Member names are looked up far more often than special names are met: the length
+  // and the first byte turn most of them away before any text is compared. A name
+  // with a 0 byte inside is never special.
+  auto is = [&](const char* text, uint32_t n) { return std::memcmp(name, text, n) == 0 && name[n] == 0; };
+  switch (length) {
+    case 3: return name[0] == 'K' && is("Key", 3) ? kObjKey : 0;
+    case 4:
+      if (name[0] == 't') return is("this", 4) ? kObjThis : 0;
+      return name[0] == 'M' && is("Math", 4) ? kObjMath : 0;
+    case 5:
+      switch (name[0]) {
+        case '_': return is("_root", 5) ? kObjRoot : 0;
+        case 's': return is("super", 5) ? kObjSuper : 0;
+        case 'M': return is("Mouse", 5) ? kObjMouse : 0;
+        case 'S': return is("Stage", 5) ? kObjStage : 0;
+        default: return 0;
+      }
+    case 6:
+      if (name[0] == 'e') return is("extern", 6) ? kObjExtern : 0;
+      return name[0] == 'S' && is("String", 6) ? kObjString : 0;
+    case 7:
+      if (name[0] != '_') return 0;
+      if (is("_target", 7)) return kObjTarget;
+      if (is("_parent", 7)) return kObjParent;
+      if (is("_global", 7)) return kObjGlobal;
+      if (std::memcmp(name, "_level", 6) == 0 && name[6] >= '0' && name[6] <= '9') return kObjLevel0 + (name[6] - '0');
+      return 0;
+    case 8:
+      if (name[0] != '_' || std::memcmp(name, "_level", 6) != 0) return 0;
+      if (name[6] >= '1' && name[6] <= '2' && name[7] >= '0' && name[7] <= '9') {
+        const int32_t level = (name[6] - '0') * 10 + (name[7] - '0');
+        if (level < kVyxLevelCount) return kObjLevel10 + level - 10;
+      }
+      return 0;
+    default: return 0;
   }
-  if (length >= 7 && std::strncmp(name, "_level", 6) == 0) {
-    const char* digits = name + 6;
-    if (length == 7 && digits[0] >= '0' && digits[0] <= '9') return kObjLevel0 + (digits[0] - '0');
-    if (length == 8 && digits[0] >= '1' && digits[0] <= '2' && digits[1] >= '0' && digits[1] <= '9') {
-      const int32_t level = (digits[0] - '0') * 10 + (digits[1] - '0');
-      if (level < kVyxLevelCount) return kObjLevel10 + level - 10;
-    }
-  }
-  return 0;
 }
 
-int32_t VyxLevelOfIndex(int32_t index) {
-  if (index >= kObjLevel0 && index < kObjLevel0 + 10) return index - kObjLevel0;
-  if (index >= kObjLevel10 && index < kObjLevel10 + kVyxLevelCount - 10) return index - kObjLevel10 + 10;
-  return -1;
-}

@@ -49,4 +49,8 @@ enum VyxObjectIndex : int32_t {
 };
 int32_t VyxSpecialNameIndex(const char* name, uint32_t length);
 // The level number of a special name's index, or -1.
-int32_t VyxLevelOfIndex(int32_t index);
+inline int32_t VyxLevelOfIndex(int32_t index) {
+  if (index >= kObjLevel0 && index < kObjLevel0 + 10) return index - kObjLevel0;
+  if (index >= kObjLevel10 && index < kObjLevel10 + kVyxLevelCount - 10) return index - kObjLevel10 + 10;
+  return -1;
+}

@@ -17,8 +17,6 @@ namespace {
 constexpr uint32_t kBlockOverhead = 9;
 constexpr uint32_t kLargestBlock = ZQStringC::kMaxLength + kBlockOverhead;
 
-ZQStringC::Block s_emptyBlock = {0x0101, 0, 0, 0, {0}};
-
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
 
 uint32_t ExactBlockSize(uint32_t n) { return (n + 12) & ~3u; }
@@ -48,7 +46,9 @@ uint16_t ZQHash(const char* text) {
   return low == 0 ? 0x4567 : low;
 }
 
-ZQStringC::Block* ZQStringC::EmptyBlock() { return &s_emptyBlock; }
+ZQStringC::Block ZQStringC::sEmptyBlock = {0x0101, 0, 0, 0, {0}};
+
+ZQStringC::Block* ZQStringC::EmptyBlock() { return &sEmptyBlock; }
 
 ZQStringC::Block* ZQStringC::NewBlock(uint32_t bytes) {
   if (bytes > kLargestBlock) bytes = kLargestBlock;
@@ -62,24 +62,14 @@ ZQStringC::Block* ZQStringC::NewBlock(uint32_t bytes) {
   return block;
 }
 
-void ZQStringC::Unref(Block* block) {
-  if (block == &s_emptyBlock) return;
-  // A count that reached its ceiling stays there: the block is then kept for good
-  // rather than freed while holders remain.
-  if (block->references == 0xffff) return;
-  if (--block->references == 0) VyxMemFree(block);
-}
+void ZQStringC::FreeBlock(Block* block) { VyxMemFree(block); }
 
-bool ZQStringC::IsSharedEmpty() const { return block_ == &s_emptyBlock; }
-
-ZQStringC::ZQStringC() : block_(&s_emptyBlock) { ++s_emptyBlock.references; }
-
-ZQStringC::ZQStringC(uint32_t reserve) : block_(&s_emptyBlock) {
+ZQStringC::ZQStringC(uint32_t reserve) : block_(&sEmptyBlock) {
   if (reserve == 0) return;
   if (Block* b = NewBlock(ExactBlockSize(Clamp(reserve)))) block_ = b;
 }
 
-ZQStringC::ZQStringC(char fill, uint32_t count) : block_(&s_emptyBlock) {
+ZQStringC::ZQStringC(char fill, uint32_t count) : block_(&sEmptyBlock) {
   count = Clamp(count);
   if (count == 0) return;
   Block* b = NewBlock(ExactBlockSize(count));
@@ -90,9 +80,9 @@ ZQStringC::ZQStringC(char fill, uint32_t count) : block_(&s_emptyBlock) {
   block_ = b;
 }
 
-ZQStringC::ZQStringC(const char* text) : block_(&s_emptyBlock) { InitFromBuffer(text); }
+ZQStringC::ZQStringC(const char* text) : block_(&sEmptyBlock) { InitFromBuffer(text); }
 
-ZQStringC::ZQStringC(const char* text, uint32_t length) : block_(&s_emptyBlock) {
+ZQStringC::ZQStringC(const char* text, uint32_t length) : block_(&sEmptyBlock) {
   length = Clamp(length);
   if (length == 0) return;
   Block* b = NewBlock(ExactBlockSize(length));
@@ -103,33 +93,9 @@ ZQStringC::ZQStringC(const char* text, uint32_t length) : block_(&s_emptyBlock) 
   block_ = b;
 }
 
-ZQStringC::ZQStringC(const ZQStringC& other) : block_(other.block_) {
-  if (block_->references != 0xffff) ++block_->references;
-}
-
-ZQStringC::ZQStringC(ZQStringC&& other) noexcept : block_(other.block_) {
-  other.block_ = &s_emptyBlock;
-}
-
-ZQStringC::~ZQStringC() { Unref(block_); }
-
-ZQStringC& ZQStringC::operator=(const ZQStringC& other) {
-  if (block_ == other.block_) return *this;
-  Block* old = block_;
-  block_ = other.block_;
-  if (block_->references != 0xffff) ++block_->references;
-  Unref(old);
-  return *this;
-}
-
-ZQStringC& ZQStringC::operator=(ZQStringC&& other) noexcept {
-  if (this != &other) std::swap(block_, other.block_);
-  return *this;
-}
-
 ZQStringC& ZQStringC::operator=(const char* text) {
   Block* old = block_;
-  block_ = &s_emptyBlock;
+  block_ = &sEmptyBlock;
   InitFromBuffer(text);
   Unref(old);
   return *this;
@@ -139,8 +105,8 @@ void ZQStringC::InitFromBuffer(const char* text) {
   const uint32_t length = text == nullptr ? 0 : Clamp(static_cast<uint32_t>(std::strlen(text)));
   Block* b = length == 0 ? nullptr : NewBlock(ExactBlockSize(length));
   if (b == nullptr) {
-    block_ = &s_emptyBlock;
-    ++s_emptyBlock.references;
+    block_ = &sEmptyBlock;
+    ++sEmptyBlock.references;
     return;
   }
   std::memcpy(b->text, text, length);
@@ -179,8 +145,8 @@ void ZQStringC::ChangeBuffer(uint32_t needed, uint32_t sourceOffset, uint32_t ke
   }
   Block* old = block_;
   if (needed == 0) {
-    block_ = &s_emptyBlock;
-    ++s_emptyBlock.references;
+    block_ = &sEmptyBlock;
+    ++sEmptyBlock.references;
   } else {
     Block* b = NewBlock(GrowthBlockSize(needed));
     if (b == nullptr) return;  // out of memory: the string stays as it was
@@ -254,7 +220,7 @@ void ZQStringC::AppendByte(char byte) {
 void ZQStringC::Duplicate(const ZQStringC& other) {
   const uint32_t length = other.Size();
   ZQStringC copy(other.c_str(), length);
-  if (copy.block_ != &s_emptyBlock) copy.block_->hash = other.block_->hash;
+  if (copy.block_ != &sEmptyBlock) copy.block_->hash = other.block_->hash;
   *this = std::move(copy);
 }
 
@@ -352,6 +318,22 @@ int32_t ZQStringC::EndWithRemove(const char* suffix) {
 int32_t ZQStringC::UTF8_Size() const {
   const uint8_t* text = reinterpret_cast<const uint8_t*>(block_->text);
   const uint32_t size = Size();
+#if defined(__SSE2__)
+  // Text of sixteen bytes or more that is all ASCII without a 0 byte, the common case,
+  // has a character a byte: one pass of sixteen-byte reads (the last one overlapping)
+  // tells.
+  if (size >= 16) {
+    __m128i seen = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t at = 0;; at += 16) {
+      if (at + 16 > size) at = size - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      seen = _mm_or_si128(seen, _mm_or_si128(bytes, _mm_cmpeq_epi8(bytes, zero)));
+      if (at + 16 == size) break;
+    }
+    if (_mm_movemask_epi8(seen) == 0) return static_cast<int32_t>(size);
+  }
+#endif
   int32_t count = 0;
   uint32_t i = 0;
   while (i < size && text[i] != 0) {
@@ -447,7 +429,7 @@ void ZQStringC::UTF8_Initialize(uint32_t cp) {
 }
 
 uint16_t ZQStringC::CalculateHashValue() const {
-  if (block_ == &s_emptyBlock) return ZQHash("");
+  if (block_ == &sEmptyBlock) return ZQHash("");
   block_->hash = ZQHash(block_->text);
   return block_->hash;
 }

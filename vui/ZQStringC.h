@@ -12,16 +12,28 @@ class ZQStringC {
  public:
   static constexpr uint32_t kMaxLength = 65535;
 
-  ZQStringC();
+  ZQStringC() : block_(&sEmptyBlock) { ++sEmptyBlock.references; }
   explicit ZQStringC(uint32_t reserve);
   ZQStringC(char fill, uint32_t count);
   explicit ZQStringC(const char* text);
   ZQStringC(const char* text, uint32_t length);
-  ZQStringC(const ZQStringC& other);
-  ZQStringC(ZQStringC&& other) noexcept;
-  ~ZQStringC();
-  ZQStringC& operator=(const ZQStringC& other);
-  ZQStringC& operator=(ZQStringC&& other) noexcept;
+  ZQStringC(const ZQStringC& other) : block_(other.block_) { AddBlockReference(block_); }
+  ZQStringC(ZQStringC&& other) noexcept : block_(other.block_) { other.block_ = &sEmptyBlock; }
+  ~ZQStringC() { Unref(block_); }
+  ZQStringC& operator=(const ZQStringC& other) {
+    if (block_ == other.block_) return *this;
+    Block* old = block_;
+    block_ = other.block_;
+    AddBlockReference(block_);
+    Unref(old);
+    return *this;
+  }
+  ZQStringC& operator=(ZQStringC&& other) noexcept {
+    Block* mine = block_;
+    block_ = other.block_;
+    other.block_ = mine;
+    return *this;
+  }
   ZQStringC& operator=(const char* text);
 
   // Replaces the handle by a copy of the text ("" gives the shared empty block).
@@ -76,7 +88,7 @@ class ZQStringC {
   const char* c_str() const { return block_->text; }
   uint32_t Size() const { return block_->length; }
   bool IsEmpty() const { return block_->length == 0; }
-  bool IsSharedEmpty() const;
+  bool IsSharedEmpty() const { return block_ == &sEmptyBlock; }
   char operator[](uint32_t i) const { return block_->text[i]; }
 
   struct Block {
@@ -95,8 +107,18 @@ class ZQStringC {
  private:
   void ChangeBuffer(uint32_t needed, uint32_t sourceOffset, uint32_t keep, bool pushZero, uint32_t newLength);
   static Block* NewBlock(uint32_t bytes);
-  static void Unref(Block* block);
+  // A count that reached its ceiling stays there: the block is then kept for good
+  // rather than freed while holders remain. The shared empty block is never freed.
+  static void AddBlockReference(Block* block) {
+    if (block->references != 0xffff) ++block->references;
+  }
+  static void Unref(Block* block) {
+    if (block == &sEmptyBlock || block->references == 0xffff) return;
+    if (--block->references == 0) FreeBlock(block);
+  }
+  static void FreeBlock(Block* block);
 
+  static Block sEmptyBlock;
   Block* block_;
 };
 

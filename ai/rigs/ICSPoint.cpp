@@ -8,6 +8,7 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
+#include "game/Services.h"
 #include "objects/CSoldierObject.h"
 #include "objects/IAgentBody.h"
 #include "objects/ISoldierAgent.h"
@@ -70,6 +71,10 @@ ICSPoint::ICSPoint(BSObject* object) : LSMContextBase(object) {}
 
 ICSPoint::~ICSPoint() {
   m_timer.Cancel();
+  // A soldier leaving the point in play tells it; when the level is torn down nobody
+  // does, and the soldiers may already be gone: the point forgets its soldier without
+  // touching him.
+  if (!kestrel::game::LevelInPlay()) m_soldier = nullptr;
   Deactivate();
   EventReceivers::Remove(*this);
 }

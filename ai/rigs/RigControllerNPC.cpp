@@ -12,11 +12,6 @@ namespace AI::RuntimeRig {
 
 namespace {
 
-bool LevelInPlay() {
-  const auto inPlay = kestrel::game::g_services.levelInPlay;
-  return inPlay != nullptr && inPlay();
-}
-
 template <typename Event>
 void Tell(IRigInstance* rig, const IRigUser* agent) {
   IEventReceiver* receiver = rig->GetEventReceiver();
@@ -66,7 +61,7 @@ void RigControllerNPC::SpecialRigDestroyed(IRigInstance* rig) {
 }
 
 void RigControllerNPC::SetRig(IRigInstance* rig) {
-  const bool inPlay = LevelInPlay();
+  const bool inPlay = kestrel::game::LevelInPlay();
   if (m_rig != nullptr && inPlay) Tell<RigExitEvent>(m_rig, m_agent);
   m_rig = rig;
   if (rig != nullptr) {

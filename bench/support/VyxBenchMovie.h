@@ -24,8 +24,9 @@ inline VyxBenchBlocks& VyxBenchLoaded() {
 
 inline void VyxBenchQuiet(const char*, ...) {}
 
-// False when the movie does not assemble or does not play.
-inline bool StartVyxBenchMovie(const char* source) {
+// False when the movie does not assemble or does not play. `slots`, when given, fills
+// the host's drawing slots before the player starts.
+inline bool StartVyxBenchMovie(const char* source, void (*slots)() = nullptr) {
   VyxBenchBlocks& blocks = VyxBenchLoaded();
   std::string error;
   if (!kestrel::tools::AssembleVyx(source, blocks.data, blocks.constants, error)) {
@@ -37,6 +38,7 @@ inline bool StartVyxBenchMovie(const char* source) {
   gVyxFuncs.memAlloc = [](size_t size) { return std::malloc(size); };
   gVyxFuncs.memFree = [](void* block) { std::free(block); };
   gVyxFuncs.debugPrint = VyxBenchQuiet;
+  if (slots != nullptr) slots();
   gVyxFuncs.loadAnimation = [](const char*, VyxFile* file) {
     VyxBenchBlocks& b = VyxBenchLoaded();
     VyxCompleteAnimationAsyncLoad(file, b.data.data(), static_cast<uint32_t>(b.data.size()), b.constants.data(),

@@ -55,7 +55,6 @@
 #include "render/MotionData.h"
 #include "scene/CDestructorQueue.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
-#include "ui/CVyxVeskFontManager.h"
 #include "ui/hud/CFontManager.h"
 #include "ui/hud/HeadsUpDisplays.h"
 #include "vehicles/SmartObjectManager.h"
@@ -116,12 +115,7 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"CBillboardManager::InitClass", [](CScreen*) { CBillboardManager::InitClass(); }},
     {"SmartObject::Registry::InitClass", [](CScreen*) { SmartObject::Registry::InitClass(); }},
     {"CFont::InitClass", [](CScreen* screen) { CFont::InitClass(screen); }},
-    // The front end's fonts start with the vector-UI font manager's colour transform and
-    // method names, which vector-UI models bind to.
-    {"CFontManager::InitClass", [](CScreen*) {
-       CFontManager::InitClass();
-       CVyxVeskFontManager::Startup();
-     }},
+    {"CFontManager::InitClass", [](CScreen*) { CFontManager::InitClass(); }},
     {"CRefraction::InitClass", [](CScreen*) { CRefraction::InitClass(); }},
     {"CPostFilterManager::InitClass", [](CScreen*) { CPostFilterManager::InitClass(); }},
     {"BackBufferCopy::InitClass", [](CScreen*) { BackBufferCopy::InitClass(); }},

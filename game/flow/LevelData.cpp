@@ -20,6 +20,7 @@
 #include "player/tuning/PlayerLevelDataFields.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
+#include "ui/hud/HeadsUpDisplays.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ constexpr LevelDataField kCommonDataFields[] = {
     {LevelDataKind::Asset, 0x6F9DF6F2, 0},
     {LevelDataKind::Asset, 0x2BF5E4EB, 0},
     {LevelDataKind::Asset, 0x8EE4B27B, 0},
-    {LevelDataKind::Asset, 0x31C6F497, 0},
+    {LevelDataKind::Asset, HeadsUpDisplays::kLetterBoxBarSprite, 0},
     {LevelDataKind::Asset, 0x610198FF, 0},
     {LevelDataKind::Int, CommonDataRecord::kRecycledThrownObjectCount, 0},
     {LevelDataKind::Float, CommonDataRecord::kCommonFloat, 0},

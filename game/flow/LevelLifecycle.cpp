@@ -402,7 +402,7 @@ void Gameloop_Level_Epilogue() {
 
 void Gameloop_Shutdown() {
   SoundFadeMasterVolume(0, 2000);
-  AsyncSoundBankMan::ClearAllPendingBanks();
+  ClearAllPendingSoundBanks();
   g_StaticScreen.SetLoadingTextId(CStaticScreen::kDefaultLoadingText);
   SetHomeMode(CHomeMenu::MODE_ICON);
   while (AsyncSoundBankMan::IsBusy() || !SoundFadeMasterVolumeFinished()) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/CGameSettings.h"
@@ -14,8 +15,14 @@
 #include "script/match/MultiPlayerLevelEnder.h"
 #include "script/match/MultiPlayerNarrator.h"
 #include "script/match/ObjectiveBaseClass.h"
+#include "render/CCamera.h"
+#include "scene/CScene.h"
 #include "tests/app/SplitScreenRound.h"
 #include "ui/CUIManager.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
+#include "ui/hud/FontObject.h"
+#include "ui/hud/HudRanking.h"
 
 namespace deathmatch_round {
 
@@ -36,7 +43,22 @@ struct Round {
   bool modeMade = false;
   int winningTeamField = 0;
   std::vector<uint32_t> announced;
+  // Each view's frag counter and ranking texts at the round's end.
+  std::string frags[kPlayers];
+  std::string ranks[kPlayers];
+  int32_t axisScore = 0;
 };
+
+// The text of a view's HUD object (a text object), or "?" when the view has none.
+std::string ViewText(int view, uint32_t id) {
+  CHeadsUpDisplay* hud = HudOf(CScene::g_scene.GetCamera(view));
+  HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(static_cast<int>(id)) : nullptr;
+  FontObject* text = object != nullptr ? object->AsFontObject() : nullptr;
+  if (text == nullptr) return "?";
+  std::string narrow;
+  for (const unsigned short* c = text->GetText(); *c != 0; ++c) narrow.push_back(static_cast<char>(*c));
+  return narrow;
+}
 
 Round PlayRound() {
   Round run;
@@ -54,6 +76,11 @@ Round PlayRound() {
                           CUIManager::GetGameState() == CUIManager::GS_MP_STATS, core.mpTeamRoundPoints[0]});
   }
   run.winningTeamField = core.GetWinningTeam();
+  run.axisScore = core.mpTeamRoundPoints[1];
+  for (int view = 0; view < kPlayers; ++view) {
+    run.frags[view] = ViewText(view, hud::HudFragCounter::kTextId);
+    run.ranks[view] = ViewText(view, hud::HudRanking::kTextId);
+  }
   run.announced = MultiPlayerNarrator::GetAnnouncedAliases();
 
   return run;
@@ -83,6 +110,11 @@ TEST(DeathmatchRound, TheAlliesKillReachesTheLimitAndWinsTheRoundTwiceAlike) {
   EXPECT_EQ(statistics, completed) << "the round's statistics open as its level is completed";
   EXPECT_EQ(first.winningTeamField, 1);
   EXPECT_EQ(first.announced, (std::vector<uint32_t>{0x074A79C8}));  // "the Allies win"
+  // Each view's frag counter shows its side's score and its ranking the side's place.
+  EXPECT_EQ(first.frags[0], "1");
+  EXPECT_EQ(first.frags[1], std::to_string(first.axisScore));
+  EXPECT_NE(first.ranks[0], "?");
+  EXPECT_NE(first.ranks[0], first.ranks[1]);
 
   const Round second = PlayRound();
   ASSERT_EQ(second.frames.size(), first.frames.size());
@@ -91,6 +123,8 @@ TEST(DeathmatchRound, TheAlliesKillReachesTheLimitAndWinsTheRoundTwiceAlike) {
     EXPECT_EQ(second.frames[frame].levelCompleted, first.frames[frame].levelCompleted) << frame;
     EXPECT_EQ(second.frames[frame].alliedScore, first.frames[frame].alliedScore) << frame;
   }
+  EXPECT_EQ(second.frags[0], first.frags[0]);
+  EXPECT_EQ(second.ranks[1], first.ranks[1]);
 }
 
 }  // namespace deathmatch_round

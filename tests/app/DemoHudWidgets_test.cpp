@@ -3,12 +3,13 @@
 // with the fire's burns; the crosshair's arms sit where the player's accuracy puts
 // them, red while the sights rest on the guard; the bead of the second objective stands
 // on the compass at the bearing of the marker from where he faces; the objectives
-// overlay checks the first objective's line when the guard falls. A frame with the
-// widgets is drawn; two runs give the same frames.
+// overlay checks the first objective's line when the guard falls and lists the
+// marker's. A frame with the widgets is drawn; two runs give the same frames.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct Frame {
   int objectiveLines = 0;
   bool firstChecked = false, secondChecked = false;
   std::string firstLine;
+  std::vector<std::string> lines;  // the overlay's lines
   bool operator==(const Frame&) const = default;
 };
 
@@ -148,6 +150,7 @@ HudRun PlayTheMission() {
       seen.firstLine = overlay->GetText(0);
       seen.firstChecked = overlay->IsComplete(0);
       seen.secondChecked = overlay->IsComplete(1);
+      for (int slot = 0; slot < overlay->GetNumLines(); ++slot) seen.lines.emplace_back(overlay->GetText(slot));
     }
     if (run.guardFrame < 0 && seen.firstChecked) run.guardFrame = frame;
     run.frames.push_back(seen);
@@ -215,8 +218,11 @@ TEST(DemoHudWidgets, TheWidgetsFollowThePlayerAndTheMissionAcrossItsObjectives) 
   // second's line given then and not checked.
   EXPECT_FALSE(run.frames[run.guardFrame - 1].firstChecked);
   EXPECT_FALSE(run.frames[run.guardFrame - 1].firstLine.empty());
-  EXPECT_GE(run.frames[run.guardFrame].objectiveLines, 2);
+  // Three objectives by then: the sentry's (checked), the barrel's, and the marker's,
+  // given as the guard falls; none listed twice.
+  EXPECT_EQ(run.frames[run.guardFrame].objectiveLines, 3);
   EXPECT_FALSE(run.frames[run.guardFrame].secondChecked);
+  EXPECT_EQ(run.frames[run.guardFrame].lines.size(), std::set<std::string>(run.frames[run.guardFrame].lines.begin(), run.frames[run.guardFrame].lines.end()).size());
 
   ASSERT_FALSE(run.picture.empty());
   testsupport::ExpectPicture(run.picture, KESTREL_SOURCE_DIR "/tests/app/images/hud_widgets_mission.png");

@@ -124,25 +124,31 @@ TEST_F(DemoScreenFilters, AFadeOutDarkensTheWholeView) {
 }
 
 // A fade to black while a sequence holds the first player's letterbox open covers only
-// the picture between the bars: the bands the bars take keep the view.
+// the picture between the bars: the bands the bars take keep the view beyond the reach
+// of the bars, which slide in from the screen's edges.
 TEST_F(DemoScreenFilters, AFadeLeavesTheHeldLetterboxBarsUncovered) {
   Player* player = SceneNodeCast<Player>(avatar_);
   ASSERT_NE(player, nullptr);
   CHeadsUpDisplay* hud = HudOf(player->GetCamera());
   ASSERT_NE(hud, nullptr);
   hud::LetterBoxOverlay& letterBox = hud->GetLetterBox();
-  letterBox.OpenForSequence(1.0f);
+  letterBox.OpenForSequence(1.0f, true);
   CFader::FadeOut(CFader::BLACK, 10.0f, true, 0, 0);
-  Frames(12);
+  Frames(6);
   const std::vector<uint8_t> rgb = Picture();
+  // How far the top bar has come into the picture (it slides down from above).
+  const SpriteObject& topBar = letterBox.GetTopBar();
+  const int barReach = static_cast<int>(topBar.m_position.y + topBar.m_height);
   letterBox.CloseForSequence();
   const int width = CScreen::m_sWidth;
   ASSERT_GT(width, 0);
   const int height = static_cast<int>(rgb.size() / static_cast<size_t>(width * 3));
   const int bar = static_cast<int>(hud::LetterBoxOverlay::GetCurtainHeight());
   ASSERT_GT(bar, 0);
-  // The row across the middle is black (to the video encoding's rounding); the rows
-  // inside both bars are not.
+  ASSERT_GT(barReach, 1);
+  ASSERT_LT(barReach, bar - 4) << "the bars are still on their way";
+  // The row across the middle is black (to the video encoding's rounding); the rows of
+  // the bands the bars have not reached are not; the bars themselves are black.
   const auto rowIsBlack = [&](int y) {
     for (int x = 0; x < width * 3; ++x) {
       if (rgb[static_cast<size_t>(y * width * 3 + x)] > 4) return false;
@@ -150,8 +156,10 @@ TEST_F(DemoScreenFilters, AFadeLeavesTheHeldLetterboxBarsUncovered) {
     return true;
   };
   EXPECT_TRUE(rowIsBlack(height / 2));
-  EXPECT_FALSE(rowIsBlack(bar / 2));
-  EXPECT_FALSE(rowIsBlack(height - 1 - bar / 2));
+  EXPECT_TRUE(rowIsBlack(0));
+  EXPECT_TRUE(rowIsBlack(height - 1));
+  EXPECT_FALSE(rowIsBlack(bar - 2));
+  EXPECT_FALSE(rowIsBlack(height - bar + 1));
   Expect(rgb, "screen_filter_fade_letterbox");
 }
 

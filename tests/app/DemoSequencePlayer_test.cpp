@@ -51,6 +51,7 @@ struct Frame {
   bool locked = false;
   bool weaponLowered = false;
   bool letterBoxOpen = false;
+  bool letterBoxShowing = false;  // the bars show (moving or held)
   bool hudDrawn = false;
   bool shellShocked = false;
   bool invincible = false;
@@ -80,6 +81,7 @@ Frame Sample(Player& player) {
   sample.weaponLowered = model != nullptr && model->HasStateFlag(PlayerWeaponObject::kLoweredFlag);
   if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) {
     sample.letterBoxOpen = hud->GetLetterBox().IsOpen();
+    sample.letterBoxShowing = hud->GetLetterBox().IsShowing();
     sample.hudDrawn = hud->IsDrawEnabled();
   }
   sample.shellShocked = player.GetShellShockManager().GetState() != ShellShockManager::kInactive;
@@ -153,6 +155,7 @@ TEST(DemoSequencePlayer, TheShellBurstLocksAndShocksThePlayerWithoutHudOrWeaponT
   EXPECT_TRUE(first.weaponLowered);
   EXPECT_TRUE(first.letterBoxOpen);
   EXPECT_FALSE(first.hudDrawn);
+  EXPECT_TRUE(first.letterBoxShowing);
   EXPECT_TRUE(first.shellShocked);
   EXPECT_TRUE(first.invincible);
 
@@ -162,11 +165,18 @@ TEST(DemoSequencePlayer, TheShellBurstLocksAndShocksThePlayerWithoutHudOrWeaponT
   const int freed = FirstFrame(frames, started, [](const Frame& f) { return !f.locked; });
   ASSERT_GT(freed, started);
   EXPECT_NEAR(freed - started, 45, 1);
-  EXPECT_TRUE(frames[freed].hudDrawn);
   EXPECT_FALSE(frames[freed].weaponLowered);
   EXPECT_FALSE(frames[freed].letterBoxOpen);
-  EXPECT_FALSE(frames[freed - 1].hudDrawn);
   EXPECT_TRUE(frames[freed].invincible);
+  // The letterbox's bars slide out after the release; the HUD draws again once they
+  // are gone, and stays drawn.
+  EXPECT_TRUE(frames[freed].letterBoxShowing);
+  EXPECT_FALSE(frames[freed].hudDrawn);
+  const int hudBack = FirstFrame(frames, freed, [](const Frame& f) { return f.hudDrawn; });
+  ASSERT_GT(hudBack, freed);
+  EXPECT_FALSE(frames[hudBack].letterBoxShowing);
+  EXPECT_TRUE(frames[hudBack - 1].letterBoxShowing);
+  EXPECT_TRUE(frames.back().hudDrawn);
 
   EXPECT_TRUE(frames == StepInto(kShellBurst));
 }

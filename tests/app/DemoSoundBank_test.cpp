@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/AmbientStream.h"
+#include "audio/AmbientTrack.h"
 #include "audio/Sound.h"
+#include "audio/SoundMan.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
@@ -26,6 +29,7 @@
 #include "sound/SndSystem.h"
 #include "sound/SndVoice.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/app/WavOutput.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_sound_bank_test {
@@ -56,37 +60,12 @@ Played Play(int patch, void (*adjust)(SNDPLAYOPTS&) = nullptr) {
   return Played{handle, AIGetFrameCount()};
 }
 
-struct Channels {
-  std::vector<int16_t> left;
-  std::vector<int16_t> right;
-};
-
-// The samples of the output's WAV file (16-bit stereo after a 44-byte header).
-Channels ReadWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Channels c;
-  EXPECT_GE(bytes.size(), 44u);
-  EXPECT_EQ(kestrel::LoadLE32(bytes.data() + 40), bytes.size() - 44);
-  for (size_t i = 44; i + 3 < bytes.size(); i += 4) {
-    c.left.push_back(static_cast<int16_t>(kestrel::LoadLE16(bytes.data() + i)));
-    c.right.push_back(static_cast<int16_t>(kestrel::LoadLE16(bytes.data() + i + 2)));
-  }
-  return c;
-}
-
 // The first sample from `from` that is not silence, or SIZE_MAX.
 size_t Onset(const std::vector<int16_t>& s, size_t from) {
   for (size_t i = from; i < s.size(); ++i) {
     if (s[i] != 0) return i;
   }
   return SIZE_MAX;
-}
-
-double Rms(const std::vector<int16_t>& s, size_t from, size_t count) {
-  double sum = 0.0;
-  for (size_t i = from; i < from + count && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
-  return std::sqrt(sum / static_cast<double>(count));
 }
 
 int Crossings(const std::vector<int16_t>& s, size_t from, size_t count) {
@@ -115,6 +94,7 @@ class LevelWavCapture {
     AIStopOutput();  // the level's start opens the file
   }
   ~LevelWavCapture() {
+    Vantor::SoundMan::Instance()->SetSoundDisabled(false);
     AIStopOutput();
     options_.wav.clear();
     kestrel::host::SetHostOptions(options_);
@@ -132,10 +112,17 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
+  // The level's own sounds by alias are off: the test hears its patches alone.
+  Vantor::SoundMan::Instance()->SetSoundDisabled(true);
   ASSERT_TRUE(Snd::System::IsInited());
   ASSERT_GE(SoundStaticBankHandle(), 0);
   EXPECT_GT(SNDbankheadersize(SoundStaticBankHandle()), 20);
   RunFrames(6);
+  // The level's ambient track (selected by the trigger about the start) is stopped and
+  // its effects tail left to die away, so that only the bank's patches sound.
+  ASSERT_EQ(AmbientTrack_GetState().alias, "amb_wind");
+  AmbientTrack_Select("", 0, 0);
+  RunFrames(120);
   SNDSYS_entercritical();
   const uint32_t ticks = sndgs.tick;
   SNDSYS_leavecritical();
@@ -193,7 +180,7 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
   RunFrames(10);
 
   AIFlushOutput();
-  const Channels out = ReadWav(path);
+  const kestrel::test::WavChannels out = kestrel::test::ReadWavOutput(path);
   for (const Played* p : {&centre, &click, &plain, &doubled, &right, &quiet, &filtered, &hum}) ASSERT_GE(p->handle, 0);
 
   // Onsets: a DSP voice in the next audio frame (three samples into its converter), a
@@ -218,24 +205,24 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
 
   // The pan split: centred, both sides alike; to the right, the left side silent.
   const size_t centreAt = static_cast<size_t>(centre.frame + 4) * kFrame;
-  const double centreLeft = Rms(out.left, centreAt, window);
+  const double centreLeft = kestrel::test::WavRms(out.left, centreAt, window);
   EXPECT_GT(centreLeft, 5000.0);
-  EXPECT_NEAR(Rms(out.right, centreAt, window), centreLeft, centreLeft * 0.01);
+  EXPECT_NEAR(kestrel::test::WavRms(out.right, centreAt, window), centreLeft, centreLeft * 0.01);
   const size_t rightAt = static_cast<size_t>(right.frame + 4) * kFrame;
-  EXPECT_LT(Rms(out.left, rightAt, window), Rms(out.right, rightAt, window) * 0.02);
-  EXPECT_NEAR(Rms(out.right, rightAt, window), centreLeft * 1.414, centreLeft * 0.05);
+  EXPECT_LT(kestrel::test::WavRms(out.left, rightAt, window), kestrel::test::WavRms(out.right, rightAt, window) * 0.02);
+  EXPECT_NEAR(kestrel::test::WavRms(out.right, rightAt, window), centreLeft * 1.414, centreLeft * 0.05);
 
   // Volume 64 of 127 halves the tone; the low-pass chain cuts it down further.
-  const double quietLeft = Rms(out.left, static_cast<size_t>(quiet.frame + 4) * kFrame, window);
+  const double quietLeft = kestrel::test::WavRms(out.left, static_cast<size_t>(quiet.frame + 4) * kFrame, window);
   EXPECT_NEAR(quietLeft / centreLeft, 64.0 / 127.0, 0.02);
-  const double plainLevel = Rms(out.left, static_cast<size_t>(plain.frame + 4) * kFrame, window);
-  const double filteredLevel = Rms(out.left, static_cast<size_t>(filtered.frame + 4) * kFrame, window);
+  const double plainLevel = kestrel::test::WavRms(out.left, static_cast<size_t>(plain.frame + 4) * kFrame, window);
+  const double filteredLevel = kestrel::test::WavRms(out.left, static_cast<size_t>(filtered.frame + 4) * kFrame, window);
   EXPECT_LT(filteredLevel, plainLevel * 0.4);
   EXPECT_GT(filteredLevel, plainLevel * 0.05);
 
   // The looped hum: still sounding half a second in (its samples last a quarter), gone
   // from the frame it was stopped.
-  EXPECT_GT(Rms(out.left, static_cast<size_t>(hum.frame) * kFrame + 16000, window), 1000.0);
+  EXPECT_GT(kestrel::test::WavRms(out.left, static_cast<size_t>(hum.frame) * kFrame + 16000, window), 1000.0);
   EXPECT_TRUE(Silent(out.left, static_cast<size_t>(stopped) * kFrame, 10 * kFrame));
 
   kestrel::test::EndLevelByChangeRequest();
@@ -251,6 +238,10 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
+  // The level's own sounds by alias and its ambience stream are off: the test hears its
+  // patches alone.
+  Vantor::SoundMan::Instance()->SetSoundDisabled(true);
+  AmbientStream_Stop();
   ASSERT_GE(SoundStaticBankHandle(), 0);
   RunFrames(6);
   const Played speech = Play(kSpeech);
@@ -260,7 +251,7 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const Played stretched = Play(kToneStretch, [](SNDPLAYOPTS& o) { o.timeMult = 8192; });
   RunFrames(50);
   AIFlushOutput();
-  const Channels out = ReadWav(path);
+  const kestrel::test::WavChannels out = kestrel::test::ReadWavOutput(path);
   for (const Played* p : {&speech, &vuzi, &stretched}) ASSERT_GE(p->handle, 0);
 
   // Mixer voices are heard one audio frame after they start.
@@ -271,7 +262,7 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   }
   // The speech: a glide of 18 frames of 432 samples at 16 kHz (0.49 s).
   const size_t speechAt = static_cast<size_t>(speech.frame + 2) * kFrame;
-  EXPECT_GT(Rms(out.left, speechAt, 3200), 300.0);
+  EXPECT_GT(kestrel::test::WavRms(out.left, speechAt, 3200), 300.0);
   // The tone lasts 0.3 s; stretched, 0.6 s at the same pitch.
   const size_t window = 1600;
   const size_t vuziAt = static_cast<size_t>(vuzi.frame + 2) * kFrame;
@@ -279,8 +270,8 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   EXPECT_NEAR(Crossings(out.left, vuziAt, window), 44, 3);
   EXPECT_NEAR(Crossings(out.left, stretchedAt, window), 44, 3);
   const size_t late = 14400;  // 0.45 s in
-  EXPECT_LT(Rms(out.left, vuziAt + late, window), 50.0);
-  EXPECT_GT(Rms(out.left, stretchedAt + late, window), 1000.0);
+  EXPECT_LT(kestrel::test::WavRms(out.left, vuziAt + late, window), 50.0);
+  EXPECT_GT(kestrel::test::WavRms(out.left, stretchedAt + late, window), 1000.0);
 
   kestrel::test::EndLevelByChangeRequest();
 }
@@ -292,12 +283,16 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
+  // The level's own sounds by alias and its ambience stream are off: the test hears its
+  // patches alone.
+  Vantor::SoundMan::Instance()->SetSoundDisabled(true);
+  AmbientStream_Stop();
   ASSERT_GE(SoundStaticBankHandle(), 0);
   RunFrames(6);
   const Played chord = Play(kChordLayer3);
   RunFrames(60);
   AIFlushOutput();
-  const Channels out = ReadWav(path);
+  const kestrel::test::WavChannels out = kestrel::test::ReadWavOutput(path);
   ASSERT_GE(chord.handle, 0);
 
   const size_t from = static_cast<size_t>(chord.frame + 1) * kFrame;
@@ -305,11 +300,11 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   EXPECT_LT(Onset(out.left, from - kFrame), from + 8);
   const size_t window = 3200;  // 0.1 s at 32 kHz
   const size_t at = from + kFrame;
-  EXPECT_GT(Rms(out.left, at, window), 300.0);
-  EXPECT_GT(Rms(out.right, at, window), 300.0);
+  EXPECT_GT(kestrel::test::WavRms(out.left, at, window), 300.0);
+  EXPECT_GT(kestrel::test::WavRms(out.right, at, window), 300.0);
   const size_t after = from + 22400;  // 0.7 s in
-  EXPECT_LT(Rms(out.left, after, window), 50.0);
-  EXPECT_LT(Rms(out.right, after, window), 50.0);
+  EXPECT_LT(kestrel::test::WavRms(out.left, after, window), 50.0);
+  EXPECT_LT(kestrel::test::WavRms(out.right, after, window), 50.0);
 
   kestrel::test::EndLevelByChangeRequest();
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/CRC32.h"
+#include "core/CoreThread.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
 #include "game/flow/DropTable.h"
@@ -126,7 +127,12 @@ TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
 TEST(ProgramStartUp, TheOpcodesMovieOnLevelOneReportsItsSums) {
   kestrel::test::StartProgramOnDemoDisc();
   ASSERT_TRUE(CVyxManager::IsInitialized());
-  CUIManager::Update(2.0f);
+  // The opcodes movie's package loads on the disc thread while the frames go on; it
+  // is linked and runs its first frame in the updates after it arrives.
+  for (int frame = 0; frame < 120 && CVyxManager::GetExternVariable("kestrelOperators") == nullptr; ++frame) {
+    CUIManager::Update(2.0f);
+    THREAD_yield(1);
+  }
   const struct {
     const char* name;
     const char* text;

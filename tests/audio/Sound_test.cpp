@@ -33,27 +33,21 @@ TEST(Sound, MasterFadeIsFinishedAtOnce) {
 }
 
 TEST(Sound, LevelSoundLoadingWithoutASoundFolderGoesThroughItsStatesAndNamesNoFile) {
+  SoundDisable(false);
   TLT_Init();
   TLT_Async_Start();
   int steps = 1;
   while (TLT_Async_Load()) {
-    ASSERT_LT(++steps, 7);
+    ASSERT_LT(++steps, 11);
     EXPECT_STREQ(TLT_Async_CurrentFilename(), "");
   }
-  EXPECT_EQ(steps, 6);
+  EXPECT_EQ(steps, 10) << "states 2 and 3 three times each, for the three bank steps";
   EXPECT_FALSE(TLT_Async_Load());
   LoadAsyncSoundBank(1);
   EXPECT_FALSE(AsyncSoundBankMan::IsBusy());
 }
 
-TEST(Sound, NothingIsPausedEvenAfterPausingAll) {
-  SOUND_PauseAll(true);
-  EXPECT_FALSE(SOUND_IsSfxPaused());
-  EXPECT_FALSE(SOUND_IsStreamPaused());
-  EXPECT_FALSE(MUSIC_IsPaused());
-}
-
-TEST(Sound, FilledHooksReportNoPauseStates) {
+TEST(Sound, PauseStatesGoThroughTheFilledHooksWithoutMusic) {
   kestrel::test::SavedHooks coreHooks(kestrel::core::g_services);
   kestrel::test::SavedHooks gameHooks(kestrel::game::g_services);
   FillAudioServices();
@@ -61,6 +55,10 @@ TEST(Sound, FilledHooksReportNoPauseStates) {
   ASSERT_NE(core.soundPauseStates, nullptr);
   ASSERT_NE(core.setSoundPauseStates, nullptr);
   core.setSoundPauseStates(7);
+  EXPECT_EQ(core.soundPauseStates(), 3) << "effects and streams pause; there is no music";
+  EXPECT_TRUE(SOUND_IsSfxPaused());
+  EXPECT_FALSE(MUSIC_IsPaused());
+  SOUND_PauseAll(false);
   EXPECT_EQ(core.soundPauseStates(), 0);
 }
 

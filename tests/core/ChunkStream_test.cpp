@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/CoreThread.h"
+#include "core/SyncTask.h"
 #include "core/VOP.h"
 #include "platform/arena/ByteSwap.h"
+#include "platform/dvd/DVD.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tools/writers/ChunkStreamWriter.h"
 
@@ -292,6 +294,70 @@ TEST_F(ChunkStreamTest, CancelAndKillDropTheBufferedChunks) {
   void* chunk = STREAM_get(tap);
   ASSERT_NE(chunk, nullptr);
   EXPECT_EQ(IdOf(chunk), 1u);
+}
+
+// A file far larger than the ring, in chunks of 500 bytes.
+std::vector<uint8_t> LongStreamFile() {
+  std::vector<uint8_t> file;
+  for (uint32_t i = 0; i < 64; ++i) {
+    const std::vector<uint8_t> data(500, uint8_t(i));
+    AppendChunk(file, i, data.data(), data.size());
+  }
+  AppendChunk(file, kEnd, nullptr, 0);
+  return file;
+}
+
+TEST_F(ChunkStreamTest, AStreamKilledWhileWaitingForSpaceStopsReadingAndReadsAgainFromTheStart) {
+  kestrel::test::TestDisc disc;
+  disc.Write("stream/long.str", LongStreamFile());
+  STREAMHANDLE tap = Create(4, 1, 1, kStreamMinimumData);
+  ASSERT_NE(STREAM_queuefile(tap, "stream/long.str", 0, kEnd), 0u);
+  Settle();
+  ASSERT_EQ(STREAM_state(tap), STREAM_WAITING);  // the ring is full and nothing is taken
+  STREAM_kill(tap);
+  EXPECT_EQ(STREAM_state(tap), STREAM_IDLE);
+  ASSERT_NE(STREAM_queuefile(tap, "stream/long.str", 0, kEnd), 0u);
+  std::vector<uint32_t> ids;
+  Drain(tap, &ids);
+  ASSERT_EQ(ids.size(), 65u);
+  EXPECT_EQ(ids.front(), 0u);
+  EXPECT_EQ(ids.back(), kEnd);
+}
+
+// Counts its runs; on the third the drive comes back.
+int g_chunkStreamDriveTaskRuns = 0;
+uint32_t ChunkStreamDriveComesBackTask(uint32_t, int32_t) {
+  if (++g_chunkStreamDriveTaskRuns == 3) DVDClearDriveStatusForTest();
+  return 0;
+}
+
+TEST_F(ChunkStreamTest, DestroyWaitsForAReadTheDriveHoldsWhileTheSynchronousTasksRun) {
+  kestrel::test::TestDisc disc;
+  disc.Write("stream/long.str", LongStreamFile());
+  THREAD_init();
+  STREAMHANDLE tap = Create(4, 1, 1, kStreamMinimumData);
+  // The open completes; the first read is held by the drive's error until a
+  // synchronous task ends it.
+  DVDForceDriveStatusForTest(DVD_STATE_COVER_OPEN);
+  ASSERT_NE(STREAM_queuefile(tap, "stream/long.str", 0, kEnd), 0u);
+  THREAD_yield(50);
+  ASSERT_EQ(STREAM_state(tap), STREAM_READING);
+  g_chunkStreamDriveTaskRuns = 0;
+  SYNCTASK_add(ChunkStreamDriveComesBackTask, -1, 0);
+  STREAM_destroy(tap);
+  mStream = nullptr;
+  SYNCTASK_del(ChunkStreamDriveComesBackTask);
+  DVDClearDriveStatusForTest();
+  EXPECT_GE(g_chunkStreamDriveTaskRuns, 3);
+  EXPECT_EQ(STREAM_state(tap), 0);  // no longer a stream
+  // Nothing of the old stream is left in flight: a new one in the same memory reads
+  // the whole file.
+  mStream = STREAM_create(4, 1, 1, mMemory, STREAM_overhead(4, 1, 1) + kStreamMinimumData);
+  ASSERT_NE(mStream, nullptr);
+  ASSERT_NE(STREAM_queuefile(mStream, "stream/long.str", 0, kEnd), 0u);
+  std::vector<uint32_t> ids;
+  Drain(mStream, &ids);
+  EXPECT_EQ(ids.size(), 65u);
 }
 
 }  // namespace

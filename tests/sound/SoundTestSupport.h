@@ -4,10 +4,18 @@
 // bank images placed in console memory beside them.
 
 #include <cstdint>
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
 #include <vector>
 
+#include "core/FileSystem.h"
 #include "platform/ai/AI.h"
+#include "platform/dvd/DVD.h"
 #include "platform/os/OSArena.h"
 #include "sound/SndBank.h"
 #include "sound/SndFacade.h"
@@ -23,6 +31,10 @@ inline constexpr uint32_t kDspHeapOffset = 10u << 20;
 inline constexpr uint32_t kDspHeapBytes = 0x500;
 inline constexpr uint32_t kImagesOffset = 12u << 20;
 inline constexpr uint32_t kImageSlotBytes = 1u << 20;
+// The file system's own memory (slot 8 on): a bump region, so that the game's memory
+// library never lays its heaps over the places above.
+inline constexpr uint32_t kFileMemoryOffset = kImagesOffset + 8 * kImageSlotBytes;
+inline constexpr uint32_t kFileMemoryBytes = 2u << 20;
 
 inline uint8_t* Arena(uint32_t offset) { return static_cast<uint8_t*>(OSGetMEM2ArenaLo()) + offset; }
 
@@ -93,5 +105,48 @@ inline int AddBank(const std::vector<kestrel::tools::SoundBankPatch>& patches, i
   SNDbankadd(&handle, at, static_cast<uint32_t>(image.size()));
   return handle;
 }
+
+inline void* FileMemory(const char*, int32_t size, uint32_t) {
+  static uint32_t used = 0;
+  const uint32_t bytes = (static_cast<uint32_t>(size > 0 ? size : 0) + 31u) & ~31u;
+  if (used + bytes > kFileMemoryBytes) return nullptr;
+  void* block = Arena(kFileMemoryOffset + used);
+  used += bytes;
+  return block;
+}
+inline int FileMemoryFree(void*) { return 1; }
+
+// A disc folder under a temporary directory for the engine's file reads, with the file
+// system started once on memory of its own.
+class SoundTestDisc {
+ public:
+  SoundTestDisc() {
+    if (!FILESYS_isinitialised()) {
+      FILESYS_setmemcallbacks(FileMemory, FileMemoryFree);
+      FILESYS_init(0, 1500, 0);
+    }
+    char pattern[] = "/tmp/kestrel-sound-disc-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    root_ = made != nullptr ? made : "/tmp/kestrel-sound-disc-failed";
+    DVDSetDiscFolderForTest(root_.c_str());
+  }
+  ~SoundTestDisc() {
+    DVDSetDiscFolderForTest(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  SoundTestDisc(const SoundTestDisc&) = delete;
+  SoundTestDisc& operator=(const SoundTestDisc&) = delete;
+
+  void Write(const std::string& path, const std::vector<uint8_t>& bytes) const {
+    const std::filesystem::path at = root_ / path;
+    std::filesystem::create_directories(at.parent_path());
+    std::ofstream(at, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+ private:
+  std::filesystem::path root_;
+};
 
 }  // namespace sound_test

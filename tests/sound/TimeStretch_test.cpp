@@ -10,6 +10,7 @@
 
 #include "sound/SFilterNodes.h"
 #include "sound/SFilterTimeStretch.h"
+#include "sound/SndMixer.h"
 #include "tests/sound/SoundTestSupport.h"
 
 namespace time_stretch_test {

@@ -180,6 +180,16 @@ TEST_F(HudLayout, AFaultIsRefusedNamingTheFileTheLineAndTheElementAndBuildsNothi
   }
 }
 
+// A widget naming a sprite the art lacks is built without one (it draws nothing), and
+// the reader says so naming the file, the element and the sprite.
+TEST_F(HudLayout, ASpriteTheArtLacksIsSaidAndLeavesTheObjectWithoutOne) {
+  const std::string said = Read("<hud>\n<sprite name=\"G\" texture=\"nowhere\"/>\n<compass name=\"C\" texture=\"nothing\"/></hud>");
+  EXPECT_NE(said.find("hud.xml, line 2: <sprite name=\"G\"> names the sprite \"nowhere\""), std::string::npos) << said;
+  EXPECT_NE(said.find("names the sprite \"nothing\""), std::string::npos) << said;
+  ASSERT_NE(Main("G"), nullptr);
+  EXPECT_EQ(Main("G")->AsSpriteObject()->m_sprites[0].sprite, nullptr);
+}
+
 // A link whose parent lies below the child is refused; the tree stays as it was.
 TEST_F(HudLayout, ALinkThatWouldCloseALoopIsRefused) {
   const std::string said = Read(hudtest::WrittenHudXml(R"(<hud>

@@ -195,11 +195,13 @@ TEST(VyxInterpreter, OpcodesRunTogetherCountOneStepEachAgainstTheBudget) {
   const char* storeAndPop = "push 1\nstoreregister 1\npop";
   // r1 holds an integer of its own, then a statement steps it.
   const char* registerStep = "push 1, 1\nadd2\nstoreregister 1\npop\npush r1\nincrement\nstoreregister 1\npop";
+  const char* compareAndBranch = "push 1, 2\nlessthan2\nbranchiffalse skip\nskip:";
   const struct {
     const char* actions;
     uint32_t budget;
     bool message;
-  } cases[] = {{storeAndPop, 2, true}, {storeAndPop, 3, false}, {registerStep, 7, true}, {registerStep, 8, false}};
+  } cases[] = {{storeAndPop, 2, true},      {storeAndPop, 3, false},      {registerStep, 7, true},
+               {registerStep, 8, false},    {compareAndBranch, 2, true},  {compareAndBranch, 3, false}};
   for (const auto& c : cases) {
     Host host;
     VyxSetStepBudget(c.budget);

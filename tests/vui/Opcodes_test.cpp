@@ -46,6 +46,17 @@ TEST(VyxOpcodes, OperatorsFollowTheirConversionRules) {
       {"modulo keeps the dividend's sign", "push \"y\", -7, 3\nmodulo\nsetvariable", "-1"},
       {"modulo of floats", "push \"y\", -7.5, 2\nmodulo\nsetvariable", "-1.500000"},
       {"old add of text and number", "push \"y\", \"5\", 3\nadd\nsetvariable", "8"},
+      // A sum only the stack holds takes the next sum in place; a register's float and
+      // a text kept elsewhere stay as they were.
+      {"float sums in turn", "push \"y\", 1.5, 2\nadd2\npush 0.25\nadd2\npush 1\nadd2\nsetvariable", "4.750000"},
+      {"a register's float stays",
+       "push 1.5\nstoreregister 1\npop\npush r1, r1\nadd2\npush r1\nadd2\npop\npush \"y\", r1\nsetvariable",
+       "1.500000"},
+      {"texts joined in turn",
+       "push \"ab\"\nstoreregister 1\npop\npush r1, r1\nadd2\nstoreregister 1\npop\npush r1, r1\nadd2\n"
+       "storeregister 1\npop\npush r1, r1\nadd2\nstoreregister 1\npop\npush r1, r1\nadd2\nstoreregister 2\npop\n"
+       "push \"y\", r2, r1\nadd2\nsetvariable",
+       "abababababababababababababababababababababababab"},
       {"equals within the tolerance", "push \"y\", 1.0, 1.0005\nequals\nsetvariable", "true"},
       {"equals past the tolerance", "push \"y\", 1.0, 1.002\nequals\nsetvariable", "false"},
       {"equals of two non-numeric texts", "push \"y\", \"abc\", \"xyz\"\nequals\nsetvariable", "true"},
@@ -192,6 +203,27 @@ TEST(VyxOpcodes, MembersLiteralsAndDescriptions) {
       {"target path of the root", "push \"y\", \"_root\"\ngetvariable\ntargetpath\nsetvariable", "_level0"},
       {"target path of an object", "push \"y\", 0\ninitobject\ntargetpath\ntypeof\nsetvariable", "string"},
       {"target path of undefined", "push \"y\", undefined\ntargetpath\ntypeof\nsetvariable", "undefined"},
+      // A plain object's own members are read and written in place, but special path
+      // elements and registerClass answer before its table, and a text's length counts
+      // its characters.
+      {"own member of a plain object",
+       "push \"o\", 0\ninitobject\nsetvariable\npush \"o\"\ngetvariable\npush \"m\", 4\nsetmember\n"
+       "push \"y\", \"o\"\ngetvariable\npush \"m\"\ngetmember\nsetvariable",
+       "4"},
+      {"a member named _root reads the root",
+       "push \"o\", 0\ninitobject\nsetvariable\npush \"o\"\ngetvariable\npush \"_root\", 4\nsetmember\n"
+       "push \"y\", \"o\"\ngetvariable\npush \"_root\"\ngetmember\ntypeof\nsetvariable",
+       "movieclip"},
+      {"a member named registerClass reads the registration",
+       "push \"o\", 0\ninitobject\nsetvariable\npush \"o\"\ngetvariable\npush \"registerClass\", 4\nsetmember\n"
+       "push \"y\", \"o\"\ngetvariable\npush \"registerClass\"\ngetmember\ntypeof\nsetvariable",
+       "function"},
+      {"a member the object lacks comes from its prototype",
+       "push \"p\", \"m\", 6, 1\ninitobject\nsetvariable\npush \"o\", 0\ninitobject\nsetvariable\n"
+       "push \"o\"\ngetvariable\npush \"__proto__\", \"p\"\ngetvariable\nsetmember\n"
+       "push \"y\", \"o\"\ngetvariable\npush \"m\"\ngetmember\nsetvariable",
+       "6"},
+      {"length of a text in characters", "push \"y\", \"a\xC3\xA9" "b\", \"length\"\ngetmember\nsetvariable", "3"},
       {"new of a missing class leaves no arguments",
        "push \"y\", \"kept\", 1, 2, 2, \"NoSuchClass\"\nnewobject\npop\nsetvariable", "kept"},
       {"new by member passes its arguments",

@@ -97,6 +97,10 @@ TEST(VyxStrings, Utf8SizeCountsCharactersByTheirLeadBytes) {
       {"abcdefg\xE2\x82\xAC", 8},
       {"abcdefghijklmnopqrst\xC3\xA9uvwxyz0123456789", 37},
       {std::string("abcdefghijklmnopqrstu\0vwxyz", 27), 21},
+      {"abcdefghijklmnop", 16},
+      {"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijkl", 48},
+      {"abcdefghijklmnopqrstuvwxyz01\xC3\xA9", 29},  // the last read overlaps the one before
+      {std::string("abcdefghijklmnopq\0", 18), 17},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ZQStringC(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())).UTF8_Size(), c.characters) << c.bytes;

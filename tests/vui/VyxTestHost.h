@@ -34,13 +34,18 @@ inline std::vector<Movie>& Movies() {
   return movies;
 }
 
-inline void Print(const char* format, ...) {
+// A printf-style text, cut at 1023 bytes.
+inline std::string Formatted(const char* format, va_list args) {
   char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  return text;
+}
+
+inline void Print(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  Log().messages.push_back(Formatted(format, args));
   va_end(args);
-  Log().messages.push_back(text);
 }
 
 class Host {

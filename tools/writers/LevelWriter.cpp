@@ -986,6 +986,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.motion = pair.substr(7);
         } else if (pair.rfind("motion-on=", 0) == 0 && pair.size() > 10) {
           source.motionEvent = pair.substr(10);
+        } else if (size_t ignored = 0; pair.rfind("motion-do=", 0) == 0) {
+          std::string statement;
+          if (!ParseSmartObjectStatement("do=1:" + pair.substr(10), ignored, statement)) {
+            return fail("smartobject " + pair + " is no statement");
+          }
+          source.motionActions.push_back(statement);
         } else if (pair.rfind("end-mode=", 0) == 0 && SmartObjectEndMode(pair.substr(9)) >= 0) {
           source.endMode = SmartObjectEndMode(pair.substr(9));
         } else if (pair.rfind("hitpoints=", 0) == 0 && ParseNumber(pair.substr(10), number) && number > 0 &&

@@ -233,6 +233,9 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
     start.type = LevelStreamId("SOBStateTransitionType");
     start.fields.push_back(LevelStreamWords(Field::Transition::kTarget, kLevelStreamIdKind, {LevelStreamId(movingName)}));
     start.fields.push_back(LevelStreamText(Field::Transition::kEvent, source.motionEvent));
+    for (const std::string& statement : source.motionActions) {
+      start.fields.push_back(LevelStreamText(Field::Transition::kAction, statement));
+    }
     records.push_back(std::move(start));
   }
   if (!source.motion.empty()) {

@@ -46,6 +46,7 @@ struct SmartObjectSource {
   std::string motion;   // the recorded motion's asset; empty: none
   int endMode = 0;      // 0 once, 1 loop, 2 ping-pong
   std::string motionEvent;  // the event that starts the motion; empty: it plays from the start
+  std::vector<std::string> motionActions;  // statements of the transition the event takes
   int hitPoints = 0;
   bool solid = false;
   // The custom collision definition ("CustomCollisionType") the states' bodies take;

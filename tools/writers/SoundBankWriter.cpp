@@ -173,7 +173,7 @@ void PutTimbre(std::vector<uint8_t>& out, const SoundBankTimbre& t, const Timbre
 
 }  // namespace
 
-std::vector<uint8_t> WriteSoundBank(const std::vector<SoundBankPatch>& patches) {
+std::vector<uint8_t> WriteSoundBank(const std::vector<SoundBankPatch>& patches, bool samplesResident) {
   const auto count = static_cast<uint32_t>(patches.size());
   std::vector<uint8_t> image(kBankHeaderBytes + 4 * count, 0);
   const char kMagic[6] = {'B', 'K', 'V', '5', 0, 0};
@@ -230,6 +230,7 @@ std::vector<uint8_t> WriteSoundBank(const std::vector<SoundBankPatch>& patches) 
     StoreBE32(image.data() + p.field, timbreStart + channel * placed->stride);
   }
   image.resize(Align(static_cast<uint32_t>(image.size()), kDataAlign), 0);
+  if (samplesResident) StoreBE32(image.data() + 12, static_cast<uint32_t>(image.size()) - resident);
   return image;
 }
 
@@ -364,10 +365,20 @@ bool ReadTimbreKey(const std::string& key, const std::string& value, const std::
 bool BuildSoundBank(const std::string& text, const std::filesystem::path& folder, std::vector<uint8_t>& image,
                     std::string& error) {
   std::vector<SoundBankPatch> patches;
+  bool samplesResident = false;
   SourceLines lines(text);
   std::string word;
   std::istringstream in;
   while (lines.Next(word, in)) {
+    if (word == "resident") {
+      std::string what;
+      if (!(in >> what) || what != "all") {
+        error = lines.Error("resident takes \"all\"");
+        return false;
+      }
+      samplesResident = true;
+      continue;
+    }
     if (word == "patch" || word == "empty") {
       SoundBankPatch patch;
       patch.empty = word == "empty";
@@ -433,7 +444,7 @@ bool BuildSoundBank(const std::string& text, const std::filesystem::path& folder
       return false;
     }
   }
-  image = WriteSoundBank(patches);
+  image = WriteSoundBank(patches, samplesResident);
   return true;
 }
 

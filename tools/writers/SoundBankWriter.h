@@ -2,6 +2,8 @@
 // Builds sound bank images (.abk, sound/SndBank.h) from a readable patch list and WAV
 // files. One directive a line, '#' starts a comment:
 //
+//   resident all          the samples count as part of the resident header (word 12),
+//                         so a loader that reads only the header gets them too
 //   patch NAME            a patch (numbered from 0 in the order of the list)
 //   empty                 a patch number with no patch (its table entry is 0)
 //   timbre KEY=VALUE ...  a timbre of the patch before it, its sample a WAV file:
@@ -62,8 +64,9 @@ struct SoundBankPatch {
   std::vector<SoundBankTimbre> timbres;
 };
 
-// The image of a bank of these patches.
-std::vector<uint8_t> WriteSoundBank(const std::vector<SoundBankPatch>& patches);
+// The image of a bank of these patches; with `samplesResident` word 12 counts the
+// samples as resident too.
+std::vector<uint8_t> WriteSoundBank(const std::vector<SoundBankPatch>& patches, bool samplesResident = false);
 
 // Parses a patch list (its WAV files relative to `folder`) and writes the bank; false
 // with `error` naming the source line.

@@ -1,22 +1,38 @@
 #include "ui/frontend/CVyxManager.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "core/ORVOFileSystem.h"
-#include "core/Print.h"
+#include "core/MEM2.h"
+#include "core/MemoryLibrary.h"
 #include "core/VOP.h"
+#include "gfxlib/Device.h"
+#include "gfxlib/RenderContext.h"
+#include "gfxlib/Transform.h"
+#include "gfxlib/ViewPort.h"
+#include "render/CDrawContextZQGL.h"
+#include "render/CScreen.h"
+#include "ui/frontend/CVyxVeskFontManager.h"
+#include "ui/frontend/VyxAuxZQGLVESK.h"
 #include "vui/Vyx.h"
+
+int CVyxManager::ms_iVyxMemClass = 0;
+void* CVyxManager::ms_pMemory = nullptr;
+int32_t CVyxManager::m_iCurrentVyxWidth = 854;
+int32_t CVyxManager::m_iCurrentVyxHeight = 480;
+float CVyxManager::m_fCurrentVyxXOffset = 0.0f;
+float CVyxManager::m_fCurrentVyxYOffset = 0.0f;
 
 namespace {
 
-constexpr uint32_t kMovieMemoryFlags = 0x400;
 // Every this many updates the player collects its unreachable values once.
 constexpr uint32_t kUpdatesPerCollection = 1000;
+constexpr int32_t kHeapAlignment = 128;
+// Blocks of the movie heap: its class, then the aligned form of the game's heaps.
+constexpr uint32_t kMovieHeapFlags = 0x80 | 0x400;
+constexpr uint32_t kAlignedFallbackFlags = 0x400;
 
 struct ExternVariable {
   std::string name;
@@ -29,61 +45,6 @@ std::string s_lastCommand;
 bool s_haveCommand = false;
 // Counts across start-ups, as the collections keep their pace over the whole run.
 uint32_t s_updatesSinceCollection = 0;
-
-// A loaded movie's data block, handed back on slot 9 (the constant block comes back
-// on slot 10 once the movie is prepared).
-struct LoadedMovie {
-  void* data;
-};
-
-void* MovieAlloc(size_t size) { return VOP_alloc("Vyx", static_cast<int32_t>(size), kMovieMemoryFlags); }
-
-void MovieFree(void* block) { VOP_free(block); }
-
-void DebugPrint(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  SysPrintMsg("%s", text);
-}
-
-void LoadAnimation(const char* name, VyxFile* file) {
-  // Movie names come from scripts: only plain names are looked up, in the movie folder.
-  if (std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr || std::strstr(name, "..") != nullptr) {
-    SysPrintMsg("Vyx: movie name \"%s\" refused\n", name);
-    VyxCompleteAnimationAsyncLoad(file, nullptr, 0, nullptr, 0, nullptr);
-    return;
-  }
-  char path[256];
-  int32_t dataSize = 0;
-  int32_t constantsSize = 0;
-  std::snprintf(path, sizeof path, "%s%s.vyx", CVyxManager::kMovieFolder, name);
-  void* data = ORVOFileSystem::File_Load(path, &dataSize, 0);
-  std::snprintf(path, sizeof path, "%s%s.const", CVyxManager::kMovieFolder, name);
-  void* constants = ORVOFileSystem::File_Load(path, &constantsSize, 0);
-  if (data == nullptr || constants == nullptr) SysPrintMsg("Vyx: movie \"%s\" is not on the disc\n", name);
-  LoadedMovie* host = static_cast<LoadedMovie*>(MovieAlloc(sizeof(LoadedMovie)));
-  if (host == nullptr) {
-    // Without its record the data block could never be handed back: the load fails.
-    ORVOFileSystem::File_Unload(data);
-    ORVOFileSystem::File_Unload(constants);
-    VyxCompleteAnimationAsyncLoad(file, nullptr, 0, nullptr, 0, nullptr);
-    return;
-  }
-  *host = LoadedMovie{data};
-  VyxCompleteAnimationAsyncLoad(file, data, static_cast<uint32_t>(dataSize), constants,
-                                static_cast<uint32_t>(constantsSize), host);
-}
-
-void FreeAnimation(void* host) {
-  LoadedMovie* movie = static_cast<LoadedMovie*>(host);
-  ORVOFileSystem::File_Unload(movie->data);
-  VOP_free(movie);
-}
-
-void FreeConstantTable(void* constants) { ORVOFileSystem::File_Unload(constants); }
 
 void FSCommand(const char* command, const char* arguments) {
   s_lastCommand = std::string(command) + "|" + arguments;
@@ -105,51 +66,96 @@ char* GetExternalVariable(const char* name) {
   if (std::strcmp(name, "gPlatform") == 0) answer = "NGC";
   if (std::strcmp(name, "in_vyx") == 0) answer = "1";
   const size_t length = std::strlen(answer) + 1;
-  char* text = static_cast<char*>(MovieAlloc(length));
+  char* text = static_cast<char*>(CVyxManager::VyxMemAlloc(length));
   if (text != nullptr) std::memcpy(text, answer, length);
   return text;
 }
 
-// The local time when local is not 0, else UTC.
-void GetRealTimeClock(VyxSysClock* clock, int32_t local) {
-  const std::time_t now = std::time(nullptr);
-  std::tm fields{};
-  if (local != 0) {
-    localtime_r(&now, &fields);
-  } else {
-    gmtime_r(&now, &fields);
-  }
-  *clock = VyxSysClock{fields.tm_sec, fields.tm_min, fields.tm_hour, fields.tm_wday,
-                       fields.tm_mday, fields.tm_mon, fields.tm_year + 1900, 0};
+// The screen's orthographic viewport and the device's render context, when there is
+// a screen that draws.
+ZQGL::ViewPort* OrthographicViewPort() {
+  CDrawContext* context = CScreen::m_spScreen != nullptr ? CScreen::m_spScreen->GetOrthographicDrawContext() : nullptr;
+  auto* zqgl = dynamic_cast<CDrawContextZQGL*>(context);
+  return zqgl != nullptr ? zqgl->GetViewPort() : nullptr;
 }
 
-void SetupCallbacks() {
-  gVyxFuncs = VyxUserFunctions{};
-  gVyxFuncs.memAlloc = MovieAlloc;
-  gVyxFuncs.memFree = MovieFree;
-  gVyxFuncs.debugPrint = DebugPrint;
-  gVyxFuncs.loadAnimation = LoadAnimation;
-  gVyxFuncs.freeAnimation = FreeAnimation;
-  gVyxFuncs.freeConstantTable = FreeConstantTable;
-  gVyxFuncs.fsCommand = FSCommand;
-  gVyxFuncs.setExternalVariable = SetExternalVariable;
-  gVyxFuncs.getExternalVariable = GetExternalVariable;
-  gVyxFuncs.getRealTimeClock = GetRealTimeClock;
+ZQGL::RenderContext* CurrentRenderContext() {
+  ZQGL::Device* device = ZQGL::Device::Get();
+  return device != nullptr ? device->GetCurrentRenderContext() : nullptr;
+}
+
+void ReleaseHeap() {
+  if (CVyxManager::ms_iVyxMemClass != 0) MEMCLASS_remove(CVyxManager::ms_iVyxMemClass);
+  if (CVyxManager::ms_pMemory != nullptr) MEM2_free(CVyxManager::ms_pMemory);
+  CVyxManager::ms_iVyxMemClass = 0;
+  CVyxManager::ms_pMemory = nullptr;
 }
 
 }  // namespace
 
+bool CVyxManager::SetupSpecificVyxHeap(void* block, int32_t size) {
+  ReleaseHeap();
+  if (block == nullptr) {
+    block = MEM2_allocalign("Vyx heap", kOwnedHeapBytes, kHeapAlignment, 0x400);
+    if (block == nullptr) return false;
+    ms_pMemory = block;
+    size = kOwnedHeapBytes;
+  }
+  std::memset(block, 0, static_cast<size_t>(size));
+  const int id = MEMCLASS_getfree();
+  if (id >= kMemClassCount ||
+      MEMCLASS_create(id, "Vyx heap", block, size, kHeapAlignment, kHeapAlignment, 0, 0, 0, 1) == 0) {
+    ReleaseHeap();
+    return false;
+  }
+  ms_iVyxMemClass = id;
+  return true;
+}
+
+void* CVyxManager::VyxMemAlloc(size_t size) {
+  if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return nullptr;
+  const auto bytes = static_cast<int32_t>(size);
+  if (ms_iVyxMemClass != 0) {
+    if (void* block = VOP_alloc("Vyx Heap", bytes, static_cast<uint32_t>(ms_iVyxMemClass) | kMovieHeapFlags)) {
+      return block;
+    }
+  }
+  return VOP_allocalign("Vyx Heap", bytes, kHeapAlignment, kAlignedFallbackFlags);
+}
+
+void CVyxManager::VyxMemFree(void* block) {
+  if (block != nullptr) VOP_free(block);
+}
+
 bool CVyxManager::Initialize() {
   if (s_initialized) return true;
-  SetupCallbacks();
+  if (ms_iVyxMemClass == 0 && !SetupSpecificVyxHeap(nullptr, 0)) {
+    VyxAuxZQGLVESK_DebugPrint("Vyx: no movie heap; the front end's movies do not play\n");
+  }
+  gVyxFuncs = VyxUserFunctions{};
+  VyxAuxZQGLVESK_SetupCallbacks();
+  gVyxFuncs.memAlloc = VyxMemAlloc;
+  gVyxFuncs.memFree = VyxMemFree;
+  gVyxFuncs.fsCommand = FSCommand;
+  gVyxFuncs.setExternalVariable = SetExternalVariable;
+  gVyxFuncs.getExternalVariable = GetExternalVariable;
+  if (!CVyxVeskFontManager::Initialize(OrthographicViewPort(), CurrentRenderContext(), kMovieFolder,
+                                       gDefaultVyxAuxParams)) {
+    return false;
+  }
   const VyxInitParmsT parms = VyxDefaultInitParms();
-  if (!VyxInitialize(&parms)) return false;
+  if (!VyxInitialize(&parms)) {
+    CVyxVeskFontManager::Shutdown();
+    return false;
+  }
   s_initialized = true;
   VyxSetValidFocusButton();
   VyxUpdate(0);
+  VyxAuxZQGLVESK_FinishAsyncLoads();
   LoadScreen(kStartupMovie, "_level0");
-  // The load completes at once; the next update links the movie and the one after
-  // runs its first frame.
+  // The start-up movie's package is read now; the next update links the movie and
+  // the one after runs its first frame.
+  CVyxVeskFontManager::WaitForAsyncLoadComplete();
   VyxUpdate(0);
   VyxUpdate(100);
   return true;
@@ -157,7 +163,11 @@ bool CVyxManager::Initialize() {
 
 void CVyxManager::Shutdown() {
   if (!s_initialized) return;
+  VyxAuxZQGLVESK_FinishAsyncLoads();
+  CVyxVeskFontManager::WaitForAsyncLoadComplete();
   VyxShutdown(0);
+  CVyxVeskFontManager::Shutdown();
+  ReleaseHeap();
   s_initialized = false;
   s_externs.clear();
   s_lastCommand.clear();
@@ -172,7 +182,27 @@ void CVyxManager::Update(uint32_t milliseconds) {
     VyxPartialGarbageCollection();
     s_updatesSinceCollection = 0;
   }
+  FreeDelayedReleasePointers();
+  VyxAuxZQGLVESK_FinishAsyncLoads();
   VyxUpdate(milliseconds);
+}
+
+void CVyxManager::Render(CDrawContext* context) {
+  auto* zqgl = dynamic_cast<CDrawContextZQGL*>(context);
+  ZQGL::ViewPort* viewport = zqgl != nullptr ? zqgl->GetViewPort() : nullptr;
+  if (!s_initialized || viewport == nullptr) return;
+  const auto width = static_cast<float>(CScreen::m_sWidth);
+  const auto height = static_cast<float>(CScreen::m_sHeight);
+  m_fCurrentVyxXOffset = 0.5f * (width - static_cast<float>(m_iCurrentVyxWidth));
+  m_fCurrentVyxYOffset = 0.5f * (height - static_cast<float>(m_iCurrentVyxHeight));
+  const MATRIX4 kept = viewport->GetViewMatrix();
+  ZQGL::Transform view;
+  view.BuildTranslate(m_fCurrentVyxXOffset - 0.5f * (width - 640.0f), m_fCurrentVyxYOffset - 0.5f * (height - 480.0f),
+                      -5.0f);
+  view.AppendScale(GetScreenWidthScale(), GetScreenHeightScale(), 1.0f, 1.0f);
+  viewport->SetViewMatrix(view.GetMatrix());
+  VyxRender();
+  viewport->SetViewMatrix(kept);
 }
 
 void CVyxManager::CollectGarbage() {
@@ -193,3 +223,7 @@ const char* CVyxManager::GetExternVariable(const char* name) {
 }
 
 const char* CVyxManager::GetLastFSCommand() { return s_haveCommand ? s_lastCommand.c_str() : nullptr; }
+
+float CVyxManager::GetScreenWidthScale() { return CScreen::m_sWidthScale; }
+
+float CVyxManager::GetScreenHeightScale() { return static_cast<float>(CScreen::m_sHeight) / 480.0f; }

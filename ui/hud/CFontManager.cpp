@@ -135,6 +135,7 @@ void CFontManager::LoadAllFonts() {
   for (int32_t index = 0; names != nullptr && index < count; ++index) {
     char* slot = names + static_cast<size_t>(index) * kNameBytes;
     if (BIG_name(image, bytes, index, slot, kNameBytes) == nullptr) {
+      slot[0] = 0;
       PRINT_string(PRINT_CHANNEL_ALERT, "%s: member %d's name is longer than %d characters; member skipped\n", path.text,
                    static_cast<int>(index), kNameBytes - 1);
       continue;

@@ -73,7 +73,9 @@ const CHeadsUpDisplay::DataRow CHeadsUpDisplay::sm_getDataMap[11] = {
 };
 
 CHeadsUpDisplay::CHeadsUpDisplay()
-    : m_objectiveTimer(0), m_pointerCursor(static_cast<int>(ZQ::CRC32::CalcString("crosshair"))), m_secondCursor(0) {
+    : m_letterBox(static_cast<int>(kLetterBoxId)),
+      m_objectiveTimer(0),
+      m_pointerCursor(static_cast<int>(ZQ::CRC32::CalcString("crosshair"))), m_secondCursor(0) {
   m_objectiveTimer.m_bVisible = false;
 }
 
@@ -142,6 +144,7 @@ void CHeadsUpDisplay::Initialize(int viewIndex) {
   sm_bNarrativeHudEnabled = false;
   m_bPauseHudUpdated = false;
   ReadLayoutFiles();
+  m_letterBox.Init();
   for (HudManager& manager : m_managers) manager.Init();
   if (m_pCompass != nullptr) m_pCompass->Initialize(GetMainManager());
   if (m_pDPadMenu != nullptr) m_pDPadMenu->Initialize(GetMainManager());
@@ -286,6 +289,7 @@ void CHeadsUpDisplay::Update(float dt) {
   m_managers[kMainLayer].Update(dt, m_pPlayer);
   m_managers[kUpperLayer].Update(dt, m_pPlayer);
   m_managers[kNarrativeLayer].Update(dt, m_pPlayer);
+  m_letterBox.Update(dt, m_pPlayer);
   m_textMessages.UpdateMessages(dt);
 }
 
@@ -301,6 +305,8 @@ void CHeadsUpDisplay::Draw(float) {
     HudManager& main = m_managers[kMainLayer];
     if (main.GetMode() != HudManager::kModeWeaponOverlay) main.Draw();
     m_managers[kUpperLayer].Draw();
+  } else if (m_letterBox.IsShowing()) {
+    m_letterBox.Draw();
   }
   if (sm_bNarrativeHudEnabled) {
     m_managers[kNarrativeLayer].Draw();

@@ -95,6 +95,8 @@ class CHeadsUpDisplay {
   static constexpr uint32_t kAvatarInfoId = 0x48FCBBE3;
   // The black-out panel the layout places in the narrative layer.
   static constexpr uint32_t kBlackOutPanelId = 0xC26848B4;
+  // The display's own letter-box overlay.
+  static constexpr uint32_t kLetterBoxId = NameCrc("LetterBoxOverlay");
 
   // The layout files, read in this order: the art once, the layout at every Initialize.
   static constexpr const char* kSharedArtFile = "data/hud/shared/hudart2.xml";

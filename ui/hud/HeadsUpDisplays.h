@@ -6,10 +6,15 @@
 // display in its own pass, the multiplayer global display, and the letterbox a sequence
 // holds open on a view. Main thread only.
 
+#include <cstdint>
+
 class CCamera;
 class CViewport;
 
 namespace HeadsUpDisplays {
+
+// The sprite of the letterbox's bars: an asset every level's data loads.
+inline constexpr uint32_t kLetterBoxBarSprite = 0x31C6F497;
 
 void InitClass();
 void ShutdownClass();

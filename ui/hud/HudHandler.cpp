@@ -419,9 +419,17 @@ void ScreenPlace(const Element& element, HudObject& object) {
   object.m_bChanged = true;
 }
 
+// A sprite the art lacks leaves the object without one (it draws nothing), said once
+// per element.
 void SpriteStep(const Element& element, SpriteObject& object) {
-  object.AddSprite(CHeadsUpDisplay::GetSprite(static_cast<int>(IdOf(Text(element.attributes, hudxml::kTexture.id)))),
-                   0);
+  const char* texture = Text(element.attributes, hudxml::kTexture.id);
+  const hud::SpriteElement sprite = CHeadsUpDisplay::GetSprite(static_cast<int>(IdOf(texture)));
+  if (sprite.sprite == nullptr && texture[0] != 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "HUD layout %s, line %u: <%s name=\"%s\"> names the sprite \"%s\", which the art lacks: it draws nothing\n",
+                 element.parser.GetDocumentName(), element.parser.GetCurrentLineNumber(), element.name,
+                 Text(element.attributes, hudxml::kName.id), texture);
+  }
+  object.AddSprite(sprite, 0);
 }
 
 void SizeStep(const Element& element, HudObject& object) {

@@ -5,9 +5,11 @@
 #include "core/CRC32.h"
 #include "core/StringTable.h"
 #include "core/XmlParser.h"
+#include "ui/hud/BuddyStatus.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/Compass.h"
 #include "ui/hud/DPadMenu.h"
+#include "ui/hud/DemoChargeMeter.h"
 #include "ui/hud/DynamicCrosshair.h"
 #include "ui/hud/GrenadeIndicator.h"
 #include "ui/hud/HudHandler.h"
@@ -22,6 +24,7 @@
 #include "ui/hud/Meters.h"
 #include "ui/hud/ObjectiveMeters.h"
 #include "ui/hud/PlayerStatusWidgets.h"
+#include "ui/hud/RallyMeter.h"
 #include "ui/hud/RichTextObject.h"
 
 namespace Xml::hudread {
@@ -180,7 +183,7 @@ bool ReadBuddyStatus(const Element& element) {
   element.hud.SetBuddyStatus(status);
   Main(element).Add(status, HudManager::kModeNormal);
   Place(element, Main(element), *status);
-  status->Initialize();
+  status->Initialize(Main(element));
   return true;
 }
 
@@ -438,7 +441,7 @@ Widget* ScoreWidget(const Element& element) {
   SizeStep(element, *widget);
   Main(element).Add(widget, HudManager::kModeNormal);
   widget->Init(IdOf(FontName(element)), FontSize(element), IdAttribute(element, hudxml::kTexture), Position(element),
-               HudHandler::GetAlignFlags(element.attributes, ""));
+               HudHandler::GetAlignFlags(element.attributes, ""), Main(element));
   return widget;
 }
 
@@ -450,6 +453,7 @@ bool ReadRanking(const Element& element) {
   hud::HudRanking* ranking = ScoreWidget<hud::HudRanking>(element);
   if (ranking == nullptr) return NoMemory(element);
   element.hud.SetRankingDisplay(ranking);
+  ranking->SetRanking(1);
   return true;
 }
 
@@ -539,7 +543,7 @@ bool ReadPauseMenu(const Element& element) {
   pause.Add(menu, HudManager::kModeNormal);
   const uint32_t items[4] = {IdAttribute(element, hudxml::kMenuItem1), IdAttribute(element, hudxml::kMenuItem2),
                              IdAttribute(element, hudxml::kMenuItem3), IdAttribute(element, hudxml::kMenuItem4)};
-  menu->Init(items, IdAttribute(element, hudxml::kAlertBox));
+  menu->Init(items[0], items[1], items[2], items[3], IdAttribute(element, hudxml::kAlertBox));
   element.hud.SetPauseMenu(menu);
   return true;
 }

@@ -128,9 +128,4 @@ void OverheatMeter::SetVisibility(bool visible) {
   HudObject::SetVisibility(visible, kWithChildren);
 }
 
-void DemoChargeMeter::SetVisibility(bool visible) {
-  if (m_optionalChild != nullptr) m_optionalChild->SetVisibility(visible, kWithChildren);
-  HudObject::SetVisibility(visible, kWithChildren);
-}
-
 }  // namespace hud

@@ -1,14 +1,15 @@
 #pragma once
 // The meters the layout builds: the sprite bar (Meter) that fills towards a target
 // progress, its ring form (ArcMeter), and the holders that own a bar for the player's
-// health, sprint points, a weapon's heat, the rally mode and a demolition charge. Each
-// holder takes its bar through SetMeter, which registers the bar in the holder's manager,
-// links it centred under the holder and gives it the holder's orientation and starting
-// fill. Main thread.
+// health, sprint points and a weapon's heat (the rally and demolition-charge holders
+// have their own files). Each holder takes its bar through SetMeter, which registers
+// the bar in the holder's manager, links it centred under the holder and gives it the
+// holder's orientation and starting fill. Main thread.
 
 #include <cstdint>
 
 #include "core/CVector3.h"
+#include "effects/CSprite.h"
 #include "ui/hud/SpriteObject.h"
 
 class HudManager;
@@ -41,15 +42,41 @@ class Meter : public SpriteObject {
   bool m_smooth = true;
 };
 
+// A meter drawn as a ring segment round the centre of its box that grows with its
+// progress from the start angle towards the end angle (0 points right, growing angles
+// turn counter-clockwise on screen): one textured band segment of at most 20 degrees
+// after another, inner radius the meter's radius, outer radius that plus the band
+// width. The triangles live in the object and are rebuilt only when the shown progress
+// changes (ArcMeter.cpp).
 class ArcMeter : public Meter {
  public:
+  static constexpr int kMaxVertices = 114;  // 19 segments of two triangles
+  static constexpr float kSegmentRadians = 0.34906584f;  // 20 degrees
+
   ArcMeter(int crc, float progress) : Meter(crc, progress) {}
   // Start and end angles in degrees, kept in radians.
   void SetThetaRange(float startDegrees, float endDegrees);
+  // The shown progress takes the target; then the base update.
+  void Update(float dt, IAvatarContext* avatar) override;
+  void DrawSprite(SpriteElement element) override;
+  int GetVertexCount() const { return m_vertexCount; }
+  const _spritepolyvert* GetVertices() const { return m_vertices; }
 
   float m_startAngle = 0.0f;
   float m_endAngle = 0.0f;
   float m_bandWidth = 0.0f;
+
+  // The triangles of the shown progress with the element's texture rectangle;
+  // DrawSprite runs it when the shown progress changed.
+  void BuildVertices(const SpriteElement& element);
+
+ private:
+
+  _spritepolyvert m_vertices[kMaxVertices] = {};
+  float m_cachedProgress = -1.0f;
+  int32_t m_vertexCount = 0;
+  float m_innerRadius = 0.0f;
+  float m_outerRadius = 0.0f;
 };
 
 // The base of the meter holders: one bar, registered in the holder's manager and linked
@@ -108,33 +135,6 @@ class OverheatMeter : public MeterHolder {
 
  private:
   HudObject* m_visibilityObject = nullptr;
-};
-
-class RallyMeter : public MeterHolder {
- public:
-  using MeterHolder::MeterHolder;
-  void AdoptMeter(Meter& meter) override { StartFull(meter, false); }
-  // Where the award indicators start (design units) and how far they move.
-  void SetAwardIndicators(const CVector3& start, const CVector3& movement) {
-    m_awardStart = start;
-    m_awardMovement = movement;
-  }
-  void SetupRallyAwardIndicators() {}
-
-  CVector3 m_awardStart{0.0f, 0.0f, 0.0f};
-  CVector3 m_awardMovement{0.0f, 0.0f, 0.0f};
-};
-
-// Shown and hidden with an optional child of the layout.
-class DemoChargeMeter : public MeterHolder {
- public:
-  using MeterHolder::MeterHolder;
-  using HudObject::SetVisibility;
-  void SetOptionalChild(HudObject* child) { m_optionalChild = child; }
-  void SetVisibility(bool visible);
-
- private:
-  HudObject* m_optionalChild = nullptr;
 };
 
 }  // namespace hud

@@ -1,6 +1,7 @@
 #pragma once
 // The player-status widgets the layout builds: the ring of hit markers, the squad
-// command icons, the stance and class icons and the squad's buddy status. Each keeps
+// command icons and the stance and class icons (the squad's buddy status has its own
+// file, BuddyStatus.h). Each keeps
 // the set-up the layout gives it; what it shows of the player is the widget's own
 // work. Main thread.
 
@@ -49,14 +50,6 @@ class CommandIcon : public HudObject {
   using HudObject::SetVisibility;
   // The icons with their subtree.
   void SetVisibility(bool visible) { HudObject::SetVisibility(visible, kWithChildren); }
-};
-
-class BuddyStatus : public HudObject {
- public:
-  explicit BuddyStatus(int crc) : HudObject(crc, kHudElement) {}
-  void Update(float dt, IAvatarContext* avatar) override { HudObject::Update(dt, avatar); }
-  void Draw() override { HudObject::Draw(); }
-  void Initialize() {}
 };
 
 // The stance icon: the crouching or prone icon shows while that stance lasts and

@@ -1,0 +1,74 @@
+// The sound manager's per-frame update with a full schedule: 150 live bank entries,
+// each following its own point emitter (distance and azimuth to the listener, the
+// occlusion test against an active sphere), on a bus with a running fade and with
+// the occlusion volume fading, updated once a frame as the main loop does. The
+// entries wait out a long delay, so the frame is the game-audio layer's own work
+// (positions, occlusion, buses, delays, the removal pass) without engine voices.
+// Goal: at most 0.3 ms a frame.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/GameSoundEvents.h"
+#include "audio/SoundEmitter.h"
+#include "audio/SoundMan.h"
+#include "audio/SoundSchedule.h"
+#include "core/CRC32.h"
+#include "scene/CScene.h"
+#include "scene/SceneNode.h"
+#include "tools/writers/UberTableWriter.h"
+
+namespace {
+
+constexpr int kLiveEntries = 150;
+
+std::vector<uint8_t> ScheduleBenchTable(kestrel::tools::UberTableKind kind, const std::string& source) {
+  std::vector<uint8_t> image;
+  std::string error;
+  kestrel::tools::BuildUberTable(source, kind, image, error);
+  return image;
+}
+
+void BM_SoundManagerFrame150Entries(benchmark::State& state) {
+  std::vector<uint8_t> alias = ScheduleBenchTable(
+      kestrel::tools::UberTableKind::kAlias,
+      "columns Alias BankMask Patch VolMin VolMax DelayMin DelayMax Curve MinDist MaxDist Positional Update Bus\n"
+      "row far stream 0 100 100 30000 30000 1 1 200 1 1 Weapons\n");
+  std::vector<uint8_t> bus = ScheduleBenchTable(kestrel::tools::UberTableKind::kBus,
+                                                "columns Name Target Volume VolumeTime\nrow Dull Weapons -50 30000\n");
+  Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  manager->SetSoundEmitterSize(Vantor::kLargestSoundEmitter);
+  manager->InitializeScheduler();
+  manager->InitLevel(alias.data(), alias.size(), "bench.ubr", bus.data(), bus.size(), "bench.bus");
+  SceneNode listener;
+  listener.SetTMLocalToWorld(CMatrix(true));
+  CScene::g_scene.AddAvatar(&listener);
+  Vantor::SoundOcclusionVolume& occlusion = Vantor::GetSoundOcclusionVol();
+  occlusion.kind = 0;
+  occlusion.radius = 40.0f;
+  occlusion.active = true;
+  // Sent as the other streamed kinds' entries would be, at points round the listener.
+  const uint32_t far = ZQ::CRC32::CalcString("far");
+  for (int i = 0; i < kLiveEntries; ++i) {
+    const float x = static_cast<float>(i % 15) * 5.0f - 35.0f;
+    const float y = static_cast<float>(i / 15) * 5.0f - 25.0f;
+    SoundAliasEvent(far, PositionSoundEmitter(CVector3(x, y, 1.0f))).SendEvent();
+  }
+  manager->ActivateBus(ZQ::CRC32::CalcString("Dull"));
+  manager->SetOcclusionVol(0.3f, 30000.0f);
+  for (auto _ : state) {
+    manager->Update(1.0f);
+    benchmark::DoNotOptimize(Vantor::SoundMan::m_pScheduler->GetScheduled().size());
+  }
+  state.counters["live"] = static_cast<double>(Vantor::SoundMan::m_pScheduler->GetScheduled().size());
+  manager->ShutDownSoundScheduler();
+  manager->RemoveLevelStreamFile();
+  manager->LoadLevelUbr(nullptr, 0, "");
+  occlusion.active = false;
+  CScene::g_scene.Reset();
+}
+BENCHMARK(BM_SoundManagerFrame150Entries)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The game's sounds by alias on the demo level, as the program plays them: the input
+// file that walks the player to the rifleman and shoots (shoot_input.txt) plays 2_1
+// with the audio written to a WAV file. The swing door by the start creaks as it
+// starts to swing (its alias plays at the door, on its side of the player), the
+// player's footsteps click as he walks, and the rifle's first shot is heard at its
+// frame; each starts through the sound manager's schedule. The level's end leaves no
+// sound scheduled and no bank loaded, and the level played a second time in the same
+// process starts them at the same frames, within the audio frame by which the
+// output's start moves between runs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "audio/BankMan.h"
+#include "audio/SoundEntry.h"
+#include "audio/SoundMan.h"
+#include "audio/SoundSchedule.h"
+#include "core/CRC32.h"
+#include "core/MathRandom.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "platform/ai/AI.h"
+#include "platform/host/HostOptions.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
+#include "tests/app/FramedInputFile.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/ProgramStartUp.h"
+#include "tests/app/WavOutput.h"
+#include "ui/CStaticScreen.h"
+
+namespace demo_game_audio_test {
+namespace {
+
+namespace wpad = kestrel::wpad;
+
+constexpr int kFrames = 260;      // past the first shot
+constexpr size_t kAudioFrame = 96;  // samples of an audio frame
+
+// The audio frame (of the run's WAV) at which an alias first started playing; 0: never.
+struct HeardAt {
+  uint64_t door = 0;
+  uint64_t footstep = 0;
+  uint64_t shot = 0;
+};
+
+struct GameAudioRun {
+  HeardAt heard;
+  kestrel::test::WavChannels wav;
+  size_t scheduledAtEnd = 1;
+  int banksAtEnd = 1;
+};
+
+bool IsFootstep(uint32_t alias) {
+  for (const char* name : {"Mvmt_Step_Run", "Mvmt_Step_Walk", "Mvmt_Prone", "Mvmt_Crouch"}) {
+    if (alias == ZQ::CRC32::CalcString(name)) return true;
+  }
+  return false;
+}
+
+void NoteStarted(HeardAt& heard) {
+  const uint64_t now = AIGetFrameCount();
+  for (const Vantor::SoundEntry* entry : Vantor::SoundMan::m_pScheduler->GetScheduled()) {
+    if (entry->GetPlayHandle() < 0) continue;
+    const uint32_t alias = entry->GetAliasCRC();
+    if (heard.door == 0 && alias == ZQ::CRC32::CalcString("Door_Swing")) heard.door = now;
+    if (heard.footstep == 0 && IsFootstep(alias)) heard.footstep = now;
+    if (heard.shot == 0 && (alias == ZQ::CRC32::CalcString("WpnFire_PC_Springfield") ||
+                            alias == ZQ::CRC32::CalcString("WpnFire_PC_Springfield_IRON"))) {
+      heard.shot = now;
+    }
+  }
+}
+
+GameAudioRun PlayWithWav(const std::string& path) {
+  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
+  options.wav = path;
+  kestrel::host::SetHostOptions(options);
+  AIStopOutput();
+  std::vector<wpad::InputChange> changes;
+  std::string error;
+  EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/shoot_input.txt", &changes, &error)) << error;
+  kestrel::test::FramedInputFile remote(std::move(changes));
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
+  Vantor::SoundMan::Instance()->SetSoundDisabled(false);
+  GameAudioRun run;
+  Gameloop_BeginLevel();
+  Vantor::SoundMan::Instance()->SetSfxVol(1.0f);
+  wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    NoteStarted(run.heard);
+  }
+  kestrel::test::EndLevelPlayedFromInput();
+  run.scheduledAtEnd = Vantor::SoundMan::m_pScheduler->GetScheduled().size();
+  run.banksAtEnd = Vantor::SoundMan::m_pBankMan->GetBankCount();
+  AIFlushOutput();
+  run.wav = kestrel::test::ReadWavOutput(path);
+  AIStopOutput();
+  options.wav.clear();
+  kestrel::host::SetHostOptions(options);
+  if (std::getenv("KEEP_GAME_AUDIO_WAV") == nullptr) std::filesystem::remove(path);
+  return run;
+}
+
+double Rms(const std::vector<int16_t>& s, int64_t fromFrame, int64_t frames) {
+  return kestrel::test::WavRms(s, static_cast<size_t>(std::max<int64_t>(fromFrame, 0)) * kAudioFrame,
+                               static_cast<size_t>(frames) * kAudioFrame);
+}
+
+// The loudest `width` audio frames (both sides) starting between two frames.
+double PeakRms(const kestrel::test::WavChannels& wav, int64_t from, int64_t to, int64_t width) {
+  double peak = 0.0;
+  for (int64_t f = std::max<int64_t>(from, 0); f <= to; ++f) {
+    peak = std::max(peak, Rms(wav.left, f, width) + Rms(wav.right, f, width));
+  }
+  return peak;
+}
+
+// A sound is noted started after the frame whose audio the output has already made,
+// so it is heard up to one video frame (6 audio frames) before the frame noted.
+constexpr int64_t kNoteLag = 8;
+
+TEST(DemoGameAudio, DoorFootstepsAndTheFirstShotAreHeardAtTheirFramesOnTheirSides) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::string stem = (std::filesystem::temp_directory_path() / ("demo_game_audio_" + std::to_string(getpid()))).string();
+  const GameAudioRun first = PlayWithWav(stem + "_1.wav");
+  ASSERT_GT(first.heard.door, 0u) << "the door's creak started";
+  ASSERT_GT(first.heard.footstep, 0u) << "a footstep started";
+  ASSERT_GT(first.heard.shot, 0u) << "the first shot started";
+  const auto door = static_cast<int64_t>(first.heard.door);
+  const auto step = static_cast<int64_t>(first.heard.footstep);
+  const auto shot = static_cast<int64_t>(first.heard.shot);
+  ASSERT_GT(first.wav.left.size(), static_cast<size_t>(shot + 40) * kAudioFrame);
+  // The creak (0.3 s) at the start, against the quiet after it; louder on the left,
+  // where the door stands.
+  const double creakLeft = Rms(first.wav.left, door - kNoteLag, 30);
+  const double creakRight = Rms(first.wav.right, door - kNoteLag, 30);
+  EXPECT_GT(creakLeft + creakRight, 3.0 * (Rms(first.wav.left, door + 150, 30) + Rms(first.wav.right, door + 150, 30)));
+  EXPECT_GT(creakLeft, creakRight * 1.3) << "the door is on the left";
+  // A footstep's click (13 audio frames), against the level's quiet stretch before the
+  // wind has faded in.
+  const double quiet = Rms(first.wav.left, 150, 100) + Rms(first.wav.right, 150, 100);
+  EXPECT_GT(PeakRms(first.wav, step - kNoteLag - 20, step + 2, 13), 3.0 * quiet);
+  // The shot: on the player, as loud on both sides.
+  const double shotLeft = Rms(first.wav.left, shot - kNoteLag, 30);
+  const double shotRight = Rms(first.wav.right, shot - kNoteLag, 30);
+  EXPECT_GT(shotLeft + shotRight, 3.0 * (Rms(first.wav.left, shot - 45, 30) + Rms(first.wav.right, shot - 45, 30)));
+  EXPECT_NEAR(shotLeft, shotRight, 0.1 * shotLeft);
+  EXPECT_EQ(first.scheduledAtEnd, 0u) << "the level's end frees every scheduled sound";
+  EXPECT_EQ(first.banksAtEnd, 0) << "and removes every bank";
+
+  // Played again in the same process, the sounds start at the same frames (within the
+  // one audio frame by which the output's start moves between runs).
+  const GameAudioRun second = PlayWithWav(stem + "_2.wav");
+  for (const auto& [a, b] : {std::pair{first.heard.door, second.heard.door},
+                             std::pair{first.heard.footstep, second.heard.footstep},
+                             std::pair{first.heard.shot, second.heard.shot}}) {
+    EXPECT_LE(std::max(a, b) - std::min(a, b), 1u) << a << " and " << b;
+  }
+}
+
+}  // namespace
+}  // namespace demo_game_audio_test

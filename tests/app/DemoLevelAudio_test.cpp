@@ -1,0 +1,111 @@
+// The first level's audio beyond its bank, as the program runs it: the level start
+// loads the effects definition onto the effects bus and the static bank through the
+// engine's asynchronous loader; the ambience trigger about the player's start selects
+// the track amb_wind, whose stream plays from the disc, fades in and loops; once the
+// track is deselected the stream stops and the effects graph's tail dies away in the
+// run's WAV file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/SoundMan.h"
+#include "audio/AmbientStream.h"
+#include "audio/AmbientTrack.h"
+#include "audio/Sound.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/GameLoop.h"
+#include "platform/ai/AI.h"
+#include "platform/host/HostOptions.h"
+#include "sound/SndBank.h"
+#include "sound/SndFacade.h"
+#include "sound/SndGlobalFx.h"
+#include "sound/SndMixer.h"
+#include "sound/SndStream.h"
+#include "tests/app/ProgramStartUp.h"
+#include "tests/app/WavOutput.h"
+#include "ui/CStaticScreen.h"
+
+namespace demo_level_audio_test {
+namespace {
+
+constexpr int kFrame = 96;  // samples of an audio frame
+
+void RunFrames(int frames) {
+  for (int i = 0; i < frames; ++i) Gameloop_Update(&g_StaticScreen);
+}
+
+TEST(DemoLevelAudio, EffectsAmbienceStreamAndTheAsyncBankRunInTheLevel) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("demo_level_audio_" + std::to_string(getpid()) + ".wav")).string();
+  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
+  options.wav = path;
+  kestrel::host::SetHostOptions(options);
+  AIStopOutput();
+
+  Gameloop_BeginLevel();
+  // The level's own sounds are muted: the test listens to its patches alone.
+  Vantor::SoundMan::Instance()->SetSfxVol(0.0f);
+  ASSERT_TRUE(Snd::System::IsInited());
+  EXPECT_EQ(SNDBANKI_valid(SoundStaticBankHandle()), 0) << "the static bank came through the async loader";
+  const BUSNODE_INSTANCE* effects = SNDFX_instances(0);
+  ASSERT_NE(effects, nullptr) << "audiofx0.fx is on the effects bus";
+  EXPECT_EQ(effects->graphChannels, sndmix.settings.outputChannels);
+  EXPECT_EQ(sndmix.busActive[0], 1);
+
+  int frames = 0;
+  while (AmbientTrack_GetState().alias != "amb_wind" && frames < 120) {
+    RunFrames(1);
+    ++frames;
+  }
+  ASSERT_EQ(AmbientTrack_GetState().alias, "amb_wind") << "the ambience trigger selects the track";
+  const uint64_t selected = AIGetFrameCount();
+  ASSERT_GE(AmbientStream_Channel(), 0);
+  // Three seconds: the 1.5-second track fades in over 120 frames and loops. The loop
+  // queues the track again the frame after a copy ends, so the channel never runs
+  // dry, and a later copy comes to the head of the queue.
+  std::vector<int> heads;
+  for (int frame = 0; frame < 180; ++frame) {
+    RunFrames(1);
+    SNDSTREAMSTATUS status{};
+    ASSERT_EQ(SNDSTRM_status(AmbientStream_Channel(), &status), 0);
+    ASSERT_GE(status.queuedRequests, 1) << "frame " << frame << ": the loop keeps the track queued";
+    if (heads.empty() || heads.back() != status.headRequest) heads.push_back(status.headRequest);
+  }
+  EXPECT_GE(heads.size(), 2u) << "the track played through and its next copy followed";
+  const uint64_t looped = AIGetFrameCount();
+
+  AmbientTrack_Select("", 0, 0);
+  RunFrames(1);
+  const uint64_t stopped = AIGetFrameCount();
+  RunFrames(120);
+  AIFlushOutput();
+  const std::vector<int16_t> left = kestrel::test::ReadWavOutput(path).left;
+  ASSERT_GT(left.size(), static_cast<size_t>(stopped) * kFrame + 32000);
+
+  const size_t start = static_cast<size_t>(selected) * kFrame;
+  const double fadingIn = kestrel::test::WavRms(left, start, 3200);
+  const double full = kestrel::test::WavRms(left, static_cast<size_t>(looped) * kFrame - 16000, 16000);
+  EXPECT_GT(full, 300.0) << "the wind is heard";
+  EXPECT_LT(fadingIn, full * 0.5) << "it fades in";
+  // The voice stops within a frame of the deselection; the all-pass delays' tail (50 to
+  // 95 ms apart) is heard after it, then nothing.
+  const size_t tailFrom = static_cast<size_t>(stopped + 3) * kFrame;
+  EXPECT_GT(kestrel::test::WavRms(left, tailFrom + 1600, 3200), 2.0) << "the effects graph's tail";
+  EXPECT_LT(kestrel::test::WavRms(left, tailFrom + 1600, 3200), full * 0.5);
+  EXPECT_EQ(kestrel::test::WavRms(left, tailFrom + 32000, 3200), 0.0) << "silence once the tail has died away";
+
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_FALSE(Snd::System::IsInited());
+  EXPECT_EQ(AmbientStream_Channel(), -1);
+  AIStopOutput();
+  options.wav.clear();
+  kestrel::host::SetHostOptions(options);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace demo_level_audio_test
