@@ -339,7 +339,7 @@ void ShowNarrativeText(const kestrel::script::NarrativeTextRequest& request) {
 void ShowEndText(const char* text, float seconds) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   if (hud::HudSpecialTextObject* special = hud != nullptr ? hud->GetSpecialText() : nullptr) {
-    special->SetDisplayMsg(text, "", 0, seconds, 0, false);
+    special->SetDisplayMsg(text, "", 0, seconds, hud::HudSpecialTextObject::kNoTranslation, nullptr);
   }
 }
 
@@ -399,7 +399,8 @@ bool LetterBoxOpen(CCamera& camera) {
 void ShowNotice(CCamera& camera, const char* title, const char* body, uint32_t id, float seconds, int32_t icon) {
   CHeadsUpDisplay* hud = HudOf(&camera);
   if (hud::HudSpecialTextObject* special = hud != nullptr ? hud->GetSpecialText() : nullptr) {
-    special->SetDisplayMsg(title, body, id, seconds, icon, false);
+    special->SetDisplayMsg(title, body, id, seconds, static_cast<hud::HudSpecialTextObject::EIconTranslation>(icon),
+                            nullptr);
   }
 }
 

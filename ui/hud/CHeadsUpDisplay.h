@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/NameCrc.h"
+#include "ui/hud/HudAvatarInfo.h"
 #include "ui/hud/HudBombTimer.h"
 #include "ui/hud/HudLayoutIds.h"
 #include "ui/hud/HudManager.h"
@@ -36,7 +37,6 @@ class DPadMenu;
 class DynamicCrosshair;
 class GrenadeIndicator;
 class HitIndicator;
-class HudAvatarInfo;
 class HudNotificationText;
 class HudObjectivesOverlay;
 class HudPauseMenu;
@@ -220,8 +220,10 @@ class CHeadsUpDisplay {
   FontObject* GetOutOfAmmoText() const { return m_pOutOfAmmoText; }
   SpriteObject* GetFriendlyMarker() const { return m_pFriendlyMarker; }
 
-  // The view's cinematic letterbox and the modes' objective timer: the display's own.
+  // The view's cinematic letterbox, its name tags and the modes' objective timer: the
+  // display's own.
   hud::LetterBoxOverlay& GetLetterBox() { return m_letterBox; }
+  const hud::HudAvatarInfo& GetAvatarInfo() const { return m_avatarInfo; }
   hud::HudBombTimer& GetObjectiveTimer() { return m_objectiveTimer; }
   // The pointer's cursor and its second one, the display's own objects: where the
   // view's pointer points (screen units; the second moved by the offsets).
@@ -317,7 +319,7 @@ class CHeadsUpDisplay {
   hud::HudNotificationText* m_pNotificationText = nullptr;
   hud::HudPauseMenu* m_pPauseMenu = nullptr;
   hud::HudBombTimerFactory m_bombTimerFactory;
-  hud::HudAvatarInfo* m_pAvatarInfo = nullptr;
+  hud::HudAvatarInfo m_avatarInfo{static_cast<int>(kAvatarInfoId)};
   HudVisibility m_visibility;
   int m_viewIndex = 0;
   bool m_aimMode = false;
