@@ -9,6 +9,7 @@
 
 #include "core/CVector3.h"
 #include "objects/StaticObjectTypeFields.h"
+#include "ui/hud/CFontManager.h"
 #include "ui/hud/HudObject.h"
 
 class IAvatarContext;
@@ -23,7 +24,7 @@ class HudAvatarInfo : public HudObject {
   static constexpr float kMaxRaise = 8.0f;    // over one 125 units away or farther
   static constexpr float kRaiseDistance = 125.0f;
   static constexpr float kCarriedLineDrop = 20.0f;  // the flag or bomb line under the name
-  static constexpr uint32_t kFontType = 0xFD0B0FE4;  // "Futura Std Condensed ExtBd"
+  static constexpr uint32_t kFontType = CFontManager::kDefaultFontType;
   static constexpr int kFontSize = 16;
   static constexpr uint32_t kFlagText = 0x71C644A4;
   // The bomb's line is the string-table text of the bomb pickup kind's name.
