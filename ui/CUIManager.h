@@ -139,6 +139,8 @@ class CUIManager {
   static void SetAVOptions(URLDecoder& items);
   static void SetAudioVolume(URLDecoder& items);
   static void SetLanguage(URLDecoder& items);
+  static void PlayMusicEvent(URLDecoder& items);
+  static void UnlockSPController(URLDecoder& items);
   static void UnlockCheat(URLDecoder& items);
   static void ActivateCheat(URLDecoder& items);
   static void OpenMovie(URLDecoder& items);

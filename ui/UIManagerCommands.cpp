@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audio/GameSoundEvents.h"
+#include "audio/Music.h"
 #include "audio/Sound.h"
 #include "core/CRC32.h"
 #include "core/NameCrc.h"
@@ -11,6 +12,8 @@
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
+#include "input/CInputManager.h"
+#include "input/Keymap.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CPauseMenu.h"
@@ -79,6 +82,8 @@ const UiCommandEntry kUiCommands[] = {
     {NameCrc("unlockCheat"), CUIManager::UnlockCheat},
     {NameCrc("activateCheat"), CUIManager::ActivateCheat},
     {NameCrc("setSoundOptions"), UiNothing},
+    {NameCrc("playMusicEvent"), CUIManager::PlayMusicEvent},
+    {NameCrc("unlockSPController"), CUIManager::UnlockSPController},
     {NameCrc("ForceVyxGarbageCollection"), CUIManager::ForceVyxGarbageCollection},
     {NameCrc("openMovie"), CUIManager::OpenMovie},
     {NameCrc("closeMovie"), CUIManager::CloseMovie},
@@ -176,6 +181,14 @@ void CUIManager::SetLanguage(URLDecoder& items) {
   const int language = items.Int(0);
   if (language < 0 || language > 10) return;
   g_GameSettings.SetLanguage(language);
+}
+
+void CUIManager::PlayMusicEvent(URLDecoder& items) { MUSIC_SendEvent(items.Int(0)); }
+
+void CUIManager::UnlockSPController(URLDecoder&) {
+  if (SCoreGameSettings* core = UiCommandCore()) core->lockedPort = SCoreGameSettings::kNoLockedPort;
+  g_inputMgr.SetKeymap(0, g_keymap.data());
+  g_inputMgr.CheckControllers(false);
 }
 
 void CUIManager::UnlockCheat(URLDecoder& items) {
