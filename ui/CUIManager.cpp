@@ -29,7 +29,6 @@ namespace {
 
 int32_t s_gameState = CUIManager::GS_BOOT;
 int32_t s_gameStateFrom = CUIManager::GS_NONE;
-int32_t s_gameStateTo = CUIManager::GS_BOOT;
 bool s_initialized = false;
 bool s_autoSaveReportDue = false;
 bool s_tutorialEndDue = false;
@@ -127,7 +126,6 @@ bool CUIManager::IsSafeToUpdateMovies() {
 void CUIManager::SetGameState(int32_t state) {
   s_gameStateFrom = s_gameState;
   s_gameState = state;
-  s_gameStateTo = state;
 }
 
 void CUIManager::SetGameStateInGame(int32_t state) {
@@ -152,7 +150,7 @@ void CUIManager::Shutdown() {
     RegisterQueries(false);
     s_initialized = false;
   }
-  s_gameState = s_gameStateFrom = s_gameStateTo = GS_NONE;
+  s_gameState = s_gameStateFrom = GS_NONE;
   s_autoSaveReportDue = false;
   s_tutorialEndDue = false;
   s_levelChangeCountdown = -1;

@@ -76,7 +76,7 @@ class CUIManager {
   // dt in frames (1.0 = one 60 Hz frame).
   static void Update(float dt);
   static void Draw(CDrawContextZQGL* context, float dt);
-  // previous = current; current = target = state.
+  // previous = current; current = state.
   static void SetGameState(int32_t state);
   // The game state entered from inside a level.
   static void SetGameStateInGame(int32_t state);
