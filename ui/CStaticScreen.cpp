@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ORVOFileSystem.h"
 #include "core/Services.h"
 #include "effects/CSprite.h"
 #include "render/CScreen.h"
@@ -59,9 +60,13 @@ void CStaticScreen::InitDrawScreensRVL() {
   auto* const dataPath = kestrel::core::g_services.currentLevelDataPath;
   const char* folder = dataPath != nullptr ? dataPath() : nullptr;
   if (folder == nullptr || m_prefix[0] == '\0') return;
+  // A level without the archive has no pictures: nothing is asked of the disc.
+  char archive[224];
+  const int length = std::snprintf(archive, sizeof archive, "%s\\loading.viv", folder);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof archive || !ORVOFileSystem::File_Exists(archive)) return;
   for (int n = 1; n <= 4; ++n) {
     char path[256];
-    const int written = std::snprintf(path, sizeof path, "%s\\loading.viv|%s%d%s", folder, m_prefix, n, ".gsh");
+    const int written = std::snprintf(path, sizeof path, "%s|%s%d%s", archive, m_prefix, n, ".gsh");
     if (written > 0 && static_cast<size_t>(written) < sizeof path) m_images[n - 1] = LoadingScreenSprite(path);
   }
 }
