@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/Print.h"
 #include "ui/movies/MadBlockDecoder.h"
 #include "ui/movies/MadTransform.h"
 
@@ -75,7 +74,7 @@ class MadCodecInternal final : public CODEC {
 };
 
 void MadCodecInternal::Refuse(const char* what) {
-  SysPrintMsg("Movie \"%s\": %s; the movie ends here\n", m_decoder->Source(), what);
+  ReportDamagedMovie(m_decoder->Source(), what);
   m_failed = true;
 }
 

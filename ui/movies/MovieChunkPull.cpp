@@ -1,6 +1,7 @@
 #include "ui/movies/MovieChunkPull.h"
 
-#include "core/Print.h"
+#include <cstdio>
+
 #include "ui/movies/MadCodec.h"
 #include "ui/movies/Vp6Codec.h"
 
@@ -38,9 +39,10 @@ const uint8_t* MovieChunkPull::NextRawChunk() {
   const uint8_t* chunk = m_data + m_offset;
   const uint32_t size = left >= kChunkHeaderBytes ? geti(chunk + 4, 4) : 0;
   if (left < kChunkHeaderBytes || size < kChunkHeaderBytes || size > left || size >= kChunkSizeLimit) {
-    SysPrintMsg("Movie \"%s\": the chunk at byte %zu has a size below 8 or past the end of the file; "
-                "the movie ends here\n",
-                m_name, m_offset);
+    char what[96];
+    std::snprintf(what, sizeof(what), "the chunk at byte %zu has a size below 8 or past the end of the file",
+                  m_offset);
+    ReportDamagedMovie(m_name, what);
     m_damaged = true;
     return nullptr;
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/Print.h"
+
 namespace Movra {
 
 Movra_SYSTEM movra_sys;
@@ -13,6 +15,10 @@ void* Alloc(const char* label, size_t size, int32_t alignment, int32_t offset) {
 
 void Free(void* block) {
   if (block != nullptr && movra_sys.free != nullptr) movra_sys.free(block);
+}
+
+void ReportDamagedMovie(const char* source, const char* what) {
+  PRINT_string(PRINT_CHANNEL_ALERT, "movie %s: %s; the movie ends here\n", source, what);
 }
 
 FRAME* DECODER::GetFrame(uint32_t frameNumber) {

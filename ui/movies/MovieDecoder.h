@@ -65,6 +65,10 @@ void Delete(T* object) {
   Free(object);
 }
 
+// Says on the alert channel that the movie `source` is damaged and why; the movie ends
+// there.
+void ReportDamagedMovie(const char* source, const char* what);
+
 // One video chunk handed to a codec: the raw chunk (its 8-byte header first) and the
 // chunk's size field.
 struct CHUNK {

@@ -1,6 +1,5 @@
 #include "ui/movies/Vp6Codec.h"
 
-#include "core/Print.h"
 #include "platform/video/Vp6Decoder.h"
 
 namespace Movra {
@@ -42,7 +41,7 @@ class Vp6CodecInternal final : public CODEC {
   bool ReadHeader(const CHUNK& chunk);
   FRAME* DecodeChunk(const CHUNK& chunk);
   void Refuse(const char* what) {
-    SysPrintMsg("Movie \"%s\": %s; the movie ends here\n", m_decoder->Source(), what);
+    ReportDamagedMovie(m_decoder->Source(), what);
     m_failed = true;
   }
   static bool IsFrameChunk(const CHUNK& chunk) { return VP6_CODEC_is_chunk_for_codec(ChunkIdAt(chunk.data)); }
