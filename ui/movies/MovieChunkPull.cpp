@@ -14,6 +14,21 @@ ChunkClass ClassifyChunk(uint32_t id) {
   return CHUNK_OTHER;
 }
 
+CHUNK* VideoChunkRing::HandOut(DECODER* decoder, const uint8_t* raw) {
+  const ChunkClass kind = ClassifyChunk(ChunkIdAt(raw));
+  if (kind == CHUNK_OTHER) return nullptr;
+  m_index ^= 1;
+  CHUNK* record = &m_records[m_index];
+  record->start = raw;
+  record->data = raw;
+  record->size = geti(raw + 4, 4);
+  if (!decoder->HasCodec()) {
+    CODEC* codec = kind == CHUNK_MAD ? MAD_CODEC_create() : kind == CHUNK_VP6_HEADER ? VP6_CODEC_create() : nullptr;
+    if (codec != nullptr && decoder->ChooseCodec(codec, record) != CODEC::kAccepted) decoder->FreeChosenCodec();
+  }
+  return record;
+}
+
 MovieChunkPull::MovieChunkPull(const uint8_t* data, size_t size, const char* name)
     : m_data(data), m_size(size), m_name(name) {}
 
@@ -52,22 +67,10 @@ const uint8_t* MovieChunkPull::NextRawChunk() {
 
 void MovieChunkPull::GetChunk(DECODER* decoder, CHUNK** out) {
   *out = nullptr;
-  for (;;) {
+  while (*out == nullptr) {
     const uint8_t* raw = NextRawChunk();
     if (raw == nullptr) return;
-    const ChunkClass kind = ClassifyChunk(ChunkIdAt(raw));
-    if (kind == CHUNK_OTHER) continue;
-    m_ring ^= 1;
-    CHUNK* record = &m_records[m_ring];
-    record->start = raw;
-    record->data = raw;
-    record->size = geti(raw + 4, 4);
-    *out = record;
-    if (!decoder->HasCodec()) {
-      CODEC* codec = kind == CHUNK_MAD ? MAD_CODEC_create() : kind == CHUNK_VP6_HEADER ? VP6_CODEC_create() : nullptr;
-      if (codec != nullptr && decoder->ChooseCodec(codec, record) != CODEC::kAccepted) decoder->FreeChosenCodec();
-    }
-    return;
+    *out = m_ring.HandOut(decoder, raw);
   }
 }
 

@@ -19,6 +19,19 @@ namespace Movra {
 enum ChunkClass : int { CHUNK_OTHER = 0, CHUNK_MAD = 2, CHUNK_VP6_HEADER = 4, CHUNK_VP6_FRAME = 5 };
 ChunkClass ClassifyChunk(uint32_t id);
 
+// The two chunk records video chunks are handed out in (a codec holds at most two), and
+// the codec choice the first video chunk makes.
+class VideoChunkRing {
+ public:
+  // The record for the video chunk at `raw` (its header already checked), choosing the
+  // decoder's codec when it has none; none for a chunk that is not video.
+  CHUNK* HandOut(DECODER* decoder, const uint8_t* raw);
+
+ private:
+  CHUNK m_records[2];
+  int m_index = 0;
+};
+
 class MovieChunkPull {
  public:
   // `data` (not owned) must outlive the pull; `name` names the movie in messages.
@@ -41,8 +54,7 @@ class MovieChunkPull {
   size_t m_offset = 0;
   const char* m_name;
   bool m_damaged = false;
-  CHUNK m_records[2];
-  int m_ring = 0;
+  VideoChunkRing m_ring;
 };
 
 }  // namespace Movra

@@ -1,0 +1,42 @@
+#include "ui/movies/MovieYuv.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Movra {
+
+namespace {
+
+uint8_t MovieYuvByte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
+
+MovieYuvPalettes BuildMovieYuvPalettes() {
+  MovieYuvPalettes p{};
+  for (int n = 0; n < 256; ++n) {
+    const double o = n - 128;
+    p.y[n][0] = 255;
+    p.y[n][1] = static_cast<uint8_t>(n);
+    p.v[n][0] = MovieYuvByte(0.701 * o + 128.0);
+    p.v[n][1] = MovieYuvByte(-0.35705 * o + 85.333336);
+    p.u[n][0] = MovieYuvByte(-0.17205 * o + 42.666668);
+    p.u[n][1] = MovieYuvByte(0.886 * o + 128.0);
+  }
+  return p;
+}
+
+uint8_t MovieClampChannel(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
+
+}  // namespace
+
+const MovieYuvPalettes& MovieYuvPaletteTables() {
+  static const MovieYuvPalettes palettes = BuildMovieYuvPalettes();
+  return palettes;
+}
+
+MovieRgb MovieYuvToRgb(uint8_t y, uint8_t u, uint8_t v) {
+  const MovieYuvPalettes& p = MovieYuvPaletteTables();
+  return MovieRgb{MovieClampChannel(y + 2 * (p.v[v][0] - 128)),
+                  MovieClampChannel(y + 2 * (p.u[u][0] + p.v[v][1] - 128)),
+                  MovieClampChannel(y + 2 * (p.u[u][1] - 128))};
+}
+
+}  // namespace Movra
