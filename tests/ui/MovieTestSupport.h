@@ -9,22 +9,12 @@
 #include "tools/writers/MadEncoder.h"
 #include "ui/movies/MovieChunkPull.h"
 #include "ui/movies/MovieDecoder.h"
+#include "ui/movies/MovieHeapHooks.h"
 
 // Installs allocation hooks over the C heap for the test's lifetime.
 class MovieTestHooks {
  public:
-  MovieTestHooks() : m_saved(Movra::movra_sys) {
-    Movra::movra_sys.alloc = [](const char*, int32_t size, int32_t alignment, int32_t, int32_t) -> void* {
-      const size_t align = alignment > 128 ? static_cast<size_t>(alignment) : 128;
-      void* block = std::aligned_alloc(align, (static_cast<size_t>(size) + align - 1) / align * align);
-      if (block != nullptr) std::memset(block, 0, static_cast<size_t>(size));
-      return block;
-    };
-    Movra::movra_sys.free = [](void* block) {
-      std::free(block);
-      return 1;
-    };
-  }
+  MovieTestHooks() : m_saved(Movra::movra_sys) { Movra::UseMovieHeapHooks(); }
   ~MovieTestHooks() { Movra::movra_sys = m_saved; }
 
  private:

@@ -1,9 +1,11 @@
 #include "tools/writers/MovieWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "tools/writers/SourceText.h"
+#include "tools/writers/StreamFileWriter.h"
 
 namespace kestrel::tools {
 
@@ -42,6 +44,19 @@ YuvPicture GeneratedMoviePicture(int32_t width, int32_t height, int32_t index) {
 std::vector<uint8_t> WriteMadMovie(const MadMovieSource& source, std::vector<YuvPicture>* reconstructions) {
   MadEncoder encoder(source.width, source.height, MadPeriodForRate(source.framesPerSecond), source.scale);
   std::vector<uint8_t> movie;
+  // The audio: 16-bit mono at 32 kHz, each frame's share in a data chunk after it.
+  StreamSound sound;
+  if (source.toneHz > 0.0) {
+    const double pi = std::acos(-1.0);
+    const auto total = static_cast<size_t>(std::ceil(source.frames / source.framesPerSecond * sound.rate));
+    sound.samples.resize(total);
+    for (size_t i = 0; i < total; ++i) {
+      sound.samples[i] = static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * pi * source.toneHz * i / sound.rate)));
+    }
+    const std::vector<uint8_t> header = WriteStreamHeaderChunk(sound);
+    movie.insert(movie.end(), header.begin(), header.end());
+  }
+  uint32_t audioDone = 0;
   for (int32_t i = 0; i < source.frames; ++i) {
     const char kindLetter = source.pattern[static_cast<size_t>(i) % source.pattern.size()];
     const MadFrameKind kind = i == 0 || kindLetter == 'K' ? MadFrameKind::Key
@@ -49,7 +64,20 @@ std::vector<uint8_t> WriteMadMovie(const MadMovieSource& source, std::vector<Yuv
                                                           : MadFrameKind::Predicted;
     const std::vector<uint8_t> chunk = encoder.Encode(GeneratedMoviePicture(source.width, source.height, i), kind);
     movie.insert(movie.end(), chunk.begin(), chunk.end());
+    if (!sound.samples.empty()) {
+      const auto until = std::min(static_cast<uint32_t>(sound.samples.size()),
+                                  static_cast<uint32_t>(std::lround((i + 1) / source.framesPerSecond * sound.rate)));
+      if (until > audioDone) {
+        const std::vector<uint8_t> data = WriteStreamDataChunk(sound, audioDone, until - audioDone);
+        movie.insert(movie.end(), data.begin(), data.end());
+        audioDone = until;
+      }
+    }
     if (reconstructions != nullptr) reconstructions->push_back(encoder.LastReconstruction());
+  }
+  if (!sound.samples.empty()) {
+    const std::vector<uint8_t> end = WriteStreamEndChunk();
+    movie.insert(movie.end(), end.begin(), end.end());
   }
   return movie;
 }
@@ -74,6 +102,8 @@ bool ParseMadMovieSource(const std::string& text, MadMovieSource& source, std::s
     } else if (word == "pattern") {
       ok = static_cast<bool>(in >> source.pattern) &&
            source.pattern.find_first_not_of("KME") == std::string::npos;
+    } else if (word == "tone") {
+      ok = static_cast<bool>(in >> source.toneHz) && source.toneHz > 0.0 && source.toneHz < 16000.0;
     } else {
       error = lines.Error("unknown directive \"" + word + "\"");
       return false;

@@ -25,6 +25,9 @@ struct MadMovieSource {
   int32_t scale = 4;
   int32_t frames = 30;
   std::string pattern = "K";  // frame kinds repeated over the frames: K, M or E
+  // A sine tone (Hz) as the movie's audio, streamed in chunks between the frames; 0:
+  // a silent movie.
+  double toneHz = 0.0;
 };
 
 // The MAD movie of a source; the decoder's pictures of every frame go to
@@ -32,7 +35,7 @@ struct MadMovieSource {
 std::vector<uint8_t> WriteMadMovie(const MadMovieSource& source, std::vector<YuvPicture>* reconstructions = nullptr);
 
 // Reads a movie source: "mad WIDTH HEIGHT", "rate FPS", "scale Q", "frames N",
-// "pattern KMEE...". False with `error` naming the line.
+// "pattern KMEE...", "tone HZ". False with `error` naming the line.
 bool ParseMadMovieSource(const std::string& text, MadMovieSource& source, std::string& error);
 
 }  // namespace kestrel::tools

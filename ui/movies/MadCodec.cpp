@@ -14,26 +14,20 @@ constexpr uint32_t kMadOffsetWidth = 16;
 constexpr uint32_t kMadOffsetHeight = 18;
 constexpr uint32_t kMadOffsetScale = 21;
 
-class MadCodecInternal final : public CODEC {
+class MadCodecInternal final : public CountingCodec {
  public:
   ~MadCodecInternal() override {
     for (uint32_t i = 0; i < m_poolSize; ++i) Free(m_pool[i].pixels);
     Free(m_pool);
   }
 
-  int Init(DECODER* decoder, CHUNK*) override {
-    m_decoder = decoder;
+  int Init(DECODER* decoder, CHUNK* chunk) override {
     m_reference = nullptr;
-    m_chunkCounter = 0;
-    return kAccepted;
+    return CountingCodec::Init(decoder, chunk);
   }
 
   FRAME* GetFrame(uint32_t frameNumber) override;
-  uint32_t GetCurrentFrameNumber() const override { return m_chunkCounter; }
   float GetFrameRate() const override { return m_frameRate; }
-  void ReleaseFrame(FRAME* frame) override {
-    if (frame != nullptr && frame->refCount > 0) --frame->refCount;
-  }
 
  private:
   struct PoolFrame {
@@ -41,30 +35,21 @@ class MadCodecInternal final : public CODEC {
     uint8_t* pixels;
   };
 
-  CHUNK* NextChunk() {
-    CHUNK* chunk = m_decoder->GetChunk();
-    if (chunk != nullptr) ++m_chunkCounter;
-    return chunk;
-  }
   FRAME* TakeFreeFrame(int32_t references);
   bool ReadFirstChunk(const CHUNK& chunk);
   FRAME* DecodeChunk(const CHUNK& chunk);
   bool DecodeMacroblock(int x, int y, FRAME* out);
-  void Refuse(const char* what);
   void EndStream() {
     if (m_reference != nullptr) ReleaseFrame(m_reference);
     m_reference = nullptr;
   }
 
-  DECODER* m_decoder = nullptr;
   float m_frameRate = 0.0f;
   int32_t m_period = 0;
   bool m_firstChunk = true;
-  bool m_failed = false;
   int32_t m_width = 0;
   int32_t m_height = 0;
   FRAME* m_reference = nullptr;
-  uint32_t m_chunkCounter = 0;
   PoolFrame* m_pool = nullptr;
   uint32_t m_poolSize = 0;
   MadBlockDecoder m_bits;
@@ -72,11 +57,6 @@ class MadCodecInternal final : public CODEC {
   int32_t m_workU[8 * 8] = {};
   int32_t m_workV[8 * 8] = {};
 };
-
-void MadCodecInternal::Refuse(const char* what) {
-  ReportDamagedMovie(m_decoder->Source(), what);
-  m_failed = true;
-}
 
 FRAME* MadCodecInternal::TakeFreeFrame(int32_t references) {
   for (uint32_t i = 0; i < m_poolSize; ++i) {

@@ -21,6 +21,23 @@ void ReportDamagedMovie(const char* source, const char* what) {
   PRINT_string(PRINT_CHANNEL_ALERT, "movie %s: %s; the movie ends here\n", source, what);
 }
 
+int CountingCodec::Init(DECODER* decoder, CHUNK*) {
+  m_decoder = decoder;
+  m_chunkCounter = 0;
+  return kAccepted;
+}
+
+CHUNK* CountingCodec::NextChunk() {
+  CHUNK* chunk = m_decoder->GetChunk();
+  if (chunk != nullptr) ++m_chunkCounter;
+  return chunk;
+}
+
+void CountingCodec::Refuse(const char* what) {
+  ReportDamagedMovie(m_decoder->Source(), what);
+  m_failed = true;
+}
+
 FRAME* DECODER::GetFrame(uint32_t frameNumber) {
   if (m_codec == nullptr && m_pending == nullptr) {
     CHUNK* chunk = nullptr;

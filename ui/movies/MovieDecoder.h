@@ -105,6 +105,27 @@ class CODEC {
   virtual void ReleaseFrame(FRAME* frame) = 0;
 };
 
+// What both codecs share: the decoder they are bound to, the running count of chunks
+// taken, frames given back by reference count, and ending the movie on damaged data.
+class CountingCodec : public CODEC {
+ public:
+  int Init(DECODER* decoder, CHUNK* chunk) override;
+  uint32_t GetCurrentFrameNumber() const override { return m_chunkCounter; }
+  void ReleaseFrame(FRAME* frame) override {
+    if (frame != nullptr && frame->refCount > 0) --frame->refCount;
+  }
+
+ protected:
+  // The decoder's next chunk, counted.
+  CHUNK* NextChunk();
+  // Says why the movie ends; every later frame request gives none.
+  void Refuse(const char* what);
+
+  DECODER* m_decoder = nullptr;
+  uint32_t m_chunkCounter = 0;
+  bool m_failed = false;
+};
+
 // The decoder's set-up: the streamer handed back to both chunk callbacks, and the frame
 // pool parameter (a codec keeps this many plus one frames). `source` names the movie in
 // messages about damaged data.

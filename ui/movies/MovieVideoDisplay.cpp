@@ -14,10 +14,6 @@ namespace Movra {
 namespace {
 
 constexpr int32_t kMovieQuads = 0x80;  // the primitive type of quads
-// A 32-bit tile: 4x4 texels, the 16 alpha-red pairs then the 16 green-blue pairs.
-constexpr int kMovieTileSide = 4;
-constexpr int kMovieTileBytes = 64;
-constexpr int kMovieGreenBlue = 32;
 
 }  // namespace
 
@@ -78,22 +74,7 @@ void MovieVideoDisplay::WriteTexture(const FRAME& frame) {
   if (m_shape == nullptr) return;
   uint8_t* base = SHAPE_getpixeladr(m_shape, 0, 0, 0);
   if (base == nullptr) return;
-  const int tilesAcross = (frame.width + kMovieTileSide - 1) / kMovieTileSide;
-  for (int y = 0; y < frame.height; ++y) {
-    const uint8_t* rowY = frame.plane[0] + static_cast<ptrdiff_t>(y) * frame.stride[0];
-    const uint8_t* rowU = frame.plane[1] + static_cast<ptrdiff_t>(y / 2) * frame.stride[1];
-    const uint8_t* rowV = frame.plane[2] + static_cast<ptrdiff_t>(y / 2) * frame.stride[2];
-    uint8_t* tileRow = base + static_cast<ptrdiff_t>(y / kMovieTileSide) * tilesAcross * kMovieTileBytes;
-    const int inTile = (y % kMovieTileSide) * kMovieTileSide;
-    for (int x = 0; x < frame.width; ++x) {
-      const MovieRgb rgb = MovieYuvToRgb(rowY[x], rowU[x / 2], rowV[x / 2]);
-      uint8_t* texel = tileRow + (x / kMovieTileSide) * kMovieTileBytes + 2 * (inTile + x % kMovieTileSide);
-      texel[0] = 255;
-      texel[1] = rgb.r;
-      texel[kMovieGreenBlue] = rgb.g;
-      texel[kMovieGreenBlue + 1] = rgb.b;
-    }
-  }
+  MovieFrameToTiledTexels(frame, base);
   GXInvalidateTexAll();
 }
 

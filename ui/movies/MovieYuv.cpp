@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#include "ui/movies/MovieDecoder.h"
 
 namespace Movra {
 
@@ -23,6 +26,10 @@ MovieYuvPalettes BuildMovieYuvPalettes() {
   return p;
 }
 
+constexpr int kMovieTileSide = 4;
+constexpr int kMovieTileBytes = 64;
+constexpr int kMovieGreenBlue = 32;
+
 uint8_t MovieClampChannel(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
 }  // namespace
@@ -37,6 +44,25 @@ MovieRgb MovieYuvToRgb(uint8_t y, uint8_t u, uint8_t v) {
   return MovieRgb{MovieClampChannel(y + 2 * (p.v[v][0] - 128)),
                   MovieClampChannel(y + 2 * (p.u[u][0] + p.v[v][1] - 128)),
                   MovieClampChannel(y + 2 * (p.u[u][1] - 128))};
+}
+
+void MovieFrameToTiledTexels(const FRAME& frame, uint8_t* texels) {
+  const int tilesAcross = (frame.width + kMovieTileSide - 1) / kMovieTileSide;
+  for (int y = 0; y < frame.height; ++y) {
+    const uint8_t* rowY = frame.plane[0] + static_cast<ptrdiff_t>(y) * frame.stride[0];
+    const uint8_t* rowU = frame.plane[1] + static_cast<ptrdiff_t>(y / 2) * frame.stride[1];
+    const uint8_t* rowV = frame.plane[2] + static_cast<ptrdiff_t>(y / 2) * frame.stride[2];
+    uint8_t* tileRow = texels + static_cast<ptrdiff_t>(y / kMovieTileSide) * tilesAcross * kMovieTileBytes;
+    const int inTile = (y % kMovieTileSide) * kMovieTileSide;
+    for (int x = 0; x < frame.width; ++x) {
+      const MovieRgb rgb = MovieYuvToRgb(rowY[x], rowU[x / 2], rowV[x / 2]);
+      uint8_t* texel = tileRow + (x / kMovieTileSide) * kMovieTileBytes + 2 * (inTile + x % kMovieTileSide);
+      texel[0] = 255;
+      texel[1] = rgb.r;
+      texel[kMovieGreenBlue] = rgb.g;
+      texel[kMovieGreenBlue + 1] = rgb.b;
+    }
+  }
 }
 
 }  // namespace Movra

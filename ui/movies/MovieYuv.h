@@ -28,4 +28,11 @@ struct MovieRgb {
 // blue = Y + 2 (U intensity - 128), clamped.
 MovieRgb MovieYuvToRgb(uint8_t y, uint8_t u, uint8_t v);
 
+struct FRAME;
+
+// Writes the frame's picture as opaque 32-bit texels in the GPU's tiled layout (4x4
+// texel tiles of 64 bytes: the 16 alpha-red pairs, then the 16 green-blue pairs) into
+// `texels`, an image of the frame's size.
+void MovieFrameToTiledTexels(const FRAME& frame, uint8_t* texels);
+
 }  // namespace Movra

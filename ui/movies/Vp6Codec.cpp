@@ -13,46 +13,25 @@ constexpr uint32_t kVp6OffsetDenominator = 28;
 // Playback this many frames behind drops chunks up to the next key frame.
 constexpr int64_t kVp6SkipToKeyBehind = 16;
 
-class Vp6CodecInternal final : public CODEC {
+class Vp6CodecInternal final : public CountingCodec {
  public:
   ~Vp6CodecInternal() override {
     Delete(m_kit);
     Free(m_frames);
   }
 
-  int Init(DECODER* decoder, CHUNK*) override {
-    m_decoder = decoder;
-    m_chunkCounter = 0;
-    return kAccepted;
-  }
   FRAME* GetFrame(uint32_t frameNumber) override;
-  uint32_t GetCurrentFrameNumber() const override { return m_chunkCounter; }
   float GetFrameRate() const override { return m_frameRate; }
-  void ReleaseFrame(FRAME* frame) override {
-    if (frame != nullptr && frame->refCount > 0) --frame->refCount;
-  }
 
  private:
-  CHUNK* NextChunk() {
-    CHUNK* chunk = m_decoder->GetChunk();
-    if (chunk != nullptr) ++m_chunkCounter;
-    return chunk;
-  }
   bool ReadHeader(const CHUNK& chunk);
   FRAME* DecodeChunk(const CHUNK& chunk);
-  void Refuse(const char* what) {
-    ReportDamagedMovie(m_decoder->Source(), what);
-    m_failed = true;
-  }
   static bool IsFrameChunk(const CHUNK& chunk) { return VP6_CODEC_is_chunk_for_codec(ChunkIdAt(chunk.data)); }
 
-  DECODER* m_decoder = nullptr;
   Vp6::Decoder* m_kit = nullptr;
   bool m_firstCall = true;
-  bool m_failed = false;
   bool m_havePicture = false;
   float m_frameRate = 0.0f;
-  uint32_t m_chunkCounter = 0;
   FRAME* m_frames = nullptr;
   uint32_t m_frameCount = 0;
 };
