@@ -186,7 +186,7 @@ TEST(MovieContainer, Vp6HeaderFrameRateAndRefusals) {
     movie.insert(movie.end(), garbage.begin(), garbage.end());
     Movra::MovieChunkPull moviePull(movie.data(), movie.size(), "test.vp6");
     Movra::DECODER decoder(moviePull.Setup(2));
-    EXPECT_EQ(decoder.GetFrame(0), nullptr);  // the frame does not decode: no picture yet
+    EXPECT_EQ(decoder.GetFrame(0), nullptr);  // the frame does not decode: no picture to show
     EXPECT_NEAR(decoder.GetFrameRate(), 29.97f, 1e-4);
     EXPECT_EQ(decoder.GetCurrentFrameNumber(), 2u);
   }

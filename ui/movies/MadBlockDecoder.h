@@ -50,7 +50,7 @@ class MadBlockDecoder {
   int m_count = 0;
   bool m_inter = false;
   bool m_damaged = false;
-  int64_t m_bitsLeft = 0;  // bits of the stream not yet consumed; below 0 past its end
+  int64_t m_bitsLeft = 0;  // bits of the stream left to consume; below 0 past its end
   int32_t m_dequant[64] = {};
   int32_t m_coeff[64] = {};
 };

@@ -21,7 +21,7 @@ namespace Movra {
 
 class MovieVideoDisplay {
  public:
-  // Sized from the first frame (not held yet).
+  // Sized from the first frame, which it does not hold.
   MovieVideoDisplay(DECODER* decoder, const FRAME& first);
   ~MovieVideoDisplay();
   MovieVideoDisplay(const MovieVideoDisplay&) = delete;
