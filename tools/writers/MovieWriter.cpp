@@ -65,8 +65,12 @@ std::vector<uint8_t> WriteMadMovie(const MadMovieSource& source, std::vector<Yuv
     const std::vector<uint8_t> chunk = encoder.Encode(GeneratedMoviePicture(source.width, source.height, i), kind);
     movie.insert(movie.end(), chunk.begin(), chunk.end());
     if (!sound.samples.empty()) {
-      const auto until = std::min(static_cast<uint32_t>(sound.samples.size()),
-                                  static_cast<uint32_t>(std::lround((i + 1) / source.framesPerSecond * sound.rate)));
+      // Each frame carries the samples up to its end; the last carries all that remain.
+      const auto total = static_cast<uint32_t>(sound.samples.size());
+      const uint32_t until =
+          i + 1 == source.frames
+              ? total
+              : std::min(total, static_cast<uint32_t>(std::lround((i + 1) / source.framesPerSecond * sound.rate)));
       if (until > audioDone) {
         const std::vector<uint8_t> data = WriteStreamDataChunk(sound, audioDone, until - audioDone);
         movie.insert(movie.end(), data.begin(), data.end());

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/CoreThread.h"
+#include "core/Print.h"
 #include "core/SyncTask.h"
 #include "sound/SndFacade.h"
 #include "sound/SndStream.h"
@@ -18,7 +19,9 @@ namespace {
 // Read priorities of the movie's stream while it loads and while it plays.
 constexpr int32_t kAvLoadPriority = 152, kAvLoadUrgent = 52;
 constexpr int32_t kAvPlayPriority = 151, kAvPlayUrgent = 51;
-constexpr int kAvTapChannels = 30;
+// The source channels the tap channel may play: as many as a stream channel of the
+// sound engine has.
+constexpr int kAvTapChannels = kSndMaxChannels;
 // Ids as the stream reads them (little-endian): first character "M", first two "SC".
 constexpr uint32_t kAvVideoMask = 0xFF, kAvVideoValue = 0x4D;
 constexpr uint32_t kAvAudioMask = 0xFFFF, kAvAudioValue = 0x4353;
@@ -110,6 +113,7 @@ FRAME* AV_PLAYER::GetFirstFrame(uint32_t framePool, uint32_t latencyMs) {
   if (m_sound == SOUND_PLAY) {
     m_audio = New<AUDIO_PLAYER>("AV::AUDIO_PLAYER", m_audioTap, m_request);
     m_audioSync = m_audio != nullptr && m_audio->HasChannel();
+    if (!m_audioSync) PRINT_string(PRINT_CHANNEL_ALERT, "movie %s: no sound channel; it plays silent\n", m_name);
   }
   CODEC_IDATA setup;
   setup.streamer = this;
