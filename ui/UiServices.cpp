@@ -14,6 +14,7 @@
 #include "scene/CScene.h"
 #include "script/services/ScriptSteps.h"
 #include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/CMoviePlayer.h"
 #include "ui/CPauseMenu.h"
 #include "ui/hud/CHudCamera.h"
 #include "ui/CHomeMenu.h"
@@ -61,8 +62,16 @@ bool HomeMenuServiceOpen() {
 
 void HomeMenuDraw() { CHomeMenu::GetInstance()->Draw(); }
 
-// No movie ever plays, so there is none to pause or resume.
-bool MoviePause(bool) { return false; }
+// Pauses or resumes the movie playing now, when there is one.
+bool MoviePause(bool pause) {
+  if (g_pMoviePlayer == nullptr || !g_pMoviePlayer->IsPlaying()) return false;
+  if (pause) {
+    g_pMoviePlayer->Pause();
+  } else {
+    g_pMoviePlayer->UnPause();
+  }
+  return true;
+}
 
 bool LoadingScreenUp() { return g_StaticScreen.IsLoading(); }
 

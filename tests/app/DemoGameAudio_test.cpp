@@ -52,6 +52,7 @@ struct HeardAt {
 
 struct GameAudioRun {
   HeardAt heard;
+  uint64_t begun = 0;  // the audio frame at which the level's play began, past its intro movie
   kestrel::test::WavChannels wav;
   size_t scheduledAtEnd = 1;
   int banksAtEnd = 1;
@@ -91,6 +92,7 @@ GameAudioRun PlayWithWav(const std::string& path) {
   Vantor::SoundMan::Instance()->SetSoundDisabled(false);
   GameAudioRun run;
   Gameloop_BeginLevel();
+  run.begun = AIGetFrameCount();
   Vantor::SoundMan::Instance()->SetSfxVol(1.0f);
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
@@ -148,7 +150,8 @@ TEST(DemoGameAudio, DoorFootstepsAndTheFirstShotAreHeardAtTheirFramesOnTheirSide
   EXPECT_GT(creakLeft, creakRight * 1.3) << "the door is on the left";
   // A footstep's click (13 audio frames), against the level's quiet stretch before the
   // wind has faded in.
-  const double quiet = Rms(first.wav.left, 150, 100) + Rms(first.wav.right, 150, 100);
+  const auto begun = static_cast<int64_t>(first.begun);
+  const double quiet = Rms(first.wav.left, begun + 150, 100) + Rms(first.wav.right, begun + 150, 100);
   EXPECT_GT(PeakRms(first.wav, step - kNoteLag - 20, step + 2, 13), 3.0 * quiet);
   // The shot: on the player, as loud on both sides.
   const double shotLeft = Rms(first.wav.left, shot - kNoteLag, 30);

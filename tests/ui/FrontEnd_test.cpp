@@ -69,11 +69,6 @@ TEST(HomeMenu, DiscScreenServiceRunsOnlyWhileOpenInMenuMode) {
   EXPECT_FALSE(core.moviePause(true));
 }
 
-TEST(MoviePlayer, RefusesEveryFile) {
-  CMoviePlayer player(true);
-  EXPECT_FALSE(player.SetMovieFilename("data/shared/movies/intro.vp6"));
-}
-
 TEST(Hud, NotificationIsRefusedWithoutAnActiveHud) {
   EXPECT_FALSE(hud::HudNotificationText::AddNotification(0x1234u, 6, 3.0f, 0));
 }

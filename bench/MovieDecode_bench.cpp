@@ -1,0 +1,161 @@
+// Full-motion movies: MAD decoding of a 640x448 movie in multiples of real time at
+// 29.97 frames a second on one core (counter "realtime"), beside libavcodec's MPEG-1
+// decoder on the same pictures; and the display's conversion of a decoded frame into
+// its texture through the YUV palettes (counter "ms_per_frame").
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tools/writers/MovieWriter.h"
+#include "ui/movies/MovieChunkPull.h"
+#include "ui/movies/MovieDecoder.h"
+#include "ui/movies/MovieHeapHooks.h"
+#include "ui/movies/MovieYuv.h"
+
+namespace {
+
+constexpr int kMovieBenchWidth = 640;
+constexpr int kMovieBenchHeight = 448;
+constexpr int kMovieBenchFrames = 60;
+constexpr double kMovieBenchRate = 29.97;
+
+const std::vector<uint8_t>& MovieBenchFile() {
+  static const std::vector<uint8_t> movie = [] {
+    kestrel::tools::MadMovieSource source;
+    source.width = kMovieBenchWidth;
+    source.height = kMovieBenchHeight;
+    source.frames = kMovieBenchFrames;
+    source.scale = 3;
+    source.pattern = "KEEMEEMEEMEE";
+    return kestrel::tools::WriteMadMovie(source);
+  }();
+  return movie;
+}
+
+void BM_MadDecode640x448(benchmark::State& state) {
+  Movra::UseMovieHeapHooks();
+  const std::vector<uint8_t>& movie = MovieBenchFile();
+  int frames = 0;
+  for (auto _ : state) {
+    Movra::MovieChunkPull pull(movie.data(), movie.size(), "bench.vp6");
+    Movra::DECODER decoder(pull.Setup(2));
+    frames = 0;
+    while (Movra::FRAME* frame = decoder.GetFrame(0)) {
+      benchmark::DoNotOptimize(frame->plane[0][0]);
+      decoder.ReleaseFrame(frame);
+      ++frames;
+    }
+  }
+  state.counters["realtime"] =
+      benchmark::Counter(frames / kMovieBenchRate, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes_per_frame"] = static_cast<double>(movie.size()) / kMovieBenchFrames;
+}
+BENCHMARK(BM_MadDecode640x448)->Unit(benchmark::kMillisecond);
+
+// The peer: the same pictures as MPEG-1 video (intra and predicted frames) through
+// libavcodec's encoder once, then its decoder timed.
+void BM_PeerMpeg1Decode640x448(benchmark::State& state) {
+  static std::vector<std::vector<uint8_t>> packets;
+  const AVCodec* encoderCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
+  const AVCodec* decoderCodec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
+  if (encoderCodec == nullptr || decoderCodec == nullptr) {
+    state.SkipWithError("libavcodec has no MPEG-1 video codec");
+    return;
+  }
+  if (packets.empty()) {
+    AVCodecContext* enc = avcodec_alloc_context3(encoderCodec);
+    enc->width = kMovieBenchWidth;
+    enc->height = kMovieBenchHeight;
+    enc->time_base = AVRational{1001, 30000};
+    enc->framerate = AVRational{30000, 1001};
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->gop_size = 12;
+    enc->max_b_frames = 0;
+    enc->bit_rate = 1500000;
+    avcodec_open2(enc, encoderCodec, nullptr);
+    AVFrame* picture = av_frame_alloc();
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = kMovieBenchWidth;
+    picture->height = kMovieBenchHeight;
+    av_frame_get_buffer(picture, 0);
+    AVPacket* packet = av_packet_alloc();
+    for (int i = 0; i <= kMovieBenchFrames; ++i) {
+      if (i < kMovieBenchFrames) {
+        av_frame_make_writable(picture);
+        const kestrel::tools::YuvPicture p = kestrel::tools::GeneratedMoviePicture(kMovieBenchWidth, kMovieBenchHeight, i);
+        const std::vector<uint8_t>* planes[3] = {&p.y, &p.u, &p.v};
+        for (int plane = 0; plane < 3; ++plane) {
+          const int w = plane == 0 ? kMovieBenchWidth : kMovieBenchWidth / 2;
+          const int h = plane == 0 ? kMovieBenchHeight : kMovieBenchHeight / 2;
+          for (int y = 0; y < h; ++y) std::memcpy(picture->data[plane] + y * picture->linesize[plane], planes[plane]->data() + y * w, w);
+        }
+        picture->pts = i;
+        avcodec_send_frame(enc, picture);
+      } else {
+        avcodec_send_frame(enc, nullptr);
+      }
+      while (avcodec_receive_packet(enc, packet) == 0) {
+        packets.emplace_back(packet->data, packet->data + packet->size);
+        av_packet_unref(packet);
+      }
+    }
+    av_packet_free(&packet);
+    av_frame_free(&picture);
+    avcodec_free_context(&enc);
+  }
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  int frames = 0;
+  for (auto _ : state) {
+    AVCodecContext* dec = avcodec_alloc_context3(decoderCodec);
+    dec->thread_count = 1;
+    avcodec_open2(dec, decoderCodec, nullptr);
+    frames = 0;
+    for (const std::vector<uint8_t>& p : packets) {
+      av_new_packet(packet, static_cast<int>(p.size()));
+      std::memcpy(packet->data, p.data(), p.size());
+      avcodec_send_packet(dec, packet);
+      av_packet_unref(packet);
+      while (avcodec_receive_frame(dec, frame) == 0) ++frames;
+    }
+    avcodec_send_packet(dec, nullptr);
+    while (avcodec_receive_frame(dec, frame) == 0) ++frames;
+    avcodec_free_context(&dec);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  state.counters["realtime"] =
+      benchmark::Counter(frames / kMovieBenchRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PeerMpeg1Decode640x448)->Unit(benchmark::kMillisecond);
+
+// The display's palette conversion of one 640x448 frame into its tiled 32-bit texels.
+void BM_MovieFrameToTexels640x448(benchmark::State& state) {
+  const kestrel::tools::YuvPicture p = kestrel::tools::GeneratedMoviePicture(kMovieBenchWidth, kMovieBenchHeight, 7);
+  Movra::FRAME frame;
+  frame.width = kMovieBenchWidth;
+  frame.height = kMovieBenchHeight;
+  frame.plane[0] = p.y.data();
+  frame.plane[1] = p.u.data();
+  frame.plane[2] = p.v.data();
+  frame.stride[0] = kMovieBenchWidth;
+  frame.stride[1] = frame.stride[2] = kMovieBenchWidth / 2;
+  std::vector<uint8_t> texels(static_cast<size_t>(kMovieBenchWidth) * kMovieBenchHeight * 4);
+  for (auto _ : state) {
+    Movra::MovieFrameToTiledTexels(frame, texels.data());
+    benchmark::DoNotOptimize(texels.data());
+  }
+  state.counters["ms_per_frame"] =
+      benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MovieFrameToTexels640x448)->Unit(benchmark::kMillisecond);
+
+}  // namespace
