@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/BankMan.h"
 #include "audio/GameSoundEvents.h"
 #include "audio/SoundEmitter.h"
 #include "audio/SoundMan.h"
@@ -25,6 +24,8 @@
 namespace {
 
 constexpr int kLiveEntries = 150;
+// The bank type the alias names in its bank mask, and the handle its bank is recorded under.
+constexpr int kScheduleBenchBankType = 31;
 constexpr int kScheduleBenchBankHandle = 0;
 // Frames timed: fewer than the entries' delay (30000 ticks), so all stay waiting.
 constexpr int kScheduleBenchFrames = 20000;
@@ -40,7 +41,7 @@ void BM_SoundManagerFrame150Entries(benchmark::State& state) {
   std::vector<uint8_t> alias = ScheduleBenchTable(
       kestrel::tools::UberTableKind::kAlias,
       "columns Alias BankMask Patch VolMin VolMax DelayMin DelayMax Curve MinDist MaxDist Positional Update Bus\n"
-      "row far 31 0 100 100 30000 30000 1 1 200 1 1 Weapons\n");
+      "row far " + std::to_string(kScheduleBenchBankType) + " 0 100 100 30000 30000 1 1 200 1 1 Weapons\n");
   std::vector<uint8_t> bus = ScheduleBenchTable(kestrel::tools::UberTableKind::kBus,
                                                 "columns Name Target Volume VolumeTime\nrow Dull Weapons -50 30000\n");
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
@@ -48,7 +49,7 @@ void BM_SoundManagerFrame150Entries(benchmark::State& state) {
   manager->InitializeScheduler();
   manager->InitLevel(alias.data(), alias.size(), "bench.ubr", bus.data(), bus.size(), "bench.bus");
   // The alias's bank counts as loaded (the engine is not started: no entry plays).
-  manager->RecordSoundBank(Vantor::kBankTypeStatic, kScheduleBenchBankHandle);
+  manager->RecordSoundBank(kScheduleBenchBankType, kScheduleBenchBankHandle);
   SceneNode listener;
   listener.SetTMLocalToWorld(CMatrix(true));
   CScene::g_scene.AddAvatar(&listener);
