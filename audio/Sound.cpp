@@ -40,6 +40,10 @@ constexpr uint32_t kFastRamBytes = 0x4000;
 constexpr uint32_t kVarietyRegionBytes = 0x100000;
 constexpr int kVarietySlots = 1;
 constexpr int kVarietyAlignment = 4;
+// The level's stream sounds: one buffer split between two channels.
+constexpr uint32_t kStreamBufferBytes = 0x28000;
+constexpr int kLevelStreams = 2;
+constexpr const char* kStreamArchiveFile = "Str.ast";
 
 struct SoundState {
   bool disabled = false;
@@ -56,6 +60,7 @@ struct SoundState {
   void* auxImage = nullptr;
   uint8_t* aliasTable = nullptr;  // audio.ubr, written at run time by the manager
   uint8_t* busTable = nullptr;    // audio.bus
+  void* streamBuffer = nullptr;   // the stream manager's channels
 };
 SoundState s_sound;
 
@@ -188,6 +193,9 @@ void SoundInitMem() {
   if (s_sound.varietyRegion == nullptr) {
     s_sound.varietyRegion = MEM2_alloc("SoundVarietyBanks", kVarietyRegionBytes, kSoundMemoryFlags);
   }
+  if (s_sound.streamBuffer == nullptr) {
+    s_sound.streamBuffer = MEM2_alloc("SoundStreamBuffer", kStreamBufferBytes, kSoundMemoryFlags);
+  }
   AmbientStream_InitMem();
 }
 
@@ -195,6 +203,8 @@ void SoundFreeMem() {
   if (s_sound.bankHeap != nullptr) MEM2_free(s_sound.bankHeap);
   if (s_sound.hardwareHeap != nullptr) MEM2_free(s_sound.hardwareHeap);
   if (s_sound.varietyRegion != nullptr) MEM2_free(s_sound.varietyRegion);
+  if (s_sound.streamBuffer != nullptr) MEM2_free(s_sound.streamBuffer);
+  s_sound.streamBuffer = nullptr;
   s_sound.bankHeap = nullptr;
   s_sound.hardwareHeap = nullptr;
   s_sound.varietyRegion = nullptr;
@@ -230,7 +240,9 @@ void SoundQuickRestart() {
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
   if (!manager->IsSchedulerInitialized()) return;
   manager->ShutDownSoundScheduler();
+  manager->ShutDownStreams();
   manager->InitializeScheduler();
+  manager->InitializeStreams();
 }
 
 void Sound_InitUBRControlFiles() {
@@ -262,7 +274,24 @@ void Sound_CloseUBRControlFiles() {
 
 void Sound_InitLevelStreamsAndObjects() {
   if (s_sound.disabled || !s_sound.initialised) return;
-  Vantor::SoundMan::Instance()->InitializeScheduler();
+  Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  manager->InitializeScheduler();
+  // The level stream archive: its streamed aliases play on the stream manager's
+  // channels. A level with aliases but no archive says so and plays its banks.
+  char archive[600];
+  std::snprintf(archive, sizeof(archive), "%s%s", s_sound.dataPath, kStreamArchiveFile);
+  if (!FILE_exists(archive)) {
+    if (s_sound.aliasTable != nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "stream archive %s: missing; the level's streamed sounds are silent\n", archive);
+    }
+    return;
+  }
+  if (s_sound.streamBuffer == nullptr ||
+      manager->InitializeStreams(static_cast<uint8_t*>(s_sound.streamBuffer), static_cast<int>(kStreamBufferBytes),
+                                 kLevelStreams) != 0) {
+    return;
+  }
+  manager->LoadLevelStreamFile(archive);
 }
 
 int SoundClose() {
@@ -274,6 +303,8 @@ int SoundClose() {
   AmbientStream_Stop();
   ReleaseLevelEffects();
   Vantor::SoundMan::Instance()->ShutDownSoundScheduler();
+  Vantor::SoundMan::Instance()->ShutDownStreams();
+  Vantor::SoundMan::Instance()->RemoveLevelStreamFile();
   StopVarietyBanks();
   RemoveStaticBank();
   RemoveAuxBank();
