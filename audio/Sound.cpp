@@ -6,7 +6,9 @@
 #include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
 #include "audio/AsyncSoundBankMan.h"
+#include "audio/AudioBus.h"
 #include "audio/BankMan.h"
+#include "audio/GameSoundEvents.h"
 #include "audio/SoundEmitter.h"
 #include "audio/SoundMan.h"
 #include "core/CoreThread.h"
@@ -229,8 +231,10 @@ void SoundQuickRestart() {
   // Every scheduled sound ends with the old run: nothing plays into the restart.
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
   if (!manager->IsSchedulerInitialized()) return;
+  Qor3SoundEvent::InitStaticData();
   manager->ShutDownSoundScheduler();
   manager->InitializeScheduler();
+  ResetBusses();
 }
 
 void Sound_InitUBRControlFiles() {
@@ -263,6 +267,8 @@ void Sound_CloseUBRControlFiles() {
 void Sound_InitLevelStreamsAndObjects() {
   if (s_sound.disabled || !s_sound.initialised) return;
   Vantor::SoundMan::Instance()->InitializeScheduler();
+  Qor3SoundEvent::InitStaticData();
+  ResetBusses();
 }
 
 int SoundClose() {
@@ -352,6 +358,7 @@ void SoundSync(float timeStep) {
 // The level's sounds, tables, banks and ambient track go with it.
 void Sound_CloseLevelStreamsAndObjects() {
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  Qor3SoundEvent::InitStaticSoundEntries();
   manager->RemoveLevelStreamFile();
   manager->ShutDownSoundScheduler();
   manager->ShutDownStreams();

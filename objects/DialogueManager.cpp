@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "audio/GameSoundEvents.h"
+#include "audio/NPCVocalMan.h"
+#include "audio/SoundMan.h"
 #include "core/Print.h"
 #include "objects/EncounterManager.h"
 #include "objects/IAgentBody.h"
@@ -105,10 +107,18 @@ int32_t DialogueManager::VoiceCallEvent(const VoiceCallRecord& record, const IAg
   PRINT_string(PRINT_CHANNEL_VOICE, "AID: voice %d says call %d (%s) at azimuth %d, %d m\n", record.voiceIndex,
                record.call, known ? VoiceCall::kDescriptions[record.call].code : "?", record.azimuth,
                record.distance);
+  AiVocalsSoundEvent event(record.call, record.voiceIndex, record.azimuth, record.distance);
+  SceneNodeSoundEmitter emitter;
+  if (speaker != nullptr) emitter.SetSceneNode(const_cast<SceneNode*>(&speaker->GetBodyNode()));
+  event.SetEmitter(&emitter);
   s_voiced.last = record;
   s_voiced.lastSpeaker = speaker;
   ++s_voiced.count;
-  return s_voiced.count;
+  const int64_t played = event.SendEvent64();
+  // Without the level's alias table (sound off) there is no audio to refuse the call:
+  // it counts as said, so the encounter's turns go on as they would with sound.
+  if (!Vantor::SoundMan::Instance()->HasAliasTable()) return s_voiced.count;
+  return static_cast<int32_t>(played);
 }
 
 const DialogueManager::VoiceCallRecord& DialogueManager::GetLastVoiced() { return s_voiced.last; }

@@ -7,8 +7,9 @@
 // its voice calls switched off, and becomes a voice-call event record for the game
 // audio. Main thread only.
 //
-// A voiced call is written on the voice print channel (off unless turned on) and kept
-// as the last voiced record, and it counts as started: no sound plays it. The manager keeps no per-soldier state.
+// A call is written on the voice print channel (off unless turned on) and played by the
+// audio's voice-call event, which gates it (audio/NPCVocalMan.h); every call handed to
+// the audio is kept as the last voiced record. The manager keeps no per-soldier state.
 
 #include <cstdint>
 
@@ -68,8 +69,11 @@ class DialogueManager {
   // or when the agent's queue is empty. Defined with the action (ai/agent/CAIDAction.cpp).
   static CAIDAction* CreateAIDAction(SoldierAI* agent, int32_t call);
 
-  // Sends the record as the speaker's voice call: written on the voice channel. The
-  // result is the started line's id (positive), as the audio would give it.
+  // Sends the record as the speaker's voice call (written on the voice channel): the
+  // started line's sound handle (positive), 0 when it could not be scheduled, or -12
+  // when the audio refused it (a gate, a speaking soldier, no alias, lines heard lately).
+  // Without a level alias table (sound off) the call counts as said: the number of
+  // calls voiced so far.
   static int32_t VoiceCallEvent(const VoiceCallRecord& record, const IAgentBody* speaker);
 
   // The frequency table: program-wide, set to voice every request at program start,
