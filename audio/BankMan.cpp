@@ -5,6 +5,7 @@
 #include "sound/SndBank.h"
 #include "sound/SndBankAsync.h"
 #include "sound/SndStream.h"
+#include "sound/SndSystem.h"
 #include "sound/SndVoice.h"
 
 namespace Vantor {
@@ -13,7 +14,8 @@ namespace {
 
 constexpr int kNoBankHandle = -12;
 constexpr int kStreamRequests = 10;
-constexpr int kStreamMostChannels = 150;
+// A stream channel plays samples of as many channels as the engine's samples have.
+constexpr int kStreamMostChannels = kSndMaxChannels;
 
 bool BankManTypeInMask(uint32_t mask, int type) { return (mask >> (type - 1) & 1u) != 0; }
 

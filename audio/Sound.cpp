@@ -42,6 +42,10 @@ constexpr uint32_t kFastRamBytes = 0x4000;
 constexpr uint32_t kVarietyRegionBytes = 0x100000;
 constexpr int kVarietySlots = 1;
 constexpr int kVarietyAlignment = 4;
+// The level's stream sounds: one buffer split between two channels.
+constexpr uint32_t kStreamBufferBytes = 0x28000;
+constexpr int kLevelStreams = 2;
+constexpr const char* kStreamArchiveFile = "Str.ast";
 
 struct SoundState {
   bool disabled = false;
@@ -58,6 +62,7 @@ struct SoundState {
   void* auxImage = nullptr;
   uint8_t* aliasTable = nullptr;  // audio.ubr, written at run time by the manager
   uint8_t* busTable = nullptr;    // audio.bus
+  void* streamBuffer = nullptr;   // the stream manager's channels
 };
 SoundState s_sound;
 
@@ -190,6 +195,9 @@ void SoundInitMem() {
   if (s_sound.varietyRegion == nullptr) {
     s_sound.varietyRegion = MEM2_alloc("SoundVarietyBanks", kVarietyRegionBytes, kSoundMemoryFlags);
   }
+  if (s_sound.streamBuffer == nullptr) {
+    s_sound.streamBuffer = MEM2_alloc("SoundStreamBuffer", kStreamBufferBytes, kSoundMemoryFlags);
+  }
   AmbientStream_InitMem();
 }
 
@@ -197,6 +205,8 @@ void SoundFreeMem() {
   if (s_sound.bankHeap != nullptr) MEM2_free(s_sound.bankHeap);
   if (s_sound.hardwareHeap != nullptr) MEM2_free(s_sound.hardwareHeap);
   if (s_sound.varietyRegion != nullptr) MEM2_free(s_sound.varietyRegion);
+  if (s_sound.streamBuffer != nullptr) MEM2_free(s_sound.streamBuffer);
+  s_sound.streamBuffer = nullptr;
   s_sound.bankHeap = nullptr;
   s_sound.hardwareHeap = nullptr;
   s_sound.varietyRegion = nullptr;
@@ -233,7 +243,9 @@ void SoundQuickRestart() {
   if (!manager->IsSchedulerInitialized()) return;
   Qor3SoundEvent::InitStaticData();
   manager->ShutDownSoundScheduler();
+  manager->ShutDownStreams();
   manager->InitializeScheduler();
+  manager->InitializeStreams();
   ResetBusses();
 }
 
@@ -266,9 +278,26 @@ void Sound_CloseUBRControlFiles() {
 
 void Sound_InitLevelStreamsAndObjects() {
   if (s_sound.disabled || !s_sound.initialised) return;
-  Vantor::SoundMan::Instance()->InitializeScheduler();
+  Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  manager->InitializeScheduler();
   Qor3SoundEvent::InitStaticData();
   ResetBusses();
+  // The level stream archive: its streamed aliases play on the stream manager's
+  // channels. A level with aliases but no archive says so and plays its banks.
+  char archive[600];
+  std::snprintf(archive, sizeof(archive), "%s%s", s_sound.dataPath, kStreamArchiveFile);
+  if (!FILE_exists(archive)) {
+    if (s_sound.aliasTable != nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "stream archive %s: missing; the level's streamed sounds are silent\n", archive);
+    }
+    return;
+  }
+  if (s_sound.streamBuffer == nullptr ||
+      manager->InitializeStreams(static_cast<uint8_t*>(s_sound.streamBuffer), static_cast<int>(kStreamBufferBytes),
+                                 kLevelStreams) != 0) {
+    return;
+  }
+  manager->LoadLevelStreamFile(archive);
 }
 
 int SoundClose() {
@@ -280,6 +309,8 @@ int SoundClose() {
   AmbientStream_Stop();
   ReleaseLevelEffects();
   Vantor::SoundMan::Instance()->ShutDownSoundScheduler();
+  Vantor::SoundMan::Instance()->ShutDownStreams();
+  Vantor::SoundMan::Instance()->RemoveLevelStreamFile();
   StopVarietyBanks();
   RemoveStaticBank();
   RemoveAuxBank();

@@ -31,7 +31,8 @@ void SoundFreeMem();
 int SoundInit(int mode);
 // The level's sound folder ("<data path>/sound/"); "" before SoundInit.
 const char* SoundDataPath();
-// The level restart: every scheduled sound stops and is freed.
+// The level restart: every scheduled sound stops and is freed, and the stream
+// channels are made again.
 void SoundQuickRestart();
 // Shuts the sound engine down: 0, -8 when it never started, kSoundDisabled while
 // disabled.
@@ -64,7 +65,9 @@ void SoundSync(float timeStep);
 // manager (a level without "audio.ubr" plays nothing by alias); released again.
 void Sound_InitUBRControlFiles();
 void Sound_CloseUBRControlFiles();
-// Starts the sound manager's schedule for the level.
+// Starts the sound manager's schedule for the level, splits the stream buffer into
+// its stream channels and mounts the level stream archive (Str.ast of the sound
+// folder) that streamed aliases play; a level with aliases but no archive says so.
 void Sound_InitLevelStreamsAndObjects();
 // The level's end: every scheduled sound stops and is freed, the tables are released,
 // the sound banks removed and freed, the ambient track released.

@@ -133,6 +133,10 @@ int SoundMan::LoadLevelStreamFile(const char* path) {
   m_archiveHeader = FILE_loadbigheader(path, kArchiveMemoryFlags);
   // The loaded buffer holds at least the whole header region the header declares.
   m_archiveHeaderBytes = m_archiveHeader != nullptr ? BIG_sizeofheader(m_archiveHeader, kBigFixedHeaderBytes) : 0;
+  if (m_archiveHeader == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "stream archive %s: its header cannot be read; its streamed sounds are silent\n",
+                 path);
+  }
   std::snprintf(m_streamFileName, sizeof(m_streamFileName), "%s", path);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/CoreThread.h"
 #include "core/FileFunctions.h"
 #include "core/Print.h"
+#include "core/Services.h"
 #include "game/CGameSettings.h"
 #include "core/UpdateVESK.h"
 #include "core/VOP.h"
@@ -17,8 +18,10 @@
 namespace {
 
 // The level's banks in loading order: the static bank, the auxiliary static bank (not
-// on multiplayer levels) and variety bank 1.
+// on multiplayer levels) and variety bank 1 (on a multiplayer level, the level's own
+// variety file).
 constexpr const char* kBankStepFiles[] = {"Scr.abk", "a.abk", "l1.abk"};
+constexpr int kMultiplayerLevelType = 3;
 constexpr int kBankSteps = 3;
 constexpr uint32_t kBankMemoryFlags = 0x400;
 constexpr uint32_t kBankLoadWorkBytes = kSoundBankLoadWorkBytes;
@@ -31,7 +34,8 @@ struct Toilet {
   int bankHandle = -1;
   void* work = nullptr;
   void* bankMemory = nullptr;
-  void* image = nullptr;  // a whole bank file read for steps 1 and 2
+  uint32_t fileHandle = 0;  // the whole-file read of steps 1 and 2 (0: none)
+  void* image = nullptr;    // what it read
   int32_t imageBytes = 0;
   char fileName[600] = {};  // the sound folder (up to 511 characters) and the file
 };
@@ -45,6 +49,21 @@ int TLT_Load_Begin() { return 1; }
 
 // The sound paths were set with the engine's start (SoundInit).
 int TLT_Load_StartSound() { return 1; }
+
+bool TLT_IsMultiplayerLevel() {
+  const auto levelType = kestrel::core::g_services.currentLevelType;
+  return levelType != nullptr ? levelType() == kMultiplayerLevelType : g_GameSettings.IsMultiplayer();
+}
+
+// The current step's bank file; null when the level names none.
+const char* TLT_StepBankFile() {
+  if (g_toilet.bankStep == 2 && TLT_IsMultiplayerLevel()) {
+    const auto file = kestrel::core::g_services.currentLevelMPAsyncFile;
+    const char* name = file != nullptr ? file() : nullptr;
+    return name != nullptr && name[0] != '\0' ? name : nullptr;
+  }
+  return kBankStepFiles[g_toilet.bankStep];
+}
 
 // The engine asks for the bank's memory once its first chunk is in.
 void* TLT_BankMemory(uint32_t bytes) {
@@ -62,16 +81,19 @@ void TLT_FreeBankLoad() {
 }
 
 // The static bank is loaded by the engine's asynchronous loader: its first chunk on
-// this thread's service, the rest by the engine thread.
+// this thread's service, the rest by the engine thread. The auxiliary and variety
+// banks are read whole by the file system's asynchronous loader, on its thread.
 int TLT_Load_StartSoundBank() {
   g_skipWaitSoundBank = true;
   if (IsSoundDisabled() || SoundDataPath()[0] == '\0') return 1;
-  std::snprintf(g_toilet.fileName, sizeof(g_toilet.fileName), "%s%s", SoundDataPath(), kBankStepFiles[g_toilet.bankStep]);
+  const char* file = TLT_StepBankFile();
+  if (file == nullptr) return 1;
+  std::snprintf(g_toilet.fileName, sizeof(g_toilet.fileName), "%s%s", SoundDataPath(), file);
   if (!FILE_exists(g_toilet.fileName)) return 1;
   if (g_toilet.bankStep > 0) {
-    g_toilet.image = FILE_loadsizez(g_toilet.fileName, &g_toilet.imageBytes, kBankMemoryFlags);
-    g_skipWaitSoundBank = g_toilet.image == nullptr;
-    if (g_skipWaitSoundBank) PRINT_string(PRINT_CHANNEL_ALERT, "sound bank %s: cannot be read\n", g_toilet.fileName);
+    g_toilet.fileHandle = ASYNCFILE_load(g_toilet.fileName, kBankMemoryFlags);
+    g_skipWaitSoundBank = g_toilet.fileHandle == 0;
+    if (g_skipWaitSoundBank) PRINT_string(PRINT_CHANNEL_ALERT, "sound bank %s: no read could be started\n", g_toilet.fileName);
     return 1;
   }
   g_toilet.work = VOP_alloc("SoundBankLoad", static_cast<int32_t>(kBankLoadWorkBytes), kBankMemoryFlags);
@@ -83,14 +105,32 @@ int TLT_Load_StartSoundBank() {
   return 1;
 }
 
+// Waits for the whole-file read of step 1 or 2: 0 while it runs; 1 once it has ended,
+// with the file in the image when it could be read.
+int TLT_WaitBankFile() {
+  if (ASYNCFILE_getstatus(g_toilet.fileHandle) == 0) return 0;
+  ASYNCFILE_release(g_toilet.fileHandle, &g_toilet.image, &g_toilet.imageBytes);
+  g_toilet.fileHandle = 0;
+  if (g_toilet.image == nullptr || g_toilet.imageBytes <= 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "sound bank %s: cannot be read\n", g_toilet.fileName);
+    if (g_toilet.image != nullptr) VOP_free(g_toilet.image);
+    g_toilet.image = nullptr;
+  }
+  return 1;
+}
+
 // Hands a whole bank file of step 1 or 2 over: the auxiliary bank keeps its image, a
-// variety bank is copied into its slot.
+// variety bank is copied into its slot (bank 1, or the number the multiplayer level's
+// file names).
 void TLT_HandOverBankImage() {
+  if (g_toilet.image == nullptr) return;
   if (g_toilet.bankStep == 1) {
     if (SoundLoadAuxStaticBank(g_toilet.image, g_toilet.imageBytes, g_toilet.fileName) >= 0) g_toilet.image = nullptr;
   } else if (AsyncSoundBankMan* variety = GetAsyncSoundBankMan()) {
-    variety->LoadAsyncSoundBankMem(kBankStepFiles[2], static_cast<const uint8_t*>(g_toilet.image), g_toilet.imageBytes,
-                                   0, 3, 1);
+    const char* file = TLT_StepBankFile();
+    int bank = 1;
+    if (file != kBankStepFiles[2] && std::sscanf(file, "%*[lL]%d", &bank) != 1) bank = 1;
+    variety->LoadAsyncSoundBankMem(file, static_cast<const uint8_t*>(g_toilet.image), g_toilet.imageBytes, 0, 3, bank);
   }
   if (g_toilet.image != nullptr) VOP_free(g_toilet.image);
   g_toilet.image = nullptr;
@@ -101,13 +141,17 @@ void TLT_HandOverBankImage() {
 int TLT_NextBankStep() {
   g_toilet.fileName[0] = '\0';
   g_toilet.bankStep += 1;
-  if (g_toilet.bankStep == 1 && g_GameSettings.IsMultiplayer()) g_toilet.bankStep += 1;
+  if (g_toilet.bankStep == 1 && TLT_IsMultiplayerLevel()) g_toilet.bankStep += 1;
   return g_toilet.bankStep < kBankSteps ? -1 : 1;
 }
 
 int TLT_Load_WaitSoundBank() {
   if (IsSoundDisabled()) return 1;
   if (!g_skipWaitSoundBank && g_toilet.bankStep > 0) {
+    if (TLT_WaitBankFile() == 0) {
+      THREAD_yield(1);
+      return 0;
+    }
     TLT_HandOverBankImage();
   } else if (!g_skipWaitSoundBank) {
     const int done = SNDBANK_asyncdone();
@@ -159,6 +203,13 @@ bool TLT_Async_Load() {
 const char* TLT_Async_CurrentFilename() { return g_toilet.fileName; }
 
 void TLT_Shutdown() {
+  // A whole-file read in flight is let finish and its buffer freed.
+  if (g_toilet.fileHandle != 0) {
+    ASYNCFILE_release(g_toilet.fileHandle, &g_toilet.image, &g_toilet.imageBytes);
+    g_toilet.fileHandle = 0;
+  }
+  if (g_toilet.image != nullptr) VOP_free(g_toilet.image);
+  g_toilet.image = nullptr;
   // A load in flight is let finish: the engine's loader owns its work block until then.
   if (g_toilet.work != nullptr) {
     while (SNDBANK_asyncdone() == 0) {

@@ -51,6 +51,9 @@ struct Services {
   // Its data folder ("data\3\3_2"). Empty, or a null result: there is no level, so
   // no level string archive is loaded.
   const char* (*currentLevelDataPath)() = nullptr;
+  // Its multiplayer variety sound bank's file ("L%d.abk"-style name in its sound
+  // folder). Empty, or a null or empty result: the level names none.
+  const char* (*currentLevelMPAsyncFile)() = nullptr;
   // One pass of keeping the console alive while string archives are read, called before
   // each member: input update, HOME menu (activate, update, draw) and WaitScreen.
   // Empty: nothing is pumped (no input, menu or screen in the program).

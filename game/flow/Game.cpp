@@ -45,6 +45,10 @@ void FillLevelTableServices() {
     const Level* level = Levels().GetCurrentLevel();
     return level != nullptr ? level->GetDataPath() : nullptr;
   };
+  kestrel::core::g_services.currentLevelMPAsyncFile = []() -> const char* {
+    const Level* level = Levels().GetCurrentLevel();
+    return level != nullptr ? level->GetMPAsyncFile() : nullptr;
+  };
   kestrel::game::g_services.currentCampaignMission = [](int* campaign, int* mission) {
     Game::s_Game.campaign.GetCurrentCampaignMission(*campaign, *mission);
   };

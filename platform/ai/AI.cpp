@@ -29,9 +29,12 @@ constexpr uint64_t kFlushEvery = 333;
 //
 // In a window, frame k is due at start + k frame periods. Headless, frames are
 // due by the video retraces instead, so a run's sound ends where its last retrace
-// is, however long its exit takes: by retrace n, RetraceTime(n) / kAIFrameTicks
-// frames are due counted from time 0 (the remainder carried exactly), less those
-// due by the last retrace before the output started. The clock makes them one tick
+// is, however long its exit takes: by retrace n, RetraceTime(n - s) / kAIFrameTicks
+// frames are due, s being the last retrace at or before the output's start (the
+// remainder carried exactly). Counted from the start's own retrace, the frames fall
+// on the video frames in the same pattern wherever in the run the output starts, so
+// a level heard from its load gives the same samples however long the process ran
+// before it. The clock makes them one tick
 // before the retrace, before it wakes the game, one at a time, each only once every
 // platform thread is idle again: the engine's pass for the one before has run, the
 // game's frame never runs beside them, and every run hears the same samples.
@@ -49,7 +52,7 @@ struct FrameClock {
   bool byRetrace = false;
   bool pal = false;
   uint64_t retrace = 0;    // the retrace whose frames are being made
-  uint64_t before = 0;     // frames due by the last retrace before the start
+  uint64_t first = 0;      // the last retrace at or before the start
   uint64_t settled = 0;    // frames made whose engine pass has run
 };
 FrameClock g_clock;
@@ -70,7 +73,7 @@ void FrameDue(OSAlarm*) {
 }
 
 uint64_t FramesDueBy(uint64_t retrace) {
-  return static_cast<uint64_t>(kestrel::host::RetraceTime(retrace, g_clock.pal) / kAIFrameTicks) - g_clock.before;
+  return static_cast<uint64_t>(kestrel::host::RetraceTime(retrace - g_clock.first, g_clock.pal) / kAIFrameTicks);
 }
 
 void SetRetraceStep(OSTime at);
@@ -168,7 +171,7 @@ void AIInit(uint8_t*) {
     g_clock.pal = options.tv == kestrel::host::TvFormat::Pal;
     // The last retrace whose frames would have been made by now.
     g_clock.retrace = kestrel::host::RetraceAtOrBefore(g_clock.start + 1, g_clock.pal);
-    g_clock.before = static_cast<uint64_t>(kestrel::host::RetraceTime(g_clock.retrace, g_clock.pal) / kAIFrameTicks);
+    g_clock.first = g_clock.retrace;
     ++g_clock.retrace;
     SetRetraceStep(StepTime(g_clock.retrace));
   } else {

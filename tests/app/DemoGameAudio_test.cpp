@@ -5,17 +5,15 @@
 // player's footsteps click on the stone floor as he walks, a sentry's bullet whizzes
 // past him, the rifle's first shot and the rifleman's cry as a shot hits him are heard
 // at their frames, and the vehicles' engines run; each starts through the sound
-// manager's schedule. The level's end leaves no
-// sound scheduled and no bank loaded, and the level played a second time in the same
-// process starts them at the same frames, within the audio frame by which the
-// output's start moves between runs.
+// manager's schedule. The level's end leaves no sound scheduled and no bank loaded,
+// and the level played a second time in the same
+// process starts them at the same frames and gives the same WAV, sample for sample.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -182,16 +180,19 @@ TEST(DemoGameAudio, DoorFootstepsWhizByShotAndCryAreHeardAtTheirFramesOnTheirSid
   EXPECT_EQ(first.scheduledAtEnd, 0u) << "the level's end frees every scheduled sound";
   EXPECT_EQ(first.banksAtEnd, 0) << "and removes every bank";
 
-  // Played again in the same process, the sounds start at the same frames (within the
-  // one audio frame by which the output's start moves between runs).
+  // Played again in the same process, the sounds start at the same frames and the
+  // output is the same, sample for sample.
   const GameAudioRun second = PlayWithWav(stem + "_2.wav");
-  for (const auto& [a, b] : {std::pair{first.heard.door, second.heard.door},
-                             std::pair{first.heard.footstep, second.heard.footstep},
-                             std::pair{first.heard.shot, second.heard.shot},
-                             std::pair{first.heard.whiz, second.heard.whiz},
-                             std::pair{first.heard.voice, second.heard.voice}}) {
-    EXPECT_LE(std::max(a, b) - std::min(a, b), 1u) << a << " and " << b;
-  }
+  EXPECT_EQ(first.heard.door, second.heard.door);
+  EXPECT_EQ(first.heard.footstep, second.heard.footstep);
+  EXPECT_EQ(first.heard.shot, second.heard.shot);
+  EXPECT_EQ(first.heard.whiz, second.heard.whiz);
+  EXPECT_EQ(first.heard.voice, second.heard.voice);
+  ASSERT_EQ(first.wav.left.size(), second.wav.left.size());
+  const auto differs = std::mismatch(first.wav.left.begin(), first.wav.left.end(), second.wav.left.begin());
+  EXPECT_TRUE(differs.first == first.wav.left.end())
+      << "the left side differs from audio frame " << (differs.first - first.wav.left.begin()) / kAudioFrame;
+  EXPECT_TRUE(first.wav.right == second.wav.right);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The first level's audio beyond its bank, as the program runs it: the level start
-// loads the effects definition onto the effects bus and the static bank through the
-// engine's asynchronous loader; the ambience trigger about the player's start selects
+// loads the effects definition onto the effects bus, the static bank through the
+// engine's asynchronous loader and the auxiliary and first variety banks read whole
+// by the file system's; the ambience trigger about the player's start selects
 // the track amb_wind, whose stream plays from the disc, fades in and loops; once the
 // track is deselected the stream stops and the effects graph's tail dies away in the
 // run's WAV file.
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/BankMan.h"
 #include "audio/SoundMan.h"
 #include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
@@ -51,6 +53,9 @@ TEST(DemoLevelAudio, EffectsAmbienceStreamAndTheAsyncBankRunInTheLevel) {
   Vantor::SoundMan::Instance()->SetSfxVol(0.0f);
   ASSERT_TRUE(Snd::System::IsInited());
   EXPECT_EQ(SNDBANKI_valid(SoundStaticBankHandle()), 0) << "the static bank came through the async loader";
+  // The auxiliary bank and variety bank 1, read whole in the background, were handed over.
+  EXPECT_TRUE(Vantor::SoundMan::m_pBankMan->GetAsyncIsLoaded(Vantor::kBankTypeA)) << "a.abk";
+  EXPECT_TRUE(Vantor::SoundMan::m_pBankMan->GetAsyncIsLoaded(1)) << "l1.abk";
   const BUSNODE_INSTANCE* effects = SNDFX_instances(0);
   ASSERT_NE(effects, nullptr) << "audiofx0.fx is on the effects bus";
   EXPECT_EQ(effects->graphChannels, sndmix.settings.outputChannels);

@@ -17,6 +17,7 @@
 #include "platform/ai/WavWriter.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/host/HostOptions.h"
+#include "platform/os/OSAlarm.h"
 
 namespace ai_test {
 namespace {
@@ -61,32 +62,46 @@ class AudioOutput : public ::testing::Test {
 };
 
 // Headless, by video retrace n (at n * 1001 / 60000 s) the frames due are
-// n * 32000 * 1001 / (60000 * 96), rounded down, counted from the last retrace
-// before the output started: the first 50 frames are all there one tick before the
-// first retrace that owes them, and no sooner.
+// (n - s) * 32000 * 1001 / (60000 * 96), rounded down, s being the last retrace at or
+// before the output's start: each retrace's frames are there one tick before it, and
+// not two. Counted from the start's own retrace, an output started one retrace
+// later in the frames' pattern (of 180 retraces) makes its frames at the same
+// retraces after its start.
 TEST_F(AudioOutput, HeadlessFramesFollowTheRetracesIntoTheWavFile) {
-  const auto framesBy = [](uint64_t retrace) { return retrace * 32000 * 1001 / (60000 * 96); };
+  const auto framesBy = [](uint64_t retraces) { return retraces * 32000 * 1001 / (60000 * 96); };
   const auto retraceTime = [](uint64_t retrace) { return static_cast<OSTime>(retrace * OS_TIMER_CLOCK * 1001 / 60000); };
-  Start(false);
-  const OSTime started = OSGetTime();
+  constexpr uint64_t kPattern = 180;  // retraces after which the frames' pattern repeats
   uint64_t first = 0;
-  while (retraceTime(first + 1) - 1 <= started) ++first;
-  uint64_t owing = first;
-  while (framesBy(owing) - framesBy(first) < 50) ++owing;
-  AIRegisterFrameCallback(CountingFrame);
-  AIWaitForFrames(50);
-  EXPECT_EQ(AIGetFrameCount(), 50u);
-  EXPECT_EQ(OSGetTime(), retraceTime(owing) - 1);
-  AIFlushOutput();
-  const std::vector<uint8_t> wav = ReadAll(path_);
-  ASSERT_EQ(wav.size(), 44u + 50u * 96u * 4u);
-  EXPECT_EQ(kestrel::LoadLE32(wav.data() + 40), 50u * 96u * 4u);
-  EXPECT_EQ(kestrel::LoadLE32(wav.data() + 24), 32000u);
-  EXPECT_EQ(kestrel::LoadLE16(wav.data() + 22), 2u);
-  // Frame 10's first sample, left and right, and its last right sample.
-  const uint8_t* frame10 = wav.data() + 44 + 9 * 96 * 4;
-  EXPECT_EQ(static_cast<int16_t>(kestrel::LoadLE16(frame10)), 10);
-  EXPECT_EQ(static_cast<int16_t>(kestrel::LoadLE16(frame10 + 95 * 4 + 2)), -95);
+  for (int run = 0; run < 2; ++run) {
+    if (run > 0) {
+      uint64_t next = first + 1;
+      while (retraceTime(next) <= OSGetTime()) next += kPattern;
+      OSSleepForTicks(retraceTime(next) - OSGetTime());
+    }
+    Start(false);
+    const OSTime started = OSGetTime();
+    first = 0;
+    while (retraceTime(first + 1) - 1 <= started) ++first;
+    AIRegisterFrameCallback(CountingFrame);
+    for (uint64_t k = 1; k <= 9; ++k) {
+      OSSleepForTicks(retraceTime(first + k) - 2 - OSGetTime());
+      EXPECT_EQ(AIGetFrameCount(), framesBy(k - 1)) << "run " << run << ", before retrace " << k << " after the start";
+      OSSleepForTicks(2);
+      EXPECT_EQ(AIGetFrameCount(), framesBy(k)) << "run " << run << ", at retrace " << k << " after the start";
+    }
+    AIFlushOutput();
+    const std::vector<uint8_t> wav = ReadAll(path_);
+    ASSERT_EQ(wav.size(), 44u + 50u * 96u * 4u);
+    EXPECT_EQ(kestrel::LoadLE32(wav.data() + 40), 50u * 96u * 4u);
+    EXPECT_EQ(kestrel::LoadLE32(wav.data() + 24), 32000u);
+    EXPECT_EQ(kestrel::LoadLE16(wav.data() + 22), 2u);
+    // Frame 10's first sample, left and right, and its last right sample.
+    const uint8_t* frame10 = wav.data() + 44 + 9 * 96 * 4;
+    EXPECT_EQ(static_cast<int16_t>(kestrel::LoadLE16(frame10)), 10);
+    EXPECT_EQ(static_cast<int16_t>(kestrel::LoadLE16(frame10 + 95 * 4 + 2)), -95);
+    AIRegisterFrameCallback(nullptr);
+    AIStopOutput();
+  }
 }
 
 TEST_F(AudioOutput, WithoutAFrameCallbackTheOutputIsSilentAndGoesOn) {

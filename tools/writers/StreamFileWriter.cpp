@@ -6,6 +6,7 @@
 
 #include "platform/arena/ByteSwap.h"
 #include "sound/SndStreamFormat.h"
+#include "tools/writers/BigWriter.h"
 #include "tools/writers/PackFiles.h"
 #include "tools/writers/SourceText.h"
 #include "tools/writers/WavFile.h"
@@ -126,6 +127,42 @@ bool BuildStreamFile(const std::string& text, const std::filesystem::path& folde
   if (!haveWav) return error = "no wav line", false;
   image = WriteStreamFile(sound);
   return true;
+}
+
+bool BuildStreamArchive(const std::string& text, const std::filesystem::path& folder, std::vector<uint8_t>& image,
+                        std::string& error) {
+  std::vector<BigMember> members;
+  BigLayout layout;
+  layout.alignment = 32;
+  SourceLines lines(text);
+  std::string word;
+  std::istringstream in;
+  while (lines.Next(word, in)) {
+    if (word == "align") {
+      long long bytes = 0;
+      std::string value;
+      if (!(in >> value) || !ParseNumber(value, bytes) || bytes < 1 || bytes > (1 << 20)) {
+        return error = lines.Error("align needs 1 to 1048576 bytes"), false;
+      }
+      layout.alignment = static_cast<uint32_t>(bytes);
+    } else if (word == "entry") {
+      BigMember member;
+      std::string source;
+      if (!(in >> member.name >> source)) return error = lines.Error("entry needs a name and a stream source"), false;
+      std::vector<uint8_t> sourceBytes;
+      if (!ReadFileBytes(folder / source, sourceBytes)) return error = lines.Error("cannot read " + source), false;
+      const std::string sourceText(sourceBytes.begin(), sourceBytes.end());
+      std::string why;
+      if (!BuildStreamFile(sourceText, (folder / source).parent_path(), member.data, why)) {
+        return error = lines.Error(source + ": " + why), false;
+      }
+      members.push_back(std::move(member));
+    } else {
+      return error = lines.Error("unknown directive \"" + word + "\""), false;
+    }
+  }
+  if (members.empty()) return error = "no entry line", false;
+  return WriteBigArchive(members, layout, image, error);
 }
 
 }  // namespace kestrel::tools

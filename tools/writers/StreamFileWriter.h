@@ -6,6 +6,12 @@
 //   wav FILE            the sound: 16-bit PCM, 1 to 6 channels (relative to the source)
 //   chunk FRAMES        frames per data chunk (default 2048)
 //   render mixer|dsp    the voices it asks for (default mixer)
+//
+// A level stream archive is a BIG archive of such streams, played by entry number.
+// Its source names the entries in order, each built from its own stream source:
+//
+//   entry NAME SOURCE   entry n (from 0, in line order): the stream SOURCE builds
+//   align BYTES         alignment of each entry's first byte (default 32)
 
 #include <cstdint>
 #include <filesystem>
@@ -33,5 +39,7 @@ std::vector<uint8_t> WriteStreamEndChunk();
 std::vector<uint8_t> WriteStreamFile(const StreamSound& sound);
 bool BuildStreamFile(const std::string& text, const std::filesystem::path& folder, std::vector<uint8_t>& image,
                      std::string& error);
+bool BuildStreamArchive(const std::string& text, const std::filesystem::path& folder, std::vector<uint8_t>& image,
+                        std::string& error);
 
 }  // namespace kestrel::tools
