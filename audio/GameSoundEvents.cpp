@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "audio/GameSoundNames.h"
+#include "audio/ImpactSound.h"
 #include "audio/NPCVocalMan.h"
 #include "audio/SoundEntryPool.h"
 #include "audio/SoundMan.h"
@@ -150,6 +151,7 @@ void Qor3SoundEvent::InitStaticData() {
   ProjImpactSoundEvent::InitStaticData();
   WhizBySoundEvent::InitStaticData();
   VehicleMvmtSoundEvent::InitStaticData();
+  ClearBackgroundImpactSounds();
   s_gameSoundsPaused = false;
   NPCVocalMan::SetPaused(false);
 }

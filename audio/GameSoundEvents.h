@@ -61,10 +61,12 @@ class Qor3SoundEvent : public Vantor::SoundEvent {
   // Stops a handle's sound (no end callback); 0 is ignored.
   static void EndEvent(uint32_t handle);
 
-  // Empties every static list of the game sound events and clears the pause: at sound
-  // start-up, each level's set-up and a quick restart.
+  // Empties every static list of the game sound events (the bullets' impact counts
+  // among them) and clears the pause: at sound start-up, each level's set-up and a
+  // quick restart.
   static void InitStaticData();
-  // Empties the scratch pool, the soldiers' voice lists and the vehicle sounds.
+  // Empties the scratch pool, the soldiers' voice lists (opening their gates) and the
+  // vehicle sounds.
   static void InitStaticSoundEntries();
   // While paused, impacts and collisions do not play and whiz-bys and vehicles hold
   // still; the soldiers' voices pause with them.

@@ -39,6 +39,10 @@ int CountBulletImpact(const CBullet* bullet) {
 
 }  // namespace
 
+void ClearBackgroundImpactSounds() {
+  for (BulletImpactCount& slot : s_bulletImpacts) slot = {};
+}
+
 void PlayBackgroundImpactSound(CBullet* bullet, int surface) {
   if (bullet == nullptr || bullet->GetVelocity().LengthSquared() < kImpactSoundSlowestSpeedSquared) return;
   if (CountBulletImpact(bullet) > kMostBackgroundImpactSounds) return;

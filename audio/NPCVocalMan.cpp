@@ -223,6 +223,10 @@ bool NPCVocalMan::IsPaused() { return s_vocalsPaused; }
 void NPCVocalMan::Clear() {
   while (s_vocalCount > 0) DropVocalAt(s_vocalCount - 1);
   s_recentCount = 0;
+  voiceGate = 0.0f;
+  groupGate = 0.0f;
+  playerGate = 0.0f;
+  squadCommandGate = 0.0f;
 }
 
 VocalCategory NPCVocalMan::GetSpeakerCategory(const SceneNode* speaker) {
@@ -317,7 +321,8 @@ int64_t AiVocalsSoundEvent::SendEvent64() {
     std::snprintf(m_name, sizeof(m_name), "%s_%s", kVoiceTypeNames[voice], kAiCallNames[call]);
     found = CheckSoundEntries(allRecent);
   }
-  if (!found) ReportMissingVocal(m_name);
+  // Sound off (no alias table) leaves every call silent without a word.
+  if (!found && manager->HasAliasTable()) ReportMissingVocal(m_name);
   if (!found || allRecent) return kRefused;
   Vantor::SoundEntryPool& pool = Vantor::GameSoundScratchPool();
   PlaceEntries();

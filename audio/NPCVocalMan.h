@@ -63,7 +63,8 @@ class NPCVocalMan {
   static void Update(float frames);
   static void SetPaused(bool paused);
   static bool IsPaused();
-  // Empties both lists (the gates keep running down across levels).
+  // Empties both lists and opens the gates, so that a level's calls are voiced alike
+  // whatever ran before it.
   static void Clear();
 
   // The category of the speaker's latest record; kNone when he has none.

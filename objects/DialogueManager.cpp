@@ -6,7 +6,6 @@
 
 #include "audio/GameSoundEvents.h"
 #include "audio/NPCVocalMan.h"
-#include "audio/SoundMan.h"
 #include "core/Print.h"
 #include "objects/EncounterManager.h"
 #include "objects/IAgentBody.h"
@@ -114,11 +113,10 @@ int32_t DialogueManager::VoiceCallEvent(const VoiceCallRecord& record, const IAg
   s_voiced.last = record;
   s_voiced.lastSpeaker = speaker;
   ++s_voiced.count;
-  const int64_t played = event.SendEvent64();
-  // Without the level's alias table (sound off) there is no audio to refuse the call:
-  // it counts as said, so the encounter's turns go on as they would with sound.
-  if (!Vantor::SoundMan::Instance()->HasAliasTable()) return s_voiced.count;
-  return static_cast<int32_t>(played);
+  // The game decided the call is said; whether the audio plays it (its gates, a soldier
+  // already speaking, a missing alias, sound off) only decides whether it is heard.
+  static_cast<void>(event.SendEvent64());
+  return s_voiced.count;
 }
 
 const DialogueManager::VoiceCallRecord& DialogueManager::GetLastVoiced() { return s_voiced.last; }

@@ -69,11 +69,10 @@ class DialogueManager {
   // or when the agent's queue is empty. Defined with the action (ai/agent/CAIDAction.cpp).
   static CAIDAction* CreateAIDAction(SoldierAI* agent, int32_t call);
 
-  // Sends the record as the speaker's voice call (written on the voice channel): the
-  // started line's sound handle (positive), 0 when it could not be scheduled, or -12
-  // when the audio refused it (a gate, a speaking soldier, no alias, lines heard lately).
-  // Without a level alias table (sound off) the call counts as said: the number of
-  // calls voiced so far.
+  // Sends the record as the speaker's voice call (written on the voice channel) and
+  // hands it to the audio, which may leave it silent (a gate, a speaking soldier, no
+  // alias, lines heard lately, sound off). The result is the game's own: the number of
+  // calls voiced so far (positive), whatever the audio made of it.
   static int32_t VoiceCallEvent(const VoiceCallRecord& record, const IAgentBody* speaker);
 
   // The frequency table: program-wide, set to voice every request at program start,

@@ -299,6 +299,12 @@ TEST_F(GameSounds, GenericCallsAreGatedByDistanceAndByTheVoiceGate) {
   EXPECT_EQ(Call(3, 10.0f, &a), AiVocalsSoundEvent::kRefused) << "no alias for MCIN";
   AiVocalsSoundEvent outside(41, 0, 0, 0);
   EXPECT_EQ(outside.SendEvent64(), AiVocalsSoundEvent::kRefused);
+  // The next level's set-up opens the gates and forgets who spoke, so its first calls
+  // are voiced whatever the level before left.
+  NPCVocalMan::voiceGate = NPCVocalMan::groupGate = NPCVocalMan::playerGate = NPCVocalMan::squadCommandGate = 100.0f;
+  Qor3SoundEvent::InitStaticData();
+  EXPECT_GT(Call(8, 10.0f, &b), 0);
+  EXPECT_GT(Call(31, 10.0f, &a), 0);
 }
 
 TEST_F(GameSounds, AGenericCallsRecordGoesOnTheThirtiethUpdateAfterItEnded) {
