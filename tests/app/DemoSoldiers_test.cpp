@@ -553,9 +553,9 @@ TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   EXPECT_NEAR(rifleman->GetPosition().x, 4.0f, 1e-3f);
   EXPECT_NEAR(rifleman->GetPosition().y, 18.0f, 1e-3f);
   // The parachute, the swing door, the explosive barrel, the breakable crate, the
-  // side door, the hoist, the cart, the supply drop's crate and parachute, and the
-  // still sign.
-  EXPECT_EQ(SmartObject::Factory::GetPool().GetUsed(), 10);
+  // side door, the hoist, the cart, the supply drop's crate and parachute, the still
+  // sign and the signal post by the exit.
+  EXPECT_EQ(SmartObject::Factory::GetPool().GetUsed(), 11);
   for (CSoldierObject* soldier : soldiers) {
     ASSERT_NE(soldier->GetBodyRenderNode(), nullptr);
     EXPECT_EQ(soldier->GetBodyRenderNode()->m_inScene, 1);

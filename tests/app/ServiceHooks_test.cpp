@@ -43,6 +43,7 @@ std::vector<Hook> CoreHooks() {
       {"core.soundSync", Set(s.soundSync)},
       {"core.currentLevelType", Set(s.currentLevelType)},
       {"core.currentLevelDataPath", Set(s.currentLevelDataPath)},
+      {"core.currentLevelMPAsyncFile", Set(s.currentLevelMPAsyncFile)},
       {"core.stringLoadPump", Set(s.stringLoadPump)},
       {"core.currentLanguage", Set(s.currentLanguage)},
       {"core.pollResetAndPower", Set(s.pollResetAndPower)},
