@@ -11,6 +11,7 @@
 #include "audio/GameSoundEvents.h"
 #include "audio/SoundEmitter.h"
 #include "audio/SoundMan.h"
+#include "audio/SoundPause.h"
 #include "core/CoreThread.h"
 #include "core/FileFunctions.h"
 #include "core/MEM2.h"
@@ -281,6 +282,7 @@ void Sound_InitLevelStreamsAndObjects() {
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
   manager->InitializeScheduler();
   Qor3SoundEvent::InitStaticData();
+  SOUND_ClearPause();
   ResetBusses();
   // The level stream archive: its streamed aliases play on the stream manager's
   // channels. A level with aliases but no archive says so and plays its banks.

@@ -28,6 +28,12 @@ void SOUND_PauseAll(bool paused) {
   MUSIC_Pause(paused);
 }
 
+void SOUND_ClearPause() {
+  s_sfxPaused = false;
+  s_streamPaused = false;
+  s_allPaused = false;
+}
+
 void SOUND_SfxPause(bool paused) {
   if (IsSoundDisabled() || paused == s_sfxPaused) return;
   s_sfxPaused = paused;

@@ -8,6 +8,10 @@
 // mix until the pause ends. There is no music to pause: it never reads as paused.
 
 void SOUND_PauseAll(bool paused);
+// Forgets every pause: each level's sound set-up starts its sounds, streams and mixes
+// unpaused, so a pause left by what ran before (a reset, a movie) neither holds nor
+// brings back an old mix.
+void SOUND_ClearPause();
 void SOUND_SfxPause(bool paused);
 void SOUND_StreamPause(bool paused);
 void MUSIC_Pause(bool paused);
