@@ -33,9 +33,9 @@ DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 # Headless, the demo plays an input file: the player answers the start-up reminders
 # and plays both levels' missions to their ends (demo/demo_input.txt says what he does).
 DEMO_INPUT = $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--input demo/demo_input.txt)
-# In a window the sound plays on the audio device; headless it goes to DEMO_WAV (16-bit
-# stereo at 32 kHz), the same file for the same input every time.
-DEMO_WAV = build/demo.wav
+# In a window the sound plays on the audio device; headless it goes to DEMO_WAV beside the
+# frames (16-bit stereo at 32 kHz), the same file for the same input every time.
+DEMO_WAV = $(DEMO_FRAME_DIR)/demo.wav
 DEMO_SOUND = $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--wav $(DEMO_WAV))
 DEMO_ARGS ?=
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
@@ -54,6 +54,7 @@ demo: deps
 	$(RELEASE_CONFIGURE)
 	cmake --build build/release -j $(JOBS) --target kestrel
 	rm -rf $(DEMO_FRAME_DIR)
+	mkdir -p $(DEMO_FRAME_DIR)
 	@echo "make demo: $(DEMO_FRAMES) frames of the demo disc; every $(DEMO_DUMP_EVERY)th presented frame goes to $(DEMO_FRAME_DIR)/ as PNG"
 	build/release/app/kestrel --frames $(DEMO_FRAMES) --level-frames $(DEMO_LEVEL_FRAMES) \
 	  --dump-frames $(DEMO_FRAME_DIR) --dump-every $(DEMO_DUMP_EVERY) $(DEMO_WINDOW) $(DEMO_INPUT) $(DEMO_SOUND) $(DEMO_ARGS)

@@ -1,8 +1,11 @@
 #pragma once
-// Surface impact sounds of bullets. Main thread.
+// Surface impact sounds of bullets on level geometry. Main thread.
 
 class CBullet;
 
-// Plays the impact sound of a surface (its sound index) for a bullet, relative to the
-// nearest player. Sound is disabled (see Sound.h), so nothing plays.
-void PlayBackgroundImpactSound(CBullet* bullet, int soundIndex);
+// Plays the impact of a bullet on a surface sound (1-based) of the level, heard from
+// the nearest player: a bullet nearly at rest plays none, and each bullet plays at most
+// three. A player's bullet tries the player's own impact aliases first.
+void PlayBackgroundImpactSound(CBullet* bullet, int surface);
+// Forgets the bullets that struck lately (each level starts with none).
+void ClearBackgroundImpactSounds();

@@ -6,9 +6,12 @@
 #include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
 #include "audio/AsyncSoundBankMan.h"
+#include "audio/AudioBus.h"
 #include "audio/BankMan.h"
+#include "audio/GameSoundEvents.h"
 #include "audio/SoundEmitter.h"
 #include "audio/SoundMan.h"
+#include "audio/SoundPause.h"
 #include "core/CoreThread.h"
 #include "core/FileFunctions.h"
 #include "core/MEM2.h"
@@ -239,10 +242,12 @@ void SoundQuickRestart() {
   // Every scheduled sound ends with the old run: nothing plays into the restart.
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
   if (!manager->IsSchedulerInitialized()) return;
+  Qor3SoundEvent::InitStaticData();
   manager->ShutDownSoundScheduler();
   manager->ShutDownStreams();
   manager->InitializeScheduler();
   manager->InitializeStreams();
+  ResetBusses();
 }
 
 void Sound_InitUBRControlFiles() {
@@ -276,6 +281,9 @@ void Sound_InitLevelStreamsAndObjects() {
   if (s_sound.disabled || !s_sound.initialised) return;
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
   manager->InitializeScheduler();
+  Qor3SoundEvent::InitStaticData();
+  SOUND_ClearPause();
+  ResetBusses();
   // The level stream archive: its streamed aliases play on the stream manager's
   // channels. A level with aliases but no archive says so and plays its banks.
   char archive[600];
@@ -383,6 +391,7 @@ void SoundSync(float timeStep) {
 // The level's sounds, tables, banks and ambient track go with it.
 void Sound_CloseLevelStreamsAndObjects() {
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  Qor3SoundEvent::InitStaticSoundEntries();
   manager->RemoveLevelStreamFile();
   manager->ShutDownSoundScheduler();
   manager->ShutDownStreams();

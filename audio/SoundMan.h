@@ -132,6 +132,8 @@ class SoundMan {
   // An inclusive uniform draw of the game-audio layer: its own sequence, so the sounds
   // played never move the game's other random choices. Each level restarts it.
   int RandomInRange(int low, int high);
+  // A uniform real draw of the same sequence (the formula of MathFunRandomReal).
+  float RandomReal(float low, float high) { return m_random.RandomReal(low, high); }
   void SeedRandom(uint32_t seed) { m_random.Seed(seed); }
 
   static BankMan* m_pBankMan;

@@ -2,11 +2,16 @@
 // Pausing sound: effects, streams and music, read and set one by one (the disc-error
 // screens save and restore them) or all at once. Main thread.
 //
-// Pausing effects halts every scheduled bank sound (volume and pitch 0) and holds
-// delays and buses; pausing streams halts the scheduled stream sounds. There is no
-// music to pause: it never reads as paused.
+// Pausing effects halts every scheduled bank sound (volume and pitch 0), holds delays
+// and buses and pauses the game sound events (impacts, whiz-bys, vehicles, voices);
+// pausing streams halts the scheduled stream sounds. Pausing all also plays the default
+// mix until the pause ends. There is no music to pause: it never reads as paused.
 
 void SOUND_PauseAll(bool paused);
+// Forgets every pause: each level's sound set-up starts its sounds, streams and mixes
+// unpaused, so a pause left by what ran before (a reset, a movie) neither holds nor
+// brings back an old mix.
+void SOUND_ClearPause();
 void SOUND_SfxPause(bool paused);
 void SOUND_StreamPause(bool paused);
 void MUSIC_Pause(bool paused);

@@ -103,7 +103,9 @@ void SoundSchedule::Update(float dt) {
   if (ScheduleDisabled()) return;
   const bool occlusionChanging = SoundMan::Instance()->IsOcclusionChanging();
   m_busMan.Update(dt);
-  for (SoundEntry* entry : m_scheduled) {
+  // By index: an update callback may schedule new sounds (a vehicle changing loops).
+  for (size_t i = 0; i < m_scheduled.size(); ++i) {
+    SoundEntry* entry = m_scheduled[i];
     if (entry->IsUpdate()) entry->Calculate3D();
     if (occlusionChanging && entry->IsOccluded()) entry->SetVolume(entry->GetVolume());
     if (entry->GetDelay() <= 0.0f) m_busMan.ApplyActiveBuses(entry, dt);
@@ -186,7 +188,14 @@ void SoundSchedule::CleanListandCallBackObj() {
       continue;
     }
     if (entry->GetVoiceLimitRow() >= 0) SoundMan::Instance()->DecrementVoiceLimit(entry->GetVoiceLimitRow());
-    if (entry->IsNotifyCallbackSet(kSoundCBEnd)) FireEndOnce(i);
+    if (entry->IsNotifyCallbackSet(kSoundCBEnd)) {
+      FireEndOnce(i);
+      // The callback may have removed or added sounds (a script resuming on the end):
+      // find the entry again, and go on without it when the callback removed it.
+      const auto at = std::find(m_scheduled.begin(), m_scheduled.end(), entry);
+      if (at == m_scheduled.end()) continue;
+      i = static_cast<size_t>(at - m_scheduled.begin());
+    }
     entry->Stop();
     RemoveAt(i);
   }

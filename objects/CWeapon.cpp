@@ -359,7 +359,7 @@ void CWeapon::PlayPCDryFireSound() {
   if (m_owner == nullptr || SceneNodeCast<IAvatarContext>(m_owner) == nullptr) return;
   GunshotSoundEvent event;
   event.dryFire = true;
-  event.playerFlag = true;
+  event.player = 1;
   event.emitter.position = m_owner->GetPosition();
   event.gunType = m_modified.soundIndex;
   event.clipSize = m_modified.clipSize;

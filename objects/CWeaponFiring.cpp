@@ -68,7 +68,7 @@ void CWeapon::BeginLoopingSound(EWeaponAimType aim) {
   event.clipSize = m_modified.clipSize;
   event.clipCount = m_clip;
   if (m_owner != nullptr && SceneNodeCast<IAvatarContext>(m_owner) != nullptr) {
-    event.playerFlag = true;
+    event.player = 1;
     event.ironSights = aim == kAimIronSights;
   } else {
     event.emitter.position = m_muzzlePosition;
@@ -88,7 +88,7 @@ void CWeapon::EndFiringLoop() {
   event.clipCount = m_clip;
   event.loopEnd = true;
   if (m_owner != nullptr && SceneNodeCast<IAvatarContext>(m_owner) != nullptr) {
-    event.playerFlag = true;
+    event.player = 1;
   } else {
     event.emitter.position = m_muzzlePosition;
   }
@@ -317,7 +317,7 @@ void CWeapon::SendGunshotSound(const Shooter& shooter, const CBullet* lastBullet
   event.emitter.position = shooter.owner != nullptr ? shooter.owner->GetPosition() : m_muzzlePosition;
   EWeaponAimType aim = kAimNone;
   if (shooter.avatar != nullptr) {
-    event.playerFlag = true;
+    event.player = 1;
     const CWeapon* current = shooter.player != nullptr ? shooter.avatar->GetCurrentWeapon() : nullptr;
     if (current != nullptr && current->GetProperties().weaponClass == WeaponClass::kMountedMachineGun) {
       event.ironSights = true;
@@ -326,7 +326,7 @@ void CWeapon::SendGunshotSound(const Shooter& shooter, const CBullet* lastBullet
       aim = kAimIronSights;
     }
   } else {
-    event.pitchMultiplier = m_npcSoundPitch;
+    event.pitchScale = m_npcSoundPitch;
   }
   if ((m_flagsB & kLoopingSoundPending) != 0 && (m_flagsA & kFiring) != 0) {
     BeginLoopingSound(aim);
@@ -336,7 +336,7 @@ void CWeapon::SendGunshotSound(const Shooter& shooter, const CBullet* lastBullet
   if (shooter.avatar == nullptr && !blanks && owner != nullptr &&
       (m_modified.projectileKind == 1 || m_weaponId == WeaponClass::kTankMainGun) && lastBullet != nullptr) {
     if (SceneNode* closest = CScene::g_scene.FindClosestAvatar(owner->GetPosition())) {
-      event.azimuth = static_cast<float>(GetAzimuth(owner->GetPosition(), closest->GetTMLocalToWorld()));
+      event.azimuth = GetAzimuth(owner->GetPosition(), closest->GetTMLocalToWorld());
       event.distance = owner->GetPosition().Distance(closest->GetPosition());
       event.bulletAzimuth = GetAzimuth(lastBullet->GetPosition(), closest->GetTMLocalToWorld());
       event.bulletDistance = static_cast<int32_t>(closest->GetPosition().Distance(lastBullet->GetPosition()));

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "audio/GameSoundEvents.h"
+#include "audio/NPCVocalMan.h"
 #include "core/Print.h"
 #include "objects/EncounterManager.h"
 #include "objects/IAgentBody.h"
@@ -105,9 +106,16 @@ int32_t DialogueManager::VoiceCallEvent(const VoiceCallRecord& record, const IAg
   PRINT_string(PRINT_CHANNEL_VOICE, "AID: voice %d says call %d (%s) at azimuth %d, %d m\n", record.voiceIndex,
                record.call, known ? VoiceCall::kDescriptions[record.call].code : "?", record.azimuth,
                record.distance);
+  AiVocalsSoundEvent event(record.call, record.voiceIndex, record.azimuth, record.distance);
+  SceneNodeSoundEmitter emitter;
+  if (speaker != nullptr) emitter.SetSceneNode(const_cast<SceneNode*>(&speaker->GetBodyNode()));
+  event.SetEmitter(&emitter);
   s_voiced.last = record;
   s_voiced.lastSpeaker = speaker;
   ++s_voiced.count;
+  // The game decided the call is said; whether the audio plays it (its gates, a soldier
+  // already speaking, a missing alias, sound off) only decides whether it is heard.
+  static_cast<void>(event.SendEvent64());
   return s_voiced.count;
 }
 

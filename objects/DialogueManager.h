@@ -7,8 +7,9 @@
 // its voice calls switched off, and becomes a voice-call event record for the game
 // audio. Main thread only.
 //
-// A voiced call is written on the voice print channel (off unless turned on) and kept
-// as the last voiced record, and it counts as started: no sound plays it. The manager keeps no per-soldier state.
+// A call is written on the voice print channel (off unless turned on) and played by the
+// audio's voice-call event, which gates it (audio/NPCVocalMan.h); every call handed to
+// the audio is kept as the last voiced record. The manager keeps no per-soldier state.
 
 #include <cstdint>
 
@@ -68,8 +69,10 @@ class DialogueManager {
   // or when the agent's queue is empty. Defined with the action (ai/agent/CAIDAction.cpp).
   static CAIDAction* CreateAIDAction(SoldierAI* agent, int32_t call);
 
-  // Sends the record as the speaker's voice call: written on the voice channel. The
-  // result is the started line's id (positive), as the audio would give it.
+  // Sends the record as the speaker's voice call (written on the voice channel) and
+  // hands it to the audio, which may leave it silent (a gate, a speaking soldier, no
+  // alias, lines heard lately, sound off). The result is the game's own: the number of
+  // calls voiced so far (positive), whatever the audio made of it.
   static int32_t VoiceCallEvent(const VoiceCallRecord& record, const IAgentBody* speaker);
 
   // The frequency table: program-wide, set to voice every request at program start,

@@ -1,5 +1,9 @@
 #include "objects/IGagActor.h"
 
+#include <vector>
+
+#include "audio/SoundEntry.h"
+#include "audio/SoundMan.h"
 #include "core/CRC32.h"
 #include "effects/IParticleSystem.h"
 #include "game/IEvent.h"
@@ -16,7 +20,19 @@
 RegistryInstance::RegistryInstance(Kind kind, uint32_t handleId, IGagActor& actor)
     : m_kind(kind), m_handleId(handleId), m_actor(&actor) {}
 
-RegistryInstance::~RegistryInstance() { Observe(nullptr); }
+RegistryInstance::~RegistryInstance() {
+  Observe(nullptr);
+  // A sound still playing keeps its mixes to the end, but no longer names this entry
+  // or its actor.
+  if (m_kind == kSound && m_soundHandle != 0) {
+    std::vector<Vantor::SoundEntry*> entries;
+    Vantor::SoundMan::Instance()->GetSoundEntries(m_soundHandle, entries);
+    for (Vantor::SoundEntry* entry : entries) {
+      entry->SetCallbackData(0, 0);
+      entry->SetCallbackData(1, 0);
+    }
+  }
+}
 
 void RegistryInstance::SetParticleSystem(IParticleSystem& particle) {
   m_particle = &particle;

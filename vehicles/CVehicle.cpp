@@ -39,6 +39,8 @@ CVehicle::CVehicle() : m_machineGun(std::make_unique<VehicleGun>()) {
 }
 
 CVehicle::~CVehicle() {
+  VehicleMvmtSoundEvent::EndEventOf(m_engineLoopSoundId, this);
+  VehicleMvmtSoundEvent::EndEventOf(m_engineOneShotSoundId, this);
   if (m_scriptObject == nullptr) return;
   // Vehicles go before the script system at a restart and at level end, so the
   // object and the trigger it was shared with still live.
@@ -65,6 +67,7 @@ void CVehicle::MakeScriptObject(TriggerObject* trigger, const char* className, b
 
 void* CVehicle::AsKind(const SceneNodeKind& kind) {
   if (&kind == &kSceneNodeKind) return this;
+  if (&kind == &IVehicleSoundSource::kSceneNodeKind) return static_cast<IVehicleSoundSource*>(this);
   if (m_agent != nullptr) {
     if (void* view = m_agent->AsKind(kind)) return view;
   }
@@ -383,8 +386,18 @@ bool CVehicle::IsDeactivationTurn(int32_t frame) const {
 
 void CVehicle::UpdateSound() {
   const float rpm = m_destroyed || m_parked ? 0.0f : GetRpm();
-  // Only the state is kept: no sound is played for the kind that begins.
-  static_cast<void>(m_engineSound.Update(rpm, GetIdleRpm()));
+  const VehicleEngineSound::Kind kind = m_engineSound.Update(rpm, GetIdleRpm());
+  if (kind == VehicleEngineSound::kNone) return;
+  // A stop ends the loop as well; a one-shot ends the one before it.
+  if (kind != VehicleEngineSound::kStart) VehicleMvmtSoundEvent::EndEventOf(m_engineLoopSoundId, this);
+  if (kind != VehicleEngineSound::kIdleLoop) VehicleMvmtSoundEvent::EndEventOf(m_engineOneShotSoundId, this);
+  VehicleMvmtSoundEvent event;
+  event.SetVehicleTypeId(VehicleMvmtSoundEvent::kRevolutionDriven);
+  event.SetSoundAliasHeader(m_soundAliasHeader);
+  event.SetSceneNode(this);
+  event.state = kind;
+  const uint32_t id = event.SendEvent();
+  (kind == VehicleEngineSound::kIdleLoop ? m_engineLoopSoundId : m_engineOneShotSoundId) = id;
 }
 
 int CVehicle::GetNumBroadcastGroups() const {

@@ -44,6 +44,7 @@
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/VehicleDamage.h"
 #include "vehicles/VehicleDataFields.h"
+#include "audio/VehicleMvmtSoundEvent.h"
 #include "vehicles/VehicleEngineSound.h"
 
 class CWeapon;
@@ -56,7 +57,7 @@ namespace ResourceManager {
 struct SVehicleData;
 }
 
-class CVehicle : public SmartObject::Instance, public IControlled {
+class CVehicle : public SmartObject::Instance, public IControlled, public IVehicleSoundSource {
  public:
   // Seat kinds (VehiclePosition::Type): the driver's, and none (a player leaving).
   static constexpr int32_t kSeatDriver = 0;
@@ -196,10 +197,20 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   void OnVehicleDamaged();
   // The engine's rpm: 0 in the base (the vehicle kinds' drives give theirs); the idle
   // rpm from the behaviour.
-  virtual float GetRpm() const { return 0.0f; }
-  virtual float GetIdleRpm() const { return m_idleRpm; }
-  // The engine sound's step of the frame: rpm 0 while destroyed or parked.
+  float GetRpm() const override { return 0.0f; }
+  float GetIdleRpm() const override { return m_idleRpm; }
+  // The engine loop's pitch rises by this many pitch units per rpm above idle (up to
+  // the alias's highest pitch).
+  float GetRevPitchFactor() const override { return kEngineRevPitchFactor; }
+  static constexpr float kEngineRevPitchFactor = 2.0f;
+  // The engine sound's step of the frame (rpm 0 while destroyed or parked): when a
+  // sound begins, the previous one of its kind ends and the new one plays under the
+  // vehicle's alias header ("<header>_Start", "_Idle_LP", "_Stop"; the loop turns to
+  // "_Move_LP" while the rpm is above idle and follows it in pitch).
   void UpdateSound();
+  // The registration ids of the engine's loop and of its last one-shot (0: none).
+  uint32_t GetEngineLoopSoundId() const { return m_engineLoopSoundId; }
+  uint32_t GetEngineOneShotSoundId() const { return m_engineOneShotSoundId; }
 
   // The crew; null when the AI installed no step.
   IVehicleAgent* GetAIObject() const { return m_agent.get(); }
@@ -355,6 +366,8 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   SVehicleDamageSides m_damageSides;
   SVehicleDamageRules m_damageRules;
   VehicleEngineSound m_engineSound;
+  uint32_t m_engineLoopSoundId = 0;
+  uint32_t m_engineOneShotSoundId = 0;
   CMatrix m_parkedMatrix{true};
   char m_soundAliasHeader[VehicleDataField::kSoundAliasHeaderSize + 1] = {};
   TriggerObject* m_associatedTrigger = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/WhizBySoundEvent.h"
 #include "scene/CBullet.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
@@ -50,9 +51,9 @@ void CHearingVolume::HandleBulletCollision(CBullet& bullet, const CCollision& co
 }
 
 void CHearingVolume::PlayBulletWhizBys(SceneNode&, CBullet& bullet) {
-  // The whiz-by sound goes to the avatar nearest the bullet; the program plays no
-  // game sounds, so that avatar hears nothing.
-  (void)CScene::g_scene.FindClosestAvatar(bullet.GetPosition());
+  // The whiz-by sound goes to the avatar nearest the bullet, swept along the bullet's
+  // flight past him; a bullet carries the plain whiz-by's kind.
+  PlayBulletWhiz(bullet.GetPosition(), bullet.GetVelocity(), CScene::g_scene.FindClosestAvatar(bullet.GetPosition()), 0);
 }
 
 CMatrix CHearingVolume::BuildDeflectionFrame(const CVector3& forward, const CVector3& normal,

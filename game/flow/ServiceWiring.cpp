@@ -1,6 +1,7 @@
 #include "game/flow/ServiceWiring.h"
 
 #include "anim/AnimServices.h"
+#include "audio/AudioHooks.h"
 #include "audio/AudioServices.h"
 #include "core/Services.h"
 #include "game/CGameSettings.h"
@@ -29,6 +30,7 @@
 #include "ui/CStaticScreen.h"
 #include "render/SharedTextures.h"
 #include "ui/UiServices.h"
+#include "ui/hud/SubtitleHandler.h"
 
 void PollResetAndPower() {
   // Only the game's own thread answers the buttons. The loader's background thread
@@ -205,6 +207,7 @@ void FillServiceHooks() {
   FillPlayerScriptSteps();
   FillScriptObjectServices();
   FillUiServices();
+  SetSubtitleDisplay([](uint32_t alias) { SubtitleHandler::DisplaySubtitle(alias); });
   kestrel::input::g_services.levelPlaying = LevelPlaying;
   CScene::SetGameTimeSource(GetGameTime);
   CScene::SetFrameCountSource(GetFrameCount);

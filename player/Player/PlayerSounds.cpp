@@ -42,8 +42,8 @@ void Player::PlaySound(int contextSound) {
   const ContextSoundEntry& entry = kContextSounds[contextSound];
   if (entry.foleyKind >= 0) {
     OpCodesSoundEvent foley;
-    foley.surfaceType = m_movement.GetSurfaceType();
-    foley.movementKind = entry.foleyKind;
+    foley.surface = m_movement.GetSurfaceType();
+    foley.opcode = entry.foleyKind;
     foley.SendEvent();
     return;
   }
@@ -73,8 +73,8 @@ void Player::UpdateFootstepSounds(float) {
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
   const float k = kFootstepSpeedScale * speed;
   OpCodesSoundEvent foley;
-  foley.surfaceType = m_movement.GetSurfaceType();
-  foley.movementKind = kFootstepKindBase - m_stance;
+  foley.surface = m_movement.GetSurfaceType();
+  foley.opcode = kFootstepKindBase - m_stance;
   foley.volumeScale = 1.0f - k;
   foley.pitchScale = (IsEnabled(kSprintingFlag) ? kSprintFootstepPitch : kFootstepPitch) + k;
   foley.SendEvent();

@@ -529,8 +529,8 @@ void PlayerICSController::UpdateFootstepSounds(Player& player, float distance) {
   m_lastFootstep = position;
   if (!player.IsEnabled(Player::kProbeSupportFlag | Player::kSupportedFlag)) return;
   OpCodesSoundEvent footstep;
-  footstep.surfaceType = player.Movement().GetSurfaceType();
-  footstep.movementKind = MovementOf(m_properties.movementMode).footstepKind;
+  footstep.surface = player.Movement().GetSurfaceType();
+  footstep.opcode = MovementOf(m_properties.movementMode).footstepKind;
   footstep.volumeScale = 1.0f - 4.0f * distance;
   footstep.pitchScale = 0.8f + 4.0f * distance;
   footstep.SendEvent();

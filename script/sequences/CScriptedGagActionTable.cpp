@@ -6,6 +6,7 @@
 #include "script/sequences/GagParticleActions.h"
 #include "script/sequences/GagPlayerActions.h"
 #include "script/sequences/GagScreenActions.h"
+#include "script/sequences/GagSoundActions.h"
 #include "script/sequences/GagWorldActions.h"
 
 const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
@@ -65,6 +66,9 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionEmitMesh::kClassKey, &ActionEmitMesh::Create},
     {ActionCreateParticle::kClassKey, &ActionCreateParticle::Create},
     {ActionStopParticle::kClassKey, &ActionStopParticle::Create},
+    // Sounds.
+    {ActionPlaySound::kClassKey, &ActionPlaySound::Create},
+    {ActionStopSound::kClassKey, &ActionStopSound::Create},
 };
 
 const int CScriptedGagAction::g_CreationMapSize =

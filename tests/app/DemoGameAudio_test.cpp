@@ -2,11 +2,12 @@
 // file that walks the player to the rifleman and shoots (shoot_input.txt) plays 2_1
 // with the audio written to a WAV file. The swing door by the start creaks as it
 // starts to swing (its alias plays at the door, on its side of the player), the
-// player's footsteps click as he walks, and the rifle's first shot is heard at its
-// frame; each starts through the sound manager's schedule. The level's end leaves no
-// sound scheduled and no bank loaded, and the level played a second time in the same
-// process starts them at the same frames, within the audio frame by which the
-// output's start moves between runs.
+// player's footsteps click on the stone floor as he walks, a sentry's bullet whizzes
+// past him, the rifle's first shot and the rifleman's cry as a shot hits him are heard
+// at their frames, and the vehicles' engines run; each starts through the sound
+// manager's schedule. The level's end leaves no sound scheduled and no bank loaded,
+// and the level played a second time in the same process starts them at the same
+// frames, within the audio frame by which the output's start moves between runs.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ namespace {
 
 namespace wpad = kestrel::wpad;
 
-constexpr int kFrames = 260;      // past the first shot
+constexpr int kFrames = 480;        // past the shot that hits the rifleman
 constexpr size_t kAudioFrame = 96;  // samples of an audio frame
 
 // The audio frame (of the run's WAV) at which an alias first started playing; 0: never.
@@ -48,6 +49,10 @@ struct HeardAt {
   uint64_t door = 0;
   uint64_t footstep = 0;
   uint64_t shot = 0;
+  uint64_t whiz = 0;   // a sentry's bullet past the player
+  uint64_t voice = 0;  // the rifleman's cry as the shot hits him
+  uint64_t jeep = 0;   // the parked jeep's engine idling
+  uint64_t tank = 0;   // the Allied tank's engine moving
 };
 
 struct GameAudioRun {
@@ -59,7 +64,8 @@ struct GameAudioRun {
 };
 
 bool IsFootstep(uint32_t alias) {
-  for (const char* name : {"Mvmt_Step_Run", "Mvmt_Step_Walk", "Mvmt_Prone", "Mvmt_Crouch"}) {
+  for (const char* name : {"Mvmt_Step_Run", "Mvmt_Step_Walk", "Mvmt_Prone", "Mvmt_Crouch", "Mvmt_Step_Run_Concrete",
+                           "Mvmt_Step_Walk_Concrete"}) {
     if (alias == ZQ::CRC32::CalcString(name)) return true;
   }
   return false;
@@ -70,6 +76,10 @@ void NoteStarted(HeardAt& heard) {
   for (const Vantor::SoundEntry* entry : Vantor::SoundMan::m_pScheduler->GetScheduled()) {
     if (entry->GetPlayHandle() < 0) continue;
     const uint32_t alias = entry->GetAliasCRC();
+    if (heard.whiz == 0 && alias == ZQ::CRC32::CalcString("WhizBy")) heard.whiz = now;
+    if (heard.voice == 0 && alias == ZQ::CRC32::CalcString("GE_OFC_HITS")) heard.voice = now;
+    if (heard.jeep == 0 && alias == ZQ::CRC32::CalcString("Veh_Jeep_Idle_LP")) heard.jeep = now;
+    if (heard.tank == 0 && alias == ZQ::CRC32::CalcString("Veh_Panzer_Move_LP")) heard.tank = now;
     if (heard.door == 0 && alias == ZQ::CRC32::CalcString("Door_Swing")) heard.door = now;
     if (heard.footstep == 0 && IsFootstep(alias)) heard.footstep = now;
     if (heard.shot == 0 && (alias == ZQ::CRC32::CalcString("WpnFire_PC_Springfield") ||
@@ -131,7 +141,7 @@ double PeakRms(const kestrel::test::WavChannels& wav, int64_t from, int64_t to, 
 // so it is heard up to one video frame (6 audio frames) before the frame noted.
 constexpr int64_t kNoteLag = 8;
 
-TEST(DemoGameAudio, DoorFootstepsAndTheFirstShotAreHeardAtTheirFramesOnTheirSides) {
+TEST(DemoGameAudio, DoorFootstepsWhizByShotAndCryAreHeardAtTheirFramesOnTheirSides) {
   kestrel::test::StartProgramOnDemoDisc();
   const std::string stem = (std::filesystem::temp_directory_path() / ("demo_game_audio_" + std::to_string(getpid()))).string();
   const GameAudioRun first = PlayWithWav(stem + "_1.wav");
@@ -158,6 +168,19 @@ TEST(DemoGameAudio, DoorFootstepsAndTheFirstShotAreHeardAtTheirFramesOnTheirSide
   const double shotRight = Rms(first.wav.right, shot - kNoteLag, 30);
   EXPECT_GT(shotLeft + shotRight, 3.0 * (Rms(first.wav.left, shot - 45, 30) + Rms(first.wav.right, shot - 45, 30)));
   EXPECT_NEAR(shotLeft, shotRight, 0.1 * shotLeft);
+  // A sentry's bullet whizzes past the player: the swept high tone, heard at its frame.
+  ASSERT_GT(first.heard.whiz, 0u) << "a whiz-by started";
+  const auto whiz = static_cast<int64_t>(first.heard.whiz);
+  EXPECT_GT(PeakRms(first.wav, whiz - kNoteLag - 2, whiz + 2, 20), 3.0 * quiet);
+  // The rifleman cries out as the player's shot hits him (his voice call, at his place).
+  ASSERT_GT(first.heard.voice, 0u) << "the rifleman's voice call started";
+  const auto voice = static_cast<int64_t>(first.heard.voice);
+  ASSERT_GT(first.wav.left.size(), static_cast<size_t>(voice + 40) * kAudioFrame);
+  EXPECT_GT(PeakRms(first.wav, voice - kNoteLag, voice + 2, 30), 3.0 * quiet);
+  // The parked jeep's engine idles and the Allied tank's runs from the start, both far
+  // beyond hearing from here.
+  EXPECT_GT(first.heard.jeep, 0u) << "the jeep's idle loop started";
+  EXPECT_GT(first.heard.tank, 0u) << "the tank's moving loop started";
   EXPECT_EQ(first.scheduledAtEnd, 0u) << "the level's end frees every scheduled sound";
   EXPECT_EQ(first.banksAtEnd, 0) << "and removes every bank";
 
@@ -166,7 +189,9 @@ TEST(DemoGameAudio, DoorFootstepsAndTheFirstShotAreHeardAtTheirFramesOnTheirSide
   const GameAudioRun second = PlayWithWav(stem + "_2.wav");
   for (const auto& [a, b] : {std::pair{first.heard.door, second.heard.door},
                              std::pair{first.heard.footstep, second.heard.footstep},
-                             std::pair{first.heard.shot, second.heard.shot}}) {
+                             std::pair{first.heard.shot, second.heard.shot},
+                             std::pair{first.heard.whiz, second.heard.whiz},
+                             std::pair{first.heard.voice, second.heard.voice}}) {
     EXPECT_LE(std::max(a, b) - std::min(a, b), 1u) << a << " and " << b;
   }
 }

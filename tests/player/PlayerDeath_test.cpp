@@ -144,8 +144,8 @@ TEST_F(PlayerDeath, EachContextSoundPlaysItsFoleyOrAliasOrNothing) {
     EXPECT_EQ(OpCodesSoundEvent::GetNumSent() - foley, c.foleyKind >= 0 ? 1 : 0) << c.sound;
     EXPECT_EQ(SoundAliasEvent::GetNumSent() - aliases, c.alias != 0 ? 1 : 0) << c.sound;
     if (c.foleyKind >= 0) {
-      EXPECT_EQ(OpCodesSoundEvent::GetLastSent().movementKind, c.foleyKind);
-      EXPECT_EQ(OpCodesSoundEvent::GetLastSent().surfaceType, player_->Movement().GetSurfaceType());
+      EXPECT_EQ(OpCodesSoundEvent::GetLastSent().opcode, c.foleyKind);
+      EXPECT_EQ(OpCodesSoundEvent::GetLastSent().surface, player_->Movement().GetSurfaceType());
     }
     if (c.alias != 0) {
       EXPECT_EQ(SoundAliasEvent::GetLastAlias(), c.alias);
@@ -170,7 +170,7 @@ TEST_F(PlayerDeath, AFootstepEveryOneAndAHalfUnitsOnTheGroundHeardOverTheStances
   EXPECT_EQ(OpCodesSoundEvent::GetNumSent(), foley);
   stepTo(1.5f);
   EXPECT_EQ(OpCodesSoundEvent::GetNumSent(), foley + 1);
-  EXPECT_EQ(OpCodesSoundEvent::GetLastSent().movementKind, 6) << "standing";
+  EXPECT_EQ(OpCodesSoundEvent::GetLastSent().opcode, 6) << "standing";
   EXPECT_FLOAT_EQ(OpCodesSoundEvent::GetLastSent().volumeScale, 1.0f);
   EXPECT_FLOAT_EQ(OpCodesSoundEvent::GetLastSent().pitchScale, 0.8f);
   EXPECT_EQ(AI::EncounterManager::GetNumSoundNotices(), notices + 1);
