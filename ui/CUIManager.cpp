@@ -2,17 +2,20 @@
 
 #include "core/GameTicks.h"
 
+#include "render/CDrawContextZQGL.h"
+#include "render/CScreen.h"
 #include "ui/TutorialManager.h"
 #include "ui/frontend/CVyxManager.h"
 
 namespace {
 int32_t s_gameState = CUIManager::GS_NONE;
+bool s_initialized = false;
 bool s_autoSaveReportDue = false;
 bool s_tutorialEndDue = false;
 void (*s_autoSaveComplete)(bool saved) = nullptr;
 }  // namespace
 
-void CUIManager::Initialize() {}
+void CUIManager::Initialize() { s_initialized = true; }
 
 void CUIManager::LoadScreen(const char*) {}
 
@@ -29,7 +32,14 @@ void CUIManager::Update(float dt) {
   if (s_autoSaveComplete != nullptr) s_autoSaveComplete(false);
 }
 
-void CUIManager::Draw(CDrawContextZQGL*, float) {}
+void CUIManager::Draw(CDrawContextZQGL* context, float) {
+  CDrawContext* target = context;
+  if (target == nullptr && CScreen::m_spScreen != nullptr) target = CScreen::m_spScreen->GetOrthographicDrawContext();
+  if (!s_initialized || target == nullptr || !CVyxManager::IsInitialized()) return;
+  target->BeginDraw(false);
+  CVyxManager::Render(target);
+  target->EndDraw();
+}
 
 void CUIManager::SetGameState(int32_t state) { s_gameState = state; }
 
@@ -44,6 +54,7 @@ int32_t CUIManager::GetGameState() { return s_gameState; }
 void CUIManager::Shutdown() {
   // The movies outlive the level: what its frames left behind in them goes now.
   CVyxManager::CollectGarbage();
+  s_initialized = false;
   s_gameState = GS_NONE;
   s_autoSaveReportDue = false;
   s_tutorialEndDue = false;

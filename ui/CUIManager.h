@@ -2,7 +2,9 @@
 // The front end's manager: its game state, the screen it shows, and its per-frame
 // update and draw. Main thread.
 //
-// The front end has no screens: the manager keeps its game state and shows nothing.
+// The front end has no screens of its own: the manager keeps its game state and, while
+// its UI runs (the shell level, the start-up's title), draws the movies the movie
+// manager plays.
 // The end-of-level autosave state (GS_AUTOSAVE_PROFILE) has no memory-card screen to
 // save with, so on its next Update the manager reports, through the callback the game
 // flow registers, that the autosave ended with nothing saved. It reports it there
@@ -34,10 +36,14 @@ class CUIManager {
     GS_TUTORIAL = 17,
   };
 
+  // The front end's UI runs between Initialize and Shutdown: only then does Draw draw
+  // the movies.
   static void Initialize();
   static void LoadScreen(const char* name);
   // dt in ticks.
   static void Update(float dt);
+  // While the UI runs, draws the movies in the draw context, or without one in the
+  // screen's orthographic draw context.
   static void Draw(CDrawContextZQGL* context, float dt);
   static void SetGameState(int32_t state);
   // The game state entered from inside a level.
