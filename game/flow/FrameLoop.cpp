@@ -36,6 +36,7 @@
 #include "objects/HeadLip.h"
 #include "objects/ObjectCreation.h"
 #include "platform/host/HostOptions.h"
+#include "platform/vi/VI.h"
 #include "platform/wpad/HostInput.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
@@ -95,10 +96,31 @@ int64_t g_framesTowardsLimit = 0;
 int64_t g_startUpFramesPresented = 0;
 bool g_playBegun = false;
 
-// --frames N ends the run cleanly after N frames: --frames 0 runs none.
+// --frames N ends the run cleanly after N frames: --frames 0 runs none. The frames
+// already drawn are shown first (the GPU finishes them, their display copy included,
+// and a retrace presents the last), so a run of N frames presents the same pictures
+// however quickly the host drew them.
 void EndRunAtFrameLimit() {
   const int64_t limit = kestrel::host::GetHostOptions().frames;
-  if (limit >= 0 && g_framesTowardsLimit >= limit) VESK_exit();
+  if (limit < 0 || g_framesTowardsLimit < limit) return;
+  WaitForGraphicsDraws();
+  VIWaitForRetrace();
+  VESK_exit();
+}
+
+// Waits out the frame on the video clock and keeps its length as the next frame's
+// ticks. A replay waits for the retraces its recording gives the frame and runs that
+// many ticks, whatever its own clock gave; --record keeps what each frame took.
+void PaceFrame() {
+  const int64_t frame = InputFrame();
+  const int32_t replayed = kestrel::wpad::ReplayedRetraces(frame);
+  const int32_t usual = CScreen::m_VblanksToWait;
+  if (replayed > 0) CScreen::m_VblanksToWait = replayed;
+  int retraces = g_screen.Wait();
+  CScreen::m_VblanksToWait = usual;
+  if (replayed > 0) retraces = replayed;
+  kestrel::wpad::ObserveFrameRetraces(frame, retraces);
+  g_frameDel.store(static_cast<float>(retraces) * CScreen::m_sTickValue);
 }
 
 void BindFirstAvatarController() {
@@ -330,8 +352,7 @@ void WaitScreen() {
   g_bGameLoopDrawNeedsWait = false;
   g_LoopState = LOOP_STATE_WAITED;
   g_screen.Flip();
-  const int retraces = g_screen.Wait();
-  g_frameDel.store(static_cast<float>(retraces) * CScreen::m_sTickValue);
+  PaceFrame();
   if (!g_playBegun) ++g_startUpFramesPresented;
 }
 
