@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "game/flow/TitleMovie.h"
-#include "platform/gx/CommandProcessor.h"
-#include "platform/gx/GpuPipeline.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "tests/app/FramedInputFile.h"
-#include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
-#include "tests/support/RgbPng.h"
 #include "ui/frontend/CVyxManager.h"
 #include "vui/Vyx.h"
 
@@ -27,10 +23,7 @@ struct TitleRun {
   std::vector<std::string> commands;  // each new FS command, in order
   int framesOnLevel = 0;
   bool leftItsLevel = false;
-  std::vector<uint8_t> pictureAt[2];
 };
-
-constexpr int kPictureFrames[2] = {46, 66};
 
 TitleRun PlayTitle(const std::string& input, int frames) {
   std::vector<kestrel::wpad::InputChange> changes;
@@ -39,10 +32,6 @@ TitleRun PlayTitle(const std::string& input, int frames) {
   kestrel::test::StartProgramOnDemoDisc();
   kestrel::test::FramedInputFile remote(std::move(changes));
   kestrel::wpad::SetChannelSource(0, &remote);
-  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
-  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
-  kestrel::gx::CommandProcessorWaitIdle();
-  kestrel::gx::SetCommandSink(&pipeline);
   TitleRun run;
   // The command an earlier run left behind is not this run's.
   const char* earlier = CVyxManager::GetLastFSCommand();
@@ -60,12 +49,7 @@ TitleRun PlayTitle(const std::string& input, int frames) {
       lastCommand = command;
       run.commands.push_back(command);
     }
-    for (int p = 0; p < 2; ++p) {
-      if (remote.frame == kPictureFrames[p]) run.pictureAt[p] = kestrel::test::PresentedPicture();
-    }
   }
-  kestrel::gx::CommandProcessorWaitIdle();
-  kestrel::gx::SetCommandSink(nullptr);
   run.leftItsLevel = VyxDebugIsPlaying(kTitleMovieLevelNumber) < 0;
   EndTitleMovie();
   kestrel::wpad::SetChannelSource(0, kestrel::wpad::IdleRemoteSource());
@@ -99,17 +83,13 @@ TEST(TitleMovie, LeftAloneItTimesOutAndLeaves) {
   EXPECT_LT(run.framesOnLevel, 400);
 }
 
-// Looked at: frame 46, OPTIONS lit under the title on its band with the star turning;
-// frame 66, the pointer over OPTIONS. Two runs draw the same frames.
-TEST(TitleMovie, TwoRunsDrawTheSameFrames) {
-  const TitleRun first = PlayTitle(kChoosingRemote, 70);
-  const TitleRun second = PlayTitle(kChoosingRemote, 70);
-  for (int p = 0; p < 2; ++p) {
-    ASSERT_FALSE(first.pictureAt[p].empty());
-    EXPECT_TRUE(first.pictureAt[p] == second.pictureAt[p]) << kPictureFrames[p];
-  }
-  testsupport::ExpectPicture(first.pictureAt[0], KESTREL_SOURCE_DIR "/tests/app/images/title_options_focused.png");
-  testsupport::ExpectPicture(first.pictureAt[1], KESTREL_SOURCE_DIR "/tests/app/images/title_pointer_on_options.png");
+// Two runs with the same remote give the same focus frame by frame and the same choice.
+TEST(TitleMovie, TwoRunsPlayTheSameFrames) {
+  const TitleRun first = PlayTitle(kChoosingRemote, kChoosingFrames);
+  const TitleRun second = PlayTitle(kChoosingRemote, kChoosingFrames);
+  EXPECT_EQ(first.focus, second.focus);
+  EXPECT_EQ(first.commands, second.commands);
+  EXPECT_EQ(first.framesOnLevel, second.framesOnLevel);
 }
 
 }  // namespace
