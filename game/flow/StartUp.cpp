@@ -250,6 +250,9 @@ void GameStartUp() {
   CFontManager::GetInstance()->Init();
   CVyxManager::Initialize();
   VESK_addexit([] { CVyxManager::Shutdown(); });
+  // The movies' commands, queries and extern variables reach the game from the first
+  // screen on.
+  CUIManager::Initialize();
   CHomeMenu::GetInstance()->Init();
   if (!loader->IsGameDataValid()) {
     CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);

@@ -1,6 +1,5 @@
 #include "game/flow/TitleMovie.h"
 
-#include "core/GameTicks.h"
 #include "game/QorLoader.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/HomeMenuService.h"
@@ -10,28 +9,30 @@
 #include "ui/CHomeMenu.h"
 #include "ui/CUIManager.h"
 #include "ui/frontend/CVyxManager.h"
-#include "ui/frontend/CVyxPadInput.h"
 #include "vui/Vyx.h"
 
+namespace {
+// Whether the title started the UI, which it then shuts down as it ends; a UI already
+// running (the start-up's) runs on.
+bool s_titleStartedTheUi = false;
+}  // namespace
+
 bool LoadTitleMovie() {
-  CVyxPadInput::Reset();
   if (!CVyxManager::LoadScreenNow(kTitleMovie, kTitleMovieLevel)) return false;
+  s_titleStartedTheUi = !CUIManager::IsInitialized();
   CUIManager::Initialize();
+  // The title learns where the pointers are on its first frame.
+  CUIManager::ForgetPointers();
   return true;
 }
 
 bool TitleMovieFrame() {
-  // The movies advance by a tick's whole milliseconds a frame, as in the levels.
-  static const uint32_t kMillisecondsPerTick = static_cast<uint32_t>(1000.0f / kTicksPerSecond);
   QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
   if (loader != nullptr && loader->IsResetConsoleRequested()) loader->ResetConsole();
   g_inputMgr.CheckControllers(false);
   g_inputMgr.Update(1.0f);
   ServiceHomeMenuInput();
-  if (!CHomeMenu::GetInstance()->IsActive()) {
-    CVyxPadInput::FeedControllers();
-    CVyxManager::Update(kMillisecondsPerTick);
-  }
+  if (!CHomeMenu::GetInstance()->IsActive()) CUIManager::Update(1.0f);
   CUIManager::Draw(nullptr, 1.0f);
   CDrawContext* context = g_screen.GetOrthographicDrawContext();
   if (context != nullptr) context->BeginDraw(false);
@@ -43,7 +44,8 @@ bool TitleMovieFrame() {
 
 void EndTitleMovie() {
   CVyxManager::LoadScreen("", kTitleMovieLevel);
-  CUIManager::Shutdown();
+  if (s_titleStartedTheUi) CUIManager::Shutdown();
+  s_titleStartedTheUi = false;
 }
 
 void ShowTitleMovie() {
