@@ -1,10 +1,9 @@
 #include "game/flow/TitleMovie.h"
 
-#include "game/QorLoader.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/HomeMenuService.h"
+#include "game/flow/ServiceWiring.h"
 #include "game/flow/StartUp.h"
-#include "input/CInputManager.h"
 #include "render/CDrawContext.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CUIManager.h"
@@ -27,11 +26,8 @@ bool LoadTitleMovie() {
 }
 
 bool TitleMovieFrame() {
-  QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
-  if (loader != nullptr && loader->IsResetConsoleRequested()) loader->ResetConsole();
-  g_inputMgr.CheckControllers(false);
-  g_inputMgr.Update(1.0f);
-  ServiceHomeMenuInput();
+  PollResetAndPower();
+  ServiceControllersAndHomeMenu();
   if (!CHomeMenu::GetInstance()->IsActive()) CUIManager::Update(1.0f);
   CUIManager::Draw(nullptr, 1.0f);
   CDrawContext* context = g_screen.GetOrthographicDrawContext();
