@@ -8,6 +8,7 @@
 #include "game/Services.h"
 #include "input/CInputManager.h"
 #include "input/SInputState.h"
+#include "render/CDrawContextZQGL.h"
 #include "render/CScreen.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CPauseMenu.h"
@@ -37,6 +38,14 @@ int32_t s_levelChangeCountdown = -1;
 int32_t s_gateIgnoreCount = 0;
 int32_t s_lastActivePort = -1;
 int32_t s_disconnectedPort = -1;
+
+// Each channel's pointer position last sent to the movies.
+struct UiSentPointer {
+  bool sent = false;
+  int x = 0;
+  int y = 0;
+};
+UiSentPointer s_sentPointers[CUIManager::kChannels];
 
 // The movies advance by whole elapsed frames times a frame's whole milliseconds.
 const uint32_t kUiMillisecondsPerTick = static_cast<uint32_t>(1000.0f / kTicksPerSecond);
@@ -80,6 +89,7 @@ void CUIManager::Initialize() {
   CUILevelHandler::Initialize();
   UITutorialHandler::Initialize();
   MovieCommandMaps::Install();
+  ForgetPointers();
   s_initialized = true;
 }
 
@@ -107,7 +117,17 @@ void CUIManager::Update(float dt) {
   if (IsSafeToUpdateMovies()) CVyxManager::Update(elapsed);
 }
 
-void CUIManager::Draw(CDrawContextZQGL*, float) { IsSafeToUpdateMovies(); }
+void CUIManager::Draw(CDrawContextZQGL* context, float) {
+  // The gate counts each evaluation, drawn or not.
+  const bool safe = IsSafeToUpdateMovies();
+  if (!safe || !s_initialized || !CVyxManager::IsInitialized()) return;
+  CDrawContext* target = context;
+  if (target == nullptr && CScreen::m_spScreen != nullptr) target = CScreen::m_spScreen->GetOrthographicDrawContext();
+  if (target == nullptr) return;
+  target->BeginDraw(false);
+  CVyxManager::Render(target);
+  target->EndDraw();
+}
 
 bool CUIManager::IsSafeToUpdateMovies() {
   const bool saveState = s_gameState == GS_MEMORY_CARD || s_gameState == GS_AUTOSAVE_PROFILE;
@@ -276,10 +296,18 @@ void CUIManager::DoInput(float) {
       LockSPController(port);
     }
     const int32_t controller = ControllerId(port);
-    int x = 0;
-    int y = 0;
-    ProcessDPD(x, y, channel);
-    VyxSetWandPosition(x, y, controller);
+    // A pointer at rest sends nothing: each position sent focuses the button under it
+    // (or none), which would undo the pad's focus moves every frame.
+    UiSentPointer& last = s_sentPointers[channel];
+    if (g_inputMgr.GetDeviceManager().GetDeviceState(static_cast<uint8_t>(channel)) != nullptr) {
+      int x = 0;
+      int y = 0;
+      ProcessDPD(x, y, channel);
+      if (!last.sent || x != last.x || y != last.y) {
+        VyxSetWandPosition(x, y, controller);
+        last = UiSentPointer{true, x, y};
+      }
+    }
     for (const UiQueuedButton& button : kUiQueueOrder) {
       if ((pressed & button.bit) != 0) {
         VyxAddToInputQueue(button.inputType, 0, controller);
@@ -299,6 +327,8 @@ void CUIManager::LockSPController(int port) {
 }
 
 int32_t CUIManager::GetLastActivePort() { return s_lastActivePort; }
+
+void CUIManager::ForgetPointers() { std::fill(std::begin(s_sentPointers), std::end(s_sentPointers), UiSentPointer{}); }
 
 void CUIManager::StartLevelChangeCountdown(int32_t milliseconds) { s_levelChangeCountdown = milliseconds; }
 

@@ -9,6 +9,9 @@
 // registers the handlers (and Shutdown removes them); Update feeds input and advances
 // the movies whenever the gate allows.
 //
+// While initialised, Draw draws the movies the movie manager plays (the start-up's
+// title, the shell's menus) whenever the gate allows.
+//
 // The end-of-level autosave state (GS_AUTOSAVE_PROFILE) has no memory-card screen to
 // save with, so on its next Update the manager reports, through the callback the game
 // flow registers, that the autosave ended with nothing saved (the save loop marks the
@@ -75,6 +78,8 @@ class CUIManager {
   static void LoadScreen(const char* name);
   // dt in frames (1.0 = one 60 Hz frame).
   static void Update(float dt);
+  // Evaluates the gate; while initialised and the gate allows, draws the movies in the
+  // draw context, or without one in the screen's orthographic draw context.
   static void Draw(CDrawContextZQGL* context, float dt);
   // previous = current; current = state.
   static void SetGameState(int32_t state);
@@ -108,7 +113,14 @@ class CUIManager {
   // A pointer position (0 to 1024 by 0 to 768) on the 854-pixel stage centred on the
   // screen.
   static void PointerToStage(float px, float py, int& x, int& y);
+  // One frame of input to the movies: for each active channel (the locked port alone
+  // once one is locked), its button changes, and its pointer when it moved since the
+  // position last sent; while a freezing pause reason is active, only the lost and
+  // back connection changes.
   static void DoInput(float dt);
+  // The next frame sends every channel's pointer, moved or not (the UI's start does
+  // this; so does whoever loads a movie that must learn where the pointers are).
+  static void ForgetPointers();
   // The movie controller id of a remote port (2 to 5).
   static int32_t ControllerId(int port);
   static void LockSPController(int port);

@@ -191,6 +191,49 @@ void InputPointerButtons(uint32_t word) {
   VyxRelease(b);
 }
 
+// Runs the listener's member function of that name, if it has one, with the word as
+// the input the Key and Mouse methods read.
+void InputCallListener(VyxValue* listener, const char* name, uint32_t word) {
+  VyxActionInterpreter& vm = gVyxActionInterpreter;
+  VyxValue* f = listener->findChild(ZQStringC(name), nullptr);
+  if (f == nullptr || !f->IsKind(kVyxKindScriptFunction)) return;
+  f->AddRef();
+  listener->AddRef();
+  VyxActionSetup setup;
+  setup.inputWord = word;
+  const uint32_t keptWord = vm.inputWord;
+  const VyxSavedFrame saved = vm.PrepareForExecution(&setup);
+  vm.callFunction(listener, f, 0);
+  vm.CleanupAfterExecution(saved, &setup);
+  vm.ClearStack();
+  vm.inputWord = keptWord;
+  listener->Release();
+  f->Release();
+}
+
+// The listener events of one input: the pointer's presses and releases of select
+// reach the mouse listeners, every other press and release the key listeners.
+void InputListenerEvents(int32_t type, int32_t state, int32_t controller, uint32_t word) {
+  if (gpPool == nullptr || (state != kVyxStatePressed && state != kVyxStateReleased)) return;
+  const bool mouse = controller == kVyxPointerController && type == kVyxInputSelect;
+  const VyxListenerSet& set = mouse ? gpPool->mouseListeners : gpPool->keyListeners;
+  const char* name = mouse ? (state == kVyxStatePressed ? "onMouseDown" : "onMouseUp")
+                           : (state == kVyxStatePressed ? "onKeyDown" : "onKeyUp");
+  // A listener may add or remove listeners: the walk runs over the set as it began.
+  VyxValue* listeners[VyxListenerSet::kSlots];
+  int32_t count = 0;
+  for (int32_t slot = 0; slot < VyxListenerSet::kSlots && count < set.Count(); ++slot) {
+    if (VyxValue* listener = set.At(slot)) {
+      listener->AddRef();
+      listeners[count++] = listener;
+    }
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    InputCallListener(listeners[i], name, word);
+    listeners[i]->Release();
+  }
+}
+
 void InputProcessWord(uint32_t word) {
   int32_t type = 0, state = 0, controller = 0;
   if ((word & 3) == 0) {
@@ -210,6 +253,7 @@ void InputProcessWord(uint32_t word) {
   // Pointer records carry their own controller's position; the pointer's buttons use
   // the pointer's.
   if (controller == kVyxPointerController) InputPointerButtons((word & 3) == 0 ? word : (kVyxPointerController << 2));
+  InputListenerEvents(type, state, controller, word);
   InputAutoNav(type, state);
 }
 

@@ -13,6 +13,12 @@ void ServiceHomeMenuInput() {
   menu->Update(1.0f);
 }
 
+void ServiceControllersAndHomeMenu() {
+  g_inputMgr.CheckControllers(false);
+  g_inputMgr.Update(1.0f);
+  ServiceHomeMenuInput();
+}
+
 void ServiceHomeMenuAndDraw() {
   ServiceHomeMenuInput();
   CHomeMenu* menu = CHomeMenu::GetInstance();

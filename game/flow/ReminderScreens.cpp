@@ -5,9 +5,9 @@
 
 #include "effects/CSprite.h"
 #include "game/CGameSettings.h"
-#include "game/QorLoader.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/HomeMenuService.h"
+#include "game/flow/ServiceWiring.h"
 #include "game/flow/StartUp.h"
 #include "input/CInputManager.h"
 #include "platform/sc/SC.h"
@@ -42,11 +42,8 @@ int32_t GameLanguageForConsoleLanguage(uint8_t language) {
 // One frame of a reminder screen: reset and power, input, the HOME menu, then the
 // fade and the menu drawn in a 2D pass on the orthographic draw context.
 void ReminderFrame() {
-  QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
-  if (loader != nullptr && loader->IsResetConsoleRequested()) loader->ResetConsole();
-  g_inputMgr.CheckControllers(false);
-  g_inputMgr.Update(1.0f);
-  ServiceHomeMenuInput();
+  PollResetAndPower();
+  ServiceControllersAndHomeMenu();
   CDrawContext* context = g_screen.GetOrthographicDrawContext();
   if (context != nullptr) context->BeginDraw(g_screen.GetClear());
   g_StaticScreen.UpdateTextureFade(1.0f);

@@ -50,12 +50,6 @@ void KeepConsoleAlive() {
   WaitScreen();
 }
 
-void UpdateHomeMenu() {
-  g_inputMgr.CheckControllers(false);
-  g_inputMgr.Update(1.0f);
-  ServiceHomeMenuInput();
-}
-
 void StopAllRumble() { g_inputMgr.StopAllVibrations(); }
 
 int CurrentLanguage() { return static_cast<int>(g_GameSettings.GetLanguage()); }
@@ -118,7 +112,7 @@ void FillCoreHooks() {
   core.stringLoadPump = KeepConsoleAlive;
   core.pollResetAndPower = PollResetAndPower;
   core.countWaitFrame = CountFrameTowardsLimit;
-  core.homeMenuUpdate = UpdateHomeMenu;
+  core.homeMenuUpdate = ServiceControllersAndHomeMenu;
   core.stopAllRumble = StopAllRumble;
   core.currentLanguage = CurrentLanguage;
   core.waitScreen = WaitScreen;

@@ -27,6 +27,7 @@
 #include "game/flow/InitObjectClasses.h"
 #include "game/flow/Level.h"
 #include "game/flow/SplitScreenMatch.h"
+#include "game/flow/TitleMovie.h"
 #include "gfxlib/SymbolPool.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
@@ -45,6 +46,7 @@
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
 #include "ui/frontend/CVyxManager.h"
+#include "ui/hud/CFontManager.h"
 #include "ui/hud/HeadsUpDisplays.h"
 #include "vehicles/SpawnSmartObject.h"
 #include "world/HavokBase.h"
@@ -243,8 +245,9 @@ void GameStartUp() {
   QorLoaderRvl* loader = Loader();
   if (g_pPersistent != nullptr) g_pPersistent->initialised = 0;
   InitCORE();
-  // The movie player, with the host the front end gives it; its start-up movie runs
-  // its first frame here.
+  // The game's fonts, which the movies' text fields draw with; then the movie player,
+  // with the host the front end gives it: its start-up movie runs its first frame here.
+  CFontManager::GetInstance()->Init();
   CVyxManager::Initialize();
   VESK_addexit([] { CVyxManager::Shutdown(); });
   // The movies' commands, queries and extern variables reach the game from the first
@@ -254,6 +257,7 @@ void GameStartUp() {
   if (!loader->IsGameDataValid()) {
     CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);
     if (!kestrel::host::GetHostOptions().noReminders) {
+      ShowTitleMovie();
       WiiDisplayStrapReminderScreen();
       WiiDisplayNunchukReminderScreen();
     } else {

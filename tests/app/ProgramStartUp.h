@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "core/ResourceManager.h"
 #include "core/Vesk.h"
@@ -32,6 +33,7 @@
 #include "platform/sc/SC.h"
 #include "script/services/ScriptSteps.h"
 #include "tests/support/TestMain.h"
+#include "ui/frontend/CVyxManager.h"
 #include "ui/hud/TutorialTextManager.h"
 
 namespace kestrel::test {
@@ -65,6 +67,13 @@ inline SlotBackup& SlotBackupAfterStartUp() {
   return backup;
 }
 
+// The last FS command the movies had sent when the start-up ended ("" for none): later
+// movies (the title's tests) send their own.
+inline std::string& FSCommandAfterStartUp() {
+  static std::string command;
+  return command;
+}
+
 // The start-up's step that lets a level's tutorial-text object allow the pop-ups.
 inline void (*&TutorialAllowStep())() {
   static void (*step)() = nullptr;
@@ -89,6 +98,8 @@ inline void StartProgramOnDemoDisc() {
     host::SetHostOptions(options);
     GameMain_Prepare();
     GameStartUp();
+    const char* command = CVyxManager::GetLastFSCommand();
+    FSCommandAfterStartUp() = command != nullptr ? command : "";
     StartUpHandlers& handlers = HandlersAfterStartUp();
     handlers.defaultHandler = Vantor::ResourceManager::GetDefaultHandler();
     for (auto* entry = Vantor::ResourceManager::g_Handlers.m_head; entry != nullptr; entry = entry->next) {

@@ -118,8 +118,7 @@ TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
     ASSERT_NE(text, nullptr) << e.name;
     EXPECT_STREQ(text, e.text) << e.name;
   }
-  ASSERT_NE(CVyxManager::GetLastFSCommand(), nullptr);
-  EXPECT_STREQ(CVyxManager::GetLastFSCommand(), "startup|ready");
+  EXPECT_EQ(kestrel::test::FSCommandAfterStartUp(), "startup|ready");
 }
 
 // The start-up movie loads the opcodes movie onto level 1, whose first frame hands the

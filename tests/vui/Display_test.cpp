@@ -387,4 +387,110 @@ TEST(VyxMovieClip, AttachAndRemoveMidFrameAndAJumpBackLeaveNoZombie) {
   EXPECT_EQ(draws[0], "attach:1 0");
 }
 
+
+// One object listens to Key and Mouse: its handlers note the key code (or the pointer's
+// press) they were called for; once "heard" reaches 2 it removes itself from Key.
+constexpr const char* kListeners = R"(
+frame
+actions
+  push "ear", 0
+  initobject
+  setvariable
+  push "ear"
+  getvariable
+  push "onKeyDown"
+  function - ()
+    push "down", 0, "Key"
+    getvariable
+    push "getCode"
+    callmethod
+    setvariable
+    push "heard", "heard"
+    getvariable
+    increment
+    setvariable
+    push "heard"
+    getvariable
+    push 2
+    equals2
+    not
+    branchiftrue kept
+    push "ear"
+    getvariable
+    push 1, "Key"
+    getvariable
+    push "removeListener"
+    callmethod
+    pop
+kept:
+  endfunction
+  setmember
+  push "ear"
+  getvariable
+  push "onKeyUp"
+  function - ()
+    push "up", 0, "Key"
+    getvariable
+    push "getCode"
+    callmethod
+    setvariable
+  endfunction
+  setmember
+  push "ear"
+  getvariable
+  push "onMouseDown"
+  function - ()
+    push "mouse", "pressed"
+    setvariable
+  endfunction
+  setmember
+  push "heard", 0
+  setvariable
+  push "ear"
+  getvariable
+  push 1, "Key"
+  getvariable
+  push "addListener"
+  callmethod
+  pop
+  push "ear"
+  getvariable
+  push 1, "Mouse"
+  getvariable
+  push "addListener"
+  callmethod
+  pop
+  stop
+end
+)";
+
+TEST(VyxInputListeners, KeyListenersHearPadPressesAndMouseListenersThePointersSelect) {
+  RecordingHost host;
+  ASSERT_TRUE(RecordingHost::Serve("listeners", kListeners));
+  VyxLoadAnimation("listeners", "_level0");
+  VyxUpdate(0);
+  VyxUpdate(33);
+  const int32_t pad = 2;
+  VyxAddToInputQueue(302, kVyxStatePressed, pad);
+  VyxUpdate(33);
+  EXPECT_EQ(Host::Var("down"), "302");
+  EXPECT_EQ(Host::Var("up"), "");
+  EXPECT_EQ(Host::Var("mouse"), "");
+  VyxAddToInputQueue(302, kVyxStateReleased, pad);
+  VyxAddToInputQueue(kVyxInputSelect, kVyxStatePressed, kVyxPointerController);
+  VyxUpdate(33);
+  EXPECT_EQ(Host::Var("up"), "302");
+  EXPECT_EQ(Host::Var("mouse"), "pressed");
+  EXPECT_EQ(Host::Var("heard"), "1");  // the pointer's select is no key
+  // The second key press removes the listener from Key inside its own handler; the
+  // third reaches nobody.
+  VyxAddToInputQueue(305, kVyxStatePressed, pad);
+  VyxAddToInputQueue(305, kVyxStateReleased, pad);
+  VyxAddToInputQueue(306, kVyxStatePressed, pad);
+  VyxUpdate(33);
+  EXPECT_EQ(Host::Var("heard"), "2");
+  EXPECT_EQ(Host::Var("down"), "305");
+  EXPECT_EQ(Host::Var("up"), "302");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/frontend/CVyxManager.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -27,6 +28,8 @@ float CVyxManager::m_fCurrentVyxYOffset = 0.0f;
 
 namespace {
 
+// The longest a movie waits to be linked: a frame of level 0's movie is at most this.
+constexpr uint32_t kLinkWaitMilliseconds = 1000;
 // Every this many updates the player collects its unreachable values once.
 constexpr uint32_t kUpdatesPerCollection = 1000;
 constexpr int32_t kHeapAlignment = 128;
@@ -152,13 +155,25 @@ bool CVyxManager::Initialize() {
   VyxSetValidFocusButton();
   VyxUpdate(0);
   VyxAuxZQGLVESK_FinishAsyncLoads();
-  LoadScreen(kStartupMovie, "_level0");
-  // The start-up movie's package is read now; the next update links the movie and
-  // the one after runs its first frame.
-  CVyxVeskFontManager::WaitForAsyncLoadComplete();
-  VyxUpdate(0);
+  LoadScreenNow(kStartupMovie, "_level0");
+  // Level 0 held no movie: that update linked the start-up movie, and this one runs
+  // its first frame.
   VyxUpdate(100);
   return true;
+}
+
+bool CVyxManager::LoadScreenNow(const char* name, const char* level) {
+  if (!s_initialized) return false;
+  VyxLoadAnimation(name, level);
+  CVyxVeskFontManager::WaitForAsyncLoadComplete();
+  // With no movie on level 0 this links the movie at once.
+  VyxUpdate(0);
+  const int32_t number = std::strncmp(level, "_level", 6) == 0 ? std::atoi(level + 6) : -1;
+  // Otherwise level 0's next tick links it: the player is stepped a millisecond at a
+  // time up to that tick, so the movie starts on a tick whatever time level 0 had
+  // carried over.
+  for (uint32_t step = 0; step < kLinkWaitMilliseconds && VyxDebugIsPlaying(number) < 0; ++step) VyxUpdate(1);
+  return VyxDebugIsPlaying(number) >= 0;
 }
 
 void CVyxManager::Shutdown() {

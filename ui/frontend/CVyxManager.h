@@ -33,6 +33,11 @@ class CVyxManager {
   // the screen; the viewport's view matrix is as it was afterwards.
   static void Render(CDrawContext* context);
   static void LoadScreen(const char* name, const char* level);
+  // Loads the movie onto the level ("_level0" to "_level24"), reads its package and
+  // links it before returning: the movie runs its first frame at the next tick, which
+  // is a whole frame of level 0's movie away. False when the level holds no movie
+  // afterwards (the package is missing or refused).
+  static bool LoadScreenNow(const char* name, const char* level);
   // Collects the values scripts no longer reach now, so that the player holds only
   // what its movies still use (the UI manager asks at its shutdown, as a level ends).
   static void CollectGarbage();

@@ -117,7 +117,11 @@ CFontManager* CFontManager::GetInstance() {
   return &s_manager;
 }
 
-void CFontManager::Init() { LoadAllFonts(); }
+void CFontManager::Init() {
+  // Loaded at start-up and again as each level loads: the fonts held go first.
+  Shutdown();
+  LoadAllFonts();
+}
 
 void CFontManager::LoadAllFonts() {
   m_typeCount = 0;

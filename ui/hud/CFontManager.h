@@ -63,7 +63,7 @@ class CFontManager {
   static void InitClass();
   // Never null.
   static CFontManager* GetInstance();
-  // The level load: LoadAllFonts.
+  // The start-up and each level load: the fonts held freed, then LoadAllFonts.
   void Init();
   void LoadAllFonts();
   // The level end: every font and file freed, no types.
