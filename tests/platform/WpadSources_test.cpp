@@ -112,6 +112,38 @@ TEST(WpadKeyboard, ATapShorterThanAFrameIsHeldForTheNextFrame) {
   EXPECT_EQ(source.Sample(0, 1).buttons, 0);
 }
 
+// A key or mouse button that works neither a button nor the stick (unbound, or bound
+// to a motion only) is the sample's other key, held or tapped, and presses nothing.
+TEST(WpadKeyboard, AKeyThatWorksNoButtonNorTheStickIsTheOtherKey) {
+  struct Case {
+    const char* name;
+    SDL_Event down, up;
+    bool other;
+  };
+  const Case cases[] = {
+      {"F5, unbound", Key(SDLK_F5, true), Key(SDLK_F5, false), true},
+      {"X, a quick turn", Key(SDLK_x, true), Key(SDLK_x, false), true},
+      {"Mouse X1, unbound", MouseButton(SDL_BUTTON_X1, true), MouseButton(SDL_BUTTON_X1, false), true},
+      {"R, button 2", Key(SDLK_r, true), Key(SDLK_r, false), false},
+      {"W, the stick", Key(SDLK_w, true), Key(SDLK_w, false), false},
+  };
+  for (const Case& c : cases) {
+    KeyboardMouseSource source(DefaultKeyBindings());
+    source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 640, 480);
+    EXPECT_FALSE(source.Sample(0, 1).otherKey) << c.name;
+    source.HandleEvent(c.down, 640, 480);
+    const RemoteSample held = source.Sample(0, 2);
+    EXPECT_EQ(held.otherKey, c.other) << c.name;
+    if (c.other) EXPECT_EQ(held.buttons, 0) << c.name;
+    source.HandleEvent(c.up, 640, 480);
+    EXPECT_FALSE(source.Sample(0, 3).otherKey) << c.name << ": released";
+    source.HandleEvent(c.down, 640, 480);
+    source.HandleEvent(c.up, 640, 480);
+    EXPECT_EQ(source.Sample(0, 4).otherKey, c.other) << c.name << ": a tap";
+    EXPECT_FALSE(source.Sample(0, 5).otherKey) << c.name << ": after the tap";
+  }
+}
+
 // Captured, the mouse moves the pointer by its counts times the sensitivity and the
 // pointer stays inside the screen; the release key and the focus's loss let it go.
 TEST(WpadKeyboard, TheCapturedMouseMovesThePointerWithinTheScreen) {
@@ -283,8 +315,15 @@ TEST(WpadGameController, TheLayoutMapsSticksTriggersAndButtons) {
   EXPECT_EQ(s.stickY, kWpadStickRange);
   EXPECT_EQ(s.pointer, (PointerAim{true, 0, 479}));
   EXPECT_EQ(s.buttons, WPAD_BUTTON_B | WPAD_BUTTON_C | WPAD_BUTTON_HOME);
+  EXPECT_FALSE(s.otherKey);
   pad.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] = 32767;
   EXPECT_EQ(PadToRemote(pad).buttons & WPAD_BUTTON_A, WPAD_BUTTON_A);
+  // The right stick's click swings; it works no button: the other key.
+  pad = PadState{};
+  pad.buttons = 1u << SDL_CONTROLLER_BUTTON_RIGHTSTICK;
+  s = PadToRemote(pad);
+  EXPECT_TRUE(s.otherKey);
+  EXPECT_EQ(s.buttons, 0);
 }
 
 // A controller of the window system (a virtual one), attached, moved and detached: the
