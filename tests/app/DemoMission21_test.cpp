@@ -8,8 +8,9 @@
 // the kill relay passes on to the tally, whose target completes the first objective
 // (shoot the guard), given at the start, and so gives the second (make for the marker),
 // whose objective bead shows on the compass; walking into the marker completes it, and
-// its success turns the picture grey over two seconds and then ends the level: the
-// level flow moves on to level 2_2. Two runs give the same frames.
+// its success turns the picture grey over two seconds, drawn greyer frame by frame
+// while the HUD keeps its colours, and then ends the level: the level flow moves on to
+// level 2_2. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,9 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "objects/MeshActorManager.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/GpuPipeline.h"
 #include "platform/wpad/HostInput.h"
 #include "scene/GameObjectFactory.h"
 #include "player/Player/Player.h"
@@ -55,6 +59,11 @@ namespace {
 namespace wpad = kestrel::wpad;
 
 constexpr int kMostFrames = 1200;
+// The frames after the turn to grey begins that are drawn: the first pair nearly in
+// colour, the second nearly grey (the turn takes about 120 ticks, two a frame). Of
+// each pair the first lays down the GPU state the frames before left undrawn.
+constexpr int kNearlyColourFrame = 2;
+constexpr int kNearlyGreyFrame = 56;
 // The volumes' centres on the floor (level.txt): the checkpoint's cylinder of radius
 // 1.5, the fire's of radius 1.5 and the end-of-level trigger's of radius 1.5.
 const CVector3 kCheckpoint(4.0f, 3.0f, 0.0f);
@@ -138,7 +147,18 @@ struct MissionRun {
   int endFrame = -1;
   bool completed = false;
   uint32_t levelAfterEnd = 0;
+  int greyFrom = -1;  // the frame the turn to grey began in
+  std::vector<uint8_t> nearlyColour, nearlyGrey;  // the pictures drawn during the turn
 };
+
+// How coloured a picture is: the mean spread of its pixels' red, green and blue.
+double MeanChroma(const std::vector<uint8_t>& rgb) {
+  double sum = 0.0;
+  for (size_t pixel = 0; pixel + 2 < rgb.size(); pixel += 3) {
+    sum += std::max({rgb[pixel], rgb[pixel + 1], rgb[pixel + 2]}) - std::min({rgb[pixel], rgb[pixel + 1], rgb[pixel + 2]});
+  }
+  return rgb.empty() ? 0.0 : sum / static_cast<double>(rgb.size() / 3);
+}
 
 MissionRun PlayTheMission() {
   MissionRun run;
@@ -152,9 +172,24 @@ MissionRun PlayTheMission() {
   Game::s_Game.gameFlow.inPlay = 1;
   DeathWatcher watcher;
   EventReceivers::Add(watcher);
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   for (int frame = 0; frame < kMostFrames; ++frame) {
     watcher.frame = frame;
+    const int intoGrey = run.greyFrom >= 0 ? frame - run.greyFrom : -1;
+    const bool drawn = intoGrey == kNearlyColourFrame - 1 || intoGrey == kNearlyColourFrame ||
+                       intoGrey == kNearlyGreyFrame - 1 || intoGrey == kNearlyGreyFrame;
+    if (drawn) {
+      kestrel::gx::CommandProcessorWaitIdle();
+      kestrel::gx::SetCommandSink(&pipeline);
+    }
     Gameloop_Update(&g_StaticScreen);
+    if (drawn) {
+      if (intoGrey == kNearlyColourFrame) run.nearlyColour = kestrel::test::PresentedPicture();
+      if (intoGrey == kNearlyGreyFrame) run.nearlyGrey = kestrel::test::PresentedPicture();
+      kestrel::gx::CommandProcessorWaitIdle();
+      kestrel::gx::SetCommandSink(nullptr);
+    }
     ++remote.frame;
     const Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
@@ -188,6 +223,7 @@ MissionRun PlayTheMission() {
     seen.greyLevel = CBlackAndWhiteFilter::GetSingleton()->GetLevel();
     seen.endOfLevel = CEndOfLevelFilter::m_BlurLevel > 0.0f;
     run.frames.push_back(seen);
+    if (run.greyFrom < 0 && seen.grey) run.greyFrom = frame;
     if (run.checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
       run.checkpointFrame = frame;
       run.stored = CheckpointMgr::GetSingleton()->GetStoredPlayer()->position;
@@ -337,6 +373,13 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
     EXPECT_GT(run.frames[frame].greyLevel, run.frames[frame - 1].greyLevel) << frame;
   }
   EXPECT_GT(run.frames[run.endFrame - 1].greyLevel, 120);
+  // The turn is drawn: early on the picture keeps its colour, near its end it has lost
+  // nearly all of it.
+  EXPECT_EQ(run.greyFrom, reached);
+  ASSERT_FALSE(run.nearlyColour.empty());
+  ASSERT_FALSE(run.nearlyGrey.empty());
+  EXPECT_GT(MeanChroma(run.nearlyColour), 20.0);
+  EXPECT_LT(MeanChroma(run.nearlyGrey), MeanChroma(run.nearlyColour) / 4.0);
   EXPECT_FALSE(run.frames[run.endFrame - 1].endOfLevel);
   EXPECT_EQ(run.frames[run.endFrame].exit, "EndLevel");
   EXPECT_TRUE(run.frames[run.endFrame].endOfLevel);
