@@ -22,7 +22,6 @@
 
 #include "audio/AmbientTrack.h"
 #include "core/CRC32.h"
-#include "core/MathRandom.h"
 #include "effects/CScreenFilters.h"
 #include "effects/WeatherManager.h"
 #include "game/CGameSettings.h"
@@ -34,7 +33,6 @@
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
-#include "platform/wpad/HostInput.h"
 #include "scene/GameObjectFactory.h"
 #include "player/Player/Player.h"
 #include "render/CCamera.h"
@@ -45,6 +43,7 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
+#include "tests/app/Mission21Start.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "player/level/PlayerObjectives.h"
@@ -55,8 +54,6 @@
 
 namespace demo_mission21_test {
 namespace {
-
-namespace wpad = kestrel::wpad;
 
 constexpr int kMostFrames = 1200;
 // The frames after the turn to grey begins that are drawn: the first pair nearly in
@@ -162,14 +159,8 @@ double MeanChroma(const std::vector<uint8_t>& rgb) {
 
 MissionRun PlayTheMission() {
   MissionRun run;
-  kestrel::test::StartProgramOnDemoDisc();
-  Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_1"));
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/mission21_input.txt");
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  kestrel::test::PlayWithTutorialPopUps();
-  Gameloop_BeginLevel();
-  wpad::SetChannelSource(0, &remote);
-  Game::s_Game.gameFlow.inPlay = 1;
+  kestrel::test::BeginMission21(remote);
   DeathWatcher watcher;
   EventReceivers::Add(watcher);
   kestrel::gx::EmbeddedFrameBuffer frameBuffer;
@@ -396,13 +387,8 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
 // the fire or after the restart. Each seed gives a different sequence of draws.
 TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionToItsEnd) {
   for (const uint32_t seed : {kestrel::test::kLevelRunSeed, 1u, 2u, 3u, 4u, 5u, 0x9E3779B9u}) {
-    kestrel::test::StartProgramOnDemoDisc();
     kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
-    MathFunSRandom(seed);
-    kestrel::test::PlayWithTutorialPopUps();
-    Gameloop_BeginLevel();
-    wpad::SetChannelSource(0, &remote);
-    Game::s_Game.gameFlow.inPlay = 1;
+    kestrel::test::BeginMission21(remote, seed);
     DeathWatcher watcher;
     EventReceivers::Add(watcher);
     bool tutorialShown = false;
