@@ -1,6 +1,7 @@
 #include "effects/CScreenFilters.h"
 
 #include "core/GameTicks.h"
+#include "effects/GreyPicture.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ void CBlackAndWhiteFilter::Shutdown() {
   filter.m_timeLeft = -1.0f;
   filter.m_level = 0;
   m_bActive = false;
+  FreeGreyPicture();
+}
+
+void CBlackAndWhiteFilter::Apply(CDrawContext&) {
+  if (m_level > 0) DrawViewGrey(static_cast<float>(m_level) / static_cast<float>(kGrey));
 }
 
 void CBlackAndWhiteFilter::Setup(bool toGrey, float seconds) {

@@ -2,8 +2,8 @@
 // The small post filters: film grain, the end-of-level, sniper-scope and
 // black-and-white filters. The last three reset the frame buffer's alpha to opaque
 // early in each view's render bins (bin 27); the black-and-white filter also runs the
-// timed transition to grey and back that a scripted sequence starts. Main thread
-// only.
+// timed transition to grey and back that a scripted sequence starts, and draws the
+// view grey by its level. Main thread only.
 
 #include <cstdint>
 
@@ -113,7 +113,8 @@ class CBlackAndWhiteFilter : public CFilter {
   void Setup(bool toGrey, float seconds);
   int32_t GetLevel() const { return m_level; }
 
-  void Apply(CDrawContext&) override {}
+  // Draws the view towards grey by the level (render bin 36, after the hands).
+  void Apply(CDrawContext& drawContext) override;
   // Queues the alpha clear in bin 27 of every view while a transition runs or the
   // picture is grey.
   void Prepare(CDrawContext& drawContext) override;

@@ -16,6 +16,7 @@
 #include "input/InputSteps.h"
 #include "input/Kalto.h"
 #include "objects/ObjectSteps.h"
+#include "platform/wpad/WPAD.h"
 #include "render/CScreen.h"
 
 constinit CInputManager g_inputMgr;
@@ -210,6 +211,8 @@ bool CInputManager::GetInputAnyDevice() const {
     if (table == nullptr || state == nullptr || !IsReady(static_cast<int8_t>(port))) continue;
     if ((state->buttons & ~kButtonHome) != 0) return true;
     if (table[kEventStickX].current != 0 || table[kEventStickY].current != 0) return true;
+    // A key of the host that works no part of the remote (an unbound key) is input too.
+    if (WPADIsOtherKeyHeld(m_deviceManager.GetPortNum(port))) return true;
   }
   return false;
 }

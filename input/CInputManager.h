@@ -87,7 +87,8 @@ class CInputManager {
   // Starts waiting for a lost controller unless the channel is connected (-1: any).
   void SetBadControllerPort(int8_t channel);
   bool IsWaitingForController() const { return m_waitingForController; }
-  // Some ready port shows a pressed button other than HOME, or a stick deflection.
+  // Some ready port shows a pressed button other than HOME, a stick deflection, or a
+  // key of the host that works no part of the remote (WPADIsOtherKeyHeld).
   bool GetInputAnyDevice() const;
   bool IsReady(int8_t port) const;
   static bool IsActive(int8_t channel) { return CDeviceManager::IsActive(channel); }

@@ -48,9 +48,13 @@ int32_t Scale(int16_t axis, int32_t range) {
 
 RemoteSample PadToRemote(const PadState& pad) {
   RemoteSample sample = IdleRemote();
+  uint32_t mapped = 0;
   for (const ButtonMapping& mapping : kButtons) {
+    mapped |= Bit(mapping.pad);
     if (pad.buttons & Bit(mapping.pad)) sample.buttons = static_cast<uint16_t>(sample.buttons | mapping.remote);
   }
+  // The right stick's click (a swing), the paddles and the other spare buttons.
+  sample.otherKey = (pad.buttons & ~mapped) != 0;
   if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] > kTriggerPressed) sample.buttons |= WPAD_BUTTON_B;
   if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] > kTriggerPressed) sample.buttons |= WPAD_BUTTON_A;
   // The window system's sticks point down for positive y; the Nunchuk's up.

@@ -105,7 +105,7 @@ bool ParseField(std::string_view field, InputChange* change, std::string* why) {
     return false;
   }
   RemoteSample& v = change->values;
-  uint8_t bit = 0;
+  uint16_t bit = 0;
   bool good = false;
   if (name == "connected") {
     bit = kFieldConnected;
@@ -149,6 +149,10 @@ bool ParseField(std::string_view field, InputChange* change, std::string* why) {
     good = ParseNumbers(value, -kMostMouseCounts, kMostMouseCounts, &xy);
     change->mouseX = static_cast<int16_t>(xy[0]);
     change->mouseY = static_cast<int16_t>(xy[1]);
+  } else if (name == "other-key") {
+    bit = kFieldOtherKey;
+    good = value == "yes" || value == "no";
+    v.otherKey = value == "yes";
   } else {
     *why = "no field is named " + host::QuoteForMessage(name);
     return false;
@@ -161,7 +165,7 @@ bool ParseField(std::string_view field, InputChange* change, std::string* why) {
     *why = std::string(name) + " is given twice";
     return false;
   }
-  change->fields = static_cast<uint8_t>(change->fields | bit);
+  change->fields = static_cast<uint16_t>(change->fields | bit);
   return true;
 }
 
@@ -271,6 +275,7 @@ void ApplyChange(const InputChange& change, RemoteSample* state) {
   if (change.fields & kFieldPointer) state->pointer = v.pointer;
   if (change.fields & kFieldAccel) state->remote = v.remote;
   if (change.fields & kFieldNunchukAccel) state->nunchuk = v.nunchuk;
+  if (change.fields & kFieldOtherKey) state->otherKey = v.otherKey;
 }
 
 bool ParseInputFile(const std::string& text, const std::string& name, std::vector<InputChange>* changes,
@@ -347,6 +352,7 @@ std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& befo
   }
   if (!(after.remote == before.remote)) add("accel=" + AccelerationText(after.remote));
   if (!(after.nunchuk == before.nunchuk)) add("nunchuk-accel=" + AccelerationText(after.nunchuk));
+  if (after.otherKey != before.otherKey) add(std::string("other-key=") + (after.otherKey ? "yes" : "no"));
   if (fields.empty()) return {};
   return FrameText(frame) + " " + std::to_string(remote) + fields;
 }

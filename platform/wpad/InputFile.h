@@ -32,6 +32,9 @@
 //                           from a remote's first mouse line on, its pointer is
 //                           mouse look's (MouseLook.h, at sensitivity 1), whatever
 //                           its pointer fields say
+//   other-key=yes|no        a key or button of the host held that works neither a
+//                           button nor the stick (an unbound key): it ends a wait
+//                           for any input and does nothing in play
 // Before its first line a remote holds its start: remote 0 connected, the others not,
 // each with a Nunchuk, nothing held, the stick centred, pointing at the screen's
 // centre, level and still.
@@ -55,7 +58,7 @@
 namespace kestrel::wpad {
 
 // The fields of a change (bits of InputChange::fields).
-enum InputField : uint8_t {
+enum InputField : uint16_t {
   kFieldConnected = 0x01,
   kFieldExtension = 0x02,
   kFieldButtons = 0x04,
@@ -64,6 +67,7 @@ enum InputField : uint8_t {
   kFieldAccel = 0x20,
   kFieldNunchukAccel = 0x40,
   kFieldMouse = 0x80,
+  kFieldOtherKey = 0x100,
 };
 
 // The remote of a clock line.
@@ -74,7 +78,7 @@ struct InputChange {
   int64_t frame = 0;
   int32_t remote = 0;  // or kClockLine
   int32_t retraces = 0;  // a clock line's retraces a frame
-  uint8_t fields = 0;
+  uint16_t fields = 0;
   RemoteSample values;  // only the named fields count
   int16_t mouseX = 0, mouseY = 0;  // kFieldMouse: the frame's motion in counts
 };

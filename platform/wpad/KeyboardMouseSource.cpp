@@ -135,6 +135,13 @@ RemoteSample KeyboardMouseSource::Sample(int32_t channel, int64_t frame) {
     if (m_captured && m_mode == host::MouseMode::Look) {
       sample.pointer = m_look.Aim(channel, frame, m_sensitivity).value_or(m_aim);
     }
+    const auto worksRemote = [this](int32_t key) {
+      return std::any_of(m_bindings.begin(), m_bindings.end(), [key](const KeyBinding& binding) {
+        return binding.key == key && (binding.control.button != 0 || binding.control.stick);
+      });
+    };
+    for (const int32_t key : m_held) sample.otherKey = sample.otherKey || !worksRemote(key);
+    for (const auto& [key, tap] : m_taps) sample.otherKey = sample.otherKey || !worksRemote(key);
     for (const KeyBinding& binding : m_bindings) {
       if (m_held.count(binding.key) == 0 && m_taps.count(binding.key) == 0) continue;
       sample.buttons = static_cast<uint16_t>(sample.buttons | binding.control.button);

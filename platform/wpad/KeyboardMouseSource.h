@@ -1,7 +1,10 @@
 #pragma once
 // A remote with a Nunchuk worked by the keyboard and mouse of the window: the key map
 // (KeyBindings.h) presses buttons, deflects the stick fully and starts motions; the
-// mouse aims the pointer.
+// mouse aims the pointer. A key or mouse button held that works neither a button nor
+// the stick (one the map leaves unbound, or gives only a motion, the mouse's release
+// or none) is the sample's other key: it ends a wait for any input and does nothing in
+// play.
 //
 // The mouse is captured while the window has the focus (the window system's relative
 // mode: the cursor is hidden and held in the window) until the key map's

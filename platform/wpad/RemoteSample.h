@@ -33,6 +33,10 @@ struct RemoteSample {
   Extension extension = Extension::Nunchuk;
   uint16_t buttons = 0;           // WPAD_BUTTON_* bits (C and Z are the Nunchuk's)
   bool classicHome = false;       // the Classic Controller's HOME button
+  // A key or button of the host held that works neither a button nor the stick: a key
+  // the key map leaves unbound (or gives only a motion, the mouse's release or none), a
+  // game controller's spare button. Play ignores it; a wait for any input ends on it.
+  bool otherKey = false;
   int8_t stickX = 0, stickY = 0;  // the Nunchuk stick, right and up positive
   PointerAim pointer;
   Acceleration remote;

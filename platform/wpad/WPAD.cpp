@@ -246,6 +246,11 @@ bool WPADIsDpdEnabled(int32_t channel) {
   return c != nullptr && c->dpdEnabled;
 }
 
+bool WPADIsOtherKeyHeld(int32_t channel) {
+  const Channel* c = ChannelOf(channel);
+  return c != nullptr && c->sample.connected && c->sample.otherKey;
+}
+
 void WPADRegisterAllocator(WPADAlloc alloc, WPADFree release) {
   kestrel::wpad::State().alloc = alloc;
   kestrel::wpad::State().release = release;

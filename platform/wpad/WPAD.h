@@ -113,5 +113,10 @@ void WPADReadClassic(int32_t channel, WPADCLStatus* status);
 void WPADClampStick(int32_t channel, WPADFSStatus* status, uint32_t mode);
 void WPADControlMotor(int32_t channel, uint32_t command);
 bool WPADIsDpdEnabled(int32_t channel);
+// Kestrel's own: whether the last probe found a key or button of the host held that
+// works neither the remote's buttons nor its stick (a key the key map leaves unbound,
+// a game controller's spare button). No remote's part gives it, so play never sees
+// it; a wait for any input ends on it. False without a remote on the channel.
+bool WPADIsOtherKeyHeld(int32_t channel);
 // Installs the allocator the library takes its channel memory from (KPADInit uses it).
 void WPADRegisterAllocator(WPADAlloc alloc, WPADFree release);

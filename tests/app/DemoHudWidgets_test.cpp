@@ -15,19 +15,18 @@
 
 #include "core/CRC32.h"
 #include "core/MathFun.h"
-#include "core/MathRandom.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
 #include "platform/gx/CommandProcessor.h"
-#include "platform/wpad/HostInput.h"
 #include "player/Player/Player.h"
 #include "scene/CScene.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
+#include "tests/app/Mission21Start.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "tests/support/RgbPng.h"
@@ -41,8 +40,6 @@
 
 namespace demo_hud_widgets_test {
 namespace {
-
-namespace wpad = kestrel::wpad;
 
 constexpr int kMostFrames = 1200;
 // A frame after the guard's fall, the second objective's bead on the compass: drawn.
@@ -94,14 +91,8 @@ void ExpectedOffset(const Player& player, const CVector3& target, float rim, flo
 
 HudRun PlayTheMission() {
   HudRun run;
-  kestrel::test::StartProgramOnDemoDisc();
-  Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_1"));
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/mission21_input.txt");
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  kestrel::test::PlayWithTutorialPopUps();
-  Gameloop_BeginLevel();
-  wpad::SetChannelSource(0, &remote);
-  Game::s_Game.gameFlow.inPlay = 1;
+  kestrel::test::BeginMission21(remote);
   kestrel::gx::EmbeddedFrameBuffer frameBuffer;
   kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   for (int frame = 0; frame < kMostFrames; ++frame) {

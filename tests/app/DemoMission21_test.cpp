@@ -8,8 +8,9 @@
 // the kill relay passes on to the tally, whose target completes the first objective
 // (shoot the guard), given at the start, and so gives the second (make for the marker),
 // whose objective bead shows on the compass; walking into the marker completes it, and
-// its success turns the picture grey over two seconds and then ends the level: the
-// level flow moves on to level 2_2. Two runs give the same frames.
+// its success turns the picture grey over two seconds, drawn greyer frame by frame
+// while the HUD keeps its colours, and then ends the level: the level flow moves on to
+// level 2_2. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 
 #include "audio/AmbientTrack.h"
 #include "core/CRC32.h"
-#include "core/MathRandom.h"
 #include "effects/CScreenFilters.h"
 #include "effects/WeatherManager.h"
 #include "game/CGameSettings.h"
@@ -30,7 +30,9 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "objects/MeshActorManager.h"
-#include "platform/wpad/HostInput.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/GpuPipeline.h"
 #include "scene/GameObjectFactory.h"
 #include "player/Player/Player.h"
 #include "render/CCamera.h"
@@ -41,6 +43,7 @@
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
+#include "tests/app/Mission21Start.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 #include "player/level/PlayerObjectives.h"
@@ -52,9 +55,12 @@
 namespace demo_mission21_test {
 namespace {
 
-namespace wpad = kestrel::wpad;
-
 constexpr int kMostFrames = 1200;
+// The frames after the turn to grey begins that are drawn: the first pair nearly in
+// colour, the second nearly grey (the turn takes about 120 ticks, two a frame). Of
+// each pair the first lays down the GPU state the frames before left undrawn.
+constexpr int kNearlyColourFrame = 2;
+constexpr int kNearlyGreyFrame = 56;
 // The volumes' centres on the floor (level.txt): the checkpoint's cylinder of radius
 // 1.5, the fire's of radius 1.5 and the end-of-level trigger's of radius 1.5.
 const CVector3 kCheckpoint(4.0f, 3.0f, 0.0f);
@@ -138,23 +144,43 @@ struct MissionRun {
   int endFrame = -1;
   bool completed = false;
   uint32_t levelAfterEnd = 0;
+  int greyFrom = -1;  // the frame the turn to grey began in
+  std::vector<uint8_t> nearlyColour, nearlyGrey;  // the pictures drawn during the turn
 };
+
+// How coloured a picture is: the mean spread of its pixels' red, green and blue.
+double MeanChroma(const std::vector<uint8_t>& rgb) {
+  double sum = 0.0;
+  for (size_t pixel = 0; pixel + 2 < rgb.size(); pixel += 3) {
+    sum += std::max({rgb[pixel], rgb[pixel + 1], rgb[pixel + 2]}) - std::min({rgb[pixel], rgb[pixel + 1], rgb[pixel + 2]});
+  }
+  return rgb.empty() ? 0.0 : sum / static_cast<double>(rgb.size() / 3);
+}
 
 MissionRun PlayTheMission() {
   MissionRun run;
-  kestrel::test::StartProgramOnDemoDisc();
-  Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_1"));
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/mission21_input.txt");
-  MathFunSRandom(kestrel::test::kLevelRunSeed);
-  kestrel::test::PlayWithTutorialPopUps();
-  Gameloop_BeginLevel();
-  wpad::SetChannelSource(0, &remote);
-  Game::s_Game.gameFlow.inPlay = 1;
+  kestrel::test::BeginMission21(remote);
   DeathWatcher watcher;
   EventReceivers::Add(watcher);
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   for (int frame = 0; frame < kMostFrames; ++frame) {
     watcher.frame = frame;
+    const int intoGrey = run.greyFrom >= 0 ? frame - run.greyFrom : -1;
+    const bool drawn = intoGrey == kNearlyColourFrame - 1 || intoGrey == kNearlyColourFrame ||
+                       intoGrey == kNearlyGreyFrame - 1 || intoGrey == kNearlyGreyFrame;
+    if (drawn) {
+      kestrel::gx::CommandProcessorWaitIdle();
+      kestrel::gx::SetCommandSink(&pipeline);
+    }
     Gameloop_Update(&g_StaticScreen);
+    if (drawn) {
+      if (intoGrey == kNearlyColourFrame) run.nearlyColour = kestrel::test::PresentedPicture();
+      if (intoGrey == kNearlyGreyFrame) run.nearlyGrey = kestrel::test::PresentedPicture();
+      kestrel::gx::CommandProcessorWaitIdle();
+      kestrel::gx::SetCommandSink(nullptr);
+    }
     ++remote.frame;
     const Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
@@ -188,6 +214,7 @@ MissionRun PlayTheMission() {
     seen.greyLevel = CBlackAndWhiteFilter::GetSingleton()->GetLevel();
     seen.endOfLevel = CEndOfLevelFilter::m_BlurLevel > 0.0f;
     run.frames.push_back(seen);
+    if (run.greyFrom < 0 && seen.grey) run.greyFrom = frame;
     if (run.checkpointFrame < 0 && CheckpointMgr::GetSingleton()->HasCheckpoint()) {
       run.checkpointFrame = frame;
       run.stored = CheckpointMgr::GetSingleton()->GetStoredPlayer()->position;
@@ -337,6 +364,13 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
     EXPECT_GT(run.frames[frame].greyLevel, run.frames[frame - 1].greyLevel) << frame;
   }
   EXPECT_GT(run.frames[run.endFrame - 1].greyLevel, 120);
+  // The turn is drawn: early on the picture keeps its colour, near its end it has lost
+  // nearly all of it.
+  EXPECT_EQ(run.greyFrom, reached);
+  ASSERT_FALSE(run.nearlyColour.empty());
+  ASSERT_FALSE(run.nearlyGrey.empty());
+  EXPECT_GT(MeanChroma(run.nearlyColour), 20.0);
+  EXPECT_LT(MeanChroma(run.nearlyGrey), MeanChroma(run.nearlyColour) / 4.0);
   EXPECT_FALSE(run.frames[run.endFrame - 1].endOfLevel);
   EXPECT_EQ(run.frames[run.endFrame].exit, "EndLevel");
   EXPECT_TRUE(run.frames[run.endFrame].endOfLevel);
@@ -353,13 +387,8 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
 // the fire or after the restart. Each seed gives a different sequence of draws.
 TEST(DemoMission21, TheDemosOwnInputPlaysTheMissionToItsEnd) {
   for (const uint32_t seed : {kestrel::test::kLevelRunSeed, 1u, 2u, 3u, 4u, 5u, 0x9E3779B9u}) {
-    kestrel::test::StartProgramOnDemoDisc();
     kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/demo/demo_input.txt");
-    MathFunSRandom(seed);
-    kestrel::test::PlayWithTutorialPopUps();
-    Gameloop_BeginLevel();
-    wpad::SetChannelSource(0, &remote);
-    Game::s_Game.gameFlow.inPlay = 1;
+    kestrel::test::BeginMission21(remote, seed);
     DeathWatcher watcher;
     EventReceivers::Add(watcher);
     bool tutorialShown = false;

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "input/EventTable.h"
 #include "input/IHookInput.h"
 #include "input/Keymap.h"
 #include "input/SInputState.h"
@@ -178,8 +181,18 @@ TEST_F(InputTest, HomeOnAnyRemoteReadsOnEveryPort) {
   EXPECT_EQ(Value(0, CInputManager::kEventHome), 0);
 }
 
-TEST_F(InputTest, AnyInputIsAButtonOtherThanHome) {
+TEST_F(InputTest, AnyInputIsAButtonOtherThanHomeOrAKeyThatWorksNoPartOfTheRemote) {
   Connect({0});
+  Frames(1);
+  EXPECT_FALSE(g_inputMgr.GetInputAnyDevice());
+  std::vector<int32_t> idle;
+  for (uint16_t event = 0; event < kNumEvents; ++event) idle.push_back(Value(0, event));
+  // An unbound key of the host: input for a wait, and no event of play moves.
+  source.remotes[0].otherKey = true;
+  Frames(1);
+  EXPECT_TRUE(g_inputMgr.GetInputAnyDevice());
+  for (uint16_t event = 0; event < kNumEvents; ++event) EXPECT_EQ(Value(0, event), idle[event]) << event;
+  source.remotes[0].otherKey = false;
   Frames(1);
   EXPECT_FALSE(g_inputMgr.GetInputAnyDevice());
   source.remotes[0].buttons = WPAD_BUTTON_2;

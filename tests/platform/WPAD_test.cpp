@@ -52,9 +52,13 @@ TEST_F(Wpad, ReadsGiveWhatTheLastProbeSaw) {
   source.sample.stickY = -100;
   source.sample.remote = Acceleration{1, 2, 3};
   source.sample.nunchuk = Acceleration{4, 5, 6};
+  source.sample.otherKey = true;
   uint32_t type = 0;
   ASSERT_EQ(WPADProbe(0, &type), WPAD_ERR_NONE);
   source.sample.buttons = 0;  // not seen until the next probe
+  source.sample.otherKey = false;
+  EXPECT_TRUE(WPADIsOtherKeyHeld(0));
+  for (int32_t channel : {-1, 1, 4}) EXPECT_FALSE(WPADIsOtherKeyHeld(channel)) << channel;
   WPADFSStatus status;
   WPADRead(0, &status);
   EXPECT_EQ(status.err, WPAD_ERR_NONE);

@@ -100,6 +100,8 @@ TEST(WpadInputFile, BadLinesAreRefusedWithTheFileAndLine) {
       {"kestrel-input 1\n0 0 buttons=X\n", "in.txt:2: bad value for buttons"},
       {"kestrel-input 1\n0 0 connected=maybe\n", "in.txt:2: bad value for connected"},
       {"kestrel-input 1\n0 0 extension=gun\n", "in.txt:2: bad value for extension"},
+      {"kestrel-input 1\n0 0 other-key=1\n", "in.txt:2: bad value for other-key"},
+      {"kestrel-input 1\n0 0 other-key=yes other-key=no\n", "in.txt:2: other-key is given twice"},
       {"kestrel-input 1\n0 0 colour=red\n", "in.txt:2: no field is named \"colour\""},
       {"kestrel-input 1\n0 0 stick\n", "in.txt:2: \"stick\" is not FIELD=VALUE"},
       {"kestrel-input 1\n0 0 buttons=A buttons=B\n", "in.txt:2: buttons is given twice"},
@@ -138,7 +140,7 @@ TEST(WpadInputFile, AFileThatCannotBeReadNamesItself) {
 TEST(WpadInputFile, TheRecorderWritesWhatPlaysBackTheSameSamples) {
   const std::string path = (std::filesystem::temp_directory_path() / "kestrel_recorded_input.txt").string();
   InputFileSource played(Parse("kestrel-input 1\n0 0 pointer=1,2\n3 0 buttons=Z stick=-58,58\n3 1 connected=yes\n"
-                               "6 0 connected=no pointer=none\n"));
+                               "5 1 other-key=yes\n6 0 connected=no pointer=none\n7 1 other-key=no\n"));
   {
     InputRecorder recorder;
     std::string error;
@@ -158,7 +160,8 @@ TEST(WpadInputFile, TheRecorderWritesWhatPlaysBackTheSameSamples) {
   text << file.rdbuf();
   EXPECT_EQ(text.str(),
             "kestrel-input 1\n# Recorded by kestrel --record: FRAME REMOTE FIELD=VALUE ...\n"
-            "0 0 pointer=1,2\n3 0 buttons=Z stick=-58,58\n3 1 connected=yes\n6 0 connected=no pointer=none\n");
+            "0 0 pointer=1,2\n3 0 buttons=Z stick=-58,58\n3 1 connected=yes\n5 1 other-key=yes\n"
+            "6 0 connected=no pointer=none\n7 1 other-key=no\n");
   InputFileSource replayed(changes);
   for (int64_t frame = 0; frame < 8; ++frame) {
     for (int32_t remote = 0; remote < kInputRemotes; ++remote) {

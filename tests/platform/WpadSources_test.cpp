@@ -80,29 +80,52 @@ TEST(WpadKeyboard, KeysPressButtonsAndDeflectTheStickFully) {
   EXPECT_EQ(s.buttons, 0);
 }
 
-// A press and release between two samples is held by the samples of the next frame,
-// and only by those: a tap shorter than a frame still fires, reloads, pauses.
-TEST(WpadKeyboard, ATapShorterThanAFrameIsHeldForTheNextFrame) {
+// A key works its button while held, and a press and release between two samples is
+// held by the samples of the next frame, and only by those: a tap shorter than a frame
+// still fires, reloads, pauses. A key or mouse button that works neither a button nor
+// the stick (unbound, or bound to a motion only) is the sample's other key the same
+// way, and presses nothing.
+TEST(WpadKeyboard, AKeyWorksItsButtonOrTheOtherKeyHeldAndTheFrameAfterATap) {
   struct Case {
     const char* name;
     SDL_Event down, up;
     uint16_t button;
+    bool other;
   };
   const Case cases[] = {
-      {"R", Key(SDLK_r, true), Key(SDLK_r, false), WPAD_BUTTON_2},
-      {"Escape", Key(SDLK_ESCAPE, true), Key(SDLK_ESCAPE, false), WPAD_BUTTON_PLUS},
-      {"Tab", Key(SDLK_TAB, true), Key(SDLK_TAB, false), WPAD_BUTTON_DOWN},
-      {"Mouse Left", MouseButton(SDL_BUTTON_LEFT, true), MouseButton(SDL_BUTTON_LEFT, false), WPAD_BUTTON_B},
+      {"R", Key(SDLK_r, true), Key(SDLK_r, false), WPAD_BUTTON_2, false},
+      {"Escape", Key(SDLK_ESCAPE, true), Key(SDLK_ESCAPE, false), WPAD_BUTTON_PLUS, false},
+      {"Tab", Key(SDLK_TAB, true), Key(SDLK_TAB, false), WPAD_BUTTON_DOWN, false},
+      {"Mouse Left", MouseButton(SDL_BUTTON_LEFT, true), MouseButton(SDL_BUTTON_LEFT, false), WPAD_BUTTON_B, false},
+      {"W, the stick", Key(SDLK_w, true), Key(SDLK_w, false), 0, false},
+      {"F5, unbound", Key(SDLK_F5, true), Key(SDLK_F5, false), 0, true},
+      {"X, a quick turn", Key(SDLK_x, true), Key(SDLK_x, false), 0, true},
+      {"Mouse X1, unbound", MouseButton(SDL_BUTTON_X1, true), MouseButton(SDL_BUTTON_X1, false), 0, true},
   };
   for (const Case& c : cases) {
     KeyboardMouseSource source(DefaultKeyBindings());
     source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 640, 480);
-    EXPECT_EQ(source.Sample(0, 10).buttons, 0) << c.name;
+    RemoteSample s = source.Sample(0, 1);
+    EXPECT_EQ(s.buttons, 0) << c.name;
+    EXPECT_FALSE(s.otherKey) << c.name;
+    source.HandleEvent(c.down, 640, 480);
+    s = source.Sample(0, 2);
+    EXPECT_EQ(s.buttons, c.button) << c.name << ": held";
+    EXPECT_EQ(s.otherKey, c.other) << c.name << ": held";
+    source.HandleEvent(c.up, 640, 480);
+    s = source.Sample(0, 3);
+    EXPECT_EQ(s.buttons, 0) << c.name << ": released";
+    EXPECT_FALSE(s.otherKey) << c.name << ": released";
     source.HandleEvent(c.down, 640, 480);
     source.HandleEvent(c.up, 640, 480);
-    EXPECT_EQ(source.Sample(0, 11).buttons, c.button) << c.name;
-    EXPECT_EQ(source.Sample(0, 11).buttons, c.button) << c.name << ": every read of the frame";
-    EXPECT_EQ(source.Sample(0, 12).buttons, 0) << c.name << ": released the frame after";
+    for (int read = 0; read < 2; ++read) {  // every read of the frame
+      s = source.Sample(0, 11);
+      EXPECT_EQ(s.buttons, c.button) << c.name << ": a tap";
+      EXPECT_EQ(s.otherKey, c.other) << c.name << ": a tap";
+    }
+    s = source.Sample(0, 12);
+    EXPECT_EQ(s.buttons, 0) << c.name << ": released the frame after";
+    EXPECT_FALSE(s.otherKey) << c.name << ": released the frame after";
   }
   // A key held across a sample is not a tap: its release shows at once.
   KeyboardMouseSource source(DefaultKeyBindings());
@@ -283,8 +306,15 @@ TEST(WpadGameController, TheLayoutMapsSticksTriggersAndButtons) {
   EXPECT_EQ(s.stickY, kWpadStickRange);
   EXPECT_EQ(s.pointer, (PointerAim{true, 0, 479}));
   EXPECT_EQ(s.buttons, WPAD_BUTTON_B | WPAD_BUTTON_C | WPAD_BUTTON_HOME);
+  EXPECT_FALSE(s.otherKey);
   pad.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] = 32767;
   EXPECT_EQ(PadToRemote(pad).buttons & WPAD_BUTTON_A, WPAD_BUTTON_A);
+  // The right stick's click swings; it works no button: the other key.
+  pad = PadState{};
+  pad.buttons = 1u << SDL_CONTROLLER_BUTTON_RIGHTSTICK;
+  s = PadToRemote(pad);
+  EXPECT_TRUE(s.otherKey);
+  EXPECT_EQ(s.buttons, 0);
 }
 
 // A controller of the window system (a virtual one), attached, moved and detached: the
