@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/MathFun.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "platform/wpad/InputFile.h"
