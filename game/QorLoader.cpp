@@ -87,7 +87,7 @@ void QorLoaderRvl::PowerCallback() {
 }
 
 bool QorLoaderRvl::IsResetConsoleRequested() {
-  if (m_powerOffRequested.load()) return m_resetAllowed;
+  if (m_powerOffRequested.load()) return m_resetAllowed.load();
   SPersistentBlock& block = Persistent();
   if (OSGetResetButtonState()) {
     block.resetLatch = 1;
@@ -97,7 +97,7 @@ bool QorLoaderRvl::IsResetConsoleRequested() {
     InvalidateGameData();
     m_resetRequested = true;
   }
-  return m_resetRequested && m_resetAllowed;
+  return m_resetRequested && m_resetAllowed.load();
 }
 
 void QorLoaderRvl::ResetConsole() {

@@ -45,7 +45,11 @@ TEST_F(Save, TheManagersFirstUseStartsTheLibraryAndShutdownStopsIt) {
   }
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer->type, Veskmc::MSG_SEEK);
-  EXPECT_FALSE(g_hMemoryCard->OnStartup_RebootVersion());
+  // The start-up pass after a restart runs the library's start-up check once.
+  CMemoryCard::ForgetStartupForTests();
+  EXPECT_TRUE(g_hMemoryCard->OnStartup_RebootVersion());
+  EXPECT_FALSE(library->IsBusy());
+  EXPECT_TRUE(g_hMemoryCard->OnStartup_RebootVersion());
 
   manager->Shutdown();
   EXPECT_EQ(g_hMemoryCard, nullptr);
