@@ -2,6 +2,7 @@
 
 #include "game/flow/Game.h"
 #include "save/CLoadSaveMgr.h"
+#include "ui/CUIManager.h"
 #include "ui/frontend/UILoadSaveHandler.h"
 #include "vui/Vyx.h"
 
@@ -60,6 +61,13 @@ void FillLoadSaveJobs() {
   };
   jobs.messages = []() -> StorageMessages* { return &LoadSaveManager().Messages(); };
   jobs.defaultDevice = [] { return CLoadSaveMgr::GetDefaultDeviceIndex(); };
+  jobs.enterMemoryCardState = [] {
+    const int32_t previous = CUIManager::GetGameState();
+    CUIManager::SetGameState(CUIManager::GS_MEMORY_CARD);
+    return previous;
+  };
+  jobs.inMemoryCardState = [] { return CUIManager::GetGameState() == CUIManager::GS_MEMORY_CARD; };
+  jobs.setGameState = [](int32_t state) { CUIManager::SetGameState(state); };
   jobs.levelId = [](int campaign, int mission) { return Game::s_Game.campaign.GetLevelID(campaign, mission); };
   CUILoadSaveHandler::Initialize();
   CLoadSaveMgr::SetMovieCall(ShowStorageAlert);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/CGameSettings.h"
+#include "game/Services.h"
 #include "savedata/StorageMessages.h"
 #include "ui/CUIManager.h"
 #include "ui/frontend/UILoadSaveHandler.h"
@@ -72,9 +73,16 @@ class LoadSaveHandler : public testing::Test {
     jobs.scanProfiles = [](int16_t maximum, bool quiet, const char* name, LoadSaveJobs::ResultCallback callback) {
       Started(("scan " + std::to_string(maximum) + (quiet ? " quiet" : " visible")).c_str(), name, callback);
     };
+    jobs.enterMemoryCardState = [] {
+      const int32_t previous = CUIManager::GetGameState();
+      CUIManager::SetGameState(CUIManager::GS_MEMORY_CARD);
+      return previous;
+    };
+    jobs.inMemoryCardState = [] { return CUIManager::GetGameState() == CUIManager::GS_MEMORY_CARD; };
+    jobs.setGameState = [](int32_t state) { CUIManager::SetGameState(state); };
     // Every campaign cell a mission, but the last campaign's, which the front end holds.
     jobs.levelId = [](int campaign, int mission) -> uint32_t {
-      return campaign == 4 ? 0x5FB22CE7 : static_cast<uint32_t>(campaign * 10 + mission + 1);
+      return campaign == 4 ? kestrel::game::kShellLevelCrc : static_cast<uint32_t>(campaign * 10 + mission + 1);
     };
     jobs.profile = []() -> const SPlayerProfile* { return &g_standIn->profile; };
     jobs.fileName = []() -> const char* { return "SLOT1"; };

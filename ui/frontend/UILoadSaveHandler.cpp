@@ -11,8 +11,8 @@
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
+#include "game/Services.h"
 #include "savedata/StorageMessages.h"
-#include "ui/CUIManager.h"
 #include "vui/Vyx.h"
 
 LoadSaveJobs g_loadSaveJobs;
@@ -25,7 +25,7 @@ using CommandFunction = void (*)(const Items& items);
 using QueryFunction = std::string (*)();
 
 // The front end's level, which has no finished-level record.
-constexpr uint32_t kFrontEndLevelId = 0x5FB22CE7;
+constexpr uint32_t kFrontEndLevelId = kestrel::game::kShellLevelCrc;
 constexpr int kProfileNameCharacters = 8;
 constexpr uint8_t kCheatProfileFlag = 0x20;
 constexpr char kBusyReport[] =
@@ -73,13 +73,13 @@ bool BeginJob(const char* busyText, bool needsReadyMemory, const Items& nothing)
     CallBack(g_callbackFunction, nothing);
     return false;
   }
-  CUILoadSaveHandler::m_ePreviousState = CUIManager::GetGameState();
-  CUIManager::SetGameState(CUIManager::GS_MEMORY_CARD);
+  CUILoadSaveHandler::m_ePreviousState =
+      g_loadSaveJobs.enterMemoryCardState != nullptr ? g_loadSaveJobs.enterMemoryCardState() : 0;
   return true;
 }
 
 void RestoreState() {
-  CUIManager::SetGameState(CUILoadSaveHandler::m_ePreviousState);
+  if (g_loadSaveJobs.setGameState != nullptr) g_loadSaveJobs.setGameState(CUILoadSaveHandler::m_ePreviousState);
   CUILoadSaveHandler::m_ePreviousState = 0;
 }
 
@@ -222,7 +222,7 @@ void ToggleAutosave(const Items&) {
 }
 
 void RespondToMemcardMsg(const Items& items) {
-  if (items.size() < 2 || CUIManager::GetGameState() != CUIManager::GS_MEMORY_CARD) return;
+  if (items.size() < 2 || g_loadSaveJobs.inMemoryCardState == nullptr || !g_loadSaveJobs.inMemoryCardState()) return;
   StorageMessages* messages = g_loadSaveJobs.messages != nullptr ? g_loadSaveJobs.messages() : nullptr;
   if (messages == nullptr) return;
   const TRCMsg& current = messages->CurrentMessage();

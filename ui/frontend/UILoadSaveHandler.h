@@ -38,6 +38,11 @@ struct LoadSaveJobs {
   void (*setAutosave)(bool enabled) = nullptr;
   StorageMessages* (*messages)() = nullptr;
   uint32_t (*defaultDevice)() = nullptr;
+  // The UI game state (the UI manager's): entering the memory-card state answers the
+  // state it leaves; whether the memory-card state is on; setting a state back.
+  int32_t (*enterMemoryCardState)() = nullptr;
+  bool (*inMemoryCardState)() = nullptr;
+  void (*setGameState)(int32_t state) = nullptr;
   // The level id of a campaign's mission (the level table).
   uint32_t (*levelId)(int campaign, int mission) = nullptr;
 };
