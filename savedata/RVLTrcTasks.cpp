@@ -83,6 +83,13 @@ void TrcSetState(Task& task, int32_t state) {
   task.mSubState = 0;
 }
 
+// The start of a flow with a mount phase: nothing is mounted yet; on to the mount.
+void TrcStart(TaskTrc& task) {
+  if (task.mState != kTrcStart) return;
+  task.mMounted = false;
+  TrcSetState(task, kTrcMount);
+}
+
 uintptr_t TrcTextArgument(const uint16_t* text) {
   return reinterpret_cast<uintptr_t>(text != nullptr ? text : kTrcEmptyText);
 }
@@ -248,10 +255,7 @@ void RVLInterface::UpdateTaskTrcMountCardOperation() {
 void RVLInterface::UpdateTaskTrcStartGame() {
   if (mMsgTimer.Holds()) return;
   TaskTrcStartGame& task = mTaskTrcStartGame;
-  if (task.mState == kTrcStart) {
-    task.mMounted = false;
-    TrcSetState(task, kTrcMount);
-  }
+  TrcStart(task);
   switch (task.mState) {
     case kTrcMount:
       if (task.mSubState == 0) {
@@ -275,10 +279,7 @@ void RVLInterface::UpdateTaskTrcStartGame() {
 // Ends with the card mounted and always reports it there.
 void RVLInterface::UpdateTaskTrcCardExists() {
   TaskTrcCardExists& task = mTaskTrcCardExists;
-  if (task.mState == kTrcStart) {
-    task.mMounted = false;
-    TrcSetState(task, kTrcMount);
-  }
+  TrcStart(task);
   switch (task.mState) {
     case kTrcMount:
       task.mState = kTrcMounted;  // the sub-flow resumes this flow in its own state 105
@@ -297,10 +298,7 @@ void RVLInterface::UpdateTaskTrcCardExists() {
 
 void RVLInterface::UpdateTaskTrcGetCardInfo() {
   TaskTrcGetCardInfo& task = mTaskTrcGetCardInfo;
-  if (task.mState == kTrcStart) {
-    task.mMounted = false;
-    TrcSetState(task, kTrcMount);
-  }
+  TrcStart(task);
   switch (task.mState) {
     case kTrcMount:
       task.mState = kTrcMounted;
@@ -359,6 +357,42 @@ void TrcMountPhase(TaskTrc& task, int32_t next, int32_t failed, bool mountedTooC
   }
 }
 
+// The question whether to delete the file (load and delete flows): keeping it ends
+// the flow declined, deleting goes on to the delete step.
+void TrcConfirmDelete(TaskTrc& task, TaskID taskId) {
+  RVLInterface::CheckCard(task.mCardID);
+  if (task.mSubState == 0) {
+    TrcSteps::Ask(task, kTextConfirmDelete, nullptr, nullptr, 0, {kLabelKeepFile, kLabelDelete}, kTrcConfirmDeleteWait);
+    return;
+  }
+  const int answer = TrcSteps::Answer(kOptDecline | kOptDelete, taskId);
+  if (answer == kOptDecline) {
+    task.mResult = kTrcDeclined;
+    TrcSetState(task, kTrcFinish);
+  } else if (answer == kOptDelete) {
+    TrcSetState(task, kTrcDelete);
+  }
+}
+
+// A failure question offering a retry and `declineLabel` (save, load and delete
+// flows): declining ends the flow with `declinedResult` at `declinedState`; a retry
+// mounts again, and so does any other answer when `othersRetry`.
+void TrcRetryQuestion(TaskTrc& task, TaskID taskId, uint32_t textId, uint32_t declineLabel, int32_t waitSubState,
+                      int32_t declinedResult, int32_t declinedState, bool othersRetry) {
+  RVLInterface::CheckCard(task.mCardID);
+  if (task.mSubState == 0) {
+    TrcSteps::AskWithSlot(task, textId, {kLabelRetry, declineLabel}, waitSubState);
+    return;
+  }
+  const int answer = TrcSteps::Answer(kOptRetry | kOptDecline, taskId);
+  if (answer == kOptDecline) {
+    task.mResult = declinedResult;
+    TrcSetState(task, declinedState);
+  } else if (answer == kOptRetry || (othersRetry && answer != kTrcNoAnswer)) {
+    TrcSetState(task, kTrcMount);
+  }
+}
+
 // The delete step of the load and delete flows: the notice, then the driver's delete.
 int TrcDeleteWithNotice(TaskTrc& task, const FileInfo& file) {
   TrcSteps::Notice(task, kTextDeleting);
@@ -370,10 +404,7 @@ int TrcDeleteWithNotice(TaskTrc& task, const FileInfo& file) {
 void RVLInterface::UpdateTaskTrcLoadFile() {
   if (mMsgTimer.Holds()) return;
   TaskTrcLoadFile& task = mTaskTrcLoadFile;
-  if (task.mState == kTrcStart) {
-    task.mMounted = false;
-    TrcSetState(task, kTrcMount);
-  }
+  TrcStart(task);
   switch (task.mState) {
     case kTrcMount:
       if (task.mSubState == 0) task.mResult = -1;
@@ -433,19 +464,17 @@ void RVLInterface::UpdateTaskTrcLoadFile() {
       }
       break;
     case kLoadError:
-      CheckCard(task.mCardID);
-      if (task.mSubState == 0) {
-        TrcSteps::CloseOpenFile(task, task.mpOpenFile);
-        if (task.mResult == kTrcCorrupt) {
-          const uintptr_t arguments[] = {TrcTextArgument(task.mFileInfo.title),
-                                         TrcTextArgument(task.mFileInfo.fileContent), TrcSlotArgument(task)};
-          TrcSteps::Ask(task, kTextCorrupted, "sss", arguments, 3, {kLabelDeclineLoad, kLabelDelete}, kLoadErrorWait);
-        } else {
-          TrcSteps::AskWithSlot(task, kTextLoadFailed, {kLabelRetry, TrcDeclineLabel(TASK_TRC_LOAD_FILE)}, kLoadErrorWait);
-        }
-        break;
-      }
-      if (task.mResult == kTrcCorrupt) {
+      if (task.mSubState == 0) TrcSteps::CloseOpenFile(task, task.mpOpenFile);
+      if (task.mResult != kTrcCorrupt) {
+        TrcRetryQuestion(task, TASK_TRC_LOAD_FILE, kTextLoadFailed, TrcDeclineLabel(TASK_TRC_LOAD_FILE), kLoadErrorWait,
+                         kTrcDeclined, kTrcFinish, false);
+      } else if (task.mSubState == 0) {
+        CheckCard(task.mCardID);
+        const uintptr_t arguments[] = {TrcTextArgument(task.mFileInfo.title), TrcTextArgument(task.mFileInfo.fileContent),
+                                       TrcSlotArgument(task)};
+        TrcSteps::Ask(task, kTextCorrupted, "sss", arguments, 3, {kLabelDeclineLoad, kLabelDelete}, kLoadErrorWait);
+      } else {
+        CheckCard(task.mCardID);
         const int answer = TrcSteps::Answer(kOptDecline | kOptDelete, TASK_TRC_LOAD_FILE);
         if (answer == kOptDecline) {
           task.mResult = kTrcDeclined;
@@ -453,30 +482,9 @@ void RVLInterface::UpdateTaskTrcLoadFile() {
         } else if (answer == kOptDelete) {
           TrcSetState(task, kTrcConfirmDelete);
         }
-      } else {
-        const int answer = TrcSteps::Answer(kOptRetry | kOptDecline, TASK_TRC_LOAD_FILE);
-        if (answer == kOptRetry) {
-          TrcSetState(task, kTrcMount);
-        } else if (answer == kOptDecline) {
-          task.mResult = kTrcDeclined;
-          TrcSetState(task, kTrcFinish);
-        }
       }
       break;
-    case kTrcConfirmDelete:
-      CheckCard(task.mCardID);
-      if (task.mSubState == 0) {
-        TrcSteps::Ask(task, kTextConfirmDelete, nullptr, nullptr, 0, {kLabelKeepFile, kLabelDelete}, kTrcConfirmDeleteWait);
-      } else {
-        const int answer = TrcSteps::Answer(kOptDecline | kOptDelete, TASK_TRC_LOAD_FILE);
-        if (answer == kOptDecline) {
-          task.mResult = kTrcDeclined;
-          TrcSetState(task, kTrcFinish);
-        } else if (answer == kOptDelete) {
-          TrcSetState(task, kTrcDelete);
-        }
-      }
-      break;
+    case kTrcConfirmDelete: TrcConfirmDelete(task, TASK_TRC_LOAD_FILE); break;
     case kTrcDelete:
       if (TrcDeleteWithNotice(task, task.mFileInfo) == DRIVER_OK) {
         task.mResult = kTrcCorruptDeleted;
@@ -487,18 +495,8 @@ void RVLInterface::UpdateTaskTrcLoadFile() {
       }
       break;
     case kTrcDeleteFailed:
-      CheckCard(task.mCardID);
-      if (task.mSubState == 0) {
-        TrcSteps::AskWithSlot(task, kTextDeleteFailed, {kLabelRetry, kLabelKeepFile}, kTrcDeleteFailedWait);
-      } else {
-        const int answer = TrcSteps::Answer(kOptRetry | kOptDecline, TASK_TRC_LOAD_FILE);
-        if (answer == kOptDecline) {
-          task.mResult = kTrcFailed;
-          TrcSetState(task, kTrcFinish);
-        } else if (answer != kTrcNoAnswer) {
-          TrcSetState(task, kTrcMount);
-        }
-      }
+      TrcRetryQuestion(task, TASK_TRC_LOAD_FILE, kTextDeleteFailed, kLabelKeepFile, kTrcDeleteFailedWait, kTrcFailed,
+                       kTrcFinish, true);
       break;
     case kTrcFinish:
       TrcSteps::CloseOpenFile(task, task.mpOpenFile);
@@ -528,10 +526,7 @@ constexpr int32_t kSaveFailedWait = 72;
 void RVLInterface::UpdateTaskTrcSaveFile() {
   if (mMsgTimer.Holds()) return;
   TaskTrcSaveFile& task = mTaskTrcSaveFile;
-  if (task.mState == kTrcStart) {
-    task.mMounted = false;
-    TrcSetState(task, kTrcMount);
-  }
+  TrcStart(task);
   switch (task.mState) {
     case kTrcMount:
       if (task.mSubState == 0) task.mResult = -1;
@@ -624,18 +619,8 @@ void RVLInterface::UpdateTaskTrcSaveFile() {
       TrcSetState(task, task.mResult == 0 || task.mResult == kTrcDeclined ? kTrcEnd : kSaveFailed);
       break;
     case kSaveFailed:
-      CheckCard(task.mCardID);
-      if (task.mSubState == 0) {
-        TrcSteps::AskWithSlot(task, kTextSaveFailed, {kLabelRetry, TrcDeclineLabel(TASK_TRC_SAVE_FILE)}, kSaveFailedWait);
-      } else {
-        const int answer = TrcSteps::Answer(kOptRetry | kOptDecline, TASK_TRC_SAVE_FILE);
-        if (answer == kOptDecline) {
-          task.mResult = kTrcDeclined;
-          TrcSetState(task, kTrcEnd);
-        } else if (answer != kTrcNoAnswer) {
-          TrcSetState(task, kTrcMount);
-        }
-      }
+      TrcRetryQuestion(task, TASK_TRC_SAVE_FILE, kTextSaveFailed, TrcDeclineLabel(TASK_TRC_SAVE_FILE), kSaveFailedWait,
+                       kTrcDeclined, kTrcEnd, true);
       break;
     case kTrcEnd: TrcSteps::End(task, MSG_TRC_SAVE_FILE); break;
     default: break;
@@ -645,30 +630,13 @@ void RVLInterface::UpdateTaskTrcSaveFile() {
 void RVLInterface::UpdateTaskTrcDeleteFile() {
   if (mMsgTimer.Holds()) return;
   TaskTrcDeleteFile& task = mTaskTrcDeleteFile;
-  if (task.mState == kTrcStart) {
-    task.mMounted = false;
-    TrcSetState(task, kTrcMount);
-  }
+  TrcStart(task);
   switch (task.mState) {
     case kTrcMount:
       if (task.mSubState == 0) task.mResult = -1;
       TrcMountPhase(task, kTrcConfirmDelete, kTrcEnd, false);
       break;
-    case kTrcConfirmDelete:
-      CheckCard(task.mCardID);
-      if (task.mSubState == 0) {
-        TrcSteps::Ask(task, kTextConfirmDelete, nullptr, nullptr, 0, {TrcDeclineLabel(TASK_TRC_DELETE_FILE), kLabelDelete},
-                      kTrcConfirmDeleteWait);
-      } else {
-        const int answer = TrcSteps::Answer(kOptDecline | kOptDelete, TASK_TRC_DELETE_FILE);
-        if (answer == kOptDecline) {
-          task.mResult = kTrcDeclined;
-          TrcSetState(task, kTrcFinish);
-        } else if (answer == kOptDelete) {
-          TrcSetState(task, kTrcDelete);
-        }
-      }
-      break;
+    case kTrcConfirmDelete: TrcConfirmDelete(task, TASK_TRC_DELETE_FILE); break;
     case kTrcDelete: {
       const int deleted = TrcDeleteWithNotice(task, task.mFileInfo);
       task.mResult = deleted == DRIVER_OK ? 0 : deleted == DRIVER_NO_SUCH_ENTRY ? kTrcNoSuchFile : kTrcFailed;
@@ -679,18 +647,8 @@ void RVLInterface::UpdateTaskTrcDeleteFile() {
       TrcSetState(task, task.mResult == 0 || task.mResult == kTrcDeclined ? kTrcEnd : kTrcDeleteFailed);
       break;
     case kTrcDeleteFailed:
-      CheckCard(task.mCardID);
-      if (task.mSubState == 0) {
-        TrcSteps::AskWithSlot(task, kTextDeleteFailed, {kLabelRetry, kLabelKeepFile}, kTrcDeleteFailedWait);
-      } else {
-        const int answer = TrcSteps::Answer(kOptRetry | kOptDecline, TASK_TRC_DELETE_FILE);
-        if (answer == kOptDecline) {
-          task.mResult = kTrcDeclined;
-          TrcSetState(task, kTrcEnd);
-        } else if (answer != kTrcNoAnswer) {
-          TrcSetState(task, kTrcMount);
-        }
-      }
+      TrcRetryQuestion(task, TASK_TRC_DELETE_FILE, kTextDeleteFailed, kLabelKeepFile, kTrcDeleteFailedWait, kTrcDeclined,
+                       kTrcEnd, true);
       break;
     case kTrcEnd: TrcSteps::End(task, MSG_TRC_DELETE_FILE); break;
     default: break;
