@@ -73,7 +73,7 @@ constexpr int kOptDelete = 0x20;
 constexpr int kOptFirst = 0x80;
 constexpr int kOptSecond = 0x100;
 constexpr int kOptSystemMenu = 0x400;
-// Waiting: no answer has come yet.
+// Waiting: the player has not answered.
 constexpr int kTrcNoAnswer = -1;
 
 const uint16_t kTrcEmptyText[] = {0};
@@ -83,7 +83,7 @@ void TrcSetState(Task& task, int32_t state) {
   task.mSubState = 0;
 }
 
-// The start of a flow with a mount phase: nothing is mounted yet; on to the mount.
+// The start of a flow with a mount phase: the card is not mounted; on to the mount.
 void TrcStart(TaskTrc& task) {
   if (task.mState != kTrcStart) return;
   task.mMounted = false;
