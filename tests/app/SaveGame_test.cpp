@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -17,6 +18,7 @@
 #include "game/CGameSettings.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
+#include "platform/nand/NANDBanner.h"
 #include "save/CLoadSaveMgr.h"
 #include "save/CMemoryCard.h"
 #include "tests/app/ProgramStartUp.h"
@@ -92,7 +94,12 @@ TEST(SaveGame, AProfileSavedInALevelLoadsBackAfterTheGameStartsAgain) {
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.front(), StorageMessages::kGameMessageId);
   EXPECT_TRUE(folder.Has("Pvt Lee"));
-  EXPECT_TRUE(folder.Has("banner.bin"));
+  // The title's banner holds the disc's banner picture, not a blank one.
+  const std::vector<uint8_t> banner = folder.Read("banner.bin");
+  const size_t image = offsetof(NANDBanner, bannerImage);
+  ASSERT_GE(banner.size(), image + kNANDBannerImageBytes);
+  EXPECT_LT(std::count(banner.begin() + image, banner.begin() + image + kNANDBannerImageBytes, uint8_t{0}),
+            static_cast<std::ptrdiff_t>(kNANDBannerImageBytes));
 
   // The game ends: the level's end stops the library; the next run starts with a
   // fresh profile.
