@@ -19,6 +19,8 @@ constinit CLoadSaveMgr* g_loadSaveMgr = nullptr;
 constinit Thread* g_saveJobThread = nullptr;
 constinit CLoadSaveMgr::MovieCall g_saveMovieCall = nullptr;
 constexpr int kSaveJobPriority = -3;
+// The longest Shutdown waits for a running job (its notices stay up 3 seconds each).
+constexpr int kShutdownWaitMilliseconds = 20000;
 
 // A bounded copy that always ends the text (a name from the movies may be long).
 template <size_t N>
@@ -367,6 +369,15 @@ void CLoadSaveMgr::SetLanguageForMultiLangLOCFiles() {
 }
 
 void CLoadSaveMgr::Shutdown() {
+  // A job still running takes the default answers and ends before its memory card
+  // goes (a default answer never deletes or overwrites the player's save).
+  if (IsBusy() && g_saveJobThread != nullptr) {
+    messages_.useDefaultReplies.store(true);
+    for (int waited = 0; IsBusy() && waited < kShutdownWaitMilliseconds; ++waited) {
+      messages_.PopTRCMsg();
+      THREAD_yield(1);
+    }
+  }
   Reset();
   CMemoryCard::Free(g_hMemoryCard);
   g_hMemoryCard = nullptr;

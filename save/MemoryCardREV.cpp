@@ -36,6 +36,9 @@ constexpr int32_t kCommentString = 12;
 // Results of the start-up and the requests, as the library reports them.
 constexpr int32_t kResultIssueAgain = 24;
 constexpr int32_t kResultSystemMenu = 26;
+// The load flow's questions whose second option deletes the save.
+constexpr uint32_t kDeleteQuestion = 18;
+constexpr uint32_t kCorruptedQuestion = 22;
 
 template <size_t N>
 void CopyMemoryCardText(uint16_t (&field)[N], const uint16_t* text) {
@@ -326,7 +329,9 @@ int CMemoryCardREV::CheckLoad() {
       case Veskmc::MSG_TRC_USER_MESSAGE: {
         Show(*message);
         const uint32_t id = message->detail.trc.textId;
-        if (OneOf(id, {17, 18, 22, 24, 29, 31, 36, 48})) Ask(1);
+        // Unanswered, the corrupted-save and delete questions keep the file.
+        if (id == kCorruptedQuestion || id == kDeleteQuestion) Ask(0);
+        else if (OneOf(id, {17, 24, 29, 31, 36, 48})) Ask(1);
         else if (id == 15) Ask(2);
         break;
       }

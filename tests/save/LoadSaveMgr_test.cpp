@@ -138,6 +138,14 @@ TEST_F(LoadSaveManager, ADamagedSaveIsRefusedAndKeptUntilThePlayerDeletesIt) {
   bytes[72 + 20] ^= 0x40;  // inside the profile: the image's CRC no longer matches
   folder_.Write("Bo", bytes);
 
+  // Nobody answers (default replies): the save is kept.
+  manager_->Messages().useDefaultReplies.store(true);
+  manager_->LoadProfile("Bo", 0, "l", RecordResult);
+  RunJob({});
+  EXPECT_EQ(g_lastResult, "false");
+  EXPECT_EQ(folder_.Read("Bo"), bytes);
+  manager_->Messages().useDefaultReplies.store(false);
+
   manager_->LoadProfile("Bo", 0, "l", RecordResult);
   EXPECT_EQ(RunJob({0}), (Shown{"32", "22 [0,1]"}));  // decline
   EXPECT_EQ(g_lastResult, "false");
