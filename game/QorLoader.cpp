@@ -48,6 +48,7 @@ QorLoaderRvl* QorLoaderRvl::InstanceRvl() {
     m_pLoaderRvl = new QorLoaderRvl;
     if (m_pLoaderRvl == nullptr) return nullptr;  // out of memory, reported by VOP_alloc
     m_pLoaderRvl->m_gameDataValid = block.gameDataValid == SPersistentBlock::kGameDataValidMark;
+    m_pLoaderRvl->m_restartWithGameData = m_pLoaderRvl->m_gameDataValid;
     if (!m_pLoaderRvl->m_gameDataValid) ClearCoreSettings(block);
   }
   block.initialised = 0;  // the mark is consumed

@@ -81,6 +81,10 @@ class QorLoaderRvl : public QorLoader {
   uint32_t TvFormat() const { return m_tvFormat; }
   bool IsGameDataValid() const { return m_gameDataValid; }
   void SetGameDataValid(bool valid) { m_gameDataValid = valid; }
+  // This run began from a restart that kept the game data (the block came through it
+  // with its valid mark). Unlike IsGameDataValid, which every finished level sets,
+  // it stays as the run began.
+  bool IsRestartWithGameData() const { return m_restartWithGameData; }
   bool IsReturnFromAttract() const { return m_returnFromAttract; }
   void SetReturnFromAttract(bool value) { m_returnFromAttract = value; }
   bool IsPowerOffRequested() const { return m_powerOffRequested.load(); }
@@ -104,4 +108,5 @@ class QorLoaderRvl : public QorLoader {
   bool m_resetRequested = false;   // set when the reset button is released
   std::atomic<bool> m_powerOffRequested{false};  // set at interrupt level
   bool m_returnFromAttract = false;  // the attract loop was left after a level ended
+  bool m_restartWithGameData = false;  // the game data was valid when the loader was made
 };

@@ -30,10 +30,11 @@ T* NewMemoryCardAdapter(const char* labelText) {
   return new T;
 }
 
-// The console was restarted with the game data kept: questions take their default.
+// The run began from a restart that kept the game data: questions take their
+// default. (The game data is valid after every finished level too; that is no restart.)
 bool MemoryCardRestartKeptData() {
   const QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
-  return loader != nullptr && loader->IsGameDataValid();
+  return loader != nullptr && loader->IsRestartWithGameData();
 }
 
 }  // namespace
@@ -231,9 +232,14 @@ bool CMemoryCard::OnStartup(ThreadJob* job) {
   return true;
 }
 
+// Only a run that began from a restart keeping the game data checks the save memory
+// here, at its first level's load; a cold start leaves that to the front end's
+// start-up job, and its later level loads (valid game data, no restart) wait for
+// nothing on the main thread.
 bool CMemoryCard::OnStartup_RebootVersion() {
+  if (!MemoryCardRestartKeptData()) return false;
   if (s_bStarted.exchange(true)) return true;
-  minimalInteraction_.store(MemoryCardRestartKeptData());
+  minimalInteraction_.store(true);
   IssueStart();
   for (;;) {
     const int status = CheckStart();
