@@ -186,7 +186,9 @@ void CPauseMenu::HideHudPauseMenu() {
 void CPauseMenu::UnpauseGame(uint16_t type, int) {
   if ((type & m_activeReasons & PT_PAUSE_BUTTON) != 0) HideHudPauseMenu();
   if (type == PT_PAUSE_BUTTON) m_resumeRequested = false;
-  if (type == PT_TUTORIAL) {
+  // Any resume that takes the tutorial's reason away (alone or with others) ends the
+  // UI's tutorial state.
+  if ((type & m_activeReasons & PT_TUTORIAL) != 0) {
     m_unpausing = true;
     CUIManager::Shutdown();
     m_resumeRequested = false;
