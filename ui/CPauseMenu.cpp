@@ -33,7 +33,8 @@ void CPauseMenu::Init() {
   m_initialised = true;
   m_pauseEnabled = false;
   m_hudPauseMenuShown = false;
-  m_pauseButtonHeld = false;
+  // Buttons held as the last level ended press nothing in this one.
+  m_pauseButtonHeld = m_continueHeld = m_skipHeld = false;
   SetActiveReasons(0);
   // A resume request belongs to the reasons just cleared.
   m_resumeRequested = false;
