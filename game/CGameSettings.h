@@ -17,6 +17,7 @@
 // with AttachCoreSettings, or alone with AttachCheckpointRegion) and on the slot
 // backup held here.
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/CMatrix.h"
@@ -179,6 +180,17 @@ class CGameSettings {
   void SetMPRoundDrawn(bool drawn) { m_mpRoundDrawn = drawn; }
   bool IsMPRoundDrawn() const { return m_mpRoundDrawn; }
   // The level the outer loop goes to after this one, and the one before it.
+  // Saving's switches: autosave on, a profile loaded or created, the save device
+  // gone since the last autosave, the save memory checked at start-up. Written by the
+  // save jobs' thread as well as the main thread.
+  void SetAutosaveEnabled(bool enabled) { m_autosaveEnabled.store(enabled); }
+  bool IsAutosaveEnabled() const { return m_autosaveEnabled.load(); }
+  void SetProfileInUse(bool inUse) { m_profileInUse.store(inUse); }
+  bool IsProfileInUse() const { return m_profileInUse.load(); }
+  void SetDeviceRemovedSinceLastAutosave(bool removed) { m_deviceRemovedSinceLastAutosave.store(removed); }
+  bool IsDeviceRemovedSinceLastAutosave() const { return m_deviceRemovedSinceLastAutosave.load(); }
+  void SetSaveMemoryReady(bool ready) { m_saveMemoryReady.store(ready); }
+  bool IsSaveMemoryReady() const { return m_saveMemoryReady.load(); }
   // Set when a finished campaign level is to be saved.
   void SetSavePending(bool pending) { m_savePending = pending; }
   bool IsSavePending() const { return m_savePending; }
@@ -284,6 +296,10 @@ class CGameSettings {
   ESku m_sku = SKU_US;
   bool m_mpRoundDrawn = false;
   bool m_savePending = false;
+  std::atomic<bool> m_autosaveEnabled{false};
+  std::atomic<bool> m_profileInUse{false};
+  std::atomic<bool> m_deviceRemovedSinceLastAutosave{false};
+  std::atomic<bool> m_saveMemoryReady{false};
   uint32_t m_nextLevelCrc = 0;
   uint32_t m_previousLevelCrc = 0;
   SCheckpointRegion* m_checkpointRegion = nullptr;

@@ -48,6 +48,7 @@ QorLoaderRvl* QorLoaderRvl::InstanceRvl() {
     m_pLoaderRvl = new QorLoaderRvl;
     if (m_pLoaderRvl == nullptr) return nullptr;  // out of memory, reported by VOP_alloc
     m_pLoaderRvl->m_gameDataValid = block.gameDataValid == SPersistentBlock::kGameDataValidMark;
+    m_pLoaderRvl->m_restartWithGameData = m_pLoaderRvl->m_gameDataValid;
     if (!m_pLoaderRvl->m_gameDataValid) ClearCoreSettings(block);
   }
   block.initialised = 0;  // the mark is consumed
@@ -87,7 +88,7 @@ void QorLoaderRvl::PowerCallback() {
 }
 
 bool QorLoaderRvl::IsResetConsoleRequested() {
-  if (m_powerOffRequested.load()) return m_resetAllowed;
+  if (m_powerOffRequested.load()) return m_resetAllowed.load();
   SPersistentBlock& block = Persistent();
   if (OSGetResetButtonState()) {
     block.resetLatch = 1;
@@ -97,7 +98,7 @@ bool QorLoaderRvl::IsResetConsoleRequested() {
     InvalidateGameData();
     m_resetRequested = true;
   }
-  return m_resetRequested && m_resetAllowed;
+  return m_resetRequested && m_resetAllowed.load();
 }
 
 void QorLoaderRvl::ResetConsole() {

@@ -81,9 +81,16 @@ class QorLoaderRvl : public QorLoader {
   uint32_t TvFormat() const { return m_tvFormat; }
   bool IsGameDataValid() const { return m_gameDataValid; }
   void SetGameDataValid(bool valid) { m_gameDataValid = valid; }
+  // This run began from a restart that kept the game data (the block came through it
+  // with its valid mark). Unlike IsGameDataValid, which every finished level sets,
+  // it stays as the run began.
+  bool IsRestartWithGameData() const { return m_restartWithGameData; }
   bool IsReturnFromAttract() const { return m_returnFromAttract; }
   void SetReturnFromAttract(bool value) { m_returnFromAttract = value; }
   bool IsPowerOffRequested() const { return m_powerOffRequested.load(); }
+  // Whether a reset or power-off may act now; saving clears it around its writes.
+  void SetResetAllowed(bool allowed) { m_resetAllowed.store(allowed); }
+  bool IsResetAllowed() const { return m_resetAllowed.load(); }
 
   // Tests: forget the loader so that the next InstanceRvl creates it again from the
   // persistent block as it stands.
@@ -97,8 +104,9 @@ class QorLoaderRvl : public QorLoader {
   uint32_t m_tvFormat = 0;         // VIGetTvFormat, with EURGB60 stored as PAL
   bool m_gameDataValid = false;    // set after every level by main
   [[maybe_unused]] uint8_t m_zero = 0;
-  bool m_resetAllowed = true;
+  std::atomic<bool> m_resetAllowed{true};  // cleared by the save back end (its worker) while it writes
   bool m_resetRequested = false;   // set when the reset button is released
   std::atomic<bool> m_powerOffRequested{false};  // set at interrupt level
   bool m_returnFromAttract = false;  // the attract loop was left after a level ended
+  bool m_restartWithGameData = false;  // the game data was valid when the loader was made
 };

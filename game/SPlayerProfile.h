@@ -109,6 +109,7 @@ struct SPlayerProfile {
   static constexpr int kMiniProfiles = 8;
   static constexpr int kFinishedLevels = 25;
   static constexpr int kCampaigns = 5;
+  static constexpr int kMissionsPerCampaign = 5;  // a finished level's mission index is below this
   static constexpr uint8_t kFlagMultiLanguageSubtitles = 0x80;  // in profileFlags
 
   kestrel::be_u32 deviceIndex = {};  // save device; kNoDevice: none chosen yet

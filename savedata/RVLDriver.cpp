@@ -13,7 +13,6 @@ namespace Veskmc {
 
 namespace {
 
-constexpr char kBannerFileName[] = "banner.bin";
 constexpr uint32_t kBannerFlags = 0x10;
 constexpr uint32_t kAlignment = 32;
 
@@ -154,7 +153,7 @@ int RVLDriver::OpenForCreate(RvlFileDescriptor& file) {
 // failures are not the save's.
 void RVLDriver::WriteBannerIfMissing(const FileInfo& description) {
   NANDStatus status{};
-  if (NANDGetStatus(kBannerFileName, &status) != NAND_RESULT_NO_SUCH_ENTRY) return;
+  if (NANDGetStatus(kSaveBannerFileName, &status) != NAND_RESULT_NO_SUCH_ENTRY) return;
   auto* banner = static_cast<NANDBanner*>(AllocateMemSize("Memcard Banner", sizeof(NANDBanner), kAlignment));
   if (banner == nullptr) return;
   uint16_t title[kNANDBannerTextCharacters] = {};
@@ -179,7 +178,7 @@ void RVLDriver::WriteBannerIfMissing(const FileInfo& description) {
     kestrel::StoreBE32(banner->flags, kestrel::LoadBE32(banner->flags) | data->flags);
   }
   NANDFileInfo handle{};
-  if (NANDOpenReplacement(kBannerFileName, &handle) == NAND_RESULT_OK) {
+  if (NANDOpenReplacement(kSaveBannerFileName, &handle) == NAND_RESULT_OK) {
     const uint32_t bytes = NANDBannerBytes(1);
     if (NANDWrite(&handle, banner, bytes) == static_cast<int32_t>(bytes)) NANDClose(&handle);
     else NANDAbandon(&handle);

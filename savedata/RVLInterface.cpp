@@ -172,6 +172,16 @@ void RVLInterface::UpdateTask(const Task* task) {
     case TASK_FLUSH: UpdateTaskFlush(); break;
     case TASK_SET_ATTRIBUTE: UpdateTaskSetAttribute(); break;
     case TASK_FIND: UpdateTaskFindFile(); break;
+    case TASK_TRC_MOUNT: UpdateTaskTrcMountCard(); break;
+    case TASK_TRC_MOUNT_OPERATION: UpdateTaskTrcMountCardOperation(); break;
+    case TASK_TRC_START_GAME: UpdateTaskTrcStartGame(); break;
+    case TASK_TRC_CARD_EXISTS: UpdateTaskTrcCardExists(); break;
+    case TASK_TRC_GET_CARD_INFO: UpdateTaskTrcGetCardInfo(); break;
+    case TASK_TRC_LOAD_FILE: UpdateTaskTrcLoadFile(); break;
+    case TASK_TRC_SAVE_FILE: UpdateTaskTrcSaveFile(); break;
+    case TASK_TRC_DELETE_FILE: UpdateTaskTrcDeleteFile(); break;
+    case TASK_TRC_CHECK_SPACE: UpdateTaskTrcCheckSpace(); break;
+    case TASK_TRC_LIST_FILES: UpdateTaskTrcListFiles(); break;
     default: break;  // a kind without a routine does nothing
   }
 }

@@ -79,6 +79,12 @@ class RVLInterface : public InterfaceImp {
   // 11 at the end of the directory or at the first entry that does not match.
   static FindResult* Find(const CardID& card, const char* pattern, bool first);
 
+  // The driver's result, or DRIVER_NO_MEMORY when there is no driver.
+  template <class Call>
+  static int DriverCall(Call call) {
+    return mpDriver != nullptr ? call(*mpDriver) : DRIVER_NO_MEMORY;
+  }
+
   // The worker's entry.
   static int TaskThread(void* thread);
 
@@ -130,9 +136,6 @@ class RVLInterface : public InterfaceImp {
   void StartPrepared(Task* task, Fill fill);
   // Runs the update routine of the task's kind.
   static void UpdateTask(const Task* task);
-  // The driver's result, or DRIVER_NO_MEMORY when there is no driver.
-  template <class Call>
-  static int DriverCall(Call call);
 
   static void UpdateTaskCardExists();
   static void UpdateTaskGetCardInfo();
@@ -147,6 +150,17 @@ class RVLInterface : public InterfaceImp {
   static void UpdateTaskDelete();
   static void UpdateTaskSetAttribute();
   static void UpdateTaskFindFile();
+  // The user-message flows (RVLTrcTasks.cpp).
+  static void UpdateTaskTrcMountCard();
+  static void UpdateTaskTrcMountCardOperation();
+  static void UpdateTaskTrcStartGame();
+  static void UpdateTaskTrcCardExists();
+  static void UpdateTaskTrcGetCardInfo();
+  static void UpdateTaskTrcLoadFile();
+  static void UpdateTaskTrcSaveFile();
+  static void UpdateTaskTrcDeleteFile();
+  static void UpdateTaskTrcCheckSpace();
+  static void UpdateTaskTrcListFiles();
   // Ends a single-step task and, when the game started it, answers with its message.
   static void EndPlainTask(RvlTask& task, MessageType type, int result);
 };

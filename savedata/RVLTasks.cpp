@@ -54,11 +54,6 @@ constexpr int32_t kFindEnd = 123;
 
 }  // namespace
 
-template <class Call>
-int RVLInterface::DriverCall(Call call) {
-  return mpDriver != nullptr ? call(*mpDriver) : DRIVER_NO_MEMORY;
-}
-
 void RVLInterface::EndPlainTask(RvlTask& task, MessageType type, int result) {
   mTaskManager.EndTask(&task);
   if (!task.mNotify) return;

@@ -20,6 +20,8 @@
 namespace Veskmc {
 
 inline constexpr uint32_t kSaveFileSectorBytes = 0x4000;
+// The title's save banner, written beside the first save file.
+inline constexpr char kSaveBannerFileName[] = "banner.bin";
 inline constexpr uint32_t kSaveHeaderTextBytes = 32;
 
 struct SaveFileHeader {

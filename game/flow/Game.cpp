@@ -3,6 +3,7 @@
 #include "core/Services.h"
 #include "core/XmlGameDataHandlers.h"
 #include "game/Services.h"
+#include "save/CLoadSaveMgr.h"
 #include "ui/FrontEndSteps.h"
 
 Game Game::s_Game;
@@ -12,12 +13,14 @@ bool Game::Init(const char*) {
                        memoryCard.Init(1, kWorkerStackBytes) == 1;
   background.SetName("Background");
   memoryCard.SetName("MemoryCard");
+  CLoadSaveMgr::SetJobThread(started ? &memoryCard : nullptr);
   return started;
 }
 
 void Game::Shutdown() {
   campaign = Campaign();
   background.DeInit();
+  CLoadSaveMgr::SetJobThread(nullptr);
   memoryCard.DeInit();
   levelInfo.Release();
 }

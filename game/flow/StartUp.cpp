@@ -25,6 +25,7 @@
 #include "game/SMapCycleRecord.h"
 #include "game/flow/Game.h"
 #include "game/flow/InitObjectClasses.h"
+#include "game/flow/LoadSaveJobs.h"
 #include "game/flow/Level.h"
 #include "game/flow/SplitScreenMatch.h"
 #include "game/flow/TitleMovie.h"
@@ -37,6 +38,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
+#include "save/SaveBanner.h"
 #include "script/match/MapCycle.h"
 #include "script/services/PlacedCharacters.h"
 #include "script/ScriptClasses.h"
@@ -267,6 +269,7 @@ void GameStartUp() {
     }
   }
   LoadStaticRevIconData();
+  FillLoadSaveJobs();
   g_inputMgr.InitializeControllers();
   RecordStartupFreeSpace();
   if (loader->IsGameDataValid()) g_GameSettings.InitCheatsFromOptions();

@@ -78,6 +78,7 @@ TEST_F(QorLoaderTest, CreationTrustsTheBlockOnlyAfterARestart) {
     QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
     ASSERT_NE(loader, nullptr);
     EXPECT_EQ(loader->IsGameDataValid(), c.expectValid);
+    EXPECT_EQ(loader->IsRestartWithGameData(), c.expectValid);
     EXPECT_EQ(kestrel::LoadBE32(Raw() + 4), 0u);  // consumed
     EXPECT_EQ(Raw()[12], c.expectLatch);
     EXPECT_EQ(kestrel::LoadBE32(Raw()), c.expectMark);
@@ -96,6 +97,8 @@ TEST_F(QorLoaderTest, CreationTrustsTheBlockOnlyAfterARestart) {
 TEST_F(QorLoaderTest, ValidateAndInvalidateWriteTheBigEndianMark) {
   QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
   loader->ValidateGameData();
+  loader->SetGameDataValid(true);  // as after a finished level: still no restart
+  EXPECT_FALSE(loader->IsRestartWithGameData());
   EXPECT_EQ(std::vector<uint8_t>(Raw(), Raw() + 4), (std::vector<uint8_t>{0xC0, 0xDE, 0x01, 0x01}));
   loader->InvalidateGameData();
   EXPECT_EQ(kestrel::LoadBE32(Raw()), 0u);

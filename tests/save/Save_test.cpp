@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "core/CoreThread.h"
 #include "core/VOP.h"
+#include "game/QorLoader.h"
+#include "platform/arena/ByteSwap.h"
+#include "platform/os/OSRestart.h"
 #include "save/CLoadSaveMgr.h"
 #include "save/CMemoryCard.h"
 #include "save/MemoryCardAdapters.h"
@@ -20,6 +24,20 @@ namespace {
 class Save : public testing::Test {
  protected:
   void SetUp() override { VOP_startmemory(); }
+
+  // The console loader made again from a persistent block that came through a
+  // restart with valid game data, or from a cold start's.
+  static void StartLoaderFromBlock(bool restartWithGameData) {
+    QorLoaderRvl::DestroyInstanceForTests();
+    auto* block = static_cast<uint8_t*>(OSGetPersistentBlock());
+    std::memset(block, 0, kOSPersistentBlockSize);
+    if (restartWithGameData) {
+      kestrel::StoreBE32(block, SPersistentBlock::kGameDataValidMark);
+      kestrel::StoreBE32(block + 4, SPersistentBlock::kInitialisedMark);
+    }
+    ASSERT_NE(QorLoaderRvl::InstanceRvl(), nullptr);
+    EXPECT_EQ(QorLoaderRvl::InstanceRvl()->IsRestartWithGameData(), restartWithGameData);
+  }
 };
 
 TEST_F(Save, TheManagersFirstUseStartsTheLibraryAndShutdownStopsIt) {
@@ -45,7 +63,19 @@ TEST_F(Save, TheManagersFirstUseStartsTheLibraryAndShutdownStopsIt) {
   }
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(answer->type, Veskmc::MSG_SEEK);
+  // A level load's start-up pass checks the save memory only in a run that began
+  // from a restart keeping the game data, and then once. A cold start's game data
+  // turns valid after every finished level; its level loads wait for nothing.
+  CMemoryCard::ForgetStartupForTests();
+  StartLoaderFromBlock(false);
+  QorLoaderRvl::InstanceRvl()->SetGameDataValid(true);
   EXPECT_FALSE(g_hMemoryCard->OnStartup_RebootVersion());
+  StartLoaderFromBlock(true);
+  EXPECT_TRUE(g_hMemoryCard->OnStartup_RebootVersion());
+  EXPECT_FALSE(library->IsBusy());
+  EXPECT_TRUE(g_hMemoryCard->OnStartup_RebootVersion());
+  CMemoryCard::ForgetStartupForTests();
+  StartLoaderFromBlock(false);
 
   manager->Shutdown();
   EXPECT_EQ(g_hMemoryCard, nullptr);

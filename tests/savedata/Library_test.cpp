@@ -203,6 +203,9 @@ TEST_F(Library, AReadStartedDuringAFlowRunsFirstAndTheFlowResumesWhereItWaited) 
 }
 
 TEST_F(Library, ClearTaskEndsEveryStackedTaskAndCountsTheFlowsDown) {
+  // The worker runs no step while the test holds the task mutex (the flows would
+  // start their mount sub-flows).
+  Veskmc::TaskLock held(RVLInterface::gInterfaceMutex);
   library_->TrcLoadFile({}, SaveDescription());
   library_->TrcSaveFile({}, SaveDescription());
   library_->TrcCheckSpace({}, SaveDescription());

@@ -1,0 +1,224 @@
+// The front end's load/save commands and queries over a stand-in manager: which job a
+// command starts and with what, the answers given at once, and how a result comes
+// back to the settings and the movie.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/CGameSettings.h"
+#include "game/Services.h"
+#include "savedata/StorageMessages.h"
+#include "ui/CUIManager.h"
+#include "ui/frontend/UILoadSaveHandler.h"
+
+namespace {
+
+using Items = CUILoadSaveHandler::Items;
+
+// The stand-in manager: records the job started; its result is handed back by the test.
+struct StandInManager {
+  bool busy = false;
+  std::string job;
+  SPlayerProfile profile;
+  LoadSaveJobs::ResultCallback callback = nullptr;
+  std::string callbackName;
+  StorageMessages messages;
+};
+StandInManager* g_standIn = nullptr;
+std::vector<std::string> g_movieCalls;
+
+void RecordMovieCall(const char* function, const Items& arguments) {
+  std::string call = function;
+  for (const std::string& argument : arguments) call += " " + argument;
+  g_movieCalls.push_back(call);
+}
+
+void Started(const char* job, const char* name, LoadSaveJobs::ResultCallback callback) {
+  g_standIn->job = job;
+  g_standIn->callbackName = name;
+  g_standIn->callback = callback;
+}
+
+class LoadSaveHandler : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedCore_ = g_GameSettings.GetCoreSettings();
+    std::memset(static_cast<void*>(&core_), 0, sizeof core_);
+    g_GameSettings.AttachCoreSettings(&core_);
+    core_.profile.TotalReset();
+    g_GameSettings.SetSaveMemoryReady(true);
+    g_GameSettings.SetProfileInUse(false);
+    savedJobs_ = g_loadSaveJobs;
+    g_standIn = &standIn_;
+    g_movieCalls.clear();
+    LoadSaveJobs& jobs = g_loadSaveJobs;
+    jobs = LoadSaveJobs{};
+    jobs.isBusy = [] { return g_standIn->busy; };
+    jobs.setBusy = [](bool busy) { g_standIn->busy = busy; };
+    jobs.startUp = [](bool, const char* name, LoadSaveJobs::ResultCallback callback) { Started("start", name, callback); };
+    jobs.saveProfile = [](const SPlayerProfile& profile, bool autosave, const char* name,
+                          LoadSaveJobs::ResultCallback callback) {
+      g_standIn->profile = profile;
+      Started(autosave ? "autosave" : "save", name, callback);
+    };
+    jobs.loadProfile = [](const char* file, uint32_t, const char* name, LoadSaveJobs::ResultCallback callback) {
+      Started((std::string("load ") + file).c_str(), name, callback);
+    };
+    jobs.deleteProfile = [](const char* file, uint32_t, const char* name, LoadSaveJobs::ResultCallback callback) {
+      Started((std::string("delete ") + file).c_str(), name, callback);
+    };
+    jobs.scanProfiles = [](int16_t maximum, bool quiet, const char* name, LoadSaveJobs::ResultCallback callback) {
+      Started(("scan " + std::to_string(maximum) + (quiet ? " quiet" : " visible")).c_str(), name, callback);
+    };
+    jobs.enterMemoryCardState = [] {
+      const int32_t previous = CUIManager::GetGameState();
+      CUIManager::SetGameState(CUIManager::GS_MEMORY_CARD);
+      return previous;
+    };
+    jobs.inMemoryCardState = [] { return CUIManager::GetGameState() == CUIManager::GS_MEMORY_CARD; };
+    jobs.setGameState = [](int32_t state) { CUIManager::SetGameState(state); };
+    // Every campaign cell a mission, but the last campaign's, which the front end holds.
+    jobs.levelId = [](int campaign, int mission) -> uint32_t {
+      return campaign == 4 ? kestrel::game::kShellLevelCrc : static_cast<uint32_t>(campaign * 10 + mission + 1);
+    };
+    jobs.profile = []() -> const SPlayerProfile* { return &g_standIn->profile; };
+    jobs.fileName = []() -> const char* { return "SLOT1"; };
+    jobs.messages = []() -> StorageMessages* { return &g_standIn->messages; };
+    CUILoadSaveHandler::SetMovieFunction(RecordMovieCall);
+    CUILoadSaveHandler::Initialize();
+    CUIManager::SetGameState(CUIManager::GS_CAMPAIGN_MENU);
+  }
+  void TearDown() override {
+    CUILoadSaveHandler::Shutdown();
+    CUILoadSaveHandler::SetMovieFunction(nullptr);
+    CUIManager::Shutdown();
+    g_loadSaveJobs = savedJobs_;
+    g_GameSettings.SetSaveMemoryReady(false);
+    g_GameSettings.AttachCoreSettings(savedCore_);
+  }
+  // The manager's job ends with `result` (its callback, as the manager's Update calls it).
+  void Finish(const char* result) {
+    ASSERT_NE(standIn_.callback, nullptr);
+    standIn_.busy = false;
+    standIn_.callback(standIn_.callbackName.c_str(), result);
+  }
+
+  SCoreGameSettings core_;
+  SCoreGameSettings* savedCore_ = nullptr;
+  LoadSaveJobs savedJobs_;
+  StandInManager standIn_;
+};
+
+TEST_F(LoadSaveHandler, CommandsWithoutAReadySaveMemoryOrTheirItemsAnswerAtOnce) {
+  g_GameSettings.SetSaveMemoryReady(false);
+  const struct {
+    const char* command;
+    Items items;
+    const char* answer;
+  } cases[] = {
+      {"saveSinglePlayerProfile", {"onSave"}, "onSave save_nothing"},
+      {"createSinglePlayerProfile", {"onCreate", "Al"}, "onCreate save_nothing "},
+      {"loadSinglePlayerProfile", {"onLoad"}, "onLoad true "},
+      {"scanForProfiles", {"onScan", "0", "true"}, "onScan scan_no_profile_info"},
+      {"deletePlayerProfile", {"onDelete"}, "onDelete delete_nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    g_movieCalls.clear();
+    EXPECT_TRUE(CUILoadSaveHandler::Command(c.command, c.items));
+    EXPECT_EQ(g_movieCalls, std::vector<std::string>{c.answer});
+    EXPECT_FALSE(standIn_.busy);
+    EXPECT_EQ(standIn_.job, "");
+    EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_CAMPAIGN_MENU);
+  }
+  EXPECT_FALSE(CUILoadSaveHandler::Command("noSuchCommand", {}));
+}
+
+TEST_F(LoadSaveHandler, AStartUpMakesTheSaveMemoryReadyAndRestoresTheState) {
+  g_GameSettings.SetSaveMemoryReady(false);
+  CUILoadSaveHandler::Command("startMemoryCard", {"onStart"});
+  EXPECT_EQ(standIn_.job, "start");
+  EXPECT_TRUE(standIn_.busy);
+  EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_MEMORY_CARD);
+  CUILoadSaveHandler::Command("saveSinglePlayerProfile", {"onSave"});  // busy: dropped
+  EXPECT_EQ(standIn_.job, "start");
+  Finish("true");
+  EXPECT_TRUE(g_GameSettings.IsSaveMemoryReady());
+  EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_CAMPAIGN_MENU);
+  EXPECT_EQ(g_movieCalls, std::vector<std::string>{"onStart true"});
+}
+
+TEST_F(LoadSaveHandler, ANewProfileKeepsEightCharactersAndBecomesTheSettingsOnceSaved) {
+  CUILoadSaveHandler::Command("createSinglePlayerProfile", {"onCreate", "Abcdefghijkl"});
+  ASSERT_EQ(standIn_.job, "save");
+  EXPECT_STREQ(standIn_.profile.saveName, "Abcdefgh");
+  standIn_.profile.volumes[1] = 0.125f;
+  Finish("save_success");
+  EXPECT_STREQ(core_.profile.saveName, "Abcdefgh");
+  EXPECT_FLOAT_EQ(core_.profile.volumes[1], 0.125f);
+  EXPECT_TRUE(g_GameSettings.IsProfileInUse());
+  EXPECT_EQ(g_movieCalls, std::vector<std::string>{"onCreate save_success Abcdefgh"});
+
+  // With exactly two items the slot command makes a profile without a name.
+  CUILoadSaveHandler::Command("createProfileInSelectedSlot", {"onCreate", "Bob"});
+  EXPECT_STREQ(standIn_.profile.saveName, "");
+}
+
+TEST_F(LoadSaveHandler, ALoadedProfileReplacesTheSettingsOnlyWhenItLoaded) {
+  CUILoadSaveHandler::Command("loadSinglePlayerProfile", {"onLoad", "SLOT1"});
+  EXPECT_EQ(standIn_.job, "load SLOT1");
+  std::strcpy(standIn_.profile.saveName, "Dee");
+  Finish("false");
+  EXPECT_STRNE(core_.profile.saveName, "Dee");
+  CUILoadSaveHandler::Command("loadSinglePlayerProfile", {"onLoad", "SLOT1"});
+  Finish("true");
+  EXPECT_STREQ(core_.profile.saveName, "Dee");
+  EXPECT_EQ(g_movieCalls, (std::vector<std::string>{"onLoad false SLOT1", "onLoad true SLOT1"}));
+  std::string reply;
+  ASSERT_TRUE(CUILoadSaveHandler::Query("profileFileName", reply));
+  EXPECT_EQ(reply, "profileFileName=Dee");
+}
+
+TEST_F(LoadSaveHandler, AnAnswerOutsideTheShownOptionsIsIgnored) {
+  CUILoadSaveHandler::Command("deletePlayerProfile", {"onDelete", "SLOT1"});
+  StorageMessages& messages = standIn_.messages;
+  Veskmc::Message::DetailInfo::Trc question;
+  question.textId = 18;
+  question.optionCount = 2;
+  question.optionIds[0] = 12;
+  question.optionIds[1] = 20;
+  messages.PushTRCMsg(question);
+  ASSERT_TRUE(messages.PopTRCMsg());
+  messages.messageDrawn.store(true);
+  std::string reply;
+  ASSERT_TRUE(CUILoadSaveHandler::Query("memcardMsgInfo", reply));
+  EXPECT_EQ(reply, "memcardMsgID=18&memcardOptionID=0,1");
+  CUILoadSaveHandler::Command("respondToMemcardMsg", {"18", "2"});  // the option count
+  EXPECT_FALSE(messages.IsReplyAvailable());
+  CUILoadSaveHandler::Command("respondToMemcardMsg", {"18", "1"});
+  EXPECT_TRUE(messages.IsReplyAvailable());
+}
+
+TEST_F(LoadSaveHandler, CheatProfilesAreCompleteAtTheirDifficulty) {
+  const struct {
+    const char* choice;
+    int32_t difficulty;
+  } cases[] = {{"3", 3}, {"4", 2}, {"2", 1}, {"9", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    CUILoadSaveHandler::Command("createCheatProfile", {c.choice});
+    EXPECT_EQ(static_cast<int32_t>(core_.profile.difficulty), c.difficulty);
+    EXPECT_EQ(static_cast<int32_t>(core_.difficulty), c.difficulty);
+    EXPECT_EQ(core_.profile.finishedLevels[0].completed, 1);
+  }
+  std::string reply;
+  ASSERT_TRUE(CUILoadSaveHandler::Query("levelsCompletedInfo", reply));
+  EXPECT_EQ(reply.rfind("levelsCompletedInfo=1:1:1,1:2:1,", 0), 0u) << reply;
+  EXPECT_EQ(reply.substr(reply.size() - 6), ",4:5:1") << reply;  // campaign 4's cells are the front end's
+  EXPECT_EQ(core_.profile.finishedLevels[17].medals, MEDAL_ENTRY_UNUSED);  // campaign 3, mission 2
+}
+
+}  // namespace
