@@ -7,6 +7,7 @@
 #include "audio/AmbientTrack.h"
 #include "audio/AsyncSoundBankMan.h"
 #include "audio/BankMan.h"
+#include "audio/Music.h"
 #include "audio/SoundEmitter.h"
 #include "audio/SoundMan.h"
 #include "core/CoreThread.h"
@@ -228,6 +229,7 @@ const char* SoundDataPath() { return s_sound.dataPath; }
 void SoundQuickRestart() {
   // Every scheduled sound ends with the old run: nothing plays into the restart.
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  MUSIC_Stop();
   if (!manager->IsSchedulerInitialized()) return;
   manager->ShutDownSoundScheduler();
   manager->InitializeScheduler();
@@ -263,6 +265,7 @@ void Sound_CloseUBRControlFiles() {
 void Sound_InitLevelStreamsAndObjects() {
   if (s_sound.disabled || !s_sound.initialised) return;
   Vantor::SoundMan::Instance()->InitializeScheduler();
+  Music_LevelStart(s_sound.dataPath);
 }
 
 int SoundClose() {
@@ -271,6 +274,7 @@ int SoundClose() {
     return kSoundDisabled;
   }
   if (!s_sound.initialised) return -8;
+  Music_LevelEnd();
   AmbientStream_Stop();
   ReleaseLevelEffects();
   Vantor::SoundMan::Instance()->ShutDownSoundScheduler();
@@ -331,7 +335,10 @@ int SoundLoadAuxStaticBank(void* image, int32_t size, const char* file) {
   return handle;
 }
 
-void SoundSetVolumes(float sfx, float) { Vantor::SoundMan::Instance()->SetSfxVol(sfx); }
+void SoundSetVolumes(float sfx, float music) {
+  Vantor::SoundMan::Instance()->SetSfxVol(sfx);
+  Music_SetUserVolumes(sfx, music);
+}
 
 void SoundSetMasterVolume(int volume) {
   s_sound.masterVolume = std::clamp(volume, 0, kFullMasterVolume);
@@ -347,10 +354,12 @@ void SoundSync(float timeStep) {
   if (s_sound.disabled || !s_sound.initialised) return;
   if (AsyncSoundBankMan* variety = GetAsyncSoundBankMan()) variety->Update();
   AmbientStream_Update(timeStep);
+  Music_Sync(timeStep);
 }
 
 // The level's sounds, tables, banks and ambient track go with it.
 void Sound_CloseLevelStreamsAndObjects() {
+  Music_LevelEnd();
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
   manager->RemoveLevelStreamFile();
   manager->ShutDownSoundScheduler();

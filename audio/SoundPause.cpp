@@ -13,6 +13,7 @@ bool s_streamPaused = false;
 void SOUND_PauseAll(bool paused) {
   SOUND_SfxPause(paused);
   SOUND_StreamPause(paused);
+  MUSIC_Pause(paused);
 }
 
 void SOUND_SfxPause(bool paused) {
@@ -27,7 +28,5 @@ void SOUND_StreamPause(bool paused) {
   Vantor::SoundMan::Instance()->PauseStreams(paused);
 }
 
-void MUSIC_Pause(bool) {}
 bool SOUND_IsSfxPaused() { return s_sfxPaused; }
 bool SOUND_IsStreamPaused() { return s_streamPaused; }
-bool MUSIC_IsPaused() { return false; }
