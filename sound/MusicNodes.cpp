@@ -3,6 +3,7 @@
 // on the back end, held back to the master track's beat where the section asks.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/Print.h"
@@ -200,15 +201,23 @@ int KORUI_choosesynchtime(int n, int section, const KORUBEATINFO& info, uint32_t
 
 int KORUI_calcwaitbeat(int count, int division, int offset, const KORUBEATINFO& info) {
   if (info.msPerBeat <= 0 || info.msPerBar <= 0 || division <= 0) return 0;
-  const float f = static_cast<float>(info.beatUnit) / static_cast<float>(division);
-  int step = static_cast<int>(f * static_cast<float>(count) * static_cast<float>(info.msPerBeat));
+  const double f = static_cast<double>(info.beatUnit) / static_cast<double>(division);
+  const double beat = static_cast<double>(info.msPerBeat);
+  int64_t step = static_cast<int64_t>(std::min(f * count * beat, 1e12));
   if (step <= 0) step = info.msPerBeat;
-  const int first = static_cast<int>(f * static_cast<float>(offset) * static_cast<float>(info.msPerBeat));
-  const int inBar = info.msPerBar - info.timeToNextBar;
-  int t = first;
-  while (t <= inBar && t < info.msPerBar) t += step;
-  if (t > info.msPerBar) t = info.msPerBar + first;
-  return t - inBar;
+  const int64_t first = static_cast<int64_t>(std::min(f * offset * beat, 1e12));
+  const int64_t bar = info.msPerBar;
+  const int64_t inBar = bar - info.timeToNextBar;
+  // The first of first + k x step that lies beyond the time into the bar (or reaches
+  // the bar's end).
+  int64_t t = first;
+  if (t <= inBar && t < bar) {
+    const int64_t past = (inBar + 1 - first + step - 1) / step;
+    const int64_t toEnd = (bar - first + step - 1) / step;
+    t = first + std::min(past, toEnd) * step;
+  }
+  if (t > bar) t = bar + first;
+  return static_cast<int>(std::clamp<int64_t>(t - inBar, INT32_MIN, INT32_MAX));
 }
 
 namespace {

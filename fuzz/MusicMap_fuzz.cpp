@@ -1,0 +1,91 @@
+// Arbitrary bytes as a music map (a copy of exactly the input's size): the engine checks
+// it; a map it takes gets a music track on a back end that plays nothing, every event
+// of the map is sent, and the action programs and the node walk run for ten seconds of
+// task and timer passes on a clock that moves 10 ms a pass.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "sound/MusicBackEnd.h"
+#include "sound/MusicEngine.h"
+#include "sound/MusicMap.h"
+
+namespace {
+
+constexpr size_t kMostInput = 256u << 10;
+constexpr uint32_t kFuzzTrack = 0x11000001u;
+
+uint32_t g_fuzzNow = 0;
+uint32_t MusicFuzzNow() { return g_fuzzNow; }
+
+// Segments "play" back to back on the fuzz clock; times from the requests alone.
+class MusicFuzzTrack final : public Koru::IKoruTrack {
+ public:
+  void CheckStatus() override {
+    status_.currentNode = end_ > g_fuzzNow ? node_ : -1;
+    status_.timeRemaining = end_ > g_fuzzNow ? static_cast<int>(end_ - g_fuzzNow) : 0;
+    status_.segmentLength = length_;
+    status_.readyForRequest = ReadyForNewRequest();
+  }
+  const KORUSTATUS& GetKoruStatus() const override { return status_; }
+  bool ReadyForNewRequest() const override { return end_ <= g_fuzzNow + 2000; }
+  int TimeRemaining(int i) const override { return i <= 0 && end_ > g_fuzzNow ? static_cast<int>(end_ - g_fuzzNow) : -1; }
+  int TimeBuffered() const override { return 0; }
+  int Play(int node, uint32_t, int, int, int length) override {
+    node_ = node;
+    length_ = length < 0 ? 0 : length;
+    end_ = (end_ > g_fuzzNow ? end_ : g_fuzzNow) + static_cast<uint32_t>(length_ > 100000 ? 100000 : length_);
+    return 1;
+  }
+  void Stop() override { end_ = g_fuzzNow; }
+  void Pause(bool) override {}
+  int GetVolume() const override { return 127; }
+  int SetVolume(int) override { return 0; }
+  int GetDryLevel() const override { return 127; }
+  int SetDryLevel(int) override { return 0; }
+  int GetFXSendLevel() const override { return 0; }
+  int SetFXSendLevel(int, int) override { return 0; }
+  int GetPitchMult() const override { return Koru::kPitchUnity; }
+  int SetPitchMult(int) override { return 0; }
+  int GetStretchMult() const override { return Koru::kPitchUnity; }
+  int SetStretchMult(int) override { return 0; }
+
+ private:
+  KORUSTATUS status_{};
+  int node_ = -1;
+  int length_ = 0;
+  uint32_t end_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > kMostInput) return 0;
+  std::unique_ptr<uint8_t[]> image(new uint8_t[size > 0 ? size : 1]);
+  if (size > 0) std::memcpy(image.get(), data, size);
+  g_fuzzNow = 1000;
+  Koru::SetClock(MusicFuzzNow);
+  if (KORU_addmapfile(image.get(), static_cast<uint32_t>(size), "fuzz.mpf") != 0) {
+    KORU_destroy(Koru::kMaskAll);
+    return 0;
+  }
+  KORU_createstreamtrack(kFuzzTrack, "fuzz.str", 750);
+  Koru::AttachBackEnd(kFuzzTrack, new MusicFuzzTrack());
+  Koru::MusicMapView view;
+  std::string error;
+  Koru::MusicMapCheck(image.get(), static_cast<uint32_t>(size), &view, &error);
+  for (int e = 0; e < view.eventCount; ++e) {
+    const uint32_t at = view.EventOffset(e);
+    if (at != 0) KORU_event(Koru::kMaskAll, 0x0F000000u | (view.U32(at + 12) >> 8));
+  }
+  KORU_control(Koru::kMaskAll, static_cast<int>(size & 127));
+  for (int pass = 0; pass < 1000; ++pass) {
+    g_fuzzNow += 10;
+    if (pass % 5 == 0) Koru::ServiceTask();
+    Koru::ServiceTimer();
+  }
+  KORU_destroy(Koru::kMaskAll);
+  return 0;
+}
