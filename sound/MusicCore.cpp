@@ -57,7 +57,7 @@ void KoruDisplayName(KORUTRACK* track, uint32_t mask, const char* file) {
   }
   char name[12] = {};
   name[0] = "0123456789ABCDEF"[(instance + 1) & 15];
-  std::strncat(name, base, sizeof name - 2);
+  for (size_t i = 0; i + 2 < sizeof name && base[i] != '\0'; ++i) name[i + 1] = base[i];
   bool cut = false;
   for (int i = 1; i < 11; ++i) {
     const char c = name[i];
