@@ -36,6 +36,7 @@
 #include "objects/HeadLip.h"
 #include "objects/ObjectCreation.h"
 #include "platform/host/HostOptions.h"
+#include "platform/vi/VI.h"
 #include "platform/wpad/HostInput.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
@@ -95,10 +96,16 @@ int64_t g_framesTowardsLimit = 0;
 int64_t g_startUpFramesPresented = 0;
 bool g_playBegun = false;
 
-// --frames N ends the run cleanly after N frames: --frames 0 runs none.
+// --frames N ends the run cleanly after N frames: --frames 0 runs none. The frames
+// already drawn are shown first (the GPU finishes them, their display copy included,
+// and a retrace presents the last), so a run of N frames presents the same pictures
+// however quickly the host drew them.
 void EndRunAtFrameLimit() {
   const int64_t limit = kestrel::host::GetHostOptions().frames;
-  if (limit >= 0 && g_framesTowardsLimit >= limit) VESK_exit();
+  if (limit < 0 || g_framesTowardsLimit < limit) return;
+  WaitForGraphicsDraws();
+  VIWaitForRetrace();
+  VESK_exit();
 }
 
 void BindFirstAvatarController() {

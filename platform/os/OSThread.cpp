@@ -216,6 +216,8 @@ void OSRegisterMainThread() {
   SchedulerLock lock(SchedulerMutex());
   HostThread* self = CurrentThread();
   if (self->counted) return;
+  // The program's stop runs from exit handlers, after the main thread's own storage.
+  KeepCurrentThreadForProcess();
   self->counted = true;
   self->creation = 0;
   g_mainThread = self;

@@ -42,6 +42,11 @@ void Dequeue(OSThread* thread) {
 
 std::mutex& SchedulerMutex() { return g_scheduler; }
 
+void KeepCurrentThreadForProcess() {
+  CurrentThread();
+  if (t_adopted != nullptr) static_cast<void>(t_adopted.release());  // lives as long as the process
+}
+
 HostThread* CurrentThread() {
   if (t_current == nullptr) {
     t_adopted = std::make_unique<HostThread>();

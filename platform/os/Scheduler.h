@@ -45,6 +45,9 @@ std::mutex& SchedulerMutex();
 // (not counted for the clock) on its first call.
 HostThread* CurrentThread();
 void SetCurrentThread(HostThread* thread);
+// Keeps the calling thread's adopted host half for the rest of the process, so that
+// exit handlers, which run after the thread's own storage is gone, still find it.
+void KeepCurrentThreadForProcess();
 // The calling thread's place among threads that run at one clock instant, for the
 // clock's ordering of events scheduled at the same instant.
 host::ClockOrder CurrentClockOrder();

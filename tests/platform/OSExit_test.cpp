@@ -48,3 +48,28 @@ TEST(OSExitDeathTest, AChainThatStopsItsOwnThreadStillEndsTheProgram) {
   EXPECT_EXIT(EndTheProgramFromAPlatformThread(), testing::ExitedWithCode(3), "the second step ran");
   GTEST_FLAG_SET(death_test_style, style);
 }
+
+namespace {
+
+void AskForTheCurrentThreadAtExit() {
+  if (OSGetCurrentThread() == nullptr) std::_Exit(98);
+  std::fputs("the exit handler found its thread\n", stderr);
+}
+
+void EndTheProgramFromTheMainThreadThroughExitHandlers() {
+  OSRegisterMainThread();
+  std::atexit(AskForTheCurrentThreadAtExit);
+  OSExitProgram(4);
+}
+
+}  // namespace
+
+// The program's stop runs from exit handlers, after the main thread's own storage is
+// gone; the platform calls it makes there still find the main thread.
+TEST(OSExitDeathTest, ExitHandlersOnTheMainThreadStillFindIt) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(EndTheProgramFromTheMainThreadThroughExitHandlers(), testing::ExitedWithCode(4),
+              "the exit handler found its thread");
+  GTEST_FLAG_SET(death_test_style, style);
+}
