@@ -5,6 +5,7 @@
 
 #include "audio/Sound.h"
 #include "core/FileFunctions.h"
+#include "core/GameTicks.h"
 #include "core/MEM2.h"
 #include "core/Print.h"
 #include "core/VOP.h"
@@ -18,8 +19,7 @@ constexpr int kMusicStreamChannel = 3;
 constexpr float kMusicStreamSeconds = 1.5f;
 constexpr int kNoMusic = -12;
 constexpr uint32_t kMusicMemoryFlags = 0x400;
-constexpr float kSecondsPerFrame = 0.0166834f;
-constexpr float kMsPerFrame = 1000.0f / 59.94f;
+constexpr float kMsPerFrame = 1000.0f * kSecondsPerTick;
 constexpr int kRestoreFadeMs = 500;
 constexpr int kSpecialVolumeFrames = 15;
 
@@ -170,7 +170,7 @@ void MUSIC_SustainLevel(int level, float seconds) {
 
 void MUSIC_SustainLevelUpdate(float frames) {
   if (s_music.sustainSeconds <= 0.0f) return;
-  s_music.sustainSeconds -= kSecondsPerFrame * frames;
+  s_music.sustainSeconds -= kSecondsPerTick * frames;
   if (s_music.sustainSeconds <= 0.0f) {
     s_music.sustainSeconds = 0.0f;
     MUSIC_SetLevel(0);

@@ -2,15 +2,17 @@
 // 20 main-thread task passes (every 50 ms) and 100 timer passes (every 10 ms). Every
 // track walks a loop of one-bar segments of a second, and an event in each project
 // fades all its tracks up and down for ever. The figure to hold: the second's passes
-// divided over its 59.94 game frames stay under 0.2 ms a frame.
+// divided over its game frames stay under 0.2 ms a frame.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "core/GameTicks.h"
 #include "sound/MusicBackEnd.h"
 #include "sound/MusicEngine.h"
+#include "tests/support/SilentMusicTrack.h"
 #include "tools/writers/MusicMapWriter.h"
 
 namespace {
@@ -18,39 +20,6 @@ namespace {
 uint32_t g_benchNow = 0;
 uint32_t MusicBenchNow() { return g_benchNow; }
 
-// Plays nothing: each requested segment runs out on the bench's clock.
-class MusicBenchTrack final : public Koru::IKoruTrack {
- public:
-  void CheckStatus() override {
-    status_.currentNode = end_ > g_benchNow ? node_ : -1;
-    status_.timeRemaining = end_ > g_benchNow ? static_cast<int>(end_ - g_benchNow) : 0;
-    status_.segmentLength = length_;
-  }
-  const KORUSTATUS& GetKoruStatus() const override { return status_; }
-  bool ReadyForNewRequest() const override { return end_ <= g_benchNow + static_cast<uint32_t>(length_); }
-  int TimeRemaining(int i) const override { return i <= 0 && end_ > g_benchNow ? static_cast<int>(end_ - g_benchNow) : -1; }
-  int TimeBuffered() const override { return 0; }
-  int Play(int node, uint32_t, int, int, int length) override {
-    node_ = node;
-    length_ = length;
-    end_ = (end_ > g_benchNow ? end_ : g_benchNow) + static_cast<uint32_t>(length);
-    return 1;
-  }
-  void Stop() override { end_ = g_benchNow; }
-  void Pause(bool) override {}
-  int GetVolume() const override { return volume_; }
-  int SetVolume(int v) override { return volume_ = v, 0; }
-  int GetDryLevel() const override { return 127; }
-  int SetDryLevel(int) override { return 0; }
-  int GetFXSendLevel() const override { return 0; }
-  int SetFXSendLevel(int, int) override { return 0; }
-  int GetPitchMult() const override { return Koru::kPitchUnity; }
-  int SetPitchMult(int) override { return 0; }
-  int GetStretchMult() const override { return Koru::kPitchUnity; }
-  int SetStretchMult(int) override { return 0; }
-
- private:
-  KORUSTATUS status_{};
   int node_ = -1;
   int length_ = 0;
   int volume_ = 127;
@@ -91,7 +60,7 @@ void MusicService_SecondOfPlay(benchmark::State& state) {
     for (int t = 0; t < 16; ++t) {
       const uint32_t mask = 0x10000000u | (0x01000000u << p) | (1u << t);
       KORU_createstreamtrack(mask, "bench.str", 750);
-      Koru::AttachBackEnd(mask, new MusicBenchTrack());
+      Koru::AttachBackEnd(mask, new kestrel::test::SilentMusicTrack(&g_benchNow, 1000));
     }
     KORU_event(0x1F000000u, (0x01000000u << p) | 1u);
     KORU_event(0x1F000000u, (0x01000000u << p) | 2u);
@@ -105,7 +74,7 @@ void MusicService_SecondOfPlay(benchmark::State& state) {
   }
   state.counters["tracks"] = KORU_numtracks(Koru::kMaskAll);
   state.counters["us_per_game_frame"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 59.94, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(state.iterations()) * kTicksPerSecond, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   KORU_destroy(Koru::kMaskAll);
 }
 BENCHMARK(MusicService_SecondOfPlay)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 
 #include "sound/MusicBackEnd.h"
 #include "sound/MusicEngine.h"
+#include "tests/support/SilentMusicTrack.h"
 #include "sound/MusicMap.h"
 
 namespace {
@@ -20,40 +21,6 @@ constexpr uint32_t kFuzzTrack = 0x11000001u;
 uint32_t g_fuzzNow = 0;
 uint32_t MusicFuzzNow() { return g_fuzzNow; }
 
-// Segments "play" back to back on the fuzz clock; times from the requests alone.
-class MusicFuzzTrack final : public Koru::IKoruTrack {
- public:
-  void CheckStatus() override {
-    status_.currentNode = end_ > g_fuzzNow ? node_ : -1;
-    status_.timeRemaining = end_ > g_fuzzNow ? static_cast<int>(end_ - g_fuzzNow) : 0;
-    status_.segmentLength = length_;
-    status_.readyForRequest = ReadyForNewRequest();
-  }
-  const KORUSTATUS& GetKoruStatus() const override { return status_; }
-  bool ReadyForNewRequest() const override { return end_ <= g_fuzzNow + 2000; }
-  int TimeRemaining(int i) const override { return i <= 0 && end_ > g_fuzzNow ? static_cast<int>(end_ - g_fuzzNow) : -1; }
-  int TimeBuffered() const override { return 0; }
-  int Play(int node, uint32_t, int, int, int length) override {
-    node_ = node;
-    length_ = length < 0 ? 0 : length;
-    end_ = (end_ > g_fuzzNow ? end_ : g_fuzzNow) + static_cast<uint32_t>(length_ > 100000 ? 100000 : length_);
-    return 1;
-  }
-  void Stop() override { end_ = g_fuzzNow; }
-  void Pause(bool) override {}
-  int GetVolume() const override { return 127; }
-  int SetVolume(int) override { return 0; }
-  int GetDryLevel() const override { return 127; }
-  int SetDryLevel(int) override { return 0; }
-  int GetFXSendLevel() const override { return 0; }
-  int SetFXSendLevel(int, int) override { return 0; }
-  int GetPitchMult() const override { return Koru::kPitchUnity; }
-  int SetPitchMult(int) override { return 0; }
-  int GetStretchMult() const override { return Koru::kPitchUnity; }
-  int SetStretchMult(int) override { return 0; }
-
- private:
-  KORUSTATUS status_{};
   int node_ = -1;
   int length_ = 0;
   uint32_t end_ = 0;
@@ -72,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   KORU_createstreamtrack(kFuzzTrack, "fuzz.str", 750);
-  Koru::AttachBackEnd(kFuzzTrack, new MusicFuzzTrack());
+  Koru::AttachBackEnd(kFuzzTrack, new kestrel::test::SilentMusicTrack(&g_fuzzNow, 2000));
   Koru::MusicMapView view;
   std::string error;
   Koru::MusicMapCheck(image.get(), static_cast<uint32_t>(size), &view, &error);

@@ -12,7 +12,7 @@
 
 namespace Koru {
 
-uint32_t seedKORU[6] = {0xF22D0E56u, 0x883126E9u, 0xC624DD2Fu, 0x0702C49Cu, 0x9E353F7Du, 0x6FDF3B64u};
+uint32_t seedKORU[6] = {};
 
 namespace {
 
@@ -34,7 +34,15 @@ int KoruSegmentLength(const MapNode& node) {
 
 }  // namespace
 
-uint32_t KORUI_random() { return SNDI_randomstep(seedKORU); }
+// The music's generator starts from the sound engine's own seeds.
+uint32_t KORUI_random() {
+  static bool seeded = false;
+  if (!seeded) {
+    std::copy(std::begin(SNDIrandseedorig), std::end(SNDIrandseedorig), seedKORU);
+    seeded = true;
+  }
+  return SNDI_randomstep(seedKORU);
+}
 
 int KORUI_pickclosestbranch(const MusicMapView& map, const MapNode& node, int value) {
   if (node.branchCount == 0) return -1;

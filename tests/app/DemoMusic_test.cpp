@@ -14,6 +14,8 @@
 #include "audio/AmbientTrack.h"
 #include "audio/Music.h"
 #include "audio/Sound.h"
+#include "game/CheckpointMgr.h"
+#include "game/flow/Game.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
@@ -141,6 +143,40 @@ TEST(DemoMusic, CalmTurnsToCombatOnABarLineAndBackTheSameEveryRun) {
 
   const MusicRun second = PlayLevelMusic(base + "_2.wav");
   EXPECT_TRUE(second.left == first.left) << "two runs give the same WAV";
+}
+
+// A checkpoint stored in the fight keeps the music's event and volume; the restart
+// from it stops the music and the restore sends the event again and fades back.
+TEST(DemoMusic, ACheckpointRestoreBringsBackTheEventAndVolume) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  Game::s_Game.gameFlow.inPlay = 1;
+  SoundSetVolumes(0.0f, 1.0f);
+  CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  ASSERT_NE(checkpoints, nullptr);
+  MUSIC_SendEvent(0);
+  MUSIC_SetLevel(64);
+  MUSIC_Fade(0.5f, 0);
+  RunMusicFrames(120);
+  ASSERT_TRUE(Music_IsPlaying());
+  checkpoints->StoreCheckpoint();
+
+  MUSIC_Fade(0.1f, 0);
+  MUSIC_Stop();
+  RunMusicFrames(10);
+  int event = -2;
+  float volume = -1.0f;
+  MUSIC_GetParametersForCheckpoint(event, volume);
+  EXPECT_EQ(event, -1) << "stopped";
+
+  Game::s_Game.gameFlow.restartFromCheckpoint = 1;
+  EXPECT_TRUE(Gameloop_RestartLevel());
+  RunMusicFrames(30);
+  MUSIC_GetParametersForCheckpoint(event, volume);
+  EXPECT_EQ(event, 0) << "the stored event was sent again";
+  EXPECT_FLOAT_EQ(volume, 0.5f);
+  EXPECT_TRUE(Music_IsPlaying()) << "the music plays again after the restart";
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 }  // namespace

@@ -241,8 +241,10 @@ TEST_F(MusicEngineTest, FadesClampTheirTargetsAndEnd) {
 }
 
 TEST(MusicRandom, TheGeneratorIsTheSoundEnginesOwn) {
+  Koru::KORUI_random();  // seeds it
   uint32_t seed[6];
   std::copy(std::begin(Koru::seedKORU), std::end(Koru::seedKORU), seed);
+  std::copy(std::begin(SNDIrandseedorig), std::end(SNDIrandseedorig), Koru::seedKORU);
   SNDI_randomseed(0);
   for (int i = 0; i < 100; ++i) ASSERT_EQ(Koru::KORUI_random(), iSNDrandom()) << i;
   std::copy(std::begin(seed), std::end(seed), Koru::seedKORU);

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/MathFun.h"
 #include "platform/arena/ByteSwap.h"
 #include "sound/MusicMap.h"
 #include "tools/writers/SourceText.h"
@@ -67,7 +68,7 @@ std::vector<int16_t> MusicSynthesize(int beatMs, const std::string& wave, const 
       const double t = static_cast<double>(i) / kMusicRate;
       const double attack = std::min(1.0, t / 0.005);
       const double envelope = attack * std::exp(-4.0 * i / beatSamples);
-      double v = std::sin(2.0 * M_PI * hz * t);
+      double v = std::sin(static_cast<double>(kestrel::core::kTwoPi) * hz * t);
       if (wave == "square") v = v >= 0.0 ? 0.6 : -0.6;
       samples.push_back(static_cast<int16_t>(hz > 0.0 ? std::lround(9000.0 * envelope * v) : 0));
     }
