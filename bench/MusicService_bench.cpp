@@ -20,12 +20,6 @@ namespace {
 uint32_t g_benchNow = 0;
 uint32_t MusicBenchNow() { return g_benchNow; }
 
-  int node_ = -1;
-  int length_ = 0;
-  int volume_ = 127;
-  uint32_t end_ = 0;
-};
-
 // Sixteen tracks, each a section with two one-second segments that loop.
 std::string MusicBenchSource(int project) {
   std::string text = "map " + std::to_string(project) + " 1\ntracks 16\nsegment seg 250 sine 220 330 440 330\n";

@@ -21,11 +21,6 @@ constexpr uint32_t kFuzzTrack = 0x11000001u;
 uint32_t g_fuzzNow = 0;
 uint32_t MusicFuzzNow() { return g_fuzzNow; }
 
-  int node_ = -1;
-  int length_ = 0;
-  uint32_t end_ = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
