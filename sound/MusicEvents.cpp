@@ -389,7 +389,7 @@ bool KoruRunOnTrack(const KoruActionRun& r) {
         if (!KORUI_beatinfo(t, &info)) return true;
         const int wait = KORUI_calcwaitbeat(static_cast<int>(MapBits(w, 12, 4)), 1 << MapBits(w, 8, 4),
                                             static_cast<int>(MapBits(w, 4, 4)), info);
-        stored = std::clamp(wait, 0, 0x7FFE) + 1;  // 0 stays "not yet computed"
+        stored = std::clamp(wait, 0, 0x7FFE) + 1;  // stored one up: 0 marks a wait still to work out
         a.params = (w & 0xFFFFu) | (static_cast<uint32_t>(stored) << 16);
       }
       if (static_cast<int>(r.now - r.event->resumeAt) < stored - 1) return false;

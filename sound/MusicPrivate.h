@@ -40,7 +40,7 @@ struct KORUTRACK {
   bool timerServiced = false;  // a bank track (requests on the 100 Hz pass)
   bool branchLocked = false;
   bool paused = false;
-  int entryBeat = -1;     // signed 5-bit; -1 not yet synchronised
+  int entryBeat = -1;     // signed 5-bit; -1 before the track is synchronised
   int repeatCounter = 0;  // signed 5-bit
   int latency = 0;        // ms
   int sendLevel = 0;
