@@ -108,6 +108,21 @@ void EndRunAtFrameLimit() {
   VESK_exit();
 }
 
+// Waits out the frame on the video clock and keeps its length as the next frame's
+// ticks. A replay waits for the retraces its recording gives the frame and runs that
+// many ticks, whatever its own clock gave; --record keeps what each frame took.
+void PaceFrame() {
+  const int64_t frame = InputFrame();
+  const int32_t replayed = kestrel::wpad::ReplayedRetraces(frame);
+  const int32_t usual = CScreen::m_VblanksToWait;
+  if (replayed > 0) CScreen::m_VblanksToWait = replayed;
+  int retraces = g_screen.Wait();
+  CScreen::m_VblanksToWait = usual;
+  if (replayed > 0) retraces = replayed;
+  kestrel::wpad::ObserveFrameRetraces(frame, retraces);
+  g_frameDel.store(static_cast<float>(retraces) * CScreen::m_sTickValue);
+}
+
 void BindFirstAvatarController() {
   static bool s_done = false;
   if (s_done) return;
@@ -337,8 +352,7 @@ void WaitScreen() {
   g_bGameLoopDrawNeedsWait = false;
   g_LoopState = LOOP_STATE_WAITED;
   g_screen.Flip();
-  const int retraces = g_screen.Wait();
-  g_frameDel.store(static_cast<float>(retraces) * CScreen::m_sTickValue);
+  PaceFrame();
   if (!g_playBegun) ++g_startUpFramesPresented;
 }
 

@@ -201,6 +201,13 @@ std::string VehicleInputLines(const RemoteInputMeaning& input, const KeyBindings
 
 }  // namespace
 
+int32_t ReplayedRetraces(int64_t frame) {
+  const HostSources& s = Sources();
+  return s.files.empty() ? 0 : s.files[0]->Retraces(frame);
+}
+
+void ObserveFrameRetraces(int64_t frame, int32_t retraces) { Sources().recorder.ObserveRetraces(frame, retraces); }
+
 bool StartHostInput(const host::HostOptions& options, std::string* error) {
   HostSources& s = Sources();
   KeyMap keyMap;

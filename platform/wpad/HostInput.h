@@ -65,6 +65,13 @@ constexpr bool IsStartUpFrame(int64_t frame) { return frame < 0; }
 // The start-up frame's `presented` count back.
 constexpr int64_t PresentedStartUpFrame(int64_t frame) { return frame + kStartUpFrames; }
 
+// The frame clock of a replay: the retraces the frame waits for and the ticks it
+// runs, as the (first) input file's clock lines give them; 0 where none does, and
+// the run's own clock decides.
+int32_t ReplayedRetraces(int64_t frame);
+// Told the retraces each frame took; --record keeps them as clock lines.
+void ObserveFrameRetraces(int64_t frame, int32_t retraces);
+
 // A remote that holds nothing and lies still, aimed at the screen's centre, on every
 // channel it is given.
 InputSource* IdleRemoteSource();

@@ -1,9 +1,11 @@
 #include "platform/wpad/InputFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "platform/host/HostFile.h"
@@ -186,6 +188,20 @@ bool ParseFrame(std::string_view text, int64_t* frame) {
   return ParseInteger(text, 0, kLastFrame, frame);
 }
 
+// FRAME clock retraces=N
+bool ParseClockLine(const std::vector<std::string_view>& words, InputChange* change, std::string* why) {
+  constexpr std::string_view kField = "retraces=";
+  int64_t retraces = 0;
+  if (words.size() != 3 || words[2].substr(0, kField.size()) != kField ||
+      !ParseInteger(words[2].substr(kField.size()), 1, kMostRetracesAFrame, &retraces)) {
+    *why = "a clock line is FRAME clock retraces=N, with N 1 to " + std::to_string(kMostRetracesAFrame);
+    return false;
+  }
+  change->remote = kClockLine;
+  change->retraces = static_cast<int32_t>(retraces);
+  return true;
+}
+
 bool ParseChange(std::string_view line, int64_t previousFrame, InputChange* change, std::string* why) {
   const std::vector<std::string_view> words = Words(line);
   int64_t number = 0;
@@ -198,6 +214,7 @@ bool ParseChange(std::string_view line, int64_t previousFrame, InputChange* chan
     return false;
   }
   change->frame = number;
+  if (words.size() >= 2 && words[1] == "clock") return ParseClockLine(words, change, why);
   if (words.size() < 2 || !ParseInteger(words[1], 0, kInputRemotes - 1, &number)) {
     *why = "a change is FRAME REMOTE FIELD=VALUE..., with a remote 0 to 3";
     return false;
@@ -311,6 +328,10 @@ std::string FrameText(int64_t frame) {
 
 const char* InputFileHeader() { return "kestrel-input 1"; }
 
+std::string FormatClockLine(int64_t frame, int32_t retraces) {
+  return FrameText(frame) + " clock retraces=" + std::to_string(retraces);
+}
+
 std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& before, const RemoteSample& after) {
   std::string fields;
   const auto add = [&fields](const std::string& field) { fields += " " + field; };
@@ -331,8 +352,15 @@ std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& befo
 }
 
 InputFileSource::InputFileSource(std::vector<InputChange> changes, int32_t playedRemote)
-    : m_changes(std::move(changes)), m_playedRemote(playedRemote) {
+    : m_playedRemote(playedRemote) {
+  for (InputChange& change : changes) (change.remote == kClockLine ? m_clock : m_changes).push_back(change);
   Rewind();
+}
+
+int32_t InputFileSource::Retraces(int64_t frame) const {
+  const auto after = std::upper_bound(m_clock.begin(), m_clock.end(), frame,
+                                      [](int64_t f, const InputChange& line) { return f < line.frame; });
+  return after == m_clock.begin() ? 0 : std::prev(after)->retraces;
 }
 
 void InputFileSource::Rewind() {
@@ -377,6 +405,7 @@ bool InputRecorder::Open(const std::string& path, std::string* error) {
   }
   m_path = path;
   for (int32_t remote = 0; remote < kInputRemotes; ++remote) m_written[remote] = InputStartState(remote);
+  m_writtenRetraces = 0;
   const std::string header =
       std::string(InputFileHeader()) + "\n# Recorded by kestrel --record: FRAME REMOTE FIELD=VALUE ...\n";
   if (!Write(header)) {
@@ -404,6 +433,17 @@ void InputRecorder::Observe(int32_t channel, int64_t frame, const RemoteSample& 
   const std::string line = FormatChange(frame, channel, m_written[channel], sample);
   if (line.empty()) return;
   m_written[channel] = sample;
+  WriteLine(line);
+}
+
+void InputRecorder::ObserveRetraces(int64_t frame, int32_t retraces) {
+  if (m_file == nullptr || retraces == m_writtenRetraces) return;
+  retraces = std::clamp(retraces, 1, kMostRetracesAFrame);
+  m_writtenRetraces = retraces;
+  WriteLine(FormatClockLine(frame, retraces));
+}
+
+void InputRecorder::WriteLine(const std::string& line) {
   if (Write(line + "\n")) return;
   Close();
   if (m_onFailure != nullptr) m_onFailure(m_failure);

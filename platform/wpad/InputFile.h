@@ -35,6 +35,13 @@
 // Before its first line a remote holds its start: remote 0 connected, the others not,
 // each with a Nunchuk, nothing held, the stick centred, pointing at the screen's
 // centre, level and still.
+//
+// A line `FRAME clock retraces=N` (N 1 to 3600) says what the frame clock gave the
+// game: from frame FRAME on, each frame waits for N video retraces and runs N ticks
+// of game time, until the next clock line. --record writes one whenever the count
+// changes, so a run played in a window, whose frames take what the machine's speed
+// gives them, replays headless with the same frames. Before the first clock line
+// (and in a file without one) frames take what the run's own clock gives.
 
 #include <cstdint>
 #include <cstdio>
@@ -59,15 +66,23 @@ enum InputField : uint8_t {
   kFieldMouse = 0x80,
 };
 
+// The remote of a clock line.
+inline constexpr int32_t kClockLine = -1;
+inline constexpr int32_t kMostRetracesAFrame = 3600;
+
 struct InputChange {
   int64_t frame = 0;
-  int32_t remote = 0;
+  int32_t remote = 0;  // or kClockLine
+  int32_t retraces = 0;  // a clock line's retraces a frame
   uint8_t fields = 0;
   RemoteSample values;  // only the named fields count
   int16_t mouseX = 0, mouseY = 0;  // kFieldMouse: the frame's motion in counts
 };
 
 inline constexpr int32_t kInputRemotes = 4;
+
+// The clock line of a frame's retraces.
+std::string FormatClockLine(int64_t frame, int32_t retraces);
 
 // A remote's state before any change.
 RemoteSample InputStartState(int32_t remote);
@@ -98,11 +113,14 @@ class InputFileSource : public InputSource {
 
   explicit InputFileSource(std::vector<InputChange> changes, int32_t playedRemote = kEveryRemote);
   RemoteSample Sample(int32_t channel, int64_t frame) override;
+  // The retraces the file's clock lines give the frame; 0 before the first one.
+  int32_t Retraces(int64_t frame) const;
 
  private:
   void Rewind();
 
-  std::vector<InputChange> m_changes;
+  std::vector<InputChange> m_changes;  // the remotes' lines
+  std::vector<InputChange> m_clock;    // the clock lines
   int32_t m_playedRemote = kEveryRemote;
   size_t m_next = 0;             // the first change to apply next
   int64_t m_frame = 0;           // the frame the states are at
@@ -129,17 +147,22 @@ class InputRecorder : public SampleObserver {
   bool Open(const std::string& path, std::string* error);
   void Close();
   void Observe(int32_t channel, int64_t frame, const RemoteSample& sample) override;
+  // Writes a clock line when the frame's retraces differ from the last written.
+  void ObserveRetraces(int64_t frame, int32_t retraces);
   bool IsOpen() const { return m_file != nullptr; }
 
  private:
   // Writes and flushes; false with m_failure set when it cannot.
   bool Write(const std::string& text);
+  // Writes a line; one that cannot be written closes the recording and is told.
+  void WriteLine(const std::string& line);
 
   const FailureHandler m_onFailure;
   std::FILE* m_file = nullptr;
   std::string m_path;
   std::string m_failure;
   RemoteSample m_written[kInputRemotes];
+  int32_t m_writtenRetraces = 0;
 };
 
 }  // namespace kestrel::wpad

@@ -113,6 +113,12 @@ TEST(WpadInputFile, BadLinesAreRefusedWithTheFileAndLine) {
       {"kestrel-input 1\ns 0\n", "in.txt:2: \"s\" is not a frame number"},
       {"kestrel-input 1\ns-1 0\n", "in.txt:2: \"s-1\" is not a frame number"},
       {"kestrel-input 1\ns1099511627776 0\n", "in.txt:2: \"s1099511627776\" is not a frame number"},
+      {"kestrel-input 1\n0 clock\n", "in.txt:2: a clock line is FRAME clock retraces=N, with N 1 to 3600"},
+      {"kestrel-input 1\n0 clock retraces=0\n", "in.txt:2: a clock line is"},
+      {"kestrel-input 1\n0 clock retraces=3601\n", "in.txt:2: a clock line is"},
+      {"kestrel-input 1\n0 clock ticks=2\n", "in.txt:2: a clock line is"},
+      {"kestrel-input 1\n0 clock retraces=2 retraces=3\n", "in.txt:2: a clock line is"},
+      {"kestrel-input 1\n5 clock retraces=2\n4 0\n", "in.txt:3: frame 4 comes after frame 5"},
   };
   for (const Case& c : cases) {
     const std::string error = ParseError(c.text);
@@ -159,6 +165,34 @@ TEST(WpadInputFile, TheRecorderWritesWhatPlaysBackTheSameSamples) {
       EXPECT_EQ(replayed.Sample(remote, frame), played.Sample(remote, frame)) << frame << " " << remote;
     }
   }
+  std::filesystem::remove(path);
+}
+
+// Clock lines give every frame from theirs on its retraces, leave the remotes' lines
+// as they are, and a recording keeps each change of the count and plays it back.
+TEST(WpadInputFile, ClockLinesGiveFramesTheirRetracesAndARecordingKeepsThem) {
+  InputFileSource played(Parse("kestrel-input 1\ns2 clock retraces=1\n0 0 buttons=A\n0 clock retraces=2\n"
+                               "4 clock retraces=5\n4 0 buttons=none\n5 clock retraces=2\n"));
+  EXPECT_EQ(played.Retraces(StartUpFrame(1)), 0);  // before the first clock line: the run's own clock
+  EXPECT_EQ(played.Retraces(StartUpFrame(2)), 1);
+  const int32_t expected[] = {2, 2, 2, 2, 5, 2, 2};
+  for (int64_t frame = 0; frame < 7; ++frame) EXPECT_EQ(played.Retraces(frame), expected[frame]) << frame;
+  EXPECT_EQ(played.Sample(0, 3).buttons, WPAD_BUTTON_A);
+  EXPECT_EQ(played.Sample(0, 4).buttons, 0u);
+
+  const std::string path = (std::filesystem::temp_directory_path() / "kestrel_recorded_clock.txt").string();
+  {
+    InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open(path, &error)) << error;
+    for (int64_t frame = 0; frame < 7; ++frame) recorder.ObserveRetraces(frame, played.Retraces(frame));
+  }
+  std::vector<InputChange> changes;
+  std::string error;
+  ASSERT_TRUE(LoadInputFile(path, &changes, &error)) << error;
+  const InputFileSource replayed(changes);
+  for (int64_t frame = 0; frame < 7; ++frame) EXPECT_EQ(replayed.Retraces(frame), expected[frame]) << frame;
+  EXPECT_EQ(changes.size(), 3u);  // 0, 4 and 5: a count written once until it changes
   std::filesystem::remove(path);
 }
 
