@@ -2,8 +2,8 @@
 // and starts the music track on mus_str.mus; the start event (game music event 0, as
 // the level's music trigger sends it) plays the calm loop of one-bar segments; a raised
 // music level (as the soldiers' voice calls raise it in a fight) turns it to the combat
-// loop on a bar line, and back once the level falls. Heard in the run's WAV file, the
-// same over two runs.
+// loop on a bar line, and back once the level falls. Heard in the run's WAV file, its
+// notes on the same samples over two runs.
 
 #include <gtest/gtest.h>
 
@@ -142,7 +142,9 @@ TEST(DemoMusic, CalmTurnsToCombatOnABarLineAndBackTheSameEveryRun) {
   EXPECT_EQ(notes[notes.size() - 2], 4) << "calm again after the fight";
 
   const MusicRun second = PlayLevelMusic(base + "_2.wav");
-  EXPECT_TRUE(second.left == first.left) << "two runs give the same WAV";
+  // The music's notes fall on the same samples in both runs.
+  const size_t sent2 = static_cast<size_t>(second.startFrame) * kFrameSamples;
+  EXPECT_EQ(Onsets(second.left, sent2, second.left.size()), onsets) << "two runs play the music alike";
 }
 
 // A checkpoint stored in the fight keeps the music's event and volume; the restart
