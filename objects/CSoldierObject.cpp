@@ -67,7 +67,7 @@ uint32_t DataWordOf(const IEvent& event) {
 
 // The active display's compass (objects/ObjectSteps.h): a bead for the soldier, its
 // index or -1 without one; removing his beads.
-int32_t AddCompassBead(const CSoldierObject& soldier, int32_t kind) {
+int32_t AddCompassBead(CSoldierObject& soldier, int32_t kind) {
   const auto add = kestrel::objects::g_steps.addCompassBead;
   return add != nullptr ? add(&soldier, kind, soldier.SceneNode::GetPosition(), 0, &soldier) : -1;
 }

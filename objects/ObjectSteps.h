@@ -52,7 +52,7 @@ struct Steps {
   // when it is full or there is no display) at the position, following the node
   // `follow` when not null; removes every bead of the id.
   int32_t (*addCompassBead)(const void* id, int32_t kind, const CVector3& position, int32_t flag,
-                            const void* follow) = nullptr;
+                            SceneNode* follow) = nullptr;
   void (*removeCompassBead)(const void* id) = nullptr;
   // The active display's grenade indicator: whether the grenade is listed, listing it
   // at the position, and taking it off.

@@ -81,6 +81,7 @@ class IAvatarContext {
   virtual bool IsDying() const { return false; }
   // The time a level's timer shows on the player's HUD, in seconds (0: none).
   virtual void SetHudTimer(float) {}
+  virtual float GetHudTimer() const { return 0.0f; }
   // The level's end-of-level trigger fired: the player keeps his pose relative to it
   // for the next level's start.
   virtual void OnActivateEndLevelTrigger(const TriggerObject&) {}

@@ -119,7 +119,7 @@ bool TutorialActive() {
   return tutorials != nullptr && tutorials->GetCurrentTutorial() != -1;
 }
 
-int32_t AddCompassBead(const void* id, int32_t kind, const CVector3& position, int32_t flag, const void* follow) {
+int32_t AddCompassBead(const void* id, int32_t kind, const CVector3& position, int32_t flag, SceneNode* follow) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   hud::Compass* compass = hud != nullptr ? hud->GetCompass() : nullptr;
   return compass != nullptr ? compass->AddCompassBead(id, kind, position, flag, follow) : -1;
@@ -339,7 +339,7 @@ void ShowNarrativeText(const kestrel::script::NarrativeTextRequest& request) {
 void ShowEndText(const char* text, float seconds) {
   CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   if (hud::HudSpecialTextObject* special = hud != nullptr ? hud->GetSpecialText() : nullptr) {
-    special->SetDisplayMsg(text, "", 0, seconds, 0, false);
+    special->SetDisplayMsg(text, "", 0, seconds, hud::HudSpecialTextObject::kNoTranslation, nullptr);
   }
 }
 
@@ -399,7 +399,8 @@ bool LetterBoxOpen(CCamera& camera) {
 void ShowNotice(CCamera& camera, const char* title, const char* body, uint32_t id, float seconds, int32_t icon) {
   CHeadsUpDisplay* hud = HudOf(&camera);
   if (hud::HudSpecialTextObject* special = hud != nullptr ? hud->GetSpecialText() : nullptr) {
-    special->SetDisplayMsg(title, body, id, seconds, icon, false);
+    special->SetDisplayMsg(title, body, id, seconds, static_cast<hud::HudSpecialTextObject::EIconTranslation>(icon),
+                            nullptr);
   }
 }
 

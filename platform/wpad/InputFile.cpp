@@ -437,8 +437,8 @@ void InputRecorder::Observe(int32_t channel, int64_t frame, const RemoteSample& 
 }
 
 void InputRecorder::ObserveRetraces(int64_t frame, int32_t retraces) {
-  if (m_file == nullptr || retraces == m_writtenRetraces) return;
   retraces = std::clamp(retraces, 1, kMostRetracesAFrame);
+  if (m_file == nullptr || retraces == m_writtenRetraces) return;
   m_writtenRetraces = retraces;
   WriteLine(FormatClockLine(frame, retraces));
 }

@@ -409,7 +409,7 @@ class Player : public SceneNode,
   // The player's event state machine (state/PlayerState.h); null before Init_Create.
   ESM::CState* GetStateMachine() const { return m_state; }
   void SetHudTimer(float seconds) override { m_hudTimer = seconds; }
-  float GetHudTimer() const { return m_hudTimer; }
+  float GetHudTimer() const override { return m_hudTimer; }
   void SetSpawnPointIndex(int index) override { m_spawnPointIndex = index; }
   int GetSpawnPointIndex() const override { return m_spawnPointIndex; }
   float GetInactionTime() const { return m_inactionTime; }

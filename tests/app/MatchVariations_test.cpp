@@ -2,7 +2,9 @@
 // (`kestrel --players 2`), as the game loop plays it: each variation's mode is the one
 // numbered as its objective type, and player 0 shoots player 1, who comes back at a
 // start the variation places: in the team games one of his side's, in deathmatch,
-// every player for himself, one of anyone's (side 0).
+// every player for himself, one of anyone's (side 0). Each view's heads-up display
+// follows the mode: the frag counter shows the player's or his side's score in the
+// modes that keep one and nothing in the others.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,10 @@
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/SplitScreenRound.h"
+#include "ui/hud/CHeadsUpDisplay.h"
+#include "ui/hud/CHudCamera.h"
+#include "ui/hud/FontObject.h"
+#include "ui/hud/HudRanking.h"
 
 namespace match_variations {
 
@@ -51,7 +57,30 @@ struct Played {
   bool startInVariation = false;
   bool startOfHisSide = false;
   float distanceFromStart = -1.0f;
+  // Each view's frag counter text and its player's score at the end.
+  std::string frags[2];
+  int32_t scores[2] = {};
 };
+
+// The modes whose frag counter keeps a score.
+bool KeepsScore(int32_t objectiveType) {
+  for (int32_t scoring : {1, 2, 6, 7, 8, 10, 11, 13}) {
+    if (objectiveType == scoring) return true;
+  }
+  return false;
+}
+
+CHeadsUpDisplay* ViewHud(int view) { return HudOf(CScene::g_scene.GetCamera(view)); }
+
+std::string FragText(int view) {
+  CHeadsUpDisplay* hud = ViewHud(view);
+  HudObject* object = hud != nullptr ? hud->GetMainManager().GetObject(static_cast<int>(hud::HudFragCounter::kTextId)) : nullptr;
+  FontObject* text = object != nullptr ? object->AsFontObject() : nullptr;
+  if (text == nullptr) return "?";
+  std::string narrow;
+  for (const unsigned short* c = text->GetText(); *c != 0; ++c) narrow.push_back(static_cast<char>(*c));
+  return narrow;
+}
 
 IAvatarContext* Avatar(int index) { return PlayerContextOf(CScene::g_scene.GetAvatar(index)); }
 
@@ -75,6 +104,12 @@ Played Play(const Variation& v) {
     const bool alive = shot->GetHealth() > 0.0f;
     if (played.diedAt < 0 && !alive) played.diedAt = frame;
     if (played.diedAt >= 0 && played.backAt < 0 && alive) played.backAt = frame;
+  }
+  for (int view = 0; view < 2; ++view) {
+    played.frags[view] = FragText(view);
+    if (const IAvatarContext* player = Avatar(view)) {
+      played.scores[view] = g_GameSettings.GetMPScore(player->GetPlayerIndex(), player->GetTeamEnum() - 1);
+    }
   }
   IAvatarContext* shot = Avatar(kShotPlayer);
   if (shot == nullptr || played.backAt < 0) return played;
@@ -104,6 +139,10 @@ TEST(MatchVariations, EachVariationPlaysItsModeAndTheShotPlayerComesBackAtOneOfI
     EXPECT_TRUE(played.startInVariation) << label;
     EXPECT_TRUE(played.startOfHisSide) << label;
     EXPECT_LT(played.distanceFromStart, kAtStart) << label;
+    for (int view = 0; view < 2; ++view) {
+      const std::string expected = KeepsScore(played.objectiveType) ? std::to_string(played.scores[view]) : "";
+      EXPECT_EQ(played.frags[view], expected) << label << ", view " << view;
+    }
   }
 }
 

@@ -299,7 +299,7 @@ class RestingGrenades : public ThrownBullets {
 TEST_F(RestingGrenades, TheDisplayListsAGrenadeAtRestAndTheEncounterHearsOfANearOne) {
   struct Case {
     CVector3 at;
-    bool notice;
+    bool notice;  // the encounter hears of it and the display lists it
   };
   // Within 10 units horizontally of the avatar; height does not count.
   for (const Case& c : {Case{CVector3(6, 0, 50), true}, Case{CVector3(0, 12, 0), false}}) {
@@ -308,8 +308,8 @@ TEST_F(RestingGrenades, TheDisplayListsAGrenadeAtRestAndTheEncounterHearsOfANear
     ASSERT_NE(grenade, nullptr);
     grenade->PostUpdate(1.0f);
     grenade->PostUpdate(1.0f);  // listed already: no second notice, no second entry
-    EXPECT_TRUE(m_hud.GetGrenadeIndicator()->GrenadeInList(grenade));
-    EXPECT_EQ(m_hud.GetGrenadeIndicator()->GetCount(), 1);
+    EXPECT_EQ(m_hud.GetGrenadeIndicator()->GrenadeInList(grenade), c.notice);
+    EXPECT_EQ(m_hud.GetGrenadeIndicator()->GetCount(), c.notice ? 1 : 0);
     EXPECT_EQ(AI::EncounterManager::GetNumGrenadeNotices(), c.notice ? 1 : 0);
     if (c.notice) {
       EXPECT_FLOAT_EQ(AI::EncounterManager::GetLastGrenadeDistanceSquared(), 36.0f);

@@ -85,13 +85,12 @@ TEST_F(PlayerPickups, ADocumentIsAlwaysTakenWithItsNotice) {
   CHeadsUpDisplay& display = camera_->GetHUD();
   hud::HudSpecialTextObject& notice =
       kestrel::test::AddHudWidget<hud::HudSpecialTextObject>(display, &CHeadsUpDisplay::SetSpecialTextObject);
-  const int shown = notice.GetNumShown();
   EXPECT_TRUE(Touch(Pickup(5, 0), true));
-  EXPECT_EQ(notice.GetNumShown(), shown + 1);
-  EXPECT_STREQ(notice.GetLastTitle(), "zzzOSS Objective Complete");
-  EXPECT_STREQ(notice.GetLastBody(), "zzzDocument Found");
-  EXPECT_EQ(notice.GetLastId(), 0xAA63A1F7u);
-  EXPECT_FLOAT_EQ(notice.GetLastSeconds(), 2.0f);
+  const hud::HudSpecialTextObject::Message& message = notice.GetMessage(notice.GetCurrentIndex());
+  EXPECT_STREQ(message.line1, "zzzOSS Objective Complete");
+  EXPECT_STREQ(message.line2, "zzzDocument Found");
+  EXPECT_EQ(message.iconSprite, 0xAA63A1F7u);
+  EXPECT_FLOAT_EQ(message.timeLeft, 2.0f);
   EXPECT_EQ(player_->GetLastContextSound(), ContextSound::kDocument);
   kestrel::test::EmptyHud(display);
 }

@@ -65,7 +65,7 @@ class MissionObjectiveTest : public LogicTriggerTest {
     g_compass = {};
     g_finishedLevels.clear();
     kestrel::objects::g_steps.addCompassBead = [](const void* id, int32_t kind, const CVector3&, int32_t,
-                                                  const void*) {
+                                                  SceneNode*) {
       g_compass.beads.emplace_back(id, kind);
       return static_cast<int32_t>(g_compass.beads.size() - 1);
     };

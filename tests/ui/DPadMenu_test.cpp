@@ -175,7 +175,7 @@ TEST_F(DPadMenuMatch, APhraseReachesEachReaderAsHisSideWordsIt) {
   };
   const void* senderBead = static_cast<const void*>(players_[0]);  // the avatar object
   for (int index = 1; index < kPlayers; ++index) {
-    ASSERT_GE(cameras_[index]->GetHUD().GetCompass()->AddCompassBead(senderBead, 5, CVector3{0, 0, 0}, 0, nullptr), 0);
+    ASSERT_GE(cameras_[index]->GetHUD().GetCompass()->AddCompassBead(senderBead, hud::Compass::kTeammateBead, CVector3{0, 0, 0}, 0, nullptr), 0);
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

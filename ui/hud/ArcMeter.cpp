@@ -6,7 +6,7 @@
 namespace hud {
 
 void ArcMeter::Update(float dt, IAvatarContext* avatar) {
-  m_progress = m_targetProgress;
+  m_shownProgress = m_targetProgress;
   SpriteObject::Update(dt, avatar);
 }
 
@@ -14,10 +14,10 @@ void ArcMeter::Update(float dt, IAvatarContext* avatar) {
 // with the element's texture repeated: its left edge along the inner rim, its bottom
 // edge at the segment's start. A sweep past 19 segments stops at the array's end.
 void ArcMeter::BuildVertices(const SpriteElement& element) {
-  float remaining = m_progress * (m_endAngle - m_startAngle);
+  float remaining = m_shownProgress * (m_endAngle - m_startAngle);
   m_innerRadius = m_radius;
   m_outerRadius = m_radius + m_bandWidth;
-  m_cachedProgress = m_progress;
+  m_cachedProgress = m_shownProgress;
   const float sx = CScreen::m_sWidthScale, sy = CScreen::m_sHeightScale;
   const float cx = m_position.x + m_viewLeft + 0.5f * m_width * sx;
   const float cy = m_position.y + m_viewTop + 0.5f * m_height * sy;
@@ -52,8 +52,8 @@ void ArcMeter::BuildVertices(const SpriteElement& element) {
 }
 
 void ArcMeter::DrawSprite(SpriteElement element) {
-  if (element.sprite == nullptr || !(m_progress > 0.0f)) return;
-  if (m_progress != m_cachedProgress) BuildVertices(element);
+  if (element.sprite == nullptr || !(m_shownProgress > 0.0f)) return;
+  if (m_shownProgress != m_cachedProgress) BuildVertices(element);
   const ZQGL::Colour colour{m_color.r, m_color.g, m_color.b, m_color.a};
   for (int index = 0; index < m_vertexCount; ++index) m_vertices[index].colour = colour;
   if (m_vertexCount >= 3 && m_vertexCount % 3 == 0) {

@@ -148,6 +148,7 @@ void CHeadsUpDisplay::Initialize(int viewIndex) {
   for (HudManager& manager : m_managers) manager.Init();
   if (m_pCompass != nullptr) m_pCompass->Initialize(GetMainManager());
   if (m_pDPadMenu != nullptr) m_pDPadMenu->Initialize(GetMainManager());
+  if (m_pSpecialText != nullptr) m_pSpecialText->FindLayoutObjects(GetMainManager());
   HideFixedObjects();
   m_visibility.Initialize();
   FindTextObjects();
@@ -301,7 +302,13 @@ void CHeadsUpDisplay::UpdatePauseHud(float dt) {
 void CHeadsUpDisplay::Draw(float) {
   if (sm_bDrawEnabled && !g_GameSettings.CurrentLevelIsShell()) {
     if (TutorialTextManager* tutorial = TutorialTextManager::GetExisting()) tutorial->Draw();
-    if (m_pPlayer != nullptr) DrawWeaponOverlay();
+    if (m_pPlayer != nullptr) {
+      DrawWeaponOverlay();
+      if (g_GameSettings.IsMultiplayer()) {
+        m_avatarInfo.SetAvatar(m_pPlayer);
+        m_avatarInfo.Draw();
+      }
+    }
     HudManager& main = m_managers[kMainLayer];
     if (main.GetMode() != HudManager::kModeWeaponOverlay) main.Draw();
     m_managers[kUpperLayer].Draw();

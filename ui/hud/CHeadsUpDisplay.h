@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "core/NameCrc.h"
+#include "ui/hud/HudAvatarInfo.h"
 #include "ui/hud/HudBombTimer.h"
+#include "ui/hud/HudLayoutIds.h"
 #include "ui/hud/HudManager.h"
 #include "ui/hud/HudVisibility.h"
 #include "ui/hud/LetterBoxOverlay.h"
@@ -35,7 +37,6 @@ class DPadMenu;
 class DynamicCrosshair;
 class GrenadeIndicator;
 class HitIndicator;
-class HudAvatarInfo;
 class HudNotificationText;
 class HudObjectivesOverlay;
 class HudPauseMenu;
@@ -89,7 +90,7 @@ class CHeadsUpDisplay {
   static constexpr uint32_t kPromptRichTextId = 0x1DA10BF4;
   // The object of the health group that map variations 11 and 12 hide.
   static constexpr uint32_t kVariationHiddenHealthId = 0x1CF4668E;
-  static constexpr uint32_t kVariationHiddenIds[2] = {kVariationHiddenHealthId, 0xB12036BF};
+  static constexpr uint32_t kVariationHiddenIds[2] = {kVariationHiddenHealthId, hud::kCompassRoseId};
   static constexpr uint32_t kOutOfAmmoStringId = 0x9D3087E8;
   static constexpr uint32_t kAvatarInfoId = 0x48FCBBE3;
   // The black-out panel the layout places in the narrative layer.
@@ -219,8 +220,10 @@ class CHeadsUpDisplay {
   FontObject* GetOutOfAmmoText() const { return m_pOutOfAmmoText; }
   SpriteObject* GetFriendlyMarker() const { return m_pFriendlyMarker; }
 
-  // The view's cinematic letterbox and the modes' objective timer: the display's own.
+  // The view's cinematic letterbox, its name tags and the modes' objective timer: the
+  // display's own.
   hud::LetterBoxOverlay& GetLetterBox() { return m_letterBox; }
+  const hud::HudAvatarInfo& GetAvatarInfo() const { return m_avatarInfo; }
   hud::HudBombTimer& GetObjectiveTimer() { return m_objectiveTimer; }
   // The pointer's cursor and its second one, the display's own objects: where the
   // view's pointer points (screen units; the second moved by the offsets).
@@ -316,7 +319,7 @@ class CHeadsUpDisplay {
   hud::HudNotificationText* m_pNotificationText = nullptr;
   hud::HudPauseMenu* m_pPauseMenu = nullptr;
   hud::HudBombTimerFactory m_bombTimerFactory;
-  hud::HudAvatarInfo* m_pAvatarInfo = nullptr;
+  hud::HudAvatarInfo m_avatarInfo{static_cast<int>(kAvatarInfoId)};
   HudVisibility m_visibility;
   int m_viewIndex = 0;
   bool m_aimMode = false;

@@ -1,48 +1,72 @@
 #pragma once
-// The dynamic crosshair the layout builds: its two radii and the state the heads-up
-// display gives it every frame (enabled or not, the full form, the friendly mode and
-// the player's accuracy). How it spreads and draws is the widget's own work. Main
-// thread.
+// The dynamic crosshair: four arm sprites round a centre dot. The arms sit at a distance
+// from the centre that follows the player's weapon accuracy, from the inner radius (0)
+// to the outer (1). The crosshair is drawn in its own colour at its mode's alpha, or
+// opaque red while the aim rests on a living enemy. The heads-up display enables,
+// disables and feeds it every frame. Main thread.
+
+#include <cstdint>
 
 #include "ui/hud/HudObject.h"
 
+class SceneNode;
+class SpriteObject;
+
 namespace hud {
+
+// The arms' ids (and sprites), in arm order: below, above, left, right of the centre.
+inline constexpr uint32_t CrosshairCRC[4] = {0x0202936F, 0xFF11D2B2, 0x9989A5E1, 0x204DA0D2};
 
 class DynamicCrosshair : public HudObject {
  public:
+  static constexpr uint32_t kCentreId = 0x88DBE32B;  // the centre dot's id and sprite
+  static constexpr int kCentreSize = 9;
+  static constexpr int kArmCount = 4;
+  // The crosshair's alpha as a part of 255: the friendly mode (1) and any other.
+  static constexpr float kFriendlyAlpha = 0.175f;
+  static constexpr float kNormalAlpha = 0.5f;
+  // The aim measure below which the aimed-at target counts.
+  static constexpr float kHostileAimMeasure = 0.16f;
+
   explicit DynamicCrosshair(int crc) : HudObject(crc, kHudElement) {}
-  void Update(float dt, IAvatarContext* avatar) override { HudObject::Update(dt, avatar); }
-  void Draw() override { HudObject::Draw(); }
+  void Update(float dt, IAvatarContext* avatar) override;
+  // The four arms, then the centre dot, while visible.
+  void Draw() override;
 
-  void SetRadii(float radius, float secondRadius) {
-    m_radius = radius;
-    m_secondRadius = secondRadius;
+  // (inner, outer) radius in design units.
+  void SetRadii(float inner, float outer) {
+    m_innerRadius = inner;
+    m_outerRadius = outer;
   }
-  void Init() {}
-  void Enable(bool full) {
-    m_enabled = true;
-    m_full = full;
-  }
-  void Disable(bool full) {
-    m_enabled = false;
-    m_full = full;
-  }
-  // 1: the aim rests on a friend; 0 otherwise.
-  void SetDisplayMode(int mode) { m_displayMode = mode; }
-  void SetAccuracy(float accuracy, float drawDistance) {
+  // Makes the arms and the centre dot under the crosshair in the active display's main
+  // layer; once the size and radii are set.
+  void Init();
+  // Shows (Enable) or hides (Disable) the arms; the centre dot shows unless `full`.
+  void Enable(bool full);
+  void Disable(bool full);
+  // 1: the aim rests on a friend (the faint alpha); any other: the normal alpha.
+  void SetDisplayMode(int mode);
+  // (accuracy 0 to 1, a distance kept with it).
+  void SetAccuracy(float accuracy, float distance) {
     m_accuracy = accuracy;
-    m_accuracyDrawDistance = drawDistance;
+    m_accuracyDistance = distance;
   }
-  bool IsEnabled() const { return m_enabled; }
-  int GetDisplayMode() const { return m_displayMode; }
+  // The arms' distance from the centre for the current accuracy, within the radii.
+  float ArmRadius() const;
+  // True when the aimed-at node is an enemy of the avatar that is alive.
+  static bool IsHostileTarget(SceneNode& target, const IAvatarContext& avatar);
 
-  float m_radius = 0.0f;
-  float m_secondRadius = 0.0f;
-  bool m_enabled = true;
-  bool m_full = false;
-  int m_displayMode = 0;
   float m_accuracy = 0.0f;
-  float m_accuracyDrawDistance = 0.0f;
+  float m_accuracyDistance = 10.0f;
+  float m_innerRadius = 0.0f;
+  float m_outerRadius = 0.0f;
+  float m_alpha = kNormalAlpha;
+  SpriteObject* m_centre = nullptr;
+  SpriteObject* m_arms[kArmCount] = {};
+
+ private:
+  void UpdateOffsets();
+  void ShowParts(bool arms, bool full);
 };
 
 }  // namespace hud

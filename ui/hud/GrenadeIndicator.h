@@ -1,9 +1,9 @@
 #pragma once
-// The heads-up display's warning of live grenades lying near the player: each listed
-// grenade with the position it was seen at and the player whose view shows it (null:
-// the display's own). Grenades add themselves while they lie still and remove
-// themselves when they go off. The layout builds the indicator; drawing the warnings is
-// the widget's own work. Main thread.
+// The heads-up display's warning of live grenades lying near the player: a centre icon
+// and an arrow for each listed grenade, pointing from the view's centre along its
+// bearing and brighter the closer it lies. Grenades add themselves while they lie still
+// within 10 units of the player on the ground and remove themselves when they go off;
+// four at most. Main thread.
 
 #include <cstdint>
 
@@ -11,42 +11,63 @@
 #include "ui/hud/HudObject.h"
 
 class CThrownBullet;
-class Player;
+class SceneNode;
+class SpriteObject;
 
 namespace hud {
 
+// The four arrows' ids; all show sprite kArrowSprite.
+inline constexpr uint32_t GrenadeArrowCRC[4] = {0x8604F6B0, 0x1F0DA70A, 0x680A979C, 0xF66E023F};
+
 class GrenadeIndicator : public HudObject {
  public:
-  explicit GrenadeIndicator(int crc) : HudObject(crc, kHudElement) {}
-  void Update(float dt, IAvatarContext* avatar) override { HudObject::Update(dt, avatar); }
-  void Draw() override { HudObject::Draw(); }
-  // The warnings' size factor, and the set-up once the layout has placed it.
-  void SetScaleFactor(float scale) { m_scaleFactor = scale; }
-  void Init() {}
+  static constexpr int kMaxGrenades = 4;
+  static constexpr uint32_t kCentreId = 0xB990A6ED;  // the centre icon's id and sprite
+  static constexpr uint32_t kArrowSprite = 0x4C556DD1;
+  static constexpr float kNearSquared = 4.0f;     // at or within 2 units: brightest
+  static constexpr float kFarSquared = 100.0f;    // from 10 units on: no arrow
+  static constexpr int kBrightAlpha = 175;
+  static constexpr int kFaintAlpha = 30;
+  static constexpr float kArrowDistance = 30.0f;  // from the centre, times the scale
 
-  static constexpr int kMaxGrenades = 16;
+  explicit GrenadeIndicator(int crc) : HudObject(crc, kHudElement) {}
+  // The arrows placed for the player, the centre icon shown while any arrow shows.
+  void Update(float dt, IAvatarContext* avatar) override;
+  // The centre icon and the shown arrows, while visible.
+  void Draw() override;
+  // The warnings' size factor, and the pieces once the layout has placed it.
+  void SetScaleFactor(float scale) { m_scaleFactor = scale; }
+  void Init();
 
   struct Entry {
-    const CThrownBullet* grenade = nullptr;
+    const CThrownBullet* grenade = nullptr;  // null: a free slot
     CVector3 position{0.0f, 0.0f, 0.0f};
-    const Player* player = nullptr;
   };
 
   bool GrenadeInList(const CThrownBullet* grenade) const;
-  // Lists the grenade; no change when it is already listed or the list is full.
-  void AddGrenadeIndicator(const CThrownBullet* grenade, const CVector3& position, const Player* player);
-  // Unlists the grenade; nothing when it is not listed.
+  // Lists the grenade when it lies within 10 units of `viewer` on the ground (null:
+  // the scene's first avatar); no change when it is already listed or all four slots
+  // are taken.
+  void AddGrenadeIndicator(const CThrownBullet* grenade, const CVector3& position, const SceneNode* viewer);
+  // Unlists the grenade and hides its arrow; nothing when it is not listed.
   void RemoveGrenadeIndicator(const CThrownBullet* grenade);
   // Unlists every grenade.
-  void Clear() { m_count = 0; }
+  void Clear();
+  // The arrow's alpha for a grenade at that squared ground distance; 0: no arrow.
+  static int ArrowAlpha(float distanceSquared);
 
-  int GetCount() const { return m_count; }
+  int GetCount() const;
   const Entry& GetEntry(int index) const { return m_entries[index]; }
+  SpriteObject* GetArrow(int index) const { return m_arrows[index]; }
+  SpriteObject* GetCentreIcon() const { return m_centre; }
 
  private:
+  void UpdateOffsets(IAvatarContext* avatar);
+
   float m_scaleFactor = 1.0f;
   Entry m_entries[kMaxGrenades];
-  int m_count = 0;
+  SpriteObject* m_centre = nullptr;
+  SpriteObject* m_arrows[kMaxGrenades] = {};
 };
 
 }  // namespace hud

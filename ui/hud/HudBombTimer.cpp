@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/CRC32.h"
+#include "core/GameTicks.h"
 #include "ui/hud/CFontManager.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/FontObject.h"
@@ -27,6 +28,21 @@ void HudBombTimer::CreateTimer(const char* name, const char* fontName, int fontS
   if (spriteId != 0) AddSprite(CHeadsUpDisplay::GetSprite(static_cast<int>(spriteId)), 0);
   manager.Add(text, HudManager::kModeNormal);
   manager.Link(m_crc, text->m_crc, kParentVCentre | kParentHCentre, 0);
+}
+
+void HudBombTimer::Update(float dt, IAvatarContext* avatar) {
+  if (m_text != nullptr) {
+    const float seconds = kSecondsPerTick * numTicks;
+    shown = seconds > 0.0f;
+    char text[16] = " ";
+    if (shown) std::snprintf(text, sizeof text, "%d", static_cast<int>(seconds));
+    m_text->SetText(text);
+  }
+  SpriteObject::Update(dt, avatar);
+}
+
+void HudBombTimer::Draw() {
+  if (shown) SpriteObject::Draw();
 }
 
 }  // namespace hud

@@ -3,8 +3,7 @@
 // three for air strikes) or, as the display's objective timer, kept by the display
 // itself (the time left on a bomb, a flag or a hill, in the colour of the side it counts
 // for, hidden until a mode shows it). The animated bomb timer plays a keyed animation,
-// and the factory makes both kinds. Counting and drawing the time is the widget's own
-// work. Main thread.
+// and the factory makes both kinds. Main thread.
 
 #include <cstdint>
 
@@ -19,6 +18,10 @@ namespace hud {
 class HudBombTimer : public SpriteObject {
  public:
   explicit HudBombTimer(int crc) : SpriteObject(crc) {}
+  // The whole seconds left as the text ("%d"), shown while above 0; " " otherwise.
+  void Update(float dt, IAvatarContext* avatar) override;
+  // Drawn only while shown.
+  void Draw() override;
   // Ticks left (1/59.94 s); below 0 reads as 0.
   void SetNumTicks(float ticks) { numTicks = ticks > 0.0f ? ticks : 0.0f; }
   // The colour, marked changed for the next draw.
@@ -36,6 +39,7 @@ class HudBombTimer : public SpriteObject {
   float numTicks = 0.0f;
   CColor colour{255, 255, 255, 255};
   bool colourChanged = false;
+  bool shown = false;
 
  private:
   FontObject* m_text = nullptr;

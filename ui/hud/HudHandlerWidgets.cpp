@@ -379,7 +379,7 @@ bool ReadSpecialText(const Element& element) {
   OffsetStep(element, *text);
   AddWithSecondMode(element, Main(element), text);
   Place(element, Main(element), *text);
-  text->Init(IdOf(FontName(element)), FontSize(element), Position(element));
+  text->Init(IdOf(FontName(element)), FontSize(element), Position(element), Main(element));
   element.hud.SetSpecialTextObject(text);
   return true;
 }
@@ -399,11 +399,11 @@ bool ReadNotificationText(const Element& element) {
       hudxml::kNotifyIcon0, hudxml::kCheckpointIcon, hudxml::kNotifyIcon1, hudxml::kNotifyIcon2,
       hudxml::kNotifyIcon3, hudxml::kNotifyIcon4,    hudxml::kNotifyIcon5};
   for (int index = 0; index < hud::HudNotificationText::kIconCount; ++index) {
-    setup.icons[index] = IdAttribute(element, icons[index]);
+    setup.icons[index] = Text(element.attributes, icons[index].id);
   }
   setup.charactersPerSecond = Int(element.attributes, hudxml::kCharsPerSecond.id, 20);
   setup.blinkPeriod = Float(element.attributes, hudxml::kBlinkPeriod.id, 5.0f / 12.0f);
-  text->Init(setup);
+  text->Init(setup, upper);
   element.hud.SetNotificationText(text);
   return true;
 }
@@ -418,7 +418,8 @@ bool ReadObjectivesOverlay(const Element& element) {
   const auto channel = [&](const hudxml::Name& name) { return static_cast<uint8_t>(Int(a, name.id, kTextChannel)); };
   overlay->Init(IdOf(FontName(element)), FontSize(element), Position(element),
                 CColor{channel(hudxml::kCompletedRed), channel(hudxml::kCompletedGreen), channel(hudxml::kCompletedBlue), 255},
-                CColor{channel(hudxml::kActiveRed), channel(hudxml::kActiveGreen), channel(hudxml::kActiveBlue), 255});
+                CColor{channel(hudxml::kActiveRed), channel(hudxml::kActiveGreen), channel(hudxml::kActiveBlue), 255},
+                pause);
   element.hud.SetObjectivesOverlay(overlay);
   return true;
 }

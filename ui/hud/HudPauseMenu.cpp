@@ -1,6 +1,5 @@
 #include "ui/hud/HudPauseMenu.h"
 
-#include "audio/GameSoundEvents.h"
 #include "core/NameCrc.h"
 #include "core/StringTable.h"
 #include "effects/CFader.h"
@@ -9,12 +8,12 @@
 #include "game/Services.h"
 #include "input/CInputManager.h"
 #include "input/SInputState.h"
-#include "scene/CScene.h"
 #include "ui/hud/CFontManager.h"
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/FontObject.h"
 #include "ui/hud/HudColours.h"
 #include "ui/hud/HudObjectivesOverlay.h"
+#include "ui/hud/HudSounds.h"
 #include "ui/hud/HudSteps.h"
 #include "ui/hud/RichTextBox.h"
 
@@ -37,12 +36,6 @@ bool s_safeForAnalogInput = true;
 
 bool InputOn(uint16_t input) { return g_inputMgr.GetValue(0, input, 0, 0) != 0; }
 
-// The menu's sounds come from the scene's player.
-void SendMenuSound(uint32_t alias) {
-  SceneNodeSoundEmitter emitter;
-  emitter.SetSceneNode(CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr);
-  SoundAliasEvent(alias, emitter, 1.0f).SendEvent();
-}
 
 // The horizontal stick of controller 0: left and right beyond the dead band. A state
 // whose stick byte is 0 (no stick) counts as centred.
@@ -207,7 +200,7 @@ void HudPauseMenu::Update(float dt, IAvatarContext* avatar) {
   if (m_menuState == kAlertDialog) {
     if (InputOn(kConfirmInput)) {
       CHeadsUpDisplay::sm_bPauseHudEnabled = false;
-      SendMenuSound(kSelectSound);
+      SendPlayerSound(kSelectSound);
       if (m_selectedItem == kQuit) {
         QuitLevel();
       } else {
@@ -219,7 +212,7 @@ void HudPauseMenu::Update(float dt, IAvatarContext* avatar) {
     if (InputOn(kCancelInput)) {
       SetMenuActiveState();
       SetOverlayVisibility(true);
-      SendMenuSound(kSelectSound);
+      SendPlayerSound(kSelectSound);
     }
   } else if (m_menuState == kMenuActive) {
     UpdateMenu();
@@ -234,7 +227,7 @@ void HudPauseMenu::Update(float dt, IAvatarContext* avatar) {
 void HudPauseMenu::MoveSelection(int step) {
   LookItem(m_selectedItem, m_itemScale, UnselectedColor);
   m_selectedItem = (m_selectedItem + step + kItemCount) % kItemCount;
-  SendMenuSound(kNavigateSound);
+  SendPlayerSound(kNavigateSound);
 }
 
 void HudPauseMenu::UpdateMenu() {
@@ -247,7 +240,7 @@ void HudPauseMenu::UpdateMenu() {
     } else {
       ExecuteSelectedAction();
     }
-    SendMenuSound(kSelectSound);
+    SendPlayerSound(kSelectSound);
   } else if (InputOn(kPreviousInput) || (left && s_safeForAnalogInput)) {
     MoveSelection(-1);
   } else if (InputOn(kNextInput) || (right && s_safeForAnalogInput)) {

@@ -1,6 +1,7 @@
 #include "ui/hud/HudVisibility.h"
 
 #include "core/GameTicks.h"
+#include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
 #include "scene/IAvatarContext.h"
 #include "ui/hud/CHeadsUpDisplay.h"
@@ -83,6 +84,16 @@ int HudVisibility::GetElementCurrentInactiveAlpha(eHUDElement element) const {
   if (level < 0.0f) level = 0.0f;
   if (level > 1.0f) level = 1.0f;
   return kInactiveAlphaLow + static_cast<int>(static_cast<float>(kInactiveAlphaSpan) * level);
+}
+
+int HudVisibility::DimmedAlpha(eHUDElement element, int normal) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  if (hud == nullptr || g_GameSettings.IsMultiplayer()) return normal;
+  const HudVisibility& visibility = hud->GetVisibility();
+  if (!visibility.m_bEnabled || element < 0 || element >= kElementCount || visibility.m_timer[element] > 0.0f) {
+    return normal;
+  }
+  return visibility.GetElementCurrentInactiveAlpha(element);
 }
 
 void HudVisibility::SetElementAlpha(HudObject* object, int alpha) {

@@ -33,6 +33,10 @@ class HudVisibility {
   // 75 + 180 x (1 + timer), truncated: 255 as the timer reaches 0, 75 at -1.
   int GetElementCurrentInactiveAlpha(eHUDElement element) const;
   static void SetElementAlpha(HudObject* object, int alpha);
+  // The alpha a dimming widget of the group draws with: the group's inactive alpha,
+  // or `normal` with no dimmer, a disabled one, in a multiplayer game or while the
+  // group's timer runs.
+  static int DimmedAlpha(eHUDElement element, int normal);
   float GetTimer(eHUDElement element) const { return m_timer[element]; }
 
   float m_timer[kElementCount] = {};  // seconds of full display left; below -1 at rest

@@ -1,10 +1,10 @@
 #pragma once
-// The meters the layout builds: the sprite bar (Meter) and its ring form (ArcMeter),
-// and the holders that own a bar for the player's health, sprint points, a weapon's
-// heat, the rally mode and a demolition charge. Each holder takes its bar through
-// SetMeter, which registers the bar in the holder's manager and links it under the
-// holder. The bars keep their progress and the holders their set-up; what the bars
-// show of the player's state is the widgets' own work. Main thread.
+// The meters the layout builds: the sprite bar (Meter) that fills towards a target
+// progress, its ring form (ArcMeter), and the holders that own a bar for the player's
+// health, sprint points and a weapon's heat (the rally and demolition-charge holders
+// have their own files). Each holder takes its bar through SetMeter, which registers
+// the bar in the holder's manager, links it centred under the holder and gives it the
+// holder's orientation and starting fill. Main thread.
 
 #include <cstdint>
 
@@ -18,18 +18,28 @@ namespace hud {
 
 class Meter : public SpriteObject {
  public:
-  // (CRC id, starting progress 0 to 1).
-  Meter(int crc, float progress);
-  // The bar is drawn by the widget that fills it; alone it draws nothing.
-  void DrawSprite(SpriteElement) override {}
-  // The fill direction (1 fills towards the right, -1 towards the left).
-  void SetDirection(float direction) { m_direction = direction; }
-  void SetProgress(float progress) { m_targetProgress = progress; }
+  // The shown fill moves by this much a frame: the whole bar in 100 frames.
+  static constexpr float kStepPerFrame = 0.01f;
 
-  float m_progress;
-  float m_targetProgress;
+  // (CRC id, starting shown progress 0 to 1); the target starts at 0.
+  Meter(int crc, float progress);
+  // The shown fill moves towards the target (at once without smoothing), then the base
+  // update.
+  void Update(float dt, IAvatarContext* avatar) override;
+  // The filled part of the element: cropped at the far end, or with a negative
+  // direction the remainder at the far end; along y for a vertical bar.
+  void DrawSprite(SpriteElement element) override;
+  // The fill direction (positive fills from the near end, negative from the far end).
+  void SetDirection(float direction) { m_direction = direction; }
+  // The target fill; a negative direction stores 1 - progress. `atOnce` shows it now.
+  void SetProgress(float progress, bool atOnce = false);
+
+  float m_shownProgress;
+  float m_targetProgress = 0.0f;
   float m_direction = 1.0f;
-  float m_radius = 0.0f;
+  float m_radius = 0.0f;  // read by the ring form only
+  bool m_vertical = false;
+  bool m_smooth = true;
 };
 
 // A meter drawn as a ring segment round the centre of its box that grows with its
@@ -70,28 +80,47 @@ class ArcMeter : public Meter {
 };
 
 // The base of the meter holders: one bar, registered in the holder's manager and linked
-// under it with no alignment of its own.
+// centred under it.
 class MeterHolder : public HudObject {
  public:
   explicit MeterHolder(int crc) : HudObject(crc, kHudElement) {}
   void Update(float dt, IAvatarContext* avatar) override { HudObject::Update(dt, avatar); }
   void Draw() override { HudObject::Draw(); }
-  // Registers the bar in the manager (mode 0) and links it under the holder.
+  // Registers the bar in the manager (mode 0), links it under the holder (0x42) and
+  // gives it the holder's orientation and starting fill.
   void SetMeter(Meter* meter, HudManager& manager);
   Meter* GetMeter() const { return m_meter; }
 
  protected:
+  // The holder's orientation and starting fill for a new bar; by default the bar keeps
+  // what the layout gave it.
+  virtual void AdoptMeter(Meter&) {}
+  // A horizontal or vertical bar shown full at once.
+  static void StartFull(Meter& meter, bool vertical);
+
   Meter* m_meter = nullptr;
 };
 
+// The player's health as a horizontal bar, dimmed with the health group.
 class HealthMeter : public MeterHolder {
  public:
   using MeterHolder::MeterHolder;
+  // Nothing at all without a bar.
+  void Update(float dt, IAvatarContext* avatar) override;
+
+ protected:
+  void AdoptMeter(Meter& meter) override { StartFull(meter, false); }
 };
 
+// The player's sprint points as a vertical bar, dimmed with the ammunition group.
 class SprintMeter : public MeterHolder {
  public:
   using MeterHolder::MeterHolder;
+  // Nothing at all without a bar or a player.
+  void Update(float dt, IAvatarContext* avatar) override;
+
+ protected:
+  void AdoptMeter(Meter& meter) override { StartFull(meter, true); }
 };
 
 // Shown and hidden with an object of the layout that frames it.

@@ -75,6 +75,10 @@ class RallyMeter : public MeterHolder {
   CVector3 m_awardStart{0.0f, 0.0f, 0.0f};
   CVector3 m_awardMovement{0.0f, 0.0f, 0.0f};
 
+ protected:
+  // A horizontal bar shown full at once.
+  void AdoptMeter(Meter& meter) override { StartFull(meter, false); }
+
  private:
   RallyAwardIndicator m_indicators[kAwardTypes];
 };

@@ -19,6 +19,7 @@
 #include "core/ClassAllocation.h"
 #include "core/NameCrc.h"
 #include "render/CColor.h"
+#include "ui/hud/HudLayoutIds.h"
 
 class CSprite;
 class FontObject;
@@ -83,7 +84,7 @@ class TutorialTextManager {
   static constexpr uint32_t kBodyBoxId = 0x042229FF;
   static constexpr uint32_t kAcceptId = 0xFBC287EC;
   static constexpr uint32_t kSkipId = 0xA194CE0D;
-  static constexpr uint32_t kBoxBottomReferenceId = 0x4BCB2BEE;
+  static constexpr uint32_t kBoxBottomReferenceId = hud::kCompassCentreId;
   static constexpr uint32_t kBoxAnchorId = 0xEC20599C;
   static constexpr int kTitleFontSize = 24;
   static constexpr int kPromptFontSize = 16;
