@@ -10,7 +10,6 @@
 #include "core/MEM2.h"
 #include "core/Print.h"
 #include "core/SyncTask.h"
-#include "core/Timer.h"
 #include "sound/MusicPrivate.h"
 #include "sound/SndStream.h"
 #include "sound/SndSystem.h"
@@ -20,8 +19,11 @@ namespace Koru {
 
 namespace {
 
-constexpr int kMusicTaskIntervalTicks = 5;
-constexpr int kMusicTaskFirstTicks = 100;
+// The task runs every 5 of the sound engine's 100 Hz ticks, the first 100 ticks after
+// it is installed.
+constexpr uint32_t kMusicTaskIntervalTicks = 5;
+constexpr uint32_t kMusicTaskFirstTicks = 100;
+constexpr int32_t kMusicTaskEveryRun = -1;  // the synchronous task list's interval for every run
 constexpr uint32_t kMusicStreamMemoryFlags = 0x400;
 constexpr int kMusicStreamMaxChannels = 2;
 constexpr int kDefaultBytesPerMs = 48;
@@ -29,14 +31,34 @@ constexpr int kDefaultBytesPerMs = 48;
 bool g_vesk5Installed = false;
 bool g_sndInstalled = false;
 
-// The platform's time in ms: 1000 x ticks / rate, from the timer the whole game runs
-// on (headless it moves with the virtual clock, so a run is the same every time).
-uint32_t KoruPlatformMilliseconds() {
-  const int32_t rate = TIMERhz.load();
-  return rate > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(TIMER_gettick()) * 1000u / static_cast<uint32_t>(rate)) : 0u;
+// The music's clock is the sound engine's 100 Hz tick, which the audio frames rendered
+// drive (a timer call every third 3 ms frame), and the task falls due on multiples of
+// five of it: the music's passes, waits and fades keep the time heard and fall on the
+// same samples in every run, however the host's or the game's timer stands against
+// the audio output (headless its frames follow the video retraces). The tick starts
+// from 0 with the engine, which outlives every music project.
+uint32_t KoruEngineTicks() {
+  if (sndgs.started == 0) return 0;
+  SNDSYS_entercritical();
+  const uint32_t tick = sndgs.tick;
+  SNDSYS_leavecritical();
+  return tick;
 }
 
+uint32_t KoruAudioMilliseconds() { return KoruEngineTicks() * kTimerIntervalMs; }
+
+// The tick at or after which the next task pass is due, and the tick the task last
+// saw (the task's own state: the synchronous task list never runs it twice at once).
+uint32_t g_taskDue = 0;
+uint32_t g_taskSeen = 0;
+
+// Asked at every run of the synchronous task list.
 uint32_t KoruTaskService(uint32_t, int32_t) {
+  const uint32_t now = KoruEngineTicks();
+  if (now < g_taskSeen) g_taskDue = now;  // the engine started again
+  g_taskSeen = now;
+  if (now < g_taskDue) return 0;
+  g_taskDue = now - now % kMusicTaskIntervalTicks + kMusicTaskIntervalTicks;
   ServiceTask();
   return 0;
 }
@@ -247,8 +269,10 @@ using namespace Koru;
 
 void KORU_vectortovesk5() {
   if (g_vesk5Installed) SYNCTASK_del(KoruTaskService);
-  SetClock(KoruPlatformMilliseconds);
-  SYNCTASK_add(KoruTaskService, kMusicTaskIntervalTicks, kMusicTaskFirstTicks);
+  SetClock(KoruAudioMilliseconds);
+  g_taskSeen = KoruEngineTicks();
+  g_taskDue = g_taskSeen + kMusicTaskFirstTicks;
+  SYNCTASK_add(KoruTaskService, kMusicTaskEveryRun, 0);
   g_vesk5Installed = true;
 }
 

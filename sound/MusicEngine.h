@@ -83,8 +83,9 @@ int KORU_event(uint32_t mask, uint32_t code);
 int KORU_clearallevents(uint32_t mask);
 int KORU_volume(uint32_t mask, int scale);
 int KORU_fade(uint32_t mask, int target, int durationMs, int curve);
-// Installs the platform back end (time, files, the 50 ms task) and the sound back end
-// (tracks, the 100 Hz pass).
+// Installs the platform back end (the clock, files, the 50 ms task) and the sound back
+// end (tracks, the 100 Hz pass). The clock counts the 100 Hz passes, which the audio
+// frames rendered drive, and the task falls due on it: the music keeps the time heard.
 void KORU_vectortovesk5();
 void KORU_vectortosnd();
 
@@ -100,12 +101,12 @@ void SetAllocator(AllocFn alloc, FreeFn free);
 extern void (*songprogress)(uint32_t handle, int node);
 extern void (*eventaction)(uint32_t mask, int first, int second);
 
-// The engine's own clock source; the platform back end's is the timer's ticks. Tests
-// install their own.
+// The engine's own clock source; the platform back end's is 10 ms for each 100 Hz
+// pass of the sound engine. Tests install their own.
 using ClockFn = uint32_t (*)();
 void SetClock(ClockFn clock);
 
-// The two service entries (also what the back ends register).
+// The two service entries (what the back ends run).
 void ServiceTask();
 void ServiceTimer();
 
