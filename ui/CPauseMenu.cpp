@@ -33,7 +33,8 @@ void CPauseMenu::Init() {
   m_initialised = true;
   m_pauseEnabled = false;
   m_hudPauseMenuShown = false;
-  m_pauseButtonHeld = false;
+  // Buttons held as the last level ended press nothing in this one.
+  m_pauseButtonHeld = m_continueHeld = m_skipHeld = false;
   SetActiveReasons(0);
   // A resume request belongs to the reasons just cleared.
   m_resumeRequested = false;
@@ -186,7 +187,9 @@ void CPauseMenu::HideHudPauseMenu() {
 void CPauseMenu::UnpauseGame(uint16_t type, int) {
   if ((type & m_activeReasons & PT_PAUSE_BUTTON) != 0) HideHudPauseMenu();
   if (type == PT_PAUSE_BUTTON) m_resumeRequested = false;
-  if (type == PT_TUTORIAL) {
+  // Any resume that takes the tutorial's reason away (alone or with others) ends the
+  // UI's tutorial state.
+  if ((type & m_activeReasons & PT_TUTORIAL) != 0) {
     m_unpausing = true;
     CUIManager::Shutdown();
     m_resumeRequested = false;

@@ -63,6 +63,8 @@ class CPauseMenu {
   void RequestResume() { m_resumeRequested = true; }
   bool IsResumeRequested() const { return m_resumeRequested; }
 
+  // The port reported as bad; -1 none.
+  int8_t GetProblemPort() const { return m_problemPort; }
   // The active reasons; 0 while the game runs.
   uint16_t GetPauseReasons() const { return m_activeReasons; }
   // Set while an unpause runs (the game loop covers a split screen meanwhile).

@@ -3,6 +3,7 @@
 #include "core/Services.h"
 #include "core/XmlGameDataHandlers.h"
 #include "game/Services.h"
+#include "ui/FrontEndSteps.h"
 
 Game Game::s_Game;
 
@@ -47,5 +48,23 @@ void FillLevelTableServices() {
   };
   kestrel::game::g_services.currentCampaignMission = [](int* campaign, int* mission) {
     Game::s_Game.campaign.GetCurrentCampaignMission(*campaign, *mission);
+  };
+  // What the front end's movies list and launch.
+  kestrel::ui::FrontEndSteps& frontEnd = kestrel::ui::g_frontEndSteps;
+  frontEnd.campaignLevelId = [](int campaign, int mission) {
+    return Game::s_Game.campaign.GetLevelID(campaign, mission);
+  };
+  frontEnd.campaignName = [](int campaign) { return Game::s_Game.campaign.GetCampaignName(campaign); };
+  frontEnd.missionName = [](int campaign, int mission) {
+    return Game::s_Game.campaign.GetMissionName(campaign, mission);
+  };
+  frontEnd.levelCount = [] { return static_cast<int32_t>(Levels().GetCount()); };
+  frontEnd.levelAt = [](int32_t index, kestrel::ui::FrontEndLevel* out) {
+    const Level* level = index >= 0 ? Levels().GetLevelByIndex(static_cast<uint32_t>(index)) : nullptr;
+    if (level == nullptr || level->nameCrc == 0) return false;
+    out->id = level->nameCrc;
+    out->type = level->type;
+    out->displayName = level->GetDisplayName();
+    return true;
   };
 }

@@ -247,6 +247,9 @@ void GameStartUp() {
   // its first frame here.
   CVyxManager::Initialize();
   VESK_addexit([] { CVyxManager::Shutdown(); });
+  // The movies' commands, queries and extern variables reach the game from the first
+  // screen on.
+  CUIManager::Initialize();
   CHomeMenu::GetInstance()->Init();
   if (!loader->IsGameDataValid()) {
     CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);

@@ -186,6 +186,20 @@ TEST_F(TutorialPause, ATutorialPausesUntilTheContinueButtonIsLetGoThenTheNextOne
   EXPECT_TRUE(Texts().IsShowing());
 }
 
+TEST_F(TutorialPause, AButtonHeldAsTheLastLevelEndedDoesNotAnswerTheNextLevelsTutorial) {
+  Frame(CPauseMenu::kTutorialContinueEvent);
+  Frame(CPauseMenu::kTutorialSkipEvent);
+  // The level ends with the skip button down; the next level's pause logic starts.
+  g_PauseScreen.Shutdown();
+  g_PauseScreen.Init();
+  Ask(0x71);
+  Frame(0);
+  EXPECT_TRUE(Texts().IsShowing());
+  EXPECT_TRUE(Paused());
+  PressAndLetGo(CPauseMenu::kTutorialContinueEvent);
+  EXPECT_FALSE(Paused());
+}
+
 TEST_F(TutorialPause, TheSkipButtonEndsThePauseAndDropsTheWaitingOnes) {
   Ask(0x61);
   Ask(0x62);
