@@ -9,6 +9,7 @@
 #include "audio/AudioBus.h"
 #include "audio/BankMan.h"
 #include "audio/GameSoundEvents.h"
+#include "audio/Music.h"
 #include "audio/SoundEmitter.h"
 #include "audio/SoundMan.h"
 #include "audio/SoundPause.h"
@@ -241,6 +242,7 @@ const char* SoundDataPath() { return s_sound.dataPath; }
 void SoundQuickRestart() {
   // Every scheduled sound ends with the old run: nothing plays into the restart.
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  MUSIC_Stop();
   if (!manager->IsSchedulerInitialized()) return;
   Qor3SoundEvent::InitStaticData();
   manager->ShutDownSoundScheduler();
@@ -277,15 +279,11 @@ void Sound_CloseUBRControlFiles() {
   FreeSoundControlFiles();
 }
 
-void Sound_InitLevelStreamsAndObjects() {
-  if (s_sound.disabled || !s_sound.initialised) return;
-  Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
-  manager->InitializeScheduler();
-  Qor3SoundEvent::InitStaticData();
-  SOUND_ClearPause();
-  ResetBusses();
-  // The level stream archive: its streamed aliases play on the stream manager's
-  // channels. A level with aliases but no archive says so and plays its banks.
+namespace {
+
+// The level stream archive: its streamed aliases play on the stream manager's
+// channels. A level with aliases but no archive says so and plays its banks.
+void StartLevelStreamArchive(Vantor::SoundMan* manager) {
   char archive[600];
   std::snprintf(archive, sizeof(archive), "%s%s", s_sound.dataPath, kStreamArchiveFile);
   if (!FILE_exists(archive)) {
@@ -302,12 +300,26 @@ void Sound_InitLevelStreamsAndObjects() {
   manager->LoadLevelStreamFile(archive);
 }
 
+}  // namespace
+
+void Sound_InitLevelStreamsAndObjects() {
+  if (s_sound.disabled || !s_sound.initialised) return;
+  Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
+  manager->InitializeScheduler();
+  Qor3SoundEvent::InitStaticData();
+  SOUND_ClearPause();
+  ResetBusses();
+  StartLevelStreamArchive(manager);
+  Music_LevelStart(s_sound.dataPath);
+}
+
 int SoundClose() {
   if (s_sound.disabled) {
     SoundFreeMem();
     return kSoundDisabled;
   }
   if (!s_sound.initialised) return -8;
+  Music_LevelEnd();
   AmbientStream_Stop();
   ReleaseLevelEffects();
   Vantor::SoundMan::Instance()->ShutDownSoundScheduler();
@@ -370,7 +382,10 @@ int SoundLoadAuxStaticBank(void* image, int32_t size, const char* file) {
   return handle;
 }
 
-void SoundSetVolumes(float sfx, float) { Vantor::SoundMan::Instance()->SetSfxVol(sfx); }
+void SoundSetVolumes(float sfx, float music) {
+  Vantor::SoundMan::Instance()->SetSfxVol(sfx);
+  Music_SetUserVolumes(sfx, music);
+}
 
 void SoundSetMasterVolume(int volume) {
   s_sound.masterVolume = std::clamp(volume, 0, kFullMasterVolume);
@@ -386,10 +401,12 @@ void SoundSync(float timeStep) {
   if (s_sound.disabled || !s_sound.initialised) return;
   if (AsyncSoundBankMan* variety = GetAsyncSoundBankMan()) variety->Update();
   AmbientStream_Update(timeStep);
+  Music_Sync(timeStep);
 }
 
 // The level's sounds, tables, banks and ambient track go with it.
 void Sound_CloseLevelStreamsAndObjects() {
+  Music_LevelEnd();
   Vantor::SoundMan* manager = Vantor::SoundMan::Instance();
   Qor3SoundEvent::InitStaticSoundEntries();
   manager->RemoveLevelStreamFile();

@@ -47,7 +47,5 @@ void SOUND_StreamPause(bool paused) {
   Vantor::SoundMan::Instance()->PauseStreams(paused);
 }
 
-void MUSIC_Pause(bool) {}
 bool SOUND_IsSfxPaused() { return s_sfxPaused; }
 bool SOUND_IsStreamPaused() { return s_streamPaused; }
-bool MUSIC_IsPaused() { return false; }

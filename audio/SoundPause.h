@@ -4,8 +4,10 @@
 //
 // Pausing effects halts every scheduled bank sound (volume and pitch 0), holds delays
 // and buses and pauses the game sound events (impacts, whiz-bys, vehicles, voices);
-// pausing streams halts the scheduled stream sounds. Pausing all also plays the default
-// mix until the pause ends. There is no music to pause: it never reads as paused.
+// pausing streams halts the scheduled stream sounds; music pauses through its own
+// calls (audio/Music.h). Pausing all also plays the default mix until the pause ends.
+
+#include "audio/Music.h"
 
 void SOUND_PauseAll(bool paused);
 // Forgets every pause: each level's sound set-up starts its sounds, streams and mixes
@@ -14,7 +16,5 @@ void SOUND_PauseAll(bool paused);
 void SOUND_ClearPause();
 void SOUND_SfxPause(bool paused);
 void SOUND_StreamPause(bool paused);
-void MUSIC_Pause(bool paused);
 bool SOUND_IsSfxPaused();
 bool SOUND_IsStreamPaused();
-bool MUSIC_IsPaused();

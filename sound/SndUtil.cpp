@@ -77,8 +77,7 @@ void SNDI_randomseed(uint32_t seed) {
   for (int i = 0; i < 6; ++i) SNDIrandseed[i] = seed + SNDIrandseedorig[i];
 }
 
-uint32_t iSNDrandom() {
-  uint32_t* s = SNDIrandseed;
+uint32_t SNDI_randomstep(uint32_t* s) {
   // Each word adds the one after it plus that addition's carry, from s4 up to s0.
   const uint32_t old4 = s[4];
   s[4] += s[5];
@@ -94,6 +93,8 @@ uint32_t iSNDrandom() {
   }
   return s[0];
 }
+
+uint32_t iSNDrandom() { return SNDI_randomstep(SNDIrandseed); }
 
 int randrange(int spread) {
   if (spread < 0) spread = 0;

@@ -36,6 +36,9 @@ void SNDLINKI_remove(SNDLINKLIST* list, SNDLINKNODE* node);
 extern uint32_t SNDIrandseed[6];
 extern const uint32_t SNDIrandseedorig[6];
 void SNDI_randomseed(uint32_t seed);
+// One step of the generator on a six-word state (w0 most significant); returns w0.
+// The music engine runs its own state through the same step.
+uint32_t SNDI_randomstep(uint32_t* state);
 uint32_t iSNDrandom();
 // A symmetric random offset in [-spread, spread) for a spread clamped to [0, 65536].
 int randrange(int spread);

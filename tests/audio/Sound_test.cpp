@@ -47,7 +47,7 @@ TEST(Sound, LevelSoundLoadingWithoutASoundFolderGoesThroughItsStatesAndNamesNoFi
   EXPECT_FALSE(AsyncSoundBankMan::IsBusy());
 }
 
-TEST(Sound, PauseStatesGoThroughTheFilledHooksWithoutMusic) {
+TEST(Sound, PauseStatesGoThroughTheFilledHooks) {
   kestrel::test::SavedHooks coreHooks(kestrel::core::g_services);
   kestrel::test::SavedHooks gameHooks(kestrel::game::g_services);
   FillAudioServices();
@@ -55,9 +55,9 @@ TEST(Sound, PauseStatesGoThroughTheFilledHooksWithoutMusic) {
   ASSERT_NE(core.soundPauseStates, nullptr);
   ASSERT_NE(core.setSoundPauseStates, nullptr);
   core.setSoundPauseStates(7);
-  EXPECT_EQ(core.soundPauseStates(), 3) << "effects and streams pause; there is no music";
+  EXPECT_EQ(core.soundPauseStates(), 7) << "effects, streams and music pause";
   EXPECT_TRUE(SOUND_IsSfxPaused());
-  EXPECT_FALSE(MUSIC_IsPaused());
+  EXPECT_TRUE(MUSIC_IsPaused()) << "the flag holds even in a level without music";
   SOUND_PauseAll(false);
   EXPECT_EQ(core.soundPauseStates(), 0);
 }
