@@ -199,6 +199,13 @@ void CollectMovieValues() { CVyxManager::CollectGarbage(); }
 TEST(ProgramStartUp, TheStartUpMovieDropsObjectGraphsForTenThousandFramesAndEndsWhereItStarted) {
   kestrel::test::StartProgramOnDemoDisc();
   ASSERT_TRUE(CVyxManager::IsInitialized());
+  // The count starts once the opcodes movie, read on the disc thread while the frames
+  // go on, has arrived and run its first frame: its values are not the churn's.
+  for (int frame = 0; frame < 120 && CVyxManager::GetExternVariable("kestrelOperators") == nullptr; ++frame) {
+    CUIManager::Update(2.0f);
+    THREAD_yield(1);
+  }
+  ASSERT_NE(CVyxManager::GetExternVariable("kestrelOperators"), nullptr);
   CollectMovieValues();
   const MoviePools start;
   const int first = ChurnedFrames();
