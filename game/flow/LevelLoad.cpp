@@ -18,6 +18,7 @@
 #include "game/flow/LoadProgress.h"
 #include "input/CInputManager.h"
 #include "platform/os/OSReport.h"
+#include "platform/vi/VI.h"
 #include "ui/CStaticScreen.h"
 #include "world/CWorldObject.h"
 
@@ -28,7 +29,6 @@ namespace {
 namespace ResMgr = Vantor::ResourceManager;
 
 constexpr int kFilePriority = 100;
-constexpr int kPassesPerLoadingFrame = 2000;
 constexpr char kStreamFileName[] = "level_a.str";
 
 // The stream being read (main thread only).
@@ -225,18 +225,19 @@ void Gameloop_WaitLoadLevelDone(CStaticScreen* screen, bool firstFrameOnly, void
                                 int heapSize) {
   if (g_GameLoop.loadState.load() == LOAD_STATE_DONE) return;
   if (firstFrameOnly) DrawFirstLoadingPicture(screen, heap, heapSize);
-  int passes = 0;
+  // A loading frame each retrace: how many passes the loop makes meanwhile is the
+  // host's speed, and the frames shown (the crash meter turns a step each) must not be.
+  uint32_t drawnAt = VIGetRetraceCount();
   while (g_GameLoop.loadState.load() != LOAD_STATE_DONE) {
     g_inputMgr.Update(1.0f);
     ServiceHomeMenuInput();
     UpdateVESK();
     THREAD_yield(0);
     LoadLevelPlayMovie_ForegroundThread();
-    if (passes > kPassesPerLoadingFrame) {
+    if (VIGetRetraceCount() != drawnAt) {
       DrawLoadingFrame(screen);
-      passes = 0;
+      drawnAt = VIGetRetraceCount();
     }
-    ++passes;
   }
 }
 
