@@ -195,7 +195,7 @@ int State::GetSubstateIndex(const char* name) const {
   if (name == nullptr || name[0] == '\0') return 0;
   auto found = m_substateIndex.find(name);
   if (found == m_substateIndex.end()) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "Could not find substate: %s.\n", name);
+    PRINT_string(PRINT_CHANNEL_FILE, "Could not find substate: %s.\n", name);
     return -1;
   }
   return found->second;

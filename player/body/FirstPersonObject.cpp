@@ -39,6 +39,6 @@ void BindPartition(ORVO::Character::Skeleton::Partition& partition, const CAnimO
   for (int i = 0; i < jointCount; ++i) partition.AddJoint(joints[i]);
 }
 
-void ReportMissingState(const char* path) { PRINT_string(PRINT_CHANNEL_ALERT, "Missing state: %s !\r\n", path); }
+void ReportMissingState(const char* path) { PRINT_string(PRINT_CHANNEL_FILE, "Missing state: %s !\r\n", path); }
 
 }  // namespace FirstPersonObject
