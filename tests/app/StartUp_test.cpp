@@ -121,6 +121,16 @@ TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
   EXPECT_EQ(kestrel::test::FSCommandAfterStartUp(), "startup|ready");
 }
 
+// Runs level frames until the opcodes movie, read on the disc thread while the frames
+// go on, has arrived and run its first frame (it reports kestrelOperators), at most
+// 120 of them.
+void WaitForTheOpcodesMovie() {
+  for (int frame = 0; frame < 120 && CVyxManager::GetExternVariable("kestrelOperators") == nullptr; ++frame) {
+    CUIManager::Update(2.0f);
+    THREAD_yield(1);
+  }
+}
+
 // The start-up movie loads the opcodes movie onto level 1, whose first frame hands the
 // game the answers of every family of opcodes.
 TEST(ProgramStartUp, TheOpcodesMovieOnLevelOneReportsItsSums) {
@@ -128,10 +138,7 @@ TEST(ProgramStartUp, TheOpcodesMovieOnLevelOneReportsItsSums) {
   ASSERT_TRUE(CVyxManager::IsInitialized());
   // The opcodes movie's package loads on the disc thread while the frames go on; it
   // is linked and runs its first frame in the updates after it arrives.
-  for (int frame = 0; frame < 120 && CVyxManager::GetExternVariable("kestrelOperators") == nullptr; ++frame) {
-    CUIManager::Update(2.0f);
-    THREAD_yield(1);
-  }
+  WaitForTheOpcodesMovie();
   const struct {
     const char* name;
     const char* text;
@@ -201,10 +208,7 @@ TEST(ProgramStartUp, TheStartUpMovieDropsObjectGraphsForTenThousandFramesAndEnds
   ASSERT_TRUE(CVyxManager::IsInitialized());
   // The count starts once the opcodes movie, read on the disc thread while the frames
   // go on, has arrived and run its first frame: its values are not the churn's.
-  for (int frame = 0; frame < 120 && CVyxManager::GetExternVariable("kestrelOperators") == nullptr; ++frame) {
-    CUIManager::Update(2.0f);
-    THREAD_yield(1);
-  }
+  WaitForTheOpcodesMovie();
   ASSERT_NE(CVyxManager::GetExternVariable("kestrelOperators"), nullptr);
   CollectMovieValues();
   const MoviePools start;
