@@ -236,7 +236,7 @@ uint32_t GunshotSoundEvent::SendEvent() {
   // In a zone the zone's variant is tried, then the gun's name alone.
   bool found = false;
   if (zone > 0) {
-    char zoned[256];
+    char zoned[sizeof(alias) + 16];  // the alias, "_Zone" and any zone number
     std::snprintf(zoned, sizeof(zoned), "%s_Zone%d", alias, zone);
     found = Vantor::LookUpAlias(zoned);
     if (!found) {

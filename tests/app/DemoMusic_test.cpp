@@ -131,7 +131,9 @@ TEST(DemoMusic, CalmTurnsToCombatOnABarLineAndBackTheSameEveryRun) {
   const size_t raisedBar = (static_cast<size_t>(first.raisedFrame) * kFrameSamples - origin) / kBarSamples;
   for (size_t b = 0; b < notes.size(); ++b) {
     EXPECT_TRUE(notes[b] == 4 || notes[b] == 8 || b + 1 == notes.size()) << "bar " << b << ": " << notes[b];
-    if (b <= raisedBar) EXPECT_EQ(notes[b], 4) << "calm before the fight, bar " << b;
+    if (b <= raisedBar) {
+      EXPECT_EQ(notes[b], 4) << "calm before the fight, bar " << b;
+    }
   }
   size_t combatBar = notes.size();
   for (size_t b = 0; b < notes.size() && combatBar == notes.size(); ++b) {

@@ -128,7 +128,9 @@ TEST_F(DVDTest, PathsNeverLeaveTheDiscFolder) {
   };
   for (const auto& [path, refusal] : paths) {
     EXPECT_EQ(DVDPathRefusal(path.c_str()), refusal) << path;
-    if (*refusal != '\0') EXPECT_EQ(DVDConvertPathToEntrynum(path.c_str()), -1) << path;
+    if (*refusal != '\0') {
+      EXPECT_EQ(DVDConvertPathToEntrynum(path.c_str()), -1) << path;
+    }
   }
   EXPECT_EQ(DVDConvertPathToEntrynum("alias.txt"), DVDConvertPathToEntrynum("inside.txt"));
   EXPECT_EQ(DVDConvertPathToEntrynum(nullptr), -1);

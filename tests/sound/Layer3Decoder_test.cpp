@@ -256,7 +256,7 @@ TEST(Layer3Voice, StereoOneShotMembersDeliverTheDecodedChannels) {
     storage.emplace_back(sndmix.unpackSize[5][SNDUNPACK_ONESHOT], 0);
     members[member] = reinterpret_cast<SFILTERNODE*>(storage.back().data());
     members[member]->port = static_cast<uint8_t>(member);
-    UNPACKINITPARAMS p{stream.patch.data(), nullptr, 2, frames, -1, -1, 1, member, 0, 3, nullptr};
+    UNPACKINITPARAMS p{stream.patch.data(), nullptr, 2, frames, -1, -1, 1, member, 0, 3, nullptr, nullptr};
     sndmix.unpackSetup[5][SNDUNPACK_ONESHOT](members[member], &p);
   }
   float scratch[96];

@@ -275,7 +275,9 @@ TEST_F(StreamChannel, DestroyingAChannelWaitsOutOrEndsItsStreamsReads) {
     channel_ = -1;
     SYNCTASK_del(StreamReaderComesBackTask);
     DVDHoldReaderForTest(false);
-    if (heldRead) EXPECT_GE(g_streamReaderTaskRuns, 3) << "the synchronous tasks ran while the destroy waited";
+    if (heldRead) {
+      EXPECT_GE(g_streamReaderTaskRuns, 3) << "the synchronous tasks ran while the destroy waited";
+    }
 
     ASSERT_GE(Create(), 0);
     {

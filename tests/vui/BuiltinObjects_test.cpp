@@ -389,7 +389,9 @@ TEST(VyxDateClass, CalendarRules) {
     date->offset = offset;
     ZQStringC text;
     date->toString(text);
-    if (offset < 0) EXPECT_STREQ(text.c_str(), "Mon Jan 5 07:08:09 GMT-0500 2009");
+    if (offset < 0) {
+      EXPECT_STREQ(text.c_str(), "Mon Jan 5 07:08:09 GMT-0500 2009");
+    }
   }
   date->Release();
 }
