@@ -6,8 +6,14 @@
 // thread.
 //
 // The movie manager runs from start-up (game/flow/StartUp.cpp), so Initialize only
-// registers the handlers (and Shutdown removes them); Update feeds input and advances
-// the movies whenever the gate allows.
+// registers the handlers (and Shutdown removes them and unloads level 0); Update feeds
+// input and advances the movies whenever the gate allows, and does nothing while the
+// UI is not initialised.
+//
+// Inside a level the UI starts on demand: SetGameStateInGame marks a start-up pending
+// and the next Update performs it (Initialize, the pending state, the in-game screen
+// on level 0). The movie heap stays the movie manager's own block, so no world memory
+// is borrowed and the start-up waits for nothing.
 //
 // While initialised, Draw draws the movies the movie manager plays (the start-up's
 // title, the shell's menus) whenever the gate allows.
@@ -70,6 +76,8 @@ class CUIManager {
   // The wait between a level launch from the shell and the level change.
   static constexpr int32_t kLevelLaunchDelayMs = 750;
   static constexpr int32_t kChannels = 4;
+  // The screen loaded on level 0 when the UI starts inside a level.
+  static constexpr const char* kInGameScreen = "mainLite";
 
   // Registers the commands, queries and extern-variable handlers and installs the
   // dispatch into the movie player's callback table; nothing while initialised.
@@ -81,14 +89,20 @@ class CUIManager {
   // Evaluates the gate; while initialised and the gate allows, draws the movies in the
   // draw context, or without one in the screen's orthographic draw context.
   static void Draw(CDrawContextZQGL* context, float dt);
-  // previous = current; current = state.
+  // previous = current; current = target = state.
   static void SetGameState(int32_t state);
-  // The game state entered from inside a level.
+  // The game state entered from inside a level: with the UI already in the level, the
+  // in-game screen reloads in that state; otherwise the state waits (current becomes
+  // GS_WAIT_UI_MEMORY) for the start-up the next Update performs.
   static void SetGameStateInGame(int32_t state);
   static int32_t GetGameState();
   static int32_t GetPreviousGameState();
-  // Removes the handlers; every state becomes GS_NONE; a pending autosave report or
-  // tutorial end is dropped.
+  // The state a pending start-up enters.
+  static int32_t GetTargetGameState();
+  static bool IsStartPending();
+  static bool IsInGame();
+  // Unloads level 0 and removes the handlers; a pending start-up is dropped; every
+  // state becomes GS_NONE; a pending autosave report or tutorial end is dropped.
   static void Shutdown();
   static bool IsInitialized();
 
