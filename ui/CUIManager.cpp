@@ -14,6 +14,7 @@
 #include "ui/CPauseMenu.h"
 #include "ui/TutorialManager.h"
 #include "ui/UILevelHandler.h"
+#include "ui/UIManagerArguments.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/MovieCommandMaps.h"
 #include "vui/Vyx.h"
@@ -215,7 +216,8 @@ void CUIManager::Shutdown() {
   s_levelChangeCountdown = -1;
 }
 
-void CUIManager::AutoSaveComplete(URLDecoder&) {
+void CUIManager::AutoSaveComplete(URLDecoder& items) {
+  if (!kestrel::ui::UiCommandItems(items, "autoSaveComplete", 0, 0)) return;
   // The autosave screen has ended; the profile is written only by the memory-card
   // screens, so the save loop hears that nothing was saved.
   s_autoSaveReportDue = false;

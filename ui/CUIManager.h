@@ -151,6 +151,13 @@ class CUIManager {
   static bool s_difficultyChosen;
   static bool s_bLockPortOnNextCntlrPushX;
   static bool s_bMemoryCardStarup;
+  // The options the settings record has no place for, kept as the movies set them:
+  // the HUD shown, the second controller, grenade cooking, and whether the screen may
+  // dim (the host's own system dims it).
+  static bool s_hudShown;
+  static bool s_secondController;
+  static bool s_grenadeCooking;
+  static bool s_screenDimEnabled;
   // The movie opened inside a movie control ("openMovie"), or null.
   static CMoviePlayer* s_pMoviePlayer;
   // Each channel's UI button word of the last frame.
@@ -178,6 +185,19 @@ class CUIManager {
   static void HBM_SetIconMode(URLDecoder& items);
   static void SetCtrlDisconnectPause(URLDecoder& items);
   static void ForceVyxGarbageCollection(URLDecoder& items);
+  // UIManagerOptionCommands.cpp.
+  static void FadeStopStreamSounds(URLDecoder& items);
+  static void StopMusic(URLDecoder& items);
+  static void FadeMusic(URLDecoder& items);
+  static void SetGameSettings(URLDecoder& items);
+  static void StartDeadzoneConfig(URLDecoder& items);
+  static void EndDeadzoneConfig(URLDecoder& items);
+  static void StartPtrCalib(URLDecoder& items);
+  static void AdvancePtrCalib(URLDecoder& items);
+  static void CancelPtrCalib(URLDecoder& items);
+  static void SetGestureOptions(URLDecoder& items);
+  static void SetScreenDimEnabled(URLDecoder& items);
+  static void SetSoundOptions(URLDecoder& items);
 
   static URLEncoder GetExternVar(const char* name);
   static void SetExternVar(const char* name, const char* value);
@@ -191,6 +211,18 @@ class CUIManager {
   static URLEncoder LoadVarCampaignMedalStats(URLDecoder& query);
   static URLEncoder LoadVarMemoryCardStartup(URLDecoder& query);
   static URLEncoder LoadVarGetButtonActionLabels(URLDecoder& query);
+  // UIManagerLevelQueries.cpp.
+  static URLEncoder LoadVarLevelObjectives(URLDecoder& query);
+  static URLEncoder LoadVarMapInfo(URLDecoder& query);
+  static URLEncoder LoadVarMissionObjectives(URLDecoder& query);
+  // UIManagerOptionQueries.cpp.
+  static URLEncoder LoadVarGameSettings(URLDecoder& query);
+  static URLEncoder LoadVarGetGestureOptions(URLDecoder& query);
+  static URLEncoder LoadVarPtrCalibState(URLDecoder& query);
+  static URLEncoder LoadVarGetOpenMovieFrame(URLDecoder& query);
+  // The placeholder label of a controller action's or key's string id, for when the
+  // string tables lack its text; "zzz Not Found" for an id it does not know.
+  static const char* UIManagerStringTableLookup(uint32_t id);
 
   // The handlers' registrations (UIManagerCommands.cpp, UIManagerQueries.cpp).
   static void RegisterCommands(bool on);

@@ -11,6 +11,8 @@
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
+#include "input/CControllerConfigProfile.h"
+#include "input/CInputManager.h"
 #include "render/CScreen.h"
 #include "ui/CUIManager.h"
 #include "ui/FrontEndSteps.h"
@@ -70,10 +72,14 @@ URLEncoder UiOSSObjectives(URLDecoder&) { return UiNameOnlyReply("OSSObjectives"
 URLEncoder UiNemesisKilled(URLDecoder&) { return UiNameOnlyReply("nemesisKilled"); }
 URLEncoder UiMedalStats(URLDecoder&) { return URLEncoder(kUiTinyReplyBytes); }
 
+// In the order the movies' table gives them.
 const UiQueryEntry kUiQueries[] = {
     {NameCrc("playerStatistics"), UiEmptyReply},
+    {NameCrc("levelObjectives"), CUIManager::LoadVarLevelObjectives},
+    {NameCrc("mapInfo"), CUIManager::LoadVarMapInfo},
     {NameCrc("missionInfo"), CUIManager::LoadVarMissionInfo},
     {NameCrc("avOptions"), CUIManager::LoadVarAVOptions},
+    {NameCrc("gameSettings"), CUIManager::LoadVarGameSettings},
     {NameCrc("regularStats"), CUIManager::LoadVarRegularStats},
     {NameCrc("getCampaignName"), CUIManager::LoadVarGetCampaignName},
     {NameCrc("getMissionName"), CUIManager::LoadVarGetMissionName},
@@ -81,10 +87,42 @@ const UiQueryEntry kUiQueries[] = {
     {NameCrc("nemesisKilled"), UiNemesisKilled},
     {NameCrc("medalStats"), UiMedalStats},
     {NameCrc("campaignMedalStats"), CUIManager::LoadVarCampaignMedalStats},
+    {NameCrc("missionObjectives"), CUIManager::LoadVarMissionObjectives},
     {NameCrc("getCheatsList"), CUIManager::LoadVarGetCheatsList},
     {NameCrc("memoryCardStartup"), CUIManager::LoadVarMemoryCardStartup},
     {NameCrc("getString"), CUIManager::LoadVarGetString},
+    {NameCrc("getOpenMovieFrame"), CUIManager::LoadVarGetOpenMovieFrame},
+    {NameCrc("ptrCalibState"), CUIManager::LoadVarPtrCalibState},
+    {NameCrc("getGestureOptions"), CUIManager::LoadVarGetGestureOptions},
     {NameCrc("getButtonActionLabels"), CUIManager::LoadVarGetButtonActionLabels},
+};
+
+// The placeholder labels by string id.
+struct UiPlaceholder {
+  uint32_t id;
+  const char* text;
+};
+constexpr UiPlaceholder kUiPlaceholders[] = {
+    {0x98CF0D72, "zzz Move"},    {0x258C37D5, "zzz Move"},
+    {0x810464AD, "zzz Look"},    {0x323D0CCD, "zzz Look"},
+    {0x789FF7B9, "zzz Turn"},    {0x5991F5AE, "zzz Turn"},
+    {0xDDD8CA68, "zzz Strafe"},  {0x36550EDC, "zzz Strafe"},
+    {0xF7FC9DF1, "zzz Jump"},    {0x0781A928, "zzz Jump"},
+    {0x87DAF62E, "zzz Stand/Crouch/Prone"},
+    {0x0925F3EE, "zzz Aim"},     {0x7B826E7E, "zzz Aim"},
+    {0xB185D3BA, "zzz Fire"},    {0x4E7AC4FE, "zzz Fire"},
+    {0xA514CB63, "zzz Reload"},  {0xD45AB1FD, "zzz Reload"},
+    {0x80C3BED0, "zzz Change Weapon"}, {0xCDC2E6E0, "zzz Change Weapon"},
+    {0x0E2654A5, "zzz Melee"},   {0xF1D943E1, "zzz Melee"},
+    {0x406089A4, "zzz Action"},  {0x312EF33A, "zzz Action"},
+    {0xB414F855, "zzz -"},       {0xF915A065, "zzz -"},
+    {0xBE1E87A0, "zzz Grenade"}, {0x55934314, "zzz Grenade"},
+    {0xE9A4AAAD, "zzz Pause"},
+    {0x99622A1F, "zzz Hold for sprint"},
+    {0xEF9706E5, "zzz Enable Scope"},
+    {0x0E147961, "zzz Disable Scope"},
+    {0xD65B8479, "zzz Objective Menu on/off"},
+    {0x935FC9D9, "zzz Not Used"},
 };
 
 }  // namespace
@@ -220,6 +258,13 @@ URLEncoder CUIManager::LoadVarGetButtonActionLabels(URLDecoder&) {
   return reply;
 }
 
+const char* CUIManager::UIManagerStringTableLookup(uint32_t id) {
+  for (const UiPlaceholder& placeholder : kUiPlaceholders) {
+    if (placeholder.id == id) return placeholder.text;
+  }
+  return "zzz Not Found";
+}
+
 URLEncoder CUIManager::GetExternVar(const char* name) {
   URLEncoder answer(kUiExternBytes);
   if (name == nullptr) return answer;
@@ -257,6 +302,19 @@ URLEncoder CUIManager::GetExternVar(const char* name) {
       break;
     case 0x0F9038C4:
       answer.AppendValue(static_cast<int32_t>(g_GameSettings.GetSkuType()));
+      break;
+    case 0xE1A1317B:
+      answer.AppendValue(CControllerConfigProfile::GetNumCustomProfiles());
+      break;
+    case 0x388C1221:
+      answer.AppendValue(static_cast<int32_t>(g_inputMgr.GetDefinitionCount()));
+      break;
+    case 0xA4B23822:
+      answer.AppendValue(g_GameSettings.IsAutosaveEnabled() ? 1 : 0);
+      break;
+    case 0x15B161FA:
+      // A value of the settings no screen of this game sets.
+      answer.AppendValue(0);
       break;
     default:
       VyxAuxZQGLVESK_DebugPrint("%s not found for GetExternVar\n", name);

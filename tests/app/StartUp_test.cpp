@@ -121,27 +121,11 @@ TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
   EXPECT_EQ(kestrel::test::FSCommandAfterStartUp(), "startup|ready");
 }
 
-// The UI and the start-up movie as the start-up left them: a level played before ends
-// by shutting the UI down, which unloads level 0, so the start-up movie is loaded there
-// again, and runs until the opcodes movie it loads onto level 1 has run its first
-// frame.
-void UiAsTheStartUpLeftIt() {
-  CUIManager::Initialize();
-  if (VyxDebugIsPlaying(0) >= 0) return;
-  ASSERT_TRUE(CVyxManager::LoadScreenNow(CVyxManager::kStartupMovie, "_level0"));
-  CUIManager::Update(2.0f);
-  for (int frame = 0; frame < 120 && VyxDebugIsPlaying(1) < 0; ++frame) {
-    CUIManager::Update(2.0f);
-    THREAD_yield(1);
-  }
-  CUIManager::Update(2.0f);
-}
-
 // Runs level frames until the opcodes movie, read on the disc thread while the frames
 // go on, has arrived and run its first frame (it reports kestrelOperators), at most
 // 120 of them.
 void WaitForTheOpcodesMovie() {
-  UiAsTheStartUpLeftIt();
+  kestrel::test::UiAsTheStartUpLeftIt();
   for (int frame = 0; frame < 120 && CVyxManager::GetExternVariable("kestrelOperators") == nullptr; ++frame) {
     CUIManager::Update(2.0f);
     THREAD_yield(1);
@@ -183,7 +167,7 @@ TEST(ProgramStartUp, TheOpcodesMovieOnLevelOneReportsItsSums) {
 TEST(ProgramStartUp, TheStartUpMoviesIntervalCountsFiveTicksAndStops) {
   kestrel::test::StartProgramOnDemoDisc();
   ASSERT_TRUE(CVyxManager::IsInitialized());
-  UiAsTheStartUpLeftIt();
+  kestrel::test::UiAsTheStartUpLeftIt();
   // 100-millisecond ticks: 40 level frames of 32 milliseconds hold more than five.
   for (int frame = 0; frame < 40; ++frame) CUIManager::Update(2.0f);
   const char* ticks = CVyxManager::GetExternVariable("kestrelTicks");
