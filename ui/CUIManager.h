@@ -30,6 +30,7 @@
 #include <cstdint>
 
 class CDrawContextZQGL;
+class CVector3;
 class CMoviePlayer;
 class URLDecoder;
 class URLEncoder;
@@ -215,6 +216,12 @@ class CUIManager {
   static URLEncoder LoadVarLevelObjectives(URLDecoder& query);
   static URLEncoder LoadVarMapInfo(URLDecoder& query);
   static URLEncoder LoadVarMissionObjectives(URLDecoder& query);
+  // The overhead map's heading of a world direction, in degrees: 180 along +y, 90
+  // along +x, 0 along -y.
+  static float MapDirectionDegrees(const CVector3& forward);
+  // UIManagerButtonQueries.cpp.
+  static URLEncoder LoadVarGetButtonActions(URLDecoder& query);
+  static URLEncoder LoadVarButtonConfigTexts(URLDecoder& query);
   // UIManagerOptionQueries.cpp.
   static URLEncoder LoadVarGameSettings(URLDecoder& query);
   static URLEncoder LoadVarGetGestureOptions(URLDecoder& query);

@@ -1,7 +1,8 @@
 #pragma once
 // The checks every UI manager command makes of the items a movie sent it: how many
 // there are, and whether a number lies in the range the command accepts. A command
-// refused is reported with its name and its argument text, and changes nothing.
+// refused is reported with the movie that sent it, its name and its argument text,
+// and changes nothing.
 
 #include <cstdint>
 
@@ -9,6 +10,8 @@ class URLDecoder;
 
 namespace kestrel::ui {
 
+// The name of the movie sending the command handled now; "(none)" outside one.
+const char* UiSendingMovie();
 // The number of items the movie sent (0 for an empty argument text).
 int32_t UiItemCount(const URLDecoder& items);
 // Whether the count lies in [least, most]; otherwise reports the command and refuses.

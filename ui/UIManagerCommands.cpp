@@ -8,6 +8,7 @@
 #include "audio/Sound.h"
 #include "core/CRC32.h"
 #include "core/NameCrc.h"
+#include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
@@ -39,7 +40,8 @@ bool UiMoviePath(const char* command, const char* name, char* path, size_t size)
   const bool climbs = std::strstr(name, "..") != nullptr || name[0] == '/' || name[0] == '\\';
   const int written = std::snprintf(path, size, "data/shared/movies/%s", name);
   if (name[0] == '\0' || climbs || written < 0 || static_cast<size_t>(written) >= size) {
-    VyxAuxZQGLVESK_DebugPrint("UIManager: %s refuses the movie \"%s\"\n", command, name);
+    VyxAuxZQGLVESK_DebugPrint("UIManager: movie %s: %s refuses the movie file \"%s\"\n", kestrel::ui::UiSendingMovie(),
+                              command, name);
     return false;
   }
   return true;
@@ -166,6 +168,7 @@ void CUIManager::LevelLoad(URLDecoder& items) {
   g_GameSettings.SetNextLevelCrc(level);
   auto* const shell = kestrel::game::g_services.levelIsShell;
   if (shell != nullptr && shell()) {
+    MUSIC_Fade(0.0f, kLevelLaunchDelayMs);
     StartLevelChangeCountdown(kLevelLaunchDelayMs);
   } else if (auto* change = kestrel::game::g_services.requestLevelChange) {
     change(level);
@@ -178,6 +181,7 @@ void CUIManager::PlaySound(URLDecoder& items) {
   const char* alias = items.Text(0);
   SoundAliasEvent event(ZQ::CRC32::CalcString(alias), PositionSoundEmitter{});
   if (event.SendEvent() == 0) VyxAuxZQGLVESK_DebugPrint("CUIManager::PlaySound SendEvent failed %s!\n", alias);
+  // The remotes' speakers are off on this host: the sound has no echo there.
 }
 
 void CUIManager::SetAVOptions(URLDecoder& items) {
@@ -206,6 +210,8 @@ void CUIManager::SetLanguage(URLDecoder& items) {
   const int language = items.Int(0);
   if (!UiCommandRange("setLanguage", 0, language, 0, 10)) return;
   g_GameSettings.SetLanguage(language);
+  // The shared texts reload in the new language.
+  System::StringTable::LoadPlinthStringTables(1);
 }
 
 void CUIManager::PlayMusicEvent(URLDecoder& items) {
@@ -263,7 +269,8 @@ void CUIManager::SetButtonMaps(URLDecoder& items) {
   SCoreGameSettings* core = UiCommandCore();
   const int slot = items.Int(0);
   if (core == nullptr || slot < 0 || slot >= 2) {
-    VyxAuxZQGLVESK_DebugPrint("UIManager: setButtonMaps refuses map slot %d\n", slot);
+    VyxAuxZQGLVESK_DebugPrint("UIManager: movie %s: setButtonMaps refuses map slot %d\n", kestrel::ui::UiSendingMovie(),
+                              slot);
     return;
   }
   kestrel::be_u16* map = core->profile.buttonArrays[slot];
@@ -273,7 +280,8 @@ void CUIManager::SetButtonMaps(URLDecoder& items) {
     if (action <= 0) continue;
     const int entry = kestrel::ui::UiActionSlot(action);
     if (entry < 0 || entry >= SPlayerProfile::kButtonCount) {
-      VyxAuxZQGLVESK_DebugPrint("UIManager: setButtonMaps refuses action %d\n", action);
+      VyxAuxZQGLVESK_DebugPrint("UIManager: movie %s: setButtonMaps refuses action %d\n",
+                                kestrel::ui::UiSendingMovie(), action);
       continue;
     }
     map[entry] = kButtonFlags[button];

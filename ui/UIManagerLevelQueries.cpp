@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kUiLevelReplyBytes = 1024;
 constexpr int32_t kUiMissionReplyBytes = 128;
-constexpr float kUiPi = 3.14159265358979f;
 
 bool UiLevelQueryOnShell() {
   auto* const shell = kestrel::game::g_services.levelIsShell;
@@ -134,7 +133,7 @@ URLEncoder CUIManager::LoadVarLevelObjectives(URLDecoder&) {
 
 URLEncoder CUIManager::LoadVarMapInfo(URLDecoder&) {
   URLEncoder reply(kUiLevelReplyBytes);
-  const SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  const SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
   // Without a player there is no place to show: both variables have no value.
   reply.AppendName("playerPos");
   if (avatar != nullptr) {
@@ -147,10 +146,15 @@ URLEncoder CUIManager::LoadVarMapInfo(URLDecoder&) {
   if (avatar != nullptr) {
     CVector3 forward;
     avatar->GetForward(forward);
-    OverheadMap::GetSingleton()->GetMapDirection(forward, forward);
-    reply.AppendValue(180.0f + 180.0f * MathFunAtan2F(forward.x, forward.y) / kUiPi, 0);
+    reply.AppendValue(MapDirectionDegrees(forward), 0);
   }
   return reply;
+}
+
+float CUIManager::MapDirectionDegrees(const CVector3& forward) {
+  CVector3 direction;
+  OverheadMap::GetSingleton()->GetMapDirection(forward, direction);
+  return 180.0f + 180.0f * MathFunAtan2F(direction.x, direction.y) / kestrel::core::kPi;
 }
 
 URLEncoder CUIManager::LoadVarMissionObjectives(URLDecoder& query) {

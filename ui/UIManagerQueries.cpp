@@ -13,6 +13,7 @@
 #include "game/Services.h"
 #include "input/CControllerConfigProfile.h"
 #include "input/CInputManager.h"
+#include "input/ControlEvents.h"
 #include "render/CScreen.h"
 #include "ui/CUIManager.h"
 #include "ui/FrontEndSteps.h"
@@ -28,13 +29,6 @@ constexpr int32_t kUiReplyBytes = 1024;
 constexpr int32_t kUiShortReplyBytes = 256;
 constexpr int32_t kUiTinyReplyBytes = 128;
 constexpr int32_t kUiExternBytes = 64;
-
-// The placeholder label of each action the option screens number, for when the
-// string tables lack its text.
-constexpr const char* kUiActionPlaceholders[kestrel::ui::kUiActionCount] = {
-    "zzz Not Used", "zzz Jump",           "zzz Not Found", "zzz Aim",          "zzz Fire",
-    "zzz Reload",   "zzz Change Weapon",  "zzz Melee",     "zzz Grenade",      "zzz Hold for sprint",
-    "zzz -",        "zzz Enable Scope",   "zzz Disable Scope"};
 
 SCoreGameSettings* UiQueryCore() { return g_GameSettings.GetCoreSettings(); }
 
@@ -80,6 +74,7 @@ const UiQueryEntry kUiQueries[] = {
     {NameCrc("missionInfo"), CUIManager::LoadVarMissionInfo},
     {NameCrc("avOptions"), CUIManager::LoadVarAVOptions},
     {NameCrc("gameSettings"), CUIManager::LoadVarGameSettings},
+    {NameCrc("buttonConfigTexts"), CUIManager::LoadVarButtonConfigTexts},
     {NameCrc("regularStats"), CUIManager::LoadVarRegularStats},
     {NameCrc("getCampaignName"), CUIManager::LoadVarGetCampaignName},
     {NameCrc("getMissionName"), CUIManager::LoadVarGetMissionName},
@@ -94,36 +89,25 @@ const UiQueryEntry kUiQueries[] = {
     {NameCrc("getOpenMovieFrame"), CUIManager::LoadVarGetOpenMovieFrame},
     {NameCrc("ptrCalibState"), CUIManager::LoadVarPtrCalibState},
     {NameCrc("getGestureOptions"), CUIManager::LoadVarGetGestureOptions},
+    {NameCrc("getButtonActions"), CUIManager::LoadVarGetButtonActions},
     {NameCrc("getButtonActionLabels"), CUIManager::LoadVarGetButtonActionLabels},
 };
 
-// The placeholder labels by string id.
+// The placeholder labels of the game's control actions, by control index
+// (input/ControlEvents.h).
 struct UiPlaceholder {
-  uint32_t id;
+  int controlIndex;
   const char* text;
 };
-constexpr UiPlaceholder kUiPlaceholders[] = {
-    {0x98CF0D72, "zzz Move"},    {0x258C37D5, "zzz Move"},
-    {0x810464AD, "zzz Look"},    {0x323D0CCD, "zzz Look"},
-    {0x789FF7B9, "zzz Turn"},    {0x5991F5AE, "zzz Turn"},
-    {0xDDD8CA68, "zzz Strafe"},  {0x36550EDC, "zzz Strafe"},
-    {0xF7FC9DF1, "zzz Jump"},    {0x0781A928, "zzz Jump"},
-    {0x87DAF62E, "zzz Stand/Crouch/Prone"},
-    {0x0925F3EE, "zzz Aim"},     {0x7B826E7E, "zzz Aim"},
-    {0xB185D3BA, "zzz Fire"},    {0x4E7AC4FE, "zzz Fire"},
-    {0xA514CB63, "zzz Reload"},  {0xD45AB1FD, "zzz Reload"},
-    {0x80C3BED0, "zzz Change Weapon"}, {0xCDC2E6E0, "zzz Change Weapon"},
-    {0x0E2654A5, "zzz Melee"},   {0xF1D943E1, "zzz Melee"},
-    {0x406089A4, "zzz Action"},  {0x312EF33A, "zzz Action"},
-    {0xB414F855, "zzz -"},       {0xF915A065, "zzz -"},
-    {0xBE1E87A0, "zzz Grenade"}, {0x55934314, "zzz Grenade"},
-    {0xE9A4AAAD, "zzz Pause"},
-    {0x99622A1F, "zzz Hold for sprint"},
-    {0xEF9706E5, "zzz Enable Scope"},
-    {0x0E147961, "zzz Disable Scope"},
-    {0xD65B8479, "zzz Objective Menu on/off"},
-    {0x935FC9D9, "zzz Not Used"},
+constexpr UiPlaceholder kUiActionLabels[] = {
+    {0, "zzz Move"},           {1, "zzz Look"},          {2, "zzz Turn"},        {3, "zzz Strafe"},
+    {4, "zzz Jump"},           {6, "zzz Aim"},           {7, "zzz Fire"},        {8, "zzz Reload"},
+    {9, "zzz Change Weapon"},  {10, "zzz Enable Scope"}, {11, "zzz Disable Scope"}, {12, "zzz Melee"},
+    {13, "zzz Action"},        {14, "zzz -"},            {19, "zzz Grenade"},    {20, "zzz Hold for sprint"},
 };
+// Labels of keys that are no control action.
+constexpr uint32_t kUiCrouchKey = 0x87DAF62E;
+constexpr uint32_t kUiObjectiveMenuKey = 0xD65B8479;
 
 }  // namespace
 
@@ -253,15 +237,19 @@ URLEncoder CUIManager::LoadVarGetButtonActionLabels(URLDecoder&) {
   reply.SetCommand("getButtonActionLabels");
   for (int action = 0; action < kestrel::ui::kUiActionCount; ++action) {
     const char* text = System::StringTable::Find(kestrel::ui::UiActionId(action));
-    reply.AppendValue(text != nullptr ? text : kUiActionPlaceholders[action]);
+    reply.AppendValue(text != nullptr ? text : UIManagerStringTableLookup(kestrel::ui::UiActionId(action)));
   }
   return reply;
 }
 
 const char* CUIManager::UIManagerStringTableLookup(uint32_t id) {
-  for (const UiPlaceholder& placeholder : kUiPlaceholders) {
-    if (placeholder.id == id) return placeholder.text;
+  for (const UiPlaceholder& label : kUiActionLabels) {
+    if (g_ControlEvents[label.controlIndex].actionId == id) return label.text;
   }
+  if (id == kestrel::ui::kUiActionNotUsed) return "zzz Not Used";
+  if (id == kestrel::ui::kUiPauseKey) return "zzz Pause";
+  if (id == kUiCrouchKey) return "zzz Stand/Crouch/Prone";
+  if (id == kUiObjectiveMenuKey) return "zzz Objective Menu on/off";
   return "zzz Not Found";
 }
 

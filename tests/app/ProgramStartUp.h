@@ -124,8 +124,9 @@ inline void StartProgramOnDemoDisc() {
 
 // The UI and the start-up movie as the start-up left them: a level played before ends
 // by shutting the UI down, which unloads level 0, so the start-up movie is loaded there
-// again and runs until the opcodes movie it loads onto level 1 plays. Movies loaded
-// later start a tick of level 0's movie away, as after the start-up.
+// again and runs until the opcodes movie it loads onto level 1 has played its first
+// frames (a few level frames past its arrival). Movies loaded later start a tick of
+// level 0's movie away, as after the start-up.
 inline void UiAsTheStartUpLeftIt() {
   CUIManager::Initialize();
   if (VyxDebugIsPlaying(0) >= 0) return;
@@ -135,7 +136,7 @@ inline void UiAsTheStartUpLeftIt() {
     CUIManager::Update(2.0f);
     THREAD_yield(1);
   }
-  CUIManager::Update(2.0f);
+  for (int frame = 0; frame < 5; ++frame) CUIManager::Update(2.0f);
 }
 
 // Ends a level begun with Gameloop_BeginLevel as a requested level change does. The

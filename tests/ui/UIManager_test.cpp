@@ -36,9 +36,10 @@ constexpr uint32_t kCommandKeys[] = {
     0x20C399D2, 0xFF6B2353, 0xB6C2D950, 0xCFA4DA28, 0xC383D743, 0xF87599B5, 0xD7E5A0F6, 0x23163D5D,
     // The level and tutorial handlers.
     0x57A0A80D, 0x72115B96, 0x37AAA03E, 0xD76D6C34, 0xFF657A9D, 0x3A9B32B6, 0x85ECB278, 0x53D2226E, 0x319A6F9F};
-constexpr uint32_t kQueryKeys[] = {0x401E1CD6, 0xE82FB0D0, 0x07888F1E, 0xBDB510EA, 0x45CA053B, 0xFDB95CC1, 0xA7E39B31,
-                                   0x900B8F5C, 0xC93FEE68, 0xFF57330F, 0xAFC1BE86, 0x8795BADF, 0x45DC0469, 0xDCC43C88,
-                                   0x4E7D8B8E, 0xA1BAC80C, 0x76F7B418, 0x3C87857A, 0x72315A8A, 0xABFD649A, 0xE4E509C0,
+constexpr uint32_t kQueryKeys[] = {0x401E1CD6, 0xE82FB0D0, 0x07888F1E, 0xBDB510EA, 0x45CA053B, 0xFDB95CC1, 0xA36045FC,
+                                   0xA7E39B31, 0x900B8F5C, 0xC93FEE68, 0xFF57330F, 0xAFC1BE86, 0x8795BADF, 0x45DC0469,
+                                   0xDCC43C88, 0x4E7D8B8E, 0xA1BAC80C, 0x76F7B418, 0x3C87857A, 0x72315A8A, 0xABFD649A,
+                                   0x6B3AC4F7, 0xE4E509C0,
                                    // The level handler's.
                                    0x07F2ED4E, 0xACF12D3E};
 
@@ -351,10 +352,22 @@ TEST_F(UIManagerTest, LevelQueriesWithoutALevelOrAPlayerAnswerNoValue) {
       {"missionObjectives:1:0", "missionObjectives="},
       {"missionObjectives:2:1", "missionObjectives="},
       {"mapInfo", "playerPos=&playerDir="},
+      {"getButtonActions:5", "getButtonActions="},
   };
   for (const Case& c : cases) EXPECT_EQ(Query(c.query), c.reply) << c.query;
   EXPECT_EQ(CUIManager::UIManagerStringTableLookup(0x87DAF62E), std::string("zzz Stand/Crouch/Prone"));
   EXPECT_EQ(CUIManager::UIManagerStringTableLookup(0x12345678), std::string("zzz Not Found"));
+}
+
+TEST_F(UIManagerTest, TheMapHeadingOfADirection) {
+  const struct Case {
+    CVector3 forward;
+    float degrees;
+  } cases[] = {{{0.0f, 1.0f, 0.0f}, 180.0f}, {{1.0f, 0.0f, 0.0f}, 90.0f}, {{-1.0f, 0.0f, 0.0f}, 270.0f},
+               {{0.0f, -1.0f, 0.0f}, 0.0f}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(CUIManager::MapDirectionDegrees(c.forward), c.degrees, 0.001f) << c.forward.x << "," << c.forward.y;
+  }
 }
 
 TEST_F(UIManagerTest, LevelObjectivesListEveryObjectiveOfTheLevel) {
