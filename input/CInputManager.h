@@ -113,6 +113,10 @@ class CInputManager {
   CGameControllerDef* GetCurrentControllerDefinition(uint8_t port);
   const CGameControllerDef* GetCurrentControllerDefinition(uint8_t port) const;
   uint32_t GetDefinitionCount() const { return m_definitionsAdded; }
+  // The definition of a scheme's slot; null when there is none.
+  const CGameControllerDef* GetControllerDefinition(int32_t slot) const {
+    return const_cast<CInputManager*>(this)->DefinitionOfSlot(slot);
+  }
 
   CDeviceManager& GetDeviceManager() { return m_deviceManager; }
   const CDeviceManager& GetDeviceManager() const { return m_deviceManager; }

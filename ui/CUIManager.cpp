@@ -14,6 +14,7 @@
 #include "ui/CPauseMenu.h"
 #include "ui/TutorialManager.h"
 #include "ui/UILevelHandler.h"
+#include "ui/UIManagerArguments.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/MovieCommandMaps.h"
 #include "vui/Vyx.h"
@@ -30,7 +31,13 @@ namespace {
 
 int32_t s_gameState = CUIManager::GS_BOOT;
 int32_t s_gameStateFrom = CUIManager::GS_NONE;
+// The state a pending start-up enters.
+int32_t s_gameStateTo = CUIManager::GS_BOOT;
 bool s_initialized = false;
+// Set by SetGameStateInGame; the next Update starts the UI.
+bool s_startPending = false;
+// The UI runs inside a level (entered through SetGameStateInGame).
+bool s_inGame = false;
 bool s_autoSaveReportDue = false;
 bool s_tutorialEndDue = false;
 void (*s_autoSaveComplete)(bool saved) = nullptr;
@@ -96,6 +103,15 @@ void CUIManager::Initialize() {
 void CUIManager::LoadScreen(const char* name) { CVyxManager::LoadScreen(name != nullptr ? name : "", "_level0"); }
 
 void CUIManager::Update(float dt) {
+  if (s_startPending) {
+    // The movie heap is the movie manager's own for the whole run, so the start-up
+    // waits for nothing.
+    Initialize();
+    s_gameState = s_gameStateTo;
+    LoadScreen(kInGameScreen);
+    s_startPending = false;
+  }
+  if (!s_initialized) return;
   if (s_tutorialEndDue) {
     s_tutorialEndDue = false;
     if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->HideTutorial();
@@ -146,17 +162,38 @@ bool CUIManager::IsSafeToUpdateMovies() {
 void CUIManager::SetGameState(int32_t state) {
   s_gameStateFrom = s_gameState;
   s_gameState = state;
+  s_gameStateTo = state;
 }
 
 void CUIManager::SetGameStateInGame(int32_t state) {
-  SetGameState(state);
   if (state == GS_AUTOSAVE_PROFILE) s_autoSaveReportDue = true;
   if (state == GS_TUTORIAL) s_tutorialEndDue = true;
+  if (s_inGame) {
+    LoadScreen("");
+    SetGameState(state);
+    LoadScreen(kInGameScreen);
+    return;
+  }
+  if (s_startPending) {
+    s_gameStateTo = state;
+    return;
+  }
+  s_inGame = true;
+  s_gameStateFrom = s_gameState;
+  s_gameStateTo = state;
+  s_gameState = GS_WAIT_UI_MEMORY;
+  s_startPending = true;
 }
 
 int32_t CUIManager::GetGameState() { return s_gameState; }
 
 int32_t CUIManager::GetPreviousGameState() { return s_gameStateFrom; }
+
+int32_t CUIManager::GetTargetGameState() { return s_gameStateTo; }
+
+bool CUIManager::IsStartPending() { return s_startPending; }
+
+bool CUIManager::IsInGame() { return s_inGame; }
 
 bool CUIManager::IsInitialized() { return s_initialized; }
 
@@ -164,19 +201,23 @@ void CUIManager::Shutdown() {
   // The movies outlive the level: what its frames left behind in them goes now.
   CVyxManager::CollectGarbage();
   if (s_initialized) {
+    LoadScreen("");
     CUILevelHandler::Shutdown();
     UITutorialHandler::Shutdown();
     RegisterCommands(false);
     RegisterQueries(false);
     s_initialized = false;
   }
-  s_gameState = s_gameStateFrom = GS_NONE;
+  s_startPending = false;
+  s_inGame = false;
+  s_gameState = s_gameStateFrom = s_gameStateTo = GS_NONE;
   s_autoSaveReportDue = false;
   s_tutorialEndDue = false;
   s_levelChangeCountdown = -1;
 }
 
-void CUIManager::AutoSaveComplete(URLDecoder&) {
+void CUIManager::AutoSaveComplete(URLDecoder& items) {
+  if (!kestrel::ui::UiCommandItems(items, "autoSaveComplete", 0, 0)) return;
   // The autosave screen has ended; the profile is written only by the memory-card
   // screens, so the save loop hears that nothing was saved.
   s_autoSaveReportDue = false;

@@ -6,8 +6,14 @@
 // thread.
 //
 // The movie manager runs from start-up (game/flow/StartUp.cpp), so Initialize only
-// registers the handlers (and Shutdown removes them); Update feeds input and advances
-// the movies whenever the gate allows.
+// registers the handlers (and Shutdown removes them and unloads level 0); Update feeds
+// input and advances the movies whenever the gate allows, and does nothing while the
+// UI is not initialised.
+//
+// Inside a level the UI starts on demand: SetGameStateInGame marks a start-up pending
+// and the next Update performs it (Initialize, the pending state, the in-game screen
+// on level 0). The movie heap stays the movie manager's own block, so no world memory
+// is borrowed and the start-up waits for nothing.
 //
 // While initialised, Draw draws the movies the movie manager plays (the start-up's
 // title, the shell's menus) whenever the gate allows.
@@ -24,6 +30,7 @@
 #include <cstdint>
 
 class CDrawContextZQGL;
+class CVector3;
 class CMoviePlayer;
 class URLDecoder;
 class URLEncoder;
@@ -70,6 +77,8 @@ class CUIManager {
   // The wait between a level launch from the shell and the level change.
   static constexpr int32_t kLevelLaunchDelayMs = 750;
   static constexpr int32_t kChannels = 4;
+  // The screen loaded on level 0 when the UI starts inside a level.
+  static constexpr const char* kInGameScreen = "mainLite";
 
   // Registers the commands, queries and extern-variable handlers and installs the
   // dispatch into the movie player's callback table; nothing while initialised.
@@ -81,14 +90,20 @@ class CUIManager {
   // Evaluates the gate; while initialised and the gate allows, draws the movies in the
   // draw context, or without one in the screen's orthographic draw context.
   static void Draw(CDrawContextZQGL* context, float dt);
-  // previous = current; current = state.
+  // previous = current; current = target = state.
   static void SetGameState(int32_t state);
-  // The game state entered from inside a level.
+  // The game state entered from inside a level: with the UI already in the level, the
+  // in-game screen reloads in that state; otherwise the state waits (current becomes
+  // GS_WAIT_UI_MEMORY) for the start-up the next Update performs.
   static void SetGameStateInGame(int32_t state);
   static int32_t GetGameState();
   static int32_t GetPreviousGameState();
-  // Removes the handlers; every state becomes GS_NONE; a pending autosave report or
-  // tutorial end is dropped.
+  // The state a pending start-up enters.
+  static int32_t GetTargetGameState();
+  static bool IsStartPending();
+  static bool IsInGame();
+  // Unloads level 0 and removes the handlers; a pending start-up is dropped; every
+  // state becomes GS_NONE; a pending autosave report or tutorial end is dropped.
   static void Shutdown();
   static bool IsInitialized();
 
@@ -137,6 +152,13 @@ class CUIManager {
   static bool s_difficultyChosen;
   static bool s_bLockPortOnNextCntlrPushX;
   static bool s_bMemoryCardStarup;
+  // The options the settings record has no place for, kept as the movies set them:
+  // the HUD shown, the second controller, grenade cooking, and whether the screen may
+  // dim (the host's own system dims it).
+  static bool s_hudShown;
+  static bool s_secondController;
+  static bool s_grenadeCooking;
+  static bool s_screenDimEnabled;
   // The movie opened inside a movie control ("openMovie"), or null.
   static CMoviePlayer* s_pMoviePlayer;
   // Each channel's UI button word of the last frame.
@@ -164,6 +186,19 @@ class CUIManager {
   static void HBM_SetIconMode(URLDecoder& items);
   static void SetCtrlDisconnectPause(URLDecoder& items);
   static void ForceVyxGarbageCollection(URLDecoder& items);
+  // UIManagerOptionCommands.cpp.
+  static void FadeStopStreamSounds(URLDecoder& items);
+  static void StopMusic(URLDecoder& items);
+  static void FadeMusic(URLDecoder& items);
+  static void SetGameSettings(URLDecoder& items);
+  static void StartDeadzoneConfig(URLDecoder& items);
+  static void EndDeadzoneConfig(URLDecoder& items);
+  static void StartPtrCalib(URLDecoder& items);
+  static void AdvancePtrCalib(URLDecoder& items);
+  static void CancelPtrCalib(URLDecoder& items);
+  static void SetGestureOptions(URLDecoder& items);
+  static void SetScreenDimEnabled(URLDecoder& items);
+  static void SetSoundOptions(URLDecoder& items);
 
   static URLEncoder GetExternVar(const char* name);
   static void SetExternVar(const char* name, const char* value);
@@ -177,6 +212,24 @@ class CUIManager {
   static URLEncoder LoadVarCampaignMedalStats(URLDecoder& query);
   static URLEncoder LoadVarMemoryCardStartup(URLDecoder& query);
   static URLEncoder LoadVarGetButtonActionLabels(URLDecoder& query);
+  // UIManagerLevelQueries.cpp.
+  static URLEncoder LoadVarLevelObjectives(URLDecoder& query);
+  static URLEncoder LoadVarMapInfo(URLDecoder& query);
+  static URLEncoder LoadVarMissionObjectives(URLDecoder& query);
+  // The overhead map's heading of a world direction, in degrees: 180 along +y, 90
+  // along +x, 0 along -y.
+  static float MapDirectionDegrees(const CVector3& forward);
+  // UIManagerButtonQueries.cpp.
+  static URLEncoder LoadVarGetButtonActions(URLDecoder& query);
+  static URLEncoder LoadVarButtonConfigTexts(URLDecoder& query);
+  // UIManagerOptionQueries.cpp.
+  static URLEncoder LoadVarGameSettings(URLDecoder& query);
+  static URLEncoder LoadVarGetGestureOptions(URLDecoder& query);
+  static URLEncoder LoadVarPtrCalibState(URLDecoder& query);
+  static URLEncoder LoadVarGetOpenMovieFrame(URLDecoder& query);
+  // The placeholder label of a controller action's or key's string id, for when the
+  // string tables lack its text; "zzz Not Found" for an id it does not know.
+  static const char* UIManagerStringTableLookup(uint32_t id);
 
   // The handlers' registrations (UIManagerCommands.cpp, UIManagerQueries.cpp).
   static void RegisterCommands(bool on);

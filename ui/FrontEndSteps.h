@@ -13,6 +13,8 @@ struct FrontEndLevel {
   uint32_t id = 0;             // the CRC of its name
   int32_t type = 0;            // the level table's type number
   const char* displayName = "";
+  int32_t objectiveCount = -1;    // -1: not given
+  const char* primaryObjective = "";
 };
 
 struct FrontEndSteps {
@@ -26,6 +28,8 @@ struct FrontEndSteps {
   // no level. Empty: no levels.
   int32_t (*levelCount)() = nullptr;
   bool (*levelAt)(int32_t index, FrontEndLevel* level) = nullptr;
+  // The level of that id; false when the table has none. Empty: none.
+  bool (*levelById)(uint32_t id, FrontEndLevel* level) = nullptr;
 };
 
 extern constinit FrontEndSteps g_frontEndSteps;

@@ -12,6 +12,8 @@ namespace kestrel::ui {
 inline constexpr int kUiActionCount = 13;
 // The id of action 0, which binds nothing.
 inline constexpr uint32_t kUiActionNotUsed = 0x935FC9D9;
+// The key id of the pause button, which has no rebindable action.
+inline constexpr uint32_t kUiPauseKey = 0xE9A4AAAD;
 inline constexpr int kUiActionControlIndex[kUiActionCount] = {-1, 4, 5, 6, 7, 8, 9, 12, 19, 20, 14, 10, 11};
 
 // The action's id; kUiActionNotUsed for action 0 or a number outside the table.

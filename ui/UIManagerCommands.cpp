@@ -8,6 +8,7 @@
 #include "audio/Sound.h"
 #include "core/CRC32.h"
 #include "core/NameCrc.h"
+#include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
@@ -20,6 +21,7 @@
 #include "ui/CUIManager.h"
 #include "ui/FrontEndSteps.h"
 #include "ui/UIActionTable.h"
+#include "ui/UIManagerArguments.h"
 #include "ui/frontend/MovieCommandMaps.h"
 #include "ui/frontend/URLDecoder.h"
 #include "ui/frontend/VyxAuxZQGLVESK.h"
@@ -38,7 +40,8 @@ bool UiMoviePath(const char* command, const char* name, char* path, size_t size)
   const bool climbs = std::strstr(name, "..") != nullptr || name[0] == '/' || name[0] == '\\';
   const int written = std::snprintf(path, size, "data/shared/movies/%s", name);
   if (name[0] == '\0' || climbs || written < 0 || static_cast<size_t>(written) >= size) {
-    VyxAuxZQGLVESK_DebugPrint("UIManager: %s refuses the movie \"%s\"\n", command, name);
+    VyxAuxZQGLVESK_DebugPrint("UIManager: movie %s: %s refuses the movie file \"%s\"\n", kestrel::ui::UiSendingMovie(),
+                              command, name);
     return false;
   }
   return true;
@@ -69,20 +72,23 @@ struct UiCommandEntry {
   MovieCommandMaps::CommandHandler handler;
 };
 
-void UiNothing(URLDecoder&) {}
-
+// In the order the movies' table gives them.
 const UiCommandEntry kUiCommands[] = {
     {NameCrc("playMovie"), CUIManager::PlayMovie},
     {NameCrc("setDifficulty"), CUIManager::SetDifficulty},
     {NameCrc("levelLoad"), CUIManager::LevelLoad},
     {NameCrc("playSound"), CUIManager::PlaySound},
+    {NameCrc("fadeStopStreamSounds"), CUIManager::FadeStopStreamSounds},
+    {NameCrc("playMusicEvent"), CUIManager::PlayMusicEvent},
+    {NameCrc("stopMusic"), CUIManager::StopMusic},
+    {NameCrc("fadeMusic"), CUIManager::FadeMusic},
     {NameCrc("setAVOptions"), CUIManager::SetAVOptions},
+    {NameCrc("setGameSettings"), CUIManager::SetGameSettings},
     {NameCrc("setAudioVolume"), CUIManager::SetAudioVolume},
     {NameCrc("setLanguage"), CUIManager::SetLanguage},
     {NameCrc("unlockCheat"), CUIManager::UnlockCheat},
     {NameCrc("activateCheat"), CUIManager::ActivateCheat},
-    {NameCrc("setSoundOptions"), UiNothing},
-    {NameCrc("playMusicEvent"), CUIManager::PlayMusicEvent},
+    {NameCrc("setSoundOptions"), CUIManager::SetSoundOptions},
     {NameCrc("unlockSPController"), CUIManager::UnlockSPController},
     {NameCrc("ForceVyxGarbageCollection"), CUIManager::ForceVyxGarbageCollection},
     {NameCrc("openMovie"), CUIManager::OpenMovie},
@@ -90,12 +96,22 @@ const UiCommandEntry kUiCommands[] = {
     {NameCrc("autoSaveComplete"), CUIManager::AutoSaveComplete},
     {NameCrc("setLockOnNextCntlrPushX"), CUIManager::SetLockOnNextCntlrPushX},
     {NameCrc("setButtonMaps"), CUIManager::SetButtonMaps},
+    {NameCrc("startDeadzoneConfig"), CUIManager::StartDeadzoneConfig},
+    {NameCrc("endDeadzoneConfig"), CUIManager::EndDeadzoneConfig},
+    {NameCrc("startPtrCalib"), CUIManager::StartPtrCalib},
+    {NameCrc("advancePtrCalib"), CUIManager::AdvancePtrCalib},
+    {NameCrc("cancelPtrCalib"), CUIManager::CancelPtrCalib},
+    {NameCrc("setGestureOptions"), CUIManager::SetGestureOptions},
     {NameCrc("HBM_SetMenuMode"), CUIManager::HBM_SetMenuMode},
     {NameCrc("HBM_SetIconMode"), CUIManager::HBM_SetIconMode},
     {NameCrc("setCtrlDisconnectPause"), CUIManager::SetCtrlDisconnectPause},
+    {NameCrc("setScreenDimEnabled"), CUIManager::SetScreenDimEnabled},
 };
 
 }  // namespace
+
+using kestrel::ui::UiCommandItems;
+using kestrel::ui::UiCommandRange;
 
 void CUIManager::RegisterCommands(bool on) {
   for (const UiCommandEntry& entry : kUiCommands) {
@@ -108,6 +124,7 @@ void CUIManager::RegisterCommands(bool on) {
 }
 
 void CUIManager::PlayMovie(URLDecoder& items) {
+  if (!UiCommandItems(items, "playMovie", 1, 2)) return;
   char path[256];
   if (!UiMoviePath("playMovie", items.Text(0), path, sizeof path)) return;
   const bool skippable = !items.HasItem(1) || items.Int(1) != 0;
@@ -124,6 +141,7 @@ void CUIManager::PlayMovie(URLDecoder& items) {
 }
 
 void CUIManager::SetDifficulty(URLDecoder& items) {
+  if (!UiCommandItems(items, "setDifficulty", 1, 1)) return;
   SCoreGameSettings* core = UiCommandCore();
   if (core == nullptr) return;
   const int difficulty = items.Int(0);
@@ -132,6 +150,8 @@ void CUIManager::SetDifficulty(URLDecoder& items) {
 }
 
 void CUIManager::LevelLoad(URLDecoder& items) {
+  // Both items or neither.
+  if (kestrel::ui::UiItemCount(items) != 0 && !UiCommandItems(items, "levelLoad", 2, 2)) return;
   if (!items.IsEmpty()) {
     s_campaign = items.Int(0);
     s_mission = items.Int(1);
@@ -148,6 +168,7 @@ void CUIManager::LevelLoad(URLDecoder& items) {
   g_GameSettings.SetNextLevelCrc(level);
   auto* const shell = kestrel::game::g_services.levelIsShell;
   if (shell != nullptr && shell()) {
+    MUSIC_Fade(0.0f, kLevelLaunchDelayMs);
     StartLevelChangeCountdown(kLevelLaunchDelayMs);
   } else if (auto* change = kestrel::game::g_services.requestLevelChange) {
     change(level);
@@ -156,13 +177,16 @@ void CUIManager::LevelLoad(URLDecoder& items) {
 }
 
 void CUIManager::PlaySound(URLDecoder& items) {
+  if (!UiCommandItems(items, "playSound", 1, 1)) return;
   const char* alias = items.Text(0);
   SoundAliasEvent event(ZQ::CRC32::CalcString(alias), PositionSoundEmitter{});
   if (event.SendEvent() == 0) VyxAuxZQGLVESK_DebugPrint("CUIManager::PlaySound SendEvent failed %s!\n", alias);
+  // The remotes' speakers are off on this host: the sound has no echo there.
 }
 
 void CUIManager::SetAVOptions(URLDecoder& items) {
-  if (items.GetCount() != 5 && items.GetCount() != 7) return;
+  const int32_t count = kestrel::ui::UiItemCount(items);
+  if (count != 7 && !UiCommandItems(items, "setAVOptions", 5, 5)) return;
   UiSetVolumes(items);
   SCoreGameSettings* core = UiCommandCore();
   if (core == nullptr) return;
@@ -175,34 +199,46 @@ void CUIManager::SetAVOptions(URLDecoder& items) {
   if (mode >= 0 && mode <= 2) g_GameSettings.SetSoundModeValue(mode);
 }
 
-void CUIManager::SetAudioVolume(URLDecoder& items) { UiSetVolumes(items); }
-
-void CUIManager::SetLanguage(URLDecoder& items) {
-  const int language = items.Int(0);
-  if (language < 0 || language > 10) return;
-  g_GameSettings.SetLanguage(language);
+void CUIManager::SetAudioVolume(URLDecoder& items) {
+  if (UiCommandItems(items, "setAudioVolume", 3, 3)) UiSetVolumes(items);
 }
 
-void CUIManager::PlayMusicEvent(URLDecoder& items) { MUSIC_SendEvent(items.Int(0)); }
+void CUIManager::SetSoundOptions(URLDecoder& items) { UiCommandItems(items, "setSoundOptions", 0, 0); }
 
-void CUIManager::UnlockSPController(URLDecoder&) {
+void CUIManager::SetLanguage(URLDecoder& items) {
+  if (!UiCommandItems(items, "setLanguage", 1, 1)) return;
+  const int language = items.Int(0);
+  if (!UiCommandRange("setLanguage", 0, language, 0, 10)) return;
+  g_GameSettings.SetLanguage(language);
+  // The shared texts reload in the new language.
+  System::StringTable::LoadPlinthStringTables(1);
+}
+
+void CUIManager::PlayMusicEvent(URLDecoder& items) {
+  if (UiCommandItems(items, "playMusicEvent", 1, 1)) MUSIC_SendEvent(items.Int(0));
+}
+
+void CUIManager::UnlockSPController(URLDecoder& items) {
+  if (!UiCommandItems(items, "unlockSPController", 0, 0)) return;
   if (SCoreGameSettings* core = UiCommandCore()) core->lockedPort = SCoreGameSettings::kNoLockedPort;
   g_inputMgr.SetKeymap(0, g_keymap.data());
   g_inputMgr.CheckControllers(false);
 }
 
 void CUIManager::UnlockCheat(URLDecoder& items) {
+  if (!UiCommandItems(items, "unlockCheat", 1, 1)) return;
   const int cheat = items.Int(0);
-  if (cheat == 0 || cheat == 1) g_cheats.flags[kUiCheatActive[cheat] + 1] = 0;
+  if (UiCommandRange("unlockCheat", 0, cheat, 0, 1)) g_cheats.flags[kUiCheatActive[cheat] + 1] = 0;
 }
 
 void CUIManager::ActivateCheat(URLDecoder& items) {
+  if (!UiCommandItems(items, "activateCheat", 2, 2)) return;
   const int cheat = items.Int(0);
-  if (cheat == 0 || cheat == 1) g_cheats.flags[kUiCheatActive[cheat]] = items.Int(1) != 0 ? 1 : 0;
+  if (UiCommandRange("activateCheat", 0, cheat, 0, 1)) g_cheats.flags[kUiCheatActive[cheat]] = items.Int(1) != 0 ? 1 : 0;
 }
 
 void CUIManager::OpenMovie(URLDecoder& items) {
-  if (items.GetCount() != 3) return;
+  if (!UiCommandItems(items, "openMovie", 3, 3)) return;
   char path[256];
   if (!UiMoviePath("openMovie", items.Text(0), path, sizeof path)) return;
   // A movie still open is closed first: one movie control plays at a time.
@@ -215,21 +251,26 @@ void CUIManager::OpenMovie(URLDecoder& items) {
   }
 }
 
-void CUIManager::CloseMovie(URLDecoder&) {
+void CUIManager::CloseMovie(URLDecoder& items) {
+  if (!UiCommandItems(items, "closeMovie", 0, 0)) return;
   delete s_pMoviePlayer;
   s_pMoviePlayer = nullptr;
 }
 
-void CUIManager::SetLockOnNextCntlrPushX(URLDecoder& items) { s_bLockPortOnNextCntlrPushX = items.Int(0) == 1; }
+void CUIManager::SetLockOnNextCntlrPushX(URLDecoder& items) {
+  if (UiCommandItems(items, "setLockOnNextCntlrPushX", 0, 1)) s_bLockPortOnNextCntlrPushX = items.Int(0) == 1;
+}
 
 void CUIManager::SetButtonMaps(URLDecoder& items) {
   // Device-state flag of each button the movie lists, in its order.
   static constexpr uint16_t kButtonFlags[16] = {0,    0,      0,      0,      0x80,  0x100, 0x40, 0x20,
                                                 0x2000, 0x2, 0x4000, 0x8, 0x1, 0x4, 0, 0};
+  if (!UiCommandItems(items, "setButtonMaps", 1, 17)) return;
   SCoreGameSettings* core = UiCommandCore();
   const int slot = items.Int(0);
   if (core == nullptr || slot < 0 || slot >= 2) {
-    VyxAuxZQGLVESK_DebugPrint("UIManager: setButtonMaps refuses map slot %d\n", slot);
+    VyxAuxZQGLVESK_DebugPrint("UIManager: movie %s: setButtonMaps refuses map slot %d\n", kestrel::ui::UiSendingMovie(),
+                              slot);
     return;
   }
   kestrel::be_u16* map = core->profile.buttonArrays[slot];
@@ -239,17 +280,26 @@ void CUIManager::SetButtonMaps(URLDecoder& items) {
     if (action <= 0) continue;
     const int entry = kestrel::ui::UiActionSlot(action);
     if (entry < 0 || entry >= SPlayerProfile::kButtonCount) {
-      VyxAuxZQGLVESK_DebugPrint("UIManager: setButtonMaps refuses action %d\n", action);
+      VyxAuxZQGLVESK_DebugPrint("UIManager: movie %s: setButtonMaps refuses action %d\n",
+                                kestrel::ui::UiSendingMovie(), action);
       continue;
     }
     map[entry] = kButtonFlags[button];
   }
 }
 
-void CUIManager::HBM_SetMenuMode(URLDecoder&) { CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_MENU); }
+void CUIManager::HBM_SetMenuMode(URLDecoder& items) {
+  if (UiCommandItems(items, "HBM_SetMenuMode", 0, 0)) CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_MENU);
+}
 
-void CUIManager::HBM_SetIconMode(URLDecoder&) { CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON); }
+void CUIManager::HBM_SetIconMode(URLDecoder& items) {
+  if (UiCommandItems(items, "HBM_SetIconMode", 0, 0)) CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);
+}
 
-void CUIManager::SetCtrlDisconnectPause(URLDecoder& items) { CPauseMenu::sm_bPauseCtrlDisconnect = items.Int(0) > 0; }
+void CUIManager::SetCtrlDisconnectPause(URLDecoder& items) {
+  if (UiCommandItems(items, "setCtrlDisconnectPause", 1, 1)) CPauseMenu::sm_bPauseCtrlDisconnect = items.Int(0) > 0;
+}
 
-void CUIManager::ForceVyxGarbageCollection(URLDecoder&) { VyxPartialGarbageCollection(); }
+void CUIManager::ForceVyxGarbageCollection(URLDecoder& items) {
+  if (UiCommandItems(items, "ForceVyxGarbageCollection", 0, 0)) VyxPartialGarbageCollection();
+}

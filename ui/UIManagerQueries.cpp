@@ -11,6 +11,9 @@
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
+#include "input/CControllerConfigProfile.h"
+#include "input/CInputManager.h"
+#include "input/ControlEvents.h"
 #include "render/CScreen.h"
 #include "ui/CUIManager.h"
 #include "ui/FrontEndSteps.h"
@@ -26,13 +29,6 @@ constexpr int32_t kUiReplyBytes = 1024;
 constexpr int32_t kUiShortReplyBytes = 256;
 constexpr int32_t kUiTinyReplyBytes = 128;
 constexpr int32_t kUiExternBytes = 64;
-
-// The placeholder label of each action the option screens number, for when the
-// string tables lack its text.
-constexpr const char* kUiActionPlaceholders[kestrel::ui::kUiActionCount] = {
-    "zzz Not Used", "zzz Jump",           "zzz Not Found", "zzz Aim",          "zzz Fire",
-    "zzz Reload",   "zzz Change Weapon",  "zzz Melee",     "zzz Grenade",      "zzz Hold for sprint",
-    "zzz -",        "zzz Enable Scope",   "zzz Disable Scope"};
 
 SCoreGameSettings* UiQueryCore() { return g_GameSettings.GetCoreSettings(); }
 
@@ -70,10 +66,15 @@ URLEncoder UiOSSObjectives(URLDecoder&) { return UiNameOnlyReply("OSSObjectives"
 URLEncoder UiNemesisKilled(URLDecoder&) { return UiNameOnlyReply("nemesisKilled"); }
 URLEncoder UiMedalStats(URLDecoder&) { return URLEncoder(kUiTinyReplyBytes); }
 
+// In the order the movies' table gives them.
 const UiQueryEntry kUiQueries[] = {
     {NameCrc("playerStatistics"), UiEmptyReply},
+    {NameCrc("levelObjectives"), CUIManager::LoadVarLevelObjectives},
+    {NameCrc("mapInfo"), CUIManager::LoadVarMapInfo},
     {NameCrc("missionInfo"), CUIManager::LoadVarMissionInfo},
     {NameCrc("avOptions"), CUIManager::LoadVarAVOptions},
+    {NameCrc("gameSettings"), CUIManager::LoadVarGameSettings},
+    {NameCrc("buttonConfigTexts"), CUIManager::LoadVarButtonConfigTexts},
     {NameCrc("regularStats"), CUIManager::LoadVarRegularStats},
     {NameCrc("getCampaignName"), CUIManager::LoadVarGetCampaignName},
     {NameCrc("getMissionName"), CUIManager::LoadVarGetMissionName},
@@ -81,11 +82,32 @@ const UiQueryEntry kUiQueries[] = {
     {NameCrc("nemesisKilled"), UiNemesisKilled},
     {NameCrc("medalStats"), UiMedalStats},
     {NameCrc("campaignMedalStats"), CUIManager::LoadVarCampaignMedalStats},
+    {NameCrc("missionObjectives"), CUIManager::LoadVarMissionObjectives},
     {NameCrc("getCheatsList"), CUIManager::LoadVarGetCheatsList},
     {NameCrc("memoryCardStartup"), CUIManager::LoadVarMemoryCardStartup},
     {NameCrc("getString"), CUIManager::LoadVarGetString},
+    {NameCrc("getOpenMovieFrame"), CUIManager::LoadVarGetOpenMovieFrame},
+    {NameCrc("ptrCalibState"), CUIManager::LoadVarPtrCalibState},
+    {NameCrc("getGestureOptions"), CUIManager::LoadVarGetGestureOptions},
+    {NameCrc("getButtonActions"), CUIManager::LoadVarGetButtonActions},
     {NameCrc("getButtonActionLabels"), CUIManager::LoadVarGetButtonActionLabels},
 };
+
+// The placeholder labels of the game's control actions, by control index
+// (input/ControlEvents.h).
+struct UiPlaceholder {
+  int controlIndex;
+  const char* text;
+};
+constexpr UiPlaceholder kUiActionLabels[] = {
+    {0, "zzz Move"},           {1, "zzz Look"},          {2, "zzz Turn"},        {3, "zzz Strafe"},
+    {4, "zzz Jump"},           {6, "zzz Aim"},           {7, "zzz Fire"},        {8, "zzz Reload"},
+    {9, "zzz Change Weapon"},  {10, "zzz Enable Scope"}, {11, "zzz Disable Scope"}, {12, "zzz Melee"},
+    {13, "zzz Action"},        {14, "zzz -"},            {19, "zzz Grenade"},    {20, "zzz Hold for sprint"},
+};
+// Labels of keys that are no control action.
+constexpr uint32_t kUiCrouchKey = 0x87DAF62E;
+constexpr uint32_t kUiObjectiveMenuKey = 0xD65B8479;
 
 }  // namespace
 
@@ -215,9 +237,20 @@ URLEncoder CUIManager::LoadVarGetButtonActionLabels(URLDecoder&) {
   reply.SetCommand("getButtonActionLabels");
   for (int action = 0; action < kestrel::ui::kUiActionCount; ++action) {
     const char* text = System::StringTable::Find(kestrel::ui::UiActionId(action));
-    reply.AppendValue(text != nullptr ? text : kUiActionPlaceholders[action]);
+    reply.AppendValue(text != nullptr ? text : UIManagerStringTableLookup(kestrel::ui::UiActionId(action)));
   }
   return reply;
+}
+
+const char* CUIManager::UIManagerStringTableLookup(uint32_t id) {
+  for (const UiPlaceholder& label : kUiActionLabels) {
+    if (g_ControlEvents[label.controlIndex].actionId == id) return label.text;
+  }
+  if (id == kestrel::ui::kUiActionNotUsed) return "zzz Not Used";
+  if (id == kestrel::ui::kUiPauseKey) return "zzz Pause";
+  if (id == kUiCrouchKey) return "zzz Stand/Crouch/Prone";
+  if (id == kUiObjectiveMenuKey) return "zzz Objective Menu on/off";
+  return "zzz Not Found";
 }
 
 URLEncoder CUIManager::GetExternVar(const char* name) {
@@ -257,6 +290,19 @@ URLEncoder CUIManager::GetExternVar(const char* name) {
       break;
     case 0x0F9038C4:
       answer.AppendValue(static_cast<int32_t>(g_GameSettings.GetSkuType()));
+      break;
+    case 0xE1A1317B:
+      answer.AppendValue(CControllerConfigProfile::GetNumCustomProfiles());
+      break;
+    case 0x388C1221:
+      answer.AppendValue(static_cast<int32_t>(g_inputMgr.GetDefinitionCount()));
+      break;
+    case 0xA4B23822:
+      answer.AppendValue(g_GameSettings.IsAutosaveEnabled() ? 1 : 0);
+      break;
+    case 0x15B161FA:
+      // A value of the settings no screen of this game sets.
+      answer.AppendValue(0);
       break;
     default:
       VyxAuxZQGLVESK_DebugPrint("%s not found for GetExternVar\n", name);

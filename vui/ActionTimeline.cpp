@@ -191,7 +191,7 @@ void VM::_FunctionVyxActionGetUrl(VM&, VyxExecutionContext& c) {
   const size_t length = std::strlen(url);
   if (!TimelineUrlFits(c, length)) return;
   if (isFSCommand(url)) {
-    doFSCommand(url, target);
+    doFSCommand(url, target, c.movie->Name());
   } else if (TimelineNamesMovie(url, length)) {
     VyxLoadAnimation(ZQStringC(url, static_cast<uint32_t>(length - 4)).c_str(), target);
   } else if (length == 0) {
@@ -210,7 +210,7 @@ void VM::_FunctionVyxActionGetUrl2(VM& vm, VyxExecutionContext& c) {
     return;
   }
   if (isFSCommand(url.c_str())) {
-    doFSCommand(url.c_str(), target.c_str());
+    doFSCommand(url.c_str(), target.c_str(), c.movie->Name());
     vm.PopN(2);
     return;
   }

@@ -261,7 +261,20 @@ void VyxActionInterpreter::loadVariables(VyxValue* target, VyxValue* withObject,
 
 bool VyxActionInterpreter::isFSCommand(const char* url) { return std::strncmp(url, "FSCommand:", 10) == 0; }
 
-bool VyxActionInterpreter::doFSCommand(const char* url, const char* arguments) {
-  if (gVyxFuncs.fsCommand != nullptr) gVyxFuncs.fsCommand(url + 10, arguments);
+namespace {
+// The movie sending the FS command the host is handling; null outside one.
+const char* s_fsCommandMovie = nullptr;
+}  // namespace
+
+const char* VyxFSCommandMovieName() { return s_fsCommandMovie; }
+
+bool VyxActionInterpreter::doFSCommand(const char* url, const char* arguments, const char* movie) {
+  if (gVyxFuncs.fsCommand == nullptr) return true;
+  // A command's handler may run script that sends another: the outer one's movie
+  // comes back afterwards.
+  const char* outer = s_fsCommandMovie;
+  s_fsCommandMovie = movie;
+  gVyxFuncs.fsCommand(url + 10, arguments);
+  s_fsCommandMovie = outer;
   return true;
 }

@@ -44,6 +44,9 @@ bool VyxCallFunction(const char* name, char* result, uint32_t resultSize, const 
 // 1 when the level's movie plays, 0 when it is stopped, -1 when the level holds none.
 int32_t VyxDebugIsPlaying(int32_t level);
 void VyxPartialGarbageCollection();
+// The name of the movie whose script sent the FS command the host is handling now;
+// null outside one.
+const char* VyxFSCommandMovieName();
 void VyxSetSwfVersion(int32_t version);
 int32_t VyxGetSwfVersion();
 // The most opcodes one frame's actions (or one VyxCallFunction) may run; past it the

@@ -226,7 +226,9 @@ class VyxActionInterpreter {
   void loadVariables(VyxValue* target, VyxValue* withObject, VyxValue* url);
   static const char* urlDecode(const char* text, ZQStringC& name, ZQStringC& value);
   static bool isFSCommand(const char* url);
-  static bool doFSCommand(const char* url, const char* arguments);
+  // Hands the command to the host; `movie` names the movie whose script sends it
+  // (VyxFSCommandMovieName answers it while the host handles the command).
+  static bool doFSCommand(const char* url, const char* arguments, const char* movie);
 
   // State read by the other parts of the player.
   VyxScriptFunction* currentFunction = nullptr;

@@ -29,6 +29,18 @@ namespace {
 
 LevelInfo& Levels() { return Game::s_Game.levelInfo; }
 
+// A level as the front end's movies see it; false for none.
+bool DescribeLevel(const Level* level, kestrel::ui::FrontEndLevel* out) {
+  if (level == nullptr || level->nameCrc == 0) return false;
+  out->id = level->nameCrc;
+  out->type = level->type;
+  out->displayName = level->GetDisplayName();
+  out->objectiveCount = level->objectiveCount;
+  const char* primary = level->GetPrimaryObjective();
+  out->primaryObjective = primary != nullptr ? primary : "";
+  return true;
+}
+
 }  // namespace
 
 void FillLevelTableServices() {
@@ -67,11 +79,9 @@ void FillLevelTableServices() {
   };
   frontEnd.levelCount = [] { return static_cast<int32_t>(Levels().GetCount()); };
   frontEnd.levelAt = [](int32_t index, kestrel::ui::FrontEndLevel* out) {
-    const Level* level = index >= 0 ? Levels().GetLevelByIndex(static_cast<uint32_t>(index)) : nullptr;
-    if (level == nullptr || level->nameCrc == 0) return false;
-    out->id = level->nameCrc;
-    out->type = level->type;
-    out->displayName = level->GetDisplayName();
-    return true;
+    return DescribeLevel(index >= 0 ? Levels().GetLevelByIndex(static_cast<uint32_t>(index)) : nullptr, out);
+  };
+  frontEnd.levelById = [](uint32_t id, kestrel::ui::FrontEndLevel* out) {
+    return DescribeLevel(id != 0 ? Levels().GetLevelByName(id) : nullptr, out);
   };
 }

@@ -11,6 +11,8 @@
 // had none, and the input files of the tests need not answer them. Ending a level turns
 // them off again.
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "core/CoreThread.h"
 #include "core/ResourceManager.h"
 #include "core/Vesk.h"
 #include "game/CGameSettings.h"
@@ -33,8 +36,10 @@
 #include "platform/sc/SC.h"
 #include "script/services/ScriptSteps.h"
 #include "tests/support/TestMain.h"
+#include "ui/CUIManager.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/hud/TutorialTextManager.h"
+#include "vui/Vyx.h"
 
 namespace kestrel::test {
 
@@ -115,6 +120,23 @@ inline void StartProgramOnDemoDisc() {
     return true;
   }();
   (void)started;
+}
+
+// The UI and the start-up movie as the start-up left them: a level played before ends
+// by shutting the UI down, which unloads level 0, so the start-up movie is loaded there
+// again and runs until the opcodes movie it loads onto level 1 has played its first
+// frames (a few level frames past its arrival). Movies loaded later start a tick of
+// level 0's movie away, as after the start-up.
+inline void UiAsTheStartUpLeftIt() {
+  CUIManager::Initialize();
+  if (VyxDebugIsPlaying(0) >= 0) return;
+  ASSERT_TRUE(CVyxManager::LoadScreenNow(CVyxManager::kStartupMovie, "_level0"));
+  CUIManager::Update(2.0f);
+  for (int frame = 0; frame < 120 && VyxDebugIsPlaying(1) < 0; ++frame) {
+    CUIManager::Update(2.0f);
+    THREAD_yield(1);
+  }
+  for (int frame = 0; frame < 5; ++frame) CUIManager::Update(2.0f);
 }
 
 // Ends a level begun with Gameloop_BeginLevel as a requested level change does. The

@@ -125,6 +125,7 @@ TEST(ProgramStartUp, TheStartUpMovieGreetsTheGameThroughTheHost) {
 // go on, has arrived and run its first frame (it reports kestrelOperators), at most
 // 120 of them.
 void WaitForTheOpcodesMovie() {
+  kestrel::test::UiAsTheStartUpLeftIt();
   for (int frame = 0; frame < 120 && CVyxManager::GetExternVariable("kestrelOperators") == nullptr; ++frame) {
     CUIManager::Update(2.0f);
     THREAD_yield(1);
@@ -166,6 +167,7 @@ TEST(ProgramStartUp, TheOpcodesMovieOnLevelOneReportsItsSums) {
 TEST(ProgramStartUp, TheStartUpMoviesIntervalCountsFiveTicksAndStops) {
   kestrel::test::StartProgramOnDemoDisc();
   ASSERT_TRUE(CVyxManager::IsInitialized());
+  kestrel::test::UiAsTheStartUpLeftIt();
   // 100-millisecond ticks: 40 level frames of 32 milliseconds hold more than five.
   for (int frame = 0; frame < 40; ++frame) CUIManager::Update(2.0f);
   const char* ticks = CVyxManager::GetExternVariable("kestrelTicks");

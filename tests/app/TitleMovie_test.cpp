@@ -30,6 +30,7 @@ TitleRun PlayTitle(const std::string& input, int frames) {
   std::string error;
   EXPECT_TRUE(kestrel::wpad::ParseInputFile("kestrel-input 1\n" + input, "title.txt", &changes, &error)) << error;
   kestrel::test::StartProgramOnDemoDisc();
+  kestrel::test::UiAsTheStartUpLeftIt();
   kestrel::test::FramedInputFile remote(std::move(changes));
   kestrel::wpad::SetChannelSource(0, &remote);
   TitleRun run;

@@ -191,11 +191,13 @@ TEST_F(Tutorials, ARequestPausesTheGameForTheTutorialAndItsEndResumesIt) {
   EXPECT_EQ(Manager().GetState(), TutorialManager::TS_SHOWING);
   EXPECT_EQ(Manager().GetCurrentTutorial(), TutorialManager::TUTORIAL_CROUCH);
   EXPECT_EQ(g_PauseScreen.GetPauseReasons(), CPauseMenu::PT_TUTORIAL);
-  EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_TUTORIAL);
+  EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_WAIT_UI_MEMORY) << "the UI starts at its next update";
+  EXPECT_EQ(CUIManager::GetTargetGameState(), CUIManager::GS_TUTORIAL);
   EXPECT_TRUE(Shown(TutorialManager::TUTORIAL_CROUCH)) << "marked seen as it starts";
 
-  // The UI has no tutorial movie: its next update ends the tutorial.
+  // The UI has no tutorial movie: its next update starts it and ends the tutorial.
   CUIManager::Update(1.0f);
+  EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_TUTORIAL);
   EXPECT_EQ(Manager().GetState(), TutorialManager::TS_HIDE_REQUESTED);
   EXPECT_EQ(g_PauseScreen.GetPauseReasons(), CPauseMenu::PT_TUTORIAL) << "the update resumes, not the hide";
 
@@ -246,6 +248,7 @@ TEST_F(Tutorials, SwitchingPausingOffOrOnHidesTheTutorial) {
   EXPECT_EQ(Manager().GetState(), TutorialManager::TS_HIDE_REQUESTED);
   Manager().Update();
   EXPECT_EQ(Manager().GetState(), TutorialManager::TS_IDLE);
+  CUIManager::Update(1.0f);  // the frame's UI update, which starts the UI in its tutorial state
   g_PauseScreen.Update(1.0f);
   EXPECT_EQ(g_PauseScreen.GetPauseReasons(), 0) << "the tutorial's pause is resumed";
 }

@@ -17,22 +17,30 @@
 #include "ui/CPauseMenu.h"
 #include "ui/CUIManager.h"
 #include "ui/FrontEndSteps.h"
+#include "core/Print.h"
 #include "core/VOP.h"
+#include "input/GestureOptions.h"
+#include "player/level/PlayerObjectives.h"
+#include "ui/CHomeMenu.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/MovieCommandMaps.h"
 
 namespace ui_manager_test {
 namespace {
 
-// Keys of the registered entries as the movies' tables give them.
+// Keys of the registered entries as the movies' tables give them, in their order.
 constexpr uint32_t kCommandKeys[] = {
-    0x8ABF53A1, 0xE1FC68E8, 0xEB66BD4A, 0x6F6F624A, 0x2E647B93, 0xC8A28A13, 0xDE491479, 0xC47E09A5,
-    0xBB619EBC, 0x688C08A8, 0x82C54278, 0x384EEC55, 0xF5C2698B, 0x7D269D7D, 0xF70A22BE, 0xFFFE5AD0,
-    0xC383D743, 0xF87599B5, 0xD7E5A0F6, 0xC6A9DFB3, 0x3A65DAA0,
+    0x8ABF53A1, 0xE1FC68E8, 0xEB66BD4A, 0x6F6F624A, 0x2E83DB50, 0xC6A9DFB3, 0xBB50BF4A, 0x384040E9,
+    0x2E647B93, 0x2C9C0532, 0xC8A28A13, 0xDE491479, 0xC47E09A5, 0xBB619EBC, 0x688C08A8, 0x3A65DAA0,
+    0x82C54278, 0x384EEC55, 0xF5C2698B, 0x7D269D7D, 0xF70A22BE, 0xFFFE5AD0, 0xE77CCD3A, 0x9BACC4EF,
+    0x20C399D2, 0xFF6B2353, 0xB6C2D950, 0xCFA4DA28, 0xC383D743, 0xF87599B5, 0xD7E5A0F6, 0x23163D5D,
     // The level and tutorial handlers.
     0x57A0A80D, 0x72115B96, 0x37AAA03E, 0xD76D6C34, 0xFF657A9D, 0x3A9B32B6, 0x85ECB278, 0x53D2226E, 0x319A6F9F};
-constexpr uint32_t kQueryKeys[] = {0x401E1CD6, 0xBDB510EA, 0x45CA053B, 0xA7E39B31, 0x900B8F5C, 0xC93FEE68, 0xFF57330F,
-                                   0xAFC1BE86, 0x8795BADF, 0x45DC0469, 0x4E7D8B8E, 0xA1BAC80C, 0x76F7B418, 0xE4E509C0,
+constexpr uint32_t kQueryKeys[] = {0x401E1CD6, 0xE82FB0D0, 0x07888F1E, 0xBDB510EA, 0x45CA053B, 0xFDB95CC1, 0xA36045FC,
+                                   0xA7E39B31, 0x900B8F5C, 0xC93FEE68, 0xFF57330F, 0xAFC1BE86, 0x8795BADF, 0x45DC0469,
+                                   0xDCC43C88, 0x4E7D8B8E, 0xA1BAC80C, 0x76F7B418, 0x3C87857A, 0x72315A8A, 0xABFD649A,
+                                   0x6B3AC4F7, 0xE4E509C0,
+                                   // The level handler's.
                                    0x07F2ED4E, 0xACF12D3E};
 
 // What the game flow's steps were asked.
@@ -270,6 +278,108 @@ TEST_F(UIManagerTest, MovieNamesThatClimbOutOfTheFolderAreRefused) {
   Command("playMovie", "..\\x");  // refused before any player is made
   Command("closeMovie", "");
   EXPECT_EQ(CUIManager::s_pMoviePlayer, nullptr);
+}
+
+// Bad items from movie data: each refused command is reported with its name and its
+// argument text, and changes neither the settings, the cheats nor the UI's flags.
+TEST_F(UIManagerTest, CommandsWithMissingExtraOrOutOfRangeItemsAreRefusedAndReported) {
+  const struct Case {
+    const char* command;
+    const char* arguments;
+  } cases[] = {
+      {"setDifficulty", ""},          {"setDifficulty", "2,3"},         {"levelLoad", "2"},
+      {"levelLoad", "2,3,4"},         {"playSound", ""},                {"fadeMusic", "0.5"},
+      {"fadeMusic", "0.5,-20"},       {"setAVOptions", "50,60,70,1,0,9"}, {"setGameSettings", "1,2,3"},
+      {"setGameSettings", "1,300,0,0,0,0,50,50,0,0"},                   {"setAudioVolume", "50,60"},
+      {"setLanguage", "11"},          {"setLanguage", "-1"},            {"unlockCheat", "2"},
+      {"activateCheat", "1"},         {"activateCheat", "5,1"},         {"openMovie", "a,b"},
+      {"closeMovie", "now"},          {"setLockOnNextCntlrPushX", "1,1"}, {"setButtonMaps", ""},
+      {"setButtonMaps", "0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"},          {"setGestureOptions", "1,1,1"},
+      {"setGestureOptions", "0,1,1,1,0,1,1,250"},                       {"setCtrlDisconnectPause", ""},
+      {"setScreenDimEnabled", "1,2"}, {"stopMusic", "x"},               {"startPtrCalib", "1"},
+      {"playMusicEvent", ""},         {"HBM_SetIconMode", "1"},         {"unlockSPController", "0"},
+  };
+  g_cheats.flags[1] = 1;
+  g_cheats.flags[3] = 1;
+  const bool wasOn = (PRINT_channel(PRINT_CHANNEL_SYSTEM).flags & PRINT_ENABLED) != 0;
+  PRINT_setchannelstate(PRINT_CHANNEL_SYSTEM, true);
+  for (const Case& c : cases) {
+    const SCoreGameSettings before = core_;
+    const SCheatFlags cheats = g_cheats;
+    const uint32_t nextLevel = g_GameSettings.GetNextLevelCrc();
+    const bool lockOnA = CUIManager::s_bLockPortOnNextCntlrPushX;
+    const bool disconnectPause = CPauseMenu::sm_bPauseCtrlDisconnect;
+    const bool dimming = CUIManager::s_screenDimEnabled;
+    const CHomeMenu::Mode homeMode = CHomeMenu::GetInstance()->GetMode();
+    testing::internal::CaptureStdout();
+    Command(c.command, c.arguments);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(std::string(c.command) + " refuses"), std::string::npos) << c.command << " " << c.arguments;
+    EXPECT_EQ(std::memcmp(&before, &core_, sizeof before), 0) << c.command << " " << c.arguments;
+    EXPECT_EQ(std::memcmp(&cheats, &g_cheats, sizeof cheats), 0) << c.command << " " << c.arguments;
+    EXPECT_EQ(g_GameSettings.GetNextLevelCrc(), nextLevel) << c.command;
+    EXPECT_EQ(CUIManager::GetLevelChangeCountdown(), -1) << c.command;
+    EXPECT_EQ(CUIManager::s_bLockPortOnNextCntlrPushX, lockOnA) << c.command;
+    EXPECT_EQ(CPauseMenu::sm_bPauseCtrlDisconnect, disconnectPause) << c.command;
+    EXPECT_EQ(CUIManager::s_screenDimEnabled, dimming) << c.command;
+    EXPECT_EQ(CHomeMenu::GetInstance()->GetMode(), homeMode) << c.command;
+    EXPECT_EQ(CUIManager::s_pMoviePlayer, nullptr) << c.command;
+  }
+  PRINT_setchannelstate(PRINT_CHANNEL_SYSTEM, wasOn);
+}
+
+TEST_F(UIManagerTest, ControllerAndGestureOptionsAreReadBackAsSet) {
+  core_.profile.controllerOptions.analogSensitivity = 0.3f;
+  Command("setGameSettings", "0,-1,1,0,1,1,-1,40,1,1");
+  EXPECT_EQ(Query("gameSettings"), "gameSettings=1,0,1,0,1,1,30,40,1,1");
+  Command("setGameSettings", "1,-1,0,1,0,0,75,20,0,0");
+  EXPECT_EQ(Query("gameSettings"), "gameSettings=1,0,0,1,0,0,75,20,0,0");
+
+  Command("setGestureOptions", "9,1,0,1,9,0,1,80");
+  EXPECT_EQ(Query("getGestureOptions"), "getGestureOptions=0,1,0,1,0,0,1,80");
+  Command("setGestureOptions", "0,0,1,0,0,1,0,25");
+  EXPECT_EQ(Query("getGestureOptions"), "getGestureOptions=0,0,1,0,0,1,0,25");
+}
+
+TEST_F(UIManagerTest, LevelQueriesWithoutALevelOrAPlayerAnswerNoValue) {
+  const struct Case {
+    const char* query;
+    const char* reply;
+  } cases[] = {
+      {"ptrCalibState", "ptrCalibState="},
+      {"getOpenMovieFrame", "openMovieFrame=0"},
+      {"missionObjectives", "missionObjectives="},
+      {"missionObjectives:1:0", "missionObjectives="},
+      {"missionObjectives:2:1", "missionObjectives="},
+      {"mapInfo", "playerPos=&playerDir="},
+      {"getButtonActions:5", "getButtonActions="},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Query(c.query), c.reply) << c.query;
+  EXPECT_EQ(CUIManager::UIManagerStringTableLookup(0x87DAF62E), std::string("zzz Stand/Crouch/Prone"));
+  EXPECT_EQ(CUIManager::UIManagerStringTableLookup(0x12345678), std::string("zzz Not Found"));
+}
+
+TEST_F(UIManagerTest, TheMapHeadingOfADirection) {
+  const struct Case {
+    CVector3 forward;
+    float degrees;
+  } cases[] = {{{0.0f, 1.0f, 0.0f}, 180.0f}, {{1.0f, 0.0f, 0.0f}, 90.0f}, {{-1.0f, 0.0f, 0.0f}, 270.0f},
+               {{0.0f, -1.0f, 0.0f}, 0.0f}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(CUIManager::MapDirectionDegrees(c.forward), c.degrees, 0.001f) << c.forward.x << "," << c.forward.y;
+  }
+}
+
+TEST_F(UIManagerTest, LevelObjectivesListEveryObjectiveOfTheLevel) {
+  g_uiTestOnShell = false;
+  PlayerObjectives& objectives = *PlayerObjectives::Instance();
+  objectives.Reset();
+  objectives.AddObjective(1, "Take the bridge", false, true, true, 0, true, false, CVector3(10.0f, 20.0f, 0.0f));
+  objectives.AddObjective(2, "Hold", false, false, false, 0, false, false, CVector3(-5.0f, 7.0f, 0.0f));
+  EXPECT_EQ(Query("levelObjectives"),
+            "objectiveStatus=2,0&objectiveName=Take the bridge,Hold&objectiveType=1,2&objectivePos=10,20,-5,7"
+            "&numObjectives=2&objective1=10,20,Take the bridge,1,2,0,0&objective2=-5,7,Hold,2,0,0,0");
+  objectives.Reset();
 }
 
 }  // namespace

@@ -616,6 +616,31 @@ end
   EXPECT_EQ(drag.left, 0.0f);
 }
 
+// While the host handles an FS command it can tell which movie sent it; outside one
+// there is none.
+TEST(VyxOpcodes, TheHostHearsWhichMovieSentAnFSCommand) {
+  static std::vector<std::string> senders;
+  senders.clear();
+  Host host;
+  ASSERT_TRUE(Host::Load(R"(frame
+actions
+  geturl "FSCommand:first" ""
+  push "FSCommand:second", "x"
+  geturl2
+end
+)"));
+  gVyxFuncs.fsCommand = [](const char*, const char*) {
+    const char* movie = VyxFSCommandMovieName();
+    senders.push_back(movie != nullptr ? movie : "(null)");
+  };
+  VyxUpdate(0);
+  VyxUpdate(33);
+  ASSERT_EQ(senders.size(), 2u);
+  EXPECT_EQ(senders[0].rfind("movie", 0), 0u) << senders[0];
+  EXPECT_EQ(senders[1], senders[0]);
+  EXPECT_EQ(VyxFSCommandMovieName(), nullptr);
+}
+
 TEST(VyxOpcodes, GetUrlLoadsAndUnloadsMoviesByTheirNames) {
   static std::vector<std::string> requested;
   requested.clear();
