@@ -16,6 +16,7 @@
 #include "ui/UILevelHandler.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/MovieCommandMaps.h"
+#include "ui/frontend/UILoadSaveHandler.h"
 #include "vui/Vyx.h"
 
 int32_t CUIManager::s_campaign = 1;
@@ -87,6 +88,7 @@ void CUIManager::Initialize() {
   RegisterCommands(true);
   RegisterQueries(true);
   CUILevelHandler::Initialize();
+  CUILoadSaveHandler::Initialize();
   UITutorialHandler::Initialize();
   MovieCommandMaps::Install();
   ForgetPointers();
@@ -165,6 +167,7 @@ void CUIManager::Shutdown() {
   CVyxManager::CollectGarbage();
   if (s_initialized) {
     CUILevelHandler::Shutdown();
+    CUILoadSaveHandler::Shutdown();
     UITutorialHandler::Shutdown();
     RegisterCommands(false);
     RegisterQueries(false);
