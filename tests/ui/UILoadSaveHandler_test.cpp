@@ -90,6 +90,7 @@ class LoadSaveHandler : public testing::Test {
     };
     jobs.inMemoryCardState = [] { return CUIManager::GetGameState() == CUIManager::GS_MEMORY_CARD; };
     jobs.setGameState = [](int32_t state) { CUIManager::SetGameState(state); };
+    jobs.setMemoryCardStartup = [](bool running) { CUIManager::s_bMemoryCardStarup = running; };
     // Every campaign cell a mission, but the last campaign's, which the front end holds.
     jobs.levelId = [](int campaign, int mission) -> uint32_t {
       return campaign == 4 ? kestrel::game::kShellLevelCrc : static_cast<uint32_t>(campaign * 10 + mission + 1);
@@ -215,10 +216,12 @@ TEST_F(LoadSaveHandler, AStartUpMakesTheSaveMemoryReadyAndRestoresTheState) {
   EXPECT_EQ(standIn_.job, "start");
   EXPECT_TRUE(standIn_.busy);
   EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_MEMORY_CARD);
+  EXPECT_TRUE(CUIManager::s_bMemoryCardStarup);
   Command("saveSinglePlayerProfile", "onSave");  // busy: dropped
   EXPECT_EQ(standIn_.job, "start");
   Finish("true");
   EXPECT_TRUE(g_GameSettings.IsSaveMemoryReady());
+  EXPECT_FALSE(CUIManager::s_bMemoryCardStarup);
   EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_CAMPAIGN_MENU);
   EXPECT_EQ(g_movieCalls, std::vector<std::string>{"onStart true"});
 }

@@ -84,8 +84,13 @@ void RestoreState() {
   CUILoadSaveHandler::m_ePreviousState = 0;
 }
 
+void SetMemoryCardStartup(bool running) {
+  if (g_loadSaveJobs.setMemoryCardStartup != nullptr) g_loadSaveJobs.setMemoryCardStartup(running);
+}
+
 void PostStartMemoryCardCallback(const char* function, const char* result) {
   RestoreState();
+  SetMemoryCardStartup(false);
   g_GameSettings.SetSaveMemoryReady(std::strcmp(result, "true") == 0);
   if (g_loadSaveJobs.setAutosave != nullptr) g_loadSaveJobs.setAutosave(false);
   CallBack(function, {result});
@@ -133,6 +138,7 @@ void StartMemoryCardWith(const Items& items, bool onInteractive) {
   if (items.empty()) return;
   g_callbackFunction = items[0];
   if (g_loadSaveJobs.startUp == nullptr || !BeginJob("startMemoryCard", false, {})) return;
+  if (!onInteractive) SetMemoryCardStartup(true);
   g_loadSaveJobs.startUp(onInteractive, items[0].c_str(), PostStartMemoryCardCallback);
 }
 

@@ -43,6 +43,8 @@ struct LoadSaveJobs {
   int32_t (*enterMemoryCardState)() = nullptr;
   bool (*inMemoryCardState)() = nullptr;
   void (*setGameState)(int32_t state) = nullptr;
+  // The UI manager's mark that the start-up check of the save memory runs.
+  void (*setMemoryCardStartup)(bool running) = nullptr;
   // The level id of a campaign's mission (the level table).
   uint32_t (*levelId)(int campaign, int mission) = nullptr;
 };
