@@ -17,6 +17,7 @@
 #include "ui/UIManagerArguments.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/MovieCommandMaps.h"
+#include "ui/frontend/UILoadSaveHandler.h"
 #include "vui/Vyx.h"
 
 int32_t CUIManager::s_campaign = 1;
@@ -94,6 +95,7 @@ void CUIManager::Initialize() {
   RegisterCommands(true);
   RegisterQueries(true);
   CUILevelHandler::Initialize();
+  CUILoadSaveHandler::Initialize();
   UITutorialHandler::Initialize();
   MovieCommandMaps::Install();
   ForgetPointers();
@@ -203,6 +205,7 @@ void CUIManager::Shutdown() {
   if (s_initialized) {
     LoadScreen("");
     CUILevelHandler::Shutdown();
+    CUILoadSaveHandler::Shutdown();
     UITutorialHandler::Shutdown();
     RegisterCommands(false);
     RegisterQueries(false);

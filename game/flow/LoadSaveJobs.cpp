@@ -68,7 +68,7 @@ void FillLoadSaveJobs() {
   };
   jobs.inMemoryCardState = [] { return CUIManager::GetGameState() == CUIManager::GS_MEMORY_CARD; };
   jobs.setGameState = [](int32_t state) { CUIManager::SetGameState(state); };
+  jobs.setMemoryCardStartup = [](bool running) { CUIManager::s_bMemoryCardStarup = running; };
   jobs.levelId = [](int campaign, int mission) { return Game::s_Game.campaign.GetLevelID(campaign, mission); };
-  CUILoadSaveHandler::Initialize();
   CLoadSaveMgr::SetMovieCall(ShowStorageAlert);
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "audio/Sound.h"
 #include "core/CRC32.h"
@@ -13,6 +12,7 @@
 #include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "savedata/StorageMessages.h"
+#include "ui/frontend/MovieCommandMaps.h"
 #include "vui/Vyx.h"
 
 LoadSaveJobs g_loadSaveJobs;
@@ -22,7 +22,6 @@ namespace {
 
 using Items = CUILoadSaveHandler::Items;
 using CommandFunction = void (*)(const Items& items);
-using QueryFunction = std::string (*)();
 
 // The front end's level, which has no finished-level record.
 constexpr uint32_t kFrontEndLevelId = kestrel::game::kShellLevelCrc;
@@ -31,8 +30,10 @@ constexpr uint8_t kCheatProfileFlag = 0x20;
 constexpr char kBusyReport[] =
     "!!!!!!!ACTIONSCRIPT CALLING MEMORY CARD OPERATION BEFORE PREVIOUS OPERATION FINISHED!!!!!!!\n";
 
-std::map<uint32_t, CommandFunction> g_loadSaveCommands;
-std::map<uint32_t, QueryFunction> g_loadSaveQueries;
+// The replies' capacities, terminating NUL included.
+constexpr int32_t kMemcardMsgInfoBytes = 64;
+constexpr int32_t kProfileFileNameBytes = 1024;
+constexpr int32_t kLevelsCompletedInfoBytes = 256;
 
 void CallMovieFunctionOfThePlayer(const char* function, const Items& arguments) {
   std::vector<const char*> texts;
@@ -83,8 +84,13 @@ void RestoreState() {
   CUILoadSaveHandler::m_ePreviousState = 0;
 }
 
+void SetMemoryCardStartup(bool running) {
+  if (g_loadSaveJobs.setMemoryCardStartup != nullptr) g_loadSaveJobs.setMemoryCardStartup(running);
+}
+
 void PostStartMemoryCardCallback(const char* function, const char* result) {
   RestoreState();
+  SetMemoryCardStartup(false);
   g_GameSettings.SetSaveMemoryReady(std::strcmp(result, "true") == 0);
   if (g_loadSaveJobs.setAutosave != nullptr) g_loadSaveJobs.setAutosave(false);
   CallBack(function, {result});
@@ -132,6 +138,7 @@ void StartMemoryCardWith(const Items& items, bool onInteractive) {
   if (items.empty()) return;
   g_callbackFunction = items[0];
   if (g_loadSaveJobs.startUp == nullptr || !BeginJob("startMemoryCard", false, {})) return;
+  if (!onInteractive) SetMemoryCardStartup(true);
   g_loadSaveJobs.startUp(onInteractive, items[0].c_str(), PostStartMemoryCardCallback);
 }
 
@@ -271,21 +278,32 @@ void CreateCheatProfile(const Items& items) {
   CUILoadSaveHandler::InitializeProfileFinishedLevelData(profile, true, difficulty);
 }
 
-std::string MemcardMsgInfo() {
+URLEncoder MemcardMsgInfo(URLDecoder&) {
+  URLEncoder reply(kMemcardMsgInfoBytes);
   StorageMessages* messages = g_loadSaveJobs.messages != nullptr ? g_loadSaveJobs.messages() : nullptr;
-  if (messages == nullptr) return "memcardMsgID=0&memcardOptionID=-1";
-  const TRCMsg& current = messages->CurrentMessage();
-  std::string reply = "memcardMsgID=" + std::to_string(current.messageId) + "&memcardOptionID=";
-  if (current.optionCount == 0) return reply + "-1";
-  for (uint32_t i = 0; i < current.optionCount; ++i) reply += (i > 0 ? "," : "") + std::to_string(current.options[i].id);
+  const TRCMsg none{};
+  const TRCMsg& current = messages != nullptr ? messages->CurrentMessage() : none;
+  reply.SetCommand("memcardMsgID");
+  reply.AppendValue(static_cast<int32_t>(current.messageId));
+  reply.AppendName("memcardOptionID");
+  if (current.optionCount == 0) reply.AppendValue(-1);
+  for (uint32_t i = 0; i < current.optionCount && i < std::size(current.options); ++i)
+    reply.AppendValue(static_cast<int32_t>(current.options[i].id));
   return reply;
 }
 
-std::string ProfileFileName() { return std::string("profileFileName=") + SettingsProfile().saveName; }
+URLEncoder ProfileFileName(URLDecoder&) {
+  URLEncoder reply(kProfileFileNameBytes);
+  reply.SetCommand("profileFileName");
+  // The name is held to its field: a profile's name need not end inside it.
+  const SPlayerProfile& profile = SettingsProfile();
+  reply.AppendValue(std::string(profile.saveName, strnlen(profile.saveName, sizeof profile.saveName)).c_str());
+  return reply;
+}
 
-std::string LevelsCompletedInfo() {
-  std::string reply = "levelsCompletedInfo=";
-  bool first = true;
+URLEncoder LevelsCompletedInfo(URLDecoder&) {
+  URLEncoder reply(kLevelsCompletedInfoBytes);
+  reply.SetCommand("levelsCompletedInfo");
   for (const SFinishedLevelData& entry : SettingsProfile().finishedLevels) {
     const int32_t campaign = entry.campaign;
     const int32_t mission = entry.mission;
@@ -294,38 +312,46 @@ std::string LevelsCompletedInfo() {
       continue;
     }
     char text[40];
-    std::snprintf(text, sizeof text, "%s%i:%i:%i", first ? "" : ",", campaign + 1, mission + 1, entry.completed);
-    reply += text;
-    first = false;
+    std::snprintf(text, sizeof text, "%i:%i:%i", campaign + 1, mission + 1, static_cast<int>(entry.completed));
+    reply.AppendItem(text);
   }
   return reply;
 }
 
+// A registered command: the movie's argument text as the handler's items (item 0 is
+// there, empty, even for an empty text, as the decoder counts).
+template <CommandFunction Function>
+void RunCommand(URLDecoder& arguments) {
+  Items items;
+  for (int32_t i = 0; i < arguments.GetCount(); ++i) items.emplace_back(arguments.Text(i));
+  Function(items);
+}
+
 struct LoadSaveCommandEntry {
   const char* name;
-  CommandFunction function;
+  MovieCommandMaps::CommandHandler handler;
 };
 
 constexpr LoadSaveCommandEntry kLoadSaveCommands[] = {
-    {"startMemoryCard", StartMemoryCard},
-    {"startMemoryCardOnInteractive", StartMemoryCardOnInteractive},
-    {"createSinglePlayerProfile", CreateSinglePlayerProfile},
-    {"saveSinglePlayerProfile", SaveSinglePlayerProfile},
-    {"autosaveSinglePlayerProfile", AutosaveSinglePlayerProfile},
-    {"loadSinglePlayerProfile", LoadSinglePlayerProfile},
-    {"scanForProfiles", ScanForProfiles},
-    {"deletePlayerProfile", DeletePlayerProfile},
-    {"toggleAutosave", ToggleAutosave},
-    {"createProfileInSelectedSlot", CreateProfileInSelectedSlot},
-    {"createCheatProfile", CreateCheatProfile},
-    {"respondToMemcardMsg", RespondToMemcardMsg},
-    {"toggleDefaultReply", ToggleDefaultReply},
-    {"toggleDialogDisplay", ToggleDialogDisplay},
+    {"startMemoryCard", RunCommand<StartMemoryCard>},
+    {"startMemoryCardOnInteractive", RunCommand<StartMemoryCardOnInteractive>},
+    {"createSinglePlayerProfile", RunCommand<CreateSinglePlayerProfile>},
+    {"saveSinglePlayerProfile", RunCommand<SaveSinglePlayerProfile>},
+    {"autosaveSinglePlayerProfile", RunCommand<AutosaveSinglePlayerProfile>},
+    {"loadSinglePlayerProfile", RunCommand<LoadSinglePlayerProfile>},
+    {"scanForProfiles", RunCommand<ScanForProfiles>},
+    {"deletePlayerProfile", RunCommand<DeletePlayerProfile>},
+    {"toggleAutosave", RunCommand<ToggleAutosave>},
+    {"createProfileInSelectedSlot", RunCommand<CreateProfileInSelectedSlot>},
+    {"createCheatProfile", RunCommand<CreateCheatProfile>},
+    {"respondToMemcardMsg", RunCommand<RespondToMemcardMsg>},
+    {"toggleDefaultReply", RunCommand<ToggleDefaultReply>},
+    {"toggleDialogDisplay", RunCommand<ToggleDialogDisplay>},
 };
 
 struct LoadSaveQueryEntry {
   const char* name;
-  QueryFunction function;
+  MovieCommandMaps::QueryHandler handler;
 };
 
 constexpr LoadSaveQueryEntry kLoadSaveQueries[] = {
@@ -338,28 +364,16 @@ constexpr LoadSaveQueryEntry kLoadSaveQueries[] = {
 
 void CUILoadSaveHandler::Initialize() {
   for (const LoadSaveCommandEntry& entry : kLoadSaveCommands)
-    g_loadSaveCommands.emplace(ZQ::CRC32::CalcString(entry.name), entry.function);  // the first of a key stays
+    MovieCommandMaps::RegisterFSCommandHandler(ZQ::CRC32::CalcString(entry.name), entry.handler);
   for (const LoadSaveQueryEntry& entry : kLoadSaveQueries)
-    g_loadSaveQueries.emplace(ZQ::CRC32::CalcString(entry.name), entry.function);
+    MovieCommandMaps::RegisterLoadVariablesHandler(ZQ::CRC32::CalcString(entry.name), entry.handler);
 }
 
 void CUILoadSaveHandler::Shutdown() {
-  g_loadSaveCommands.clear();
-  g_loadSaveQueries.clear();
-}
-
-bool CUILoadSaveHandler::Command(const char* name, const Items& items) {
-  const auto found = g_loadSaveCommands.find(ZQ::CRC32::CalcString(name));
-  if (found == g_loadSaveCommands.end()) return false;
-  found->second(items);
-  return true;
-}
-
-bool CUILoadSaveHandler::Query(const char* name, std::string& reply) {
-  const auto found = g_loadSaveQueries.find(ZQ::CRC32::CalcString(name));
-  if (found == g_loadSaveQueries.end()) return false;
-  reply = found->second();
-  return true;
+  for (const LoadSaveCommandEntry& entry : kLoadSaveCommands)
+    MovieCommandMaps::UnregisterFSCommandHandler(ZQ::CRC32::CalcString(entry.name));
+  for (const LoadSaveQueryEntry& entry : kLoadSaveQueries)
+    MovieCommandMaps::UnregisterLoadVariablesHandler(ZQ::CRC32::CalcString(entry.name));
 }
 
 void CUILoadSaveHandler::LoadPlayerSettings(const SPlayerProfile& profile) {

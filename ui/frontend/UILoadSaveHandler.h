@@ -9,9 +9,9 @@
 // handler's result callback on the main thread: it restores the UI game state,
 // updates the settings and calls back the movie function the command named.
 //
-// The movie manager hands the handler each command and query with Command and Query
-// (by the CRC of the name, as the handler registered them in Initialize). Main
-// thread only.
+// Initialize registers the commands and queries with the movies' command maps by the
+// CRC-32 of their names (the UI manager's start-up does so while it runs); the
+// movies reach them as they reach every front-end handler. Main thread only.
 
 #include <cstdint>
 #include <string>
@@ -43,6 +43,8 @@ struct LoadSaveJobs {
   int32_t (*enterMemoryCardState)() = nullptr;
   bool (*inMemoryCardState)() = nullptr;
   void (*setGameState)(int32_t state) = nullptr;
+  // The UI manager's mark that the start-up check of the save memory runs.
+  void (*setMemoryCardStartup)(bool running) = nullptr;
   // The level id of a campaign's mission (the level table).
   uint32_t (*levelId)(int campaign, int mission) = nullptr;
 };
@@ -57,10 +59,6 @@ class CUILoadSaveHandler {
   // Registers the commands and queries; Shutdown removes them.
   static void Initialize();
   static void Shutdown();
-  // Runs the command `name` with its items; false when it is not registered.
-  static bool Command(const char* name, const Items& items);
-  // The query's reply text (name=value pairs); false when it is not registered.
-  static bool Query(const char* name, std::string& reply);
 
   // Applies a profile's audio options to the settings and the sound engine.
   static void LoadPlayerSettings(const SPlayerProfile& profile);
