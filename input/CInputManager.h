@@ -113,6 +113,10 @@ class CInputManager {
   CGameControllerDef* GetCurrentControllerDefinition(uint8_t port);
   const CGameControllerDef* GetCurrentControllerDefinition(uint8_t port) const;
   uint32_t GetDefinitionCount() const { return m_definitionsAdded; }
+  // The control scheme added index-th; null past the count.
+  const CGameControllerDef* GetDefinition(uint32_t index) const {
+    return index < m_definitionsAdded ? &m_definitions[index] : nullptr;
+  }
 
   CDeviceManager& GetDeviceManager() { return m_deviceManager; }
   const CDeviceManager& GetDeviceManager() const { return m_deviceManager; }

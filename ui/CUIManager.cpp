@@ -10,6 +10,7 @@
 #include "input/SInputState.h"
 #include "render/CDrawContextZQGL.h"
 #include "render/CScreen.h"
+#include "ui/CMPUIHandler.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CPauseMenu.h"
 #include "ui/TutorialManager.h"
@@ -88,6 +89,7 @@ void CUIManager::Initialize() {
   RegisterQueries(true);
   CUILevelHandler::Initialize();
   UITutorialHandler::Initialize();
+  if (UiOnShellLevel() || UiMultiplayerGame()) CMPUIHandler::Initialize();
   MovieCommandMaps::Install();
   ForgetPointers();
   s_initialized = true;
@@ -166,6 +168,7 @@ void CUIManager::Shutdown() {
   if (s_initialized) {
     CUILevelHandler::Shutdown();
     UITutorialHandler::Shutdown();
+    if (CMPUIHandler::IsInitialized()) CMPUIHandler::Shutdown();
     RegisterCommands(false);
     RegisterQueries(false);
     s_initialized = false;
