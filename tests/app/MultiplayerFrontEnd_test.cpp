@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/MathRandom.h"
+#include "core/NameCrc.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
@@ -296,6 +297,8 @@ struct FourPlayerMatch {
   std::string finalStats;
   std::string finalStatsFromCounts;
   bool levelFinished = false;
+  bool registeredOnShell = false;
+  bool unregisteredAfterShell = false;
 };
 
 // Four players on one level chosen with its objective: king of the hill, which the
@@ -321,7 +324,11 @@ FourPlayerMatch PlayFourPlayerHill() {
   }
   MovieCommandMaps::FSCommandHookup(CMPUIHandler::kStartLevelCommand, "");
   run.rotationLevels = Xml::MapCycleHandler::GetInstance()->m_pMapCycle->GetLevelCount();
+  run.registeredOnShell = MovieCommandMaps::HasLoadVariablesHandler(NameCrc("VYX_LOADVAR_GetWinningTeam")) &&
+                          MovieCommandMaps::HasFSCommandHandler(CMPUIHandler::kStartLevelKey);
   LeaveFrontEnd();
+  run.unregisteredAfterShell = !MovieCommandMaps::HasLoadVariablesHandler(NameCrc("VYX_LOADVAR_GetWinningTeam")) &&
+                               !MovieCommandMaps::HasFSCommandHandler(CMPUIHandler::kStartLevelKey);
 
   Gameloop_BeginLevel();
   RestartUiManager();
@@ -345,6 +352,8 @@ TEST(MultiplayerFrontEnd, FourPlayersSetUpOneLevelWithItsObjectiveAndSeeItsResul
             "VYX_LOADVAR_GetNumPlayers=4&VYX_LOADVAR_GetPlayerTeam=2&(no reply)&mpMaxTime=2&mpObjective=10&"
             "VYX_LOADVAR_GetLevelSettings=2_1,2&VYX_LOADVAR_GetLevelName=2_1&");
   EXPECT_EQ(first.rotationLevels, 1);
+  EXPECT_TRUE(first.registeredOnShell);
+  EXPECT_TRUE(first.unregisteredAfterShell) << "the shell level's end unregisters the menus' commands";
   const Round& hill = first.round;
   EXPECT_EQ(hill.variation, 10);
   EXPECT_EQ(hill.scoreLimit, 10) << "the level's score to win";
