@@ -117,6 +117,10 @@ class CInputManager {
   const CGameControllerDef* GetControllerDefinition(int32_t slot) const {
     return const_cast<CInputManager*>(this)->DefinitionOfSlot(slot);
   }
+  // The control scheme added index-th; null past the count.
+  const CGameControllerDef* GetDefinition(uint32_t index) const {
+    return index < m_definitionsAdded ? &m_definitions[index] : nullptr;
+  }
 
   CDeviceManager& GetDeviceManager() { return m_deviceManager; }
   const CDeviceManager& GetDeviceManager() const { return m_deviceManager; }

@@ -10,6 +10,7 @@
 #include "input/SInputState.h"
 #include "render/CDrawContextZQGL.h"
 #include "render/CScreen.h"
+#include "ui/CMPUIHandler.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CPauseMenu.h"
 #include "ui/TutorialManager.h"
@@ -97,6 +98,7 @@ void CUIManager::Initialize() {
   CUILevelHandler::Initialize();
   CUILoadSaveHandler::Initialize();
   UITutorialHandler::Initialize();
+  if (UiOnShellLevel() || UiMultiplayerGame()) CMPUIHandler::Initialize();
   MovieCommandMaps::Install();
   ForgetPointers();
   s_initialized = true;
@@ -207,6 +209,7 @@ void CUIManager::Shutdown() {
     CUILevelHandler::Shutdown();
     CUILoadSaveHandler::Shutdown();
     UITutorialHandler::Shutdown();
+    if (CMPUIHandler::IsInitialized()) CMPUIHandler::Shutdown();
     RegisterCommands(false);
     RegisterQueries(false);
     s_initialized = false;

@@ -19,7 +19,7 @@ namespace {
 
 // The skins that cry with the first set of context sounds.
 constexpr uint32_t kFirstCrySkins[] = {SkinId::kClass4, SkinId::kTeamGamePlayers[2], SkinId::kTeamGamePlayers[1],
-                                       0xF06CBFD9,      0x34D37203,
+                                       SkinId::kAxisFirst,          SkinId::kAxisThird,
                                        SkinId::kTeamGamePlayers[0], SkinId::kDefault};
 
 bool CriesFirstSet(uint32_t skin) {

@@ -29,7 +29,7 @@ bool Set(const Xml::RootHandler& handler) { return handler.installed(); }
 // Empty hooks and why: the program has no provider for them.
 const std::set<std::string> kDeliberatelyEmpty = {
     "core.xmlMapCycleHandler",              // installed when a match loads its rotation file
-    "core.xmlMultiPlayerUIHandler",         // no reader of the front end's multiplayer lists
+    "core.xmlMultiPlayerUIHandler",         // installed while the multiplayer menus run
     "game.playerTuning",                    // the player tuning is not read
     "game.localPlayerStateFlags",           // players keep no state flags
     "game.mpMatchEnded",                    // no round-end sequence

@@ -1,5 +1,6 @@
 #include "tools/writers/NamesWithCrc.h"
 
+#include <cctype>
 #include <vector>
 
 #include "core/CRC32.h"
@@ -8,18 +9,17 @@ namespace kestrel::tools {
 
 namespace {
 
-// The suffix letters run from 'h' to 'o': each carries three free bits, and 14 of them
-// give the 32 independent bits a CRC-32 needs with room to spare.
+// The suffix letters run from 'h' to 'o' (or 'H' to 'O'): each carries three free bits,
+// and 14 of them give the 32 independent bits a CRC-32 needs with room to spare.
 constexpr char kBaseLetter = 'h';
+constexpr char kUpperBaseLetter = 'H';
 constexpr int kFreeBitsPerLetter = 3;
 constexpr int kLetters = 14;
 
 uint32_t Crc(const std::string& name) { return ZQ::CRC32::CalcString(name.c_str()); }
 
-}  // namespace
-
-std::string NameWithCrc(const std::string& prefix, uint32_t id) {
-  std::string name = prefix + std::string(kLetters, kBaseLetter);
+std::string NameWithCrcFrom(const std::string& prefix, uint32_t id, char baseLetter) {
+  std::string name = prefix + std::string(kLetters, baseLetter);
   const uint32_t base = Crc(name);
   // For names of one length the CRC-32 is affine in the bits: flipping a set of bits
   // changes it by the XOR of what each bit alone changes. Solve for the set that
@@ -57,6 +57,16 @@ std::string NameWithCrc(const std::string& prefix, uint32_t id) {
     if (chosen >> bit & 1u) flip(name, bit);
   }
   return name;
+}
+
+}  // namespace
+
+std::string NameWithCrc(const std::string& prefix, uint32_t id) { return NameWithCrcFrom(prefix, id, kBaseLetter); }
+
+std::string UpperCaseNameWithCrc(const std::string& prefix, uint32_t id) {
+  std::string upper = prefix;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return NameWithCrcFrom(upper, id, kUpperBaseLetter);
 }
 
 }  // namespace kestrel::tools
