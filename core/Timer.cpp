@@ -19,6 +19,7 @@ constexpr int32_t kTimerQueueSize = 32;
 
 std::atomic<uint32_t> tickval{0};
 OSAlarm g_alarm;
+OSTime g_period = 0;  // time-base ticks between two ticks; 0 while off (main thread)
 OSThread g_timerThread;
 alignas(32) uint8_t g_timerStack[kTimerStackSize];
 OSMessage g_timerMessages[kTimerQueueSize];
@@ -64,13 +65,20 @@ int32_t TIMER_init(int32_t rate) {
   StartTimerThread();
   // The period is worked out in single precision, as it always has been.
   const float period = 1.0f / static_cast<float>(rate) * static_cast<float>(OS_TIMER_CLOCK);
+  g_period = static_cast<OSTime>(period);
   OSCreateAlarm(&g_alarm);
-  OSSetPeriodicAlarm(&g_alarm, OSGetTime(), static_cast<OSTime>(period), PostTick);
+  OSSetPeriodicAlarm(&g_alarm, OSGetTime(), g_period, PostTick);
   VESK_addexit(TIMER_restore);
   return rate;
 }
 
+void TIMER_rephase(int64_t origin) {
+  if (TIMERhz.load() == 0 || g_period == 0) return;
+  OSSetPeriodicAlarm(&g_alarm, origin, g_period, PostTick);
+}
+
 void TIMER_restore() {
+  g_period = 0;
   OSCancelAlarm(&g_alarm);
   StopTimerThread();
 }

@@ -13,6 +13,9 @@ extern std::atomic<uint32_t> libticks;
 // Once: starts the timer at the rate (0 means 100) and returns it; a second call
 // returns the stored rate and changes nothing.
 int32_t TIMER_init(int32_t rate);
+// Moves the ticks to fall at `origin` plus whole periods, from the next one after now;
+// the counts go on. Nothing when the timer is not running.
+void TIMER_rephase(int64_t origin);
 // Cancels the alarm and stops the timer thread (on the exit chain).
 void TIMER_restore();
 uint32_t TIMER_gettick();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Timer.h"
 #include "platform/ai/AI.h"
 #include "platform/os/OSInterrupt.h"
 #include "sound/SndDriverPrivate.h"
@@ -207,6 +208,11 @@ int SNDPLATFORM_init(int startMode) {
     }
   }
   AIInit(nullptr);
+  // The game's 100 Hz timer ticks at the same places against the output's frames
+  // whenever the output started: the synchronous tasks it schedules (the engine's
+  // stream service among them) then fall between the same two audio frames each time
+  // a level is heard from the output's start.
+  TIMER_rephase(AIGetOutputStart());
   AXInit();
   AXSetCompressor(0);
   if (snddrv.outputChannels > 2) {

@@ -192,6 +192,13 @@ AIFrameCallback AIRegisterFrameCallback(AIFrameCallback callback) {
 
 uint64_t AIGetFrameCount() { return g_frameCount.load(); }
 
+OSTime AIGetOutputStart() {
+  const bool enabled = OSDisableInterrupts();
+  const OSTime start = g_clock.byRetrace ? kestrel::host::RetraceTime(g_clock.first, g_clock.pal) : g_clock.start;
+  OSRestoreInterrupts(enabled);
+  return start;
+}
+
 void AIWaitForFrames(uint64_t count) {
   bool enabled = OSDisableInterrupts();
   const bool byRetrace = g_clock.byRetrace;

@@ -39,6 +39,9 @@ AIFrameCallback AIRegisterFrameCallback(AIFrameCallback callback);
 // Host additions.
 // Frames produced since the output started.
 uint64_t AIGetFrameCount();
+// The time from which the output counts its frames (headless: the retrace at or before
+// its start); 0 before the first start.
+OSTime AIGetOutputStart();
 // Blocks (a platform wait, so headless time moves on) until `count` frames exist and
 // what the last of them woke has run.
 void AIWaitForFrames(uint64_t count);

@@ -6,8 +6,8 @@
 // past him, the rifle's first shot and the rifleman's cry as a shot hits him are heard
 // at their frames, and the vehicles' engines run; each starts through the sound
 // manager's schedule. The level's end leaves no sound scheduled and no bank loaded,
-// and the level played a second time in the same process starts them at the same
-// frames, within the audio frame by which the output's start moves between runs.
+// and the level played a second time in the same process gives the same WAV, sample
+// for sample, from the output's start to the level's end request.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,7 @@ struct HeardAt {
 struct GameAudioRun {
   HeardAt heard;
   uint64_t begun = 0;  // the audio frame at which the level's play began, past its intro movie
+  uint64_t played = 0;  // the audio frames up to the level's end request
   kestrel::test::WavChannels wav;
   size_t scheduledAtEnd = 1;
   int banksAtEnd = 1;
@@ -111,6 +112,7 @@ GameAudioRun PlayWithWav(const std::string& path) {
     ++remote.frame;
     NoteStarted(run.heard);
   }
+  run.played = AIGetFrameCount();
   kestrel::test::EndLevelPlayedFromInput();
   run.scheduledAtEnd = Vantor::SoundMan::m_pScheduler->GetScheduled().size();
   run.banksAtEnd = Vantor::SoundMan::m_pBankMan->GetBankCount();
@@ -184,16 +186,18 @@ TEST(DemoGameAudio, DoorFootstepsWhizByShotAndCryAreHeardAtTheirFramesOnTheirSid
   EXPECT_EQ(first.scheduledAtEnd, 0u) << "the level's end frees every scheduled sound";
   EXPECT_EQ(first.banksAtEnd, 0) << "and removes every bank";
 
-  // Played again in the same process, the sounds start at the same frames (within the
-  // one audio frame by which the output's start moves between runs).
+  // Played again in the same process, the level starts its sounds at the same frames
+  // and gives the same samples from the output's start to its end request.
   const GameAudioRun second = PlayWithWav(stem + "_2.wav");
-  for (const auto& [a, b] : {std::pair{first.heard.door, second.heard.door},
-                             std::pair{first.heard.footstep, second.heard.footstep},
-                             std::pair{first.heard.shot, second.heard.shot},
-                             std::pair{first.heard.whiz, second.heard.whiz},
-                             std::pair{first.heard.voice, second.heard.voice}}) {
-    EXPECT_LE(std::max(a, b) - std::min(a, b), 1u) << a << " and " << b;
-  }
+  EXPECT_EQ(second.heard.door, first.heard.door);
+  EXPECT_EQ(second.heard.footstep, first.heard.footstep);
+  EXPECT_EQ(second.heard.shot, first.heard.shot);
+  EXPECT_EQ(second.heard.whiz, first.heard.whiz);
+  EXPECT_EQ(second.heard.voice, first.heard.voice);
+  ASSERT_EQ(second.played, first.played);
+  EXPECT_EQ(kestrel::test::FirstDifference(first.wav, second.wav, first.played * kAudioFrame),
+            kestrel::test::kNoDifference)
+      << "the first sample that differs";
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // and starts the music track on mus_str.mus; the start event (game music event 0, as
 // the level's music trigger sends it) plays the calm loop of one-bar segments; a raised
 // music level (as the soldiers' voice calls raise it in a fight) turns it to the combat
-// loop on a bar line, and back once the level falls. Heard in the run's WAV file, its
-// notes on the same samples over two runs.
+// loop on a bar line, and back once the level falls. Heard in the run's WAV file; the
+// level played again in the same process gives the same WAV, sample for sample, from
+// the output's start.
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,10 @@ void RunMusicFrames(int frames) {
 }
 
 struct MusicRun {
-  std::vector<int16_t> left;
+  kestrel::test::WavChannels wav;
   uint64_t startFrame = 0;   // audio frame at the start event
   uint64_t raisedFrame = 0;  // audio frame at the raised level
+  uint64_t heardFrames = 0;  // audio frames up to the level's end request
   int eventAfterStart = -2;
   float volumeAfterStart = -1.0f;
 };
@@ -76,13 +78,14 @@ MusicRun PlayLevelMusic(const std::string& path) {
   RunMusicFrames(360);
   EXPECT_EQ(MUSIC_GetLevel(), 0) << "the sustain ran out";
   RunMusicFrames(600);
+  run.heardFrames = AIGetFrameCount();
   AIFlushOutput();
   kestrel::test::EndLevelByChangeRequest();
   EXPECT_EQ(MUSIC_GetLatency(), -1) << "the level's end took the music with it";
   AIStopOutput();
   options.wav.clear();
   kestrel::host::SetHostOptions(options);
-  run.left = kestrel::test::ReadWavOutput(path).left;
+  run.wav = kestrel::test::ReadWavOutput(path);
   std::filesystem::remove(path);
   return run;
 }
@@ -110,7 +113,8 @@ TEST(DemoMusic, CalmTurnsToCombatOnABarLineAndBackTheSameEveryRun) {
 
   // The music's first note: where every bar is counted from.
   const size_t sent = static_cast<size_t>(first.startFrame) * kFrameSamples;
-  const std::vector<size_t> onsets = Onsets(first.left, sent, first.left.size());
+  const std::vector<int16_t>& left = first.wav.left;
+  const std::vector<size_t> onsets = Onsets(left, sent, left.size());
   ASSERT_FALSE(onsets.empty()) << "the music is heard";
   const size_t origin = onsets.front();
   EXPECT_LT(origin - sent, static_cast<size_t>(32000)) << "within a second of the start event";
@@ -122,7 +126,7 @@ TEST(DemoMusic, CalmTurnsToCombatOnABarLineAndBackTheSameEveryRun) {
   }
   // Each bar is calm (4 notes) or combat (8): a change falls on a bar line.
   std::vector<int> notes;
-  for (size_t bar = origin; bar + kBarSamples <= first.left.size(); bar += kBarSamples) {
+  for (size_t bar = origin; bar + kBarSamples <= left.size(); bar += kBarSamples) {
     int count = 0;
     for (size_t at : onsets) count += at + kWindow >= bar && at + kWindow < bar + kBarSamples;
     notes.push_back(count);
@@ -143,10 +147,15 @@ TEST(DemoMusic, CalmTurnsToCombatOnABarLineAndBackTheSameEveryRun) {
   EXPECT_LE(combatBar, raisedBar + 2) << "at the next bar line, or the one after when it was already asked for";
   EXPECT_EQ(notes[notes.size() - 2], 4) << "calm again after the fight";
 
+  // Played again, the whole span heard up to the level's end request is the same on
+  // both sides: the level's load, the calm bars, both changes and the calm after.
   const MusicRun second = PlayLevelMusic(base + "_2.wav");
-  // The music's notes fall on the same samples in both runs.
-  const size_t sent2 = static_cast<size_t>(second.startFrame) * kFrameSamples;
-  EXPECT_EQ(Onsets(second.left, sent2, second.left.size()), onsets) << "two runs play the music alike";
+  EXPECT_EQ(second.startFrame, first.startFrame);
+  EXPECT_EQ(second.raisedFrame, first.raisedFrame);
+  ASSERT_EQ(second.heardFrames, first.heardFrames);
+  EXPECT_EQ(kestrel::test::FirstDifference(first.wav, second.wav, first.heardFrames * kFrameSamples),
+            kestrel::test::kNoDifference)
+      << "the first sample that differs";
 }
 
 // A checkpoint stored in the fight keeps the music's event and volume; the restart

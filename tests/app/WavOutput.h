@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -39,6 +40,20 @@ inline double WavRms(const std::vector<int16_t>& s, size_t from, size_t count) {
   double sum = 0.0;
   for (size_t i = from; i < from + count && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
   return std::sqrt(sum / static_cast<double>(count));
+}
+
+inline constexpr size_t kNoDifference = static_cast<size_t>(-1);
+
+// The first of the first `samples` samples at which two outputs differ on either side,
+// or where one of them ends; kNoDifference when they are the same that far (the whole
+// of both, lengths included, by default).
+inline size_t FirstDifference(const WavChannels& a, const WavChannels& b, size_t samples = kNoDifference) {
+  const size_t common = std::min({a.left.size(), b.left.size(), samples});
+  for (size_t i = 0; i < common; ++i) {
+    if (a.left[i] != b.left[i] || a.right[i] != b.right[i]) return i;
+  }
+  if (samples != kNoDifference) return common == samples ? kNoDifference : common;
+  return a.left.size() == b.left.size() ? kNoDifference : common;
 }
 
 }  // namespace kestrel::test

@@ -10,7 +10,11 @@
 
 #include "core/CoreThread.h"
 #include "core/SyncTask.h"
+#include "core/Timer.h"
+#include "platform/host/RetraceTime.h"
+#include "platform/os/OSAlarm.h"
 #include "sound/SFilter.h"
+#include "sound/SndDriver.h"
 #include "sound/SndStream.h"
 #include "sound/SndStreamFormat.h"
 #include "tests/sound/SoundTestSupport.h"
@@ -27,9 +31,12 @@ constexpr uint32_t kChannelMemoryBytes = 0x20000;
 
 // What the stream's voice unpacked, in order: a filter just after the unpack node
 // records every sample it passes on (written on the engine thread under the lock).
+// The engine pass (one an audio frame) that first passed on a sample; 0: none yet.
 std::vector<float> g_heard;
+uint64_t g_firstHeardFrame = 0;
 int32_t RecordHeard(SFILTERNODE* node, int32_t count, float* buffer1, float* buffer2, int32_t) {
   const int32_t got = SFILTER_pullinput(node, count, buffer1, buffer2);
+  if (got > 0 && g_firstHeardFrame == 0) g_firstHeardFrame = SNDDRV_threadpasses() + 1;
   for (int32_t i = 0; i < got; ++i) g_heard.push_back(buffer1[i]);
   if (got > 0) std::memcpy(buffer2, buffer1, static_cast<size_t>(got) * sizeof(float));
   return got;
@@ -56,6 +63,7 @@ class StreamChannel : public ::testing::Test {
     ASSERT_TRUE(StartEngine());
     EngineLock lock;
     g_heard.clear();
+    g_firstHeardFrame = 0;
   }
   void TearDown() override {
     if (channel_ >= 0) SNDSTRM_destroy(channel_);
@@ -290,6 +298,58 @@ TEST_F(StreamChannel, DestroyingAChannelWaitsOutOrEndsItsStreamsReads) {
     SNDSTRM_destroy(channel_);
     channel_ = -1;
   }
+}
+
+// The stream service as the game runs it: the engine's system task on the synchronous
+// task list, run by a wait loop that polls every millisecond (as a file wait does),
+// with the game's 100 Hz timer scheduling it. A file queued late between two steps of
+// the audio is heard from the same audio frame, counted from the output's start,
+// whichever retrace the output started at.
+TEST_F(StreamChannel, AFileQueuedDuringAWaitIsHeardFromTheSameAudioFrameWhereverTheOutputStarted) {
+  SoundTestDisc disc;
+  disc.Write("music/theme.str", kestrel::tools::WriteStreamFile(Ramp(3000, 500)));
+  THREAD_init();
+  TIMER_init(100);
+  Snd::System::VectorToVesk5();
+  constexpr uint64_t kQueuedAfter = 10;     // audio frames
+  constexpr int kQueuedLateBy = 12;         // milliseconds after the audio's step
+  std::vector<uint64_t> heardFrom;
+  for (int start = 0; start < 6; ++start) {
+    StopEngine();
+    AIStopOutput();  // the next start counts audio frames from 0 again
+    // Each start is on a retrace, one further on than the one before: the same place
+    // against the output's frames, another against the timer's ticks as it ran.
+    const OSTime now = OSGetTime();
+    OSSleepForTicks(kestrel::host::RetraceTime(kestrel::host::RetraceAtOrBefore(now, false) + 2 + start, false) - now);
+    ASSERT_TRUE(StartEngine());
+    const uint64_t startPass = SNDDRV_threadpasses();
+    ASSERT_GE(Create(), 0);
+    {
+      EngineLock lock;
+      g_heard.clear();
+      g_firstHeardFrame = 0;
+    }
+    bool queued = false;
+    uint64_t framesSeen = 0;
+    int sinceStep = 0;
+    while (AIGetFrameCount() < kQueuedAfter + 60) {
+      const uint64_t frames = AIGetFrameCount();
+      sinceStep = frames == framesSeen ? sinceStep + 1 : 0;
+      framesSeen = frames;
+      if (!queued && frames >= kQueuedAfter && sinceStep == kQueuedLateBy) {
+        ASSERT_GE(SNDSTRM_queuefile(channel_, 0, "music/theme.str", 0), 0);
+        queued = true;
+      }
+      SYNCTASK_run(0);
+      THREAD_yield(1);
+    }
+    EngineLock lock;
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(g_heard, RampHeard(static_cast<int>(g_heard.size()))) << "start " << start;
+    EXPECT_GT(g_firstHeardFrame, startPass + kQueuedAfter) << "start " << start;
+    heardFrom.push_back(g_firstHeardFrame - startPass);
+  }
+  for (uint64_t frame : heardFrom) EXPECT_EQ(frame, heardFrom.front());
 }
 
 TEST(StreamDataRate, BytesPerSecondByCodec) {
