@@ -1,6 +1,7 @@
 #pragma once
 // Sequence actions that play and stop sounds at their actor
-// (script/sequences/CScriptedGag.h): a sound at the actor's position, and the stop of a
+// (script/sequences/CScriptedGag.h): a sound at the actor's position, a line spoken by
+// the soldier the actor names (script/sequences/DialogueSpeaker.h), and the stop of a
 // sound an earlier action of the same actor started under the same handle id. A sound
 // is registered with the actor under its handle id while it plays; one started with
 // the wait flag blocks the sequence until it ends. Speech raises the dialogue mix while
@@ -13,6 +14,7 @@
 #include "core/ResourceManager.h"
 #include "script/sequences/CScriptedGag.h"
 #include "script/sequences/GagWorldActions.h"
+#include "scriptobjects/FlexPropDatabase.h"
 
 class TriggerObject;
 
@@ -21,6 +23,10 @@ constexpr uint32_t kAlias = 0xE16C6B94;      // "alias": integer, the alias's CR
 constexpr uint32_t kWait = 0x15F9DACF;       // bool: the sequence waits for the end
 constexpr uint32_t kHandle = GagWorldActionField::kHandle;  // text, its CRC-32 names the sound
 constexpr uint32_t kSignal = 0x6CCC854D;     // bool: a signal sound, with its own mix
+constexpr uint32_t kSpeakerTeam = 0x64D20921;   // "Team": integer, the speaker's team
+constexpr uint32_t kSpeakerFilter = 0x78685A2B; // "Filter": list, the speaker's tags
+constexpr uint32_t kLipSync = 0x65B3FB76;       // bool: the speaker's jaw follows the line
+constexpr uint32_t kLookAtPlayer = 0x48980D64;  // id: not 0, the speaker looks at the player
 }  // namespace GagSoundActionField
 
 // The alias value that plays nothing (the CRC-32 of "none").
@@ -49,6 +55,28 @@ class ActionPlaySound : public CScriptedGagAction {
   bool m_wait;
   uint32_t m_handle;
   bool m_signal;
+};
+
+// Asks the actor for a speaker of the team or tags and plays the line at him (nothing
+// without one), registered and awaited as ActionPlaySound's sound.
+class ActionPlayDialogue : public CScriptedGagAction {
+ public:
+  static constexpr uint32_t kClassKey = 0xA86D816E;
+  static CScriptedGagAction* Create(TriggerObject& record);
+  ActionPlayDialogue(uint32_t alias, bool wait, uint32_t handle, int32_t team, propertydata::FlexPropList filter,
+                     bool lipSync, bool lookAtPlayer)
+      : m_alias(alias), m_wait(wait), m_handle(handle), m_team(team), m_filter(filter), m_lipSync(lipSync),
+        m_lookAtPlayer(lookAtPlayer) {}
+  void StartGagAction(IGagActor& actor, bool& carryOn) override;
+
+ private:
+  uint32_t m_alias;
+  bool m_wait;
+  uint32_t m_handle;
+  int32_t m_team;
+  propertydata::FlexPropList m_filter;  // the record's list, which lives with the level
+  bool m_lipSync;
+  bool m_lookAtPlayer;
 };
 
 class ActionStopSound : public CScriptedGagAction {
