@@ -4,6 +4,7 @@
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
 #include "script/sequences/CScriptedGag.h"
+#include "script/sequences/GagActionFields.h"
 #include "script/sequences/DialogueSpeaker.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -110,7 +111,7 @@ GagDialogueTrigger::~GagDialogueTrigger() {
 // ---- Soldiers -----------------------------------------------------------------------------
 
 bool GagDialogueTrigger::DoesNpcMatchTrigger(const CSoldierObject& soldier) const {
-  return DialogueSpeaker::MatchesTeamOrTags(soldier, m_team, GetProperty().GetList(kTagsField));
+  return DialogueSpeaker::MatchesTeamOrTags(soldier, m_team, GetProperty().GetList(DialogueField::kFilter));
 }
 
 CSoldierObject* GagDialogueTrigger::GetNPC(int32_t team, const propertydata::FlexPropList& tags) const {
@@ -151,7 +152,7 @@ void GagDialogueTrigger::ReleaseSpeaker() {
 // ---- The sequence -------------------------------------------------------------------------
 
 bool GagDialogueTrigger::TestAndStartGag() {
-  if (m_playerCount <= 0 || GetNPC(m_team, GetProperty().GetList(kTagsField)) == nullptr) return false;
+  if (m_playerCount <= 0 || GetNPC(m_team, GetProperty().GetList(DialogueField::kFilter)) == nullptr) return false;
   StartGag();
   FireAtSelf(kGagStarted, nullptr);
   return true;
@@ -161,7 +162,7 @@ bool GagDialogueTrigger::TestAndStartGag() {
 void GagDialogueTrigger::StartGag() {
   m_actionIndex = 0;
   if (GetProperty().GetBool(kOneShotField)) SetState(&s_state_Disabled);
-  CScriptedGag::StartGag(*this, GetProperty().GetString(kGagNameField), 0);
+  CScriptedGag::StartGag(*this, GetProperty().GetString(GagActionField::kSequenceName), 0);
 }
 
 void GagDialogueTrigger::StopGag() {
@@ -192,7 +193,7 @@ void GagDialogueTrigger::GetMatrix(CMatrix& matrix) {
 void GagDialogueTrigger::OnInit() {
   const FlexProp& property = GetProperty();
   m_oneShot = property.GetBool(kOneShotField);
-  m_team = property.GetInt(kTeamField);
+  m_team = property.GetInt(DialogueField::kTeam);
   if (property.GetBool(kStartActiveField)) FireAtSelf(ScriptMessage::kActivate, nullptr);
 }
 
@@ -242,7 +243,7 @@ void GagDialogueTrigger::Action_OnSoundStart(IContext& context, const IEvent&, c
   GagDialogueTrigger& self = Self(context);
   if (self.m_object == nullptr) return;
   const FlexProp& property = self.GetProperty();
-  BSSendMessagesToGroups(*self.m_object, property.GetList(kStartMessagesField), property.GetList(kStartGroupsField),
+  BSSendMessagesToGroups(*self.m_object, property.GetList(DialogueField::kStartMessages), property.GetList(DialogueField::kStartGroups),
                          nullptr, nullptr);
 }
 
@@ -250,7 +251,7 @@ void GagDialogueTrigger::Action_OnSoundEnd(IContext& context, const IEvent&, con
   GagDialogueTrigger& self = Self(context);
   if (self.m_object != nullptr) {
     const FlexProp& property = self.GetProperty();
-    BSSendMessagesToGroups(*self.m_object, property.GetList(kEndMessagesField), property.GetList(kEndGroupsField),
+    BSSendMessagesToGroups(*self.m_object, property.GetList(DialogueField::kEndMessages), property.GetList(DialogueField::kEndGroups),
                            nullptr, nullptr);
   }
   self.ReleaseSpeaker();

@@ -19,6 +19,7 @@
 #include "scene/ISubject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 namespace Sound {
 
@@ -28,16 +29,9 @@ class GagDialogueTrigger : public IGagActor, public LSMContextBase<LeanStateMach
   static constexpr uint32_t kRestoreHandlerId = kClassId;
   static constexpr int kMaxSoldiers = 32;
 
-  // Property fields.
-  static constexpr uint32_t kOneShotField = 0x6672B460;      // bool
-  static constexpr uint32_t kTeamField = 0x64D20921;         // enumeration
-  static constexpr uint32_t kTagsField = 0x78685A2B;         // list: not empty, match by tags
-  static constexpr uint32_t kStartActiveField = 0x3543808E;  // bool
-  static constexpr uint32_t kGagNameField = 0xA4458B81;      // text: the sequence
-  static constexpr uint32_t kStartGroupsField = 0x99836DE6;  // list
-  static constexpr uint32_t kStartMessagesField = 0x92DE42F4;
-  static constexpr uint32_t kEndGroupsField = 0xA7FF56AE;
-  static constexpr uint32_t kEndMessagesField = 0x69A4F5AD;
+  // Property fields (the rest are the dialogue fields, script/sequences/DialogueSpeaker.h).
+  static constexpr uint32_t kOneShotField = PlacedTriggerField::kOneShot;  // bool
+  static constexpr uint32_t kStartActiveField = PlacedTriggerField::kStartActive;  // bool
 
   // The trigger's own events.
   static constexpr uint32_t kGagStarted = 0xE6D0E1B8;

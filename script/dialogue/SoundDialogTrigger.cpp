@@ -7,6 +7,7 @@
 #include "audio/GameSoundEvents.h"
 #include "audio/NPCVocalMan.h"
 #include "audio/SoundEmitter.h"
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -21,7 +22,6 @@ namespace {
 
 // The alias-table category of speech.
 constexpr int kSpeechCategory = 2;
-constexpr float kFramesPerSecond = 59.94f;
 
 }  // namespace
 
@@ -122,7 +122,7 @@ SoundDialogTrigger::~SoundDialogTrigger() {
 // ---- Soldiers -----------------------------------------------------------------------------
 
 bool SoundDialogTrigger::DoesNpcMatchTrigger(const CSoldierObject& soldier) const {
-  if (m_team == kTeamByTags) return DialogueSpeaker::HasAnyTag(soldier, GetProperty().GetList(kTagsField));
+  if (m_team == kTeamByTags) return DialogueSpeaker::HasAnyTag(soldier, GetProperty().GetList(DialogueField::kTags));
   return DialogueSpeaker::IsOnTeam(soldier, m_team);
 }
 
@@ -158,7 +158,7 @@ void SoundDialogTrigger::PlaySoundAliasWithDelay() {
     return;
   }
   m_armed = false;
-  const float delay = kFramesPerSecond * GetProperty().GetFloat(kDelayField);
+  const float delay = kTicksPerSecond * GetProperty().GetFloat(DialogueField::kDelay);
   if (delay > 0.0f && std::isfinite(delay)) {
     m_pendingSpeaker.Set(soldier);
     m_delayTimer.Reset(delay, kPlayNow, this);
@@ -175,7 +175,7 @@ void SoundDialogTrigger::TestAndPlaySoundAlias(CSoldierObject& soldier) {
   m_speaker.Set(&soldier);
   soldier.SetTrackingProvider(this, CSoldierObject::kTrackProvider);
 
-  SoundAliasEvent line(static_cast<uint32_t>(GetProperty().GetInt(kLineAliasField)), SceneNodeSoundEmitter(&soldier),
+  SoundAliasEvent line(static_cast<uint32_t>(GetProperty().GetInt(DialogueField::kAlias)), SceneNodeSoundEmitter(&soldier),
                        1.0f);
   line.SetNotifyCallback(SoundDialogEventCallback, Vantor::kSoundCBStart | Vantor::kSoundCBEnd);
   line.SetCallbackData(1, static_cast<intptr_t>(GetTriggerIndex(GetTrigger())));
@@ -214,7 +214,7 @@ void SoundDialogTrigger::OnSoundEnd() {
   ReleaseSpeaker();
   m_armed = m_activated;
   if (m_object != nullptr) {
-    BSSendMessagesToGroups(*m_object, GetProperty().GetList(kEndMessagesField), GetProperty().GetList(kEndGroupsField),
+    BSSendMessagesToGroups(*m_object, GetProperty().GetList(DialogueField::kEndMessages), GetProperty().GetList(DialogueField::kEndGroups),
                            nullptr, nullptr);
   }
 }
@@ -247,9 +247,9 @@ void SoundDialogTrigger::OnInit() {
   const FlexProp& property = GetProperty();
   m_oneShot = property.GetBool(kOneShotField);
   m_armed = m_activated = property.GetBool(kStartActiveField);
-  m_team = property.GetInt(kTeamField);
-  m_lookAtPlayer = property.GetInt(kLookAtPlayerField);
-  m_jaw = property.GetBool(kJawField);
+  m_team = property.GetInt(DialogueField::kTeam);
+  m_lookAtPlayer = property.GetInt(DialogueField::kLookAtPlayer);
+  m_jaw = property.GetBool(DialogueField::kLipSync);
   if (m_armed) FireAtSelf(ScriptMessage::kActivate, nullptr);
 }
 
@@ -301,7 +301,7 @@ void SoundDialogTrigger::Action_OnSoundStart(IContext& context, const IEvent&, c
   SoundDialogTrigger& self = Self(context);
   if (self.m_object == nullptr) return;
   const FlexProp& property = self.GetProperty();
-  BSSendMessagesToGroups(*self.m_object, property.GetList(kStartMessagesField), property.GetList(kStartGroupsField),
+  BSSendMessagesToGroups(*self.m_object, property.GetList(DialogueField::kStartMessages), property.GetList(DialogueField::kStartGroups),
                          nullptr, nullptr);
 }
 

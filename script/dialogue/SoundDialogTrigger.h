@@ -20,6 +20,7 @@
 #include "scene/ISubject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/LSMContextBase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 
 namespace Sound {
 
@@ -35,19 +36,9 @@ class SoundDialogTrigger : public LSMContextBase<LeanStateMachine>,
   // Frames after which a line that did not play counts as ended.
   static constexpr float kFailsafeFrames = 600.0f;
 
-  // Property fields.
-  static constexpr uint32_t kOneShotField = 0x6672B460;      // bool
-  static constexpr uint32_t kJawField = 0x65B3FB76;          // bool: lip sync on the speaker
-  static constexpr uint32_t kTeamField = 0x64D20921;         // enumeration
-  static constexpr uint32_t kLookAtPlayerField = 0x48980D64; // enumeration: not 0, look at the player
-  static constexpr uint32_t kTagsField = 0x56CAF643;         // list
-  static constexpr uint32_t kStartActiveField = 0x3543808E;  // bool
-  static constexpr uint32_t kLineAliasField = 0x78A04DC5;    // integer: the line's alias CRC
-  static constexpr uint32_t kDelayField = 0x735BAF9F;        // float, seconds
-  static constexpr uint32_t kStartGroupsField = 0x99836DE6;  // list
-  static constexpr uint32_t kStartMessagesField = 0x92DE42F4;
-  static constexpr uint32_t kEndGroupsField = 0xA7FF56AE;
-  static constexpr uint32_t kEndMessagesField = 0x69A4F5AD;
+  // Property fields (the rest are the dialogue fields, script/sequences/DialogueSpeaker.h).
+  static constexpr uint32_t kOneShotField = PlacedTriggerField::kOneShot;  // bool
+  static constexpr uint32_t kStartActiveField = PlacedTriggerField::kStartActive;  // bool
 
   // The trigger's own events.
   static constexpr uint32_t kLineStarted = 0x06B573DE;

@@ -1,10 +1,9 @@
 #include "script/sequences/DialogueSpeaker.h"
 
 #include "ai/agent/SoldierAI.h"
+#include "ai/agent/TargetableObject.h"
 #include "objects/CSoldierObject.h"
-#include "player/Player/Player.h"
 #include "scene/CScene.h"
-#include "scene/IAvatarContext.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 
@@ -39,10 +38,9 @@ bool MatchesTeamOrTags(const CSoldierObject& soldier, int32_t team, const proper
 
 bool PlayerAimPoint(CVector3& out) {
   SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-  IAvatarContext* context = avatar != nullptr ? PlayerContextOf(avatar) : nullptr;
-  Player* player = context != nullptr ? context->AsPlayer() : nullptr;
+  const TargetableObject* player = avatar != nullptr ? SceneNodeCast<TargetableObject>(avatar) : nullptr;
   if (player == nullptr) return false;
-  out = player->GetTargetableObject().GetVisualAimLocation(nullptr);
+  out = player->GetVisualAimLocation(nullptr);
   return true;
 }
 

@@ -8,15 +8,33 @@
 
 #include <cstdint>
 
+#include "effects/ParticleTypeFields.h"
 #include "game/IEvent.h"
 #include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class CSoldierObject;
 class CVector3;
 
+// The property fields of dialogue lines and the dialogue triggers.
+namespace DialogueField {
+constexpr uint32_t kAlias = ProcParticleTypeField::kSoundAlias;  // integer: the line's alias CRC
+constexpr uint32_t kTeam = PlacedTriggerField::kTeam;           // enumeration: the speaker's team
+constexpr uint32_t kFilter = PlacedTriggerField::kGroupFilter;  // list: the speaker's tags
+constexpr uint32_t kTags = 0x56CAF643;          // list: the line trigger's tags (team 3)
+constexpr uint32_t kLipSync = 0x65B3FB76;       // bool: the speaker's jaw follows the line
+constexpr uint32_t kLookAtPlayer = 0x48980D64;  // enumeration: not 0, the speaker looks at the player
+constexpr uint32_t kDelay = 0x735BAF9F;         // float: seconds before the line
+constexpr uint32_t kStartGroups = 0x99836DE6;   // lists: where and what to send as it starts
+constexpr uint32_t kStartMessages = 0x92DE42F4;
+constexpr uint32_t kEndGroups = 0xA7FF56AE;     // and as it ends
+constexpr uint32_t kEndMessages = 0x69A4F5AD;
+}  // namespace DialogueField
+
 class DialogueQueryEvent : public IEvent {
  public:
-  static constexpr uint32_t kUID = 0x480947D2;
+  static constexpr uint32_t kUID = ScriptEvent::kQuerySpeaker;
 
   DialogueQueryEvent(int32_t team, const propertydata::FlexPropList& filter) : m_team(team), m_filter(filter) {}
   uint32_t GetUID() const override { return kUID; }
@@ -36,7 +54,7 @@ class DialogueQueryEvent : public IEvent {
 namespace DialogueSpeaker {
 
 // A soldier's tags: the group list of his script object's record.
-constexpr uint32_t kSoldierTagsField = 0xAC016BC1;
+constexpr uint32_t kSoldierTagsField = PlacedTriggerField::kGroups;
 
 // The soldier the event's data names (a proximity event's node, or the data of
 // "IDied"); null for anything else.

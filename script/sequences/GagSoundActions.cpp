@@ -93,10 +93,9 @@ CScriptedGagAction* ActionPlayDialogue::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
   return new ActionPlayDialogue(static_cast<uint32_t>(property.GetInt(GagSoundActionField::kAlias)),
                                 property.GetBool(GagSoundActionField::kWait), GagSoundHandleOf(property),
-                                property.GetInt(GagSoundActionField::kSpeakerTeam),
-                                property.GetList(GagSoundActionField::kSpeakerFilter),
-                                property.GetBool(GagSoundActionField::kLipSync),
-                                property.GetInt(GagSoundActionField::kLookAtPlayer) != 0);
+                                property.GetInt(DialogueField::kTeam), property.GetList(DialogueField::kFilter),
+                                property.GetBool(DialogueField::kLipSync),
+                                property.GetInt(DialogueField::kLookAtPlayer) != 0);
 }
 
 void ActionPlayDialogue::StartGagAction(IGagActor& actor, bool& carryOn) {

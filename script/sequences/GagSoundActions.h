@@ -23,10 +23,6 @@ constexpr uint32_t kAlias = 0xE16C6B94;      // "alias": integer, the alias's CR
 constexpr uint32_t kWait = 0x15F9DACF;       // bool: the sequence waits for the end
 constexpr uint32_t kHandle = GagWorldActionField::kHandle;  // text, its CRC-32 names the sound
 constexpr uint32_t kSignal = 0x6CCC854D;     // bool: a signal sound, with its own mix
-constexpr uint32_t kSpeakerTeam = 0x64D20921;   // "Team": integer, the speaker's team
-constexpr uint32_t kSpeakerFilter = 0x78685A2B; // "Filter": list, the speaker's tags
-constexpr uint32_t kLipSync = 0x65B3FB76;       // bool: the speaker's jaw follows the line
-constexpr uint32_t kLookAtPlayer = 0x48980D64;  // id: not 0, the speaker looks at the player
 }  // namespace GagSoundActionField
 
 // The alias value that plays nothing (the CRC-32 of "none").

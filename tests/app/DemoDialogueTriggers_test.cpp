@@ -14,6 +14,7 @@
 #include "audio/SoundMan.h"
 #include "audio/SoundSchedule.h"
 #include "core/CRC32.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "player/Player/Player.h"

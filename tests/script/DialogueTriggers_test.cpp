@@ -15,7 +15,9 @@
 #include "script/dialogue/GagDialogueTrigger.h"
 #include "script/dialogue/SoundDialogTrigger.h"
 #include "script/sequences/CScriptedGag.h"
+#include "audio/GameSoundEvents.h"
 #include "script/sequences/DialogueSpeaker.h"
+#include "script/sequences/GagSoundActions.h"
 #include "tests/script/LogicTriggerFixture.h"
 #include "tests/support/SoldierAgents.h"
 
@@ -385,6 +387,43 @@ TEST_F(DialogueTriggersTest, ACheckpointKeepsTheSequenceTriggersStateOnly) {
     ASSERT_EQ(Checkpoints().RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
     EXPECT_EQ(State(0), saved);
     EXPECT_EQ(GagTrigger(0).GetSoldierCount(), 0);
+  }
+}
+
+// ---- The sequence's dialogue line --------------------------------------------------------
+
+TEST_F(DialogueTriggersTest, ADialogueLinePlaysAtTheSpeakerItsActorNamesAndNothingWithoutOne) {
+  struct Case {
+    const char* name;
+    int32_t team;
+    CSoldierObject* speaker;
+  };
+  const Case cases[] = {
+      {"an Axis line: the Axis soldier inside", kAxis, &axis_},
+      {"an Allied line: the Allied soldier inside", kAllied, &allied_},
+      {"no soldier of the team inside: nothing plays", 7, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScriptedGag::ShutdownGagActions();
+    CScriptedGag::InitGagActions();
+    CScriptedGag::RegisterGagAction(new ActionPlayDialogue(0x1234, false, 0, c.team, propertydata::FlexPropList(),
+                                                           true, true),
+                                    "Chat", 0);
+    CScriptedGag::RegisterGagAction(new BlockAction, "Chat", 1);
+    Place({Gag("Chat", "0x3543808E=int:1 0x64D20921=int:2")});
+    axis_.SetHeadTracking(false);
+    allied_.SetHeadTracking(false);
+    Fire(0, ScriptEvent::kPlayerEnter);
+    Enter(0, allied_);
+    const int sent = SoundAliasEvent::GetNumSent();
+    Enter(0, axis_);  // the Axis soldier matches: the sequence starts
+    EXPECT_EQ(SoundAliasEvent::GetNumSent() - sent, c.speaker != nullptr ? 1 : 0);
+    if (c.speaker == nullptr) continue;
+    EXPECT_EQ(SoundAliasEvent::GetLastAlias(), 0x1234u);
+    EXPECT_EQ(SoundAliasEvent::GetLastSceneNode(), static_cast<SceneNode*>(c.speaker)) << "at the speaker";
+    EXPECT_TRUE(c.speaker->IsHeadTracking()) << "he looks at the player";
+    EXPECT_EQ(g_log.back(), "block") << "a line that did not play does not hold the sequence";
   }
 }
 
