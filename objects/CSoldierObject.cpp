@@ -430,6 +430,11 @@ bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
 }
 
 void CSoldierObject::GetLookAtPosition(CVector3& out) {
+  if (m_trackingMode == kTrackProvider && m_trackingProvider != nullptr) {
+    m_trackingProvider->GetTrackingTargetPosition(m_lookAtPosition);
+    out = m_lookAtPosition;
+    return;
+  }
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
   if (avatar != nullptr && PlayerContextOf(avatar) != nullptr) m_agent->GetVisualAimLocationOf(*avatar, m_lookAtPosition);
   out = m_lookAtPosition;

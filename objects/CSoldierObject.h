@@ -50,6 +50,16 @@ namespace Physics::Character {
 class Proxy;
 }
 
+// Gives a soldier's head its target while his tracking mode is kTrackProvider (a
+// dialogue trigger whose line he speaks asks him to look at the player).
+class IHeadTrackingProvider {
+ public:
+  virtual void GetTrackingTargetPosition(CVector3& out) = 0;
+
+ protected:
+  ~IHeadTrackingProvider() = default;
+};
+
 class CSoldierObject : public CAnimObject,
                        public IEventReceiver,
                        public ICheckpointable,
@@ -233,9 +243,21 @@ class CSoldierObject : public CAnimObject,
   float PenetrationFadeValue() const override { return m_penetrationFadeValue; }
   bool IsHeadTracking() const { return m_headTracking; }
   void SetHeadTracking(bool on) { m_headTracking = on; }
+  // Head tracking's source: 0 the player as the AI sees him, kTrackProvider the
+  // provider (none: the player again). The provider must clear itself before it goes.
+  static constexpr int32_t kTrackNone = 0;
+  static constexpr int32_t kTrackProvider = 2;
+  void SetTrackingProvider(IHeadTrackingProvider* provider, int32_t mode) {
+    m_trackingProvider = provider;
+    m_trackingMode = mode;
+  }
+  IHeadTrackingProvider* GetTrackingProvider() const { return m_trackingProvider; }
+  int32_t GetTrackingMode() const { return m_trackingMode; }
+  void SetTrackingTargetPosition(const CVector3& position) { m_lookAtPosition = position; }
   // What the AI sees and aims at in this soldier.
-  // Where the soldier looks: the primary avatar's player as the AI sees it; kept as
-  // the look-at position. Without a player the last position is given.
+  // Where the soldier looks: his tracking provider's target in that mode, else the
+  // primary avatar's player as the AI sees it; kept as the look-at position. Without
+  // either the last position is given.
   void GetLookAtPosition(CVector3& out);
   bool IsAimEnabled() const { return m_aimEnabled; }
   void SetAimEnabled(bool on) { m_aimEnabled = on; }
@@ -495,6 +517,8 @@ class CSoldierObject : public CAnimObject,
   HeadLip m_lipSync;
   bool m_readyActionHeadTracking = false;
   bool m_headTracking = false;
+  IHeadTrackingProvider* m_trackingProvider = nullptr;
+  int32_t m_trackingMode = kTrackNone;
   bool m_onMountedGun = false;
   CVector3 m_mountedGunFacing{0.0f, 1.0f, 0.0f};
   CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};

@@ -1,6 +1,8 @@
 #include "script/ScriptClasses.h"
 
 #include "script/areas/MultiplayerAreas.h"
+#include "script/dialogue/GagDialogueTrigger.h"
+#include "script/dialogue/SoundDialogTrigger.h"
 #include "script/drops/PlaneDrop.h"
 #include "script/drops/SupplyDrop.h"
 #include "script/medals/TrainingJumpScoreTrigger.h"
@@ -39,6 +41,8 @@ void InitScriptClasses() {
   InitPresentationTriggerClasses();
   Gag::GagTrigger::InitClass();
   Gag::EffectsPackage::InitClass();
+  Sound::SoundDialogTrigger::InitClass();
+  Sound::GagDialogueTrigger::InitClass();
   CSATrigger::InitClass();
   HudSwap::InitClass();
   SlowQor::InitClass();

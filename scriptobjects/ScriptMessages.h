@@ -55,6 +55,9 @@ inline constexpr uint32_t kAirDropStage3 = 0xF9AB7D41;
 inline constexpr uint32_t kParachuteDrop = 0x8E0CEFFE;
 // The player used the action prompt a script object gave him (fired at that object).
 inline constexpr uint32_t kPromptUsed = 84;
+// Who acts here: asked of a sequence's actor by its dialogue lines (the answer a
+// soldier to speak) and of an in-context scene point (the answer the point itself).
+inline constexpr uint32_t kQuerySpeaker = 0x480947D2;
 
 }  // namespace ScriptEvent
 

@@ -8,6 +8,7 @@
 #include "ai/nav/IRigInstance.h"
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
+#include "scriptobjects/ScriptMessages.h"
 
 namespace AI::RuntimeRig {
 
@@ -24,7 +25,7 @@ class RigPointQueryEvent : public IEvent {
   T* answer = nullptr;
 };
 
-using QueryICSEvent = RigPointQueryEvent<0x480947D2, ICSPoint>;
+using QueryICSEvent = RigPointQueryEvent<ScriptEvent::kQuerySpeaker, ICSPoint>;
 using QueryMMGEvent = RigPointQueryEvent<0x93FEBC31, MMGPoint>;
 using QueryCreativeRigEvent = RigPointQueryEvent<0xC3B1AF65, CreativeRigPoint>;
 

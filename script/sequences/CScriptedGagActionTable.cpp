@@ -68,6 +68,7 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionStopParticle::kClassKey, &ActionStopParticle::Create},
     // Sounds.
     {ActionPlaySound::kClassKey, &ActionPlaySound::Create},
+    {ActionPlayDialogue::kClassKey, &ActionPlayDialogue::Create},
     {ActionStopSound::kClassKey, &ActionStopSound::Create},
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Sequence actions that play and stop sounds at their actor
-// (script/sequences/CScriptedGag.h): a sound at the actor's position, and the stop of a
+// (script/sequences/CScriptedGag.h): a sound at the actor's position, a line spoken by
+// the soldier the actor names (script/sequences/DialogueSpeaker.h), and the stop of a
 // sound an earlier action of the same actor started under the same handle id. A sound
 // is registered with the actor under its handle id while it plays; one started with
 // the wait flag blocks the sequence until it ends. Speech raises the dialogue mix while
@@ -13,6 +14,7 @@
 #include "core/ResourceManager.h"
 #include "script/sequences/CScriptedGag.h"
 #include "script/sequences/GagWorldActions.h"
+#include "scriptobjects/FlexPropDatabase.h"
 
 class TriggerObject;
 
@@ -49,6 +51,28 @@ class ActionPlaySound : public CScriptedGagAction {
   bool m_wait;
   uint32_t m_handle;
   bool m_signal;
+};
+
+// Asks the actor for a speaker of the team or tags and plays the line at him (nothing
+// without one), registered and awaited as ActionPlaySound's sound.
+class ActionPlayDialogue : public CScriptedGagAction {
+ public:
+  static constexpr uint32_t kClassKey = 0xA86D816E;
+  static CScriptedGagAction* Create(TriggerObject& record);
+  ActionPlayDialogue(uint32_t alias, bool wait, uint32_t handle, int32_t team, propertydata::FlexPropList filter,
+                     bool lipSync, bool lookAtPlayer)
+      : m_alias(alias), m_wait(wait), m_handle(handle), m_team(team), m_filter(filter), m_lipSync(lipSync),
+        m_lookAtPlayer(lookAtPlayer) {}
+  void StartGagAction(IGagActor& actor, bool& carryOn) override;
+
+ private:
+  uint32_t m_alias;
+  bool m_wait;
+  uint32_t m_handle;
+  int32_t m_team;
+  propertydata::FlexPropList m_filter;  // the record's list, which lives with the level
+  bool m_lipSync;
+  bool m_lookAtPlayer;
 };
 
 class ActionStopSound : public CScriptedGagAction {

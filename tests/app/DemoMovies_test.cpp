@@ -17,6 +17,7 @@
 
 #include "audio/SoundMan.h"
 #include "core/MathFun.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
 #include "platform/host/HostOptions.h"

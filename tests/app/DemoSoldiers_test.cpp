@@ -531,7 +531,7 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 33);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 34);
   std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
   ASSERT_EQ(soldiers.size(), 9u);
   // The standing rifleman and the paratrooper are the first two placed; the rifleman on
