@@ -29,6 +29,8 @@ inline constexpr int kNumEvents = 125;
 enum : uint16_t {
   kEventRun = 24,           // the run key
   kEventHome = 41,          // HOME on any remote
+  kEventMovieSkip = 62,     // the key map's two presses that skip a full-screen movie
+  kEventMovieSkipSecond = 69,
   kEventStickX = 81,        // Nunchuk stick, -127..127
   kEventStickY = 82,
   kEventTurn = 83,          // the pointer's turn (x) and look (y) axes, -127..127

@@ -167,6 +167,10 @@ class CUIManager {
   // Commands (UIManagerCommands.cpp) and queries and extern variables
   // (UIManagerQueries.cpp) of the movies.
   static void PlayMovie(URLDecoder& items);
+  // Once per frame of a movie "playMovie" plays: input and the HOME menu serviced; false
+  // (the movie stops) on a skip press while the movie may be skipped and the menu is
+  // closed or in icon mode (UIManagerMovieContinue.cpp).
+  static bool MovieContinueCallback(CMoviePlayer* player);
   static void SetDifficulty(URLDecoder& items);
   static void LevelLoad(URLDecoder& items);
   static void PlaySound(URLDecoder& items);

@@ -47,10 +47,6 @@ bool UiMoviePath(const char* command, const char* name, char* path, size_t size)
   return true;
 }
 
-// The movie continues until the player skips it (A or plus, which the movies then do
-// not see as a press).
-bool UiMovieContinue(CMoviePlayer*) { return true; }
-
 SCoreGameSettings* UiCommandCore() { return g_GameSettings.GetCoreSettings(); }
 
 void UiSetVolumes(URLDecoder& items) {
@@ -129,15 +125,19 @@ void CUIManager::PlayMovie(URLDecoder& items) {
   if (!UiMoviePath("playMovie", items.Text(0), path, sizeof path)) return;
   const bool skippable = !items.HasItem(1) || items.Int(1) != 0;
   CMoviePlayer player(false);
-  // Every sound waits while the movie plays.
+  player.SetMovieFilename(path);
+  player.SetSkipAllowed(skippable);
+  // The music and every sound wait while the movie plays.
+  MUSIC_Pause(true);
   auto* const pauseAll = kestrel::game::g_services.soundPauseAll;
   if (pauseAll != nullptr) pauseAll(true);
   CHomeMenu* home = CHomeMenu::GetInstance();
   const CHomeMenu::Mode mode = home->GetMode();
   home->SetMode(skippable ? CHomeMenu::MODE_MENU : CHomeMenu::MODE_ICON);
-  if (player.SetMovieFilename(path)) player.PlayMovie(nullptr, 0, UiMovieContinue);
+  player.PlayMovie(nullptr, 0, MovieContinueCallback);
   home->SetMode(mode);
   if (pauseAll != nullptr) pauseAll(false);
+  MUSIC_Pause(false);
 }
 
 void CUIManager::SetDifficulty(URLDecoder& items) {

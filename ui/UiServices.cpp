@@ -1,6 +1,8 @@
 #include "ui/UiServices.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "core/CVector2.h"
 #include "core/Print.h"
@@ -40,6 +42,7 @@
 #include "ui/OverheadMap.h"
 #include "ui/hud/TextMessageHandler.h"
 #include "ui/TutorialManager.h"
+#include "ui/frontend/URLDecoder.h"
 #include "ui/hud/TutorialTextManager.h"
 #include "vui/Vyx.h"
 
@@ -502,6 +505,20 @@ void OpenRoundStatistics(bool finalStatsOnly) {
   CUIManager::SetGameStateInGame(CUIManager::GS_MP_STATS);
 }
 
+// A level script's movie, played as the "playMovie" command plays it. A name the
+// command would split (a comma in it) or that does not fit its text is refused.
+void PlayScriptedMovie(const char* name, bool skippable) {
+  char items[256];
+  const int written = std::snprintf(items, sizeof items, "%s,%d", name, skippable ? 1 : 0);
+  if (std::strchr(name, ',') != nullptr || written < 0 || static_cast<size_t>(written) >= sizeof items) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "sequence movie \"%.64s\" refused: not a movie name\n", name);
+    return;
+  }
+  URLDecoder decoder(items);
+  decoder.Decode(",");
+  CUIManager::PlayMovie(decoder);
+}
+
 }  // namespace
 
 void FillUiServices() {
@@ -584,6 +601,7 @@ void FillScriptSteps() {
   script.startBlackOut = StartBlackOut;
   script.showNarrativeText = ShowNarrativeText;
   script.lockLetterBox = LockLetterBox;
+  script.playMovie = PlayScriptedMovie;
 }
 
 void FillObjectSteps() {

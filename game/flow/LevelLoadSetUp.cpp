@@ -17,6 +17,7 @@
 #include "game/flow/StartUp.h"
 #include "game/flow/Views.h"
 #include "input/CInputManager.h"
+#include "input/EventTable.h"
 #include "input/Keymap.h"
 #include "save/CLoadSaveMgr.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -35,7 +36,7 @@
 namespace {
 
 constexpr int32_t kMovieMemoryBytes = 3'000'000;
-constexpr int kMovieSkipEvents[] = {0x3E, 0x45};
+constexpr int kMovieSkipEvents[] = {kEventMovieSkip, kEventMovieSkipSecond};
 
 void SetHomeMode(CHomeMenu::Mode mode) { CHomeMenu::GetInstance()->SetMode(mode); }
 

@@ -44,6 +44,7 @@ const CScriptedGagAction::CreationEntry CScriptedGagAction::g_CreationMap[] = {
     {ActionStaticCamera::kClassKey, &ActionStaticCamera::Create},
     {ActionEnablePauseMenu::kClassKey, &ActionEnablePauseMenu::Create},
     {ActionDisablePauseMenu::kClassKey, &ActionDisablePauseMenu::Create},
+    {ActionPlayMovie::kClassKey, &ActionPlayMovie::Create},
     // The local player and the level's end.
     {ActionLockPlayer::kClassKey, &ActionLockPlayer::Create},
     {ActionAttachPlayer::kClassKey, &ActionAttachPlayer::Create},

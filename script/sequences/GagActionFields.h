@@ -95,6 +95,10 @@ constexpr uint32_t kAlignHorizontalFlags[3] = {0x60, 0x08, 0x10};
 constexpr uint32_t kAlignVertical[3] = {0xF46BBC54, 0xCAC6CE4C, 0x79CCECE9};
 constexpr uint32_t kAlignVerticalFlags[3] = {0x04, 0x01, 0x02};
 
+// A full-screen movie.
+constexpr uint32_t kMovie = NameCrc("Movie");  // text: the movie's name in data/shared/movies
+constexpr uint32_t kSkippable = NameCrc("Skippable");  // bool: a skip press ends it
+
 // The local player.
 constexpr uint32_t kLock = NameCrc("Lock");  // bool: the first lock
 constexpr uint32_t kSecondLock = 0xAC20AB4F;  // bool

@@ -276,3 +276,21 @@ CScriptedGagAction* ActionDisablePauseMenu::Create(TriggerObject&) { return new 
 void ActionDisablePauseMenu::StartGagAction(IGagActor&, bool&) {
   if (auto enable = kestrel::script::g_steps.setPauseGameEnabled) enable(false);
 }
+
+CScriptedGagAction* ActionPlayMovie::Create(TriggerObject& record) {
+  const FlexProp& property = record.GetProperty();
+  const char* movie = property.GetString(kMovie);
+  return new ActionPlayMovie(movie != nullptr ? movie : "", property.GetBool(kSkippable));
+}
+
+ActionPlayMovie::ActionPlayMovie(const char* movie, bool skippable)
+    : m_movie(new char[std::strlen(movie) + 1]), m_skippable(skippable) {
+  std::strcpy(m_movie, movie);
+}
+
+ActionPlayMovie::~ActionPlayMovie() { delete[] m_movie; }
+
+void ActionPlayMovie::StartGagAction(IGagActor&, bool&) {
+  if (m_movie[0] == '\0') return;
+  if (auto play = kestrel::script::g_steps.playMovie) play(m_movie, m_skippable);
+}

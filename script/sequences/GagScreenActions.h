@@ -3,9 +3,10 @@
 // during a scripted moment: a black-out, a narrative text faded in and out, flashes
 // and fades of the screen, the HUD switched on or off, bloom pushed and popped, frame
 // blur, slow motion, a camera shake, a rumble of the player's controller, a static
-// camera, and the pause menu allowed or not. None
-// blocks the sequence: the effects they start run by themselves. Times the records
-// give in seconds are kept in frames. Main thread only.
+// camera, the pause menu allowed or not, and a full-screen movie. None blocks the
+// sequence: the effects they start run by themselves, and the movie has ended when its
+// action returns. Times the records give in seconds are kept in frames. Main thread
+// only.
 
 #include <cstdint>
 
@@ -229,4 +230,23 @@ class ActionDisablePauseMenu : public CScriptedGagAction {
   static constexpr uint32_t kClassKey = 0xF20926D0;
   static CScriptedGagAction* Create(TriggerObject& record);
   void StartGagAction(IGagActor& actor, bool& carryOn) override;
+};
+
+class ActionPlayMovie : public CScriptedGagAction {
+ public:
+  static constexpr uint32_t kClassKey = NameCrc("Action_PlayMovie");
+  static CScriptedGagAction* Create(TriggerObject& record);
+  // The name is copied.
+  ActionPlayMovie(const char* movie, bool skippable);
+  ~ActionPlayMovie() override;
+  ActionPlayMovie(const ActionPlayMovie&) = delete;
+  ActionPlayMovie& operator=(const ActionPlayMovie&) = delete;
+  // The movie plays full screen, as the front end's movie command plays it, and the
+  // sequence goes on once it has ended (or been skipped). A record without a movie
+  // name plays nothing.
+  void StartGagAction(IGagActor& actor, bool& carryOn) override;
+
+ private:
+  char* m_movie;
+  bool m_skippable;
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The steps of the rooms above script/ that the script classes run at fixed places:
-// the heads-up displays' compasses and text messages, filled by the front end with its
-// other hooks (ui/UiServices.h). An empty step is skipped: nothing is shown. Main
-// thread only.
+// the heads-up displays' compasses and text messages and the front end's full-screen
+// movies, filled by the front end with its other hooks (ui/UiServices.h). An empty
+// step is skipped: nothing is shown. Main thread only.
 
 #include <cstdint>
 
@@ -92,6 +92,10 @@ struct Steps {
   // The front end's statistics screen of the match's round, showing only the final
   // statistics when asked.
   void (*openRoundStatistics)(bool finalStatsOnly) = nullptr;
+  // A full-screen movie of the movie folder (data/shared/movies), played as the front
+  // end's movie command plays it: the music and sounds wait, and the call returns when
+  // the movie ends or, when it may be skipped, the player skips it.
+  void (*playMovie)(const char* name, bool skippable) = nullptr;
 };
 
 extern constinit Steps g_steps;

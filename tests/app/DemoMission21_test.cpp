@@ -9,8 +9,8 @@
 // (shoot the guard), given at the start, and so gives the second (make for the marker),
 // whose objective bead shows on the compass; walking into the marker completes it, and
 // its success turns the picture grey over two seconds, drawn greyer frame by frame
-// while the HUD keeps its colours, and then ends the level: the level flow moves on to
-// level 2_2. Two runs give the same frames.
+// while the HUD keeps its colours, then plays the cut-scene and ends the level: the
+// level flow moves on to level 2_2. Two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "objects/MeshActorManager.h"
+#include "platform/ai/AI.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
@@ -146,6 +147,7 @@ struct MissionRun {
   uint32_t levelAfterEnd = 0;
   int greyFrom = -1;  // the frame the turn to grey began in
   std::vector<uint8_t> nearlyColour, nearlyGrey;  // the pictures drawn during the turn
+  std::vector<uint64_t> audioFrames;  // the audio frames each frame took (96 samples each)
 };
 
 // How coloured a picture is: the mean spread of its pixels' red, green and blue.
@@ -174,7 +176,9 @@ MissionRun PlayTheMission() {
       kestrel::gx::CommandProcessorWaitIdle();
       kestrel::gx::SetCommandSink(&pipeline);
     }
+    const uint64_t audioBefore = AIGetFrameCount();
     Gameloop_Update(&g_StaticScreen);
+    run.audioFrames.push_back(AIGetFrameCount() - audioBefore);
     if (drawn) {
       if (intoGrey == kNearlyColourFrame) run.nearlyColour = kestrel::test::PresentedPicture();
       if (intoGrey == kNearlyGreyFrame) run.nearlyGrey = kestrel::test::PresentedPicture();
@@ -371,6 +375,15 @@ TEST(DemoMission21, TheCheckpointHoldsThroughADeathInTheFireAndTheMissionIsPlaye
   ASSERT_FALSE(run.nearlyGrey.empty());
   EXPECT_GT(MeanChroma(run.nearlyColour), 20.0);
   EXPECT_LT(MeanChroma(run.nearlyGrey), MeanChroma(run.nearlyColour) / 4.0);
+  // Once the turn's two seconds are over, the level's script plays the cut-scene full
+  // screen before it ends the level: one frame holds the whole movie, a second of
+  // audio (333 audio frames), the longest frame of the run.
+  const auto longest = std::max_element(run.audioFrames.begin(), run.audioFrames.end());
+  ASSERT_NE(longest, run.audioFrames.end());
+  const int cutScene = static_cast<int>(longest - run.audioFrames.begin());
+  EXPECT_GT(cutScene, reached + 50);
+  EXPECT_LE(cutScene, run.endFrame);
+  EXPECT_NEAR(static_cast<double>(*longest), 32000.0 / 96.0, 40.0);
   EXPECT_FALSE(run.frames[run.endFrame - 1].endOfLevel);
   EXPECT_EQ(run.frames[run.endFrame].exit, "EndLevel");
   EXPECT_TRUE(run.frames[run.endFrame].endOfLevel);

@@ -1,8 +1,9 @@
 // The demo disc's cut-scene as the program plays it inside level 2_1, with the run's
 // audio written to a WAV file: every one of its pictures is shown full screen, and its
 // sound, a 440 Hz tone streamed between the frames, comes through the sound engine's
-// movie tap while the pictures play and stops with them. The level's own sounds are
-// muted, so the WAV holds the movie's alone.
+// movie tap while the pictures play and stops with them, whether the movie player is
+// called directly or a level script asks the front end for it. The level's own sounds
+// are muted, so the WAV holds the movie's alone.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
 #include "platform/host/HostOptions.h"
+#include "script/services/ScriptSteps.h"
 #include "sound/SndFacade.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/app/WavOutput.h"
@@ -53,7 +55,21 @@ double ToneStrength(const std::vector<int16_t>& s, size_t from, size_t count, do
   return std::sqrt(std::max(power, 0.0)) / static_cast<double>(count);
 }
 
-TEST(DemoMovies, TheCutScenesPicturesAreShownAndItsToneIsHeardWhileTheyPlay) {
+// What a play of the cut-scene inside level 2_1 left: the audio frames it took, the
+// tone's strength on each side in its middle half and after it, and what it said.
+struct CutScenePlay {
+  uint64_t audioFrames = 0;
+  double tone[2] = {};
+  double beside[2] = {};  // the strongest of 330 Hz and 660 Hz in the same span
+  double after[2] = {};
+  std::string messages;
+};
+
+// Starts level 2_1 with its effects muted, writing the run's audio to a WAV file, runs
+// `play` (which plays the cut-scene) between ten frames of the level and sixty more,
+// and measures the tone.
+template <typename Play>
+CutScenePlay PlayCutSceneInLevel(Play play) {
   kestrel::test::StartProgramOnDemoDisc();
   const std::string path =
       (std::filesystem::temp_directory_path() / ("demo_movies_" + std::to_string(getpid()) + ".wav")).string();
@@ -64,26 +80,16 @@ TEST(DemoMovies, TheCutScenesPicturesAreShownAndItsToneIsHeardWhileTheyPlay) {
   Vantor::SoundMan::Instance()->SetSoundDisabled(false);
   Gameloop_BeginLevel();
   Vantor::SoundMan::Instance()->SetSfxVol(0.0f);
-  ASSERT_TRUE(Snd::System::IsInited());
+  EXPECT_TRUE(Snd::System::IsInited());
   RunLevelFrames(10);
 
-  static uint32_t s_callbacks;
-  s_callbacks = 0;
+  CutScenePlay result;
   const uint64_t movieStart = AIGetFrameCount();
-  uint32_t framesDrawn = 0;
   testing::internal::CaptureStdout();
-  {
-    CMoviePlayer player(true);
-    ASSERT_TRUE(player.SetMovieFilename("data/shared/movies/cutscene"));
-    EXPECT_TRUE(player.PlayMovie(nullptr, 0, [](CMoviePlayer*) {
-      ++s_callbacks;
-      return true;
-    })) << "the movie ran out of frames";
-    framesDrawn = player.FramesDrawn();
-  }
+  play();
   const uint64_t movieEnd = AIGetFrameCount();
   RunLevelFrames(60);
-  const std::string messages = testing::internal::GetCapturedStdout();
+  result.messages = testing::internal::GetCapturedStdout();
   AIFlushOutput();
   const kestrel::test::WavChannels wav = kestrel::test::ReadWavOutput(path);
   kestrel::test::EndLevelByChangeRequest();
@@ -92,29 +98,64 @@ TEST(DemoMovies, TheCutScenesPicturesAreShownAndItsToneIsHeardWhileTheyPlay) {
   kestrel::host::SetHostOptions(options);
   std::filesystem::remove(path);
 
+  result.audioFrames = movieEnd - movieStart;
+  EXPECT_GT(wav.left.size(), static_cast<size_t>(movieEnd + 60) * kAudioFrame);
+  // The middle half of the movie, and as long a span once it is over.
+  const size_t middle = static_cast<size_t>(movieStart + result.audioFrames / 4) * kAudioFrame;
+  const size_t span = static_cast<size_t>(result.audioFrames / 2) * kAudioFrame;
+  const std::vector<int16_t>* sides[2] = {&wav.left, &wav.right};
+  for (int side = 0; side < 2; ++side) {
+    result.tone[side] = ToneStrength(*sides[side], middle, span, 440.0);
+    result.beside[side] = std::max(ToneStrength(*sides[side], middle, span, 330.0),
+                                   ToneStrength(*sides[side], middle, span, 660.0));
+    result.after[side] = ToneStrength(*sides[side], static_cast<size_t>(movieEnd + 20) * kAudioFrame, span, 440.0);
+  }
+  return result;
+}
+
+// The movie lasts a second (30 pictures at 29.97 a second) and its clock follows the
+// audio, so the play takes about that long in audio frames (333 a second); the tone is
+// heard on both sides, far above its neighbours, and stops with the pictures (after
+// the movie only the level plays, and its sounds are muted).
+void ExpectTheCutScenesToneWhileItPlays(const CutScenePlay& play) {
+  EXPECT_NEAR(static_cast<double>(play.audioFrames), kOutputRate / kAudioFrame, 40.0);
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_GT(play.tone[side], 200.0) << "the tone is heard";
+    EXPECT_GT(play.tone[side], 20.0 * play.beside[side]);
+    EXPECT_LT(play.after[side], play.tone[side] * 0.01) << "the tone stops with the pictures";
+  }
+}
+
+TEST(DemoMovies, TheCutScenesPicturesAreShownAndItsToneIsHeardWhileTheyPlay) {
+  static uint32_t s_callbacks;
+  s_callbacks = 0;
+  uint32_t framesDrawn = 0;
+  const CutScenePlay play = PlayCutSceneInLevel([&framesDrawn] {
+    CMoviePlayer player(true);
+    ASSERT_TRUE(player.SetMovieFilename("data/shared/movies/cutscene"));
+    EXPECT_TRUE(player.PlayMovie(nullptr, 0, [](CMoviePlayer*) {
+      ++s_callbacks;
+      return true;
+    })) << "the movie ran out of frames";
+    framesDrawn = player.FramesDrawn();
+  });
   // The movie and its sound play through without a complaint: a sound channel for the
   // tap, and the tone's data as long as its header says.
-  EXPECT_EQ(messages, "");
+  EXPECT_EQ(play.messages, "");
   EXPECT_EQ(framesDrawn, kCutSceneFrames);
   EXPECT_GE(s_callbacks, kCutSceneFrames);
-  // The movie lasts a second (30 pictures at 29.97 a second); its clock follows the
-  // audio, so the play takes about that long in audio frames (333 a second).
-  const uint64_t movieFrames = movieEnd - movieStart;
-  EXPECT_NEAR(static_cast<double>(movieFrames), kOutputRate / kAudioFrame, 40.0);
-  ASSERT_GT(wav.left.size(), static_cast<size_t>(movieEnd + 60) * kAudioFrame);
+  ExpectTheCutScenesToneWhileItPlays(play);
+}
 
-  // The middle half of the movie: the tone, on both sides, far above its neighbours.
-  const size_t middle = static_cast<size_t>(movieStart + movieFrames / 4) * kAudioFrame;
-  const size_t span = static_cast<size_t>(movieFrames / 2) * kAudioFrame;
-  for (const std::vector<int16_t>* side : {&wav.left, &wav.right}) {
-    const double tone = ToneStrength(*side, middle, span, 440.0);
-    EXPECT_GT(tone, 200.0) << "the tone is heard";
-    EXPECT_GT(tone, 20.0 * ToneStrength(*side, middle, span, 330.0));
-    EXPECT_GT(tone, 20.0 * ToneStrength(*side, middle, span, 660.0));
-    // After the movie only the level plays, and its sounds are muted.
-    EXPECT_LT(ToneStrength(*side, static_cast<size_t>(movieEnd + 20) * kAudioFrame, span, 440.0), tone * 0.01)
-        << "the tone stops with the pictures";
-  }
+// A level script's movie (the sequence action's step, as the front end fills it) plays
+// the cut-scene as the front end's movie command does: the level's music and sounds
+// wait, and the movie's own sound comes through its tap all the same.
+TEST(DemoMovies, ALevelScriptsMovieIsPlayedByTheFrontEndWithItsTone) {
+  kestrel::test::StartProgramOnDemoDisc();
+  ASSERT_NE(kestrel::script::g_steps.playMovie, nullptr) << "the front end fills the step at start-up";
+  const CutScenePlay play = PlayCutSceneInLevel([] { kestrel::script::g_steps.playMovie("cutscene", true); });
+  EXPECT_EQ(play.messages, "");
+  ExpectTheCutScenesToneWhileItPlays(play);
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 // wait for a message, stop and jump, group messages (to listed groups in order, or to
 // everybody without groups), the refused records, the fader's fades and flash, the
 // HUD switch, slow motion and the camera shake, the black-out and the narrative
-// texts handed to the HUD, and what the player actions do without a player.
+// texts handed to the HUD, a movie handed to the front end, and what the player
+// actions do without a player.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CMatrix.h"
@@ -546,6 +548,39 @@ TEST_F(NarrativeActions, AFadeTextWhileThePlayerIsDyingShowsNothingAndSwitchesTh
   EXPECT_TRUE(Run(*text, actor));
   EXPECT_EQ(g_texts.size(), 1u);
   CScene::g_scene.Reset();
+}
+
+// The movies the play-movie step was asked for: name and whether it may be skipped.
+std::vector<std::pair<std::string, bool>> g_moviesPlayed;
+
+TEST_F(SequenceActions, AMovieActionPlaysItsMovieThroughTheFrontEndAndTheSequenceGoesOn) {
+  const kestrel::script::Steps saved = kestrel::script::g_steps;
+  kestrel::script::g_steps.playMovie = [](const char* name, bool skippable) {
+    g_moviesPlayed.emplace_back(name, skippable);
+  };
+  struct Case {
+    std::vector<testsupport::RecordField> fields;
+    std::vector<std::pair<std::string, bool>> played;
+  };
+  const Case cases[] = {
+      {{TextField(kMovie, "cutscene"), IntField(kSkippable, 1)}, {{"cutscene", true}}},
+      {{TextField(kMovie, "ending.vp6")}, {{"ending.vp6", false}}},  // no field: not skippable
+      {{IntField(kSkippable, 1)}, {}},                                // no movie: nothing
+  };
+  for (const Case& c : cases) {
+    g_moviesPlayed.clear();
+    CScriptedGagAction* movie = Make("Action_PlayMovie", c.fields);
+    ASSERT_NE(movie, nullptr);
+    TestActor actor;
+    EXPECT_TRUE(Run(*movie, actor));
+    EXPECT_EQ(g_moviesPlayed, c.played);
+  }
+  kestrel::script::g_steps.playMovie = nullptr;
+  CScriptedGagAction* movie = Make("Action_PlayMovie", {TextField(kMovie, "cutscene")});
+  ASSERT_NE(movie, nullptr);
+  TestActor actor;
+  EXPECT_TRUE(Run(*movie, actor)) << "without a front end the sequence goes on";
+  kestrel::script::g_steps = saved;
 }
 
 TEST_F(SequenceActions, PlayerActionsWithoutAPlayerDoNothingAndLetTheSequenceGoOn) {

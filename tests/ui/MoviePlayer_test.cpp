@@ -136,6 +136,40 @@ TEST(MovieSubtitles, OddScriptsGiveFewOrNoRows) {
   EXPECT_EQ(Movra::FindJust("MIDDLE", 6), -1);
 }
 
+// A script whose last line has no line feed loses that line, as the rows are counted,
+// and the loss is said, naming the script; a script that ends its lines loads quietly.
+TEST(MovieSubtitles, AnUnendedLastLineIsSaidNamingTheScript) {
+  TestDisc disc;
+  CMoviePlayer::InitClass();
+  kestrel::tools::LocaleSource source;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseLocaleSource("language\ntext one\ntext two\n", source, error)) << error;
+  std::vector<uint8_t> table;
+  ASSERT_TRUE(kestrel::tools::WriteLocaleImage(source, table, error)) << error;
+  disc.Write("m/t.loc", table);
+  struct Case {
+    const char* script;
+    int rows;
+    bool said;
+  } cases[] = {
+      {"FRAME\tSTRINGID\n0\t0\n50\t1\n", 2, false},
+      {"FRAME\tSTRINGID\n0\t0\n50\t1", 1, true},
+      {"FRAME\tSTRINGID\n0\t0\n  \t", 1, false},  // only blanks after the last line feed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string text = c.script;
+    disc.Write("m/t.stf", std::vector<uint8_t>(text.begin(), text.end()));
+    testing::internal::CaptureStdout();
+    Movra::MovieSubtitles* subtitles = Movra::MovieSubtitles::Load("m/t.loc", "m/t.stf", 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_NE(subtitles, nullptr);
+    EXPECT_EQ(subtitles->Rows().GetNumberOfSubtitle(), c.rows);
+    EXPECT_EQ(said, c.said ? "movie subtitles m/t.stf: the last line has no line feed and is not shown\n" : "");
+    Movra::Delete(subtitles);
+  }
+}
+
 TEST(MovieDisplay, PaletteColours) {
   struct Case {
     uint8_t y, u, v, r, g, b;

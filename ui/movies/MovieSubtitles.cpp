@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/ORVOFileSystem.h"
+#include "core/Print.h"
 #include "gfxlib/Font.h"
 #include "ui/movies/MovieDecoder.h"
 
@@ -170,6 +171,23 @@ const AV_SUBTITLE* AV_SUBTITLE_ARRAY::FindSubtitle(uint32_t frame) const {
   return &m_rows[low > 0 ? low - 1 : 0];
 }
 
+namespace {
+
+// A script's last line without its line feed is not stored as a row: said, naming the
+// script, when that line holds more than blanks.
+void ReportUnendedLastLine(const char* text, size_t size, const char* path) {
+  size_t start = size;
+  while (start > 0 && text[start - 1] != '\n') --start;
+  for (size_t at = start; at < size; ++at) {
+    if (!SubtitleSpace(text[at])) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "movie subtitles %s: the last line has no line feed and is not shown\n", path);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 MovieSubtitles* MovieSubtitles::Load(const char* textPath, const char* scriptPath, int column) {
   int32_t textSize = 0, scriptSize = 0;
   void* table = ORVOFileSystem::File_Load(textPath, &textSize, 0);
@@ -190,6 +208,7 @@ MovieSubtitles* MovieSubtitles::Load(const char* textPath, const char* scriptPat
     ORVOFileSystem::File_Unload(table);
     return nullptr;
   }
+  ReportUnendedLastLine(static_cast<const char*>(script), static_cast<size_t>(scriptSize), scriptPath);
   ORVOFileSystem::File_Unload(script);
   subtitles->m_table = LOCALE_create(table, 1);
   LOCALE_setstate(subtitles->m_table, LOCALE_STATE_LANGUAGE, column);

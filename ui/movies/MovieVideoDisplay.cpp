@@ -15,6 +15,18 @@ namespace {
 
 constexpr int32_t kMovieQuads = 0x80;  // the primitive type of quads
 
+// One black 4 x 4 tile (16-bit colour) in the program image. The display leaves texture
+// map 0, which its quads sample, on it when it goes: the GPU keeps a map's address
+// until another texture is loaded there, and a draw that samples the map without
+// loading one must not read the movie's freed texture.
+alignas(32) constinit uint8_t s_blankTexels[32] = {};
+
+void LeaveTextureMapOnBlank() {
+  GXTexObj blank;
+  GXInitTexObj(&blank, s_blankTexels, 4, 4, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, false);
+  GXLoadTexObj(&blank, GX_TEXMAP0);
+}
+
 }  // namespace
 
 MovieVideoDisplay::MovieVideoDisplay(DECODER* decoder, const FRAME& first)
@@ -38,6 +50,8 @@ MovieVideoDisplay::MovieVideoDisplay(DECODER* decoder, const FRAME& first)
 }
 
 MovieVideoDisplay::~MovieVideoDisplay() {
+  CompleteDraw();
+  if (m_shape != nullptr) LeaveTextureMapOnBlank();
   if (m_held != nullptr) m_decoder->ReleaseFrame(m_held);
   delete m_drawer;
   delete m_texture;
@@ -70,8 +84,15 @@ void MovieVideoDisplay::ReDraw() {
   if (m_held != nullptr) DrawQuad();
 }
 
+void MovieVideoDisplay::CompleteDraw() {
+  if (!m_quadsQueued) return;
+  GXDrawDone();
+  m_quadsQueued = false;
+}
+
 void MovieVideoDisplay::WriteTexture(const FRAME& frame) {
   if (m_shape == nullptr) return;
+  CompleteDraw();
   uint8_t* base = SHAPE_getpixeladr(m_shape, 0, 0, 0);
   if (base == nullptr) return;
   MovieFrameToTiledTexels(frame, base);
@@ -88,6 +109,7 @@ void MovieVideoDisplay::DrawQuad() {
   m_drawer->AddVertex(COORD3{m_right, m_bottom, m_depth}, white, COORD2{1.0f, 1.0f});
   m_drawer->AddVertex(COORD3{m_left, m_bottom, m_depth}, white, COORD2{0.0f, 1.0f});
   m_drawer->End();
+  m_quadsQueued = true;
 }
 
 }  // namespace Movra

@@ -33,7 +33,10 @@ class MovieVideoDisplay {
   void Draw(FRAME* frame);
   // Draws the held frame again (the screen is cleared every loop).
   void ReDraw();
-  void CompleteDraw() {}
+  // Waits until the GPU, which reads the texture from memory on its own thread, has
+  // drawn every quad the display queued: the texture is rewritten for a new frame, and
+  // freed with the display, only once nothing queued still reads it.
+  void CompleteDraw();
 
   float Left() const { return m_left; }
   float Top() const { return m_top; }
@@ -56,6 +59,7 @@ class MovieVideoDisplay {
   void* m_shape = nullptr;
   ZQGL::TAR* m_texture = nullptr;
   ZQGL::DrawTextured* m_drawer = nullptr;
+  bool m_quadsQueued = false;  // quads sent to the GPU since the last CompleteDraw
 };
 
 }  // namespace Movra
