@@ -354,9 +354,19 @@ void CreateAsyncSoundBankMan(char* streamBuffer, int streamBufferSize) {
   }
 }
 
+namespace {
+int s_lastVarietyBankAsked = -1;
+int s_varietyBanksAsked = 0;
+}  // namespace
+
 void LoadAsyncSoundBank(int bank) {
+  s_lastVarietyBankAsked = bank;
+  ++s_varietyBanksAsked;
   if (IsSoundDisabled() || g_AsyncSoundBankMan == nullptr) return;
   char name[32];
   std::snprintf(name, sizeof(name), "L%d.abk", bank);
-  g_AsyncSoundBankMan->LoadAsyncSoundBank(name, 0, 3, bank);
+  if (g_AsyncSoundBankMan->LoadAsyncSoundBank(name, 0, 3, bank) < 0) SysPrintMsg("No VarietySoundBanks are defined\n");
 }
+
+int GetLastVarietyBankAsked() { return s_lastVarietyBankAsked; }
+int GetNumVarietyBanksAsked() { return s_varietyBanksAsked; }

@@ -142,5 +142,10 @@ void CreateAsyncSoundBankMan(char* streamBuffer, int streamBufferSize);
 // Forgets every queued request (the game loop's shutdown).
 void ClearAllPendingSoundBanks();
 
-// Asks for variety bank `bank` ("L%d.abk"). Nothing is loaded while sound is disabled.
+// Asks for variety bank `bank` ("L%d.abk"). Nothing is loaded while sound is disabled;
+// a level without a variety bank slot says so and loads nothing.
 void LoadAsyncSoundBank(int bank);
+// The last variety bank asked for (-1 before the first) and the number asked for since
+// start-up, whether or not they could be loaded.
+int GetLastVarietyBankAsked();
+int GetNumVarietyBanksAsked();

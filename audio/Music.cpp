@@ -275,3 +275,4 @@ int MUSIC_GetLastSentEvent() { return s_music.lastAsked; }
 int MUSIC_GetNumSentEvents() { return s_music.asked; }
 int MUSIC_GetLatency() { return MusicFiles() ? Koru::Latency(kMusicTrack) : -1; }
 int MUSIC_GetLevel() { return MusicFiles() ? Koru::ControlValue(kMusicTrack) : -1; }
+float MUSIC_GetVolumeTarget() { return s_music.volume.target; }

@@ -54,3 +54,5 @@ int MUSIC_GetNumSentEvents();
 // The music latency and control value now (-1 without music).
 int MUSIC_GetLatency();
 int MUSIC_GetLevel();
+// The volume the music is set or fading to (0 to 1), whether or not a level has music.
+float MUSIC_GetVolumeTarget();

@@ -195,5 +195,7 @@ inline constexpr uint32_t kISuicided = NameCrc("ISuicided");
 inline constexpr uint32_t kObjectDestroyed = NameCrc("ObjectDestroyed");
 // A squad member or smart object leaves the level.
 inline constexpr uint32_t kVanish = NameCrc("Vanish");
+// To a placed sound trigger: stop its sound and start it again.
+inline constexpr uint32_t kRestartSound = 0xA5A50168;
 
 }  // namespace ScriptMessage

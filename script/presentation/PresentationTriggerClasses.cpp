@@ -8,6 +8,10 @@
 #include "script/presentation/LookAtTrigger.h"
 #include "script/presentation/MeshEmitter.h"
 #include "script/presentation/ParticleSystemVolume.h"
+#include "script/presentation/SoundDefTrigger.h"
+#include "script/presentation/SoundMixTriggers.h"
+#include "script/presentation/SoundMusicTrigger.h"
+#include "script/presentation/SoundVarietyAsyncTrigger.h"
 #include "script/presentation/TutorialTextObject.h"
 #include "script/presentation/WeatherTriggers.h"
 
@@ -26,4 +30,10 @@ void InitPresentationTriggerClasses() {
   FogTrigger::FogTrigger::InitClass();
   WeatherExteriorTrigger::WeatherExteriorTrigger::InitClass();
   WeatherInteriorTrigger::WeatherInteriorTrigger::InitClass();
+  SoundDefTrigger::InitClass();
+  SoundBusTrigger::InitClass();
+  SoundOcclusionTrigger::InitClass();
+  SoundZoneTrigger::InitClass();
+  SoundVarietyAsyncTrigger::InitClass();
+  SoundMusicTrigger::InitClass();
 }

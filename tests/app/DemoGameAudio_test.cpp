@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "audio/BankMan.h"
+#include "audio/Music.h"
 #include "audio/SoundEntry.h"
 #include "audio/SoundMan.h"
 #include "audio/SoundSchedule.h"
@@ -104,6 +105,8 @@ GameAudioRun PlayWithWav(const std::string& path) {
   GameAudioRun run;
   Gameloop_BeginLevel();
   run.begun = AIGetFrameCount();
+  // The level's music (its trigger about the start sends the start event) is muted.
+  Music_SetUserVolumes(1.0f, 0.0f);
   Vantor::SoundMan::Instance()->SetSfxVol(1.0f);
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;

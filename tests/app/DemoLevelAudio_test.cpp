@@ -16,6 +16,7 @@
 #include "audio/SoundMan.h"
 #include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
+#include "audio/Music.h"
 #include "audio/Sound.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
@@ -49,6 +50,8 @@ TEST(DemoLevelAudio, EffectsAmbienceStreamAndTheAsyncBankRunInTheLevel) {
   AIStopOutput();
 
   Gameloop_BeginLevel();
+  // The level's music (its trigger about the start sends the start event) is muted.
+  Music_SetUserVolumes(1.0f, 0.0f);
   // The level's own sounds are muted: the test listens to its patches alone.
   Vantor::SoundMan::Instance()->SetSfxVol(0.0f);
   ASSERT_TRUE(Snd::System::IsInited());

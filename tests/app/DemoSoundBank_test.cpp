@@ -17,6 +17,7 @@
 
 #include "audio/AmbientStream.h"
 #include "audio/AmbientTrack.h"
+#include "audio/Music.h"
 #include "audio/Sound.h"
 #include "audio/SoundMan.h"
 #include "game/flow/FrameLoop.h"
@@ -112,6 +113,8 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
+  // The level's music (its trigger about the start sends the start event) is muted.
+  Music_SetUserVolumes(1.0f, 0.0f);
   // The level's own sounds by alias are off: the test hears its patches alone.
   Vantor::SoundMan::Instance()->SetSoundDisabled(true);
   ASSERT_TRUE(Snd::System::IsInited());
@@ -119,9 +122,11 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
   EXPECT_GT(SNDbankheadersize(SoundStaticBankHandle()), 20);
   RunFrames(6);
   // The level's ambient track (selected by the trigger about the start) is stopped and
-  // its effects tail left to die away, so that only the bank's patches sound.
+  // its effects tail left to die away, so that only the bank's patches sound; the music
+  // (started by then) stops, so that its voice is free.
   ASSERT_EQ(AmbientTrack_GetState().alias, "amb_wind");
   AmbientTrack_Select("", 0, 0);
+  MUSIC_Stop();
   RunFrames(120);
   SNDSYS_entercritical();
   const uint32_t ticks = sndgs.tick;
@@ -238,6 +243,8 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
+  // The level's music (its trigger about the start sends the start event) is muted.
+  Music_SetUserVolumes(1.0f, 0.0f);
   // The level's own sounds by alias and its ambience stream are off: the test hears its
   // patches alone.
   Vantor::SoundMan::Instance()->SetSoundDisabled(true);
@@ -283,6 +290,8 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   const std::string& path = capture.path();
 
   Gameloop_BeginLevel();
+  // The level's music (its trigger about the start sends the start event) is muted.
+  Music_SetUserVolumes(1.0f, 0.0f);
   // The level's own sounds by alias and its ambience stream are off: the test hears its
   // patches alone.
   Vantor::SoundMan::Instance()->SetSoundDisabled(true);
