@@ -16,6 +16,7 @@
 #include "audio/Sound.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "save/CLoadSaveMgr.h"
 #include "save/CMemoryCard.h"

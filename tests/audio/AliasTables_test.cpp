@@ -129,7 +129,9 @@ TEST(AliasTables, ACellTakesAValueOnlyOfItsOwnWidth) {
     const uint8_t value[4] = {1, 2, 3, 4};
     Vantor::WriteUberCell(cell, row.type, value, row.bytes);
     EXPECT_EQ(cell[0] == 1, row.written) << "type " << row.type << ", " << row.bytes << " bytes";
-    if (!row.written) EXPECT_EQ(cell[0], 0xAA);
+    if (!row.written) {
+      EXPECT_EQ(cell[0], 0xAA);
+    }
   }
 }
 

@@ -27,7 +27,7 @@ TEST(SoundEmitters, AzimuthIsMeasuredFromTheListenersFrontTowardItsRight) {
   };
   for (const auto& c : cases) {
     const int azimuth = Vantor::CalculateAzimuth(c.position, &listener);
-    EXPECT_TRUE(azimuth == c.azimuth || std::abs(azimuth) == 32768 && std::abs(c.azimuth) == 32768)
+    EXPECT_TRUE(azimuth == c.azimuth || (std::abs(azimuth) == 32768 && std::abs(c.azimuth) == 32768))
         << c.position.x << "," << c.position.y << " gave " << azimuth;
   }
   EXPECT_EQ(static_cast<uint16_t>(Vantor::CalculateAzimuth({-5.0f, 0.0f, 0.0f}, &listener) & 0xFFFF), 49152)
