@@ -9,6 +9,7 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
+#include "game/StateCheckpoint.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
@@ -93,10 +94,7 @@ bool CheckpointedEffectTrigger::HandleEventOrMessage(IEvent& event) {
 void CheckpointedEffectTrigger::SaveState() {
   Command command{ClassId(), GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  const std::span<const State* const> states = States();
-  const auto found = std::find(states.begin(), states.end(), GetState());
-  int state = found != states.end() ? static_cast<int>(found - states.begin()) : -1;
-  g_GameSettings.SerializeValue(state, 32);
+  WriteStatePlace(States(), GetState());
 }
 
 void CheckpointedEffectTrigger::RestoreState(const Command& command) {
@@ -106,11 +104,7 @@ void CheckpointedEffectTrigger::RestoreState(const Command& command) {
 
 // A trigger restored deaf keeps its receiver; Deaf has no transitions.
 void CheckpointedEffectTrigger::ReadCheckpoint() {
-  int state = -1;
-  g_GameSettings.SerializeValue(state, 32);
-  const std::span<const State* const> states = States();
-  if (state < 0 || static_cast<size_t>(state) >= states.size()) return;
-  SetState(states[static_cast<size_t>(state)]);
+  if (const State* state = ReadStatePlace(States())) SetState(state);
 }
 
 // ---------------------------------------------------------------- bloom

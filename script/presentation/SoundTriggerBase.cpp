@@ -1,10 +1,9 @@
 #include "script/presentation/SoundTriggerBase.h"
 
-#include <algorithm>
-
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
+#include "game/StateCheckpoint.h"
 #include "scriptobjects/ScriptMessages.h"
 
 SoundTriggerBase::~SoundTriggerBase() { EventReceivers::Remove(*this); }
@@ -25,10 +24,7 @@ bool SoundTriggerBase::HandleEventOrMessage(IEvent& event) {
 void SoundTriggerBase::SaveState() {
   Command command{ClassId(), GetTriggerIndex(GetTrigger())};
   command.SerializeValue(g_GameSettings);
-  const std::span<const State* const> states = States();
-  const auto found = std::find(states.begin(), states.end(), GetState());
-  int state = found != states.end() ? static_cast<int>(found - states.begin()) : -1;
-  g_GameSettings.SerializeValue(state, 32);
+  WriteStatePlace(States(), GetState());
   SerializeOwnValues();
 }
 
@@ -40,10 +36,8 @@ void SoundTriggerBase::RestoreState(const Command& command) {
 // The state comes back without callbacks; a place outside the table (a damaged
 // checkpoint) keeps the state the level gave.
 void SoundTriggerBase::ReadCheckpoint() {
-  int state = -1;
-  g_GameSettings.SerializeValue(state, 32);
+  const State* state = ReadStatePlace(States());
   SerializeOwnValues();
-  const std::span<const State* const> states = States();
-  if (state >= 0 && static_cast<size_t>(state) < states.size()) SetState(states[static_cast<size_t>(state)]);
+  if (state != nullptr) SetState(state);
   OnRestored();
 }
