@@ -37,6 +37,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
+#include "platform/wpad/HostInput.h"
 #include "save/CMemoryCard.h"
 #include "save/SaveBanner.h"
 #include "script/match/MapCycle.h"
@@ -186,7 +187,8 @@ void InitCORE() {
   InitVESK();
   InitScreen();
   MathLLAngleInit();
-  MathFunSRandom(static_cast<uint32_t>(OSGetTick()));
+  // The seed is the time base's ticks; a replay takes the one its recording kept.
+  MathFunSRandom(kestrel::wpad::RandomSeed(kestrel::wpad::StartUpFrame(0), static_cast<uint32_t>(OSGetTick())));
   System::Registry::Manager::InitClass();
   InitLevelTable();
   g_GameSettings.Init();

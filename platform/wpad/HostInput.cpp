@@ -208,6 +208,14 @@ int32_t ReplayedRetraces(int64_t frame) {
 
 void ObserveFrameRetraces(int64_t frame, int32_t retraces) { Sources().recorder.ObserveRetraces(frame, retraces); }
 
+uint32_t RandomSeed(int64_t frame, uint32_t own) {
+  HostSources& s = Sources();
+  uint32_t seed = own;
+  if (!s.files.empty()) s.files[0]->Seed(&seed);
+  s.recorder.ObserveSeed(frame, seed);
+  return seed;
+}
+
 bool StartHostInput(const host::HostOptions& options, std::string* error) {
   HostSources& s = Sources();
   KeyMap keyMap;

@@ -71,6 +71,9 @@ constexpr int64_t PresentedStartUpFrame(int64_t frame) { return frame + kStartUp
 int32_t ReplayedRetraces(int64_t frame);
 // Told the retraces each frame took; --record keeps them as clock lines.
 void ObserveFrameRetraces(int64_t frame, int32_t retraces);
+// The seed the game's random numbers take at `frame`: the (first) input file's seed
+// line's where it has one, else `own`; --record keeps it as a seed line.
+uint32_t RandomSeed(int64_t frame, uint32_t own);
 
 // A remote that holds nothing and lies still, aimed at the screen's centre, on every
 // channel it is given.

@@ -206,6 +206,20 @@ bool ParseClockLine(const std::vector<std::string_view>& words, InputChange* cha
   return true;
 }
 
+// FRAME seed value=N
+bool ParseSeedLine(const std::vector<std::string_view>& words, InputChange* change, std::string* why) {
+  constexpr std::string_view kField = "value=";
+  int64_t seed = 0;
+  if (words.size() != 3 || words[2].substr(0, kField.size()) != kField ||
+      !ParseInteger(words[2].substr(kField.size()), 0, UINT32_MAX, &seed)) {
+    *why = "a seed line is FRAME seed value=N, with N 0 to 4294967295";
+    return false;
+  }
+  change->remote = kSeedLine;
+  change->seed = static_cast<uint32_t>(seed);
+  return true;
+}
+
 bool ParseChange(std::string_view line, int64_t previousFrame, InputChange* change, std::string* why) {
   const std::vector<std::string_view> words = Words(line);
   int64_t number = 0;
@@ -219,6 +233,7 @@ bool ParseChange(std::string_view line, int64_t previousFrame, InputChange* chan
   }
   change->frame = number;
   if (words.size() >= 2 && words[1] == "clock") return ParseClockLine(words, change, why);
+  if (words.size() >= 2 && words[1] == "seed") return ParseSeedLine(words, change, why);
   if (words.size() < 2 || !ParseInteger(words[1], 0, kInputRemotes - 1, &number)) {
     *why = "a change is FRAME REMOTE FIELD=VALUE..., with a remote 0 to 3";
     return false;
@@ -337,6 +352,10 @@ std::string FormatClockLine(int64_t frame, int32_t retraces) {
   return FrameText(frame) + " clock retraces=" + std::to_string(retraces);
 }
 
+std::string FormatSeedLine(int64_t frame, uint32_t seed) {
+  return FrameText(frame) + " seed value=" + std::to_string(seed);
+}
+
 std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& before, const RemoteSample& after) {
   std::string fields;
   const auto add = [&fields](const std::string& field) { fields += " " + field; };
@@ -359,7 +378,14 @@ std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& befo
 
 InputFileSource::InputFileSource(std::vector<InputChange> changes, int32_t playedRemote)
     : m_playedRemote(playedRemote) {
-  for (InputChange& change : changes) (change.remote == kClockLine ? m_clock : m_changes).push_back(change);
+  for (InputChange& change : changes) {
+    if (change.remote == kSeedLine) {
+      m_hasSeed = true;
+      m_seed = change.seed;
+    } else {
+      (change.remote == kClockLine ? m_clock : m_changes).push_back(change);
+    }
+  }
   Rewind();
 }
 
@@ -367,6 +393,11 @@ int32_t InputFileSource::Retraces(int64_t frame) const {
   const auto after = std::upper_bound(m_clock.begin(), m_clock.end(), frame,
                                       [](int64_t f, const InputChange& line) { return f < line.frame; });
   return after == m_clock.begin() ? 0 : std::prev(after)->retraces;
+}
+
+bool InputFileSource::Seed(uint32_t* seed) const {
+  if (m_hasSeed) *seed = m_seed;
+  return m_hasSeed;
 }
 
 void InputFileSource::Rewind() {
@@ -447,6 +478,10 @@ void InputRecorder::ObserveRetraces(int64_t frame, int32_t retraces) {
   if (m_file == nullptr || retraces == m_writtenRetraces) return;
   m_writtenRetraces = retraces;
   WriteLine(FormatClockLine(frame, retraces));
+}
+
+void InputRecorder::ObserveSeed(int64_t frame, uint32_t seed) {
+  if (m_file != nullptr) WriteLine(FormatSeedLine(frame, seed));
 }
 
 void InputRecorder::WriteLine(const std::string& line) {

@@ -45,6 +45,12 @@
 // changes, so a run played in a window, whose frames take what the machine's speed
 // gives them, replays headless with the same frames. Before the first clock line
 // (and in a file without one) frames take what the run's own clock gives.
+//
+// A line `FRAME seed value=N` (N 0 to 4294967295) gives the seed the game's random
+// numbers take at start-up, which a run takes from the time base's ticks: --record
+// writes it, and a replay seeds with it, so a run played in a window, whose start-up
+// read its ticks from the real clock, replays with the same random numbers. A file
+// without one leaves the run its own seed.
 
 #include <cstdint>
 #include <cstdio>
@@ -70,14 +76,16 @@ enum InputField : uint16_t {
   kFieldOtherKey = 0x100,
 };
 
-// The remote of a clock line.
+// The remote of a clock line, and of a seed line.
 inline constexpr int32_t kClockLine = -1;
+inline constexpr int32_t kSeedLine = -2;
 inline constexpr int32_t kMostRetracesAFrame = 3600;
 
 struct InputChange {
   int64_t frame = 0;
-  int32_t remote = 0;  // or kClockLine
+  int32_t remote = 0;  // or kClockLine, kSeedLine
   int32_t retraces = 0;  // a clock line's retraces a frame
+  uint32_t seed = 0;     // a seed line's seed
   uint16_t fields = 0;
   RemoteSample values;  // only the named fields count
   int16_t mouseX = 0, mouseY = 0;  // kFieldMouse: the frame's motion in counts
@@ -85,8 +93,9 @@ struct InputChange {
 
 inline constexpr int32_t kInputRemotes = 4;
 
-// The clock line of a frame's retraces.
+// The clock line of a frame's retraces, and the seed line.
 std::string FormatClockLine(int64_t frame, int32_t retraces);
+std::string FormatSeedLine(int64_t frame, uint32_t seed);
 
 // A remote's state before any change.
 RemoteSample InputStartState(int32_t remote);
@@ -119,12 +128,16 @@ class InputFileSource : public InputSource {
   RemoteSample Sample(int32_t channel, int64_t frame) override;
   // The retraces the file's clock lines give the frame; 0 before the first one.
   int32_t Retraces(int64_t frame) const;
+  // The file's seed line's seed; false when it has none.
+  bool Seed(uint32_t* seed) const;
 
  private:
   void Rewind();
 
   std::vector<InputChange> m_changes;  // the remotes' lines
   std::vector<InputChange> m_clock;    // the clock lines
+  bool m_hasSeed = false;
+  uint32_t m_seed = 0;
   int32_t m_playedRemote = kEveryRemote;
   size_t m_next = 0;             // the first change to apply next
   int64_t m_frame = 0;           // the frame the states are at
@@ -153,6 +166,8 @@ class InputRecorder : public SampleObserver {
   void Observe(int32_t channel, int64_t frame, const RemoteSample& sample) override;
   // Writes a clock line when the frame's retraces differ from the last written.
   void ObserveRetraces(int64_t frame, int32_t retraces);
+  // Writes the seed line.
+  void ObserveSeed(int64_t frame, uint32_t seed);
   bool IsOpen() const { return m_file != nullptr; }
 
  private:

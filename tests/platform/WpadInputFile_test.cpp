@@ -121,6 +121,10 @@ TEST(WpadInputFile, BadLinesAreRefusedWithTheFileAndLine) {
       {"kestrel-input 1\n0 clock ticks=2\n", "in.txt:2: a clock line is"},
       {"kestrel-input 1\n0 clock retraces=2 retraces=3\n", "in.txt:2: a clock line is"},
       {"kestrel-input 1\n5 clock retraces=2\n4 0\n", "in.txt:3: frame 4 comes after frame 5"},
+      {"kestrel-input 1\ns0 seed\n", "in.txt:2: a seed line is FRAME seed value=N, with N 0 to 4294967295"},
+      {"kestrel-input 1\ns0 seed value=4294967296\n", "in.txt:2: a seed line is"},
+      {"kestrel-input 1\ns0 seed value=-1\n", "in.txt:2: a seed line is"},
+      {"kestrel-input 1\ns0 seed ticks=5\n", "in.txt:2: a seed line is"},
   };
   for (const Case& c : cases) {
     const std::string error = ParseError(c.text);
@@ -196,6 +200,32 @@ TEST(WpadInputFile, ClockLinesGiveFramesTheirRetracesAndARecordingKeepsThem) {
   const InputFileSource replayed(changes);
   for (int64_t frame = 0; frame < 7; ++frame) EXPECT_EQ(replayed.Retraces(frame), expected[frame]) << frame;
   EXPECT_EQ(changes.size(), 3u);  // 0, 4 and 5: a count written once until it changes
+  std::filesystem::remove(path);
+}
+
+// A seed line gives a replay the seed its recording kept; a file without one leaves
+// the run its own, and the line leaves the remotes' lines as they are.
+TEST(WpadInputFile, ASeedLineGivesTheReplayTheRecordedSeed) {
+  uint32_t seed = 7;
+  EXPECT_FALSE(InputFileSource(Parse("kestrel-input 1\n0 0 buttons=A\n")).Seed(&seed));
+  EXPECT_EQ(seed, 7u);
+
+  const std::string path = (std::filesystem::temp_directory_path() / "kestrel_recorded_seed.txt").string();
+  {
+    InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open(path, &error)) << error;
+    recorder.ObserveSeed(StartUpFrame(0), 4294967295u);
+    recorder.Observe(0, 0, InputStartState(0));
+  }
+  std::vector<InputChange> changes;
+  std::string error;
+  ASSERT_TRUE(LoadInputFile(path, &changes, &error)) << error;
+  InputFileSource replayed(changes);
+  ASSERT_TRUE(replayed.Seed(&seed));
+  EXPECT_EQ(seed, 4294967295u);
+  EXPECT_EQ(FormatSeedLine(StartUpFrame(0), 4294967295u), "s0 seed value=4294967295");
+  EXPECT_EQ(replayed.Sample(0, 0).buttons, 0u);
   std::filesystem::remove(path);
 }
 
