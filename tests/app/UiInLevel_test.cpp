@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "tests/app/ProgramStartUp.h"
