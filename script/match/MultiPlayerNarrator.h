@@ -4,9 +4,8 @@
 // plays without emitter, on every view alike, at the alias's own pitch. Each chosen
 // alias is also written, one line each, to the announcer print channel (off by
 // default) and kept in order (the most recent 64), so that what the players hear can
-// be followed. A message number past its kind's
-// range, a player index outside 0 to 3 and a hill location outside 0 to 4 choose
-// nothing. Main thread.
+// be followed. A message number past its kind's range, a player index outside 0 to 3
+// and a hill location outside 0 to 4 choose nothing. Main thread.
 
 #include <cstdint>
 #include <vector>
