@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "audio/GameSoundEvents.h"
+#include "audio/SoundEmitter.h"
 #include "core/Print.h"
 
 namespace {
@@ -59,6 +61,8 @@ void Play(const char* kind, int32_t message, uint32_t alias) {
   if (alias == 0) return;
   Keep(AnnouncedAliases(), alias);
   PRINT_string(PRINT_CHANNEL_ANNOUNCER, "Announcer: %s message %d plays alias 0x%08X\n", kind, message, alias);
+  // No emitter: everybody hears the announcer alike, at the alias's own pitch.
+  SoundAliasEvent(alias, SceneNodeSoundEmitter{}, 1.0f).SendEvent();
 }
 
 bool InRange(int32_t message, int32_t count) {

@@ -1,11 +1,11 @@
 #pragma once
 // The multiplayer announcer: a message number of one of four kinds (team, player, hill
-// capture, general) becomes the sound alias (CRC-32 of its name) everybody hears. The
-// lines are chosen here; each chosen alias is written, one line each, to the
-// announcer print channel (off by default) and kept in order (the most recent 64), so
-// that what the players would hear can be followed. A message number past its kind's
-// range, a player index outside 0 to 3 and a hill location outside 0 to 4 choose
-// nothing. Main thread.
+// capture, general) becomes the sound alias (CRC-32 of its name) everybody hears: it
+// plays without emitter, on every view alike, at the alias's own pitch. Each chosen
+// alias is also written, one line each, to the announcer print channel (off by
+// default) and kept in order (the most recent 64), so that what the players hear can
+// be followed. A message number past its kind's range, a player index outside 0 to 3
+// and a hill location outside 0 to 4 choose nothing. Main thread.
 
 #include <cstdint>
 #include <vector>
