@@ -66,7 +66,7 @@ constexpr std::array<OptionInfo, 37> kOptions = {{
      "the last count"},
     {"--start", "N", "a player start, 0 to 15", "begin a single player's level at its player start N (default: 0)"},
     {"--no-reminders", nullptr, nullptr,
-     "start without the wrist-strap and Nunchuk reminders, as a restart does (for tests and quick runs)"},
+     "start without the intro, the title and the wrist-strap and Nunchuk reminders, as a restart does (for tests and quick runs)"},
     {"--dump-frames", "DIR", "a folder", "write every presented frame to DIR as a PNG picture"},
     {"--dump-every", "N", "a count of frames, 1 or more",
      "with --dump-frames, write only every Nth presented frame (the file keeps the frame's number; default: 1)"},
