@@ -36,7 +36,7 @@ inline SMPPlayerSlot* PlayerSlot(int32_t player) {
 // The program's map rotation; null before the first level set it up.
 inline GameSettings::MapCycle* Rotation() { return Xml::MapCycleHandler::GetInstance()->m_pMapCycle; }
 
-// A reply named `name` with nothing in it yet.
+// An empty reply named `name`, for the caller to fill.
 inline URLEncoder Reply(const char* name) {
   URLEncoder reply(kReplyBytes);
   reply.SetCommand(name);

@@ -189,8 +189,8 @@ class MatchScope {
 // registered; leaving it ends the shell's part, as the level change the start asked
 // for does.
 void EnterFrontEnd() {
-  // A level's start gives the level loop's rotation to its reader; the shell level's
-  // did so in the program, a test alone has begun none yet.
+  // A level's start gives the level loop's rotation to its reader: in the program the
+  // shell level's start does; a test that starts no level begins one here.
   if (Xml::MapCycleHandler::GetInstance()->m_pMapCycle == nullptr) {
     Gameloop_BeginLevel();
     kestrel::test::EndLevelByChangeRequest();

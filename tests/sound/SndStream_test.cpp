@@ -31,7 +31,7 @@ constexpr uint32_t kChannelMemoryBytes = 0x20000;
 
 // What the stream's voice unpacked, in order: a filter just after the unpack node
 // records every sample it passes on (written on the engine thread under the lock).
-// The engine pass (one an audio frame) that first passed on a sample; 0: none yet.
+// The engine pass (one an audio frame) that first passed on a sample; 0 while no pass has.
 std::vector<float> g_heard;
 uint64_t g_firstHeardFrame = 0;
 int32_t RecordHeard(SFILTERNODE* node, int32_t count, float* buffer1, float* buffer2, int32_t) {
