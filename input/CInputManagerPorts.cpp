@@ -6,6 +6,7 @@
 #include "game/SCoreGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/ChannelConnection.h"
+#include "input/InputSteps.h"
 
 void CInputManager::AssignChannel(uint8_t port, int8_t channel) {
   m_assignedChannel[port] = channel;
@@ -20,7 +21,8 @@ void CInputManager::SetController(uint8_t port, int8_t channel) {
 uint8_t CInputManager::CheckControllers(bool onlyIfChanged) {
   if ((onlyIfChanged && !m_deviceManager.HasChanged()) || !m_autoAssign) return m_deviceManager.GetNumDevices();
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  const bool multiplayer = g_GameSettings.IsMultiplayer();
+  const bool assembling = kestrel::input::g_steps.assemblingPlayers != nullptr && kestrel::input::g_steps.assemblingPlayers();
+  const bool multiplayer = g_GameSettings.IsMultiplayer() || assembling;
   if (multiplayer && core != nullptr) {
     CheckControllersMultiplayer();
   } else {

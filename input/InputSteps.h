@@ -25,6 +25,9 @@ struct Steps {
   // Calls a function of the debug movie ("_level0.mcFG.MeleeHack") with no argument
   // or one string, when a debug movie plays.
   void (*callDebugMovie)(const char* function, const char* argument) = nullptr;
+  // Whether the multiplayer menus are assembling players in the front end: the ports
+  // then follow the player slots as in a match.
+  bool (*assemblingPlayers)() = nullptr;
 };
 
 extern constinit Steps g_steps;

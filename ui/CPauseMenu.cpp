@@ -4,6 +4,7 @@
 #include "game/Services.h"
 #include "input/CInputManager.h"
 #include "input/ChannelConnection.h"
+#include "ui/CMPUIHandler.h"
 #include "ui/CUIManager.h"
 #include "ui/TutorialManager.h"
 #include "ui/hud/CHeadsUpDisplay.h"
@@ -60,7 +61,10 @@ void CPauseMenu::DisablePauseGame() {
 
 void CPauseMenu::Update(float) {
   CheckTutorialText();
-  if (m_initialised && m_pauseEnabled && g_GameSettings.GetLocalPlayerCount() <= 1) CheckPauseState();
+  // Several local players, or the multiplayer menus assembling them, leave the one
+  // player's controller and pause checks out.
+  const bool splitScreen = g_GameSettings.GetLocalPlayerCount() > 1 || CMPUIHandler::m_bIsMPShell;
+  if (m_initialised && m_pauseEnabled && !splitScreen) CheckPauseState();
   if (!m_resumeRequested || m_activeReasons == 0 || (m_activeReasons & kControllerProblemReasons) != 0) return;
   const uint16_t resume = CUIManager::GetGameState() == CUIManager::GS_TUTORIAL ? PT_TUTORIAL : PT_PAUSE_BUTTON;
   if ((m_activeReasons & resume) != 0) UnpauseGame(resume, 0);

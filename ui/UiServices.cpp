@@ -620,4 +620,5 @@ void FillInputSteps() {
   input.tutorialActive = TutorialActive;
   input.requestTutorial = AskForTutorial;
   input.callDebugMovie = CallDebugMovie;
+  input.assemblingPlayers = [] { return CMPUIHandler::m_bIsMPShell; };
 }

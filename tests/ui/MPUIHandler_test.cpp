@@ -12,8 +12,11 @@
 #include "core/VOP.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "input/CInputManager.h"
+#include "input/InputSteps.h"
 #include "script/match/MapCycle.h"
 #include "ui/CMPUIHandler.h"
+#include "ui/UiServices.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/URLDecoder.h"
 #include "ui/frontend/URLEncoder.h"
@@ -122,6 +125,23 @@ TEST_F(MPUIHandler, PlayersJoinAlternatelyAndALeavingPlayersSlotTakesTheLastOnes
   Send(CMPUIHandler::RemovePlayer, "1");
   Send(CMPUIHandler::RemovePlayer, "0");
   EXPECT_FALSE(CMPUIHandler::m_bIsMPShell);
+}
+
+// While the menus assemble players (before any match is set), the controller check
+// gives each joined player's port the controller the player joined with.
+TEST_F(MPUIHandler, WhilePlayersAssembleTheirPortsFollowTheirControllers) {
+  const kestrel::input::Steps savedSteps = kestrel::input::g_steps;
+  FillInputSteps();
+  core_.mpGameFlags = 0;
+  Send(CMPUIHandler::AddPlayer, "1,0");
+  Send(CMPUIHandler::AddPlayer, "0,1");
+  const CDeviceManager& devices = g_inputMgr.GetDeviceManager();
+  EXPECT_EQ(devices.GetPortNum(0), 1);
+  EXPECT_EQ(devices.GetPortNum(1), 0);
+  Send(CMPUIHandler::RemoveAllPlayers, "");
+  g_inputMgr.CheckControllers(false);
+  EXPECT_NE(devices.GetPortNum(0), 1) << "a single player's ports again";
+  kestrel::input::g_steps = savedSteps;
 }
 
 TEST_F(MPUIHandler, NamesAndOptionsMarkTheMiniProfilesOnlyWhenTheyChange) {
