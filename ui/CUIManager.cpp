@@ -96,6 +96,7 @@ void CUIManager::Initialize() {
   RegisterCommands(true);
   RegisterQueries(true);
   CUILevelHandler::Initialize();
+  CUILoadSaveHandler::SetMiniProfileNamer(CMPUIHandler::InitMiniProfileNames);
   CUILoadSaveHandler::Initialize();
   UITutorialHandler::Initialize();
   if (UiOnShellLevel() || UiMultiplayerGame()) CMPUIHandler::Initialize();

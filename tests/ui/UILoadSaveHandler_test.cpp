@@ -105,6 +105,7 @@ class LoadSaveHandler : public testing::Test {
   void TearDown() override {
     CUILoadSaveHandler::Shutdown();
     CUILoadSaveHandler::SetMovieFunction(nullptr);
+    CUILoadSaveHandler::SetMiniProfileNamer(nullptr);
     CUIManager::Shutdown();
     g_loadSaveJobs = savedJobs_;
     g_GameSettings.SetSaveMemoryReady(false);
@@ -289,6 +290,31 @@ TEST_F(LoadSaveHandler, CheatProfilesAreCompleteAtTheirDifficulty) {
   EXPECT_EQ(reply.rfind("levelsCompletedInfo=1:1:1,1:2:1,", 0), 0u) << reply;
   EXPECT_EQ(reply.substr(reply.size() - 6), ",4:5:1") << reply;  // campaign 4's cells are the front end's
   EXPECT_EQ(core_.profile.finishedLevels[17].medals, MEDAL_ENTRY_UNUSED);  // campaign 3, mission 2
+}
+
+// Every way of making a profile gives its mini-profiles their names through the namer
+// the UI manager sets (the multiplayer menus' names from the string tables).
+TEST_F(LoadSaveHandler, EveryNewProfileHasItsMiniProfilesNamed) {
+  CUILoadSaveHandler::SetMiniProfileNamer([](SPlayerProfile& profile) {
+    for (SMiniProfile& mini : profile.miniProfiles) std::strcpy(mini.name, "Named");
+  });
+  const struct {
+    const char* command;
+    const char* arguments;
+    bool saved;  // the profile made goes to the save job, else into the settings
+  } cases[] = {{"createSinglePlayerProfile", "onCreate,Al", true},
+               {"createProfileInSelectedSlot", "onCreate,Bo,1", true},
+               {"createCheatProfile", "2", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    standIn_.profile = SPlayerProfile{};
+    core_.profile.TotalReset();
+    Command(c.command, c.arguments);
+    const SPlayerProfile& made = c.saved ? standIn_.profile : core_.profile;
+    EXPECT_STREQ(made.miniProfiles[0].name, "Named");
+    EXPECT_STREQ(made.miniProfiles[SPlayerProfile::kMiniProfiles - 1].name, "Named");
+    if (c.saved) Finish("save_success");
+  }
 }
 
 }  // namespace

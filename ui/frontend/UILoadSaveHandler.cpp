@@ -43,6 +43,11 @@ void CallMovieFunctionOfThePlayer(const char* function, const Items& arguments) 
 }
 
 CUILoadSaveHandler::MovieFunction g_movieFunction = CallMovieFunctionOfThePlayer;
+CUILoadSaveHandler::MiniProfileNamer g_miniProfileNamer = nullptr;
+
+void NameMiniProfiles(SPlayerProfile& profile) {
+  if (g_miniProfileNamer != nullptr) g_miniProfileNamer(profile);
+}
 
 // The movie's script function named by a command, called back with `arguments`.
 std::string g_callbackFunction;
@@ -156,6 +161,7 @@ void CreateProfile(const Items& items, const std::string& name) {
   std::strncpy(profile.saveName, name.c_str(), kProfileNameCharacters);
   profile.deviceIndex = DefaultDevice();
   CUILoadSaveHandler::InitializeProfileFinishedLevelData(profile, false, -1);
+  NameMiniProfiles(profile);
   if (g_loadSaveJobs.setCreatingProfile != nullptr) g_loadSaveJobs.setCreatingProfile(true);
   g_loadSaveJobs.saveProfile(profile, false, items[0].c_str(), PostCreateSinglePlayerProfileCallback);
 }
@@ -276,6 +282,7 @@ void CreateCheatProfile(const Items& items) {
   g_GameSettings.GetCoreSettings()->difficulty = difficulty;
   profile.profileFlags |= kCheatProfileFlag;
   CUILoadSaveHandler::InitializeProfileFinishedLevelData(profile, true, difficulty);
+  NameMiniProfiles(profile);
 }
 
 URLEncoder MemcardMsgInfo(URLDecoder&) {
@@ -406,6 +413,8 @@ void CUILoadSaveHandler::InitializeProfileFinishedLevelData(SPlayerProfile& prof
     }
   }
 }
+
+void CUILoadSaveHandler::SetMiniProfileNamer(MiniProfileNamer namer) { g_miniProfileNamer = namer; }
 
 void CUILoadSaveHandler::SetMovieFunction(MovieFunction function) {
   g_movieFunction = function != nullptr ? function : CallMovieFunctionOfThePlayer;

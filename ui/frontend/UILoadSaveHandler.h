@@ -65,6 +65,10 @@ class CUILoadSaveHandler {
   // Fills the finished-level records, one per campaign mission of the level table.
   static void InitializeProfileFinishedLevelData(SPlayerProfile& profile, bool completed, int32_t difficulty);
   static void SetMovieFunction(MovieFunction function);
+  // Gives a new profile's mini-profiles their names; the UI manager sets the
+  // multiplayer menus' (CMPUIHandler::InitMiniProfileNames) as it starts. Null: none.
+  using MiniProfileNamer = void (*)(SPlayerProfile& profile);
+  static void SetMiniProfileNamer(MiniProfileNamer namer);
 
   // The UI game state saved while a job runs.
   static int32_t m_ePreviousState;
