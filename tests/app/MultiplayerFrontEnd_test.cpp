@@ -1,10 +1,10 @@
-// A split-screen match set up and started by the multiplayer menus' commands, sent as
-// the menus' movies send them through the movie manager's command channel while the
-// front end runs on the shell level, then played as GameMain plays it: the players
-// join with their controllers, pick mini-profiles, names and teams, the menus choose
-// the game type and its limits and start the match; each round's results (the
-// statistics table and the winner) are read back against the match's own counts, and
-// going on from them leads to the rotation's next map. Played twice alike.
+// A split-screen match set up and started through the multiplayer menus' movies on the
+// shell level, the remotes answering from input files: the players join with their
+// remotes and pick teams and skins, the menus choose the game type, its limits and
+// the map cycle and start the match, which is played as GameMain plays it; each
+// round's results screen shows the statistics table and the winner, read back against
+// the match's own counts, and going on from it leads to the rotation's next map.
+// Played twice alike.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,9 @@
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
 #include "game/flow/Game.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
+#include "game/flow/HomeMenuService.h"
 #include "game/flow/MultiplayerClock.h"
 #include "input/DirectionDetection.h"
 #include "input/PointerProcessing.h"
@@ -38,6 +40,7 @@
 #include "ui/CUIManager.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/MovieCommandMaps.h"
+#include "vui/Vyx.h"
 
 namespace mp_front_end {
 
@@ -46,15 +49,73 @@ using GameSettings::MapCycle;
 
 constexpr int kMostFrames = 700;  // a round and the seconds after it, with room to spare
 
-void Command(const std::string& name, const char* arguments = "") {
-  MovieCommandMaps::FSCommandHookup(("VYX_FSCOMMAND_" + name).c_str(), arguments);
-}
-
 std::string Query(const std::string& text) {
   char* reply = MovieCommandMaps::LoadVariablesHookup(text.c_str());
   const std::string answer = reply != nullptr ? reply : "(no reply)";
   CVyxManager::VyxMemFree(reply);
   return answer;
+}
+
+// The input files of the menus' remotes.
+constexpr const char* kTwoPlayerMenus = KESTREL_SOURCE_DIR "/tests/app/mp_menus_two_input.txt";
+constexpr const char* kFourPlayerMenus = KESTREL_SOURCE_DIR "/tests/app/mp_menus_four_input.txt";
+// A on remote 0 at the results screen's frame 10.
+constexpr const char* kResultsInput = "kestrel-input 1\n0 0 buttons=none\n10 0 buttons=A\n12 0 buttons=none\n";
+// The frames each set-up takes, its last press and release included.
+constexpr int kTwoPlayerSetUpFrames = 44;
+constexpr int kFourPlayerSetUpFrames = 68;
+constexpr int kResultsFrames = 16;
+
+// A text variable of the movie on the UI manager's level 0.
+std::string MovieText(const char* name) {
+  char text[256] = {};
+  VyxGetVariableText(0, name, text, sizeof text);
+  return text;
+}
+
+// Plays a screen of the menus on the UI manager's level 0 for `frames` frames as the
+// front end's frames run it (controllers, the UI manager's input and movies, the
+// draw), every remote answering from the input file.
+void PlayMenuScreen(const char* screen, const std::string& input, int frames) {
+  std::vector<wpad::InputChange> changes;
+  std::string error;
+  EXPECT_TRUE(wpad::ParseInputFile(input, screen, &changes, &error)) << error;
+  kestrel::test::FramedInputFile remotes(std::move(changes));
+  for (int channel = 0; channel < 4; ++channel) wpad::SetChannelSource(channel, &remotes);
+  CUIManager::LoadScreen(screen);
+  for (int frame = 0; frame < frames; ++frame, ++remotes.frame) {
+    ServiceControllersAndHomeMenu();
+    CUIManager::Update(1.0f);
+    CUIManager::Draw(nullptr, 1.0f);
+    WaitScreen();
+  }
+  for (int channel = 0; channel < 4; ++channel) wpad::SetChannelSource(channel, wpad::IdleRemoteSource());
+}
+
+std::string ReadFile(const char* path) {
+  std::string text;
+  if (FILE* file = std::fopen(path, "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+  }
+  EXPECT_FALSE(text.empty()) << path;
+  return text;
+}
+
+// What the results screen showed and where it went.
+struct Results {
+  std::string firstRow;  // its first line: the best player's
+  std::string winner;
+  std::string stage;  // "next": on to the next map; "final": the match's table
+  bool operator==(const Results&) const = default;
+};
+
+// The round's results screen, left with A.
+Results ShowResults() {
+  PlayMenuScreen("MP_Stats", kResultsInput, kResultsFrames);
+  Results results{MovieText("row0"), MovieText("winner"), MovieText("stage")};
+  return results;
 }
 
 // The UI manager restarted on the current level, as a level's start starts it: on the
@@ -108,7 +169,7 @@ std::string StatsFromCounts(const SCoreGameSettings& core, const char* reply = "
 }
 
 // Plays the level the game loop has begun until it is completed, the clock ending the
-// round after `clockTicks`; then reads the results screen's table and winner.
+// round after `clockTicks`.
 Round PlayRound(float clockTicks, const std::vector<const char*>& inputs) {
   Round round;
   MapCycle* cycle = Xml::MapCycleHandler::GetInstance()->m_pMapCycle;
@@ -136,8 +197,13 @@ Round PlayRound(float clockTicks, const std::vector<const char*>& inputs) {
   for (size_t port = 0; port < saved.size(); ++port) wpad::SetChannelSource(static_cast<int>(port), saved[port]);
   g_mpTimeLimit = 0.0f;
   round.winningTeam = g_GameSettings.GetCoreSettings()->GetWinningTeam();
-  round.stats = Query("VYX_LOADVAR_GetStats");
   round.statsFromCounts = StatsFromCounts(*g_GameSettings.GetCoreSettings());
+  return round;
+}
+
+// A round of a rotation whose results the menus' queries give.
+Round WithItsResults(Round round) {
+  round.stats = Query("VYX_LOADVAR_GetStats");
   round.winner = Query("VYX_LOADVAR_GetWinner");
   return round;
 }
@@ -155,6 +221,8 @@ class MatchScope {
     MathFunSRandom(kestrel::test::kLevelRunSeed);
     MultiPlayerNarrator::ClearAnnounced();
     m_core.mpPlayerCount = 0;
+    // Every remote reaches the menus.
+    m_core.lockedPort = SCoreGameSettings::kNoLockedPort;
   }
   ~MatchScope() {
     resetSimulatedInput();
@@ -207,9 +275,11 @@ void LeaveFrontEnd() {
 
 struct TwoPlayerMatch {
   std::string setUp;  // the menus' view of the set-up
+  std::string setUpScreen;  // the screen the set-up movie ended on
   bool startRequested = false;
   uint8_t rotationLevels = 0;
   std::vector<Round> rounds;
+  Results results;
   std::string nextLevelName;
 };
 
@@ -219,23 +289,14 @@ TwoPlayerMatch PlayTwoPlayerTugOfWar() {
   MatchScope scope;
   SCoreGameSettings& core = scope.Core();
   EnterFrontEnd();
-  Command("RemoveAllPlayers");
-  Command("AddPlayer", "0,0,0");
-  Command("AddPlayer", "1,1,1");
-  Command("SetPlayerName", "0,Ann");
-  Command("SetPlayerName", "1,Bob");
-  Command("SetTeamBasedGame", "1");
-  Command("SetFriendlyFire", "2");
-  Command("SetMaxTime", "1");
-  Command("SetMaxRespawns", "1");
-  Command("SetTOW", "1");
-  Command("LockMPControllers");
-  for (const char* query : {"VYX_LOADVAR_GetNumPlayers", "VYX_LOADVAR_GetPlayerTeam:0", "VYX_LOADVAR_GetPlayerTeam:1",
-                            "VYX_LOADVAR_GetPlayerName:1", "VYX_LOADVAR_GetMaxTime", "VYX_LOADVAR_GetMaxRespawns",
-                            "VYX_LOADVAR_GetFriendlyFire", "VYX_LOADVAR_GetIsTeamBasedGame", CMPUIHandler::kGetTOWListQuery}) {
+  PlayMenuScreen("MP_CreateGame", ReadFile(kTwoPlayerMenus), kTwoPlayerSetUpFrames);
+  run.setUpScreen = MovieText("screen");
+  for (const char* query : {"VYX_LOADVAR_GetNumPlayers", "VYX_LOADVAR_GetPlayerCtrlID:1", "VYX_LOADVAR_GetPlayerTeam:0",
+                            "VYX_LOADVAR_GetPlayerTeam:1", "VYX_LOADVAR_GetPlayerSkin:1", "VYX_LOADVAR_GetMaxTime",
+                            "VYX_LOADVAR_GetMaxRespawns", "VYX_LOADVAR_GetFriendlyFire", "VYX_LOADVAR_GetIsTeamBasedGame",
+                            "VYX_LOADVAR_GetTOW"}) {
     run.setUp += Query(query) + "&";
   }
-  MovieCommandMaps::FSCommandHookup(CMPUIHandler::kStartLevelCommand, "");
   run.startRequested = Game::s_Game.gameFlow.changeRequested != 0 && (core.mpGameFlags & SCoreGameSettings::kMultiplayer);
   MapCycle* cycle = Xml::MapCycleHandler::GetInstance()->m_pMapCycle;
   run.rotationLevels = cycle->GetLevelCount();
@@ -243,27 +304,33 @@ TwoPlayerMatch PlayTwoPlayerTugOfWar() {
 
   Gameloop_BeginLevel();
   RestartUiManager();
-  run.rounds.push_back(PlayRound(300.0f, {kestrel::test::kMatchPlayer0Input, kestrel::test::kMatchPlayer1Input}));
+  run.rounds.push_back(WithItsResults(PlayRound(300.0f, {kestrel::test::kMatchPlayer0Input, kestrel::test::kMatchPlayer1Input})));
   // The results screen goes on: the level ends and the next map of the rotation loads.
-  Command("StatsProceed");
+  run.results = ShowResults();
+  if (run.results.stage != "next") {
+    ADD_FAILURE() << "the results screen did not go on: " << run.results.stage;
+    kestrel::test::EndLevelByChangeRequest();
+    return run;
+  }
   Gameloop_PlayLevel();
   Gameloop_EndLevel();
   Gameloop_BeginLevel();
   RestartUiManager();
   run.nextLevelName = Query("VYX_LOADVAR_GetLevelName");
-  run.rounds.push_back(PlayRound(300.0f, {kestrel::test::kMatchPlayer0Input, kestrel::test::kMatchPlayer1Input}));
+  run.rounds.push_back(WithItsResults(PlayRound(300.0f, {kestrel::test::kMatchPlayer0Input, kestrel::test::kMatchPlayer1Input})));
   g_GameSettings.SetLevelCompleted(false);
   kestrel::test::EndLevelByChangeRequest();
   return run;
 }
 
-TEST(MultiplayerFrontEnd, TwoPlayersSetUpATugOfWarPlayItsRoundsAndSeeTheirResultsTwiceAlike) {
+TEST(MultiplayerFrontEnd, TwoPlayersSetUpATugOfWarOnTheMenusPlayItsRoundsAndSeeTheirResultsTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
   const TwoPlayerMatch first = PlayTwoPlayerTugOfWar();
   EXPECT_EQ(first.setUp,
-            "VYX_LOADVAR_GetNumPlayers=2&VYX_LOADVAR_GetPlayerTeam=1&VYX_LOADVAR_GetPlayerTeam=2&"
-            "VYX_LOADVAR_GetPlayerName=Bob&mpMaxTime=1&mpMaxRespawns=1&mpFriendlyFire=2&mpIsTeamBasedGame=1&"
-            "MP_TOWs=Rusty front&");
+            "VYX_LOADVAR_GetNumPlayers=2&VYX_LOADVAR_GetPlayerCtrlID=1&VYX_LOADVAR_GetPlayerTeam=1&"
+            "VYX_LOADVAR_GetPlayerTeam=2&VYX_LOADVAR_GetPlayerSkin=1635949427&mpMaxTime=1&mpMaxRespawns=1&"
+            "mpFriendlyFire=2&mpIsTeamBasedGame=1&mpTOW=1&");
+  EXPECT_EQ(first.setUpScreen, "started");
   EXPECT_TRUE(first.startRequested);
   EXPECT_EQ(first.rotationLevels, 3) << "the first tug of war plays the disc's rotation";
   ASSERT_EQ(first.rounds.size(), 2u);
@@ -276,25 +343,33 @@ TEST(MultiplayerFrontEnd, TwoPlayersSetUpATugOfWarPlayItsRoundsAndSeeTheirResult
   EXPECT_EQ(teams.winningTeam, 1) << "the Allies' kill";
   EXPECT_EQ(teams.winner, "VYX_LOADVAR_GetWinner=$MP_Allies_Wins");
   EXPECT_EQ(teams.stats, teams.statsFromCounts);
-  EXPECT_EQ(teams.stats.rfind("VYX_LOADVAR_GetStats=$Allies,Ann,", 0), 0u) << teams.stats;
+  EXPECT_EQ(teams.stats.rfind("VYX_LOADVAR_GetStats=$Allies,", 0), 0u) << teams.stats;
+  // The results screen showed the same table and winner, and went on to the next map.
+  EXPECT_EQ(first.results.winner, "$MP_Allies_Wins");
+  EXPECT_EQ(first.results.firstRow.rfind(std::string(g_GameSettings.GetMPPlayerName(0)) + "  points ", 0), 0u)
+      << first.results.firstRow;
+  EXPECT_NE(first.results.firstRow.find("($Allies)"), std::string::npos) << first.results.firstRow;
+  EXPECT_EQ(first.results.stage, "next");
   EXPECT_EQ(first.nextLevelName, "VYX_LOADVAR_GetLevelName=2_1");
   const Round& single = first.rounds[1];
   EXPECT_EQ(single.entry, 1) << "the Allies' win leads to deathmatch";
   EXPECT_EQ(single.variation, 1);
   EXPECT_GE(single.levelCompleted, 0);
   EXPECT_EQ(single.stats, single.statsFromCounts);
-  EXPECT_EQ(single.stats.rfind("VYX_LOADVAR_GetStats=-----,Ann,1,1,0,-----,Bob,0,0,1", 0), 0u) << single.stats;
-  EXPECT_EQ(single.winner.rfind("VYX_LOADVAR_GetWinner=Ann ", 0), 0u) << "player 0's kill: " << single.winner;
+  EXPECT_EQ(single.stats.rfind("VYX_LOADVAR_GetStats=-----,", 0), 0u) << single.stats;
+  EXPECT_NE(single.stats.find(",1,1,0,-----,"), std::string::npos) << "player 0's kill: " << single.stats;
+  EXPECT_EQ(single.winner, "VYX_LOADVAR_GetWinner=" + std::string(g_GameSettings.GetMPPlayerName(0)) + " ");
 
   const TwoPlayerMatch second = PlayTwoPlayerTugOfWar();
   EXPECT_EQ(second.rounds, first.rounds);
+  EXPECT_EQ(second.results, first.results);
 }
 
 struct FourPlayerMatch {
   std::string setUp;
   uint8_t rotationLevels = 0;
   Round round;
-  std::string finalStats;
+  Results results;
   std::string finalStatsFromCounts;
   bool levelFinished = false;
   bool registeredOnShell = false;
@@ -307,22 +382,12 @@ FourPlayerMatch PlayFourPlayerHill() {
   FourPlayerMatch run;
   MatchScope scope;
   EnterFrontEnd();
-  Command("RemoveAllPlayers");
-  for (const char* player : {"0,0,0", "1,1,1", "2,2,2", "3,3,3"}) Command("AddPlayer", player);
-  Command("AddPlayer", "0,0,4");  // a fifth is refused
-  Command("SetPlayerTeam", "2,2");
-  Command("SetTeamBasedGame", "0");
-  Command("SetMaxTime", "11");  // past the list: refused
-  Command("SetMaxTime", "2");
-  Command("SetObjective", "10");
-  Command("SetLevelSettings", "2_1,2");
-  Command("PreloadLevel");
-  for (const char* query : {"VYX_LOADVAR_GetNumPlayers", "VYX_LOADVAR_GetPlayerTeam:2", "mpMaxTime",
-                            "VYX_LOADVAR_GetMaxTime", "VYX_LOADVAR_GetObjective", "VYX_LOADVAR_GetLevelSettings",
-                            "VYX_LOADVAR_GetLevelName"}) {
+  PlayMenuScreen("MP_CreateGame", ReadFile(kFourPlayerMenus), kFourPlayerSetUpFrames);
+  for (const char* query : {"VYX_LOADVAR_GetNumPlayers", "VYX_LOADVAR_GetPlayerCtrlID:3", "VYX_LOADVAR_GetPlayerTeam:2",
+                            "VYX_LOADVAR_GetPlayerTeam:3", "VYX_LOADVAR_GetPlayerSkin:3", "VYX_LOADVAR_GetMaxTime", "VYX_LOADVAR_GetObjective",
+                            "VYX_LOADVAR_GetIsTeamBasedGame", "VYX_LOADVAR_GetLevelSettings", "VYX_LOADVAR_GetLevelName"}) {
     run.setUp += Query(query) + "&";
   }
-  MovieCommandMaps::FSCommandHookup(CMPUIHandler::kStartLevelCommand, "");
   run.rotationLevels = Xml::MapCycleHandler::GetInstance()->m_pMapCycle->GetLevelCount();
   run.registeredOnShell = MovieCommandMaps::HasLoadVariablesHandler(NameCrc("VYX_LOADVAR_GetWinningTeam")) &&
                           MovieCommandMaps::HasFSCommandHandler(CMPUIHandler::kStartLevelKey);
@@ -334,22 +399,22 @@ FourPlayerMatch PlayFourPlayerHill() {
   RestartUiManager();
   run.round = PlayRound(20.0f, {kestrel::test::kMatchPlayer0Input, kestrel::test::kMatchPlayer1Input,
                                 kestrel::test::kStillInput, kestrel::test::kStillInput});
-  // The only round: the results go on to the match's statistics, then end the level.
-  Command("StatsProceed");
-  run.finalStats = Query("VYX_LOADVAR_GetFinalStats");
-  run.finalStatsFromCounts = StatsFromCounts(*g_GameSettings.GetCoreSettings(), "VYX_LOADVAR_GetFinalStats=", true);
-  Command("FinalStatsProceed");
+  // The only round: the results screen shows the match's table at once, and A leaves
+  // it, ending the level.
+  run.results = ShowResults();
+  run.finalStatsFromCounts = StatsFromCounts(*g_GameSettings.GetCoreSettings(), "", true);
   run.levelFinished = Game::s_Game.gameFlow.levelFinished != 0;
   g_GameSettings.SetLevelCompleted(false);
   kestrel::test::EndLevelByChangeRequest();
   return run;
 }
 
-TEST(MultiplayerFrontEnd, FourPlayersSetUpOneLevelWithItsObjectiveAndSeeItsResultsTwiceAlike) {
+TEST(MultiplayerFrontEnd, FourPlayersSetUpOneLevelWithItsObjectiveOnTheMenusAndSeeItsResultsTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
   const FourPlayerMatch first = PlayFourPlayerHill();
   EXPECT_EQ(first.setUp,
-            "VYX_LOADVAR_GetNumPlayers=4&VYX_LOADVAR_GetPlayerTeam=2&(no reply)&mpMaxTime=2&mpObjective=10&"
+            "VYX_LOADVAR_GetNumPlayers=4&VYX_LOADVAR_GetPlayerCtrlID=3&VYX_LOADVAR_GetPlayerTeam=2&"
+            "VYX_LOADVAR_GetPlayerTeam=2&VYX_LOADVAR_GetPlayerSkin=886272515&mpMaxTime=2&mpObjective=10&mpIsTeamBasedGame=0&"
             "VYX_LOADVAR_GetLevelSettings=2_1,2&VYX_LOADVAR_GetLevelName=2_1&");
   EXPECT_EQ(first.rotationLevels, 1);
   EXPECT_TRUE(first.registeredOnShell);
@@ -359,15 +424,17 @@ TEST(MultiplayerFrontEnd, FourPlayersSetUpOneLevelWithItsObjectiveAndSeeItsResul
   EXPECT_EQ(hill.scoreLimit, 10) << "the level's score to win";
   EXPECT_EQ(hill.maxTime, 10);
   EXPECT_GE(hill.levelCompleted, 0);
-  EXPECT_EQ(hill.winner, "VYX_LOADVAR_GetWinner=$MP_Tied") << "nobody held the hill";
-  EXPECT_EQ(hill.stats, "VYX_LOADVAR_GetStats=") << "a match of one round goes straight to its final table";
-  EXPECT_EQ(first.finalStats, first.finalStatsFromCounts);
-  EXPECT_EQ(first.finalStats.rfind("VYX_LOADVAR_GetFinalStats=-----,", 0), 0u) << first.finalStats;
+  // The results screen: the match's table, its first row the counts' first, left with A.
+  EXPECT_EQ(first.results.stage, "left");
+  const std::string firstName = first.finalStatsFromCounts.substr(6, first.finalStatsFromCounts.find(',', 6) - 6);
+  EXPECT_EQ(first.results.firstRow.rfind(firstName + "  points ", 0), 0u)
+      << first.results.firstRow << " / " << first.finalStatsFromCounts;
+  EXPECT_EQ(first.results.winner, "$MP_Tied") << "nobody held the hill";
   EXPECT_TRUE(first.levelFinished);
 
   const FourPlayerMatch second = PlayFourPlayerHill();
   EXPECT_TRUE(second.round == first.round);
-  EXPECT_EQ(second.finalStats, first.finalStats);
+  EXPECT_EQ(second.results, first.results);
 }
 
 }  // namespace mp_front_end
