@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -18,6 +20,7 @@
 #include "game/SCoreGameSettings.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
+#include "platform/nand/NAND.h"
 #include "save/CLoadSaveMgr.h"
 #include "save/CMemoryCard.h"
 #include "tests/app/ProfileMovieScreen.h"
@@ -106,6 +109,82 @@ TEST(ProfileMovie, TheMenusSaveAProfileInOneLevelAndLoadItBackInTheNext) {
   SoundSetVolumes(before.profile.volumes[0], before.profile.volumes[1]);
   g_GameSettings.SetSaveMemoryReady(readyBefore);
   g_GameSettings.SetProfileInUse(inUseBefore);
+}
+
+// The menu on a level of its own, the settings as they were afterwards.
+class ProfileMenu : public testing::Test {
+ protected:
+  void SetUp() override {
+    StartProgramOnDemoDisc();
+    before_ = *g_GameSettings.GetCoreSettings();
+    readyBefore_ = g_GameSettings.IsSaveMemoryReady();
+    inUseBefore_ = g_GameSettings.IsProfileInUse();
+    Gameloop_BeginLevel();
+    ShowProfileMovie();
+    CMemoryCard::ForgetStartupForTests();
+    Press("startCard");
+    PlayUntilAnswered("started", {});
+    ASSERT_EQ(MovieVariable("started"), "true");
+    SPlayerProfile& profile = g_GameSettings.GetProfile();
+    std::memset(profile.saveName, 0, sizeof profile.saveName);
+    std::strcpy(profile.saveName, "Pvt Lee");
+  }
+  void TearDown() override {
+    for (int frame = 0; frame < CUIManager::kSaveStateFreeze; ++frame) Gameloop_Update(&g_StaticScreen);
+    PutOnLevel0(CVyxManager::kStartupMovie);
+    EndLevelByChangeRequest();
+    *g_GameSettings.GetCoreSettings() = before_;
+    SoundSetVolumes(before_.profile.volumes[0], before_.profile.volumes[1]);
+    g_GameSettings.SetSaveMemoryReady(readyBefore_);
+    g_GameSettings.SetProfileInUse(inUseBefore_);
+  }
+
+  kestrel::test::SaveFolder folder_;
+  SCoreGameSettings before_{};
+  bool readyBefore_ = false;
+  bool inUseBefore_ = false;
+};
+
+TEST_F(ProfileMenu, ADeletedSaveIsNoLongerListed) {
+  Press("saveProfile");
+  PlayUntilAnswered("saved", {0});  // yes, save
+  ASSERT_EQ(MovieVariable("saved"), "save_success");
+  Press("deleteProfile", "Pvt Lee");
+  const std::vector<uint32_t> asked = PlayUntilAnswered("deleted", {0});  // the question shows "delete" first
+  EXPECT_EQ(MovieVariable("deleted"), "delete_success");
+  EXPECT_FALSE(asked.empty()) << "the delete asks first";
+  EXPECT_FALSE(folder_.Has("Pvt Lee"));
+  Press("scanProfiles");
+  PlayUntilAnswered("listed", {});
+  EXPECT_EQ(MovieVariable("listed"), CLoadSaveMgr::kNoProfileInfo);
+}
+
+// A save folder without room: the check-space flow says which limit the save would
+// pass, with its answers; the player gives up and nothing is written.
+TEST_F(ProfileMenu, ASaveFolderWithoutRoomSaysWhichLimitAndNothingIsWritten) {
+  const struct {
+    const char* fill;
+    uint32_t question;
+  } cases[] = {
+      {"files", 42},   // the title's 33 files
+      {"blocks", 41},  // the title's 1,024 blocks
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fill);
+    for (const std::string& name : folder_.HostNames()) std::filesystem::remove(folder_.PathOf(name));
+    if (std::string(c.fill) == "files") {
+      for (int i = 0; i < 33; ++i) folder_.Write("fill" + std::to_string(i), {1});
+    } else {
+      std::filesystem::resize_file((folder_.Write("fill", {}), folder_.PathOf("fill")),
+                                   std::uintmax_t{1024} * kNANDBlockBytes);
+    }
+    Press("onSaved", "");  // the last save's answer forgotten
+    Press("saveProfile");
+    const std::vector<uint32_t> asked = PlayUntilAnswered("saved", {0, 0});  // give up
+    EXPECT_NE(std::find(asked.begin(), asked.end(), c.question), asked.end());
+    EXPECT_EQ(MovieVariable("saved"), "save_failure");
+    EXPECT_FALSE(folder_.Has("Pvt Lee"));
+  }
 }
 
 }  // namespace profile_movie_test
