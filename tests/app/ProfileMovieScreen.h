@@ -41,7 +41,8 @@ inline std::string MovieQuery(const char* name) {
   return text;
 }
 
-// Plays frames until the movie's variable `name` is set. The game hands the movie
+// Plays frames until the movie's variable `name` changes (its callback noted the job's
+// answer; a test that repeats a job first resets it through the callback). The game hands the movie
 // each storage message, which it shows in its alert text (and notes in "shown");
 // once a question is on the screen (the manager then takes an answer) the player
 // answers it with the next of `answers` (options numbered in the order shown). The
@@ -49,7 +50,8 @@ inline std::string MovieQuery(const char* name) {
 inline std::vector<uint32_t> PlayUntilAnswered(const char* name, std::deque<int> answers) {
   StorageMessages& messages = CLoadSaveMgr::GetSingleton()->Messages();
   const size_t shownBefore = MovieVariable("shown").size();
-  for (int frame = 0; frame < 3000 && MovieVariable(name).empty(); ++frame) {
+  const std::string before = MovieVariable(name);
+  for (int frame = 0; frame < 3000 && MovieVariable(name) == before; ++frame) {
     Gameloop_Update(&g_StaticScreen);
     if (messages.CurrentMessage().needsReply != 0 && messages.messageDrawn.load() && !answers.empty() &&
         MovieVariable("answered") != MovieVariable("alertCount")) {
@@ -57,7 +59,7 @@ inline std::vector<uint32_t> PlayUntilAnswered(const char* name, std::deque<int>
       answers.pop_front();
     }
   }
-  EXPECT_FALSE(MovieVariable(name).empty()) << "the movie was never called back";
+  EXPECT_NE(MovieVariable(name), before) << "the movie was never called back";
   std::vector<uint32_t> shown;
   const std::string list = MovieVariable("shown").substr(shownBefore);
   for (size_t at = 0; at < list.size();) {

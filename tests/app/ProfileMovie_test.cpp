@@ -187,4 +187,48 @@ TEST_F(ProfileMenu, ASaveFolderWithoutRoomSaysWhichLimitAndNothingIsWritten) {
   }
 }
 
+// Each question of the flows, as the menu shows it, answered each way the player
+// can: the job ends where that answer leads, and the save is written, kept or gone
+// accordingly. Every case starts from a save of the profile the player agreed to.
+TEST_F(ProfileMenu, EachAnswerToTheFlowsQuestionsLeadsWhereItShould) {
+  Press("saveProfile");
+  PlayUntilAnswered("saved", {0});
+  ASSERT_EQ(MovieVariable("saved"), "save_success");
+  const std::vector<uint8_t> good = folder_.Read("Pvt Lee");
+  const struct {
+    const char* what;
+    bool damage;             // the save is damaged first
+    const char* function;    // the menu's button
+    const char* argument;
+    const char* answerName;  // the movie's variable its answer lands in
+    const char* callback;    // the movie's function that sets it
+    std::deque<int> answers;
+    uint32_t question;       // the question shown on the way
+    const char* result;
+    bool fileKept;           // the good save is still there, as it was
+  } cases[] = {
+      {"save declined, then given up", false, "saveProfile", nullptr, "saved", "onSaved", {1, 1}, 100, "save_failure", true},
+      {"damaged save, not deleted", true, "loadProfile", "Pvt Lee", "loaded", "onLoaded", {0}, 22, "false|Pvt Lee", false},
+      // The back end reports no declined delete: keeping the file ends as a failure.
+      {"delete declined", false, "deleteProfile", "Pvt Lee", "deleted", "onDeleted", {1}, 18, "delete_failure", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_.Write("Pvt Lee", good);
+    std::vector<uint8_t> damaged = good;
+    if (c.damage) {
+      damaged[72 + 300] ^= 0x10;
+      folder_.Write("Pvt Lee", damaged);
+    }
+    Press(c.callback, "");  // the last answer forgotten
+    Press(c.function, c.argument);
+    const std::vector<uint32_t> asked = PlayUntilAnswered(c.answerName, c.answers);
+    std::string shown;
+    for (uint32_t id : asked) shown += std::to_string(id) + " ";
+    EXPECT_EQ(MovieVariable(c.answerName), c.result) << "after " << shown;
+    EXPECT_NE(std::find(asked.begin(), asked.end(), c.question), asked.end()) << shown;
+    EXPECT_EQ(folder_.Read("Pvt Lee"), c.fileKept ? good : damaged);
+  }
+}
+
 }  // namespace profile_movie_test
