@@ -198,6 +198,7 @@ TEST_F(ProfileMenu, EachAnswerToTheFlowsQuestionsLeadsWhereItShould) {
   const struct {
     const char* what;
     bool damage;             // the save is damaged first
+    bool noCard;             // the save folder is gone for the job
     const char* function;    // the menu's button
     const char* argument;
     const char* answerName;  // the movie's variable its answer lands in
@@ -207,13 +208,16 @@ TEST_F(ProfileMenu, EachAnswerToTheFlowsQuestionsLeadsWhereItShould) {
     const char* result;
     bool fileKept;           // the good save is still there, as it was
   } cases[] = {
-      {"save declined, then given up", false, "saveProfile", nullptr, "saved", "onSaved", {1, 1}, 100, "save_failure", true},
-      {"damaged save, not deleted", true, "loadProfile", "Pvt Lee", "loaded", "onLoaded", {0}, 22, "false|Pvt Lee", false},
+      {"save declined, then given up", false, false, "saveProfile", nullptr, "saved", "onSaved", {1, 1}, 100, "save_failure", true},
+      {"damaged save, not deleted", true, false, "loadProfile", "Pvt Lee", "loaded", "onLoaded", {0}, 22, "false|Pvt Lee", false},
       // The back end reports no declined delete: keeping the file ends as a failure.
-      {"delete declined", false, "deleteProfile", "Pvt Lee", "deleted", "onDeleted", {1}, 18, "delete_failure", true},
+      {"delete declined", false, false, "deleteProfile", "Pvt Lee", "deleted", "onDeleted", {1}, 18, "delete_failure", true},
+      // A missing save folder has no room: the space question, given up.
+      {"no save folder", false, true, "saveProfile", nullptr, "saved", "onSaved", {0}, 41, "save_failure", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    folder_.UseFolder(c.noCard ? folder_.PathOf("gone") : folder_.Path());
     folder_.Write("Pvt Lee", good);
     std::vector<uint8_t> damaged = good;
     if (c.damage) {
@@ -229,6 +233,7 @@ TEST_F(ProfileMenu, EachAnswerToTheFlowsQuestionsLeadsWhereItShould) {
     EXPECT_NE(std::find(asked.begin(), asked.end(), c.question), asked.end()) << shown;
     EXPECT_EQ(folder_.Read("Pvt Lee"), c.fileKept ? good : damaged);
   }
+  folder_.UseFolder(folder_.Path());
 }
 
 }  // namespace profile_movie_test
