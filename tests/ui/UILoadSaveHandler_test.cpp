@@ -256,6 +256,25 @@ TEST_F(LoadSaveHandler, ALoadedProfileReplacesTheSettingsOnlyWhenItLoaded) {
   EXPECT_EQ(Query("profileFileName"), "profileFileName=Dee");
 }
 
+// A player's name reaches the movie whatever it holds: escaped as "%" and two hex
+// digits, which the movie player turns back into the byte, it stays one variable.
+TEST_F(LoadSaveHandler, TheProfileNameIsEscapedInTheMoviesReply) {
+  const struct {
+    const char* name;
+    const char* reply;
+  } cases[] = {
+      {"Pvt Lee", "profileFileName=Pvt Lee"},
+      {"a&b=c,d", "profileFileName=a%26b%3Dc%2Cd"},
+      {"50%+1", "profileFileName=50%25%2B1"},
+      {"tab\tX", "profileFileName=tab%09X"},
+  };
+  for (const auto& c : cases) {
+    std::memset(core_.profile.saveName, 0, sizeof core_.profile.saveName);
+    std::strcpy(core_.profile.saveName, c.name);
+    EXPECT_EQ(Query("profileFileName"), c.reply);
+  }
+}
+
 TEST_F(LoadSaveHandler, AnAnswerOutsideTheShownOptionsIsIgnored) {
   Command("deletePlayerProfile", "onDelete,SLOT1");
   StorageMessages& messages = standIn_.messages;

@@ -30,7 +30,9 @@
 #include "tools/writers/VyxShapeModels.h"
 #include "tools/writers/VyxWriter.h"
 #include "ui/frontend/CVyxManager.h"
+#include "savedata/StorageMessages.h"
 #include "ui/frontend/CVyxVeskFontManager.h"
+#include "ui/frontend/UILoadSaveHandler.h"
 #include "ui/frontend/VyxAuxZQGLVESK.h"
 #include "vui/Vyx.h"
 
@@ -382,6 +384,37 @@ TEST(VyxHostText, PlaceholderLabelsBecomeStringTableTexts) {
 // Text records over the game's fonts: a single line reports its measured width and
 // the font size, a word-wrapped one its box; a font name of no loaded font falls
 // back to the default type; the table's end refuses cleanly.
+// The question a save asks, as the load/save manager shows it: "#" and its id give
+// its text, "#" and an option's id that option's label; reading an option's label
+// marks the labels drawn, and a label matching neither shows nothing.
+StorageMessages* g_shownMessages = nullptr;
+
+TEST(VyxHostText, NumberLabelsShowTheCurrentStorageMessageAndItsOptions) {
+  StorageMessages messages;
+  messages.SetUserDefinedMessage(true, "$MEM_Do_you_want_to_save", 0, "$MEMNGC_Yes", "$MEMNGC_No");
+  ASSERT_TRUE(messages.PopTRCMsg());
+  const LoadSaveJobs saved = g_loadSaveJobs;
+  g_shownMessages = &messages;
+  g_loadSaveJobs.messages = [] { return g_shownMessages; };
+  const struct {
+    const char* text;
+    std::u16string converted;
+    bool labelsDrawn;
+  } cases[] = {
+      {"#100", u"$MEM_Do_you_want_to_save", false},
+      {"#0 or #1", u"$MEMNGC_Yes or $MEMNGC_No", true},
+      {"#7 none", u" none", true},
+  };
+  for (const auto& c : cases) {
+    messages.labelsDrawn.store(false);
+    uint16_t out[kVyxPlaceholderChars + 1];
+    ConvertPlaceHolderLabelToWideCharText(c.text, out);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), c.converted) << c.text;
+    EXPECT_EQ(messages.labelsDrawn.load(), c.labelsDrawn) << c.text;
+  }
+  g_loadSaveJobs = saved;
+}
+
 TEST(VyxHostText, TextRecordsReportTheirExtentAndTheTableRefusesWhenFull) {
   hudtest::HudFontDisc fonts({{hudtest::kFontType, 16}});
   HostOnDisc host({});

@@ -3,7 +3,10 @@
 // game's own fonts: each text field the player makes is a text record (the font found
 // for its name and size, its box, scale, alignment, colour and 16-bit text), placed
 // through the movie's 2D transform and coloured through its colour transform. A text
-// that begins with "$" or "#" holds labels replaced by string-table texts.
+// that begins with "$" or "#" holds labels replaced by string-table texts and by the
+// load/save manager's current storage message and its options. A text drawn in the
+// memory-card state while that message waits for an answer, once its option labels
+// were made, marks the message drawn, so the manager takes the player's answer.
 //
 // Main thread only, inside the player's update and render.
 
@@ -57,6 +60,7 @@ class CVyxVeskFontManager {
 
 // A placeholder text converted to 16-bit characters: "$NAME" becomes the string-table
 // text of the CRC-32 of NAME (the label as written when there is none), "#NUMBER" the
-// text of the storage message or option of that id (none while no storage message
-// shows). `out` holds kVyxPlaceholderChars + 1 characters.
+// text of the current storage message when NUMBER is its id, else of its last option
+// of that id (nothing when none has it; looking at the options marks the labels
+// drawn). `out` holds kVyxPlaceholderChars + 1 characters.
 void ConvertPlaceHolderLabelToWideCharText(const char* text, uint16_t* out);

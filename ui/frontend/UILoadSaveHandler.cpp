@@ -302,9 +302,10 @@ URLEncoder MemcardMsgInfo(URLDecoder&) {
 URLEncoder ProfileFileName(URLDecoder&) {
   URLEncoder reply(kProfileFileNameBytes);
   reply.SetCommand("profileFileName");
-  // The name is held to its field: a profile's name need not end inside it.
+  // The name is held to its field (a profile's name need not end inside it) and
+  // escaped: a player's name must not add variables to the reply or cut it short.
   const SPlayerProfile& profile = SettingsProfile();
-  reply.AppendValue(std::string(profile.saveName, strnlen(profile.saveName, sizeof profile.saveName)).c_str());
+  reply.AppendEscapedValue(std::string(profile.saveName, strnlen(profile.saveName, sizeof profile.saveName)).c_str());
   return reply;
 }
 

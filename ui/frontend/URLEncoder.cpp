@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "ui/frontend/CVyxManager.h"
@@ -79,6 +80,26 @@ void URLEncoder::AppendNameValue(const char* name, const char* value) {
 void URLEncoder::AppendItem(const char* text) { AppendValue(text); }
 
 void URLEncoder::AppendValue(const char* text) { Append(ListSeparator(), text != nullptr ? text : "none", nullptr, nullptr); }
+
+void URLEncoder::AppendEscapedValue(const char* text) {
+  if (text == nullptr) {
+    AppendValue(text);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x20 || byte == 0x7F || std::strchr("&=,%+", byte) != nullptr) {
+      escaped += '%';
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 0xF];
+    } else {
+      escaped += *p;
+    }
+  }
+  AppendValue(escaped.c_str());
+}
 
 void URLEncoder::AppendValue(int32_t value) {
   char scratch[28];

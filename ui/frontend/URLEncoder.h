@@ -1,7 +1,8 @@
 #pragma once
 // The reply text the game gives a movie for a query or an extern-variable read:
-// variables name=value joined by "&", a value's list elements joined by ","; nothing is
-// escaped, and an absent text value is written "none". The buffer comes from the
+// variables name=value joined by "&", a value's list elements joined by ","; the game's
+// own texts are written as they are (AppendEscapedValue escapes outside texts), and an
+// absent text value is written "none". The buffer comes from the
 // movie heap, zero-filled, and stays NUL-terminated; GetURL hands it over (the movie
 // player frees it), else the encoder frees it. An append that does not fit the
 // capacity (terminating NUL included) writes nothing and is reported.
@@ -26,6 +27,11 @@ class URLEncoder {
   // A list element: "," unless the text is empty or ends in "=", then the text.
   void AppendItem(const char* text);
   void AppendValue(const char* text);  // "none" for an absent text
+  // A text from outside the game (a player's or a save file's): every byte that would
+  // end the value or change it as the movie player reads it back ("&", "=", ",", "%",
+  // "+" and control characters) written as "%" and two hex digits, which the player
+  // turns back into the byte.
+  void AppendEscapedValue(const char* text);
   void AppendValue(int32_t value);
   // Fixed notation with that many digits after the point.
   void AppendValue(float value, int32_t decimals);

@@ -1,6 +1,8 @@
 // Text fields of movies as text records drawn with the game's fonts (slots 18 to 20)
-// and the placeholder labels replaced by string-table texts.
+// and the placeholder labels replaced by string-table texts and by the storage
+// message the load/save manager shows.
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/CRC32.h"
@@ -8,8 +10,10 @@
 #include "effects/CFont.h"
 #include "gfxlib/Font.h"
 #include "render/CScreen.h"
+#include "savedata/StorageMessages.h"
 #include "ui/frontend/CVyxManager.h"
 #include "ui/frontend/CVyxVeskFontManager.h"
+#include "ui/frontend/UILoadSaveHandler.h"
 #include "ui/hud/CFontManager.h"
 #include "vui/VyxHost.h"
 
@@ -41,6 +45,27 @@ int AppendStringLabel(uint16_t* out, int length, const char* label, size_t label
   uint16_t wide[kVyxPlaceholderChars + 1];
   Utf8_To_Unicode(text, wide, kVyxPlaceholderChars);
   return Append(out, length, wide);
+}
+
+StorageMessages* ShownStorageMessages() {
+  return g_loadSaveJobs.messages != nullptr ? g_loadSaveJobs.messages() : nullptr;
+}
+
+// A "#" label: the current storage message's text when the number is its id, else
+// the label of its last option of that id (nothing when none has it); looking at the
+// options marks the labels drawn.
+int AppendStorageLabel(uint16_t* out, int length, const char* label) {
+  StorageMessages* messages = ShownStorageMessages();
+  if (messages == nullptr) return length;
+  const TRCMsg& current = messages->CurrentMessage();
+  const auto number = static_cast<uint32_t>(std::strtoul(label + 1, nullptr, 10));
+  if (number == current.messageId) return Append(out, length, current.text);
+  const uint16_t* optionLabel = nullptr;
+  for (uint32_t i = 0; i < current.optionCount && i < TRCMsg::kMaxOptions; ++i) {
+    if (current.options[i].id == number) optionLabel = current.options[i].label;
+  }
+  messages->labelsDrawn.store(true);
+  return optionLabel != nullptr ? Append(out, length, optionLabel) : length;
 }
 
 uint16_t* CopyToMovieHeap(const uint16_t* text, int length) {
@@ -84,9 +109,11 @@ void ConvertPlaceHolderLabelToWideCharText(const char* text, uint16_t* out) {
       out[length++] = static_cast<uint8_t>(*p++);
       continue;
     }
-    // "#" labels name a storage message or its options; none shows here, so they
-    // stand for nothing.
-    if (*p == '$') length = AppendStringLabel(out, length, p, labelLength);
+    if (*p == '$') {
+      length = AppendStringLabel(out, length, p, labelLength);
+    } else {
+      length = AppendStorageLabel(out, length, p);
+    }
     p += labelLength;
   }
   out[length] = 0;
@@ -186,4 +213,11 @@ void CVyxVeskFontManager::drawStringVF(void* handle, int32_t) {
   }
   font.SetScale(keptX, keptY);
   font.SetJustification(keptJustification);
+  // A question's options on the screen in the memory-card state: the manager may now
+  // take the player's answer.
+  if (g_loadSaveJobs.inMemoryCardState != nullptr && g_loadSaveJobs.inMemoryCardState()) {
+    StorageMessages* messages = ShownStorageMessages();
+    if (messages != nullptr && messages->CurrentMessage().needsReply != 0 && messages->labelsDrawn.load())
+      messages->messageDrawn.store(true);
+  }
 }
