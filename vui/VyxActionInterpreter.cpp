@@ -7,6 +7,7 @@
 
 #include "platform/arena/ByteSwap.h"
 #include "vui/ActionHotPaths.h"
+#include "vui/ActionPushAndOperate.h"
 #include "vui/StringPool.h"
 #include "vui/VyxOpcodes.h"
 #include "vui/VyxScriptFunction.h"
@@ -205,6 +206,14 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   uint32_t steps = 0;
   uint32_t budget = 0;
   uint32_t withLimit = UINT32_MAX;  // the with block's end, or none
+  // How far past start the loop reads before it makes the two checks above (the with
+  // block's end, the block's length): the nearer of them, 0 (check every opcode) when
+  // the with block ends before start.
+  uint32_t checkFrom = span;
+  auto settleCheckFrom = [&]() {
+    const uint32_t withFrom = withLimit == UINT32_MAX ? UINT32_MAX : withLimit >= start ? withLimit - start : 0;
+    checkFrom = withFrom < span ? withFrom : span;
+  };
   uint8_t opcode = 0;
   // The with block's object is let go once the position reaches its end.
   auto leaveWith = [&]() {
@@ -212,6 +221,7 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
     context.withObject = nullptr;
     context.withEnd = 0;
     withLimit = UINT32_MAX;
+    settleCheckFrom();
     VyxRelease(with);
   };
 
@@ -222,6 +232,7 @@ resume:
   budget = stepBudget_;
   if (pendingException != nullptr || aborted_) goto leave;
   withLimit = context.withEnd != 0 ? context.withEnd : UINT32_MAX;
+  settleCheckFrom();
   if (context.stop) {
     if (r.position >= withLimit) leaveWith();
     context.opcodeOffset = r.position++;
@@ -233,13 +244,18 @@ resume:
 next:
   if (aborted_) goto leave;
 step:
-  if (r.position >= withLimit) leaveWith();
+  // One comparison while the position is short of both ends; a position before start
+  // reads as far past it and makes both checks.
+  if (r.position - start >= checkFrom) {
+    if (r.position >= withLimit) leaveWith();
+    if (r.position + 1 - start > span) {
+      context.opcodeOffset = r.position++;
+      Push(gpUndefinedValue);
+      goto leave;
+    }
+  }
   context.opcodeOffset = r.position;
   opcode = bytes[r.position++];
-  if (r.position - start > span) {
-    Push(gpUndefinedValue);
-    goto leave;
-  }
   if (++steps > budget) {
     if (opcode == kVyxOpEnd) goto end;
     // One message a frame: the streams the frame still starts end at once, unreported.
@@ -268,6 +284,14 @@ push: {
     context.opcodeOffset = registerStep.pop;
     steps += 3;
     goto next;
+  }
+  // So does a Push with the operator or member read after it.
+  const uint32_t operatorAt = ((r.position + 3) & ~3u) + 8;
+  if (vyx_hot::OperatesAfterPush(bytes[operatorAt]) && operatorAt < withLimit && operatorAt + 1 - start <= span &&
+      steps < budget && RunPushAndOperate(bytes, movie, r, bytes[operatorAt])) {
+    context.opcodeOffset = operatorAt;
+    ++steps;
+    goto step;
   }
   RunPush(bytes, movie, r);
   goto next;

@@ -421,7 +421,11 @@ class VyxActionInterpreter {
   bool RunIntegerStep(int32_t step);
   // condition 0: always; 1: when the popped value is true; -1: when it is false.
   void RunBranch(VyxExecutionContext& c, int condition);
+  VyxValue* PushedValue(const VyxMovieActions& movie, const uint8_t* items, uint32_t i) const;
   void RunPush(const uint8_t* bytes, const VyxMovieActions& movie, VyxRunCursor& r);
+  // A Push at the cursor with the opcode after it (ActionPushAndOperate.h); false, with
+  // nothing done, when the two must run apart.
+  bool RunPushAndOperate(const uint8_t* bytes, const VyxMovieActions& movie, VyxRunCursor& r, uint8_t opcode);
   void RunPop(VyxRunCursor& r);
   void RunStoreRegister(const uint8_t* bytes, VyxRunCursor& r);
   // StoreRegister at the cursor with the Pop after it; false, with nothing done, when
