@@ -11,6 +11,7 @@
 // Operands the quick rules do not take answer false with nothing done. Main thread
 // only.
 
+#include <array>
 #include <climits>
 
 #include "vui/ActionHotPaths.h"
@@ -20,9 +21,14 @@ namespace vyx_hot {
 // The most values a Push may carry for it to run with the opcode after it.
 inline constexpr uint32_t kPushAndOperateMost = 8;
 
-inline bool OperatesAfterPush(uint8_t opcode) {
-  return opcode == kVyxOpMultiply || opcode == kVyxOpSubtract || opcode == kVyxOpAdd2 || opcode == kVyxOpGetMember;
-}
+// The opcodes a Push runs with, by opcode byte: one read tells.
+inline constexpr std::array<bool, 256> kOperatesAfterPush = [] {
+  std::array<bool, 256> table{};
+  table[kVyxOpMultiply] = table[kVyxOpSubtract] = table[kVyxOpAdd2] = table[kVyxOpGetMember] = true;
+  return table;
+}();
+
+inline bool OperatesAfterPush(uint8_t opcode) { return kOperatesAfterPush[opcode]; }
 
 // The integer result of Multiply, Subtract or Add2 on two integers, before it wraps.
 inline int64_t IntegerOperate(uint8_t opcode, int64_t b, int64_t a) {
