@@ -14,11 +14,6 @@
 
 VyxActionInterpreter gVyxActionInterpreter;
 
-VyxValue* VyxConstantPool::Entry(uint32_t index) const {
-  if (movie == nullptr || index >= count) return gpUndefinedValue;
-  return movie->Item(kestrel::LoadBE32(movie->Data() + arrayOffset + 4 * index));
-}
-
 namespace {
 
 template <typename T>

@@ -28,7 +28,11 @@ struct VyxConstantPool {
   VyxMovieActions* movie = nullptr;
   uint32_t count = 0;
   uint32_t arrayOffset = 0;
-  VyxValue* Entry(uint32_t index) const;
+  // Inline: pushes read the pool's entries in the run loop.
+  VyxValue* Entry(uint32_t index) const {
+    if (movie == nullptr || index >= count) return gpUndefinedValue;
+    return movie->Item(kestrel::LoadBE32(movie->Data() + arrayOffset + 4 * index));
+  }
 };
 
 // One running stream, handed to every handler.
