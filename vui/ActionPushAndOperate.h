@@ -1,6 +1,6 @@
 #pragma once
 // A Push whose last values are the operands of the opcode after it: Multiply,
-// Subtract or Add2 of two integers, Add2 of two numbers or of two strings, GetMember
+// Subtract or Add2 of two numbers, Add2 of two strings, GetMember
 // by a plain name on a plain object or a string's length. The run loop runs the two
 // as one once the second opcode's own checks would pass (no with block ending,
 // inside the block's length, within the step budget): the values the opcode would
@@ -17,9 +17,6 @@
 #include "vui/ActionHotPaths.h"
 
 namespace vyx_hot {
-
-// The most values a Push may carry for it to run with the opcode after it.
-inline constexpr uint32_t kPushAndOperateMost = 8;
 
 // The opcodes a Push runs with, by opcode byte: one read tells.
 inline constexpr std::array<bool, 256> kOperatesAfterPush = [] {
@@ -40,15 +37,17 @@ inline int64_t IntegerOperate(uint8_t opcode, int64_t b, int64_t a) {
 [[gnu::always_inline]] inline VyxValue* QuickOperate(uint8_t opcode, VyxValue* b, VyxValue* a) {
   if (opcode == kVyxOpGetMember) return QuickMemberRead(b, a);
   if (BothIntegers(a, b)) return IntegerResult(IntegerOperate(opcode, IntegerOf(b), IntegerOf(a)));
-  if (opcode != kVyxOpAdd2) return nullptr;
   if (a->IsNumber() && b->IsNumber()) {
+    // Numbers of which one is a float work as floats (the operators' general rule).
     auto number = [](const VyxValue* v) {
       return v->Kind() == kVyxKindFloat ? static_cast<const VyxFloat*>(v)->value
                                         : static_cast<float>(static_cast<const VyxInteger*>(v)->value);
     };
-    return VyxFloat::Make(number(b) + number(a));
+    const float x = number(b);
+    const float y = number(a);
+    return VyxFloat::Make(opcode == kVyxOpMultiply ? x * y : opcode == kVyxOpSubtract ? x - y : x + y);
   }
-  if (a->IsKind(kVyxKindString) && b->IsKind(kVyxKindString)) {
+  if (opcode == kVyxOpAdd2 && a->IsKind(kVyxKindString) && b->IsKind(kVyxKindString)) {
     return VyxString::Join(static_cast<VyxString*>(b)->text, static_cast<VyxString*>(a)->text);
   }
   return nullptr;
@@ -61,18 +60,15 @@ inline int64_t IntegerOperate(uint8_t opcode, int64_t b, int64_t a) {
                                                                            VyxRunCursor& r, uint8_t opcode) {
   const uint32_t at = (r.position + 3) & ~3u;
   const uint32_t count = kestrel::LoadBE32(bytes + at);
-  if (count == 0 || count > vyx_hot::kPushAndOperateMost || count > static_cast<uint32_t>(stackCapacity_ - r.top)) {
-    return false;
-  }
+  if (count == 0 || count > static_cast<uint32_t>(stackCapacity_ - r.top)) return false;
   if (count == 1 && r.top <= frameBase_) return false;
   const uint8_t* items = bytes + kestrel::LoadBE32(bytes + at + 4);
-  VyxValue* values[vyx_hot::kPushAndOperateMost];
-  for (uint32_t i = 0; i < count; ++i) {
+  auto pushed = [&](uint32_t i) {
     VyxValue* value = PushedValue(movie, items, i);
-    values[i] = value != nullptr ? value : gpUndefinedValue;
-  }
-  VyxValue* a = values[count - 1];
-  VyxValue* b = count >= 2 ? values[count - 2] : stack_[r.top - 1];
+    return value != nullptr ? value : gpUndefinedValue;
+  };
+  VyxValue* a = pushed(count - 1);
+  VyxValue* b = count >= 2 ? pushed(count - 2) : stack_[r.top - 1];
   const uint32_t after = at + 8 + 1;  // past the Push's record and the opcode
   if (count == 1 && opcode != kVyxOpGetMember && vyx_hot::BothIntegers(a, b) && vyx_hot::SpareTemporary(b)) {
     // An integer temporary only the stack holds takes the result in place.
@@ -93,8 +89,9 @@ inline int64_t IntegerOperate(uint8_t opcode, int64_t b, int64_t a) {
   VyxValue** stack = stack_;
   int32_t top = r.top;
   for (uint32_t i = 0; i + 2 < count; ++i) {
-    values[i]->AddRef();
-    stack[top++] = values[i];
+    VyxValue* value = pushed(i);
+    value->AddRef();
+    stack[top++] = value;
   }
   result->AddRef();
   stack[top++] = result;

@@ -173,6 +173,14 @@ constexpr std::array<RunTarget, 256> BuildRunTargets() {
 
 constexpr std::array<RunTarget, 256> kRunTargets = BuildRunTargets();
 
+// How far past start the run loop reads before it checks the with block's end
+// (withLimit, or none) and the block's length (span): the nearer of them; 0, a check
+// at every opcode, when the with block ends before start.
+uint32_t CheckFrom(uint32_t withLimit, uint32_t start, uint32_t span) {
+  const uint32_t withFrom = withLimit == UINT32_MAX ? UINT32_MAX : withLimit >= start ? withLimit - start : 0;
+  return withFrom < span ? withFrom : span;
+}
+
 }  // namespace
 
 uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start, VyxValue* target, int32_t length) {
@@ -201,14 +209,7 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   uint32_t steps = 0;
   uint32_t budget = 0;
   uint32_t withLimit = UINT32_MAX;  // the with block's end, or none
-  // How far past start the loop reads before it makes the two checks above (the with
-  // block's end, the block's length): the nearer of them, 0 (check every opcode) when
-  // the with block ends before start.
-  uint32_t checkFrom = span;
-  auto settleCheckFrom = [&]() {
-    const uint32_t withFrom = withLimit == UINT32_MAX ? UINT32_MAX : withLimit >= start ? withLimit - start : 0;
-    checkFrom = withFrom < span ? withFrom : span;
-  };
+  uint32_t checkFrom = span;  // CheckFrom's answer for withLimit
   uint8_t opcode = 0;
   // The with block's object is let go once the position reaches its end.
   auto leaveWith = [&]() {
@@ -216,7 +217,7 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
     context.withObject = nullptr;
     context.withEnd = 0;
     withLimit = UINT32_MAX;
-    settleCheckFrom();
+    checkFrom = span;
     VyxRelease(with);
   };
 
@@ -226,8 +227,10 @@ resume:
   steps = steps_;
   budget = stepBudget_;
   if (pendingException != nullptr || aborted_) goto leave;
-  withLimit = context.withEnd != 0 ? context.withEnd : UINT32_MAX;
-  settleCheckFrom();
+  if (context.withEnd != 0 || withLimit != UINT32_MAX) {
+    withLimit = context.withEnd != 0 ? context.withEnd : UINT32_MAX;
+    checkFrom = CheckFrom(withLimit, start, span);
+  }
   if (context.stop) {
     if (r.position >= withLimit) leaveWith();
     context.opcodeOffset = r.position++;

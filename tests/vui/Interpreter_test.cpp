@@ -54,6 +54,8 @@ TEST(VyxInterpreter, ScriptsGiveTheirResults) {
       {"integer less than", "push \"y\", 3, 2\nlessthan2\nsetvariable", "y", "false"},
       // A Push runs with the operator or member read after it.
       {"float and integer add", "push \"y\", 1.5, 2\nadd2\nsetvariable", "y", "3.500000"},
+      {"float subtract", "push \"y\", 7.5, 2\nsubtract\nsetvariable", "y", "5.500000"},
+      {"float multiply", "push \"y\", 3, 1.5\nmultiply\nsetvariable", "y", "4.500000"},
       {"texts join", "push \"y\", \"ab\", \"cd\"\nadd2\nsetvariable", "y", "abcd"},
       {"values pushed below the operands stay in order", "push \"y\", 7, 5, 2\nsubtract\npop\nsetvariable", "y",
        "7"},
