@@ -86,21 +86,25 @@ inline bool Truth(const VyxValue* v) {
   }
 }
 
+// Item i of a Push's item array as the Push gives it (null for undefined).
+[[gnu::always_inline]] inline VyxValue* VyxActionInterpreter::PushedValue(const VyxMovieActions& movie,
+                                                                          const uint8_t* items, uint32_t i) const {
+  const VyxMovieActions::PreparedItem item = movie.Prepared(kestrel::LoadBE32(items + 4 * i));
+  switch (item.form) {
+    case VyxMovieActions::Form::kLookup: return constantPool.Entry(item.operand);
+    case VyxMovieActions::Form::kRegister: return GetRegisterValue(item.operand);
+    case VyxMovieActions::Form::kValue: break;
+  }
+  return item.value;
+}
+
 [[gnu::always_inline]] inline void VyxActionInterpreter::RunPush(const uint8_t* bytes, const VyxMovieActions& movie,
                                                                  VyxRunCursor& r) {
   const uint32_t count = ReadAlignedWord(bytes, r);
   const uint32_t array = kestrel::LoadBE32(bytes + r.position);
   r.position += 4;
   const uint8_t* items = bytes + array;
-  auto resolve = [&](uint32_t i) -> VyxValue* {
-    const VyxMovieActions::PreparedItem item = movie.Prepared(kestrel::LoadBE32(items + 4 * i));
-    switch (item.form) {
-      case VyxMovieActions::Form::kLookup: return constantPool.Entry(item.operand);
-      case VyxMovieActions::Form::kRegister: return GetRegisterValue(item.operand);
-      case VyxMovieActions::Form::kValue: break;
-    }
-    return item.value;
-  };
+  auto resolve = [&](uint32_t i) { return PushedValue(movie, items, i); };
   if (count > static_cast<uint32_t>(stackCapacity_ - r.top)) {
     // Not all fit: each push is checked, and the one that finds the stack full ends
     // the actions.
@@ -320,23 +324,30 @@ inline bool PlainMemberName(const ZQStringC& name) {
 
 }  // namespace vyx_hot
 
-[[gnu::always_inline]] inline bool VyxActionInterpreter::RunMemberRead(VyxRunCursor& r) {
-  if (r.top - frameBase_ < 2) return false;
-  VyxValue* key = stack_[r.top - 1];
-  VyxValue* object = stack_[r.top - 2];
-  if (!key->IsKind(kVyxKindString)) return false;
+namespace vyx_hot {
+
+// GetMember's quick rules: a member a plain object holds itself, by a plain name, or a
+// string's length; null when the general rules must run.
+[[gnu::always_inline]] inline VyxValue* QuickMemberRead(VyxValue* object, VyxValue* key) {
+  if (!key->IsKind(kVyxKindString)) return nullptr;
   const ZQStringC& name = static_cast<VyxString*>(key)->text;
-  VyxValue* result;
   if (object->IsKind(kVyxKindObject)) {
     // A plain object answers registerClass itself, then its own table.
-    if (name.Is("registerClass") || !vyx_hot::PlainMemberName(name)) return false;
-    result = static_cast<VyxObject*>(object)->hash.Lookup(name);
-    if (result == nullptr) return false;
-  } else if (object->IsKind(kVyxKindString) && name.Is("length")) {
-    result = VyxInteger::Make(static_cast<VyxString*>(object)->CharacterCount());
-  } else {
-    return false;
+    if (name.Is("registerClass") || !PlainMemberName(name)) return nullptr;
+    return static_cast<VyxObject*>(object)->hash.Lookup(name);
   }
+  if (object->IsKind(kVyxKindString) && name.Is("length")) {
+    return VyxInteger::Make(static_cast<VyxString*>(object)->CharacterCount());
+  }
+  return nullptr;
+}
+
+}  // namespace vyx_hot
+
+[[gnu::always_inline]] inline bool VyxActionInterpreter::RunMemberRead(VyxRunCursor& r) {
+  if (r.top - frameBase_ < 2) return false;
+  VyxValue* result = vyx_hot::QuickMemberRead(stack_[r.top - 2], stack_[r.top - 1]);
+  if (result == nullptr) return false;
   ReplaceAt(r, 2, result);
   return true;
 }

@@ -7,16 +7,12 @@
 
 #include "platform/arena/ByteSwap.h"
 #include "vui/ActionHotPaths.h"
+#include "vui/ActionPushAndOperate.h"
 #include "vui/StringPool.h"
 #include "vui/VyxOpcodes.h"
 #include "vui/VyxScriptFunction.h"
 
 VyxActionInterpreter gVyxActionInterpreter;
-
-VyxValue* VyxConstantPool::Entry(uint32_t index) const {
-  if (movie == nullptr || index >= count) return gpUndefinedValue;
-  return movie->Item(kestrel::LoadBE32(movie->Data() + arrayOffset + 4 * index));
-}
 
 namespace {
 
@@ -177,6 +173,14 @@ constexpr std::array<RunTarget, 256> BuildRunTargets() {
 
 constexpr std::array<RunTarget, 256> kRunTargets = BuildRunTargets();
 
+// How far past start the run loop reads before it checks the with block's end
+// (withLimit, or none) and the block's length (span): the nearer of them; 0, a check
+// at every opcode, when the with block ends before start.
+uint32_t CheckFrom(uint32_t withLimit, uint32_t start, uint32_t span) {
+  const uint32_t withFrom = withLimit == UINT32_MAX ? UINT32_MAX : withLimit >= start ? withLimit - start : 0;
+  return withFrom < span ? withFrom : span;
+}
+
 }  // namespace
 
 uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start, VyxValue* target, int32_t length) {
@@ -205,6 +209,7 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
   uint32_t steps = 0;
   uint32_t budget = 0;
   uint32_t withLimit = UINT32_MAX;  // the with block's end, or none
+  uint32_t checkFrom = span;  // CheckFrom's answer for withLimit
   uint8_t opcode = 0;
   // The with block's object is let go once the position reaches its end.
   auto leaveWith = [&]() {
@@ -212,6 +217,7 @@ uint32_t VyxActionInterpreter::runStream(VyxMovieActions& movie, uint32_t start,
     context.withObject = nullptr;
     context.withEnd = 0;
     withLimit = UINT32_MAX;
+    checkFrom = span;
     VyxRelease(with);
   };
 
@@ -221,7 +227,10 @@ resume:
   steps = steps_;
   budget = stepBudget_;
   if (pendingException != nullptr || aborted_) goto leave;
-  withLimit = context.withEnd != 0 ? context.withEnd : UINT32_MAX;
+  if (context.withEnd != 0 || withLimit != UINT32_MAX) {
+    withLimit = context.withEnd != 0 ? context.withEnd : UINT32_MAX;
+    checkFrom = CheckFrom(withLimit, start, span);
+  }
   if (context.stop) {
     if (r.position >= withLimit) leaveWith();
     context.opcodeOffset = r.position++;
@@ -233,13 +242,18 @@ resume:
 next:
   if (aborted_) goto leave;
 step:
-  if (r.position >= withLimit) leaveWith();
+  // One comparison while the position is short of both ends; a position before start
+  // reads as far past it and makes both checks.
+  if (r.position - start >= checkFrom) {
+    if (r.position >= withLimit) leaveWith();
+    if (r.position + 1 - start > span) {
+      context.opcodeOffset = r.position++;
+      Push(gpUndefinedValue);
+      goto leave;
+    }
+  }
   context.opcodeOffset = r.position;
   opcode = bytes[r.position++];
-  if (r.position - start > span) {
-    Push(gpUndefinedValue);
-    goto leave;
-  }
   if (++steps > budget) {
     if (opcode == kVyxOpEnd) goto end;
     // One message a frame: the streams the frame still starts end at once, unreported.
@@ -268,6 +282,14 @@ push: {
     context.opcodeOffset = registerStep.pop;
     steps += 3;
     goto next;
+  }
+  // So does a Push with the operator or member read after it.
+  const uint32_t operatorAt = ((r.position + 3) & ~3u) + 8;
+  if (vyx_hot::OperatesAfterPush(bytes[operatorAt]) && operatorAt < withLimit && operatorAt + 1 - start <= span &&
+      steps < budget && RunPushAndOperate(bytes, movie, r, bytes[operatorAt])) {
+    context.opcodeOffset = operatorAt;
+    ++steps;
+    goto step;
   }
   RunPush(bytes, movie, r);
   goto next;

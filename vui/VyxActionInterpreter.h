@@ -28,7 +28,11 @@ struct VyxConstantPool {
   VyxMovieActions* movie = nullptr;
   uint32_t count = 0;
   uint32_t arrayOffset = 0;
-  VyxValue* Entry(uint32_t index) const;
+  // Inline: pushes read the pool's entries in the run loop.
+  VyxValue* Entry(uint32_t index) const {
+    if (movie == nullptr || index >= count) return gpUndefinedValue;
+    return movie->Item(kestrel::LoadBE32(movie->Data() + arrayOffset + 4 * index));
+  }
 };
 
 // One running stream, handed to every handler.
@@ -421,7 +425,11 @@ class VyxActionInterpreter {
   bool RunIntegerStep(int32_t step);
   // condition 0: always; 1: when the popped value is true; -1: when it is false.
   void RunBranch(VyxExecutionContext& c, int condition);
+  VyxValue* PushedValue(const VyxMovieActions& movie, const uint8_t* items, uint32_t i) const;
   void RunPush(const uint8_t* bytes, const VyxMovieActions& movie, VyxRunCursor& r);
+  // A Push at the cursor with the opcode after it (ActionPushAndOperate.h); false, with
+  // nothing done, when the two must run apart.
+  bool RunPushAndOperate(const uint8_t* bytes, const VyxMovieActions& movie, VyxRunCursor& r, uint8_t opcode);
   void RunPop(VyxRunCursor& r);
   void RunStoreRegister(const uint8_t* bytes, VyxRunCursor& r);
   // StoreRegister at the cursor with the Pop after it; false, with nothing done, when

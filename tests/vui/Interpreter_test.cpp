@@ -52,6 +52,25 @@ TEST(VyxInterpreter, ScriptsGiveTheirResults) {
        "2147483647"},
       {"integer subtract", "push \"y\", 10, 3\nsubtract\nsetvariable", "y", "7"},
       {"integer less than", "push \"y\", 3, 2\nlessthan2\nsetvariable", "y", "false"},
+      // A Push runs with the operator or member read after it.
+      {"float and integer add", "push \"y\", 1.5, 2\nadd2\nsetvariable", "y", "3.500000"},
+      {"float subtract", "push \"y\", 7.5, 2\nsubtract\nsetvariable", "y", "5.500000"},
+      {"float multiply", "push \"y\", 3, 1.5\nmultiply\nsetvariable", "y", "4.500000"},
+      {"texts join", "push \"y\", \"ab\", \"cd\"\nadd2\nsetvariable", "y", "abcd"},
+      {"values pushed below the operands stay in order", "push \"y\", 7, 5, 2\nsubtract\npop\nsetvariable", "y",
+       "7"},
+      {"one pushed operand takes the value below it", "push \"y\", 9\npush 4\nsubtract\nsetvariable", "y", "5"},
+      {"member a plain object holds",
+       "push \"o\", \"x\", 4, 1\ninitobject\nsetvariable\npush \"y\", \"o\"\ngetvariable\npush \"x\"\ngetmember\nsetvariable",
+       "y", "4"},
+      {"member a plain object lacks reads undefined",
+       "push \"o\", \"x\", 4, 1\ninitobject\nsetvariable\npush \"y\", \"o\"\ngetvariable\npush \"z\"\ngetmember\nsetvariable",
+       "y", ""},
+      {"length of a text counts characters", "push \"y\", \"h\xc3\xa9llo\", \"length\"\ngetmember\nsetvariable", "y",
+       "5"},
+      {"a body's last push stays apart from the opcode after the body",
+       "function2 f 0x0 ()\n  push 1, 2\nendfunction\nadd2\npop\npush \"y\", 0, \"f\"\ncallfunction\nsetvariable", "y",
+       "1"},
       {"branch if true on integer 0 falls through",
        "push \"y\", 1\nsetvariable\npush 0\nbranchiftrue skip\npush \"y\", 2\nsetvariable\nskip:", "y", "2"},
       {"branch if false on a false comparison jumps",
@@ -196,12 +215,14 @@ TEST(VyxInterpreter, OpcodesRunTogetherCountOneStepEachAgainstTheBudget) {
   // r1 holds an integer of its own, then a statement steps it.
   const char* registerStep = "push 1, 1\nadd2\nstoreregister 1\npop\npush r1\nincrement\nstoreregister 1\npop";
   const char* compareAndBranch = "push 1, 2\nlessthan2\nbranchiffalse skip\nskip:";
+  const char* pushAndAdd = "push 1, 2\nadd2\npop";
   const struct {
     const char* actions;
     uint32_t budget;
     bool message;
   } cases[] = {{storeAndPop, 2, true},      {storeAndPop, 3, false},      {registerStep, 7, true},
-               {registerStep, 8, false},    {compareAndBranch, 2, true},  {compareAndBranch, 3, false}};
+               {registerStep, 8, false},    {compareAndBranch, 2, true},  {compareAndBranch, 3, false},
+               {pushAndAdd, 2, true},       {pushAndAdd, 3, false}};
   for (const auto& c : cases) {
     Host host;
     VyxSetStepBudget(c.budget);
