@@ -3,7 +3,8 @@
 // its patches, played through the bank registry between frames, are heard in the run's
 // WAV file: onsets at the frames they were played (DSP voices at once, mixer voices a
 // frame later), the pitch, the volume, the pan split and a filter chain, a voice stolen
-// at the voice limit, and a looped patch that stops on SNDstop.
+// at the voice limit, and a looped patch that stops on SNDstop. The signal post by the
+// exit plays the bank's DSP patches by alias, as the demo's walk into the marker does.
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,13 @@
 #include "audio/Music.h"
 #include "audio/Sound.h"
 #include "audio/SoundMan.h"
+#include "core/NameCrc.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/host/HostOptions.h"
+#include "scriptobjects/BSUtil.h"
 #include "sound/SndBank.h"
 #include "sound/SndFacade.h"
 #include "sound/SndSystem.h"
@@ -316,6 +319,61 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   EXPECT_LT(kestrel::test::WavRms(out.right, after, window), 50.0);
 
   kestrel::test::EndLevelByChangeRequest();
+}
+
+// Voices of the engine in use on each device.
+SNDPROFILEVOICES VoicesInUse() {
+  SNDPROFILEVOICES voices{};
+  SNDSYS_entercritical();
+  SNDPROFILE_voices(&voices);
+  SNDSYS_leavecritical();
+  return voices;
+}
+
+// The signal post's sounding stage, sent as the trigger over the exit marker sends it:
+// its DSP aliases take DSP voices (the bell's tone, the stereo pair's two, the drone's)
+// and are heard in the first audio frame after the game frame that starts them, before
+// any mixer voice could be; the drone loops on alone on its DSP voice and goes at the
+// level's end.
+TEST(DemoSoundBank, TheSignalPostsDspSoundsPlayOnTheDspsVoices) {
+  const LevelWavCapture capture("demo_sound_dsp_");
+  const std::string& path = capture.path();
+
+  Gameloop_BeginLevel();
+  Music_SetUserVolumes(1.0f, 0.0f);
+  AmbientTrack_Select("", 0, 0);
+  RunFrames(6);
+  AmbientTrack_Select("", 0, 0);
+  MUSIC_Stop();
+  RunFrames(120);
+  ASSERT_EQ(VoicesInUse().dspVoices, 0);
+
+  BSSendMessageToGroup(NameCrc("ExitChimes"), NameCrc("Chime"), nullptr, nullptr, nullptr, nullptr);
+  uint64_t started = 0;
+  for (int frame = 0; frame < 10 && started == 0; ++frame) {
+    const uint64_t before = AIGetFrameCount();
+    RunFrames(1);
+    if (VoicesInUse().dspVoices > 0) started = before;
+  }
+  ASSERT_GT(started, 0u) << "the post's sounds took DSP voices";
+  EXPECT_EQ(VoicesInUse().dspVoices, 4) << "the bell's tone, the stereo pair and the drone";
+  RunFrames(120);
+  EXPECT_EQ(VoicesInUse().dspVoices, 1) << "the drone loops on; the others ended and were reclaimed";
+  const uint64_t looping = AIGetFrameCount();
+  RunFrames(2);
+
+  AIFlushOutput();
+  const kestrel::test::WavChannels out = kestrel::test::ReadWavOutput(path);
+  const size_t from = static_cast<size_t>(started) * kFrame;
+  EXPECT_TRUE(Silent(out.left, from - 2 * kFrame, 2 * kFrame));
+  EXPECT_TRUE(Silent(out.right, from - 2 * kFrame, 2 * kFrame));
+  EXPECT_LT(Onset(out.left, from), from + 16) << "a DSP voice, heard in the frame it starts";
+  EXPECT_LT(Onset(out.right, from), from + 16);
+  EXPECT_GT(kestrel::test::WavRms(out.left, static_cast<size_t>(looping - 10) * kFrame, 10 * kFrame), 100.0)
+      << "the drone";
+
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(VoicesInUse().dspVoices, 0);
 }
 
 }  // namespace
