@@ -41,7 +41,7 @@ namespace {
 
 // The patches of demo/data/2/2_1/sound/Scr.bank.txt.
 enum Patch { kTone = 0, kClick = 1, kHum = 2, kToneMixer = 3, kHumMixer = 6, kSpeech = 7, kToneVuzi = 8, kToneStretch = 9,
-            kChordLayer3 = 10 };
+            kChordLayer3 = 10, kHumVuzi = 11 };
 constexpr int kFrame = 96;  // samples of an audio frame
 
 void RunFrames(int frames) {
@@ -239,8 +239,9 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
 }
 
 // The bank's compressed patches as the level plays them: the Mivox speech and the VUZI
-// tone are heard from the frame after they start, and the tone with a time-stretch
-// table, played at twice its duration, keeps its pitch and lasts twice as long.
+// tone are heard from the frame after they start, the tone with a time-stretch table,
+// played at twice its duration, keeps its pitch and lasts twice as long, and the
+// looping VUZI hum sounds past its samples' end until it is stopped.
 TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const LevelWavCapture capture("demo_sound_codecs_");
   const std::string& path = capture.path();
@@ -260,9 +261,17 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   RunFrames(30);
   const Played stretched = Play(kToneStretch, [](SNDPLAYOPTS& o) { o.timeMult = 8192; });
   RunFrames(50);
+  const Played looped = Play(kHumVuzi);
+  RunFrames(40);
+  SNDSYS_entercritical();
+  EXPECT_EQ(SNDover(looped.handle), 0);
+  SNDstop(looped.handle);
+  SNDSYS_leavecritical();
+  const uint64_t stopped = AIGetFrameCount();
+  RunFrames(70);
   AIFlushOutput();
   const kestrel::test::WavChannels out = kestrel::test::ReadWavOutput(path);
-  for (const Played* p : {&speech, &vuzi, &stretched}) ASSERT_GE(p->handle, 0);
+  for (const Played* p : {&speech, &vuzi, &stretched, &looped}) ASSERT_GE(p->handle, 0);
 
   // Mixer voices are heard one audio frame after they start.
   for (const Played* p : {&speech, &vuzi, &stretched}) {
@@ -282,6 +291,10 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const size_t late = 14400;  // 0.45 s in
   EXPECT_LT(kestrel::test::WavRms(out.left, vuziAt + late, window), 50.0);
   EXPECT_GT(kestrel::test::WavRms(out.left, stretchedAt + late, window), 1000.0);
+  // The hum's samples last a quarter of a second; looped, it is heard half a second in,
+  // and a second after it was stopped its effects tail has died away too.
+  EXPECT_GT(kestrel::test::WavRms(out.left, static_cast<size_t>(looped.frame) * kFrame + 16000, window), 1000.0);
+  EXPECT_TRUE(Silent(out.left, static_cast<size_t>(stopped) * kFrame + 32000, 8 * kFrame));
 
   kestrel::test::EndLevelByChangeRequest();
 }
