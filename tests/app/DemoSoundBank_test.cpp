@@ -3,7 +3,8 @@
 // its patches, played through the bank registry between frames, are heard in the run's
 // WAV file: onsets at the frames they were played (DSP voices at once, mixer voices a
 // frame later), the pitch, the volume, the pan split and a filter chain, a voice stolen
-// at the voice limit, and a looped patch that stops on SNDstop.
+// at the voice limit, and a looped patch that stops on SNDstop. The signal post by the
+// exit plays the bank's DSP patches by alias, as the demo's walk into the marker does.
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,13 @@
 #include "audio/Music.h"
 #include "audio/Sound.h"
 #include "audio/SoundMan.h"
+#include "core/NameCrc.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/host/HostOptions.h"
+#include "scriptobjects/BSUtil.h"
 #include "sound/SndBank.h"
 #include "sound/SndFacade.h"
 #include "sound/SndSystem.h"
@@ -38,7 +41,7 @@ namespace {
 
 // The patches of demo/data/2/2_1/sound/Scr.bank.txt.
 enum Patch { kTone = 0, kClick = 1, kHum = 2, kToneMixer = 3, kHumMixer = 6, kSpeech = 7, kToneVuzi = 8, kToneStretch = 9,
-            kChordLayer3 = 10 };
+            kChordLayer3 = 10, kHumVuzi = 11 };
 constexpr int kFrame = 96;  // samples of an audio frame
 
 void RunFrames(int frames) {
@@ -236,8 +239,9 @@ TEST(DemoSoundBank, TheLevelsBankPlaysThroughTheEngineIntoTheWav) {
 }
 
 // The bank's compressed patches as the level plays them: the Mivox speech and the VUZI
-// tone are heard from the frame after they start, and the tone with a time-stretch
-// table, played at twice its duration, keeps its pitch and lasts twice as long.
+// tone are heard from the frame after they start, the tone with a time-stretch table,
+// played at twice its duration, keeps its pitch and lasts twice as long, and the
+// looping VUZI hum sounds past its samples' end until it is stopped.
 TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const LevelWavCapture capture("demo_sound_codecs_");
   const std::string& path = capture.path();
@@ -257,9 +261,17 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   RunFrames(30);
   const Played stretched = Play(kToneStretch, [](SNDPLAYOPTS& o) { o.timeMult = 8192; });
   RunFrames(50);
+  const Played looped = Play(kHumVuzi);
+  RunFrames(40);
+  SNDSYS_entercritical();
+  EXPECT_EQ(SNDover(looped.handle), 0);
+  SNDstop(looped.handle);
+  SNDSYS_leavecritical();
+  const uint64_t stopped = AIGetFrameCount();
+  RunFrames(70);
   AIFlushOutput();
   const kestrel::test::WavChannels out = kestrel::test::ReadWavOutput(path);
-  for (const Played* p : {&speech, &vuzi, &stretched}) ASSERT_GE(p->handle, 0);
+  for (const Played* p : {&speech, &vuzi, &stretched, &looped}) ASSERT_GE(p->handle, 0);
 
   // Mixer voices are heard one audio frame after they start.
   for (const Played* p : {&speech, &vuzi, &stretched}) {
@@ -279,6 +291,10 @@ TEST(DemoSoundBank, TheLevelsCompressedPatchesAreHeard) {
   const size_t late = 14400;  // 0.45 s in
   EXPECT_LT(kestrel::test::WavRms(out.left, vuziAt + late, window), 50.0);
   EXPECT_GT(kestrel::test::WavRms(out.left, stretchedAt + late, window), 1000.0);
+  // The hum's samples last a quarter of a second; looped, it is heard half a second in,
+  // and a second after it was stopped its effects tail has died away too.
+  EXPECT_GT(kestrel::test::WavRms(out.left, static_cast<size_t>(looped.frame) * kFrame + 16000, window), 1000.0);
+  EXPECT_TRUE(Silent(out.left, static_cast<size_t>(stopped) * kFrame + 32000, 8 * kFrame));
 
   kestrel::test::EndLevelByChangeRequest();
 }
@@ -316,6 +332,61 @@ TEST(DemoSoundBank, TheLevelsLayer3ChordIsHeardAndEnds) {
   EXPECT_LT(kestrel::test::WavRms(out.right, after, window), 50.0);
 
   kestrel::test::EndLevelByChangeRequest();
+}
+
+// Voices of the engine in use on each device.
+SNDPROFILEVOICES VoicesInUse() {
+  SNDPROFILEVOICES voices{};
+  SNDSYS_entercritical();
+  SNDPROFILE_voices(&voices);
+  SNDSYS_leavecritical();
+  return voices;
+}
+
+// The signal post's sounding stage, sent as the trigger over the exit marker sends it:
+// its DSP aliases take DSP voices (the bell's tone, the stereo pair's two, the drone's)
+// and are heard in the first audio frame after the game frame that starts them, before
+// any mixer voice could be; the drone loops on alone on its DSP voice and goes at the
+// level's end.
+TEST(DemoSoundBank, TheSignalPostsDspSoundsPlayOnTheDspsVoices) {
+  const LevelWavCapture capture("demo_sound_dsp_");
+  const std::string& path = capture.path();
+
+  Gameloop_BeginLevel();
+  Music_SetUserVolumes(1.0f, 0.0f);
+  AmbientTrack_Select("", 0, 0);
+  RunFrames(6);
+  AmbientTrack_Select("", 0, 0);
+  MUSIC_Stop();
+  RunFrames(120);
+  ASSERT_EQ(VoicesInUse().dspVoices, 0);
+
+  BSSendMessageToGroup(NameCrc("ExitChimes"), NameCrc("Chime"), nullptr, nullptr, nullptr, nullptr);
+  uint64_t started = 0;
+  for (int frame = 0; frame < 10 && started == 0; ++frame) {
+    const uint64_t before = AIGetFrameCount();
+    RunFrames(1);
+    if (VoicesInUse().dspVoices > 0) started = before;
+  }
+  ASSERT_GT(started, 0u) << "the post's sounds took DSP voices";
+  EXPECT_EQ(VoicesInUse().dspVoices, 4) << "the bell's tone, the stereo pair and the drone";
+  RunFrames(120);
+  EXPECT_EQ(VoicesInUse().dspVoices, 1) << "the drone loops on; the others ended and were reclaimed";
+  const uint64_t looping = AIGetFrameCount();
+  RunFrames(2);
+
+  AIFlushOutput();
+  const kestrel::test::WavChannels out = kestrel::test::ReadWavOutput(path);
+  const size_t from = static_cast<size_t>(started) * kFrame;
+  EXPECT_TRUE(Silent(out.left, from - 2 * kFrame, 2 * kFrame));
+  EXPECT_TRUE(Silent(out.right, from - 2 * kFrame, 2 * kFrame));
+  EXPECT_LT(Onset(out.left, from), from + 16) << "a DSP voice, heard in the frame it starts";
+  EXPECT_LT(Onset(out.right, from), from + 16);
+  EXPECT_GT(kestrel::test::WavRms(out.left, static_cast<size_t>(looping - 10) * kFrame, 10 * kFrame), 100.0)
+      << "the drone";
+
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(VoicesInUse().dspVoices, 0);
 }
 
 }  // namespace
