@@ -44,6 +44,7 @@ struct AmbientStreamState {
   AmbientVoice voices[kAmbientVoices];
   int current = 0;       // the voice of the selected track
   int selections = -1;   // the track selection last followed
+  bool paused = false;
 };
 AmbientStreamState s_ambient;
 
@@ -119,12 +120,14 @@ void AmbientUpdateVoice(AmbientVoice& voice, float volume, float timeStep) {
   if (voice.channel < 0) return;
   const bool fadingOut = voice.file.empty() && voice.gainStep < 0.0f;
   if (voice.file.empty() && !fadingOut) return;
-  voice.gain = std::clamp(voice.gain + voice.gainStep * std::max(timeStep, 0.0f), 0.0f, 1.0f);
+  if (!s_ambient.paused) {
+    voice.gain = std::clamp(voice.gain + voice.gainStep * std::max(timeStep, 0.0f), 0.0f, 1.0f);
+  }
   if (fadingOut && voice.gain <= 0.0f) {
     AmbientDestroyChannel(voice);
     return;
   }
-  const float applied = voice.gain * (fadingOut ? voice.fadeOutFrom : volume);
+  const float applied = s_ambient.paused ? 0.0f : voice.gain * (fadingOut ? voice.fadeOutFrom : volume);
   if (applied != voice.appliedVolume) {
     SNDSYS_entercritical();
     SNDSTRM_setvol(voice.channel, -1, applied);
@@ -158,6 +161,7 @@ bool AmbientStream_Start() {
   if (!Snd::System::IsInited()) return false;
   s_ambient.current = 0;
   s_ambient.selections = -1;
+  s_ambient.paused = false;
   return AmbientCreateChannel(s_ambient.voices[0]);
 }
 
@@ -168,6 +172,12 @@ void AmbientStream_Update(float timeStep) {
   // The queue calls take the engine lock themselves; the disc is asked outside it.
   if (track.selections != s_ambient.selections) AmbientFollowSelection(track);
   for (AmbientVoice& voice : s_ambient.voices) AmbientUpdateVoice(voice, track.volume, timeStep);
+}
+
+void AmbientStream_SetPaused(bool paused) {
+  s_ambient.paused = paused;
+  const float volume = AmbientTrack_GetState().volume;
+  for (AmbientVoice& voice : s_ambient.voices) AmbientUpdateVoice(voice, volume, 0.0f);
 }
 
 void AmbientStream_Stop() {

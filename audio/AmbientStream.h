@@ -17,6 +17,9 @@ bool AmbientStream_Start();
 // Per frame (time step in ticks): follows the track's selection and volume, keeps the
 // loop queued.
 void AmbientStream_Update(float timeStep);
+// While paused (the streams' pause, audio/SoundPause.h) the track is silent; its
+// channels keep their place in the loop and their fades wait.
+void AmbientStream_SetPaused(bool paused);
 // Destroys the channels (before the engine stops).
 void AmbientStream_Stop();
 // The engine index of the selected track's channel while it exists, else -1, and of

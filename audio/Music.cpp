@@ -52,6 +52,7 @@ struct MusicState {
   float busPitch = 1.0f;
   float sustainSeconds = 0.0f;
   bool paused = false;
+  int pausedScale = 100;  // the volume scale a pause holds back, given back on resume
   float userSfx = 1.0f;
   float userMusic = 1.0f;
   float storedMusic = -1.0f;  // the user's music volume while a special volume holds
@@ -62,6 +63,16 @@ struct MusicState {
 MusicState s_music;
 
 bool MusicFiles() { return s_music.trackResult == 0; }
+
+// Sets the engine's volume scale; while paused it is kept for the resume, as the paused
+// tracks stay silent.
+void ApplyMusicScale(int scale) {
+  if (s_music.paused) {
+    s_music.pausedScale = scale;
+  } else if (MusicFiles()) {
+    KORU_volume(Koru::kMaskAll, scale);
+  }
+}
 
 void* MusicAlloc(uint32_t bytes) { return MEM2_alloc("KoruAllocator", static_cast<int32_t>(bytes), kMusicMemoryFlags); }
 void MusicFree(void* block) { MEM2_free(block); }
@@ -130,7 +141,7 @@ void music_Init(const char* streamFile) {
   s_music.currentEvent = -1;
   s_music.sustainSeconds = 0.0f;
   s_music.paused = false;
-  KORU_volume(Koru::kMaskAll, MusicScale(1.0f));
+  ApplyMusicScale(MusicScale(1.0f));
 }
 
 void music_Cleanup() {
@@ -151,9 +162,28 @@ void MUSIC_Stop() {
   s_music.currentEvent = -1;
 }
 
+// A paused track stops where it is (pitch 0) and is also silenced, so that it holds no
+// level in the output while it waits; the resume gives its volume scale back.
 void MUSIC_Pause(bool on) {
-  if (MusicFiles()) KORU_pause(Koru::kMaskAll, on);
-  s_music.paused = on;
+  if (on == s_music.paused) {
+    if (MusicFiles()) KORU_pause(Koru::kMaskAll, on);
+    return;
+  }
+  if (on) {
+    const int scale = MusicFiles() ? Koru::VolumeScale(kMusicTrack) : -1;
+    s_music.pausedScale = scale >= 0 ? scale : MusicScale(s_music.volume.target);
+    if (MusicFiles()) {
+      KORU_pause(Koru::kMaskAll, true);
+      KORU_volume(Koru::kMaskAll, 0);
+    }
+    s_music.paused = true;
+  } else {
+    s_music.paused = false;
+    if (MusicFiles()) {
+      KORU_volume(Koru::kMaskAll, s_music.pausedScale);
+      KORU_pause(Koru::kMaskAll, false);
+    }
+  }
 }
 
 bool MUSIC_IsPaused() { return s_music.paused; }
@@ -184,7 +214,7 @@ void MUSIC_SetLatency(int ms) {
 void MUSIC_SetVolume(float volume) {
   volume = std::clamp(volume, 0.0f, 1.0f);
   if (!(volume == volume)) volume = 0.0f;
-  if (MusicFiles()) KORU_volume(Koru::kMaskAll, MusicScale(volume));
+  ApplyMusicScale(MusicScale(volume));
   s_music.volume = MusicVolumeState{volume, volume, 0.0f, 0.0f};
 }
 

@@ -1,5 +1,6 @@
 #include "audio/SoundPause.h"
 
+#include "audio/AmbientStream.h"
 #include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
 #include "audio/Sound.h"
@@ -45,6 +46,7 @@ void SOUND_StreamPause(bool paused) {
   if (IsSoundDisabled() || paused == s_streamPaused) return;
   s_streamPaused = paused;
   Vantor::SoundMan::Instance()->PauseStreams(paused);
+  AmbientStream_SetPaused(paused);
 }
 
 bool SOUND_IsSfxPaused() { return s_sfxPaused; }

@@ -1,9 +1,13 @@
 #include "ui/CPauseMenu.h"
 
+#include <algorithm>
+
 #include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "input/CInputManager.h"
 #include "input/ChannelConnection.h"
+#include "render/CScreen.h"
+#include "ui/CHomeMenu.h"
 #include "ui/CMPUIHandler.h"
 #include "ui/CUIManager.h"
 #include "ui/TutorialManager.h"
@@ -27,6 +31,22 @@ bool ShellLevelRunning() {
   return shell != nullptr && shell();
 }
 
+void PauseAllSound(bool pause) {
+  if (auto* const pauseAll = kestrel::game::g_services.soundPauseAll) pauseAll(pause);
+}
+
+// Updates from a pause to the sound's pause: two, or with the HOME menu open in menu
+// mode 300 ms of frames and one more; -1 (sound plays on) with it open in icon mode.
+int32_t SoundPauseCountdown() {
+  const CHomeMenu* home = CHomeMenu::GetInstance();
+  if (!home->IsActive()) return 2;
+  if (home->GetMode() == CHomeMenu::MODE_ICON) return -1;
+  const double frameMilliseconds =
+      1000.0 * CScreen::m_sTickPerSecondInv * static_cast<double>(std::max<int32_t>(CScreen::m_VblanksToWait, 1));
+  // The small margin keeps a whole number of frames whole through the float rate.
+  return frameMilliseconds > 0.0 ? 1 + static_cast<int32_t>(300.0 / frameMilliseconds + 1e-3) : 2;
+}
+
 }  // namespace
 
 void CPauseMenu::Init() {
@@ -39,6 +59,7 @@ void CPauseMenu::Init() {
   SetActiveReasons(0);
   // A resume request belongs to the reasons just cleared.
   m_resumeRequested = false;
+  m_soundCountdown = -1;
   TutorialManager::GetTutorialManager();
 }
 
@@ -65,9 +86,16 @@ void CPauseMenu::Update(float) {
   // player's controller and pause checks out.
   const bool splitScreen = g_GameSettings.GetLocalPlayerCount() > 1 || CMPUIHandler::m_bIsMPShell;
   if (m_initialised && m_pauseEnabled && !splitScreen) CheckPauseState();
-  if (!m_resumeRequested || m_activeReasons == 0 || (m_activeReasons & kControllerProblemReasons) != 0) return;
-  const uint16_t resume = CUIManager::GetGameState() == CUIManager::GS_TUTORIAL ? PT_TUTORIAL : PT_PAUSE_BUTTON;
-  if ((m_activeReasons & resume) != 0) UnpauseGame(resume, 0);
+  if (m_resumeRequested && m_activeReasons != 0 && (m_activeReasons & kControllerProblemReasons) == 0) {
+    const uint16_t resume = CUIManager::GetGameState() == CUIManager::GS_TUTORIAL ? PT_TUTORIAL : PT_PAUSE_BUTTON;
+    if ((m_activeReasons & resume) != 0) UnpauseGame(resume, 0);
+  }
+  CountDownToSoundPause();
+}
+
+void CPauseMenu::CountDownToSoundPause() {
+  if (m_soundCountdown <= 0) return;
+  if (--m_soundCountdown == 0) PauseAllSound(true);
 }
 
 namespace {
@@ -168,6 +196,7 @@ void CPauseMenu::PauseGame(uint16_t type, int port) {
   SetActiveReasons(m_activeReasons | type);
   if (type == PT_PAUSE_BUTTON) m_resumeRequested = false;
   if (type == PT_TUTORIAL) CUIManager::SetGameStateInGame(CUIManager::GS_TUTORIAL);
+  m_soundCountdown = SoundPauseCountdown();
 }
 
 // A game of one local player pauses into the HUD pause menu: reset, its layer on, the
@@ -200,4 +229,8 @@ void CPauseMenu::UnpauseGame(uint16_t type, int) {
   }
   SetActiveReasons(static_cast<uint16_t>(m_activeReasons & ~type));
   m_unpausing = false;
+  if (m_activeReasons == 0) {
+    PauseAllSound(false);
+    m_soundCountdown = -1;
+  }
 }

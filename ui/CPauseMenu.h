@@ -21,6 +21,11 @@
 // and hands the tutorial its end. A pause for a controller problem shows the
 // controller-unplugged warning naming the port; a split-screen pause of the pause
 // button prepares the pause notice.
+//
+// Sound follows the pause: a pause starts a countdown of two updates (with the HOME
+// menu open in menu mode, 300 ms of frames and one more; in icon mode sound keeps
+// playing), at whose end every sound, stream and the music pause; the resume that
+// leaves no reason resumes them and stops a countdown still running.
 
 #include <cstdint>
 
@@ -88,6 +93,8 @@ class CPauseMenu {
   void CheckPauseButton();
   void ShowHudPauseMenu();
   void HideHudPauseMenu();
+  // The sound countdown's step (see above).
+  void CountDownToSoundPause();
 
   bool m_initialised = false;
   bool m_pauseEnabled = false;
@@ -101,6 +108,7 @@ class CPauseMenu {
   bool m_skipHeld = false;
   bool m_pauseButtonHeld = false;
   bool m_hudPauseMenuShown = false;  // holds one of the HUD's drawing disables
+  int32_t m_soundCountdown = -1;     // updates left before sound pauses; -1 none
   CUnplugged m_unplugged;
 };
 

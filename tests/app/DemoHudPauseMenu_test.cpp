@@ -1,19 +1,28 @@
 // 2_1 played with the pause button: a press pauses the game into the HUD pause menu
 // (its layer drawn, the rest of the HUD off, the menu at its first item), a second
 // press resumes it and the HUD draws again; the same frames come on a second run.
+// Sound follows: an update after the pause the effects, streams, ambience and music
+// pause and the run's WAV falls silent; the resume brings them back.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "audio/Music.h"
+#include "audio/SoundPause.h"
 #include "core/MathRandom.h"
 #include "effects/CFader.h"
 #include "game/PauseReasons.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
+#include "platform/ai/AI.h"
+#include "platform/host/HostOptions.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/app/WavOutput.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/hud/CHeadsUpDisplay.h"
@@ -28,11 +37,26 @@ struct Frame {
   bool menuShown = false;  // the pause layer draws
   bool hudDrawn = false;
   int selected = -1;
+  bool soundPaused = false;  // effects, streams and music
+  uint64_t audioFrame = 0;   // of the run's WAV, at the frame's end
   bool operator==(const Frame&) const = default;
 };
 
-std::vector<Frame> Play() {
+constexpr size_t kAudioFrame = 96;  // samples of an audio frame
+
+struct PauseRun {
+  std::vector<Frame> frames;
+  kestrel::test::WavChannels wav;
+};
+
+PauseRun Play() {
   kestrel::test::StartProgramOnDemoDisc();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("demo_hud_pause_" + std::to_string(getpid()) + ".wav")).string();
+  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
+  options.wav = path;
+  kestrel::host::SetHostOptions(options);
+  AIStopOutput();
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/pause_button_input.txt");
   MathFunSRandom(kestrel::test::kLevelRunSeed);
   CFader::Reset();
@@ -50,12 +74,27 @@ std::vector<Frame> Play() {
     const CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
     const hud::HudPauseMenu* menu = hud != nullptr ? hud->GetPauseMenu() : nullptr;
     sample.selected = menu != nullptr ? menu->GetSelectedItem() : -1;
+    sample.soundPaused = SOUND_IsSfxPaused() && SOUND_IsStreamPaused() && MUSIC_IsPaused();
+    sample.audioFrame = AIGetFrameCount();
     frames.push_back(sample);
   }
+  AIFlushOutput();
+  PauseRun run{frames, kestrel::test::ReadWavOutput(path)};
   Game::s_Game.gameFlow.ResetGameFlow();
   kestrel::test::EndLevelPlayedFromInput();
   CFader::Reset();
-  return frames;
+  AIStopOutput();
+  options.wav.clear();
+  kestrel::host::SetHostOptions(options);
+  std::filesystem::remove(path);
+  return run;
+}
+
+// The level of the run's left side over the game frames [from, to).
+double Level(const PauseRun& run, int from, int to) {
+  const size_t start = static_cast<size_t>(run.frames[from - 1].audioFrame) * kAudioFrame;
+  const size_t end = static_cast<size_t>(run.frames[to - 1].audioFrame) * kAudioFrame;
+  return kestrel::test::WavRms(run.wav.left, start, end - start);
 }
 
 int FirstWhere(const std::vector<Frame>& frames, int from, bool paused) {
@@ -66,7 +105,8 @@ int FirstWhere(const std::vector<Frame>& frames, int from, bool paused) {
 }
 
 TEST(DemoHudPauseMenu, ThePauseButtonOpensTheHudPauseMenuAndClosesIt) {
-  const std::vector<Frame> frames = Play();
+  const PauseRun run = Play();
+  const std::vector<Frame>& frames = run.frames;
   ASSERT_EQ(frames.size(), static_cast<size_t>(kFrames));
   EXPECT_FALSE(frames[35].paused);
   EXPECT_TRUE(frames[35].hudDrawn);
@@ -82,7 +122,21 @@ TEST(DemoHudPauseMenu, ThePauseButtonOpensTheHudPauseMenuAndClosesIt) {
   EXPECT_LE(resumed, 84);
   EXPECT_FALSE(frames[resumed].menuShown);
   EXPECT_TRUE(frames[resumed].hudDrawn);
-  EXPECT_TRUE(frames == Play());
+
+  // Sound pauses at the end of its two-update countdown (the pause's own update counts
+  // one) and resumes with the game.
+  EXPECT_FALSE(frames[paused].soundPaused);
+  EXPECT_TRUE(frames[paused + 1].soundPaused);
+  EXPECT_TRUE(frames[resumed - 1].soundPaused);
+  EXPECT_FALSE(frames[resumed].soundPaused);
+  // The wind and the calm music are heard before the pause, nothing once the effects
+  // graph's tail has died away in it, and they are heard again after it.
+  const double before = Level(run, paused - 10, paused);
+  EXPECT_GT(before, 100.0) << "the level is heard before the pause";
+  EXPECT_EQ(Level(run, paused + 30, resumed), 0.0) << "silence in the pause";
+  EXPECT_GT(Level(run, resumed + 5, kFrames), before * 0.25) << "heard again after it";
+
+  EXPECT_TRUE(frames == Play().frames);
 }
 
 }  // namespace demo_hud_pause_menu_test

@@ -4,7 +4,7 @@
 // by the file system's; the ambience trigger about the player's start selects
 // the track amb_wind, whose stream plays from the disc, fades in and loops; once the
 // track is deselected the stream stops and the effects graph's tail dies away in the
-// run's WAV file.
+// run's WAV file. The second level has an ambient track of its own.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,9 @@
 #include "audio/AmbientTrack.h"
 #include "audio/Music.h"
 #include "audio/Sound.h"
+#include "core/CRC32.h"
 #include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
 #include "platform/host/HostOptions.h"
@@ -109,6 +111,50 @@ TEST(DemoLevelAudio, EffectsAmbienceStreamAndTheAsyncBankRunInTheLevel) {
   kestrel::test::EndLevelByChangeRequest();
   EXPECT_FALSE(Snd::System::IsInited());
   EXPECT_EQ(AmbientStream_Channel(), -1);
+  AIStopOutput();
+  options.wav.clear();
+  kestrel::host::SetHostOptions(options);
+  std::filesystem::remove(path);
+}
+
+// 2_2's ambience trigger about the player's start selects amb_yard, which fades in
+// from its level's sound folder, loops and is heard; the level's end takes its channel
+// and selection away.
+TEST(DemoLevelAudio, TheYardsAmbientTrackFadesInAndLoops) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Game::s_Game.levelInfo.SelectLevel(ZQ::CRC32::CalcIString("2_2"));
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("demo_yard_audio_" + std::to_string(getpid()) + ".wav")).string();
+  kestrel::host::HostOptions options = kestrel::host::GetHostOptions();
+  options.wav = path;
+  kestrel::host::SetHostOptions(options);
+  AIStopOutput();
+  Gameloop_BeginLevel();
+  ASSERT_TRUE(Snd::System::IsInited());
+  int frames = 0;
+  while (AmbientTrack_GetState().alias != "amb_yard" && frames < 120) {
+    RunFrames(1);
+    ++frames;
+  }
+  ASSERT_EQ(AmbientTrack_GetState().alias, "amb_yard") << "the yard's ambience trigger selects its track";
+  EXPECT_FLOAT_EQ(AmbientTrack_GetState().volume, 0.7f);
+  ASSERT_GE(AmbientStream_Channel(), 0);
+  const uint64_t selected = AIGetFrameCount();
+  RunFrames(180);  // three seconds: the one-second track faded in over 90 frames, looping
+  SNDSTREAMSTATUS status{};
+  ASSERT_EQ(SNDSTRM_status(AmbientStream_Channel(), &status), 0);
+  EXPECT_GE(status.queuedRequests, 1) << "the loop keeps the track queued";
+  const uint64_t looped = AIGetFrameCount();
+  AIFlushOutput();
+  const std::vector<int16_t> left = kestrel::test::ReadWavOutput(path).left;
+  const double fadingIn = kestrel::test::WavRms(left, static_cast<size_t>(selected) * kFrame, 3200);
+  const double full = kestrel::test::WavRms(left, static_cast<size_t>(looped) * kFrame - 16000, 16000);
+  EXPECT_GT(full, 200.0) << "the yard is heard";
+  EXPECT_LT(fadingIn, full * 0.5) << "it fades in";
+
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(AmbientStream_Channel(), -1);
+  EXPECT_TRUE(AmbientTrack_GetState().alias.empty()) << "the level's end drops the selection";
   AIStopOutput();
   options.wav.clear();
   kestrel::host::SetHostOptions(options);
