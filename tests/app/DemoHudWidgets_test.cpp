@@ -1,12 +1,12 @@
 // Level 2_1's mission played from its input file as the game loop plays it
 // (mission21_input.txt), read from the player's heads-up display: the health bar sinks
-// with the fire's burns; the crosshair's arms sit where the player's accuracy puts
-// them, red while the sights rest on the guard; the bead of the second objective stands
-// on the compass at the bearing of the marker from where he faces; the objectives
-// overlay checks the first objective's line when the guard falls and lists the
-// marker's. The notification line says the checkpoint was reached, and the restart from
-// it leaves its timed message. A frame with the widgets is drawn; two runs give the
-// same frames.
+// with the fire's burns; the ammunition panel counts his shots; the crosshair's arms
+// sit where the player's accuracy puts them, red while the sights rest on the guard;
+// the bead of the second objective stands on the compass at the bearing of the marker
+// from where he faces; the objectives overlay checks the first objective's line when
+// the guard falls and lists the marker's. The notification line says the checkpoint
+// was reached, and the restart from it leaves its timed message. A frame with the
+// widgets is drawn; two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "core/CRC32.h"
 #include "core/MathFun.h"
 #include "core/StringTable.h"
+#include "objects/CWeapon.h"
 #include "game/CheckpointMgr.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/Game.h"
@@ -39,6 +40,7 @@
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/Compass.h"
 #include "ui/hud/DynamicCrosshair.h"
+#include "ui/hud/FontObject.h"
 #include "ui/hud/HudNotificationText.h"
 #include "ui/hud/HudObjectivesOverlay.h"
 #include "ui/hud/Meters.h"
@@ -79,6 +81,8 @@ struct Frame {
   int lastMessageType = -1;
   bool restoredShown = false;      // an active line says the checkpoint was restored
   float gameTicks = 0.0f;          // ticks played since the level (re)started
+  std::string ammoText;            // the ammunition panel's text
+  int clip = 0, reserve = 0;       // the current weapon's
   bool operator==(const Frame&) const = default;
 };
 
@@ -176,6 +180,15 @@ HudRun PlayTheMission() {
       seen.restoredShown = seen.restoredShown || (line.active && std::string(line.text) == "Checkpoint Restored");
     }
     seen.gameTicks = g_GameTicks;
+    if (const CWeapon* weapon = player->GetCurrentWeapon()) {
+      seen.clip = weapon->GetClip();
+      seen.reserve = weapon->GetReserve();
+    }
+    if (HudObject* object = main.GetObject(static_cast<int>(ZQ::CRC32::CalcString("AmmoCount")))) {
+      if (const FontObject* text = object->AsFontObject()) {
+        for (const unsigned short* c = text->GetText(); c != nullptr && *c != 0; ++c) seen.ammoText.push_back(static_cast<char>(*c));
+      }
+    }
     if (run.guardFrame < 0 && seen.firstChecked) run.guardFrame = frame;
     run.frames.push_back(seen);
     if (Game::s_Game.gameFlow.levelFinished && Game::s_Game.gameFlow.restartFromCheckpoint) {
@@ -213,6 +226,19 @@ TEST(DemoHudWidgets, TheWidgetsFollowThePlayerAndTheMissionAcrossItsObjectives) 
   ASSERT_GT(burnt, 0);
   EXPECT_LT(run.frames[burnt + 30].barShown, 1.0f) << "the bar follows the burns";
   EXPECT_GE(run.frames[burnt + 30].barShown, run.frames[burnt + 30].barTarget);
+
+  // The ammunition panel: the current weapon's clip and reserve, of this frame or the
+  // last (the display reads them before the player's update); a shot takes one off.
+  int shots = 0;
+  for (size_t frame = 1; frame < run.frames.size(); ++frame) {
+    const Frame& f = run.frames[frame];
+    const Frame& last = run.frames[frame - 1];
+    const std::string now = std::to_string(f.clip) + "/" + std::to_string(f.reserve);
+    const std::string before = std::to_string(last.clip) + "/" + std::to_string(last.reserve);
+    EXPECT_TRUE(f.ammoText == now || f.ammoText == before) << frame << ": " << f.ammoText;
+    if (f.clip == last.clip - 1 && f.reserve == last.reserve) ++shots;
+  }
+  EXPECT_GT(shots, 0) << "he fires at the guard";
 
   // The crosshair: its arms where the accuracy puts them (radius 4 to 16), at the
   // normal alpha (127 of 255), or opaque red while the sights rest on the living guard.
