@@ -1,7 +1,7 @@
 // The heads-up display of a single-player game on the demo disc (its first level, the
 // player at his start after the rooms round him streamed in): every widget of the
 // single-player layout updated from the player and drawn, alone, without the 3D pass.
-// An iteration is one frame of the display:
+// Its timed messages show as in play. An iteration is one frame of the display:
 //   cpu_ms      the main thread's processor time updating and drawing it (goal 0.5 ms)
 //   gpu_ms      the software GPU's time drawing the pixels it adds, with the argument's
 //               pixel threads (1 or 8)

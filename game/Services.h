@@ -127,6 +127,9 @@ struct Services {
   void (*hudTextMessage)(const char* text, int32_t type) = nullptr;
   // HUD: the ranking widget of a local player. Empty: nothing shown.
   void (*hudSetRanking)(int player, int rank) = nullptr;
+  // HUD: the rally meter of a local player's view shows an award (0 to 9). Empty:
+  // nothing shown.
+  void (*hudRallyAward)(int player, int award) = nullptr;
   // Player: the tuning values; false when absent. Empty: bonuses neutral, no
   // campaign medal for a medal count.
   bool (*playerTuning)(PlayerTuning* tuning) = nullptr;

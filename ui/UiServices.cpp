@@ -39,6 +39,7 @@
 #include "ui/hud/HudHandler.h"
 #include "render/CScreen.h"
 #include "ui/hud/HudRanking.h"
+#include "ui/hud/RallyMeter.h"
 #include "ui/OverheadMap.h"
 #include "ui/hud/TextMessageHandler.h"
 #include "ui/TutorialManager.h"
@@ -82,22 +83,35 @@ bool HudNotification(uint32_t textId, int32_t type, float seconds, uint32_t noti
   return hud::HudNotificationText::AddNotification(textId, type, seconds, notificationId);
 }
 
-// The active HUD would show it; there is none while the HUD draws nothing.
-void HudTextMessage(const char*, int32_t) {}
+// A game's message is a timed line of the active display (none: nothing shown).
+void HudTextMessage(const char* text, int32_t type) {
+  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) hud->GetTextMessageHandler().AddMessage(type, text, 0);
+}
 
 void HudSetDrawEnabled(bool enabled) { CHeadsUpDisplay::SetDrawEnabled(enabled); }
 
-// The rank goes to the ranking of the player's own view.
-void HudSetRanking(int player, int rank) {
+// The display of the view of the scene's player with that index; null without one.
+CHeadsUpDisplay* HudOfPlayer(int player) {
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* node = CScene::g_scene.GetAvatar(index);
     IAvatarContext* avatar = node != nullptr ? SceneNodeCast<IAvatarContext>(node) : nullptr;
-    if (avatar == nullptr || avatar->GetPlayerIndex() != player) continue;
-    CHeadsUpDisplay* hud = HudOf(avatar->GetCamera());
-    if (hud::HudRanking* ranking = hud != nullptr ? hud->GetRankingDisplay() : nullptr) {
-      ranking->SetRanking(static_cast<unsigned int>(rank));
-    }
+    if (avatar != nullptr && avatar->GetPlayerIndex() == player) return HudOf(avatar->GetCamera());
   }
+  return nullptr;
+}
+
+// The rank goes to the ranking of the player's own view.
+void HudSetRanking(int player, int rank) {
+  CHeadsUpDisplay* hud = HudOfPlayer(player);
+  if (hud::HudRanking* ranking = hud != nullptr ? hud->GetRankingDisplay() : nullptr) {
+    ranking->SetRanking(static_cast<unsigned int>(rank));
+  }
+}
+
+// The award goes to the rally meter of the player's own view.
+void HudRallyAward(int player, int award) {
+  CHeadsUpDisplay* hud = HudOfPlayer(player);
+  if (hud::RallyMeter* meter = hud != nullptr ? hud->GetRallyMeter() : nullptr) meter->TriggerRallyAwardIndicator(award);
 }
 
 int32_t HudSplitLayout() {
@@ -535,6 +549,7 @@ void FillUiServices() {
   game.hudTextMessage = HudTextMessage;
   game.hudSetDrawEnabled = HudSetDrawEnabled;
   game.hudSetRanking = HudSetRanking;
+  game.hudRallyAward = HudRallyAward;
   Xml::InstallHudHandler();
   kestrel::hud::g_steps.pauseGame = [](uint16_t reason, int port) { g_PauseScreen.PauseGame(reason, port); };
   kestrel::hud::g_steps.requestResume = [] { g_PauseScreen.RequestResume(); };

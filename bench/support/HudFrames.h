@@ -1,10 +1,10 @@
 #pragma once
 // What the HUD benchmarks share: the game started on the demo disc with a number of
 // local players and its first level begun and settled as the game loop runs it, and
-// one frame of the heads-up displays alone as the loop runs them: every player's
-// display updated through the player's HUD step, then drawn in its view's 2D pass (the
-// multiplayer global display too when the screen is split), and the frame handed to
-// the software GPU. Header only: each benchmark program that includes it links the
+// one frame of the heads-up displays alone as the loop runs them, each view with its
+// timed messages showing: every player's display updated through the player's HUD
+// step, then drawn in its view's 2D pass (the multiplayer global display too when the
+// screen is split), and the frame handed to the software GPU. Header only: each benchmark program that includes it links the
 // game's libraries. Main thread.
 
 #include <benchmark/benchmark.h>
@@ -85,6 +85,17 @@ inline CCamera* HudCameraOf(int index) {
   return avatar != nullptr ? avatar->GetCamera() : nullptr;
 }
 
+// A timed message lives 239.76 frames; one more in every view each this many frames
+// keeps about four on screen in each, as in a busy match. Outside the measured time.
+inline constexpr int kHudMessageEvery = 60;
+inline void AddHudMessages(int frame) {
+  if (frame % kHudMessageEvery != 0 || player::g_steps.showMessage == nullptr) return;
+  for (int index = 0; index < g_GameSettings.GetLocalPlayerCount(); ++index) {
+    CCamera* camera = HudCameraOf(index);
+    if (camera != nullptr) player::g_steps.showMessage(*camera, frame / kHudMessageEvery % 4, "Gamer 1 shot Gamer 2", 0);
+  }
+}
+
 // One frame of every display, updated and drawn as the game loop runs them; the main
 // thread's processor time it took, in milliseconds. The GPU draws it afterwards.
 inline double HudFrameCpuMs() {
@@ -130,7 +141,9 @@ inline void MeasureHudFrames(benchmark::State& state, int players, int variation
   gx::CommandProcessorWaitIdle();
   gx::SetCommandSink(&pipeline);
   double cpuMs = 0.0, gpuMs = 0.0, primitives = 0.0;
+  int frame = 0;
   for (auto _ : state) {
+    AddHudMessages(frame++);
     gx::CommandProcessorWaitIdle();
     pipeline.ResetTimes();
     cpuMs += HudFrameCpuMs();

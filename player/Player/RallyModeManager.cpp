@@ -65,6 +65,22 @@ void CountRally(const Player& player, int subCategory) {
   }
 }
 
+// The awards the view's rally meter shows: a headshot, a nemesis kill, category 4, a
+// melee kill, and streaks of 2, 3, 4 and more kills.
+constexpr int kAwardHeadshot = 8;
+constexpr int kAwardNemesis = 9;
+constexpr int kAwardCategory4 = 1;
+constexpr int kAwardMelee = 7;
+constexpr int kAwardTwoKills = 2;
+constexpr int kAwardThreeKills = 3;
+constexpr int kAwardFourKills = 4;
+constexpr int kAwardMoreKills = 5;
+
+void ShowAward(const Player& player, int award) {
+  const auto show = kestrel::game::g_services.hudRallyAward;
+  if (show != nullptr) show(player.GetPlayerIndex(), award);
+}
+
 void PlayAlias(Player& player, uint32_t alias, float pitch) {
   SceneNodeSoundEmitter emitter;
   emitter.SetSceneNode(&player);
@@ -156,6 +172,7 @@ void RallyModeManager::ProcessQueue() {
         AddPoints(points[0]);
         CountRally(*m_player, kStatRallyHeadshot);
         Announce(*m_player, kNarratorHeadshot);
+        ShowAward(*m_player, kAwardHeadshot);
         break;
       case 2:
         ++kills;
@@ -164,11 +181,16 @@ void RallyModeManager::ProcessQueue() {
       case 3:
         AddPoints(points[5]);
         CountRally(*m_player, kStatRallyNemesis);
+        ShowAward(*m_player, kAwardNemesis);
         break;
-      case 4: AddPoints(points[3]); break;
+      case 4:
+        AddPoints(points[3]);
+        ShowAward(*m_player, kAwardCategory4);
+        break;
       case 6:
         AddPoints(points[1]);
         CountRally(*m_player, kStatRallyMelee);
+        ShowAward(*m_player, kAwardMelee);
         break;
       case 10: AddPoints(points[6]); break;
       case 16: AddPoints(points[4]); break;
@@ -199,12 +221,16 @@ void RallyModeManager::ResolveKills(float frames) {
   if (m_killStreak == 2) {
     AddPoints(bonus[0]);
     Announce(*m_player, kNarratorDoubleKill);
+    ShowAward(*m_player, kAwardTwoKills);
   } else if (m_killStreak == 3) {
     AddPoints(bonus[1]);
+    ShowAward(*m_player, kAwardThreeKills);
   } else if (m_killStreak == 4) {
     AddPoints(bonus[2]);
+    ShowAward(*m_player, kAwardFourKills);
   } else {
     AddPoints(bonus[2] + bonus[3] * static_cast<float>(m_killStreak - 4));
+    ShowAward(*m_player, kAwardMoreKills);
   }
 }
 

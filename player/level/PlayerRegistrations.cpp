@@ -40,6 +40,15 @@ int32_t RallyState(int index) {
   return player != nullptr ? player->GetRallyModeManager().GetState() : 0;
 }
 
+// The first local player's state flags (the checkpoint notice stays away while he
+// hangs under a parachute).
+bool LocalPlayerStateFlags(uint32_t* flags) {
+  const Player* player = LocalPlayer(0);
+  if (player == nullptr) return false;
+  *flags = player->GetFlags();
+  return true;
+}
+
 void QueueRallyEvent(int index, int32_t category) {
   if (Player* player = LocalPlayer(index)) player->GetRallyModeManager().AddToRallyQueue(category);
 }
@@ -80,6 +89,7 @@ void StartUp() {
   CVehicleController::InstallStep();
   kestrel::game::g_services.rallyState = RallyState;
   kestrel::game::g_services.rallyQueue = QueueRallyEvent;
+  kestrel::game::g_services.localPlayerStateFlags = LocalPlayerStateFlags;
   kestrel::game::g_services.mpNodePlayer = MultiplayerNodePlayer;
   kestrel::game::g_services.localPlayerMedalEffects = ApplyMedalEffects;
   kestrel::game::g_services.checkpointStorePlayer = PlayerCheckpoint::StorePlayerDetails;
@@ -91,6 +101,7 @@ void Shutdown() {
   s_startedUp = false;
   kestrel::game::g_services.rallyState = nullptr;
   kestrel::game::g_services.rallyQueue = nullptr;
+  kestrel::game::g_services.localPlayerStateFlags = nullptr;
   kestrel::game::g_services.mpNodePlayer = nullptr;
   kestrel::game::g_services.localPlayerMedalEffects = nullptr;
   kestrel::game::g_services.checkpointStorePlayer = nullptr;

@@ -1,10 +1,12 @@
 // Level 2_1's mission played from its input file as the game loop plays it
 // (mission21_input.txt), read from the player's heads-up display: the health bar sinks
-// with the fire's burns; the crosshair's arms sit where the player's accuracy puts
-// them, red while the sights rest on the guard; the bead of the second objective stands
-// on the compass at the bearing of the marker from where he faces; the objectives
-// overlay checks the first objective's line when the guard falls and lists the
-// marker's. A frame with the widgets is drawn; two runs give the same frames.
+// with the fire's burns; the ammunition panel counts his shots; the crosshair's arms
+// sit where the player's accuracy puts them, red while the sights rest on the guard;
+// the bead of the second objective stands on the compass at the bearing of the marker
+// from where he faces; the objectives overlay checks the first objective's line when
+// the guard falls and lists the marker's. The notification line says the checkpoint
+// was reached, and the restart from it leaves its timed message. A frame with the
+// widgets is drawn; two runs give the same frames.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,10 @@
 
 #include "core/CRC32.h"
 #include "core/MathFun.h"
+#include "core/StringTable.h"
+#include "objects/CWeapon.h"
+#include "game/CheckpointMgr.h"
+#include "game/flow/FrameTiming.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
@@ -34,9 +40,12 @@
 #include "ui/hud/CHeadsUpDisplay.h"
 #include "ui/hud/Compass.h"
 #include "ui/hud/DynamicCrosshair.h"
+#include "ui/hud/FontObject.h"
+#include "ui/hud/HudNotificationText.h"
 #include "ui/hud/HudObjectivesOverlay.h"
 #include "ui/hud/Meters.h"
 #include "ui/hud/SpriteObject.h"
+#include "ui/hud/TextMessageHandler.h"
 
 namespace demo_hud_widgets_test {
 namespace {
@@ -66,6 +75,14 @@ struct Frame {
   bool firstChecked = false, secondChecked = false;
   std::string firstLine;
   std::vector<std::string> lines;  // the overlay's lines
+  std::string notification;        // the notification line's text while one shows
+  int notificationType = -1;
+  std::string lastMessage;         // the view's newest timed message
+  int lastMessageType = -1;
+  bool restoredShown = false;      // an active line says the checkpoint was restored
+  float gameTicks = 0.0f;          // ticks played since the level (re)started
+  std::string ammoText;            // the ammunition panel's text
+  int clip = 0, reserve = 0;       // the current weapon's
   bool operator==(const Frame&) const = default;
 };
 
@@ -73,6 +90,8 @@ struct HudRun {
   std::vector<Frame> frames;
   std::vector<uint8_t> picture;
   int guardFrame = -1;  // the frame the first objective's line was checked
+  int restartFrame = -1;  // the first restart from the checkpoint
+  std::string checkpointText;  // the strings' text of a reached checkpoint
 };
 
 // Where the compass puts a bead at `target` seen from the player, by the bearing rule:
@@ -93,6 +112,7 @@ HudRun PlayTheMission() {
   HudRun run;
   kestrel::test::FramedInputFile remote(KESTREL_SOURCE_DIR "/tests/app/mission21_input.txt");
   kestrel::test::BeginMission21(remote);
+  if (const char* text = System::StringTable::Find(CheckpointMgr::kCheckpointReachedText)) run.checkpointText = text;
   kestrel::gx::EmbeddedFrameBuffer frameBuffer;
   kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   for (int frame = 0; frame < kMostFrames; ++frame) {
@@ -143,9 +163,36 @@ HudRun PlayTheMission() {
       seen.secondChecked = overlay->IsComplete(1);
       for (int slot = 0; slot < overlay->GetNumLines(); ++slot) seen.lines.emplace_back(overlay->GetText(slot));
     }
+    if (const hud::HudNotificationText* line = hud->GetNotificationText()) {
+      if (line->GetState() != hud::HudNotificationText::kIdle) {
+        const hud::HudNotificationText::NotificationText& record = line->GetRecord(line->GetCurrentIndex());
+        seen.notification = record.text;
+        seen.notificationType = record.type;
+      }
+    }
+    const TextMessageHandler& messages = hud->GetTextMessageHandler();
+    if (messages.GetNumAdded() > 0) {
+      seen.lastMessage = messages.GetLastText();
+      seen.lastMessageType = messages.GetLastType();
+    }
+    for (int entry = 0; entry < TextMessageHandler::kNumMessages; ++entry) {
+      const TextMessageHandler::Message& line = messages.GetMessage(entry);
+      seen.restoredShown = seen.restoredShown || (line.active && std::string(line.text) == "Checkpoint Restored");
+    }
+    seen.gameTicks = g_GameTicks;
+    if (const CWeapon* weapon = player->GetCurrentWeapon()) {
+      seen.clip = weapon->GetClip();
+      seen.reserve = weapon->GetReserve();
+    }
+    if (HudObject* object = main.GetObject(static_cast<int>(ZQ::CRC32::CalcString("AmmoCount")))) {
+      if (const FontObject* text = object->AsFontObject()) {
+        for (const unsigned short* c = text->GetText(); c != nullptr && *c != 0; ++c) seen.ammoText.push_back(static_cast<char>(*c));
+      }
+    }
     if (run.guardFrame < 0 && seen.firstChecked) run.guardFrame = frame;
     run.frames.push_back(seen);
     if (Game::s_Game.gameFlow.levelFinished && Game::s_Game.gameFlow.restartFromCheckpoint) {
+      if (run.restartFrame < 0) run.restartFrame = frame;
       Gameloop_RestartLevel();
       Game::s_Game.gameFlow.inPlay = 1;
       continue;
@@ -179,6 +226,19 @@ TEST(DemoHudWidgets, TheWidgetsFollowThePlayerAndTheMissionAcrossItsObjectives) 
   ASSERT_GT(burnt, 0);
   EXPECT_LT(run.frames[burnt + 30].barShown, 1.0f) << "the bar follows the burns";
   EXPECT_GE(run.frames[burnt + 30].barShown, run.frames[burnt + 30].barTarget);
+
+  // The ammunition panel: the current weapon's clip and reserve, of this frame or the
+  // last (the display reads them before the player's update); a shot takes one off.
+  int shots = 0;
+  for (size_t frame = 1; frame < run.frames.size(); ++frame) {
+    const Frame& f = run.frames[frame];
+    const Frame& last = run.frames[frame - 1];
+    const std::string now = std::to_string(f.clip) + "/" + std::to_string(f.reserve);
+    const std::string before = std::to_string(last.clip) + "/" + std::to_string(last.reserve);
+    EXPECT_TRUE(f.ammoText == now || f.ammoText == before) << frame << ": " << f.ammoText;
+    if (f.clip == last.clip - 1 && f.reserve == last.reserve) ++shots;
+  }
+  EXPECT_GT(shots, 0) << "he fires at the guard";
 
   // The crosshair: its arms where the accuracy puts them (radius 4 to 16), at the
   // normal alpha (127 of 255), or opaque red while the sights rest on the living guard.
@@ -214,6 +274,36 @@ TEST(DemoHudWidgets, TheWidgetsFollowThePlayerAndTheMissionAcrossItsObjectives) 
   EXPECT_EQ(run.frames[run.guardFrame].objectiveLines, 3);
   EXPECT_FALSE(run.frames[run.guardFrame].secondChecked);
   EXPECT_EQ(run.frames[run.guardFrame].lines.size(), std::set<std::string>(run.frames[run.guardFrame].lines.begin(), run.frames[run.guardFrame].lines.end()).size());
+
+  // The checkpoint: its notification line with the checkpoint's icon type, before the
+  // restart; after the restart from it, the view's message that it was restored, shown
+  // from then for its life of four seconds (239.76 frames) and gone after.
+  ASSERT_GT(run.restartFrame, 0);
+  ASSERT_FALSE(run.checkpointText.empty()) << "the demo's strings have the checkpoint's text";
+  int reached = -1;
+  for (int frame = 0; frame < run.restartFrame && reached < 0; ++frame) {
+    if (run.frames[frame].notification == run.checkpointText) reached = frame;
+  }
+  ASSERT_GE(reached, 0) << "no checkpoint notification";
+  EXPECT_EQ(run.frames[reached].notificationType, hud::HudNotificationText::kCheckpoint);
+  int restoredFrom = -1, restoredTo = -1;
+  for (int frame = run.restartFrame; frame < static_cast<int>(run.frames.size()); ++frame) {
+    if (!run.frames[frame].restoredShown) continue;
+    if (restoredFrom < 0) restoredFrom = frame;
+    restoredTo = frame;
+  }
+  ASSERT_GE(restoredFrom, run.restartFrame) << "no restored message";
+  EXPECT_LE(restoredFrom, run.restartFrame + 1);
+  EXPECT_EQ(run.frames[restoredFrom].lastMessage, "Checkpoint Restored");
+  EXPECT_EQ(run.frames[restoredFrom].lastMessageType, 3);
+  ASSERT_LT(restoredTo + 1, static_cast<int>(run.frames.size())) << "still shown when the run ended";
+  // Its life is in ticks: shown through the last frame before it ran out, gone in the
+  // first after, give or take the frame it came in (a frame is up to 3 ticks).
+  constexpr float kFrameTicks = 3.0f;
+  const float shownTicks = run.frames[restoredTo].gameTicks - run.frames[restoredFrom].gameTicks;
+  const float goneTicks = run.frames[restoredTo + 1].gameTicks - run.frames[restoredFrom].gameTicks;
+  EXPECT_LE(shownTicks, TextMessageHandler::kMessageLifetime + kFrameTicks);
+  EXPECT_GE(goneTicks, TextMessageHandler::kMessageLifetime - kFrameTicks);
 
   ASSERT_FALSE(run.picture.empty());
   testsupport::ExpectPicture(run.picture, KESTREL_SOURCE_DIR "/tests/app/images/hud_widgets_mission.png");

@@ -31,7 +31,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "core.xmlMapCycleHandler",              // installed when a match loads its rotation file
     "core.xmlMultiPlayerUIHandler",         // installed while the multiplayer menus run
     "game.playerTuning",                    // the player tuning is not read
-    "game.localPlayerStateFlags",           // players keep no state flags
     "game.mpMatchEnded",                    // no round-end sequence
     "game.saveGameData",                    // the memory card stores no game data
 };
@@ -97,6 +96,7 @@ std::vector<Hook> GameHooks() {
       {"game.hudTextMessage", Set(s.hudTextMessage)},
       {"game.hudSetDrawEnabled", Set(s.hudSetDrawEnabled)},
       {"game.hudSetRanking", Set(s.hudSetRanking)},
+      {"game.hudRallyAward", Set(s.hudRallyAward)},
       {"game.playerTuning", Set(s.playerTuning)},
       {"game.localPlayerMedalEffects", Set(s.localPlayerMedalEffects)},
       {"game.localPlayerStateFlags", Set(s.localPlayerStateFlags)},

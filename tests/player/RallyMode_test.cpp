@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "audio/AudioBus.h"
 #include "core/GameTicks.h"
@@ -12,6 +13,7 @@
 #include "effects/CBlurFilter.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "game/Services.h"
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
@@ -136,6 +138,39 @@ TEST_F(RallyModeTest, TheMeterDrainsWhileActiveAndEmptyEndsIt) {
   EXPECT_EQ(rally().GetState(), Rally::kInactive);
   EXPECT_FLOAT_EQ(rally().GetPoints(), 0.0f);
   EXPECT_EQ(GetActiveBus(1), 0u);
+}
+
+// The awards the rally meter of the player's view is told to show, by what was queued
+// in one update: headshot, nemesis, category 4 and melee at once; a streak's when its
+// window closes, by its size; none for the rest.
+TEST_F(RallyModeTest, EachAwardingEventShowsItsAwardOnTheViewsRallyMeter) {
+  struct Case {
+    int32_t category;
+    int times;
+    std::vector<int> awards;
+  };
+  const Case cases[] = {
+      {1, 1, {8}}, {3, 1, {9}}, {4, 1, {1}}, {6, 1, {7}}, {10, 1, {}}, {16, 1, {}},
+      {2, 1, {}},  {2, 2, {2}}, {2, 3, {3}}, {2, 4, {4}}, {2, 6, {5}},
+  };
+  static std::vector<int> shown;
+  static int shownPlayer = -1;
+  auto& services = kestrel::game::g_services;
+  const auto saved = services.hudRallyAward;
+  services.hudRallyAward = [](int player, int award) {
+    shownPlayer = player;
+    shown.push_back(award);
+  };
+  for (const Case& c : cases) {
+    rally().Reset();
+    shown.clear();
+    Queue(c.category, c.times);
+    rally().Update(1.0f);
+    rally().Update(kTicksPerSecond * (Rally::kMultiKillSeconds + 0.1f));
+    EXPECT_EQ(shown, c.awards) << "category " << c.category << " x" << c.times;
+    if (!shown.empty()) EXPECT_EQ(shownPlayer, player_->GetPlayerIndex());
+  }
+  services.hudRallyAward = saved;
 }
 
 TEST_F(RallyModeTest, AMultiplayerGameNeverMakesItReady) {

@@ -187,6 +187,7 @@ class CHeadsUpDisplay {
   void SetDPadMenu(hud::DPadMenu* widget) { m_pDPadMenu = widget; }
   void SetObjectiveMeter(hud::ObjectiveMeter* widget) { m_pObjectiveMeter = widget; }
   void SetRallyMeter(hud::RallyMeter* widget) { m_pRallyMeter = widget; }
+  hud::RallyMeter* GetRallyMeter() const { return m_pRallyMeter; }
   void SetDemoChargeMeter(hud::DemoChargeMeter* widget) { m_pDemoChargeMeter = widget; }
   void SetRankingDisplay(hud::HudRanking* widget) { m_pRanking = widget; }
   void SetSpecialTextObject(hud::HudSpecialTextObject* widget) { m_pSpecialText = widget; }
