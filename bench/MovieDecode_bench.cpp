@@ -29,13 +29,13 @@ constexpr double kMovieBenchRate = 29.97;
 
 const std::vector<uint8_t>& MovieBenchFile() {
   static const std::vector<uint8_t> movie = [] {
-    kestrel::tools::MadMovieSource source;
+    kestrel::tools::MovieSource source;
     source.width = kMovieBenchWidth;
     source.height = kMovieBenchHeight;
     source.frames = kMovieBenchFrames;
     source.scale = 3;
     source.pattern = "KEEMEEMEEMEE";
-    return kestrel::tools::WriteMadMovie(source);
+    return kestrel::tools::WriteMovie(source);
   }();
   return movie;
 }

@@ -17,18 +17,18 @@ void WriteMovieSeed(const std::string& folder, const std::string& name, uint8_t 
 }
 
 void MakeMovieChunksSeeds(const std::string& folder) {
-  kestrel::tools::MadMovieSource source;
+  kestrel::tools::MovieSource source;
   source.width = 32;
   source.height = 16;
   source.frames = 6;
   for (const char* pattern : {"K", "KMEE", "KEEME"}) {
     source.pattern = pattern;
-    WriteMovieSeed(folder, std::string("mad_") + pattern, 0, kestrel::tools::WriteMadMovie(source));
+    WriteMovieSeed(folder, std::string("mad_") + pattern, 0, kestrel::tools::WriteMovie(source));
   }
   source.pattern = "KEEMEEKE";
   source.frames = 8;
   std::vector<uint8_t> mixed = kestrel::tools::MovieChunk("SCHl", std::vector<uint8_t>(12, 0));
-  const std::vector<uint8_t> mad = kestrel::tools::WriteMadMovie(source);
+  const std::vector<uint8_t> mad = kestrel::tools::WriteMovie(source);
   mixed.insert(mixed.end(), mad.begin(), mad.end());
   const std::vector<uint8_t> other = kestrel::tools::MovieChunk("XXXX", std::vector<uint8_t>(4, 9));
   mixed.insert(mixed.end(), other.begin(), other.end());

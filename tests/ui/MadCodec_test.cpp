@@ -21,9 +21,9 @@
 namespace {
 
 using kestrel::tools::MadFrameKind;
-using kestrel::tools::MadMovieSource;
+using kestrel::tools::MovieSource;
 using kestrel::tools::MovieChunk;
-using kestrel::tools::WriteMadMovie;
+using kestrel::tools::WriteMovie;
 using kestrel::tools::YuvPicture;
 
 // Bits written most significant first into 16-bit little-endian words.
@@ -231,14 +231,14 @@ TEST(MadBlockDecoding, InverseTransformMeetsTheIeee1180Accuracy) {
 TEST(MadCodec, DecodesTheEncodersReconstructionBitForBit) {
   MovieTestHooks hooks;
   for (const char* pattern : {"K", "KMEE", "KEMEME"}) {
-    MadMovieSource source;
+    MovieSource source;
     source.width = 64;
     source.height = 48;
     source.frames = 12;
     source.scale = 3;
     source.pattern = pattern;
     std::vector<YuvPicture> expected;
-    const std::vector<uint8_t> movie = WriteMadMovie(source, &expected);
+    const std::vector<uint8_t> movie = WriteMovie(source, &expected);
     MovieFrames decoded = DecodeAllFrames(movie);
     ASSERT_EQ(decoded.pictures.size(), expected.size()) << pattern;
     EXPECT_FLOAT_EQ(decoded.frameRate, 29.97f);
@@ -251,11 +251,11 @@ TEST(MadCodec, DecodesTheEncodersReconstructionBitForBit) {
 }
 
 TEST(MadCodec, ReconstructionIsCloseToTheSourcePicture) {
-  MadMovieSource source;
+  MovieSource source;
   source.frames = 6;
   source.pattern = "KMEMEE";
   std::vector<YuvPicture> recon;
-  WriteMadMovie(source, &recon);
+  WriteMovie(source, &recon);
   for (size_t f = 0; f < recon.size(); ++f) {
     const YuvPicture original = kestrel::tools::GeneratedMoviePicture(source.width, source.height, static_cast<int32_t>(f));
     double error = 0.0;
