@@ -1,6 +1,7 @@
 // Seeds of MovieChunks_fuzz and MovieSubtitles_fuzz: MAD movies from the encoder with
 // each frame pattern, one with audio and unknown chunks between its frames, a VP6 header
-// with a frame, and subtitle scripts with inherited cells and odd endings.
+// with a frame, a VP6 movie from the key-frame encoder, and subtitle scripts with
+// inherited cells and odd endings.
 
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ void MakeMovieChunksSeeds(const std::string& folder) {
   const std::vector<uint8_t> key = kestrel::tools::MovieChunk("MV0K", std::vector<uint8_t>(24, 0x35));
   vp6.insert(vp6.end(), key.begin(), key.end());
   WriteMovieSeed(folder, "vp6_header", 0, vp6);
+  source.codec = kestrel::tools::MovieCodec::Vp6;
+  source.frames = 3;
+  WriteMovieSeed(folder, "vp6_key_frames", 0, kestrel::tools::WriteMovie(source));
 }
 
 void MakeMovieSubtitlesSeeds(const std::string& folder) {

@@ -1,6 +1,7 @@
 // VP6 movies from the project's key-frame encoder, decoded through the movie library's
-// VP6 codec (libavcodec's decoder): pictures upright and close to what was encoded, and
-// damaged frames ending the movie with a message naming the file.
+// VP6 codec (libavcodec's decoder): pictures upright and close to what was encoded,
+// damaged frames ending the movie with a message naming the file, and the demo disc's
+// VP6 cut-scene on the screen as the movie player shows it.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/FileSystemTestSupport.h"
+#include "tests/support/CurrentScreen.h"
 #include "tests/ui/MovieTestSupport.h"
 #include "tools/writers/MovieWriter.h"
+#include "tools/writers/PackFiles.h"
 #include "tools/writers/Vp6Encoder.h"
+#include "ui/CMoviePlayer.h"
 
 namespace {
 
@@ -155,6 +160,45 @@ TEST(Vp6Movie, ADamagedFrameEndsTheMovieNamingTheFile) {
     EXPECT_EQ(frames.pictures.size(), 2u);
     EXPECT_NE(messages.find("movie test.vp6: a VP6 frame does not decode"), std::string::npos) << messages;
   }
+}
+
+// The demo disc's cut-scene (320 x 240, VP6), played full screen by the movie player
+// and stopped at its tenth picture: upright, uncropped and scaled to the screen's height,
+// centred across it.
+class Vp6MovieOnScreen : public testing::Test {
+ protected:
+  void SetUp() override { m_current.Start(); }
+  void TearDown() override { m_current.Stop(); }
+
+  testsupport::CurrentScreen m_current;
+};
+
+TEST_F(Vp6MovieOnScreen, TheCutScenesTenthPictureFillsTheScreensHeight) {
+  kestrel::test::TestDisc disc;
+  CMoviePlayer::InitClass();
+  std::string text;
+  ASSERT_TRUE(kestrel::tools::ReadTextFile("movie", KESTREL_SOURCE_DIR "/demo/data/shared/movies/cutscene.movie.txt", text));
+  MovieSource source;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseMovieSource(text, source, error)) << error;
+  ASSERT_EQ(source.codec, MovieCodec::Vp6);
+  disc.Write("data/shared/movies/cutscene.vp6", WriteMovie(source));
+  // The callback runs with the loop's picture drawn and its frame open: the tenth is
+  // shown and read back there.
+  static testsupport::CurrentScreen* s_current;
+  static std::vector<uint8_t> s_shown;
+  s_current = &m_current;
+  s_shown.clear();
+  CMoviePlayer player(true);
+  ASSERT_TRUE(player.SetMovieFilename("data/shared/movies/cutscene"));
+  player.PlayMovie(nullptr, 0, [](CMoviePlayer* playing) {
+    if (playing->FramesDrawn() < 10) return true;
+    s_shown = s_current->ShownFrame();
+    return false;
+  });
+  EXPECT_EQ(player.FramesDrawn(), 10u);
+  ASSERT_FALSE(s_shown.empty());
+  m_current.ExpectPicture(s_shown, KESTREL_SOURCE_DIR "/tests/ui/images/vp6_cutscene_picture_10.png");
 }
 
 }  // namespace
