@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -261,6 +262,24 @@ TEST(MadCodec, ReconstructionIsCloseToTheSourcePicture) {
     double error = 0.0;
     for (size_t i = 0; i < original.y.size(); ++i) error += std::abs(original.y[i] - recon[f].y[i]);
     EXPECT_LT(error / original.y.size(), 6.0) << "frame " << f;
+  }
+}
+
+// A key frame coded at scale 1 and read at the largest scales: its levels times those
+// scales' dequantisation pass 32 bits, and the frame still decodes, each coefficient held
+// within the range a picture uses (the run stops at the first overflow otherwise).
+TEST(MadCodec, CoefficientsPastThirtyTwoBitsAreHeld) {
+  MovieTestHooks hooks;
+  YuvPicture checks(32, 32);
+  for (size_t i = 0; i < checks.y.size(); ++i) checks.y[i] = ((i % 32) + (i / 32)) % 2 != 0 ? 255 : 0;
+  std::fill(checks.u.begin(), checks.u.end(), 0);
+  std::fill(checks.v.begin(), checks.v.end(), 255);
+  kestrel::tools::MadEncoder encoder(32, 32, kestrel::tools::MadPeriodForRate(29.97), 1);
+  const std::vector<uint8_t> key = encoder.Encode(checks, kestrel::tools::MadFrameKind::Key);
+  for (uint8_t scale : {uint8_t{127}, uint8_t{0x80}}) {
+    std::vector<uint8_t> movie = key;
+    movie[21] = scale;  // the quantiser scale, signed
+    EXPECT_EQ(DecodeAllFrames(movie).pictures.size(), 1u) << int{static_cast<int8_t>(scale)};
   }
 }
 

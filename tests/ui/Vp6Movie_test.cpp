@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfxlib/ZQGLInterface.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tests/support/CurrentScreen.h"
 #include "tests/ui/MovieTestSupport.h"
@@ -164,12 +165,20 @@ TEST(Vp6Movie, ADamagedFrameEndsTheMovieNamingTheFile) {
 
 // The demo disc's cut-scene (320 x 240, VP6), played full screen by the movie player
 // and stopped at its tenth picture: upright, uncropped and scaled to the screen's height,
-// centred across it.
+// centred across it. The screen's graphics objects are recorded for the movie player
+// while it lives, and the record before it comes back with it.
 class Vp6MovieOnScreen : public testing::Test {
  protected:
-  void SetUp() override { m_current.Start(); }
-  void TearDown() override { m_current.Stop(); }
+  void SetUp() override {
+    m_saved = ZQGLInterface::s_Interface;
+    m_current.Start();
+  }
+  void TearDown() override {
+    m_current.Stop();
+    ZQGLInterface::s_Interface = m_saved;
+  }
 
+  ZQGLInterface m_saved;
   testsupport::CurrentScreen m_current;
 };
 
