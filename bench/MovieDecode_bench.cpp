@@ -1,7 +1,9 @@
 // Full-motion movies: MAD decoding of a 640x448 movie in multiples of real time at
 // 29.97 frames a second on one core (counter "realtime"), beside libavcodec's MPEG-1
-// decoder on the same pictures; and the display's conversion of a decoded frame into
-// its texture through the YUV palettes (counter "ms_per_frame").
+// decoder on the same pictures; the VP6 path's cost per frame (chunk pull, decoder and
+// codec wrapper) beside libavcodec's own decode of the same frames in the same run
+// (counter "overhead_percent", goal <= 10); and the display's conversion of a decoded
+// frame into its texture through the YUV palettes (counter "ms_per_frame").
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 }
+
+#include <time.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -29,13 +33,13 @@ constexpr double kMovieBenchRate = 29.97;
 
 const std::vector<uint8_t>& MovieBenchFile() {
   static const std::vector<uint8_t> movie = [] {
-    kestrel::tools::MadMovieSource source;
+    kestrel::tools::MovieSource source;
     source.width = kMovieBenchWidth;
     source.height = kMovieBenchHeight;
     source.frames = kMovieBenchFrames;
     source.scale = 3;
     source.pattern = "KEEMEEMEEMEE";
-    return kestrel::tools::WriteMadMovie(source);
+    return kestrel::tools::WriteMovie(source);
   }();
   return movie;
 }
@@ -136,6 +140,99 @@ void BM_PeerMpeg1Decode640x448(benchmark::State& state) {
       benchmark::Counter(frames / kMovieBenchRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PeerMpeg1Decode640x448)->Unit(benchmark::kMillisecond);
+
+// The VP6 path against libavcodec alone, per frame of a 320x240 key-frame movie from
+// the project's encoder: each iteration decodes the whole movie through the movie
+// library (chunk pull, decoder, VP6 codec over libavcodec, frames handed out and given
+// back) and then the same frames straight through libavcodec from packets made once.
+void BM_Vp6PathBesideLibavcodec320x240(benchmark::State& state) {
+  Movra::UseMovieHeapHooks();
+  constexpr int kFrames = 60;
+  static const std::vector<uint8_t> movie = [] {
+    kestrel::tools::MovieSource source;
+    source.codec = kestrel::tools::MovieCodec::Vp6;
+    source.width = 320;
+    source.height = 240;
+    source.frames = kFrames;
+    return kestrel::tools::WriteMovie(source);
+  }();
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_VP6);
+  if (codec == nullptr) {
+    state.SkipWithError("libavcodec has no VP6 decoder");
+    return;
+  }
+  std::vector<AVPacket*> packets;
+  for (size_t at = 0; at + 8 <= movie.size();) {
+    const uint32_t size = Movra::geti(movie.data() + at + 4, 4);
+    if (std::memcmp(movie.data() + at, "MV0K", 4) == 0) {
+      AVPacket* packet = av_packet_alloc();
+      av_new_packet(packet, static_cast<int>(size - 8));
+      std::memcpy(packet->data, movie.data() + at + 8, size - 8);
+      packets.push_back(packet);
+    }
+    at += size;
+  }
+  AVFrame* frame = av_frame_alloc();
+  auto decodeThroughPath = [&] {
+    int frames = 0;
+    Movra::MovieChunkPull pull(movie.data(), movie.size(), "bench.vp6");
+    Movra::DECODER decoder(pull.Setup(2));
+    while (Movra::FRAME* decoded = decoder.GetFrame(0)) {
+      benchmark::DoNotOptimize(decoded->plane[0][0]);
+      decoder.ReleaseFrame(decoded);
+      ++frames;
+    }
+    return frames;
+  };
+  auto decodeThroughLibavcodec = [&] {
+    int frames = 0;
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->width = 320;
+    context->height = 240;
+    context->thread_count = 1;
+    avcodec_open2(context, codec, nullptr);
+    for (AVPacket* packet : packets) {
+      avcodec_send_packet(context, packet);
+      while (avcodec_receive_frame(context, frame) == 0) {
+        benchmark::DoNotOptimize(frame->data[0][0]);
+        ++frames;
+      }
+    }
+    avcodec_free_context(&context);
+    return frames;
+  };
+  // The thread's own processor time (libavcodec decodes on the calling thread), so a
+  // busy machine does not weigh on one side; the two take turns going first.
+  auto threadSeconds = [] {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+  };
+  double pathSeconds = 0.0, peerSeconds = 0.0;
+  int64_t pathFrames = 0, peerFrames = 0, turn = 0;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      const bool path = (side ^ (turn & 1)) == 0;
+      const double start = threadSeconds();
+      const int frames = path ? decodeThroughPath() : decodeThroughLibavcodec();
+      (path ? pathSeconds : peerSeconds) += threadSeconds() - start;
+      (path ? pathFrames : peerFrames) += frames;
+    }
+    ++turn;
+  }
+  av_frame_free(&frame);
+  for (AVPacket*& packet : packets) av_packet_free(&packet);
+  if (pathFrames == 0 || peerFrames == 0) {
+    state.SkipWithError("no VP6 frames decoded");
+    return;
+  }
+  const double pathMs = 1e3 * pathSeconds / static_cast<double>(pathFrames);
+  const double peerMs = 1e3 * peerSeconds / static_cast<double>(peerFrames);
+  state.counters["path_ms_per_frame"] = pathMs;
+  state.counters["libavcodec_ms_per_frame"] = peerMs;
+  state.counters["overhead_percent"] = 100.0 * (pathMs - peerMs) / peerMs;
+}
+BENCHMARK(BM_Vp6PathBesideLibavcodec320x240)->Unit(benchmark::kMillisecond);
 
 // The display's palette conversion of one 640x448 frame into its tiled 32-bit texels.
 void BM_MovieFrameToTexels640x448(benchmark::State& state) {

@@ -5,6 +5,7 @@
 
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/TevStage.h"
 
 namespace ZQGL {
 
@@ -196,6 +197,13 @@ void GeoPrimStateExtension::EnableCoPlanarZMode(const float points[9]) {
   if (gCoPlanarZModeEnabled) GXSetCoPlanar(false);
   const GXCullMode savedCull = GXGetCullMode();
   GXSetCullMode(GX_CULL_ALL);
+  // The GPU reads the texture maps the TEV stages name as it takes any primitive, this
+  // culled one too, and the stages still hold the previous draw's (its texture may be
+  // gone): one stage naming no map, and the render method's own stages are sent again
+  // before its draw.
+  GXSetNumTevStages(1);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  TevStage::gTevStageDirtyFlag = 1;
   // Culled, so nothing is drawn, but the GPU takes the triangle's plane as the
   // reference for the coplanar primitives that follow.
   GXBegin(GX_TRIANGLES, GX_VTXFMT5, 3);

@@ -1,6 +1,7 @@
 // Seeds of MovieChunks_fuzz and MovieSubtitles_fuzz: MAD movies from the encoder with
 // each frame pattern, one with audio and unknown chunks between its frames, a VP6 header
-// with a frame, and subtitle scripts with inherited cells and odd endings.
+// with a frame, a VP6 movie from the key-frame encoder, and subtitle scripts with
+// inherited cells and odd endings.
 
 #include <string>
 #include <vector>
@@ -17,18 +18,18 @@ void WriteMovieSeed(const std::string& folder, const std::string& name, uint8_t 
 }
 
 void MakeMovieChunksSeeds(const std::string& folder) {
-  kestrel::tools::MadMovieSource source;
+  kestrel::tools::MovieSource source;
   source.width = 32;
   source.height = 16;
   source.frames = 6;
   for (const char* pattern : {"K", "KMEE", "KEEME"}) {
     source.pattern = pattern;
-    WriteMovieSeed(folder, std::string("mad_") + pattern, 0, kestrel::tools::WriteMadMovie(source));
+    WriteMovieSeed(folder, std::string("mad_") + pattern, 0, kestrel::tools::WriteMovie(source));
   }
   source.pattern = "KEEMEEKE";
   source.frames = 8;
   std::vector<uint8_t> mixed = kestrel::tools::MovieChunk("SCHl", std::vector<uint8_t>(12, 0));
-  const std::vector<uint8_t> mad = kestrel::tools::WriteMadMovie(source);
+  const std::vector<uint8_t> mad = kestrel::tools::WriteMovie(source);
   mixed.insert(mixed.end(), mad.begin(), mad.end());
   const std::vector<uint8_t> other = kestrel::tools::MovieChunk("XXXX", std::vector<uint8_t>(4, 9));
   mixed.insert(mixed.end(), other.begin(), other.end());
@@ -39,6 +40,9 @@ void MakeMovieChunksSeeds(const std::string& folder) {
   const std::vector<uint8_t> key = kestrel::tools::MovieChunk("MV0K", std::vector<uint8_t>(24, 0x35));
   vp6.insert(vp6.end(), key.begin(), key.end());
   WriteMovieSeed(folder, "vp6_header", 0, vp6);
+  source.codec = kestrel::tools::MovieCodec::Vp6;
+  source.frames = 3;
+  WriteMovieSeed(folder, "vp6_key_frames", 0, kestrel::tools::WriteMovie(source));
 }
 
 void MakeMovieSubtitlesSeeds(const std::string& folder) {

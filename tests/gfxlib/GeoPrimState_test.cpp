@@ -13,6 +13,7 @@
 #include "core/VOP.h"
 #include "gfxlib/GeoPrimStateText.h"
 #include "gfxlib/SymbolPool.h"
+#include "gfxlib/TevStage.h"
 #include "gfxlib/ZQGLMemory.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GX.h"
@@ -26,6 +27,7 @@ namespace {
 
 using ZQGL::GeoPrimState;
 using ZQGL::GeoPrimStateExtension;
+using ZQGL::TevStage;
 using namespace ZQGLInternal;
 
 constexpr const char kInvalidCommon[] = "INTERNAL ERROR: Invalid GeoPrimState function parameter";
@@ -640,6 +642,32 @@ TEST_F(GeoPrimStateGpuTest, CoPlanarModeLeavesVertexSetUpAndCullModeAsTheyWere) 
   GXDrawDone();
   EXPECT_EQ(Bp(kestrel::gx::kBPCoPlanar), 0u);
   EXPECT_FALSE(GeoPrimStateExtension::gCoPlanarZModeEnabled);
+}
+
+// The priming triangle is culled, but the GPU reads the texture maps the TEV stages name
+// as it takes it: after a textured draw its one stage names no map, and the render
+// method's own stages are sent again at its next SetHardware.
+TEST_F(GeoPrimStateGpuTest, CoPlanarPrimingNamesNoTextureAndTheMethodsStagesComeBack) {
+  namespace order = kestrel::gx::tev_order;
+  const uint32_t stage0 = kestrel::gx::kBPTevStage0 + kestrel::gx::kTevOrder;
+  TevStage textured;
+  textured.SetTextureMapAndUVs(GX_TEXMAP0, GX_TEXCOORD0);
+  textured.Use(0);
+  TevStage::SetNumActiveStages(2);
+  TevStage::SetHardware();
+  const float points[9] = {10, 10, 0.5f, 100, 10, 0.5f, 100, 100, 0.5f};
+  GeoPrimStateExtension::EnableCoPlanarZMode(points);
+  GXDrawDone();
+  EXPECT_EQ(order::kTextureEnabled.Get(Bp(stage0)), 0u);
+  EXPECT_EQ(Bp(kestrel::gx::kBPNumTevStages), 1u);
+  TevStage::SetHardware();
+  GXDrawDone();
+  EXPECT_EQ(order::kTextureEnabled.Get(Bp(stage0)), 1u);
+  EXPECT_EQ(order::kTexMap.Get(Bp(stage0)), static_cast<uint32_t>(GX_TEXMAP0));
+  EXPECT_EQ(Bp(kestrel::gx::kBPNumTevStages), 2u);
+  GeoPrimStateExtension::DisableCoPlanarZMode();
+  TevStage::SetNumActiveStages(1);
+  TevStage::ResetToDefault();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -21,9 +22,9 @@
 namespace {
 
 using kestrel::tools::MadFrameKind;
-using kestrel::tools::MadMovieSource;
+using kestrel::tools::MovieSource;
 using kestrel::tools::MovieChunk;
-using kestrel::tools::WriteMadMovie;
+using kestrel::tools::WriteMovie;
 using kestrel::tools::YuvPicture;
 
 // Bits written most significant first into 16-bit little-endian words.
@@ -231,14 +232,14 @@ TEST(MadBlockDecoding, InverseTransformMeetsTheIeee1180Accuracy) {
 TEST(MadCodec, DecodesTheEncodersReconstructionBitForBit) {
   MovieTestHooks hooks;
   for (const char* pattern : {"K", "KMEE", "KEMEME"}) {
-    MadMovieSource source;
+    MovieSource source;
     source.width = 64;
     source.height = 48;
     source.frames = 12;
     source.scale = 3;
     source.pattern = pattern;
     std::vector<YuvPicture> expected;
-    const std::vector<uint8_t> movie = WriteMadMovie(source, &expected);
+    const std::vector<uint8_t> movie = WriteMovie(source, &expected);
     MovieFrames decoded = DecodeAllFrames(movie);
     ASSERT_EQ(decoded.pictures.size(), expected.size()) << pattern;
     EXPECT_FLOAT_EQ(decoded.frameRate, 29.97f);
@@ -251,16 +252,34 @@ TEST(MadCodec, DecodesTheEncodersReconstructionBitForBit) {
 }
 
 TEST(MadCodec, ReconstructionIsCloseToTheSourcePicture) {
-  MadMovieSource source;
+  MovieSource source;
   source.frames = 6;
   source.pattern = "KMEMEE";
   std::vector<YuvPicture> recon;
-  WriteMadMovie(source, &recon);
+  WriteMovie(source, &recon);
   for (size_t f = 0; f < recon.size(); ++f) {
     const YuvPicture original = kestrel::tools::GeneratedMoviePicture(source.width, source.height, static_cast<int32_t>(f));
     double error = 0.0;
     for (size_t i = 0; i < original.y.size(); ++i) error += std::abs(original.y[i] - recon[f].y[i]);
     EXPECT_LT(error / original.y.size(), 6.0) << "frame " << f;
+  }
+}
+
+// A key frame coded at scale 1 and read at the largest scales: its levels times those
+// scales' dequantisation pass 32 bits, and the frame still decodes, each coefficient held
+// within the range a picture uses (the run stops at the first overflow otherwise).
+TEST(MadCodec, CoefficientsPastThirtyTwoBitsAreHeld) {
+  MovieTestHooks hooks;
+  YuvPicture checks(32, 32);
+  for (size_t i = 0; i < checks.y.size(); ++i) checks.y[i] = ((i % 32) + (i / 32)) % 2 != 0 ? 255 : 0;
+  std::fill(checks.u.begin(), checks.u.end(), 0);
+  std::fill(checks.v.begin(), checks.v.end(), 255);
+  kestrel::tools::MadEncoder encoder(32, 32, kestrel::tools::MadPeriodForRate(29.97), 1);
+  const std::vector<uint8_t> key = encoder.Encode(checks, kestrel::tools::MadFrameKind::Key);
+  for (uint8_t scale : {uint8_t{127}, uint8_t{0x80}}) {
+    std::vector<uint8_t> movie = key;
+    movie[21] = scale;  // the quantiser scale, signed
+    EXPECT_EQ(DecodeAllFrames(movie).pictures.size(), 1u) << int{static_cast<int8_t>(scale)};
   }
 }
 

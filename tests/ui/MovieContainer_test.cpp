@@ -14,9 +14,9 @@
 
 namespace {
 
-using kestrel::tools::MadMovieSource;
+using kestrel::tools::MovieSource;
 using kestrel::tools::MovieChunk;
-using kestrel::tools::WriteMadMovie;
+using kestrel::tools::WriteMovie;
 using kestrel::tools::YuvPicture;
 
 // The chunks of a movie file, each as its own byte run.
@@ -37,12 +37,12 @@ std::vector<uint8_t> JoinMovieChunks(const std::vector<std::vector<uint8_t>>& ch
 }
 
 std::vector<uint8_t> SmallMadMovie(const char* pattern, int frames, std::vector<YuvPicture>* recon = nullptr) {
-  MadMovieSource source;
+  MovieSource source;
   source.width = 32;
   source.height = 32;
   source.frames = frames;
   source.pattern = pattern;
-  return WriteMadMovie(source, recon);
+  return WriteMovie(source, recon);
 }
 
 // What the alert channel printed while `run` ran.

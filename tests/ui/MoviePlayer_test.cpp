@@ -25,12 +25,12 @@ namespace {
 using kestrel::test::TestDisc;
 
 std::vector<uint8_t> DemoMadMovie(int frames, const char* pattern) {
-  kestrel::tools::MadMovieSource source;
+  kestrel::tools::MovieSource source;
   source.width = 32;
   source.height = 32;
   source.frames = frames;
   source.pattern = pattern;
-  return kestrel::tools::WriteMadMovie(source);
+  return kestrel::tools::WriteMovie(source);
 }
 
 TEST(MoviePlayer, FileNamesGetTheMovieExtension) {

@@ -5,6 +5,7 @@
 // macroblock's motion vector with a brightness offset, whichever is closer. The encoder
 // keeps the decoder's own reconstruction, bit for bit, as its reference.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -6,6 +6,7 @@
 
 #include "tools/writers/SourceText.h"
 #include "tools/writers/StreamFileWriter.h"
+#include "tools/writers/Vp6Encoder.h"
 
 namespace kestrel::tools {
 
@@ -41,9 +42,37 @@ YuvPicture GeneratedMoviePicture(int32_t width, int32_t height, int32_t index) {
   return p;
 }
 
-std::vector<uint8_t> WriteMadMovie(const MadMovieSource& source, std::vector<YuvPicture>* reconstructions) {
+namespace {
+
+void PutLittleEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> Vp6HeaderChunk(int32_t width, int32_t height, double framesPerSecond, int32_t frames) {
+  // 22 bytes after the chunk header: a format word, width and height at 4 and 6, the
+  // frame count at 8, the rate's numerator at 16 and denominator at 20.
+  std::vector<uint8_t> data(22, 0);
+  std::copy_n("VP60", 4, data.begin());
+  PutLittleEndian(data, 4, static_cast<uint32_t>(width), 2);
+  PutLittleEndian(data, 6, static_cast<uint32_t>(height), 2);
+  PutLittleEndian(data, 8, static_cast<uint32_t>(frames), 4);
+  // NTSC-style rates (29.97) as n x 1000 / 1001, any other to a thousandth of a frame.
+  const double ntsc = framesPerSecond * 1001.0 / 1000.0;
+  const bool isNtsc = std::abs(ntsc - std::round(ntsc)) < 1e-3;
+  const auto numerator = static_cast<uint32_t>(std::lround(isNtsc ? std::round(ntsc) * 1000.0 : framesPerSecond * 1000.0));
+  PutLittleEndian(data, 16, numerator, 4);
+  PutLittleEndian(data, 20, isNtsc ? 1001u : 1000u, 2);
+  return MovieChunk("MVhd", data);
+}
+
+std::vector<uint8_t> WriteMovie(const MovieSource& source, std::vector<YuvPicture>* reconstructions) {
   MadEncoder encoder(source.width, source.height, MadPeriodForRate(source.framesPerSecond), source.scale);
+  Vp6KeyFrameEncoder vp6(source.width, source.height);
+  const bool isVp6 = source.codec == MovieCodec::Vp6;
   std::vector<uint8_t> movie;
+  if (isVp6) movie = Vp6HeaderChunk(source.width, source.height, source.framesPerSecond, source.frames);
   // The audio: 16-bit mono at 32 kHz, each frame's share in a data chunk after it.
   StreamSound sound;
   if (source.toneHz > 0.0) {
@@ -62,7 +91,8 @@ std::vector<uint8_t> WriteMadMovie(const MadMovieSource& source, std::vector<Yuv
     const MadFrameKind kind = i == 0 || kindLetter == 'K' ? MadFrameKind::Key
                               : kindLetter == 'M'         ? MadFrameKind::Reference
                                                           : MadFrameKind::Predicted;
-    const std::vector<uint8_t> chunk = encoder.Encode(GeneratedMoviePicture(source.width, source.height, i), kind);
+    const YuvPicture picture = GeneratedMoviePicture(source.width, source.height, i);
+    const std::vector<uint8_t> chunk = isVp6 ? MovieChunk("MV0K", vp6.Encode(picture)) : encoder.Encode(picture, kind);
     movie.insert(movie.end(), chunk.begin(), chunk.end());
     if (!sound.samples.empty()) {
       // Each frame carries the samples up to its end; the last carries all that remain.
@@ -77,7 +107,9 @@ std::vector<uint8_t> WriteMadMovie(const MadMovieSource& source, std::vector<Yuv
         audioDone = until;
       }
     }
-    if (reconstructions != nullptr) reconstructions->push_back(encoder.LastReconstruction());
+    if (reconstructions != nullptr) {
+      reconstructions->push_back(isVp6 ? vp6.LastReconstruction() : encoder.LastReconstruction());
+    }
   }
   if (!sound.samples.empty()) {
     const std::vector<uint8_t> end = WriteStreamEndChunk();
@@ -86,14 +118,15 @@ std::vector<uint8_t> WriteMadMovie(const MadMovieSource& source, std::vector<Yuv
   return movie;
 }
 
-bool ParseMadMovieSource(const std::string& text, MadMovieSource& source, std::string& error) {
+bool ParseMovieSource(const std::string& text, MovieSource& source, std::string& error) {
   SourceLines lines(text);
   std::string word;
   std::istringstream in;
   bool sized = false;
   while (lines.Next(word, in)) {
     bool ok = true;
-    if (word == "mad") {
+    if (word == "mad" || word == "vp6") {
+      source.codec = word == "mad" ? MovieCodec::Mad : MovieCodec::Vp6;
       ok = static_cast<bool>(in >> source.width >> source.height) && source.width > 0 && source.height > 0 &&
            source.width % 16 == 0 && source.height % 16 == 0 && source.width <= 2048 && source.height <= 2048;
       sized = ok;
@@ -118,7 +151,7 @@ bool ParseMadMovieSource(const std::string& text, MadMovieSource& source, std::s
     }
   }
   if (!sized) {
-    error = "no \"mad WIDTH HEIGHT\" line (sizes are multiples of 16 up to 2048)";
+    error = "no \"mad WIDTH HEIGHT\" or \"vp6 WIDTH HEIGHT\" line (sizes are multiples of 16 up to 2048)";
     return false;
   }
   return true;

@@ -1,10 +1,20 @@
 #include "ui/movies/MadBlockDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ui/movies/MadTransform.h"
 
 namespace {
+
+// A dequantised coefficient past the DC's own range (127 x 65536) is held there: a level
+// times a large scale's dequantisation can pass 32 bits, and held coefficients keep the
+// transform's sums inside 32 bits too. Streams the encoder writes never come near it.
+constexpr int64_t kMadLargestCoefficient = int64_t{1} << 23;
+
+int32_t HeldCoefficient(int64_t value) {
+  return static_cast<int32_t>(std::clamp(value, -kMadLargestCoefficient, kMadLargestCoefficient));
+}
 
 // A code table word: bits 22..31 the level (signed 10-bit), 16..21 the run, 0..7 the
 // number of bits to consume. Marker words (consume count above 9) stand in the prefix
@@ -164,7 +174,7 @@ int MadBlockDecoder::DecodeCoefficients() {
     }
     const int position = MadTransform::kZigzag[k];
     ++k;
-    m_coeff[position] = level * m_dequant[position];
+    m_coeff[position] = HeldCoefficient(int64_t{level} * m_dequant[position]);
   }
   return k;
 }

@@ -26,6 +26,9 @@ class Vp6CodecInternal final : public CountingCodec {
  private:
   bool ReadHeader(const CHUNK& chunk);
   FRAME* DecodeChunk(const CHUNK& chunk);
+  // Decodes a frame chunk into the kit's picture. A frame that does not decode ends the
+  // movie: the frames after it are coded against it.
+  bool DecodeInto(const CHUNK& chunk);
   static bool IsFrameChunk(const CHUNK& chunk) { return VP6_CODEC_is_chunk_for_codec(ChunkIdAt(chunk.data)); }
 
   Vp6::Decoder* m_kit = nullptr;
@@ -84,8 +87,9 @@ FRAME* Vp6CodecInternal::GetFrame(uint32_t frameNumber) {
       }
     } else if (behind >= 1 && IsFrameChunk(*chunk)) {
       // Decoded for the frames after it, not shown.
-      m_kit->DecodeFrame(chunk->data + kChunkHeaderBytes, chunk->size - kChunkHeaderBytes);
+      const bool decoded = DecodeInto(*chunk);
       m_decoder->ReleaseChunk(chunk);
+      if (!decoded) return nullptr;
       chunk = NextChunk();
     }
   }
@@ -93,6 +97,12 @@ FRAME* Vp6CodecInternal::GetFrame(uint32_t frameNumber) {
   FRAME* frame = DecodeChunk(*chunk);
   m_decoder->ReleaseChunk(chunk);
   return frame;
+}
+
+bool Vp6CodecInternal::DecodeInto(const CHUNK& chunk) {
+  if (m_kit->DecodeFrame(chunk.data + kChunkHeaderBytes, chunk.size - kChunkHeaderBytes)) return true;
+  Refuse("a VP6 frame does not decode");
+  return false;
 }
 
 FRAME* Vp6CodecInternal::DecodeChunk(const CHUNK& chunk) {
@@ -104,11 +114,11 @@ FRAME* Vp6CodecInternal::DecodeChunk(const CHUNK& chunk) {
     Refuse("VP6_CODEC_INTERNAL::GetFrameFromList() out of frames did you call CODEC::Release");
     return nullptr;
   }
-  if (IsFrameChunk(chunk) &&
-      m_kit->DecodeFrame(chunk.data + kChunkHeaderBytes, chunk.size - kChunkHeaderBytes)) {
+  if (IsFrameChunk(chunk)) {
+    if (!DecodeInto(chunk)) return nullptr;
     m_havePicture = true;
   }
-  // Every frame shows the kit's last good picture; there is none before the first.
+  // Every frame shows the kit's last picture; there is none before the first.
   if (!m_havePicture) return nullptr;
   const Vp6::Picture& picture = m_kit->LastPicture();
   for (int p = 0; p < 3; ++p) {
