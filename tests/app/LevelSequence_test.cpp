@@ -60,7 +60,8 @@ void ExpectTheFieldsData() {
   const ResourceManager::EnemyWeaponDefStruct* rifle = CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Rifle"));
   ASSERT_NE(rifle, nullptr);
   EXPECT_TRUE(HasModel(rifle->mesh));
-  EXPECT_EQ(testsupport::LiveSoldiers().size(), 9u);  // the guard, the sentry, the patrol, the picket and the two squads' five
+  // The guard, the sentry, the patrol, the picket, the two squads' five and the storyteller.
+  EXPECT_EQ(testsupport::LiveSoldiers().size(), 10u);
 }
 
 // Level 2_2 as it starts: the player's start from the level's property data, the guard
