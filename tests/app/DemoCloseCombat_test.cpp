@@ -188,11 +188,9 @@ TEST(DemoCloseCombat, SquadMembersWalkToTheirPlacesWithThePathFinderTwiceAlike) 
   ASSERT_EQ(run.size(), static_cast<size_t>(kFrames));
   const uint32_t pathFinder = NameCrc(TacticPathFinder::kName);
   // Every squad member is walked to his place by the path-finder tactic; the player's
-  // own squad (the two placed before the storyteller, who is placed last) gathers on
-  // him from 36 units away.
+  // own squad (the last two placed) gathers on him from 36 units away.
   const size_t last = run.back().soldiers.size();
-  ASSERT_EQ(last, 10u);
-  const size_t alliedSquadEnd = last - 1;
+  ASSERT_EQ(last, 9u);
   for (size_t s = 0; s < last; ++s) {
     if (!run.front().soldiers[s].inSquad) continue;
     bool walkedByPathFinder = false;
@@ -202,7 +200,7 @@ TEST(DemoCloseCombat, SquadMembersWalkToTheirPlacesWithThePathFinderTwiceAlike) 
     }
     EXPECT_TRUE(walkedByPathFinder) << "soldier " << s;
   }
-  for (size_t s = alliedSquadEnd - 2; s < alliedSquadEnd; ++s) {
+  for (size_t s = last - 2; s < last; ++s) {
     const float before = run.front().soldiers[s].position.DistanceXY(run.front().playerPosition);
     const float after = run.back().soldiers[s].position.DistanceXY(run.back().playerPosition);
     EXPECT_GT(before, 30.0f) << s;

@@ -525,15 +525,15 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 // The demo's start as the program runs it: when the level starts it makes what it
 // places: an Axis rifleman standing ahead of the player, an Allied sentry coming down
 // on his parachute at the archetype's speed, a second rifleman on his patrol route, a
-// third holding his rig point, the two squads' five soldiers, the storyteller beside
-// the start, and the player's body pair, following the avatar and drawn in every view
-// but the player's own. The soldiers it defines to be made later are not made.
+// third holding his rig point, the two squads' five soldiers, and the player's body pair, following the avatar and
+// drawn in every view but the player's own. The soldiers it defines to be made later
+// are not made.
 TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
   EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 34);
   std::vector<CSoldierObject*> soldiers = testsupport::LiveSoldiers();
-  ASSERT_EQ(soldiers.size(), 10u);
+  ASSERT_EQ(soldiers.size(), 9u);
   // The standing rifleman and the paratrooper are the first two placed; the rifleman on
   // patrol is the one with a route.
   CSoldierObject* patrol = nullptr;

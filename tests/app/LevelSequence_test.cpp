@@ -60,8 +60,7 @@ void ExpectTheFieldsData() {
   const ResourceManager::EnemyWeaponDefStruct* rifle = CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Rifle"));
   ASSERT_NE(rifle, nullptr);
   EXPECT_TRUE(HasModel(rifle->mesh));
-  // The guard, the sentry, the patrol, the picket, the two squads' five and the storyteller.
-  EXPECT_EQ(testsupport::LiveSoldiers().size(), 10u);
+  EXPECT_EQ(testsupport::LiveSoldiers().size(), 9u);  // the guard, the sentry, the patrol, the picket and the two squads' five
 }
 
 // Level 2_2 as it starts: the player's start from the level's property data, the guard
