@@ -1,5 +1,5 @@
 // The first level's ambient track changing between zones: once the wind plays, the
-// player walks into the ambience trigger about the storyteller's place, which selects
+// player walks into the ambience trigger on the last steps east into the marker, which selects
 // the hum with a fade-out of 90 ticks and a fade-in of 60. The wind fades out on its
 // own channel, still heard just after the change, while the hum rises on a second
 // channel; the wind's channel goes once it is silent and the hum plays on.
@@ -29,7 +29,7 @@ namespace demo_ambient_cross_fade_test {
 namespace {
 
 constexpr size_t kFrame = 96;  // samples of an audio frame
-const CVector3 kHumZone(-45.0f, -42.0f, 0.0f);
+const CVector3 kHumZone(6.5f, 12.1f, 0.0f);
 constexpr int kFadeOutTicks = 90;
 constexpr size_t kWindLoopSamples = 48000;  // amb_wind's loop at the output's 32 kHz
 

@@ -84,8 +84,9 @@ void NoteStarted(HeardAt& heard) {
     if (heard.tank == 0 && alias == ZQ::CRC32::CalcString("Veh_Panzer_Move_LP")) heard.tank = now;
     if (heard.door == 0 && alias == ZQ::CRC32::CalcString("Door_Swing")) heard.door = now;
     if (heard.footstep == 0 && IsFootstep(alias)) heard.footstep = now;
-    if (heard.shot == 0 && (alias == ZQ::CRC32::CalcString("WpnFire_PC_Springfield") ||
-                            alias == ZQ::CRC32::CalcString("WpnFire_PC_Springfield_IRON"))) {
+    // His walk to the rifleman crosses the level's sound zone 2, whose aliases his rifle plays.
+    if (heard.shot == 0 && (alias == ZQ::CRC32::CalcString("WpnFire_PC_Springfield_Zone2") ||
+                            alias == ZQ::CRC32::CalcString("WpnFire_PC_Springfield_IRON_Zone2"))) {
       heard.shot = now;
     }
   }

@@ -18,6 +18,7 @@
 #include "audio/SoundMan.h"
 #include "audio/SoundSchedule.h"
 #include "core/CRC32.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "platform/ai/AI.h"
 #include "platform/host/HostOptions.h"
