@@ -81,7 +81,11 @@ void PlayMenuScreen(const char* screen, const std::string& input, int frames) {
   std::string error;
   EXPECT_TRUE(wpad::ParseInputFile(input, screen, &changes, &error)) << error;
   kestrel::test::FramedInputFile remotes(std::move(changes));
-  for (int channel = 0; channel < 4; ++channel) wpad::SetChannelSource(channel, &remotes);
+  std::vector<wpad::InputSource*> saved;
+  for (int channel = 0; channel < 4; ++channel) {
+    saved.push_back(wpad::GetChannelSource(channel));
+    wpad::SetChannelSource(channel, &remotes);
+  }
   CUIManager::LoadScreen(screen);
   for (int frame = 0; frame < frames; ++frame, ++remotes.frame) {
     ServiceControllersAndHomeMenu();
@@ -89,7 +93,9 @@ void PlayMenuScreen(const char* screen, const std::string& input, int frames) {
     CUIManager::Draw(nullptr, 1.0f);
     WaitScreen();
   }
-  for (int channel = 0; channel < 4; ++channel) wpad::SetChannelSource(channel, wpad::IdleRemoteSource());
+  // The remotes go back as they were: a remote left in a channel would take over an
+  // unlocked single player's port in a later game.
+  for (int channel = 0; channel < 4; ++channel) wpad::SetChannelSource(channel, saved[static_cast<size_t>(channel)]);
 }
 
 std::string ReadFile(const char* path) {
