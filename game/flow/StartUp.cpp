@@ -258,6 +258,9 @@ void GameStartUp() {
   // screen on.
   CUIManager::Initialize();
   CHomeMenu::GetInstance()->Init();
+  // The save memory's jobs are there before the title, whose first frame checks it.
+  LoadStaticRevIconData();
+  FillLoadSaveJobs();
   if (!loader->IsGameDataValid()) {
     CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);
     if (!kestrel::host::GetHostOptions().noReminders) {
@@ -270,8 +273,6 @@ void GameStartUp() {
       GetLocalizedStrapFilename("DATA/STRAP/strap");
     }
   }
-  LoadStaticRevIconData();
-  FillLoadSaveJobs();
   g_inputMgr.InitializeControllers();
   RecordStartupFreeSpace();
   if (loader->IsGameDataValid()) g_GameSettings.InitCheatsFromOptions();

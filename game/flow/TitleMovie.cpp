@@ -5,6 +5,7 @@
 #include "game/flow/ServiceWiring.h"
 #include "game/flow/StartUp.h"
 #include "render/CDrawContext.h"
+#include "save/CLoadSaveMgr.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CUIManager.h"
 #include "ui/frontend/CVyxManager.h"
@@ -35,10 +36,16 @@ bool TitleMovieFrame() {
   CHomeMenu::GetInstance()->Draw();
   if (context != nullptr) context->EndDraw();
   WaitScreen();
+  CLoadSaveMgr::GetSingleton()->Update();
   return VyxDebugIsPlaying(kTitleMovieLevelNumber) >= 0;
 }
 
 void EndTitleMovie() {
+  // A save-memory job the title started ends, and its answer reaches the title, before
+  // the title goes.
+  CLoadSaveMgr* saving = CLoadSaveMgr::GetSingleton();
+  while (saving->IsBusy()) saving->Update();
+  saving->Update();
   CVyxManager::LoadScreen("", kTitleMovieLevel);
   if (s_titleStartedTheUi) CUIManager::Shutdown();
   s_titleStartedTheUi = false;

@@ -20,10 +20,13 @@ inline constexpr int32_t kTitleMovieMostFrames = 900;
 bool LoadTitleMovie();
 // One presented frame of the title: reset and power, input, the HOME menu, a frame of
 // the UI manager (input to the movies, the movies advanced by a tick's milliseconds
-// while the HOME menu is closed, then drawn). False once the title has left its level.
+// while the HOME menu is closed, then drawn), then the load/save manager's frame, which
+// hands the title the answer of the save-memory check its first frame started. False
+// once the title has left its level.
 bool TitleMovieFrame();
-// Unloads the title's level (a title cut off leaves now) and shuts the UI down if the
-// title started it.
+// Waits for a save-memory job still running and hands its answer on, then unloads the
+// title's level (a title cut off leaves now) and shuts the UI down if the title started
+// it.
 void EndTitleMovie();
 // The whole title: loaded, played frame by frame until it leaves and ended, then black
 // frames (ClearScreen).

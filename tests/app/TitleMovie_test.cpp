@@ -1,7 +1,8 @@
 // The title movie a cold start shows, played as the start-up plays it: its first frame
 // has the intro played full screen (a skip press ends it), then the remote's d-pad and
 // pointer move the focus over its two buttons, A chooses the focused one (the game
-// hears "title|NAME"), and the movie plays its way out and leaves its level.
+// hears "title|NAME"), and the movie plays its way out and leaves its level. Its first
+// frame also has the save memory checked, on a save folder of the test's own.
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "game/CGameSettings.h"
 #include "game/flow/TitleMovie.h"
 #include "platform/vi/VI.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/WPAD.h"
 #include "platform/wpad/InputFile.h"
+#include "save/CMemoryCard.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/SaveFolder.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/frontend/CVyxManager.h"
 #include "vui/Vyx.h"
@@ -29,6 +33,8 @@ struct TitleRun {
   int framesOnLevel = 0;
   bool leftItsLevel = false;
   std::vector<uint32_t> retraces;  // the video retraces each frame took
+  std::string cardChecked;         // the save-memory check's answer, as the title noted it
+  bool saveMemoryReady = false;    // the settings' flag once the title had ended
 };
 
 // The title played for `frames` frames from its load, the remote answering on channel
@@ -36,6 +42,11 @@ struct TitleRun {
 TitleRun PlayTitleWith(kestrel::wpad::InputSource& remote, int frames, int64_t* remoteFrame) {
   kestrel::test::StartProgramOnDemoDisc();
   kestrel::test::UiAsTheStartUpLeftIt();
+  kestrel::test::SaveFolder folder;
+  const SCoreGameSettings settingsBefore = *g_GameSettings.GetCoreSettings();
+  const bool readyBefore = g_GameSettings.IsSaveMemoryReady();
+  g_GameSettings.SetSaveMemoryReady(false);
+  CMemoryCard::ForgetStartupForTests();
   kestrel::wpad::SetChannelSource(0, &remote);
   TitleRun run;
   // The command an earlier run left behind is not this run's.
@@ -59,7 +70,13 @@ TitleRun PlayTitleWith(kestrel::wpad::InputSource& remote, int frames, int64_t* 
     }
   }
   run.leftItsLevel = VyxDebugIsPlaying(kTitleMovieLevelNumber) < 0;
+  char checked[16] = {};
+  VyxGetVariableText(kTitleMovieLevelNumber, "cardChecked", checked, sizeof checked);
+  run.cardChecked = checked;
   EndTitleMovie();
+  run.saveMemoryReady = g_GameSettings.IsSaveMemoryReady();
+  *g_GameSettings.GetCoreSettings() = settingsBefore;
+  g_GameSettings.SetSaveMemoryReady(readyBefore);
   kestrel::wpad::SetChannelSource(0, kestrel::wpad::IdleRemoteSource());
   return run;
 }
@@ -113,6 +130,14 @@ TEST(TitleMovie, ThePadAndThePointerMoveTheFocusAndAChoosesTheFocusedButton) {
   EXPECT_EQ(run.commands, (std::vector<std::string>{"title|options", "title|done"}));
   EXPECT_TRUE(run.leftItsLevel);
   EXPECT_LT(run.framesOnLevel, 110);
+}
+
+// A cold start checks the save memory from the title's first frame: the start-game
+// flow mounts the save memory and the title hears that it is ready.
+TEST(TitleMovie, ItsFirstFrameChecksTheSaveMemoryAndHearsItIsReady) {
+  const TitleRun run = PlayTitle("", 60);
+  EXPECT_EQ(run.cardChecked, "true");
+  EXPECT_TRUE(run.saveMemoryReady);
 }
 
 TEST(TitleMovie, LeftAloneItTimesOutAndLeaves) {
