@@ -237,7 +237,9 @@ uint32_t PostOpenLike(const char* caller, int32_t kind, const char* path, int32_
 
 FileDevice gFileDevice{};
 OSMutex FileMutex{};
-FILESYSOPTS gFileSysOpts{};
+// The record's size is its own from the start: readers on any thread copy the record
+// and nothing writes it after start-up.
+FILESYSOPTS gFileSysOpts{static_cast<int32_t>(sizeof(FILESYSOPTS)), nullptr, nullptr, nullptr, 0};
 
 void FileLock() { OSLockMutex(&FileMutex); }
 void FileUnlock() { OSUnlockMutex(&FileMutex); }
@@ -422,8 +424,7 @@ int32_t FILESYS_getopts(FILESYSOPTS* block) {
   if (block == nullptr) return 0;
   const int32_t size = block->size;
   if (size > static_cast<int32_t>(sizeof(FILESYSOPTS))) std::memset(block, 0, static_cast<size_t>(size));
-  gFileSysOpts.size = static_cast<int32_t>(sizeof(FILESYSOPTS));
-  FILESYSOPTS copy = gFileSysOpts;
+  const FILESYSOPTS copy = gFileSysOpts;
   const size_t bytes = size < 0 ? 0 : std::min(static_cast<size_t>(size), sizeof(FILESYSOPTS));
   std::memcpy(block, &copy, bytes);
   return 1;
