@@ -25,7 +25,6 @@
 #include "game/flow/GameLoop.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
-#include "platform/gx/CommandProcessor.h"
 #include "player/Player/Player.h"
 #include "scene/CScene.h"
 #include "scriptobjects/BSObject.h"
@@ -117,15 +116,7 @@ HudRun PlayTheMission() {
   kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   for (int frame = 0; frame < kMostFrames; ++frame) {
     const bool drawn = run.guardFrame >= 0 && frame == run.guardFrame + kFramesAfterGuard;
-    if (drawn) {
-      kestrel::gx::CommandProcessorWaitIdle();
-      kestrel::gx::SetCommandSink(&pipeline);
-    }
-    Gameloop_Update(&g_StaticScreen);
-    if (drawn) {
-      run.picture = kestrel::test::PresentedPicture();
-      kestrel::gx::SetCommandSink(nullptr);
-    }
+    kestrel::test::PlayFrame(pipeline, drawn, &run.picture);
     ++remote.frame;
     const Player* player = kestrel::test::LocalPlayerOfPort(0);
     CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;

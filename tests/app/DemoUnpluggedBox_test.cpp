@@ -11,7 +11,6 @@
 #include "game/PauseReasons.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
-#include "platform/gx/CommandProcessor.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
 #include "tests/app/FramedInputFile.h"
@@ -44,15 +43,7 @@ UnplugRun PlayTheUnplug() {
   kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   for (int frame = 0; frame < kFrames; ++frame) {
     const bool drawn = frame == kDrawnFrame;
-    if (drawn) {
-      kestrel::gx::CommandProcessorWaitIdle();
-      kestrel::gx::SetCommandSink(&pipeline);
-    }
-    Gameloop_Update(&g_StaticScreen);
-    if (drawn) {
-      run.picture = kestrel::test::PresentedPicture();
-      kestrel::gx::SetCommandSink(nullptr);
-    }
+    kestrel::test::PlayFrame(pipeline, drawn, &run.picture);
     ++remote.frame;
     run.reasons.push_back(g_PauseScreen.GetPauseReasons());
     run.ports.push_back(g_PauseScreen.GetProblemPort());

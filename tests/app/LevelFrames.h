@@ -51,6 +51,20 @@ inline std::vector<uint8_t> PresentedPicture() {
   return rgb;
 }
 
+// One pass of the frame loop; when `drawn`, the pipeline draws it and `picture` gets
+// what was presented. The other frames stream on without drawing.
+inline void PlayFrame(gx::GpuPipeline& pipeline, bool drawn, std::vector<uint8_t>* picture) {
+  if (drawn) {
+    gx::CommandProcessorWaitIdle();
+    gx::SetCommandSink(&pipeline);
+  }
+  Gameloop_Update(&g_StaticScreen);
+  if (drawn) {
+    *picture = PresentedPicture();
+    gx::SetCommandSink(nullptr);
+  }
+}
+
 // Two frames with the avatar posed there, drawn by the pipeline (the first lays down
 // the GPU state the frames before left undrawn); the second's picture as RGB, empty
 // when the screen has no frame buffer.
