@@ -203,8 +203,6 @@ bool CUIManager::IsInGame() { return s_inGame; }
 bool CUIManager::IsInitialized() { return s_initialized; }
 
 void CUIManager::Shutdown() {
-  // The movies outlive the level: what its frames left behind in them goes now.
-  CVyxManager::CollectGarbage();
   if (s_initialized) {
     LoadScreen("");
     CUILevelHandler::Shutdown();
@@ -215,6 +213,9 @@ void CUIManager::Shutdown() {
     RegisterQueries(false);
     s_initialized = false;
   }
+  // The movies outlive the level: what its frames and the screen just unloaded left
+  // behind in them goes now.
+  CVyxManager::CollectGarbage();
   s_startPending = false;
   s_inGame = false;
   s_gameState = s_gameStateFrom = s_gameStateTo = GS_NONE;
