@@ -1,5 +1,6 @@
 #include "game/flow/TitleMovie.h"
 
+#include "core/CoreThread.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/ServiceWiring.h"
@@ -44,7 +45,10 @@ void EndTitleMovie() {
   // A save-memory job the title started ends, and its answer reaches the title, before
   // the title goes.
   CLoadSaveMgr* saving = CLoadSaveMgr::GetSingleton();
-  while (saving->IsBusy()) saving->Update();
+  while (saving->IsBusy()) {
+    saving->Update();
+    THREAD_yield(1);  // a wait the platform sees, so the worker's time moves on
+  }
   saving->Update();
   CVyxManager::LoadScreen("", kTitleMovieLevel);
   if (s_titleStartedTheUi) CUIManager::Shutdown();
